@@ -172,6 +172,8 @@ void InstallServices(TProgram& program) {
     experimentSeams.SetMaxTimeOfFile.Bind([](const std::string& fileName, double time_s) {
         graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s);
     });
+    experimentSeams.SetMaxTimeFiles.Bind(
+        [](const std::vector<std::string>& fileNames) { graphs::MaxTimeDisplayed().SetFiles(fileNames); });
 
     // Technique forms: the matrix configuration the experiment keeps for a multiplexer technique.
     editors::EditorsServices().MatrixConfigOf.Bind(

@@ -132,7 +132,8 @@ bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRe
     SetDefaultSummary(rec);
     TCellCharacteristics cell;
     int16_t code = 0;
-    if (rec.ExpCode != 0 && LoadCellCharOfFile(fileName, cell, code)) SetSummaryFromCell(rec, cell);
+    // The cell record of the settings module, whatever technique code it holds; defaults without one.
+    if (LoadCellCharOfFile(fileName, cell, code)) SetSummaryFromCell(rec, cell);
     return true;
 }
 

@@ -33,7 +33,8 @@ public:
 // Opens any data file with its read cache and cell summary. A converted file keeps the chosen name
 // as its user file name; a failed conversion leaves no temporary file behind.
 bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec, int formatCode);
-// As OpenDataFileHeader, also filling the record's cell summary. The handle stays open.
+// As OpenDataFileHeader, also filling the record's cell summary from the cell record of the settings
+// module (the defaults without one). The handle stays open.
 bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRec& header, TDataFileRec& rec);
 // The cell summary from the settings module, else from the last state of the LOG module.
 bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec);

@@ -1,11 +1,10 @@
 #include "datafiles/ModularFile.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
-#include "platform/LocalTime.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::datafiles {
 
@@ -89,10 +88,8 @@ TModuleHeader DecodeModuleHeader(const uint8_t* b) {
 }
 
 std::string ModuleDateText() {
-    const std::optional<std::tm> local = platform::LocalTime(std::time(nullptr));
-    char buf[16] = {};
-    if (!local || std::strftime(buf, sizeof buf, "%m/%d/%y", &*local) == 0) return "##/##/##";
-    return std::string(buf).substr(0, 8);
+    // "/" stands for the user's date separator; a date that cannot be formatted gives "##/##/##".
+    return foundation::SafeFormatDateTime("mm/dd/yy", foundation::NowDateTime()).substr(0, 8);
 }
 
 bool WriteModuleHeader(int handle, const std::string& shortName, const std::string& longName, int32_t length,

@@ -59,7 +59,7 @@ std::array<uint8_t, kModuleHeaderSize> EncodeModuleHeader(const std::string& sho
                                                           const std::string& longName, int32_t length,
                                                           int32_t version, const std::string& date);
 TModuleHeader DecodeModuleHeader(const uint8_t* bytes);
-// Today's date as module headers carry it: "mm/dd/yy".
+// Today's date as module headers carry it: "mm/dd/yy", the slashes being the user's date separator.
 std::string ModuleDateText();
 
 // Writes a module header at the handle's position (today's date); false on a short write.

@@ -317,7 +317,11 @@ void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSin
     if (!FindVarInHeader(kVarFreq_Hz, header, position)) return;
     for (int32_t i = 0; i < header.NbPoints; ++i) {
         float v = 0;
-        if (!GetPointSingle(i, position, header, rec, v)) break;
+        if (!GetPointSingle(i, position, header, rec, v)) {
+            // A point whose frequency is not set is passed over; a file that cannot be read ends it.
+            if (i >= rec.FirstCachedPoint && i <= rec.LastCachedPoint && rec.FirstCachedPoint >= 0) continue;
+            break;
+        }
         if (v == 0 || std::isnan(v)) continue;
         bool known = false;
         for (float f : list.Items())

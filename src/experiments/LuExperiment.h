@@ -169,6 +169,7 @@ public:
     std::vector<std::string> GetFilesName() const;
     bool IsFileRunning(const std::string& fileName) const;
     techniques::TSaveFiles& SaveFiles() { return *FSaveFiles; }
+    const techniques::TSaveFiles& SaveFiles() const { return *FSaveFiles; }
 
     // Validation (ExperimentValidation.cpp) --------------------------------------------------------------
     void IsStdAndStackTechniquesDefined(bool& stack, bool& standard) const;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lu::experiments {
 
@@ -44,6 +45,9 @@ struct TExperimentsServices : platform::TSeamList {
     TSeam<std::function<void()>> ClearMaxTimes{*this, "experiments.ClearMaxTimes", ESeam::Required};
     TSeam<std::function<void(const std::string& fileName, double time_s)>> SetMaxTimeOfFile{
         *this, "experiments.SetMaxTimeOfFile", ESeam::Required};
+    // The files whose drawing is limited, each at time 0 until the processing reaches its points.
+    TSeam<std::function<void(const std::vector<std::string>& fileNames)>> SetMaxTimeFiles{
+        *this, "experiments.SetMaxTimeFiles", ESeam::Required};
     // The stack processing's millisecond clock. Unbound: the steady clock.
     TSeam<std::function<int64_t()>> StackClock{*this, "experiments.StackClock", ESeam::Optional};
     // The text import window of the command "Import Data File...", shown modally and released after.

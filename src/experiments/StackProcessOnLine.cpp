@@ -61,6 +61,28 @@ void SetMaxTime(const std::string& file, double t) {
     if (const auto set = ExperimentsServices().SetMaxTimeOfFile.Get()) set(file, t);
 }
 
+// The channel entry of the master; -1 when none is.
+int32_t MasterChannelIndex(const std::vector<techniques::TChannelFiles>& channels) {
+    for (size_t k = 0; k < channels.size(); ++k)
+        if (channels[k].IsMaster != 0) return static_cast<int32_t>(k);
+    return -1;
+}
+
+// The experiment code of the master's technique of file j; 0 when there is none.
+int32_t MasterTechniqueCode(const TExperiment& e, const std::vector<techniques::TChannelFiles>& channels,
+                            int32_t master, int32_t j) {
+    const auto& files = channels[static_cast<size_t>(master)].Files;
+    if (j < 0 || j >= static_cast<int32_t>(files.size())) return 0;
+    const auto* t = e.Technique(files[static_cast<size_t>(j)].TechIndex);
+    return t ? ExpCodeOf(t->GetTechID()) : 0;
+}
+
+// The stack impedances and scans (64 to 67), whose slave files the processing completes.
+bool IsStackProcessedCode(int32_t code) {
+    return code == expcode::STACKPEIS || code == expcode::STACKGEIS || code == expcode::STACKPDYN ||
+           code == expcode::STACKGDYN;
+}
+
 // The two files of one slave entry and technique, opened; the common start of both processings.
 struct TPair {
     std::unique_ptr<datafiles::TKXRfile> Master;
@@ -207,23 +229,15 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
         if (!Experiment.IsStackFlag() || channels.size() <= 1) return false;
         const int32_t n = static_cast<int32_t>(channels.front().Files.size());
         if (n == 0) throw std::string("no running info defined !");
-        int32_t master = -1;
-        for (size_t k = 0; k < channels.size(); ++k)
-            if (channels[k].IsMaster != 0) {
-                master = static_cast<int32_t>(k);
-                break;
-            }
+        const int32_t master = MasterChannelIndex(channels);
         if (master < 0) throw std::string("no master channel defined !");
         const auto techCode = [&](int32_t j) {
-            const auto* t = Experiment.Technique(
-                channels[static_cast<size_t>(master)].Files[static_cast<size_t>(j)].TechIndex);
-            if (!t) throw std::string("invalid technique ID !");
-            const int32_t code = ExpCodeOf(t->GetTechID());
+            const int32_t code = MasterTechniqueCode(Experiment, channels, master, j);
             if (code == 0) throw std::string("invalid technique ID !");
             return code;
         };
         const int32_t first = techCode(0);
-        if (first < 64 || first > 67) return false;
+        if (!IsStackProcessedCode(first)) return false;
         const int32_t budget = PerFileBudget(budget_ms, static_cast<int32_t>(channels.size()), n);
         for (int32_t j = 0; j < n; ++j)
             for (int32_t k = 0; k < static_cast<int32_t>(channels.size()); ++k) {
@@ -375,6 +389,37 @@ bool RunStackProcessOnLine(int32_t budget_ms, TExperiment* experiment, bool& don
     if (!experiment || !experiment->IsStackFlag()) return false;
     TStackProcessOnLine processing(*experiment);
     return processing.ProcessFilesOnLine(budget_ms, done);
+}
+
+std::vector<std::string> StackProcessedFiles(const TExperiment& experiment) {
+    return foundation::Guarded(
+        kStackProcessOnLineClass, "StackProcessedFiles", {}, std::vector<std::string>{}, [&] {
+            std::vector<std::string> files;
+            if (!experiment.IsStackExperiment() || experiment.IsBipotExperiment()) return files;
+            const auto& channels = experiment.SaveFiles().Channels();
+            const int32_t master = MasterChannelIndex(channels);
+            if (channels.size() <= 1 || master < 0) return files;
+            const auto& masterFiles = channels[static_cast<size_t>(master)].Files;
+            if (masterFiles.empty() ||
+                !IsStackProcessedCode(MasterTechniqueCode(experiment, channels, master, 0)))
+                return files;
+            for (int32_t j = 0; j < static_cast<int32_t>(masterFiles.size()); ++j) {
+                if (!IsStackProcessedCode(MasterTechniqueCode(experiment, channels, master, j))) continue;
+                for (size_t k = 0; k < channels.size(); ++k)
+                    if (static_cast<int32_t>(k) != master &&
+                        j < static_cast<int32_t>(channels[k].Files.size()) &&
+                        !channels[k].Files[static_cast<size_t>(j)].FileName.empty())
+                        files.push_back(channels[k].Files[static_cast<size_t>(j)].FileName);
+            }
+            return files;
+        });
+}
+
+void ArmStackMaxTimes(const TExperiment& experiment) {
+    if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
+    const std::vector<std::string> files = StackProcessedFiles(experiment);
+    if (files.empty()) return;
+    if (const auto set = ExperimentsServices().SetMaxTimeFiles.Get()) set(files);
 }
 
 } // namespace lu::experiments

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lu::experiments {
 
@@ -28,8 +29,8 @@ enum EStackError : int32_t {
 std::string StackErrorText(int32_t code);
 
 // The graph side's list of maximum displayed times is reached through ExperimentsServices()
-// (.ClearMaxTimes, .SetMaxTimeOfFile); the budgets are measured with its StackClock when bound (tests),
-// else the monotonic clock.
+// (.ClearMaxTimes, .SetMaxTimeFiles, .SetMaxTimeOfFile); the budgets are measured with its StackClock when
+// bound (tests), else the monotonic clock.
 
 class TStackProcessOnLine {
 public:
@@ -47,6 +48,14 @@ public:
 private:
     TExperiment& Experiment;
 };
+
+// The slave files the on-line processing completes: those of every channel but the master's, for the
+// stack scans and impedances, when these come first. Empty for an experiment that is no stack
+// experiment or is a bipotentiostat one.
+std::vector<std::string> StackProcessedFiles(const TExperiment& experiment);
+// At the start of a run: the graph side forgets the limits of the last run, then draws each slave file
+// of a stack experiment only up to the time processed so far (the other files are drawn whole).
+void ArmStackMaxTimes(const TExperiment& experiment);
 
 // False at once (done untouched) without an experiment or when it is not a stack experiment.
 bool RunStackProcessOnLine(int32_t budget_ms, TExperiment* experiment, bool& done);

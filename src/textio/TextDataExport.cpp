@@ -458,13 +458,13 @@ bool TTextExporter::WriteOwnHeader() {
         const int id = Header.VarIds[static_cast<size_t>(k - 1)];
         if (Request.UserUnits && id >= 1 && id <= datafiles::kMaxVarId)
             add(graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec,
-                                         &extDevice));
+                                         &extDevice, &customUnits));
         else
             add(ColumnTitle(id));
     }
     for (int id : Context.CalcIds)
         add(Request.UserUnits ? graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex,
-                                                         style.Units, Rec, &extDevice)
+                                                         style.Units, Rec, &extDevice, &customUnits)
                               : ColumnTitle(id));
     for (int k : CompanionPositions)
         add(ColumnTitle(CompanionHeader.VarIds[static_cast<size_t>(k - 1)]));
@@ -474,7 +474,8 @@ bool TTextExporter::WriteOwnHeader() {
         ids.insert(ids.end(), Context.CalcIds.begin(), Context.CalcIds.end());
         for (int id : ids) {
             double f = 1, o = 0;
-            graphs::GetVariableUnitFactor(style.Units, static_cast<uint16_t>(id), Rec, f, o);
+            graphs::GetVariableUnitFactor(style.Units, static_cast<uint16_t>(id), Rec, f, o, &extDevice,
+                                          &customUnits);
             Context.Factors.push_back(f);
             Context.Offsets.push_back(o);
         }

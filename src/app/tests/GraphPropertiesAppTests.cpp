@@ -18,7 +18,9 @@
 #include <fstream>
 #include <qcustomplot.h>
 
+#include "datafiles/ProcessedFiles.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/LuFolders.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
@@ -211,6 +213,12 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
     EXPECT_EQ(graphs::GraphSetupList().CurrentIndex, 1);
     EXPECT_TRUE(std::filesystem::exists(Tmp.ProgramFolder() + "GraphType2.kgr"));
+    // The copy kept in the Windows folder is no companion of a data file: opening data from that
+    // folder (which clears stray companions there) keeps it.
+    const std::string backup = foundation::WindowsFolder() + "GraphType2.kgr";
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    datafiles::CleanupHiddenCompanions(foundation::WindowsFolder());
+    EXPECT_TRUE(std::filesystem::exists(backup));
 
     // The program closes and starts again; the display options are saved with the user settings.
     form.close();
@@ -235,6 +243,28 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Controler()->Current().Look.BackColor, 0x00FFFFu);
     graphs::GraphWinServices().SurfaceMassModal.Unbind();
+}
+
+// A manual scale whose bounds need many digits: the edits show one decimal more than the digits that
+// tell the bounds apart, so that OK gives the chart back the range it had.
+TEST_F(GraphPropertiesApp, AManualScaleComesBackUnchangedThroughOk) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    graphs::TGraphSetupControler* controler = MainGraph()->Controler();
+    TGraphSetup setup = controler->Current();
+    setup.XAxis.AutoScale = 0;
+    setup.XAxis.Min = 0.12345678;
+    setup.XAxis.Max = 25.5;
+    controler->ApplySetup(setup, true);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmin")->text().toStdString(), "1.2345678e-01");
+        EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmax")->text().toStdString(), "2.55e+01");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    EXPECT_EQ(controler->Current().XAxis.Min, 0.12345678);
+    EXPECT_EQ(controler->Current().XAxis.Max, 25.5);
 }
 
 } // namespace

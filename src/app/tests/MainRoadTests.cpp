@@ -5,6 +5,7 @@
 #include "MainWindowDriver.h"
 
 #include <algorithm>
+#include <ctime>
 #include <QComboBox>
 #include <QAction>
 #include <QDialog>
@@ -22,6 +23,7 @@
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/FileAccess.h"
+#include "datafiles/ModularFile.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/DataFileNaming.h"
@@ -32,6 +34,7 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "foundation/LuFormat.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -444,6 +447,46 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     ShowMainWindow();
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
         << ::testing::PrintToString(Boxes.Texts());
+}
+
+// Module headers carry the day they were written as "mm/dd/yy" with the user's date separator: a user
+// whose dates read 12-31-26 gets that in every module of a recorded file.
+TEST_F(MainRoad, ARecordedFileDatesItsModulesWithTheUsersDateSeparator) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    const foundation::TFormatSettings saved = foundation::FormatSettings();
+    struct TRestore {
+        const foundation::TFormatSettings& Settings;
+        ~TRestore() { foundation::SetFormatSettings(Settings); }
+    } restore{saved};
+    foundation::TFormatSettings dashed = saved;
+    dashed.DateSeparator = '-';
+    foundation::SetFormatSettings(dashed);
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        char text[16] = {};
+        std::strftime(text, sizeof text, "%m-%d-%y", std::localtime(&now));
+        return std::string(text);
+    };
+    const std::string before = today();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/dated.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
+    ASSERT_EQ(Experiment().GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    const std::string after = today();
+    std::vector<datafiles::TModuleEntry> modules;
+    std::string error;
+    ASSERT_TRUE(datafiles::ListModules(Experiment().GetFilesName().front(), modules, error)) << error;
+    ASSERT_GE(modules.size(), 2u); // settings and data
+    for (const datafiles::TModuleEntry& module : modules)
+        EXPECT_TRUE(module.Header.Date == before || module.Header.Date == after)
+            << module.Header.ShortName << ": " << module.Header.Date << " (today " << after << ")";
 }
 
 // A data file whose data module lists a variable id nobody knows: the user is told once, with the file

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataFileWriter.h"
@@ -44,7 +45,7 @@ namespace {
 constexpr int32_t kMeasureCvTechnique = 103;
 constexpr int kMeasureCycle = 24, kMeasureMeanEwe = 77, kMeasureInvC2 = 78;
 constexpr int kMeasureTime = 4, kMeasureEwe = 6, kMeasureI = 8, kMeasureFreq = 32, kMeasureReZ = 37,
-              kMeasureMinusImZ = 38;
+              kMeasureModZ = 36, kMeasureMinusImZ = 38;
 
 class MeasurementsApp : public AppTest {
 protected:
@@ -316,6 +317,40 @@ TEST_F(MeasurementsApp, SmoothWritesItsResultFileAndWorksAgainOnItsSource) {
     ASSERT_TRUE(page->Calculate(*window, &g->AnalysisTarget(), smooth, false));
     EXPECT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts()); // "Rewrite ... ?"
     EXPECT_EQ(g->TraceCount(), 2);
+}
+
+// A frequency representation picked in the graph window offers each frequency of the file once: values
+// within 0.1 % of one another are one frequency (their points all go to its trace), and a point whose
+// frequency is not set is passed over without hiding the frequencies after it.
+TEST_F(MeasurementsApp, TheFrequencyChoiceOffersEachMeasuredFrequencyOnce) {
+    Start();
+    ShowMainWindow();
+    const double unset = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> frequencies = {1000, 1000.5, unset, 100, 100.05, 10, 1000, 100, 10};
+    ASSERT_NE(ShowMeasureFile(
+                  "z.kxr", {kMeasureTime, kMeasureFreq, kMeasureModZ}, kMeasureTime, kMeasureModZ,
+                  static_cast<int>(frequencies.size()),
+                  [&](int var, int i) {
+                      return var == kMeasureFreq ? frequencies[static_cast<size_t>(i)] : i + 1.0;
+                  },
+                  catalogue::expcode::PEIS),
+              nullptr);
+    std::vector<float> offered;
+    graphs::GraphWinServices().ChooseFrequencies.Bind(
+        [&](const std::vector<float>& o, std::vector<float>& checked) {
+            offered = o;
+            checked = o;
+            return true;
+        });
+    QComboBox* representations = graphs::GraphWinManager().GetActiveWin()->cmboRepresentation;
+    const int index = representations->findText("|Z| vs. t");
+    ASSERT_GE(index, 0);
+    representations->setCurrentIndex(index);
+    emit representations->activated(index);
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
+    EXPECT_EQ(offered, (std::vector<float>{1000.0f, 100.0f, 10.0f}));
+    EXPECT_EQ(graphs::GraphWinManager().GetActiveGraph()->TraceCount(), 3);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {

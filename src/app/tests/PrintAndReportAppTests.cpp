@@ -13,12 +13,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <qcustomplot.h>
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "datafiles/LogHistory.h"
 #include "foundation/LuFormat.h"
+#include "graphs/windows/PrintLayout.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/tests/RecordingPrinter.h"
@@ -226,6 +229,65 @@ TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfT
         w.grab().save(QString::fromStdString(ShotPath("h66-report.png")));
     });
     Boxes.Clear();
+}
+
+// The print page on a printer of 600 pixels per inch: the page is laid out in the printer's pixels
+// (the columns at their place, the texts at their size in points), not enlarged by the printer's
+// resolution, and the chart is drawn at that resolution; the choices made are kept however the dialog
+// is closed.
+TEST_F(PrintAndReportApp, PrintPageIsLaidOutAtThePrintersResolutionAndKeepsTheChoices) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/q.kxr", graphs::test::DataFileBytes({4, 6}, 20, kPrintCvCode, [](int var, int i) {
+                      return var == 4 ? i : 0.01 * i;
+                  }));
+    ShowFileWithAxes("", Tmp.Root() + "data/q.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    RunChartItem<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
+        w.EditorLOG->setPlainText("first line of the log");
+        w.EditorComments->setPlainText("a comment");
+        constexpr int kDpi = 600;
+        graphs::test::TRecordingPrinter printer(kDpi);
+        ASSERT_TRUE(w.PrintPageOn(printer));
+        const QRect full = printer.pageLayout().fullRectPixels(kDpi);
+        const QPoint origin = printer.pageLayout().paintRectPixels(kDpi).topLeft();
+        std::map<std::string, graphs::test::TPrintedText> drawn;
+        for (const graphs::test::TPrintedText& t : printer.Texts())
+            drawn[t.Text.toStdString()] = t;
+        for (const char* text : {"LOG", "first line of the log", "Comments", "a comment"})
+            ASSERT_EQ(drawn.count(text), 1u) << text << " " << ::testing::PrintToString(drawn.size());
+        const double logLeft = full.width() * 4 / 100 - origin.x();
+        const double commentsLeft = full.width() / 2 + graphs::PageMm(5, kDpi) - origin.x();
+        EXPECT_NEAR(drawn["LOG"].At.x(), logLeft, 1);
+        EXPECT_NEAR(drawn["first line of the log"].At.x(), logLeft, 1);
+        EXPECT_NEAR(drawn["Comments"].At.x(), commentsLeft, 1);
+        EXPECT_GT(drawn["first line of the log"].At.y(), drawn["LOG"].At.y());
+        // The chart is drawn, not pasted as a picture of the screen: its axis title is a text above
+        // the columns.
+        const std::string axisTitle = g->DataChart2D()->xAxis->label().toStdString();
+        ASSERT_FALSE(axisTitle.empty());
+        ASSERT_EQ(drawn.count(axisTitle), 1u) << axisTitle;
+        EXPECT_LT(drawn[axisTitle].At.y(), drawn["LOG"].At.y());
+        EXPECT_LT(drawn["a comment"].At.y(), full.height());
+        // 10 and 8 points at 600 pixels per inch.
+        const auto pixels = [](const graphs::test::TPrintedText& t) { return t.Font.pixelSize() * t.Scale; };
+        EXPECT_NEAR(pixels(drawn["LOG"]), 10 * kDpi / 72.0, 1);
+        EXPECT_NEAR(pixels(drawn["first line of the log"]), 8 * kDpi / 72.0, 1);
+
+        // Esc closes the dialog and keeps the boxes as they are.
+        w.cbPrintLOG->setChecked(false);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+    });
+    RunChartItem<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
+        EXPECT_FALSE(w.cbPrintLOG->isChecked());
+        w.cbPrintLOG->setChecked(true);
+        w.close(); // the window's close button
+    });
+    EXPECT_TRUE(graphs::PrintChoices().Log);
+    graphs::PrintChoices() = {};
 }
 
 } // namespace

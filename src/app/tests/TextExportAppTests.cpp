@@ -26,6 +26,8 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/model/GraphSetupList.h"
+#include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -276,21 +278,49 @@ TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
-        shown = true;
-        win->rUsersUnits->setChecked(true);
-        win->bExport->click();
-        win->bClose->click();
-    });
-    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    auto exportInUserUnits = [&] {
+        shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+            if (!win) return;
+            shown = true;
+            win->rUsersUnits->setChecked(true);
+            win->bExport->click();
+            win->bClose->click();
+        });
+        window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    };
+    exportInUserUnits();
     ASSERT_TRUE(shown);
     const std::string kxt = TextFileContents(Tmp.Root() + "data/probe.kxt");
     const size_t titles = kxt.find("\r\ntime/s\t");
     ASSERT_NE(titles, std::string::npos) << kxt;
     EXPECT_EQ(kxt.substr(titles + 2, kxt.find("\r\n", titles + 2) - titles - 2), "time/s\tEwe/V\tpH/u");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // The file's graphs show potentials in mV: Ewe is exported in mV, the probe's pH as recorded.
+    graphs::TGraphSetup style;
+    graphs::GraphSetupList().GetCurrent(style);
+    style.Units.Use_unit_E = 1;
+    style.Units.Unit_E = 1;
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(graphs::GraphStyleFileName(raw.Name), style));
+    Boxes.Answer({platform::IDYES}); // the text file of the first export is rewritten
+    exportInUserUnits();
+    ASSERT_TRUE(shown);
+    const std::string inMilliVolts = TextFileContents(Tmp.Root() + "data/probe.kxt");
+    const size_t mvTitles = inMilliVolts.find("\r\ntime/s\t");
+    ASSERT_NE(mvTitles, std::string::npos) << inMilliVolts;
+    const size_t row = inMilliVolts.find("\r\n", mvTitles + 2) + 2;
+    std::vector<double> values;
+    for (const char* at = inMilliVolts.c_str() + row; *at && *at != '\r';) {
+        char* end = nullptr;
+        values.push_back(std::strtod(at, &end));
+        if (end == at) break;
+        at = end;
+    }
+    ASSERT_EQ(values.size(), 3u) << inMilliVolts.substr(mvTitles);
+    EXPECT_NEAR(values[1], 100, 1e-3) << "Ewe in mV";
+    EXPECT_NEAR(values[2], 7, 1e-6) << "the pH is no potential";
 }
 
 // Two voltammograms of four loops in the text export window: the arrow keys move through the list as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "RawFileMaker.h"
 #include "ScriptedMessageBoxes.h"
@@ -136,8 +137,11 @@ TEST_F(VarAvailabilityTest, StandardVariablesAndFrequencies) {
     EXPECT_FALSE(HasStandardVars(missing));
 
     TRawFile eis;
+    // A point whose frequency is not set (NaN) is passed over, not the end of the list.
+    const double unset = std::numeric_limits<double>::quiet_NaN();
     ASSERT_TRUE(MakeRawFile(Path("f.kxr"), 93, {4, 32},
-                            {{0, 1000}, {1, 1000.5}, {2, 0}, {3, 1002}, {4, 1000}, {5, 1002}}, eis));
+                            {{0, 1000}, {1, 1000.5}, {2, 0}, {3, unset}, {4, 1002}, {5, 1000}, {6, 1002}},
+                            eis));
     TFileVarRec cutHeader = eis.Header;
     TDataFileRec cutRec = eis.Rec; // nothing read yet
     lu::foundation::TSingleList list;
@@ -146,11 +150,11 @@ TEST_F(VarAvailabilityTest, StandardVariablesAndFrequencies) {
     EXPECT_FLOAT_EQ(list.Items()[0], 1000);
     EXPECT_FLOAT_EQ(list.Items()[1], 1002);
 
-    // A file cut inside its fourth point, its header still claiming six: the three whole points only.
+    // A file cut inside its fifth point, its header still claiming seven: the four whole points only.
     std::filesystem::resize_file(eis.Name, std::filesystem::file_size(eis.Name) - 2 * eis.Rec.PointSize - 3);
     GetFileFrequencies(cutHeader, cutRec, list);
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(cutHeader.NbPoints, 3);
+    EXPECT_EQ(cutHeader.NbPoints, 4);
 }
 
 TEST_F(VarAvailabilityTest, TitlesAndUnits) {

@@ -652,10 +652,10 @@ protected:
     // One master (channel 1) and one slave (channel 2) file of a stack technique of that exp code,
     // each with (time, cycle) points.
     void Make(int32_t masterCode, const std::vector<std::pair<double, double>>& master,
-              const std::vector<double>& slaveTimes) {
+              const std::vector<double>& slaveTimes, int32_t masterChannel = 1) {
         Exp = std::make_unique<TExperiment>();
         Add(*Exp, Bare(115, 66));
-        Exp->DeviceComm().Selection().SetChannels({1, 2}, 1);
+        Exp->DeviceComm().Selection().SetChannels({1, 2}, masterChannel);
         Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
         techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&,
                                                                        bool useSecond, std::string& msg, bool,
@@ -729,6 +729,23 @@ TEST_F(StackFiles, AMasterOfAnotherKindIsRefused) {
     EXPECT_FALSE(processing.ProcessStackSCAN(50, 1, done, 0, 0));
     EXPECT_TRUE(LogHas("invalid technique !"));
     EXPECT_EQ(SlaveCycles(), (std::vector<int32_t>{99, 99}));
+}
+
+TEST_F(StackFiles, OnlyTheSlaveFilesTheProcessingCompletesAreLimited) {
+    for (const int32_t masterChannel : {1, 2}) {
+        SCOPED_TRACE(masterChannel);
+        Make(66, {{1, 0}}, {0.5}, masterChannel);
+        const auto& channels = Exp->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        const size_t slave = masterChannel == 1 ? 1 : 0;
+        ASSERT_EQ(channels[1 - slave].IsMaster, 1);
+        EXPECT_EQ(StackProcessedFiles(*Exp), std::vector<std::string>{channels[slave].Files[0].FileName});
+        for (const auto& channel : channels)
+            std::filesystem::remove(channel.Files[0].FileName);
+    }
+    TExperiment single;
+    Add(single, Bare(100, 4));
+    EXPECT_TRUE(StackProcessedFiles(single).empty());
 }
 
 TEST(StackBudget, SharedBetweenSlavesAndTechniques) {

@@ -1,5 +1,6 @@
 // The online check against a small HTTP server on 127.0.0.1, and its fallback file without one.
 #include <QCoreApplication>
+#include <QPointer>
 #include "experiments/Services.h"
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -13,6 +14,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "experiments/OnlineCheck.h"
+#include "experiments/ui/NewsletterForm.h"
 #include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
@@ -446,3 +448,21 @@ TEST(OnlineCheckSettings, TheSectionRoundTrips) {
     EXPECT_EQ(folder.ReadFile("o.ini"),
               "[Update]\r\nFrequency=2\r\nPreviousTest=41877.5\r\n[Newsletter]\r\nversion=8\r\n");
 }
+
+namespace lu::experiments {
+namespace {
+
+// The newsletter window deletes itself after its close, which its owner asks for when it goes: the
+// window then must not reach back into the owner that is gone (an address-sanitizer build catches it).
+TEST(NewsletterWindow, AWindowClosedByItsLeavingOwnerGoesLater) {
+    auto owner = std::make_unique<TOnlineCheckWindows>();
+    owner->OpenNewsletterWindow();
+    QPointer<TfNewsLetter> window = owner->Newsletter();
+    ASSERT_FALSE(window.isNull());
+    owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
+} // namespace lu::experiments

@@ -16,6 +16,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/PlayList.h"
+#include "experiments/StackProcessOnLine.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
@@ -577,6 +578,8 @@ bool TBrowser::Run() {
             TBusyCursor busy;
             if (!FExperiments->Load() || !synchro.Run()) return false;
             FExperiments->SetRunning(true);
+            // Armed before the polling threads record, so that no processed time is missed.
+            ArmStackMaxTimes(*s.Experiment);
             FExperiments->StartRecoveringData();
         }
         for (int32_t i = 0; i < FExperiments->Count(); ++i) {
@@ -608,6 +611,7 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         TBusyCursor busy;
         if (!s.Experiment->RunInThread() || !synchro.Run()) return false;
         s.Experiment->SetStartingFlag(true);
+        ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
         FCurSelection = TBrowserSelection{};
         ForceSelection(5);

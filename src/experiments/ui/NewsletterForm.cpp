@@ -180,9 +180,7 @@ void TOnlineCheckWindows::ShowUpdateWindow(const TUpdateInfo& info, bool always,
 }
 
 void TOnlineCheckWindows::OpenNewsletterWindow() {
-    if (!Window) {
-        Window = new TfNewsLetter;
-    }
+    if (!Window) Window = new TfNewsLetter;
     Window->show();
     Window->raise();
 }

@@ -61,7 +61,7 @@ public:
     TfNewsLetter* Newsletter() const { return Window; }
 
 private:
-    // Cleared by Qt when the window (deleted on close) goes, even after this object is gone.
+    // Cleared by Qt when the window goes (it deletes itself once closed, possibly after this object).
     QPointer<TfNewsLetter> Window;
 };
 

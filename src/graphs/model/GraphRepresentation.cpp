@@ -12,8 +12,6 @@
 
 namespace lu::graphs {
 
-uint8_t DefaultTafelRepresentation = 0;
-
 namespace {
 
 constexpr uint8_t kLog = 7;
@@ -293,7 +291,6 @@ void BuildStandardRepresentations(TGraphRepresentationManager& s) {
 void InitialiseGraphRepresentations() {
     BuildStandardRepresentations(StandardRepresentations());
     UserRepresentations().Clear();
-    DefaultTafelRepresentation = 8;
 }
 
 bool IsStandardRepresentationName(const std::string& name) {

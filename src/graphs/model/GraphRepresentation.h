@@ -113,8 +113,6 @@ private:
 
 TGraphRepresentationManager& StandardRepresentations();
 TGraphRepresentationManager& UserRepresentations();
-// Index of "log|I| vs. Ewe" after start-up; the Tafel fit reads it, the user settings store it.
-extern uint8_t DefaultTafelRepresentation;
 
 // Start-up: builds the 38 built-in representations, empties the user's, and registers the built-in
 // name check with the foundation's drawing helpers. Re-runnable.

@@ -2,6 +2,7 @@
 #include "graphs/model/Services.h"
 
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 namespace lu::graphs {
@@ -270,11 +271,6 @@ TGraphSetup DecodeGraphSetup(const uint8_t* b) {
     return s;
 }
 
-TGraphWinPlacement& DefaultGraphWinPlacement() {
-    static TGraphWinPlacement placement;
-    return placement;
-}
-
 void InitGraphStyle(TGraphStyle& style) {
     style = TGraphStyle{};
     style.Text = "Title";
@@ -402,7 +398,7 @@ void InitGraphSetup(TGraphSetup& setup) {
     setup = TGraphSetup{};
     InitGraphStyle(setup.Style);
     InitChartLook(setup.Look);
-    const TGraphWinPlacement& p = DefaultGraphWinPlacement();
+    const TGraphWinPlacement& p = kDefaultGraphWinPlacement;
     setup.Look.Left = p.Left;
     setup.Look.Top = p.Top;
     setup.Look.Height = p.Height;
@@ -558,6 +554,17 @@ bool TraceInfoHasVariables(const TTraceParams& params) {
 
 bool HasFirstTraceVariables(const TGraphSetup& setup) {
     return setup.TraceCount > 0 && TraceInfoHasVariables(setup.Traces[0].Params);
+}
+
+void ExpandAxisRange(bool logarithmic, double& min, double& max) {
+    if (logarithmic) {
+        max = max * 1.1;
+        min = min / 1.1;
+        return;
+    }
+    const double d = (max == min) ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
+    max += d;
+    min -= d;
 }
 
 } // namespace lu::graphs

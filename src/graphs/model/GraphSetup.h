@@ -234,7 +234,7 @@ struct TGraphWinPlacement {
     int32_t Left = 20, Top = 20, Height = 550, Width = 750;
     uint8_t WState = 0;
 };
-TGraphWinPlacement& DefaultGraphWinPlacement();
+inline constexpr TGraphWinPlacement kDefaultGraphWinPlacement{};
 
 // Defaults.
 void InitGraphSetup(TGraphSetup& setup);
@@ -275,5 +275,10 @@ void MergeAxisData(TAxisStyle& target, const TAxisStyle& source);
 void ResetAxisDataFields(TAxisStyle& style);
 bool HasFirstTraceVariables(const TGraphSetup& setup);
 bool TraceInfoHasVariables(const TTraceParams& params);
+
+// Widens a fitted axis range so that the extreme points do not sit on the frame: on a logarithmic
+// axis max x 1.1 and min / 1.1; otherwise both ends move out by 2 % of the span, or by 2 % of |max|
+// when the span is 0 (so 0 .. 0 stays 0 .. 0).
+void ExpandAxisRange(bool logarithmic, double& min, double& max);
 
 } // namespace lu::graphs

@@ -7,6 +7,7 @@
 #include "foundation/LuLOG.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "platform/Files.h"
+#include "platform/HiddenMark.h"
 
 namespace lu::graphs {
 
@@ -101,7 +102,10 @@ void TGraphSetupList::SaveAll(std::string folder) {
         const std::string name = "GraphType" + std::to_string(i + 1) + ".kgr";
         written.push_back(name);
         TGraphSetup onDisk;
-        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) continue;
+        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) {
+            platform::SetFileHidden(folder + name, false); // marked by an earlier version
+            continue;
+        }
         SaveStyle(folder + name, Styles[i]);
     }
     for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
@@ -119,7 +123,11 @@ void TGraphSetupList::SaveToWindowsFolder() {
 }
 
 bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup) {
-    return WriteGraphStyleFile(fileName, setup);
+    // A graph type is the user's own file, not a companion of a data file: it stays visible, so that
+    // the clean-up of companions whose data file is gone never takes it.
+    if (!WriteGraphStyleFile(fileName, setup)) return false;
+    platform::SetFileHidden(fileName, false);
+    return true;
 }
 
 bool TGraphSetupList::LoadStyle(const std::string& fileName, TGraphSetup& setup) {

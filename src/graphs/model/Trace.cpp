@@ -371,8 +371,10 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
     TAxisStyle xs, ys;
     GetAxisStyles(xs, ys);
     const TGraphUnits units = GetUnitSettings();
-    if (xs.ProcessID == kProcessNone) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
-    if (ys.ProcessID == kProcessNone) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
+    if (xs.ProcessID == kProcessNone)
+        xUnit = " " + GetVariableUnitText(units, Info.XVar, true, &ExtDevice, &CustomUnits);
+    if (ys.ProcessID == kProcessNone)
+        yUnit = " " + GetVariableUnitText(units, Info.YVar, true, &ExtDevice, &CustomUnits);
     if (!xUnit.empty() || !yUnit.empty()) {
         auto trimmed = [](std::string s) {
             while (!s.empty() && s.front() == ' ')
@@ -452,6 +454,8 @@ void TTrace::ClearSeries(bool clearHidden, bool clearSelection) {
     SkippedPoints.clear();
     if (clearHidden) HiddenPoints.clear();
     if (clearSelection) ClearSelection();
+    Slices.clear();
+    MainZ.clear();
 }
 
 } // namespace lu::graphs

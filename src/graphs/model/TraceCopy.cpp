@@ -188,7 +188,8 @@ std::string FormatVariableValue(const TTrace& trace, uint16_t variable, double v
         return name + " I Range";
     }
     default:
-        return Significant6(value) + " " + GetVariableUnitText(units, variable, true);
+        return Significant6(value) + " " +
+               GetVariableUnitText(units, variable, true, &trace.ExtDevice, &trace.CustomUnits);
     }
 }
 

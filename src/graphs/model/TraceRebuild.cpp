@@ -3,7 +3,6 @@
 // is converted. A file that only grew is read from the old point count on and appended to.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DerivedVars.h"
@@ -22,6 +21,7 @@
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/Files.h"
 #include "catalogue/TechniqueCodes.h"
 #include "catalogue/TechniqueTables.h"
 #include "foundation/LuFormat.h"
@@ -65,17 +65,6 @@ int32_t LoopOfPoint(const std::vector<uint32_t>& table, int32_t point) {
     const auto n = std::upper_bound(table.begin(), table.end(), static_cast<uint32_t>(std::max(point, 0))) -
                    table.begin();
     return std::max<int32_t>(static_cast<int32_t>(n) - 1, 0);
-}
-
-void ExpandAxisRange(const TAxisRange& axis, double& min, double& max) {
-    if (axis.Logarithmic) {
-        max *= 1.1;
-        min /= 1.1;
-        return;
-    }
-    const double d = max == min ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
-    max += d;
-    min -= d;
 }
 
 } // namespace
@@ -196,8 +185,6 @@ bool TTraceRebuilder::Run() {
         return false;
     case EFreshHeaders::NoPoint:
         T.ClearSeries(true, true);
-        T.Slices.clear();
-        T.MainZ.clear();
         return true;
     case EFreshHeaders::Read:
         break;
@@ -338,11 +325,13 @@ bool TTraceRebuilder::ResolveAxisVariables() {
 
 void TTraceRebuilder::PrepareConversions() {
     const TGraphUnits units = T.GetUnitSettings();
-    GetVariableUnitFactor(units, X.Variable, T.FileRecord, X.Factor, X.Offset);
-    GetVariableUnitFactor(units, Y.Variable, T.FileRecord, Y.Factor, Y.Offset);
+    GetVariableUnitFactor(units, X.Variable, T.FileRecord, X.Factor, X.Offset, &T.ExtDevice, &T.CustomUnits);
+    GetVariableUnitFactor(units, Y.Variable, T.FileRecord, Y.Factor, Y.Offset, &T.ExtDevice, &T.CustomUnits);
     T.XConverted = X.Factor != 1 || X.Offset != 0;
     T.YConverted = Y.Factor != 1 || Y.Offset != 0;
-    if (Depth) GetVariableUnitFactor(units, Z.Variable, T.FileRecord, Z.Factor, Z.Offset);
+    if (Depth)
+        GetVariableUnitFactor(units, Z.Variable, T.FileRecord, Z.Factor, Z.Offset, &T.ExtDevice,
+                              &T.CustomUnits);
     const auto& cols = T.StandardColumns;
     FrequencySelection = T.Info.frequency > 0 && cols[scFreq] > 0;
 
@@ -569,7 +558,7 @@ bool TTraceRebuilder::ReadPointByPoint() {
         }
         if (f.Pads.Active) {
             ReadCounter(i, cols[scPad], 0, pad);
-            if (ImpedanceFile) brk = pad != T.LastPad && pad != -1 && T.LastPad != -1;
+            if (ImpedanceFile || T.ThreeD) brk = pad != T.LastPad && pad != -1 && T.LastPad != -1;
             T.LastPad = pad;
         }
         if (f.Shots.Active) {
@@ -608,16 +597,14 @@ bool TTraceRebuilder::ReadPointByPoint() {
             }
         }
         if (!skip && Depth) {
-            const bool zRead = ReadValue(i, Z, truncated);
+            // A point without its depth is left out, on a 2D trace showing a slice too.
+            skip = !ReadValue(i, Z, truncated);
             Z.Value = (Z.Value + Z.Offset) * Z.Factor;
             // A 2D trace keeps visible the points of the slice shown (within 0.1 %, either sign).
-            if (T.ThreeD)
-                skip = !zRead;
-            else
-                hiddenPoint =
-                    hiddenPoint || !zRead || std::none_of(Slices->begin(), Slices->end(), [this](double a) {
-                        return std::fabs(Z.Value - a) <= 0.001 * std::fabs(a);
-                    });
+            if (!skip && !T.ThreeD)
+                hiddenPoint = hiddenPoint || std::none_of(Slices->begin(), Slices->end(), [this](double a) {
+                                  return std::fabs(Z.Value - a) <= 0.001 * std::fabs(a);
+                              });
         }
         if (T.ThreeD) {
             // Every point read goes to the current slice; a break starts the next one.
@@ -736,12 +723,12 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
                                         : dataMax + margin * std::fabs(dataMax - axis.Min);
             changed = true;
         }
-        if (changed) ExpandAxisRange(axis, newMin, newMax);
+        if (changed) ExpandAxisRange(axis.Logarithmic, newMin, newMax);
         axis.Min = newMin;
         axis.Max = newMax;
         return;
     }
-    ExpandAxisRange(axis, dataMin, dataMax);
+    ExpandAxisRange(axis.Logarithmic, dataMin, dataMax);
     axis.Min = dataMin;
     axis.Max = dataMax;
 }
@@ -764,13 +751,12 @@ bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
 bool TTrace::GetFileState(TTraceFileState& state) const {
     state = TTraceFileState{};
     const std::string name = HasTextFile() ? FileRecord.UserFileName : FileRecord.FileName;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(name, ec);
-    if (ec) return false;
-    const auto written = std::filesystem::last_write_time(name, ec);
-    if (ec) return false;
-    state.Size = static_cast<int64_t>(size);
-    state.LastWrite = static_cast<int64_t>(written.time_since_epoch().count());
+    const platform::TFileStamp stamp = platform::FileStampOf(name);
+    if (stamp.Inode == 0) return false; // missing or not a plain file
+    state.Size = stamp.Size;
+    // A file replaced by another (same name, written anew) is another file: read again whole.
+    state.Creation = stamp.Inode;
+    state.LastWrite = stamp.ModifiedNs;
     return true;
 }
 

@@ -20,8 +20,10 @@ namespace {
 using namespace lu::datafiles;
 using namespace lu::foundation;
 
-std::string CatalogueUnit(uint16_t id) {
-    return id <= kMaxVarId ? VarCatalogue().VAR_UNIT[id].substr(0, 20) : std::string();
+// The unit of a variable as its file names it: the catalogue's, or the external device's or the
+// custom title's unit.
+std::string FileVarUnit(uint16_t id, const TExtDevConfig* extDevice, const TTextIDstrDynArray* customUnits) {
+    return id <= kMaxVarId ? GetVarUnit(id, extDevice, customUnits).substr(0, 20) : std::string();
 }
 
 // "cm²" -> "cm-2" (or "cm4" for the -2 powers); a name without a final square gets the suffix.
@@ -143,9 +145,11 @@ std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::stri
     return text;
 }
 
-std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits) {
+std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits,
+                                const datafiles::TExtDevConfig* extDevice,
+                                const datafiles::TTextIDstrDynArray* customUnits) {
     if (variable > kMaxVarId) return "unk";
-    const std::string unit = CatalogueUnit(variable);
+    const std::string unit = FileVarUnit(variable, extDevice, customUnits);
     return useDisplayUnits ? GetDisplayUnitText(variable, units, unit) : unit;
 }
 
@@ -164,7 +168,7 @@ std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraph
         const auto at = label.rfind('I');
         if (at != std::string::npos) label[at] = 'J';
     }
-    const std::string oldUnit = CatalogueUnit(variable);
+    const std::string oldUnit = FileVarUnit(variable, extDevice, customUnits);
     ReplaceLastText(label, 255, oldUnit, GetDisplayUnitText(variable, u, oldUnit));
     if (IsPotentialVarForUnits(variable) && InRefTable(referenceIndex)) {
         if (u.CvtPotToRef2 && InRefTable(u.Ref2Indx))
@@ -176,11 +180,12 @@ std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraph
 }
 
 void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file, double& factor,
-                           double& offset) {
+                           double& offset, const datafiles::TExtDevConfig* extDevice,
+                           const datafiles::TTextIDstrDynArray* customUnits) {
     factor = 1;
     offset = 0;
     if (v > kMaxVarId) return;
-    const std::string unit = CatalogueUnit(v);
+    const std::string unit = FileVarUnit(v, extDevice, customUnits);
     if (IsTimeUnit(v, unit)) {
         if (u.Use_unit_time) factor = SecondToTimeUnit(u.Unit_time);
     } else if (IsPotentialUnit(v, unit)) {
@@ -192,8 +197,11 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
     } else if (IsCurrentUnit(v, unit)) {
         if (!u.Use_unit_I) return;
         static const double fromA[] = {1, 1e3, 1e6, 1e9, 1e12};
-        const double base = u.Unit_I < 5 ? fromA[u.Unit_I] : 1e3;
-        if (IsMilliAmpUnit(v, unit))
+        // A unit outside the list leaves the stored unit.
+        const double base = u.Unit_I < 5 ? fromA[u.Unit_I] : 0;
+        if (base == 0)
+            factor = 1;
+        else if (IsMilliAmpUnit(v, unit))
             factor = base * 1e-3;
         else if (IsAmpUnit(v, unit))
             factor = base;
@@ -243,7 +251,7 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
         if (foundation::SameText(unit, "Ohm") && u.Use_unit_R)
             factor = FromOhm(u.Unit_R);
         else if (foundation::SameText(unit, "F") && u.Use_unit_capacity)
-            factor = FromMicroFarad(u.Unit_capacity) * 1e6;
+            factor = u.Unit_capacity < 5 ? FromMicroFarad(u.Unit_capacity) * 1e6 : 1;
     }
 }
 

@@ -37,14 +37,20 @@ std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraph
                              datafiles::TDataFileRec& file,
                              const datafiles::TExtDevConfig* extDevice = nullptr,
                              const datafiles::TTextIDstrDynArray* customUnits = nullptr);
-// "unk" for an id above 440; the catalogue unit, through the display units when asked.
-std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits);
+// "unk" for an id above 440; the variable's unit (the catalogue's, or the one the file's external
+// device or custom titles give it), through the display units when asked.
+std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits,
+                                const datafiles::TExtDevConfig* extDevice = nullptr,
+                                const datafiles::TTextIDstrDynArray* customUnits = nullptr);
 // The display unit replacing the catalogue unit `unitText` when the quantity's flag is set.
 std::string GetDisplayUnitText(uint16_t variable, const TGraphUnits& units, const std::string& unitText,
                                size_t maxLength = 255);
-// shown = (stored + offset) x factor; 1 and 0 when no display unit applies.
+// shown = (stored + offset) x factor; 1 and 0 when no display unit applies. The quantity is told by
+// the variable's unit as the file names it (an analog input titled in °C is no potential).
 void GetVariableUnitFactor(const TGraphUnits& units, uint16_t variable, datafiles::TDataFileRec& file,
-                           double& factor, double& offset);
+                           double& factor, double& offset,
+                           const datafiles::TExtDevConfig* extDevice = nullptr,
+                           const datafiles::TTextIDstrDynArray* customUnits = nullptr);
 // Replaces the last occurrence of `oldText` in `text`; nothing when they are equal, either is empty
 // or `oldText` does not occur.
 void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText,

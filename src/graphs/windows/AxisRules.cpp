@@ -4,17 +4,6 @@
 
 namespace lu::graphs {
 
-void ExpandAxisRange(bool logarithmic, double& min, double& max) {
-    if (logarithmic) {
-        max = max * 1.1;
-        min = min / 1.1;
-        return;
-    }
-    const double d = (max == min) ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
-    max += d;
-    min -= d;
-}
-
 std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint) {
     if (!std::isfinite(dataMin) || !std::isfinite(dataMax)) return std::nullopt;
     if (dataMin != dataMax) {

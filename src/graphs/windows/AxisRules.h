@@ -14,11 +14,6 @@ struct TAxisSpan {
     bool operator==(const TAxisSpan&) const = default;
 };
 
-// Widens a fitted range so that the extreme points do not sit on the frame: on a logarithmic axis
-// max x 1.1 and min / 1.1; otherwise both ends move out by 2 % of the span, or by 2 % of |max| when
-// the span is 0 (so 0 .. 0 stays 0 .. 0).
-void ExpandAxisRange(bool logarithmic, double& min, double& max);
-
 // The range FitAxisToSeries sets from the data extremes, or nothing when the axis keeps its range:
 // equal extremes give the single value only for a graph whose one trace holds one point.
 std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);

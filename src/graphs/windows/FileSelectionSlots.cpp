@@ -358,6 +358,15 @@ std::string MatchingRepresentationName(const TFileSlot& slot, bool mode3D, uint8
     return "Custom";
 }
 
+std::vector<float> OfferedFileFrequencies(const foundation::TFileVarRec& vars,
+                                          const foundation::TDataFileRec& file) {
+    foundation::TFileVarRec v = vars;
+    foundation::TDataFileRec f = file;
+    foundation::TSingleList list;
+    datafiles::GetFileFrequencies(v, f, list);
+    return list.Items();
+}
+
 std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars,
                                    const foundation::TDataFileRec& file) {
     foundation::TFileVarRec v = vars;

@@ -96,7 +96,11 @@ bool MatchAxisSelection(const TIntList& ids, int var, const TAxisVarList& list);
 std::string MatchingRepresentationName(const TFileSlot& slot, bool mode3D, uint8_t equalScale,
                                        uint8_t xProcess, uint8_t y1Process, uint8_t y2Process);
 
-// The distinct non-zero frequencies (variable 32) of a data file, in file order.
+// The frequencies a frequency representation offers for a data file: its distinct non-zero frequencies
+// (variable 32) in file order, values within 0.1 % counted once (datafiles::GetFileFrequencies).
+std::vector<float> OfferedFileFrequencies(const foundation::TFileVarRec& vars,
+                                          const foundation::TDataFileRec& file);
+// Every non-zero frequency (variable 32) a data file holds, each value once, in file order.
 std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
 // The frequencies of the first list that every other list holds too (equal values), each once.
 std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& lists);

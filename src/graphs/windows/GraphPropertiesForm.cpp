@@ -543,6 +543,7 @@ void TGraphPropertiesModel::RecordToControls() {
 void TGraphPropertiesModel::OpenForGraph(const TGraphSetup& graphSetup, const TGraphSetupList& list) {
     HasGraph = true;
     StylesChanged = false;
+    StylesRenumbered = false;
     list.GetCurrent(ListCurrent);
     list.GetStylesForGraph(Styles, DefaultStyle, graphSetup);
     Working = graphSetup;
@@ -561,6 +562,7 @@ void TGraphPropertiesModel::OpenForGraph(const TGraphSetup& graphSetup, const TG
 void TGraphPropertiesModel::OpenForList(const TGraphSetupList& list, int requested) {
     HasGraph = false;
     StylesChanged = false;
+    StylesRenumbered = false;
     list.GetCurrent(ListCurrent);
     list.GetStyles(Styles, DefaultStyle);
     if (requested < 0 || requested >= static_cast<int>(Styles.size())) requested = 0;
@@ -677,6 +679,7 @@ void TGraphPropertiesModel::AddStyle() {
     added.Style.GraphReprPredefined = predefined;
     Styles.push_back(added);
     StylesChanged = true;
+    StylesRenumbered = true;
     LoadStyle(n);
 }
 
@@ -695,6 +698,7 @@ void TGraphPropertiesModel::DeleteStyle() {
     }
     Styles.erase(Styles.begin() + i);
     StylesChanged = true;
+    StylesRenumbered = true;
     EditedStyle = -1; // the edits of the removed style go with it
     LoadStyle(i < static_cast<int>(Styles.size()) ? i : static_cast<int>(Styles.size()) - 1);
     if (Styles.empty()) FillStyleCombo(-1);
@@ -746,9 +750,13 @@ bool TGraphPropertiesModel::Ok(TGraphSetupList& list, const std::function<void(c
         FormToRecord(Form, Working);
         FormToOptions(Form);
         StoreWorkingInto(HasGraph ? SelectedStyle : EditedStyle);
-        // With no default style left, new graphs start from the built-in defaults.
-        list.CurrentIndex = DefaultStyle;
-        foundation::UserSettings().DefaultGraphType = DefaultStyle;
+        // With no default style left, new graphs start from the built-in defaults. The default is an
+        // index into the dialog's styles: it names the same style in the list only when the list takes
+        // those styles or no style was added or removed.
+        if (UseStyles || !StylesRenumbered) {
+            list.CurrentIndex = DefaultStyle;
+            foundation::UserSettings().DefaultGraphType = DefaultStyle;
+        }
         if (StylesChanged && UseStyles) {
             list.SetStyles(Styles);
             list.SaveToProgramFolder();

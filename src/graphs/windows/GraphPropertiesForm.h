@@ -263,8 +263,9 @@ public:
     int EditedStyle = -1;
     int SelectedStyle = -1; // the combo's item
     bool StylesChanged = false;
-    bool UseStyles = false;    // "Predefined Graph Style" chosen
-    bool StylesAllowed = true; // the radio buttons enabled
+    bool StylesRenumbered = false; // a style added or removed: the indexes differ from the list's
+    bool UseStyles = false;        // "Predefined Graph Style" chosen
+    bool StylesAllowed = true;     // the radio buttons enabled
     bool HasGraph = false;
     bool DebugMode = false;
     std::function<void()> Pull;

@@ -57,7 +57,6 @@ TEST_F(RepresentationTest, BuiltInListAtStartUp) {
     EXPECT_EQ(stack.Y1VarList[30], 0);
     EXPECT_EQ(stack.Y2VarList[0], 0);
     EXPECT_EQ(s.GetRepresentation(37).Name, "Q charge + Q discharge vs. t");
-    EXPECT_EQ(DefaultTafelRepresentation, 8);
     EXPECT_EQ(s.GetRepresentation(8).Name, "log|I| vs. Ewe");
     EXPECT_EQ(UserRepresentations().Count(), 0);
     lu::foundation::FoundationServices().BuiltInRepresentationName.Bind(&IsStandardRepresentationName);

@@ -296,6 +296,14 @@ TEST_F(StyleFileTest, WrittenStyleFilesCarryTheHiddenMark) {
     EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
     ASSERT_TRUE(WriteGraphStyleFile4(Path("run.kgr"), Setups)); // rewritten: marked again
     EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
+    // Graph types are no companions: saved over hidden files, changed (1) or not (2), they are visible.
+    ASSERT_TRUE(WriteGraphStyleFile4(Path("GraphType1.kgr"), Setups));
+    ASSERT_TRUE(WriteGraphStyleFile4(Path("GraphType2.kgr"), Setups));
+    GraphSetupList().SetStyles({Setups[2], Setups[0]});
+    GraphSetupList().SaveAll(Folder.Root());
+    EXPECT_FALSE(lu::platform::IsFileHidden(Path("GraphType1.kgr")));
+    EXPECT_FALSE(lu::platform::IsFileHidden(Path("GraphType2.kgr")));
+    GraphSetupList().Clear();
 }
 
 } // namespace

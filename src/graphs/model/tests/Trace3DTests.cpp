@@ -96,6 +96,14 @@ TEST_F(Trace3DTest, SlicesPerCycleAndPerFrequency) {
     EXPECT_EQ(Tagged(*cv), 0);
     EXPECT_EQ(cv->Slices[1].Count(), 10);
     EXPECT_EQ(cv->Slices[1].Z[0], 10.0);
+    // A multiplexed file: one slice per pad, whatever the technique.
+    test::TFixtureFile pads;
+    pads.Ids = {kVarTime_s, kVarEwe_V, kVarI_mA, kVarPadNumber};
+    for (int i = 0; i < 12; ++i)
+        pads.Points.push_back({double(i), 0.1 * (i % 4), 2.0 * i, double(1 + i / 4)});
+    TTrace* byPad = Open(pads, kVarEwe_V, kVarI_mA, kVarTime_s, ec::CA);
+    ASSERT_EQ(byPad->Slices.size(), 3u);
+    EXPECT_EQ(byPad->Slices[2].Z[0], 8.0);
 
     TTrace* eis = Open(Spectra(), kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V, ec::PEIS);
     EXPECT_EQ(eis->Slices.size(), 22u); // 2 cycles, then 20 frequencies

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 using namespace lu::graphs;
@@ -47,6 +48,12 @@ protected:
         const auto bytes = f.Build();
         EXPECT_TRUE(lu::platform::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end())));
         return path;
+    }
+    // The file rewritten in place, as a recording channel appends to it (the same file).
+    void Rewrite(const test::TFixtureFile& f, const std::string& path) {
+        const auto bytes = f.Build();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // A trace of the file with these variables.
     TTrace* Open(const std::string& path, uint16_t x, uint16_t y) {
@@ -87,13 +94,20 @@ TEST_F(TraceTest, GrowingFileReadsOnlyTheNewPoints) {
     EXPECT_EQ(t->Main.Count(), 20);
     EXPECT_EQ(t->LastReadCount, 20);
     EXPECT_FALSE(t->Rebuild(false)); // nothing new
-    Write(Ramp(30));
+    Rewrite(Ramp(30), path);
     ASSERT_TRUE(t->Rebuild(false));
     EXPECT_EQ(t->LastReadCount, 10);
     ASSERT_EQ(t->Main.Count(), 30);
     EXPECT_EQ(t->Main.Y[29], 29.5);
     EXPECT_TRUE(t->Point.Active);
     EXPECT_EQ(t->Point.X[0], 29.0);
+    // Another file put in its place, longer: read whole, not appended to the old points.
+    test::TFixtureFile other = Ramp(40);
+    other.Points[0][1] = 100;
+    Write(other);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->LastReadCount, 40);
+    EXPECT_EQ(t->Main.Y[0], 100.0);
 }
 
 TEST_F(TraceTest, ShorterFileRebuildsFullyAndForgetsHiddenAndMarkedPoints) {
@@ -404,6 +418,27 @@ TEST_F(UnitsTest, FactorsAndLabels) {
                 1e-7);
     const std::string label = GetVariableLabel(6, 6, u, file);
     EXPECT_EQ(label.substr(label.size() - 8), " vs. NHE");
+    // A custom variable takes the unit of its own title: "Rs/Ohm" shown in kOhm, "Mark/pts" as stored.
+    InitGraphUnits(u);
+    u.Use_unit_R = 1;
+    u.Unit_R = 1;
+    u.Use_unit_E = 1;
+    u.Unit_E = 1;
+    const lu::datafiles::TTextIDstrDynArray custom = {"Rs/Ohm", "Mark/pts"};
+    GetVariableUnitFactor(u, 134, file, factor, offset, nullptr, &custom);
+    EXPECT_DOUBLE_EQ(factor, 1e-3);
+    EXPECT_EQ(GetVariableLabel(134, 0, u, file, nullptr, &custom), "Rs/kOhm");
+    EXPECT_EQ(GetVariableUnitText(u, 134, true, nullptr, &custom), "kOhm");
+    GetVariableUnitFactor(u, 135, file, factor, offset, nullptr, &custom);
+    EXPECT_EQ(factor, 1);
+    // A unit index outside its list (a damaged style file) leaves the values as stored.
+    InitGraphUnits(u);
+    u.Use_unit_I = 1;
+    u.Unit_I = 9;
+    for (uint16_t current : {8, 34}) { // stored in mA, in A
+        GetVariableUnitFactor(u, current, file, factor, offset);
+        EXPECT_EQ(factor, 1) << current;
+    }
     EXPECT_EQ(GetVariableLabel(441, 0, u, file), "Unknown");
     EXPECT_EQ(GetVariableUnitText(u, 441, true), "unk");
 

@@ -498,8 +498,9 @@ TEST_F(ChartInteractionTest, ShowControlsFollowTheFilters) {
     f.Cycles.Active = true;
     f.Cycles.SetRange(0, 4);
     f.Loops.Active = true;
-    f.Loops.SetRange(1, 3);
+    f.Loops.SetRange(3, 1); // put in order before it is shown
     m.UpdateControlsFromFilter(3, 1, f);
+    EXPECT_EQ(f.Loops.Min, 1);
     ASSERT_EQ(kind.count(), 2);
     EXPECT_EQ(kind.itemText(0), "cycle");
     EXPECT_EQ(kind.itemText(1), "loop");
@@ -511,6 +512,7 @@ TEST_F(ChartInteractionTest, ShowControlsFollowTheFilters) {
     m.UpdateControlsFromFilter(1, -1, f); // a negative number shows the largest
     EXPECT_EQ(kind.currentText(), "loop");
     EXPECT_EQ(number.value(), 3);
+    EXPECT_EQ(number.minimum(), 1);
     EXPECT_TRUE(check.isChecked());
     kind.setCurrentText("Loop");
     m.DecSelection();

@@ -407,6 +407,14 @@ protected:
         List.CurrentIndex = 2; // C is the default
     }
     void Open(int requested = 0) { Model.OpenForList(List, requested); }
+    // A (predefined: in debug mode) removed with the styles chosen; C, the default, moves up.
+    void DeleteTheFirstStyle() {
+        Open(0);
+        Model.ChooseStyles(true);
+        Model.DebugMode = true;
+        Boxes.Answer({platform::IDYES});
+        Model.DeleteStyle();
+    }
     void Ok() {
         std::string message;
         int axis = 0;
@@ -422,11 +430,7 @@ protected:
 };
 
 TEST_F(GraphStylesTest, DeletingStylesMovesTheDefaultOrClearsIt) {
-    Open(0);
-    Model.ChooseStyles(true);
-    Model.DebugMode = true; // A is predefined
-    Boxes.Answer({platform::IDYES});
-    Model.DeleteStyle();
+    DeleteTheFirstStyle();
     ASSERT_EQ(Model.Styles.size(), 2u);
     EXPECT_EQ(Model.StyleItemText(1), "C *");
     EXPECT_EQ(Model.StyleItemText(0), "B");
@@ -447,6 +451,17 @@ TEST_F(GraphStylesTest, DeletingStylesMovesTheDefaultOrClearsIt) {
     EXPECT_EQ(foundation::UserSettings().DefaultGraphType, -1);
     EXPECT_EQ(List.Count(), 1);
     foundation::UserSettings().DefaultGraphType = 0;
+}
+
+// Styles removed in the dialog but not kept (the custom choice at OK): the list keeps its styles and
+// its default, not the style that took the default's index in the dialog.
+TEST_F(GraphStylesTest, StylesRemovedButNotKeptLeaveTheDefault) {
+    DeleteTheFirstStyle();
+    ASSERT_EQ(Model.DefaultStyle, 1);
+    Model.ChooseStyles(false);
+    Ok();
+    EXPECT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.CurrentIndex, 2);
 }
 
 TEST_F(GraphStylesTest, DeletingTheOnlyStyleLeavesTheCustomChoice) {

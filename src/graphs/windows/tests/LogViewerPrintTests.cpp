@@ -147,8 +147,7 @@ TEST_F(LogViewerPrintTest, LongMemoPrintsOnSeveralPagesAndFailuresAreSaid) {
         ASSERT_TRUE(window.PrintFile(printer));
         ASSERT_EQ(printer.Texts().size(), 200u);
         EXPECT_GE(printer.Pages(), 3);
-        const int pageHeight =
-            TRecordingPrintEngine::Layout().paintRectPixels(TRecordingPrintEngine::kDpi).height();
+        const int pageHeight = TRecordingPrintEngine::Layout().paintRectPixels(printer.resolution()).height();
         for (size_t k = 0; k < printer.Texts().size(); ++k) {
             const TPrintedText& t = printer.Texts()[k];
             EXPECT_EQ(t.Text, lines[static_cast<int>(k)]);

@@ -1,7 +1,8 @@
 #pragma once
 // A printer that prints nothing: it notes every text drawn (page, place, font) and counts its pages,
-// so that tests see what a print command laid out. Its page is A4 at 100 pixels per inch with margins
-// of 10 mm; a page break can be made to fail.
+// so that tests see what a print command laid out. Its page is A4 at 100 pixels per inch (or another
+// resolution) with margins of 10 mm; a page break can be made to fail. Places are on the page, through
+// the painter's transformation; `Scale` is that transformation's vertical scale.
 #include <QFont>
 #include <QPaintEngine>
 #include <QPageLayout>
@@ -20,6 +21,7 @@ struct TPrintedText {
     QPointF At;
     QString Text;
     QFont Font;
+    double Scale = 1;
 };
 
 class TRecordingPaintEngine final : public QPaintEngine {
@@ -30,21 +32,38 @@ public:
         Painting = false;
         return true;
     }
-    void updateState(const QPaintEngineState&) override {}
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & QPaintEngine::DirtyTransform) Transform = state.transform();
+    }
+    // Shapes and pictures are not noted (every kind of them ignored, as this engine claims them all).
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawEllipse(const QRect&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
-        Texts.push_back({Page, at, item.text(), item.font()});
+        Texts.push_back({Page, Transform.map(at), item.text(), item.font(), Transform.m22()});
     }
     Type type() const override { return QPaintEngine::User; }
 
     int Page = 1;
     bool Painting = false;
+    QTransform Transform;
     std::vector<TPrintedText> Texts;
 };
 
 class TRecordingPrintEngine final : public QPrintEngine {
 public:
-    explicit TRecordingPrintEngine(TRecordingPaintEngine& paint) : Paint(paint) {}
+    TRecordingPrintEngine(TRecordingPaintEngine& paint, int dpi) : Dpi(dpi), Paint(paint) {}
     bool newPage() override {
         if (FailNewPage) return false;
         ++Paint.Page;
@@ -57,12 +76,12 @@ public:
     }
     void setProperty(PrintEnginePropertyKey, const QVariant&) override {}
     QVariant property(PrintEnginePropertyKey key) const override {
-        if (key == PPK_Resolution) return kDpi;
+        if (key == PPK_Resolution) return Dpi;
         if (key == PPK_QPageLayout) return QVariant::fromValue(Layout());
         return {};
     }
     int metric(QPaintDevice::PaintDeviceMetric m) const override {
-        const QRect page = Layout().paintRectPixels(kDpi);
+        const QRect page = Layout().paintRectPixels(Dpi);
         switch (m) {
         case QPaintDevice::PdmWidth:
             return page.width();
@@ -81,7 +100,7 @@ public:
         case QPaintDevice::PdmDevicePixelRatioScaled:
             return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
         default:
-            return kDpi; // the resolutions
+            return Dpi; // the resolutions
         }
     }
     static QPageLayout Layout() {
@@ -89,7 +108,7 @@ public:
                            QPageLayout::Millimeter);
     }
 
-    static constexpr int kDpi = 100;
+    const int Dpi;
     bool FailNewPage = false;
 
 private:
@@ -98,13 +117,14 @@ private:
 
 // The engines live before the printer and go after it.
 struct TRecordingEngines {
+    explicit TRecordingEngines(int dpi) : Print(Paint, dpi) {}
     TRecordingPaintEngine Paint;
-    TRecordingPrintEngine Print{Paint};
+    TRecordingPrintEngine Print;
 };
 
 class TRecordingPrinter final : private TRecordingEngines, public QPrinter {
 public:
-    TRecordingPrinter() { setEngines(&Print, &Paint); }
+    explicit TRecordingPrinter(int dpi = 100) : TRecordingEngines(dpi) { setEngines(&Print, &Paint); }
     const std::vector<TPrintedText>& Texts() const { return Paint.Texts; }
     int Pages() const { return Paint.Page; }
     void FailPageBreaks() { Print.FailNewPage = true; }

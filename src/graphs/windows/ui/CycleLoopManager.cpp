@@ -42,16 +42,17 @@ void TCycleLoopManager::EnableControls(bool on) {
     if (More) More->setEnabled(on);
 }
 
-void TCycleLoopManager::UpdateControls(const TTrace* trace) {
+void TCycleLoopManager::UpdateControls(TTrace* trace) {
     if (!trace) return;
     UpdateControlsFromFilter(trace->GetInfo().HLightSel, trace->GetInfo().HLightNum, trace->Filter);
 }
 
-void TCycleLoopManager::UpdateControlsFromFilter(uint8_t kind, int32_t number, const TTraceFilter& filter) {
+void TCycleLoopManager::UpdateControlsFromFilter(uint8_t kind, int32_t number, TTraceFilter& filter) {
     if (!Check || !Kind || !Number) return;
     const std::string routine = "UpdateControls " + std::to_string(kind) + " " + std::to_string(number);
     foundation::GuardedVoid("TCycleLoopManager", routine.c_str(), {}, [&] {
         QSignalBlocker b1(Check), b2(Kind), b3(Number);
+        filter.TestMinVsMax();
         Kind->clear();
         const std::pair<const TTraceFilterBase*, const char*> order[] = {{&filter.Cycles, "cycle"},
                                                                          {&filter.Loops, "loop"},
@@ -77,7 +78,7 @@ void TCycleLoopManager::UpdateControlsFromFilter(uint8_t kind, int32_t number, c
         }
         if (shown) {
             Kind->setCurrentIndex(Kind->findText(QString::fromLatin1(shownName)));
-            Number->setRange(shown->Min, std::max(shown->Min, shown->Max));
+            Number->setRange(shown->Min, shown->Max);
             // The number is taken unsigned: a negative one shows the largest.
             const uint32_t u = static_cast<uint32_t>(number);
             const int64_t wanted = static_cast<int64_t>(u);

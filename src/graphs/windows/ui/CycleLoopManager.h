@@ -25,8 +25,9 @@ public:
                         QToolButton* more);
     void GetSelection(uint8_t& kind, int32_t& number) const;
     void EnableControls(bool on);
-    void UpdateControls(const TTrace* trace);
-    void UpdateControlsFromFilter(uint8_t kind, int32_t number, const TTraceFilter& filter);
+    // The filter's ranges are first put in order (TTraceFilter::TestMinVsMax).
+    void UpdateControls(TTrace* trace);
+    void UpdateControlsFromFilter(uint8_t kind, int32_t number, TTraceFilter& filter);
     void ShowSelection();
     void IncSelection();
     void DecSelection();

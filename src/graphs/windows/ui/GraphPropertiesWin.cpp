@@ -131,6 +131,33 @@ private:
     QComboBox* ColorBox;
 };
 
+// The line sample of a pen style in a colour, shown by the closed box (the open list draws its items
+// itself). A colour that would not show on the box is drawn in black, or white for black.
+QIcon PenStyleIcon(int code, bool lastItem, const QColor& color, const QColor& background) {
+    QPixmap pm(32, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QColor c = color;
+    if (c.rgb() == background.rgb()) c = c.rgb() == QColor(Qt::black).rgb() ? Qt::white : Qt::black;
+    QPen pen(c);
+    pen.setWidth(1);
+    if (lastItem)
+        SetPenStyleCodeOnPen(5, pen);
+    else
+        pen.setStyle(QtPenStyleOfCode(code));
+    p.setPen(pen);
+    p.drawLine(2, 8, 30, 8);
+    return QIcon(pm);
+}
+
+void ShowPenStyleSamples(QComboBox* box, const QComboBox* colorBox) {
+    const QColor color = ColorFromStored(ComboColor(colorBox));
+    const QColor background = box->palette().color(QPalette::Button);
+    box->setIconSize(QSize(32, 16));
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemIcon(i, PenStyleIcon(i, i == box->count() - 1, color, background));
+}
+
 // A marker drawn with the chart's own shapes.
 QPixmap MarkerPixmap(int item, const QColor& color) {
     QPixmap pm(16, 16);
@@ -592,6 +619,7 @@ QWidget* TGraphPropertiesWin::BuildAxisTab(int axis, const char* prefix) {
     grid->setRowStretch(7, 1);
     for (QCheckBox* b : {c.Title, c.Scale, c.Process, c.Grid})
         connect(b, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
+    connect(c.GridColor, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
     connect(c.ProcessCombo, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
     connect(c.FormulaButton, &QToolButton::clicked, this, [this, axis] {
         QLineEdit* e = AxisCtl[static_cast<size_t>(axis)].Formula;
@@ -634,6 +662,7 @@ QWidget* TGraphPropertiesWin::BuildAxesPage() {
     og->addWidget(edtOriginSize, 2, 3);
     layout->addWidget(options);
     connect(ckbOriginVisible, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
+    connect(cmboOriginColor, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
     return page;
 }
 
@@ -1005,7 +1034,8 @@ void TGraphPropertiesWin::PushForm() {
         c.TitleEdit->setText(FromWin1252(af.Title));
         c.Title->setChecked(af.OwnTitle);
         c.Scale->setChecked(af.ManualScale);
-        const int digits = DistinctPrecision(6, af.Min, af.Max);
+        // One decimal more than the digits that tell the two bounds apart.
+        const int digits = DistinctPrecision(6, af.Min, af.Max) + 1;
         c.Min->setText(QString::fromLatin1(FormatScaleValue(af.Min, digits)));
         c.Max->setText(QString::fromLatin1(FormatScaleValue(af.Max, digits)));
         c.Min->setAlignment(Qt::AlignLeft);
@@ -1150,7 +1180,10 @@ void TGraphPropertiesWin::UpdateVCL() {
     cbMarkersStyle->setItemIcon(
         cbMarkersStyle->currentIndex(),
         QIcon(MarkerPixmap(cbMarkersStyle->currentIndex(), ColorFromStored(ComboColor(cmboMarkerColor)))));
+    ShowPenStyleSamples(cmboLineStyle, cmboLineColor);
+    ShowPenStyleSamples(cmboOriginStyle, cmboOriginColor);
     for (TAxisControls& c : AxisCtl) {
+        ShowPenStyleSamples(c.GridStyle, c.GridColor);
         c.TitleEdit->setEnabled(c.Title->isChecked());
         c.Min->setEnabled(c.Scale->isChecked());
         c.Max->setEnabled(c.Scale->isChecked());

@@ -627,8 +627,10 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         std::vector<float> chosen;
         if (known.IsFrequencyKind(index)) {
             std::vector<std::vector<float>> lists;
+            // The first file's frequencies, each held by every other file.
             for (const TFileCopy& f : files)
-                lists.push_back(FileFrequencies(f.Vars, f.File));
+                lists.push_back(lists.empty() ? OfferedFileFrequencies(f.Vars, f.File)
+                                              : FileFrequencies(f.Vars, f.File));
             const std::vector<float> common = CommonFrequencies(lists);
             if (!common.empty() && !ChooseFrequencies(common, chosen)) chosen.clear();
         }

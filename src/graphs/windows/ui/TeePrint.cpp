@@ -48,34 +48,65 @@ constexpr uint8_t kReleaseDay = 1;
 constexpr int kMaxPrintedLineLength = 255;
 constexpr const char* kPdfPrinterItem = "PDF file";
 
-// The lines of a text column: the heading in bold, then as many lines as fit above the column's
-// bottom, each cut with an ellipsis when it is wider than the column.
+// A font of `points` at the page's resolution: the page is composed in its own pixels.
+QFont PageFont(const QString& family, int points, int resolution) {
+    QFont font(family);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * resolution / 72.0))));
+    return font;
+}
+
+// The lines of a text column: the heading in bold, then, one line height further down each, as many
+// lines as start above the column's bottom, each cut with an ellipsis when it is wider than the column.
 void DrawColumn(QPainter& painter, const QRect& column, const QString& heading, const QString& fontName,
-                const QString& text) {
-    QFont bold(fontName);
+                const QString& text, int resolution) {
+    QFont bold = PageFont(fontName, 10, resolution);
     bold.setBold(true);
-    bold.setPointSize(10);
     painter.setFont(bold);
     int y = column.top();
     painter.drawText(QRect(column.left(), y, column.width(), painter.fontMetrics().height()),
                      Qt::AlignLeft | Qt::AlignTop, heading);
     y += painter.fontMetrics().height();
-    QFont regular(fontName);
-    regular.setPointSize(8);
-    painter.setFont(regular);
+    painter.setFont(PageFont(fontName, 8, resolution));
     const QFontMetrics metrics = painter.fontMetrics();
     const int lineHeight = metrics.boundingRect("Height").height();
     for (QString line : text.split('\n')) {
-        if (y + lineHeight > column.bottom()) break;
+        y += lineHeight;
+        if (y > column.bottom()) break;
         line = line.left(kMaxPrintedLineLength).replace('\t', "        ");
         painter.drawText(QRect(column.left(), y, column.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
                          metrics.elidedText(line, Qt::ElideRight, column.width()));
-        y += lineHeight;
     }
 }
 
 QRect ToQRect(const TPageRect& r) {
     return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+}
+
+// The chart's own drawing (lines and texts, not a picture of the screen) at its size on screen,
+// stretched into `place`.
+void DrawChart(QCPPainter& painter, QCustomPlot& chart, const QRect& place) {
+    const int w = std::max(chart.width(), 1), h = std::max(chart.height(), 1);
+    painter.save();
+    painter.translate(place.topLeft());
+    painter.scale(static_cast<double>(place.width()) / w, static_cast<double>(place.height()) / h);
+    painter.setClipRect(0, 0, w, h);
+    painter.setMode(QCPPainter::pmVectorized);
+    chart.toPainter(&painter, w, h);
+    painter.restore();
+}
+
+// Draws a composed page on the painter's device, its top left at `at`. A picture replays at its own
+// resolution and scales itself to the device's; the page is already in the device's pixels, so that
+// scale is undone.
+void DrawComposedPage(QPainter& painter, const QPicture& page, const QPointF& at) {
+    const QPaintDevice* device = painter.device();
+    painter.save();
+    painter.translate(at);
+    if (device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+        painter.scale(static_cast<double>(page.logicalDpiX()) / device->logicalDpiX(),
+                      static_cast<double>(page.logicalDpiY()) / device->logicalDpiY());
+    painter.drawPicture(0, 0, page);
+    painter.restore();
 }
 
 } // namespace
@@ -178,13 +209,13 @@ TTeePrintFrm::TTeePrintFrm(TTeeGraph* graph, QWidget* parent)
     connect(trckbGraphSize, &QSlider::valueChanged, this, [this] { BuildPreview(); });
     connect(cbPrintComments, &QCheckBox::toggled, this, [this] { BuildPreview(); });
     connect(cbPrintLOG, &QCheckBox::toggled, this, [this] { BuildPreview(); });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        StoreChoices();
-        reject();
-    });
+    connect(cancel, &QPushButton::clicked, this, &TTeePrintFrm::reject);
     connect(print, &QPushButton::clicked, this, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        PrintPage();
+        try {
+            PrintPage();
+        } catch (...) { // the choices are kept and the dialog closes all the same
+        }
         StoreChoices();
         QApplication::restoreOverrideCursor();
         accept();
@@ -222,7 +253,7 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
     if (height <= 0 || width <= 0 || resolution <= 0) return false;
     try {
         page = QPicture();
-        QPainter painter;
+        QCPPainter painter;
         if (!painter.begin(&page)) throw std::runtime_error("the page cannot be drawn");
         painter.setClipRect(0, 0, width, height);
         painter.fillRect(0, 0, width, height, Qt::white);
@@ -245,18 +276,13 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
             QRect place = ToQRect(g);
             if (chart3D) {
                 const QRect upper = split ? place.adjusted(0, 0, 0, -place.height() / 2) : place;
-                const QSize size(std::max(chart3D->width(), 1), std::max(chart3D->height(), 1));
-                painter.drawPixmap(upper, chart3D->toPixmap(size.width(), size.height()));
+                DrawChart(painter, *chart3D, upper);
                 place.setTop(upper.bottom() + 1);
             }
-            if (chart)
-                painter.drawPixmap(
-                    place, chart->toPixmap(std::max(chart->width(), 1), std::max(chart->height(), 1)));
+            if (chart) DrawChart(painter, *chart, place);
         }
         // The date, its right end 5 mm from the right edge.
-        QFont dateFont = painter.font();
-        dateFont.setPointSize(8);
-        painter.setFont(dateFont);
+        painter.setFont(PageFont(painter.font().family(), 8, resolution));
         const QDate today = QDate::currentDate();
         const QString date =
             QString("%1 %2 %3")
@@ -268,11 +294,11 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
                          g.Top / 2 + painter.fontMetrics().ascent(), date);
         if (cbPrintLOG->isChecked() && !EditorLOG->toPlainText().isEmpty())
             DrawColumn(painter, ToQRect(LogColumn(width, height, g, resolution)), "LOG",
-                       EditorLOG->font().family(), EditorLOG->toPlainText());
+                       EditorLOG->font().family(), EditorLOG->toPlainText(), resolution);
         if (cbPrintComments->isChecked() && !EditorComments->toPlainText().isEmpty())
             DrawColumn(painter, ToQRect(CommentsColumn(width, height, g, resolution)),
                        PageControl1->tabText(2), EditorComments->font().family(),
-                       EditorComments->toPlainText());
+                       EditorComments->toPlainText(), resolution);
         painter.end();
         return true;
     } catch (const std::exception& e) {
@@ -294,7 +320,7 @@ void TTeePrintFrm::BuildPreview() {
         Preview.fill(Qt::white);
         QPainter painter(&Preview);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPicture(0, 0, PageImage);
+        DrawComposedPage(painter, PageImage, QPointF(0, 0));
         painter.end();
         const QSize room = TeePreviewPanel1->size() - QSize(2, 2);
         TeePreviewPanel1->setPixmap(
@@ -311,18 +337,21 @@ bool TTeePrintFrm::PrintPage() {
                                  platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
-    Busy = true;
-    const QRect page = PagePrinter->pageLayout().fullRectPixels(PagePrinter->resolution());
+    return PrintPageOn(*PagePrinter);
+}
+
+bool TTeePrintFrm::PrintPageOn(QPrinter& printer) {
+    if (Busy) return false;
+    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
     bool ok = false;
     QPicture picture;
-    Busy = false;
-    if (ComposePage(page.height(), page.width(), picture, PagePrinter->resolution())) {
+    if (ComposePage(page.height(), page.width(), picture, printer.resolution())) {
         Busy = true;
         QPainter painter;
-        ok = painter.begin(PagePrinter.get());
+        ok = painter.begin(&printer);
         if (ok) {
-            painter.drawPicture(
-                -PagePrinter->pageLayout().paintRectPixels(PagePrinter->resolution()).topLeft(), picture);
+            DrawComposedPage(painter, picture,
+                             -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
             ok = painter.end();
         }
         Busy = false;
@@ -331,6 +360,11 @@ bool TTeePrintFrm::PrintPage() {
         foundation::MyMessageBox("Printing failed : the page was not printed !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);
     return ok;
+}
+
+void TTeePrintFrm::reject() {
+    StoreChoices(); // Cancel, Esc and the window's close button alike
+    QDialog::reject();
 }
 
 void PrintGraph(TTeeGraph* graph) {

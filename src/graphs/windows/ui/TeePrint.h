@@ -41,8 +41,12 @@ public:
     // Prints the page; false (said) without a printer (none chosen, or the chosen one no longer there)
     // or when the printer fails.
     bool PrintPage();
+    // Prints the page on that printer, at its resolution; false (said) when the printer fails.
+    bool PrintPageOn(QPrinter& printer);
     // Stores the print choices.
     void StoreChoices();
+    // Closing without printing (Cancel, Esc, the close button) keeps the choices too.
+    void reject() override;
 
     QPrinter& Printer() { return *PagePrinter; }
     const QImage& PreviewImage() const { return Preview; }
