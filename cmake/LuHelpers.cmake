@@ -64,9 +64,10 @@ function(lu_add_test target)
     target_compile_options(${target} PRIVATE -Wall -Wextra ${LU_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${target} COMMAND ${target})
+    math(EXPR timeout "600 * ${LU_TEST_TIME_FACTOR}")
     set_tests_properties(${target} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR};GTEST_SHUFFLE=1"
-        TIMEOUT 600)
+        TIMEOUT ${timeout})
 endfunction()
 
 # lu_subsystem(<name> [PUBLIC_DEPS ...] [DEPS ...] [UI_PUBLIC_DEPS ...] [UI_DEPS ...] [TEST_DEPS ...]
