@@ -30,6 +30,7 @@
 #include "foundation/WindowMessages.h"
 #include "graphs/model/GraphModel.h"
 #include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/AnalysisTargets.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -99,6 +100,9 @@ void FinaliseSubsystems() {
     experiments::FinaliseExperimentList();
     instruments::FreeOndlibLibrary(); // after the last connection went with its experiment
     instruments::FinaliseRunPath();
+    // The file selection window and any graph window left go with the program; a program started
+    // again in this process (the tests) makes its own from its own settings.
+    graphs::GraphWinManager().Reset();
     graphs::FinaliseGraphModel();
     foundation::FinaliseRefElectrodes();
     foundation::FinaliseOptionsFile();

@@ -374,7 +374,7 @@ TEST_F(TraceTest, TracesListTellsItsHostOfEveryTrace) {
     }
     ASSERT_TRUE(t[1]->Rebuild(false));
     EXPECT_FALSE(t[1]->Rebuild(false)); // nothing new: nothing to draw
-    Write(Ramp(5), "b.kxr");
+    Rewrite(Ramp(5), b);                // grown in place, as a recording does
     ASSERT_TRUE(t[1]->Rebuild(false));
     ASSERT_TRUE(list->SelectTrace(&t[2]->Main));
     ASSERT_TRUE(list->SelectTrace(&t[2]->Marked));
