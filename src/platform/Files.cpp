@@ -98,8 +98,11 @@ bool UpdateFileUnderLock(const std::string& path,
         return false;
     };
     // The name the settings writer has always used, so that every copy of the program shares the lock.
+    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
+    // enough for another program's burst of saves to end, short of a hang.
     TNamedMutex lock("ini-" + path);
-    if (!lock.Acquire(std::chrono::milliseconds(1000))) return refuse("another program keeps the file busy");
+    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs)))
+        return refuse("another program keeps the file busy");
     struct TRelease {
         TNamedMutex& Lock;
         ~TRelease() { Lock.Release(); }

@@ -17,10 +17,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
                            std::string* reason = nullptr);
 
+// How long a writer waits for another program's saves of the same file to end.
+inline constexpr int kFileUpdateWaitMs = 10000;
+
 // Rewrites a file that several programs may change (the settings, the fit results): under the named lock
-// of its path, which every such writer takes (waited for at most a second), it is read, `change` makes
-// its new text from the present one (nullptr when there is no file yet; nothing to make it refuses), and
-// the file is replaced atomically unless the text stayed the same. Other processes' changes made
+// of its path, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
+// makes its new text from the present one (nullptr when there is no file yet; nothing to make it refuses),
+// and the file is replaced atomically unless the text stayed the same. Other processes' changes made
 // meanwhile are thus never lost. False with the reason in `reason` when the lock is not had in time,
 // the file cannot be read, `change` refuses or the replacement fails; the file is then untouched.
 bool UpdateFileUnderLock(const std::string& path,
