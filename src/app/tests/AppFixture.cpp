@@ -81,6 +81,17 @@ bool AppTest::AddTechniqueFromTree(int32_t techID) {
     return true;
 }
 
+int AppTest::AddExperimentFromMenu() {
+    experiments::TfMainForm& form = Program->MainForm();
+    QAction* add = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
+    EXPECT_NE(add, nullptr);
+    if (add) add->trigger();
+    Pump(50);
+    return form.Browser()->Experiments().Count();
+}
+
 std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fileName) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     ConnectSimulator({1});

@@ -90,6 +90,8 @@ protected:
     // Adds the technique of that TechID to the current experiment from the technique tree, as a user
     // does (select its node, Add); false when the tree has no such technique.
     bool AddTechniqueFromTree(int32_t techID);
+    // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
+    int AddExperimentFromMenu();
     // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated
     // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
     // after a failure.

@@ -354,13 +354,7 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     Connect({1});
     ASSERT_FALSE(HasFatalFailure());
     TBrowser& browser = *form.Browser();
-    QAction* add = nullptr;
-    for (QAction* a : form.findChildren<QAction*>())
-        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
-    ASSERT_NE(add, nullptr);
-    add->trigger();
-    Pump(50);
-    ASSERT_EQ(browser.Experiments().Count(), 2);
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
     browser.ForceSelection(2);
     auto* channels = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
     ASSERT_GT(channels->count(), 1);

@@ -107,13 +107,7 @@ TEST_F(AppTest, AnAddedExperimentTakesTheInstrumentOfThePreviousOne) {
     ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
     experiments::TBrowser& browser = *form.Browser();
-    QAction* add = nullptr;
-    for (QAction* a : form.findChildren<QAction*>())
-        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
-    ASSERT_NE(add, nullptr);
-    add->trigger();
-    Pump(50);
-    ASSERT_EQ(browser.Experiments().Count(), 2);
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
     const instruments::TDeviceComm& first = browser.Experiments().GetItem(0)->DeviceComm();
     const instruments::TDeviceComm& added = browser.Experiments().GetItem(1)->DeviceComm();
     EXPECT_TRUE(added.IsConnected()) << ::testing::PrintToString(Boxes.Texts());
