@@ -290,6 +290,7 @@ void SubtractCvOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDy
         CvFail("the number of sampling points cannot be null");
     if (settings.opt == kSubtractEvery && !(settings.dt > 0)) CvFail("the sampling interval cannot be null");
     const std::vector<TCvScanPair> pairs = CvScanPairs(a, b);
+    if (pairs.empty()) CvNoMatch();
     double total = 0, minSpan = 0;
     for (const TCvScanPair& p : pairs) {
         const double sxa = CvX(a, p.StartA), vxa = CvX(a, p.VertexA), sxb = CvX(b, p.StartB),
@@ -299,6 +300,8 @@ void SubtractCvOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDy
         total += span;
         minSpan = &p == &pairs.front() ? span : std::min(minSpan, span);
     }
+    // Flat scans leave nothing to sample (and no step count to offer).
+    if (!(minSpan > 0)) CvNoMatch();
     const int64_t count = static_cast<int64_t>(pairs.size());
     double step = 0;
     int64_t n = settings.NbPts;

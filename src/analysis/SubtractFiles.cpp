@@ -237,17 +237,24 @@ void SubtractPoints(ESubtractKind kind, const TFileSubstractionSettings& setting
     if (kind == ESubtractKind::Cv) {
         switch (settings.opt) {
         case kSubtractOnFile1:
-            return SubtractCvOnGridOf(file1, file2, 1, result);
+            SubtractCvOnGridOf(file1, file2, 1, result);
+            break;
         case kSubtractOnFile2:
-            return SubtractCvOnGridOf(file2, file1, -1, result);
+            SubtractCvOnGridOf(file2, file1, -1, result);
+            break;
         case kSubtractOnBoth:
-            return SubtractCvOnMergedGrid(file1, file2, result);
+            SubtractCvOnMergedGrid(file1, file2, result);
+            break;
         case kSubtractNbPoints:
         case kSubtractEvery:
-            return SubtractCvOnUniformGrid(file1, file2, settings, result);
+            SubtractCvOnUniformGrid(file1, file2, settings, result);
+            break;
         default:
             SubFail("option not available");
         }
+        // Scans that share no potential leave nothing to write: no empty file is made as a result.
+        if (result.empty()) SubFail("cannot match file 1 and 2 scans");
+        return;
     }
     bool file1Falls = false;
     if (kind == ESubtractKind::Eis) {

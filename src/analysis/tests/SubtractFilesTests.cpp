@@ -211,6 +211,17 @@ TEST(CvScanMatching, ScansArePairedOnEitherFilesPotentials) {
                   SubtractPoints(ESubtractKind::Cv, SubSettings(0), a, SubCv(2, 100, 1, 0, false), r);
               }),
               "cannot match file 1 and 2 scans");
+
+    // File 2 turns before file 1's start potential: no pair matches, whatever the grid, and no empty
+    // result is handed on to be written.
+    TTrace3ValueDynArray low = SubCv(2, 50, 0.5, 0);
+    for (TTrace3Value& p : low)
+        p.X -= 1;
+    for (uint8_t opt :
+         {kSubtractOnFile1, kSubtractOnFile2, kSubtractOnBoth, kSubtractNbPoints, kSubtractEvery})
+        EXPECT_EQ(SubError([&] { SubtractPoints(ESubtractKind::Cv, SubSettings(opt), a, low, r); }),
+                  "cannot match file 1 and 2 scans")
+            << int(opt);
 }
 
 TEST(CvScanMatching, UniformPotentialGridOverThePairs) {
