@@ -306,7 +306,10 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                                           int32_t masterIdx) {
     return RunPass("ProcessStackEIS", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, done,
                    [&](TPass& pass) {
-                       auto [m, s, S, M, i, j] = pass.View();
+                       // Named references, not a structured binding: the lambdas below use them.
+                       TPass::TView v = pass.View();
+                       datafiles::TKXRfile &m = v.m, &s = v.s;
+                       int32_t &S = v.S, &M = v.M, &i = v.i, &j = v.j;
                        const auto getData = [&](bool ok) {
                            if (!ok) RaiseGetData(i, S, j, M);
                        };
