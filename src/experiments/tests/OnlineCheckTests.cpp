@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
@@ -462,6 +463,31 @@ TEST(NewsletterWindow, AWindowClosedByItsLeavingOwnerGoesLater) {
     owner.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
+} // namespace lu::experiments
+
+namespace lu::experiments {
+namespace {
+
+// The page is fetched while events go on: the user may close the window (it deletes itself) before the
+// page arrives. The page is then dropped, and nothing reaches the window that is gone.
+TEST(NewsletterWindow, AWindowClosedWhileItsPageLoadsIsLeftAlone) {
+    TLocalWebServer server;
+    server.Put("/news.html", "<html><body>News</body></html>");
+    TOnlineCheckWindows windows;
+    windows.OpenNewsletterWindow();
+    QPointer<TfNewsLetter> window = windows.Newsletter();
+    ASSERT_FALSE(window.isNull());
+    // Fires inside the fetch, before the server can answer.
+    QTimer::singleShot(0, window, [&] { window->close(); });
+    TNewsInfo page;
+    page.Url = server.Base() + "/news.html";
+    windows.ShowNewsletterPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(windows.Newsletter(), nullptr);
 }
 
 } // namespace

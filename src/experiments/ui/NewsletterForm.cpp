@@ -152,8 +152,11 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
         Url = info.Url;
         std::string body;
         if (IsAcceptedWebUrl(info.Url)) {
+            // Events go on during the fetch: the user may close the window, which then deletes itself.
+            const QPointer<TfNewsLetter> alive(this);
             std::string reason;
-            if (!FetchUrl(info.Url, body, reason)) return;
+            const bool fetched = FetchUrl(info.Url, body, reason);
+            if (!alive || !fetched) return;
             WebBrowser1->setHtml(QString::fromUtf8(body.data(), static_cast<int>(body.size())));
         } else {
             QFile file(QString::fromStdString(info.Url));
