@@ -123,17 +123,6 @@ void DotDecimal(std::string& text, char decimalSeparator) {
         if (c == decimalSeparator) c = '.';
 }
 
-void NormalizeFastDisplayOptions() {
-    auto& s = foundation::UserSettings();
-    if (s.UnderSampleTrace && !s.FastDiplayTraces) {
-        s.FastDiplayTraces = true;
-        s.FastDiplayPoints = s.UnderSamplePoints;
-        s.UnderSamplePoints = s.FastDiplayPoints * 10;
-    }
-    if (s.FastDiplayPoints < 10) s.FastDiplayPoints = 10;
-    if (s.UnderSamplePoints < s.FastDiplayPoints) s.UnderSamplePoints = s.FastDiplayPoints * 10;
-}
-
 bool IsFileRunning(const std::string& fileName) {
     const auto running = GraphModelServices().FileRunning.Get();
     return running && running(fileName);

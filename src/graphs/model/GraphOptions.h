@@ -63,9 +63,6 @@ bool SameGraphStyleKey(const TGraphUnits& a, const TGraphUnits& b);
 // Replaces every `decimalSeparator` by ".".
 void DotDecimal(std::string& text, char decimalSeparator);
 
-// Makes the fast-display options consistent before a trace is added.
-void NormalizeFastDisplayOptions();
-
 // Calls into the main window (GraphModelServices()); without them: false / nothing.
 bool IsFileRunning(const std::string& fileName);
 void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator);

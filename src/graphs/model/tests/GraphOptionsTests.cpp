@@ -65,25 +65,6 @@ TEST(GraphOptions, DistinctPrecisionAndSmallHelpers) {
     EXPECT_EQ(hooks, 1);
 }
 
-TEST(GraphOptions, FastDisplayOptionsAreMadeConsistent) {
-    auto& s = lu::foundation::UserSettings();
-    const auto saved = s;
-    s.UnderSampleTrace = true;
-    s.FastDiplayTraces = false;
-    s.UnderSamplePoints = 30000;
-    NormalizeFastDisplayOptions();
-    EXPECT_TRUE(s.FastDiplayTraces);
-    EXPECT_EQ(s.FastDiplayPoints, 30000);
-    EXPECT_EQ(s.UnderSamplePoints, 300000);
-    s.UnderSampleTrace = false;
-    s.FastDiplayPoints = 5;
-    s.UnderSamplePoints = 50;
-    NormalizeFastDisplayOptions();
-    EXPECT_EQ(s.FastDiplayPoints, 10);
-    EXPECT_EQ(s.UnderSamplePoints, 50);
-    s = saved;
-}
-
 TEST(GraphOptions, SettingsKeys) {
     InitialiseGraphOptions();
     lu::test::TTempProgramFolder folder;
