@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -488,6 +490,39 @@ TEST(NewsletterWindow, AWindowClosedWhileItsPageLoadsIsLeftAlone) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(windows.Newsletter(), nullptr);
+}
+
+} // namespace
+} // namespace lu::experiments
+
+namespace lu::experiments {
+namespace {
+
+// What a page names besides itself is loaded only from the installed page's own folder: a page from the
+// web reaches no file of this computer (a device such as /dev/zero would never end), and the installed
+// page none outside its folder.
+TEST(NewsletterWindow, APageLoadsNoFileOutsideItsFolder) {
+    lu::test::TTempProgramFolder folder;
+    folder.WriteFile("outside.css", "p { color: red; }");
+    folder.WriteFile("Newsletter/page.html", "<p>News</p>");
+    folder.WriteFile("Newsletter/style.css", "p { color: blue; }");
+    const QUrl outside = QUrl::fromLocalFile(QString::fromStdString(folder.Root() + "outside.css"));
+    TOnlineCheckWindows windows;
+    TNewsInfo page;
+    page.Url = folder.Root() + "Newsletter/page.html";
+    windows.ShowNewsletterPage(page);
+    QTextBrowser* browser = windows.Newsletter()->Browser();
+    EXPECT_FALSE(browser->loadResource(QTextDocument::StyleSheetResource, outside).isValid());
+    EXPECT_FALSE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl("../outside.css")).isValid());
+    EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
+
+    TLocalWebServer server;
+    server.Put("/news.html", "<p>News</p>");
+    page.Url = server.Base() + "/news.html";
+    windows.ShowNewsletterPage(page);
+    EXPECT_FALSE(browser->loadResource(QTextDocument::StyleSheetResource, outside).isValid());
+    EXPECT_FALSE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
+    windows.CloseNewsletterWindow();
 }
 
 } // namespace

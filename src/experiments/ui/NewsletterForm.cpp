@@ -21,6 +21,32 @@
 
 namespace lu::experiments {
 
+namespace {
+
+// The page's browser: what a page names besides itself (pictures, style sheets) is read only from the
+// folder of the installed page, and only as a regular file; a page from the web reads nothing here.
+class TNewsBrowser : public QTextBrowser {
+public:
+    explicit TNewsBrowser(QWidget* parent) : QTextBrowser(parent) {}
+    // The folder the page's files may come from; empty: none.
+    std::string PageFolder;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (PageFolder.empty()) return {};
+        QString path;
+        if (name.isLocalFile())
+            path = name.toLocalFile();
+        else if (name.scheme().isEmpty())
+            path = name.path();
+        if (path.isEmpty()) return {};
+        if (QFileInfo(path).isRelative()) path = QString::fromStdString(PageFolder) + QLatin1Char('/') + path;
+        if (!IsFileInsideFolder(path.toStdString(), PageFolder)) return {};
+        return QTextBrowser::loadResource(type, QUrl::fromLocalFile(path));
+    }
+};
+
+} // namespace
+
 TfUpdate::TfUpdate(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fUpdate"));
     setWindowTitle(QStringLiteral("Software Updates"));
@@ -94,7 +120,7 @@ TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     pnlWaiting->setObjectName(QStringLiteral("pnlWaiting"));
     pnlWaiting->setAlignment(Qt::AlignCenter);
     layout->addWidget(pnlWaiting, 1);
-    WebBrowser1 = new QTextBrowser(this);
+    WebBrowser1 = new TNewsBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenLinks(false);
     WebBrowser1->hide();
@@ -151,6 +177,8 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
         SetSizeAndPlace(info.Height, info.Width);
         Url = info.Url;
         std::string body;
+        auto* browser = static_cast<TNewsBrowser*>(WebBrowser1);
+        browser->PageFolder.clear();
         if (IsAcceptedWebUrl(info.Url)) {
             // Events go on during the fetch: the user may close the window, which then deletes itself.
             const QPointer<TfNewsLetter> alive(this);
@@ -161,7 +189,7 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
         } else {
             QFile file(QString::fromStdString(info.Url));
             if (info.Url.empty() || !file.open(QIODevice::ReadOnly)) return;
-            WebBrowser1->setSearchPaths({QFileInfo(file).absolutePath()});
+            browser->PageFolder = QFileInfo(file).absolutePath().toStdString();
             WebBrowser1->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxDownloadBytes))));
         }
         pnlWaiting->hide();
