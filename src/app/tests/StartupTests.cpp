@@ -169,6 +169,14 @@ TEST_F(AppTest, TheNewsletterWindowOpensAtTheBottomRightCorner) {
     Pump(50);
     EXPECT_EQ(news->size(), QSize(420, 300));
     expectCorner();
+    // The size comes from the web server: one larger than the work area is cut to it.
+    page.Height = 100000;
+    page.Width = 2000000000;
+    windows->ShowNewsletterPage(page);
+    Pump(50);
+    EXPECT_LE(news->frameGeometry().width(), area.width());
+    EXPECT_LE(news->frameGeometry().height(), area.height());
+    expectCorner();
     windows->CloseNewsletterWindow();
 }
 

@@ -18,6 +18,7 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
+#include "platform/ui/ScreenFit.h"
 
 namespace lu::experiments {
 
@@ -146,9 +147,15 @@ constexpr int kFramedDelayMs = 250;
 } // namespace
 
 void TfNewsLetter::SetSizeAndPlace(int height, int width) {
-    if (height > 10 && width > 10)
-        resize(width, height);
-    else if (!testAttribute(Qt::WA_Resized)) {
+    if (height > 10 && width > 10) {
+        // The size comes from the web server: never larger than the work area, frame and the corner's
+        // margin included.
+        QSize size(width, height);
+        if (QScreen* screen = QApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size().shrunkBy(
+                platform::WindowDecoration(this) + QMargins(0, 0, 2, 2)));
+        resize(size);
+    } else if (!testAttribute(Qt::WA_Resized)) {
         // The place below needs the size the window opens with: its layout's, once styled.
         ensurePolished();
         adjustSize();
