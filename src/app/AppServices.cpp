@@ -125,7 +125,6 @@ void InstallServices(TProgram& program) {
     auto& graphSeams = graphs::GraphModelServices();
     graphSeams.FormulaEditor.Bind(&graphs::ExecuteFormulaEditor);
     graphSeams.FileRunning.Bind(&experiments::IsFileOfRun);
-    graphSeams.ScreenAspectRatio.Bind(&graphs::DisplayAspectRatio);
     graphSeams.GraphChange.Bind(&experiments::UpdateGraphToolbar);
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);

@@ -135,11 +135,6 @@ void ShowCursorValues(std::string x, std::string y1, std::string y2, char decima
     if (const auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);
 }
 
-double GetScreenAspectRatio() {
-    const auto aspect = GraphModelServices().ScreenAspectRatio.Get();
-    return aspect ? aspect() : 1.0;
-}
-
 void NotifyGraphHook() {
     if (const auto hook = GraphModelServices().GraphChange.Get()) hook();
 }

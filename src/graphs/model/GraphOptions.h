@@ -67,9 +67,6 @@ void DotDecimal(std::string& text, char decimalSeparator);
 bool IsFileRunning(const std::string& fileName);
 void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator);
 
-// Width/height of the display in pixels (GraphModelServices().ScreenAspectRatio), 1 without.
-double GetScreenAspectRatio();
-
 // Asks the graph windows to refresh the active window's tool buttons (GraphModelServices()
 // .GraphChange) when bound.
 void NotifyGraphHook();

@@ -40,8 +40,6 @@ struct TGraphModelServices : platform::TSeamList {
     // The cursor read-out (x, y1, y2) in the main window's status bar. Unbound: not shown.
     TSeam<std::function<void(const std::string&, const std::string&, const std::string&)>> CursorValues{
         *this, "graphs.CursorValues", ESeam::Required};
-    // Width/height of the display in pixels. Unbound: 1.
-    TSeam<std::function<double()>> ScreenAspectRatio{*this, "graphs.ScreenAspectRatio", ESeam::Required};
     // Refreshes the active graph window's tool buttons. Unbound: nothing.
     TSeam<std::function<void()>> GraphChange{*this, "graphs.GraphChange", ESeam::Required};
     // Whether a technique records (or can compute) a variable. Unbound: nothing is judged.
