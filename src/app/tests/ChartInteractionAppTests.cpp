@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
@@ -253,6 +255,19 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     EXPECT_TRUE(g->BandShaded());
     g->grab().save(QString::fromStdString(ShotPath("app-chart-origin-lines-circle-and-band.png")));
     g->ClearCursorsAndTools();
+
+    // The status bar shows the values under the mouse with a dot, whatever the user's decimal separator.
+    const char separator = foundation::DecimalSeparator();
+    foundation::SetDecimalSeparator(',');
+    const QPoint at(static_cast<int>(chart->xAxis->coordToPixel(25.37)),
+                    static_cast<int>(chart->yAxis->coordToPixel(0.137)));
+    // Straight to the chart: offscreen, another window may lie over that point of the screen.
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    foundation::SetDecimalSeparator(separator);
+    const QString shown = Find<QLabel>(&main, "StatusPanel1")->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("X = 25."))) << shown.toStdString();
 
     // The graph of each experiment: a second experiment shows its own (empty) graph; back on the
     // first, its file is shown again.

@@ -12,6 +12,7 @@
 
 #include "GraphWindowTestSupport.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 
 #include <qcustomplot.h>
@@ -168,9 +169,15 @@ TEST_F(ChartInteractionTest, MovesShowTheValuesAndALiveGraphFollowsAgain) {
         [&](const std::string& x, const std::string& y1, const std::string& y2) {
             shown = {x, y1, y2};
         });
-    QTest::mouseMove(Graph->DataChart2D(), PixelOf(25, 75));
+    // The status bar shows the values with a dot, whatever the user's decimal separator.
+    const char separator = lu::foundation::DecimalSeparator();
+    lu::foundation::SetDecimalSeparator(',');
+    QTest::mouseMove(Graph->DataChart2D(), PixelOf(25.3, 75));
+    lu::foundation::SetDecimalSeparator(separator);
     GraphModelServices().CursorValues.Unbind();
     ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].find(','), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find('.'), std::string::npos) << shown[0];
     EXPECT_NEAR(std::stod(shown[0]), 25, 0.5);
     EXPECT_NEAR(std::stod(shown[1]), 75, 0.5);
     EXPECT_EQ(shown[2], ""); // no trace on the right axis

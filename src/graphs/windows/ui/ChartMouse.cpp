@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "foundation/LuFormat.h"
+#include "graphs/model/GraphOptions.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartHelpers.h"
@@ -262,7 +263,7 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
             const std::string y2 = Chart2D->yAxis2->visible() && List2D->UsesAxis(kAxisY2)
                                        ? text(Chart2D->yAxis2->pixelToCoord(p.y()))
                                        : std::string();
-            if (auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);
+            ShowCursorValues(x, y1, y2, foundation::DecimalSeparator());
         }
         if (CommentMouseMove(p)) {
         } else if (LegendDrag && (e->buttons() & Qt::LeftButton)) {
