@@ -195,6 +195,10 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     auto* method = Find<QComboBox>(frm, "cmboMethod_ENA");
     auto* cycles = Find<QComboBox>(frm, "cbCycleSel_ENA");
+    bool cyclesCaption = false; // "Select" [current|all] "cycle(s)"
+    for (const QLabel* label : cycles->parentWidget()->findChildren<QLabel*>())
+        cyclesCaption = cyclesCaption || label->text() == "cycle(s)";
+    EXPECT_TRUE(cyclesCaption);
     method->setCurrentIndex(1); // "PSD with DFT"
     cycles->setCurrentIndex(1); // all cycles
     Boxes.Answer({platform::IDYES});
