@@ -64,7 +64,7 @@ std::string NoiseNow() {
 }
 
 std::string NoiseSig(double v) {
-    return foundation::FormatSignificant(v, 4, false);
+    return foundation::FormatSignificant(v, 4, true);
 }
 
 // The trace of the file showing y in the graph, or nullptr.

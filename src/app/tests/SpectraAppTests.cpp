@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
@@ -295,7 +296,7 @@ TEST_F(SpectraApp, NoiseAnalysisOfARecordDaysIntoARunSeesItsRegularTimes) {
             cols[0].push_back(6); // measured
             cols[1].push_back(t0 + 0.1 * i);
             cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i) + 1e-5 * i);
-            cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
+            cols[3].push_back(0.01 + 4e-5 * std::cos(0.7 * i));
         }
         const std::string file = Tmp.Root() + "data/" + name;
         EXPECT_TRUE(analysis::WriteTitledResultFile(file, {1, 4, 6, 8}, {}, cols));
@@ -314,7 +315,12 @@ TEST_F(SpectraApp, NoiseAnalysisOfARecordDaysIntoARunSeesItsRegularTimes) {
         EXPECT_TRUE(Boxes.Shown().empty()) << t0 << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
         sigmas.push_back(Find<QLabel>(frm, "lbStdDevEwe_ENA")->text().toStdString() + " " +
-                         Find<QLabel>(frm, "lbStdDevI_ENA")->text().toStdString());
+                         Find<QLabel>(frm, "lbStdDevI_ENA")->text().toStdString() + " " +
+                         Find<QLabel>(frm, "lbRn_ENA")->text().toStdString());
+        // Rn of some 25 kOhm, its digits grouped as every result of the window.
+        EXPECT_TRUE(
+            QRegularExpression("^\\d\\d \\d{3} Ohm$").match(Find<QLabel>(frm, "lbRn_ENA")->text()).hasMatch())
+            << sigmas.back();
         foundation::TFileVarRec header;
         foundation::TDataFileRec rec;
         ASSERT_TRUE(datafiles::OpenFileData(
