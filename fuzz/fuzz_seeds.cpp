@@ -518,6 +518,9 @@ bool CVExamples(const fs::path& folder) {
         fs::copy_file(file, folder / ("page" + std::to_string(page) + ".ini"),
                       fs::copy_options::overwrite_existing);
     }
+    // A count far beyond the examples written (removing one once wrote defaults for every number).
+    Text(folder / "count-beyond.ini",
+         "[CVsim]\r\nCVsimEx_NbCustom=99999\r\nCustom1.title=one\r\nCustom2.E1.E0=0.2\r\n");
     return ok;
 }
 

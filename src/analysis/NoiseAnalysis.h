@@ -19,9 +19,10 @@ inline constexpr int kNoiseStdDev = 0, kNoisePsdDft = 1, kNoisePsdMem = 2;
 // The frequencies of the maximum-entropy spectrum, of which the first half is written.
 inline constexpr int32_t kNoiseMemFrequencies = 256;
 
-// The used points of one analysis: time (s), Ewe (V) and the current (mA).
+// The used points of one analysis: time (s, from TimeOrigin), Ewe (V) and the current (mA).
 struct TNoiseInput {
     std::vector<float> Time, Ewe, I;
+    double TimeOrigin = 0;
 };
 struct TNoiseResult {
     double MeanEwe = 0, MeanI = 0;           // V, mA

@@ -50,9 +50,12 @@ TNoiseInput NoiseReadBlock(const TNoisePlan& plan, datafiles::TFileVarRec& heade
             throw TSpectrumError("Cannot read point " + std::to_string(index) + " current !");
         if (!datafiles::GetPointValue(index, plan.TimeColumn, header, rec, t))
             throw TSpectrumError("Cannot read point " + std::to_string(index) + " time !");
+        // Times are kept from the block's first point: a record days into a run sampled every 0.1 s would
+        // lose its regular intervals in 32-bit times.
+        if (in.Time.empty()) in.TimeOrigin = t;
         in.Ewe.push_back(e);
         in.I.push_back(static_cast<float>(c));
-        in.Time.push_back(static_cast<float>(t));
+        in.Time.push_back(static_cast<float>(t - in.TimeOrigin));
         firstUsed = std::min(firstUsed, i);
         lastUsed = i;
     }
@@ -66,7 +69,8 @@ TNoiseInput NoiseReadBlock(const TNoisePlan& plan, datafiles::TFileVarRec& heade
 struct TNoiseFiles {
     TNoiseColumns Fit, Psd, Res;
 
-    void Write(const TNoisePlan& plan, const std::vector<float>& times, bool first, TNoiseBlock& block) {
+    void Write(const TNoisePlan& plan, const std::vector<float>& times, double origin, bool first,
+               TNoiseBlock& block) {
         const TNoiseResult& r = block.Result;
         const int32_t n = block.Cycle;
         if (r.EweDetrended || r.IDetrended) {
@@ -77,7 +81,7 @@ struct TNoiseFiles {
             if (first || Fit.Vars != vars) Fit.Reset(vars);
             for (size_t i = 0; i < times.size(); ++i) {
                 size_t k = 0;
-                Fit.Columns[k++].push_back(times[i]);
+                Fit.Columns[k++].push_back(origin + times[i]);
                 if (r.EweDetrended) Fit.Columns[k++].push_back(r.EweTrend[i]);
                 if (r.IDetrended) Fit.Columns[k++].push_back(r.ITrend[i]);
                 if (plan.AllCycles) Fit.Columns[k++].push_back(n);
@@ -189,7 +193,7 @@ TNoiseRun RunNoiseAnalysis(const TNoisePlan& plan, datafiles::TFileVarRec& heade
             }
             const std::vector<float> times = in.Time;
             block.Result = AnalyseNoise(in, settings);
-            files.Write(plan, times, run.Blocks == 0, block);
+            files.Write(plan, times, in.TimeOrigin, run.Blocks == 0, block);
             ++run.Blocks;
             if (hooks.BlockDone && !hooks.BlockDone(block)) {
                 run.End = ENoiseRunEnd::Ended;

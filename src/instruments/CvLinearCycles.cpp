@@ -47,9 +47,12 @@ void TCycleDetectionCVA::AddPoint(TRecordedPointPtr point, bool /*flush*/) {
 
 void TCycleDetectionCVA::SlopeStep() {
     FPrevSlope = FSlope;
+    // Times are taken from the window's oldest point: the slope is the same, and a window of a fast sweep
+    // hours into the experiment keeps its spread of times (the mean of t^2 would otherwise swallow it).
+    const double origin = FWindow.front()->Time_s;
     double st = 0, se = 0, ste = 0, stt = 0;
     for (const auto& p : FWindow) {
-        const double t = p->Time_s;
+        const double t = p->Time_s - origin;
         const double e = p->Ewe_V;
         st += t;
         se += e;

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string_view>
+#include <unordered_set>
 
 namespace lu::simulation {
 
@@ -323,6 +326,25 @@ void WriteCustomComments(platform::TIniFile& ini, int index, const std::string& 
     ini.WriteInteger(kCVExamplesSection, prefix + "NbComments", static_cast<int32_t>(lines.size()));
 }
 
+// The indexes of the custom examples that have at least one key in the file.
+std::unordered_set<int> CustomExamplesWithKeys(const platform::TIniFile& ini) {
+    static constexpr std::string_view kPrefix = "Custom";
+    std::unordered_set<int> indexes;
+    for (const auto& [key, value] : ini.ReadSectionValues(kCVExamplesSection)) {
+        const std::string_view k = key;
+        if (k.size() <= kPrefix.size() || !platform::SameTextW1252(k.substr(0, kPrefix.size()), kPrefix))
+            continue;
+        int n = 0;
+        const char* first = k.data() + kPrefix.size();
+        const char* const stop = k.data() + k.size();
+        const auto [end, error] = std::from_chars(first, stop, n);
+        if (error == std::errc() && end != first && end != stop && *end == '.' && n >= 1 &&
+            n <= kCVMaxCustomExamples)
+            indexes.insert(kCVBuiltInExamples + n - 1);
+    }
+    return indexes;
+}
+
 std::string CustomTitle(const platform::TIniFile& ini, int index) {
     return ini.ReadString(kCVExamplesSection, CustomPrefix(index) + "title", "").substr(0, kCVTitleMaxLength);
 }
@@ -450,7 +472,11 @@ bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page) {
     TCVExamplesFile file;
     if (!file.Usable()) return false;
     const int last = kCVBuiltInExamples + state.CustomCount - 1;
+    // An example without keys loads the readers' defaults: moving one onto another without keys changes
+    // nothing, so a count far beyond the examples written costs no time and fills no file with defaults.
+    const std::unordered_set<int> written = CustomExamplesWithKeys(file.Ini);
     for (int i = index + 1; i <= last; ++i) {
+        if (!written.contains(i) && !written.contains(i - 1)) continue;
         TCVsimParam p;
         ReadCustomSettings(file.Ini, i, page, p);
         WriteCustomSettings(file.Ini, i - 1, page, p);

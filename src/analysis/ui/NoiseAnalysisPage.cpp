@@ -43,7 +43,7 @@ constexpr int kNoiseMaxMemOrder = 1000;
 const char* const kNoiseCaption = "Electrochemical Noise Analysis error";
 
 QComboBox* NoiseCombo(QWidget* parent, QVBoxLayout* layout, const char* caption, const char* name,
-                      const std::vector<std::string>& items) {
+                      const std::vector<std::string>& items, const char* after = nullptr) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(caption, parent));
     auto* c = new QComboBox(parent);
@@ -51,6 +51,7 @@ QComboBox* NoiseCombo(QWidget* parent, QVBoxLayout* layout, const char* caption,
     for (const std::string& t : items)
         c->addItem(QString::fromStdString(t));
     row->addWidget(c, 1);
+    if (after) row->addWidget(new QLabel(after, parent));
     layout->addLayout(row);
     return c;
 }
@@ -63,7 +64,7 @@ std::string NoiseNow() {
 }
 
 std::string NoiseSig(double v) {
-    return foundation::FormatSignificant(v, 4, false);
+    return foundation::FormatSignificant(v, 4, true);
 }
 
 // The trace of the file showing y in the graph, or nullptr.
@@ -337,7 +338,7 @@ TNoiseAnalysisPage::TNoiseAnalysisPage(TAnalysisSession& session, QWidget* paren
     cmboEweTimeDeriveCorr_ENA =
         NoiseCombo(params, p, "Ewe trend removal", "cmboEweTimeDeriveCorr_ENA", trends);
     cmboITimeDeriveCorr_ENA = NoiseCombo(params, p, "I trend removal", "cmboITimeDeriveCorr_ENA", trends);
-    cbCycleSel_ENA = NoiseCombo(params, p, "Select", "cbCycleSel_ENA", {"current", "all"});
+    cbCycleSel_ENA = NoiseCombo(params, p, "Select", "cbCycleSel_ENA", {"current", "all"}, "cycle(s)");
     cmboMethod_ENA = NoiseCombo(params, p, "Method", "cmboMethod_ENA",
                                 {"Standard Deviation", "PSD with DFT", "PSD with MEM"});
     cmboApoWin_ENA = NoiseCombo(params, p, "Window", "cmboApoWin_ENA", FilterWindowTexts());

@@ -68,7 +68,7 @@ TRpFitPage::TRpFitPage(TAnalysisSession& session, QWidget* parent)
 
 void TRpFitPage::ClearResults() {
     Selection.Clear("....");
-    for (QLabel* l : {lbRp_RP, lbEcorr_RP, lbCorrelation_RP})
+    for (QLabel* l : {lbRp_RP, lbEcorr_RP, lbIcorr_RP, lbCorrelation_RP})
         l->setText("....");
 }
 

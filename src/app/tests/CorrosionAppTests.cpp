@@ -127,6 +127,12 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
     EXPECT_EQ(rp->lbIcorr_RP->text().right(3), QString::fromUtf8(" µA"));
+    // Betas that give no Icorr (beta a + beta c = 0) leave no Icorr of the betas before.
+    rp->neBetaa_RP->SetValue(-120);
+    EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
+    EXPECT_EQ(rp->lbIcorr_RP->text(), "....");
+    rp->neBetaa_RP->SetValue(60);
+    EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
     // A current density on the Y axis: Rp per area, Icorr per area.
     {
         graphs::TGraphSetup density;

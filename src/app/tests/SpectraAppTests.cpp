@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
@@ -195,6 +196,10 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     auto* method = Find<QComboBox>(frm, "cmboMethod_ENA");
     auto* cycles = Find<QComboBox>(frm, "cbCycleSel_ENA");
+    bool cyclesCaption = false; // "Select" [current|all] "cycle(s)"
+    for (const QLabel* label : cycles->parentWidget()->findChildren<QLabel*>())
+        cyclesCaption = cyclesCaption || label->text() == "cycle(s)";
+    EXPECT_TRUE(cyclesCaption);
     method->setCurrentIndex(1); // "PSD with DFT"
     cycles->setCurrentIndex(1); // all cycles
     Boxes.Answer({platform::IDYES});
@@ -277,6 +282,58 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(marked.front(), 30);
     EXPECT_EQ(marked.back(), 44);
     frm->close();
+}
+
+// A noise record 100 hours into a run, sampled every 0.1 s, is analysed as the same record at its start:
+// its times are regular (no question), its spectra and deviations the same, its trend file at its times.
+TEST_F(SpectraApp, NoiseAnalysisOfARecordDaysIntoARunSeesItsRegularTimes) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto record = [&](const std::string& name, double t0) {
+        std::vector<std::vector<double>> cols(4);
+        for (int i = 0; i < 400; ++i) {
+            cols[0].push_back(6); // measured
+            cols[1].push_back(t0 + 0.1 * i);
+            cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i) + 1e-5 * i);
+            cols[3].push_back(0.01 + 4e-5 * std::cos(0.7 * i));
+        }
+        const std::string file = Tmp.Root() + "data/" + name;
+        EXPECT_TRUE(analysis::WriteTitledResultFile(file, {1, 4, 6, 8}, {}, cols));
+        return file;
+    };
+    std::vector<std::string> sigmas;
+    for (const double t0 : {0.0, 3.6e5}) {
+        const std::string file = record(t0 == 0 ? "early.kxp" : "late.kxp", t0);
+        ASSERT_NE(ShowAgainst(file, 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA")->setCurrentIndex(1); // "Linear Fit"
+        Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(0);            // current cycle
+        Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(1);            // "PSD with DFT"
+        frm->btCalculate->click();
+        EXPECT_TRUE(Boxes.Shown().empty()) << t0 << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        sigmas.push_back(Find<QLabel>(frm, "lbStdDevEwe_ENA")->text().toStdString() + " " +
+                         Find<QLabel>(frm, "lbStdDevI_ENA")->text().toStdString() + " " +
+                         Find<QLabel>(frm, "lbRn_ENA")->text().toStdString());
+        // Rn of some 25 kOhm, its digits grouped as every result of the window.
+        EXPECT_TRUE(
+            QRegularExpression("^\\d\\d \\d{3} Ohm$").match(Find<QLabel>(frm, "lbRn_ENA")->text()).hasMatch())
+            << sigmas.back();
+        foundation::TFileVarRec header;
+        foundation::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileData(
+            Tmp.Root() + "data/" + (t0 == 0 ? "early" : "late") + "_ena_fit.kxp", header, rec));
+        ASSERT_EQ(header.NbPoints, 400);
+        double first = 0, last = 0;
+        ASSERT_TRUE(datafiles::GetPointValue(0, 1, header, rec, first));
+        ASSERT_TRUE(datafiles::GetPointValue(399, 1, header, rec, last));
+        EXPECT_NEAR(first, t0, 1e-3);
+        EXPECT_NEAR(last, t0 + 39.9, 1e-3);
+        frm->close();
+    }
+    EXPECT_EQ(sigmas[0], sigmas[1]);
 }
 
 // Cycle by cycle, the noise analysis saves each cycle's results: when they cannot be written (a folder

@@ -327,10 +327,7 @@ void TLimitTestForm::ApplyEnabling() {
 
 void TLimitTestForm::ShowUnit(int row) {
     const TRow& r = Rows[static_cast<size_t>(row)];
-    if (auto* label = dynamic_cast<QLabel*>(r.Unit)) {
-        TComboBoxAdapter var(r.Var);
-        label->setText(platform::FromWin1252(foundation::TestVarUnitText(&var)));
-    }
+    foundation::SetTestVarUnitLabel(r.Var, dynamic_cast<QLabel*>(r.Unit));
 }
 
 #define LU_LIMIT_FORM_BODY(NAME, DEF, SWEEP)                                                                 \

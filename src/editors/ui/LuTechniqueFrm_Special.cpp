@@ -364,8 +364,11 @@ bool TfTechniqueFrm_SCC::DisplayParameters() {
         const TChargeLimit limit = ReadChargeLimitWord(
             static_cast<uint32_t>(static_cast<int64_t>(NumberOf(params.GetValue(slot, 0)))));
         static_cast<QAbstractButton*>(ControlNamed("cb_TestQActive"))->setChecked(limit.Active);
-        static_cast<QComboBox*>(ControlNamed("cmbTestSign"))
-            ->setCurrentIndex(limit.Sign <= 1 ? limit.Sign : -1);
+        TComboBoxAdapter sign(static_cast<QComboBox*>(ControlNamed("cmbTestSign")));
+        if (limit.Sign <= foundation::testsign::Greater)
+            foundation::SetTestSignCode(&sign, limit.Sign);
+        else
+            sign.SetItemIndex(-1);
         cb_TestQActiveClick();
         return true;
     });
@@ -377,14 +380,15 @@ bool TfTechniqueFrm_SCC::ReadParameters() {
         catalogue::TFileParameters& params = *Technique->FileParams;
         const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Test_Config");
         if (slot < 0 || params.GetNbSteps() == 0) return true;
-        const int shown = static_cast<QComboBox*>(ControlNamed("cmbTestSign"))->currentIndex();
+        const TComboBoxAdapter shown(static_cast<QComboBox*>(ControlNamed("cmbTestSign")));
         const bool active = static_cast<QAbstractButton*>(ControlNamed("cb_TestQActive"))->isChecked();
         // A stored comparison the list cannot show stays as it was.
         const uint8_t sign =
-            shown >= 0 ? static_cast<uint8_t>(shown)
-                       : ReadChargeLimitWord(
-                             static_cast<uint32_t>(static_cast<int64_t>(NumberOf(params.GetValue(slot, 0)))))
-                             .Sign;
+            shown.ItemIndex() >= 0
+                ? foundation::GetTestSignCode(&shown)
+                : ReadChargeLimitWord(
+                      static_cast<uint32_t>(static_cast<int64_t>(NumberOf(params.GetValue(slot, 0)))))
+                      .Sign;
         const uint32_t word = ChargeLimitWord(active, sign);
         params.SetValue(slot,
                         ValueLike(params.GetValue(slot, 0), params.GetType(slot), static_cast<double>(word)));

@@ -29,11 +29,12 @@ std::vector<float> Sweep(float start, float first, float second, int cycles) {
     return e;
 }
 
-std::vector<TRecordedPoint> Feed(TCycleDetectionCVA& d, const std::vector<float>& e) {
+std::vector<TRecordedPoint> Feed(TCycleDetectionCVA& d, const std::vector<float>& e, double t0 = 0,
+                                 double dt = 0.01) {
     std::vector<TRecordedPoint> out;
     for (size_t i = 0; i < e.size(); ++i) {
         auto p = std::make_unique<TRecordedPoint>();
-        p->Time_s = 0.01 * static_cast<double>(i);
+        p->Time_s = t0 + dt * static_cast<double>(i);
         p->Ewe_V = e[i];
         p->Words = {static_cast<uint32_t>(i)};
         d.AddPoint(std::move(p), false);
@@ -67,6 +68,21 @@ TEST(CvLinearCycles, CrossingRuleCountsAtTheStartPotential) {
     EXPECT_EQ(changes, 2);
     // The sweep's last point lies exactly on 0 V: it ends the third cycle, for the points to come.
     EXPECT_EQ(d.CycleNumber(), 3);
+}
+
+// A fast sweep (10 us a point) late in a long experiment: the times' common offset must not drown the
+// window's slope (its spread of times is 4e-4 s against 1e4 s).
+TEST(CvLinearCycles, AFastSweepHoursIntoTheExperimentIsNumberedAsAtItsStart) {
+    const auto e = Sweep(0.0f, 1.0f, -1.0f, 3);
+    TCycleDetectionCVA early(2), late(2);
+    const auto a = Feed(early, e, 0, 1e-5);
+    const auto b = Feed(late, e, 1e4, 1e-5);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(early.CycleNumber(), 3);
+    EXPECT_EQ(late.CycleNumber(), 3);
+    EXPECT_EQ(late.BoundaryRule(), TCycleDetectionCVA::EBoundaryRule::Crossing);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(b[i].CycleNumber, a[i].CycleNumber) << i;
 }
 
 TEST(CvLinearCycles, TurningRuleWhenStartingAtAVertex) {

@@ -129,6 +129,29 @@ TEST_F(CVSimExamplesTest, TheFirstOfTheMostExamplesIsRemoved) {
     EXPECT_EQ(FindCVsimExample(State, last, kCVFitPage), kCVBuiltInExamples + kCVMaxCustomExamples - 2);
 }
 
+TEST_F(CVSimExamplesTest, ACountBeyondTheExamplesWrittenMovesOnlyWhatIsThere) {
+    // Examples 1, 2 and 5 are written; the count says the most. Removing the first moves 2 to 1 and 5 to 4,
+    // leaves 2 and 5 as the defaults, and writes no defaults for the thousands of examples never written.
+    CreateExamplesFile("[CVsim]\r\nCVsimEx_NbCustom=99999\r\n"
+                       "Custom1.title=one\r\nCustom1.E1.E0=0.1\r\n"
+                       "custom2.title=two\r\nCustom2.E1.E0=0.2\r\n"
+                       "Custom5.title=five\r\nCustom5.E1.E0=0.5\r\nCustom5.NbComments=1\r\n"
+                       "Custom5.comment1=fifth\r\nCustom7title=no example\r\n");
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples, kCVSimPage));
+    EXPECT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples - 1);
+    const std::vector<std::string> titles = CVsimExampleTitles(State);
+    const std::vector<std::string> firstFive(titles.begin() + kCVBuiltInExamples,
+                                             titles.begin() + kCVBuiltInExamples + 5);
+    EXPECT_EQ(firstFive, (std::vector<std::string>{"two", "", "", "five", ""}));
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples).Steps[0].E0, 0.2f);
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 1).Steps[0].E0, 0.2f); // the reader's default
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 3).Steps[0].E0, 0.5f);
+    EXPECT_EQ(CVsimExampleComments(kCVBuiltInExamples + 3), "fifth");
+    EXPECT_EQ(CVsimExampleComments(kCVBuiltInExamples + 4), "");
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 4).Steps[0].E0, 0.2f);
+    EXPECT_LT(Tmp.ReadFile("bin/Ondrix.ini").size(), 10000u);
+}
+
 TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {
     CreateExamplesFile(
         "[CVsim]\r\nCVsimEx_NbCustom=99999999\r\nCustom1.NbComments=abc\r\nCustom1.E1.E0=x\r\n");
