@@ -467,12 +467,6 @@ TEST(NewsletterWindow, AWindowClosedByItsLeavingOwnerGoesLater) {
     EXPECT_TRUE(window.isNull());
 }
 
-} // namespace
-} // namespace lu::experiments
-
-namespace lu::experiments {
-namespace {
-
 // The page is fetched while events go on: the user may close the window (it deletes itself) before the
 // page arrives. The page is then dropped, and nothing reaches the window that is gone.
 TEST(NewsletterWindow, AWindowClosedWhileItsPageLoadsIsLeftAlone) {
@@ -491,12 +485,6 @@ TEST(NewsletterWindow, AWindowClosedWhileItsPageLoadsIsLeftAlone) {
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(windows.Newsletter(), nullptr);
 }
-
-} // namespace
-} // namespace lu::experiments
-
-namespace lu::experiments {
-namespace {
 
 // What a page names besides itself is loaded only from the installed page's own folder: a page from the
 // web reaches no file of this computer (a device such as /dev/zero would never end), and the installed
