@@ -9,6 +9,7 @@
 #include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
@@ -49,7 +50,8 @@ std::string ValueText(uint8_t type, const TVariant& v) {
     case ptype::Integer:
         return std::to_string(catalogue::VarToInt64(v));
     case ptype::Single:
-        return platform::FormatIniFloat(catalogue::VarToDouble(v), platform::IniDecimalSeparator());
+        // With the user's decimal separator, as every ini file of the program; read with either.
+        return platform::FormatIniFloat(catalogue::VarToDouble(v), foundation::DecimalSeparator());
     default:
         return catalogue::VarToInt64(v) != 0 ? "1" : "0";
     }

@@ -41,6 +41,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Files.h"
 
 namespace lu::app::test {
 namespace {
@@ -54,6 +55,7 @@ using lu::test::TypeDuration;
 
 constexpr int32_t kOcv = 100;
 constexpr int32_t kCv = 103;
+constexpr int32_t kTriggerOut = 151;
 
 // What the user sees of the run of the shown experiment: Run, Stop, the form.
 struct TRunControls {
@@ -444,13 +446,18 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
 }
 
 // Module headers carry the day they were written as "mm/dd/yy" with the user's date separator: a user
-// whose dates read 12-31-26 gets that in every module of a recorded file.
-TEST_F(MainRoad, ARecordedFileDatesItsModulesWithTheUsersDateSeparator) {
+// whose dates read 12-31-26 gets that in every module of a recorded file. The settings file written
+// beside it (an OCV and a trigger out) holds its floats with the user's decimal separator.
+TEST_F(MainRoad, ARecordedFileFollowsTheUsersDateAndDecimalSeparators) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     TfMainForm& form = ShowMainWindow();
     Connect({1});
     ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kOcv, kTriggerOut});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Experiment().Techniques().GetItem(1)->FileParams->SetValue(1, catalogue::TVariant(0.25)));
+    form.Browser()->ForceSelection(5);
     const foundation::TFormatSettings saved = foundation::FormatSettings();
     struct TRestore {
         const foundation::TFormatSettings& Settings;
@@ -458,6 +465,7 @@ TEST_F(MainRoad, ARecordedFileDatesItsModulesWithTheUsersDateSeparator) {
     } restore{saved};
     foundation::TFormatSettings dashed = saved;
     dashed.DateSeparator = '-';
+    dashed.DecimalSeparator = ',';
     foundation::SetFormatSettings(dashed);
     const auto today = [] {
         const std::time_t now = std::time(nullptr);
@@ -472,7 +480,7 @@ TEST_F(MainRoad, ARecordedFileDatesItsModulesWithTheUsersDateSeparator) {
         Find<QPushButton>(&form, "sbtnRun")->click();
     }
     ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
-    ASSERT_EQ(Experiment().GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(Experiment().GetFilesName().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
     const std::string after = today();
     std::vector<datafiles::TModuleEntry> modules;
     std::string error;
@@ -481,6 +489,11 @@ TEST_F(MainRoad, ARecordedFileDatesItsModulesWithTheUsersDateSeparator) {
     for (const datafiles::TModuleEntry& module : modules)
         EXPECT_TRUE(module.Header.Date == before || module.Header.Date == after)
             << module.Header.ShortName << ": " << module.Header.Date << " (today " << after << ")";
+
+    const std::string settings = Tmp.Root() + "data/dated.kxs";
+    const auto text = platform::ReadWholeFile(settings);
+    ASSERT_TRUE(text.has_value()) << settings;
+    EXPECT_NE(text->find("\r\nPARAM11=0,25\r\n"), std::string::npos) << *text;
 }
 
 // A data file whose data module lists a variable id nobody knows: the user is told once, with the file

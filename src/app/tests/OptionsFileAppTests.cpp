@@ -2,6 +2,7 @@
 // main window is built and written when closing is accepted, come back byte for byte.
 #include "AppFixture.h"
 
+#include <climits>
 #include <filesystem>
 
 #include "experiments/ui/MainForm.h"
@@ -99,6 +100,25 @@ TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
     StartAgain();
     EXPECT_NE(foundation::DataFolder(), folder);
     EXPECT_TRUE(std::filesystem::is_directory(foundation::DataFolder()));
+}
+
+// A splitter width beyond any screen in the options file (a hand-edited or damaged file) still leaves
+// the browser and the panes beside it on the window, and the width written back at close is a real one.
+TEST_F(OptionsFileApp, AnAbsurdSplitterWidthStillShowsTheBrowser) {
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "[IHM]\r\nSplitterGraphSize=" + std::to_string(INT_MAX) +
+                                               "\r\nSplitterBrowserSize=" + std::to_string(INT_MAX) + "\r\n");
+    StartAgain();
+    experiments::TfMainForm& form = Program->MainForm();
+    lu::test::Pump(100);
+    const QWidget* browser = form.findChild<QWidget*>("pnlBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_GT(browser->width(), 50);
+    EXPECT_LT(browser->width(), form.width() - 50) << "the panes beside it keep some room";
+    form.close();
+    const std::string written = Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    const auto at = written.find("SplitterBrowserSize=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(std::stoi(written.substr(at + 20)), form.width()) << written.substr(at, 40);
 }
 
 } // namespace lu::app::test

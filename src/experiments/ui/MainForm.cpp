@@ -431,7 +431,10 @@ void TfMainForm::AdaptFormSizeToScreenRes() {
 void TfMainForm::SetSplitterPos() {
     const auto* o = foundation::GetIniOptions();
     if (!o) return;
-    if (o->SplitterBrowserSize > 50) Splitter1->setSizes({o->SplitterBrowserSize, 1000});
+    // Held to the largest widget width: the splitter adds the sizes up in an int, and a width near its
+    // limit (a damaged file) overflowed the sum and laid every pane outside the window.
+    if (o->SplitterBrowserSize > 50)
+        Splitter1->setSizes({std::min(o->SplitterBrowserSize, QWIDGETSIZE_MAX), 1000});
     if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize);
 }
 
