@@ -193,7 +193,7 @@ void TCVsimExWin::RemoveClick() {
         return;
     }
     if (!CVExAsk("Remove custom example #" + std::to_string(index + 1) + " ?")) return;
-    if (!RemoveCustomCVsimExample(State, index, Page)) {
+    if (!RemoveCustomCVsimExample(State, index)) {
         CVExBeep();
         return;
     }
