@@ -37,17 +37,23 @@
 namespace lu::app::test {
 namespace {
 
-class CVSimApp : public AppTest {};
+class CVSimApp : public AppTest {
+protected:
+    // A measured voltammogram "data/cell.kxr" shown as I vs. Ewe in a graph window.
+    void ShowCell() {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    }
+};
 
 TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
-                  }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ShowCell();
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->TraceCount(), 1);
@@ -111,11 +117,7 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
 TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ShowCell();
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     g->Traces()->SelectTrace(g->Traces()->At(0));
@@ -200,11 +202,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
 TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ShowCell();
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
