@@ -59,7 +59,7 @@ void ReadLog(const std::string& path) {
     if (ReadLogModuleHead(handle, path, true, head, dataPos, mh))
         for (int c = 0; c < head.ChangeCount && c < 64; ++c) {
             TLogChange change;
-            if (!ReadLogChange(handle, head.ExpCode, change)) break;
+            if (!ReadLogChange(handle, head, change)) break;
         }
     CloseFileSafe(handle);
 }

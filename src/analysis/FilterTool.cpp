@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/AnalysisTools.h"
+#include "analysis/FourierTool.h"
 #include "foundation/LuUtils.h"
 #include "numerics/VrMathFilters.h"
 #include "numerics/VrMathStats.h"
@@ -103,7 +104,9 @@ int32_t HigherOddWindow(int32_t value) {
 TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannelFilterSettings& settings,
                            const TStopToken& stop, const numerics::TProgressCallback& progress) {
     const auto n = static_cast<int32_t>(std::min(input.Time.size(), input.Value.size()));
-    std::vector<float> t(input.Time.begin(), input.Time.begin() + n);
+    // Times from the first point: absolute times days into a run lose their intervals in 32 bits.
+    const std::vector<float> t =
+        SinglesFromFirst(std::vector<double>(input.Time.begin(), input.Time.begin() + n));
     std::vector<float> v(input.Value.begin(), input.Value.begin() + n);
     numerics::TDynArrayOfSingle vr, xr;
     int32_t count = n;

@@ -71,6 +71,14 @@ bool CheckRegularIntervals(const std::vector<float>& x, int32_t n, bool dropLast
                                     platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
 }
 
+std::vector<float> SinglesFromFirst(const std::vector<double>& values) {
+    std::vector<float> singles;
+    singles.reserve(values.size());
+    for (const double v : values)
+        singles.push_back(static_cast<float>(v - values.front()));
+    return singles;
+}
+
 std::string MakeReciprocalTitle(const std::string& name, const std::string& unit) {
     if (name.empty()) return "1/" + unit;
     return unit.empty() ? "1/" + name : "1/" + name + "/(1/" + unit + ")";
@@ -88,7 +96,8 @@ TDftResult ComputeDft(const std::vector<double>& x, const std::vector<double>& y
                       double sineFrequency) {
     const auto n = static_cast<int32_t>(std::min(x.size(), y.size()));
     if (n < kDftMinimumPoints) throw TSpectrumError("The number of selected points must be greater then 10");
-    std::vector<float> xf(x.begin(), x.begin() + n), yf(y.begin(), y.begin() + n);
+    const std::vector<float> xf = SinglesFromFirst(std::vector<double>(x.begin(), x.begin() + n));
+    const std::vector<float> yf(y.begin(), y.begin() + n);
     numerics::TDynArrayOfSingle yr;
     int32_t count = n;
     double dt = 0;
@@ -96,9 +105,8 @@ TDftResult ComputeDft(const std::vector<double>& x, const std::vector<double>& y
         throw TSpectrumError("Cannot interpolate " + yName + " at regular " + xName + " intervals");
     yr.resize(static_cast<size_t>(n));
     numerics::RemoveMean(yr);
-    const double x0 = x.front();
-    numerics::ApplyWindow(yr, static_cast<float>(x0), static_cast<float>(x0 + (n - 1) * dt),
-                          static_cast<float>(dt), static_cast<uint8_t>(params.WindowType), false);
+    numerics::ApplyWindow(yr, 0, static_cast<float>((n - 1) * dt), static_cast<float>(dt),
+                          static_cast<uint8_t>(params.WindowType), false);
     TDftResult r;
     r.Dt = dt;
     r.Fs = 1 / dt;

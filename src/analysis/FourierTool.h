@@ -28,6 +28,10 @@ std::string MakeSuffixedFileName(const std::string& name, const std::string& suf
 bool CheckRegularIntervals(const std::vector<float>& x, int32_t n, bool dropLast, bool& warned,
                            const std::string& unit, const std::string& name, bool automatic);
 
+// The values from the first one, as 32-bit floats: times days into a run (1e5 s and more) sampled every
+// 0.1 s keep their regular intervals, which 32-bit absolute times lose.
+std::vector<float> SinglesFromFirst(const std::vector<double>& values);
+
 // "1/" name "/(1/" unit ")" (only "1/" unit without a name), and prefix name suffix "/" unit.
 std::string MakeReciprocalTitle(const std::string& name, const std::string& unit);
 std::string MakeWrappedTitle(const std::string& prefix, const std::string& name, const std::string& suffix,

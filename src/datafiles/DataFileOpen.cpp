@@ -112,7 +112,7 @@ bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec) {
         cell = head.CellChar;
         for (int i = 0; ok && i < head.ChangeCount; ++i) {
             TLogChange change;
-            ok = ReadLogChange(h, head.ExpCode, change);
+            ok = ReadLogChange(h, head, change);
             if (ok) cell = change.CellChar;
         }
     }

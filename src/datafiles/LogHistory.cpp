@@ -47,7 +47,7 @@ bool RenderDataFileLog(const std::string& fileName, ISettingsHistoryWriter& writ
             TLogChange previous = InitialState(head);
             for (int16_t k = 0; ok && k < head.ChangeCount; ++k) {
                 TLogChange change;
-                ok = ReadLogChange(handle, head.ExpCode, change);
+                ok = ReadLogChange(handle, head, change);
                 if (!ok) break;
                 CarryIRCompensation(previous, change);
                 ok = writer.WriteSettingsChange(previous, change, head.ExpCode);

@@ -130,7 +130,8 @@ bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, 
     return ReadTechParamBlock(catalogue::TechniqueTables(), handle, h.ExpCode, extras, h.Params);
 }
 
-bool ReadLogChange(int handle, int expCode, TLogChange& c) {
+bool ReadLogChange(int handle, const TLogHead& head, TLogChange& c) {
+    const int expCode = head.ExpCode;
     uint8_t when[8];
     if (!ReadExact(handle, when, 8)) return false;
     c.DateTime = GetF64(when);
@@ -139,7 +140,9 @@ bool ReadLogChange(int handle, int expCode, TLogChange& c) {
     if (!ReadCellCharRecord(handle, expCode, c.CellChar) || !ReadInstrumentBlock(handle, c.Instrument))
         return false;
     ClearParamRecord(c.Params);
-    return ReadTechParamBlock(catalogue::TechniqueTables(), handle, expCode, nullptr, c.Params);
+    const float extras[2] = {head.AdvParams.F32(TAdvancedParams::oEweMin),
+                             head.AdvParams.F32(TAdvancedParams::oEweMax)};
+    return ReadTechParamBlock(catalogue::TechniqueTables(), handle, expCode, extras, c.Params);
 }
 
 bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, int& version2) {

@@ -56,7 +56,9 @@ bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TL
 // for the caller to close, positioned at the first change).
 bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, TLogHead& head,
                        int64_t& dataPos, TModuleHeader& header);
-bool ReadLogChange(int handle, int expCode, TLogChange& change);
+// Reads the next change of the module whose head is `head`: an older parameter layout takes its potential
+// range from the head's advanced parameters, as the head's own block does.
+bool ReadLogChange(int handle, const TLogHead& head, TLogChange& change);
 
 // Instrument model code and the two version numbers from the run information of the LOG module;
 // 255, 0, 0 and false when the file has none.

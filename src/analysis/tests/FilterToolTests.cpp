@@ -73,6 +73,23 @@ TEST(FilterTool, LowPassKeepsTheSlowSineAndWritesOneRecordPerFilteredValue) {
     EXPECT_EQ(stages.back(), 2);
 }
 
+TEST(FilterTool, ARecordDaysIntoARunIsFilteredAsAtItsStart) {
+    const TFilterOutput early = FilterPoints(TwoSines(true), LowPass(20), TStopToken(), {});
+    TFilterInput late = TwoSines(true);
+    constexpr double kT0 = 3.6e5; // 100 hours
+    for (double& t : late.Time)
+        t += kT0;
+    const TFilterOutput out = FilterPoints(late, LowPass(20), TStopToken(), {});
+    ASSERT_EQ(out.Value.size(), early.Value.size());
+    EXPECT_NEAR(out.Dt, early.Dt, 1e-12);
+    for (size_t k = 0; k < out.Value.size(); ++k) {
+        EXPECT_NEAR(out.Time[k], kT0 + early.Time[k], 1e-6) << k;
+        EXPECT_NEAR(out.Value[k], early.Value[k], 1e-6) << k;
+        EXPECT_NEAR(out.X[k], early.X[k], 1e-6) << k;
+        EXPECT_EQ(out.DataIndex[k], early.DataIndex[k]) << k;
+    }
+}
+
 TEST(FilterTool, AnXOtherThanTimeIsResampledOnTheSameTimeGrid) {
     TChannelFilterSettings s;
     s.method = kFilterMovingAverage;

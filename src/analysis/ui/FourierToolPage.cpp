@@ -144,12 +144,11 @@ bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IA
     if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
     if (points.size() < 10) throw TSpectrumError("The number of selected points must be greater then 10");
     std::vector<double> x, y;
-    std::vector<float> xf;
     for (const graphs::TTraceValue& p : points) {
         x.push_back(p.X);
         y.push_back(p.Y);
-        xf.push_back(static_cast<float>(p.X));
     }
+    const std::vector<float> xf = SinglesFromFirst(x);
     DftVarNameUnit(model, info.XVar, run.XName, run.XUnit);
     DftVarNameUnit(model, info.YVar, run.YName, run.YUnit);
     bool warned = false;

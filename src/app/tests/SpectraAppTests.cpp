@@ -336,6 +336,48 @@ TEST_F(SpectraApp, NoiseAnalysisOfARecordDaysIntoARunSeesItsRegularTimes) {
     EXPECT_EQ(sigmas[0], sigmas[1]);
 }
 
+// A record 100 hours into a run, sampled every 0.1 s, has the spectrum of the same record at its start: its
+// times are regular (no question), its sampling and moduli the same; a Hann window makes the weights depend
+// on the times too.
+TEST_F(SpectraApp, FourierOfARecordDaysIntoARunSeesItsRegularTimes) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::vector<std::vector<double>> moduli;
+    std::vector<std::string> sampling;
+    for (const double t0 : {0.0, 3.6e5}) {
+        std::vector<std::vector<double>> cols(2);
+        for (int i = 0; i < 400; ++i) {
+            cols[0].push_back(t0 + 0.1 * i);
+            cols[1].push_back(0.01 * std::sin(2 * std::numbers::pi * 1.25 * 0.1 * i) +
+                              0.003 * std::cos(0.9 * i));
+        }
+        const std::string stem = Tmp.Root() + "data/" + (t0 == 0 ? "early" : "late");
+        ASSERT_TRUE(analysis::WriteTitledResultFile(stem + ".kxp", {4, 6}, {}, cols));
+        ASSERT_NE(ShowAgainst(stem + ".kxp", 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        Find<QComboBox>(frm, "cmboApoWin_FOUR")->setCurrentIndex(2); // "Hann"
+        frm->btCalculate->click();
+        EXPECT_TRUE(Boxes.Shown().empty()) << t0 << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        sampling.push_back(Find<QLabel>(frm, "lSampling_FOUR")->text().toStdString());
+        foundation::TFileVarRec header;
+        foundation::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileData(stem + "_dft.kxp", header, rec));
+        ASSERT_EQ(header.NbPoints, 200);
+        std::vector<double> m(200);
+        for (int32_t i = 0; i < 200; ++i)
+            ASSERT_TRUE(datafiles::GetPointValue(i, 3, header, rec, m[static_cast<size_t>(i)]));
+        moduli.push_back(m);
+        frm->close();
+    }
+    EXPECT_EQ(sampling[0], sampling[1]);
+    EXPECT_EQ(sampling[0], "0.1 s");
+    for (size_t i = 0; i < moduli[0].size(); ++i)
+        EXPECT_NEAR(moduli[1][i], moduli[0][i], 1e-6) << i;
+}
+
 // Cycle by cycle, the noise analysis saves each cycle's results: when they cannot be written (a folder
 // holds the results file's name), the user is told once and every cycle is still analysed.
 TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {

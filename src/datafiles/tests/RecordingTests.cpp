@@ -302,10 +302,10 @@ TEST_F(RecordingTest, LogModuleHistory) {
     EXPECT_EQ(back.LogRecord.U8(100), 0);
     EXPECT_EQ(back.Params.pBuf, head.Params.pBuf);
     TLogChange c;
-    ASSERT_TRUE(ReadLogChange(h, back.ExpCode, c));
+    ASSERT_TRUE(ReadLogChange(h, back, c));
     EXPECT_DOUBLE_EQ(c.DateTime, 45000.5);
-    ASSERT_TRUE(ReadLogChange(h, back.ExpCode, c));
-    EXPECT_FALSE(ReadLogChange(h, back.ExpCode, c));
+    ASSERT_TRUE(ReadLogChange(h, back, c));
+    EXPECT_FALSE(ReadLogChange(h, back, c));
     CloseFileSafe(h);
     EXPECT_EQ(pos + mh.Length, static_cast<int64_t>(Folder.ReadFile("log.kxr").size()));
 

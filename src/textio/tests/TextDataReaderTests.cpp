@@ -215,7 +215,7 @@ TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
     EXPECT_EQ(log.LogRecord.U8(TRunChannelInfo::oChannel), 4);
     EXPECT_DOUBLE_EQ(RunStartTime(log.RunInfo), 46000.5);
     dv::TLogChange change;
-    ASSERT_TRUE(dv::ReadLogChange(handle, kReadCvCode, change));
+    ASSERT_TRUE(dv::ReadLogChange(handle, log, change));
     dv::CloseFileSafe(handle);
     EXPECT_NEAR(change.DateTime, 46000.75, 1e-9);
     EXPECT_EQ(change.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "KCl");

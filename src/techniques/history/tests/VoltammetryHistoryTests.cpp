@@ -3,6 +3,8 @@
 // the old layouts and mapping tables, not from the engine's tables.
 #include "OldBlockBuilder.h"
 
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/LogHistory.h"
 #include "techniques/history/LayoutEngine.h"
 
 #include <cmath>
@@ -128,6 +130,52 @@ TEST_F(VoltammetryHistory, CVLayouts0And1) {
     ExpectConverted(6, 1, 18, old, cur);
     // A version-2 block of 18 parameters is this layout, not layout 2.
     ExpectConverted(6, 2, 18, old, cur);
+}
+
+// A run's settings history of an older CV layout: its changes take their potential range from the file's
+// advanced parameters, as its head does, so that the history shows no change of range that never was.
+TEST_F(VoltammetryHistory, LogChangesOfAnOlderLayoutTakeThePotentialRangeOfTheFile) {
+    datafiles::TFileVarRec vars;
+    vars.VarIds[0] = 4;
+    vars.NbVar = 1;
+    datafiles::TDataFileRec rec;
+    rec.FileName = Folder.Root() + "run.kxr";
+    int handle = -1;
+    std::string error;
+    ASSERT_TRUE(datafiles::CreateDataFileDefault(rec, handle, vars, {}, error)) << error;
+    datafiles::CloseFileSafe(handle);
+    datafiles::TLogHead head;
+    head.ExpCode = 6;
+    head.AdvParams.SetEweCtrlRange(kTestExtras[0], kTestExtras[1]);
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = 18; // layouts 0 and 1, 69 bytes a sequence
+    head.Params.pBuf.assign(69, 0);
+    head.Params.BufSize = 69;
+    std::vector<datafiles::TLogChange> changes(1);
+    datafiles::InitCellCharacteristics(changes[0].CellChar);
+    changes[0].Params = head.Params;
+    ASSERT_TRUE(datafiles::AppendLogModule(rec.FileName, head, changes));
+
+    struct TRanges : datafiles::ISettingsHistoryWriter {
+        static std::pair<float, float> Of(const datafiles::TParamBlock& b) {
+            return b.pBuf.size() < 27
+                       ? std::pair{0.0f, 0.0f}
+                       : std::pair{datafiles::GetF32(&b.pBuf[19]), datafiles::GetF32(&b.pBuf[23])};
+        }
+        bool WriteRunInfo(const datafiles::TLogHead& h) override {
+            Seen.push_back(Of(h.Params));
+            return true;
+        }
+        bool WriteSettingsChange(const datafiles::TLogChange&, const datafiles::TLogChange& c, int) override {
+            Seen.push_back(Of(c.Params));
+            return true;
+        }
+        std::vector<std::pair<float, float>> Seen;
+    } ranges;
+    ASSERT_TRUE(datafiles::RenderDataFileLog(rec.FileName, ranges));
+    const std::pair<float, float> range{kTestExtras[0], kTestExtras[1]};
+    EXPECT_EQ(ranges.Seen, (std::vector<std::pair<float, float>>{range, range}));
 }
 
 TEST_F(VoltammetryHistory, CVALayout0) {
