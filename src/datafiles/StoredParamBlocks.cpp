@@ -201,15 +201,17 @@ bool ReadTechParamBlock(const catalogue::TTechniqueTables& tables, int handle, i
 
 void NormalizeValueUnit(float& value, uint8_t& index, uint8_t limit) {
     if (IsUndefinedBits32(std::bit_cast<uint32_t>(value)) || value == 0.0f) return;
-    double v = value;
+    // Every step is a single: stored converted values must come out as the same bytes (a double carried
+    // through the loop can take one step more, 1e-6 giving 1 at index 2 instead of 0.001 at index 1).
+    float v = value;
     if (v > 0) {
         while (v < 0.001 && index < limit) {
-            v *= 1000.0;
+            v *= 1000.0f;
             ++index;
         }
     } else {
         while (v > -0.001 && index < limit) {
-            v *= 1000.0;
+            v *= 1000.0f;
             ++index;
         }
     }
@@ -223,14 +225,14 @@ void NormalizeValueUnit(float& value, uint8_t& index, uint8_t limit) {
         };
         const double a = round3(v);
         const double e1 = std::fabs(v - a);
-        const double b = round3(v * 1000.0);
+        const double b = round3(static_cast<double>(v) * 1000.0);
         const double e2 = std::fabs(v - b * 0.001);
-        if (e2 < e1 && std::fabs(a - b * 0.001) > v * 1e-7) {
-            v *= 1000.0;
+        if (e2 < e1 && std::fabs(a - b * 0.001) > static_cast<double>(v) * 1e-7) {
+            v *= 1000.0f;
             ++index;
         }
     }
-    value = static_cast<float>(v);
+    value = v;
 }
 
 bool GetParam(const catalogue::TTechniqueTables& tables, int expCode, int p, int s, uint8_t* out,

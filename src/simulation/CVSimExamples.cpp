@@ -466,7 +466,7 @@ bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& da
     return file.Ini.UpdateFile();
 }
 
-bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page) {
+bool RemoveCustomCVsimExample(TCVExamplesState& state, int index) {
     ReadCustomExampleCount(state);
     if (!IsCustomIndex(state, index)) return false;
     TCVExamplesFile file;
@@ -477,9 +477,12 @@ bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page) {
     const std::unordered_set<int> written = CustomExamplesWithKeys(file.Ini);
     for (int i = index + 1; i <= last; ++i) {
         if (!written.contains(i) && !written.contains(i - 1)) continue;
+        // The scan moves too, whichever page opened the window: an example left with the scan of the one
+        // it replaced would load settings that no one stored. One written without scan keys reads the
+        // defaults, which it then keeps.
         TCVsimParam p;
-        ReadCustomSettings(file.Ini, i, page, p);
-        WriteCustomSettings(file.Ini, i - 1, page, p);
+        ReadCustomSettings(file.Ini, i, kCVSimPage, p);
+        WriteCustomSettings(file.Ini, i - 1, kCVSimPage, p);
         file.Ini.WriteString(kCVExamplesSection, CustomPrefix(i - 1) + "title",
                              file.Ini.ReadString(kCVExamplesSection, CustomPrefix(i) + "title", ""));
         WriteCustomComments(file.Ini, i - 1, ReadCustomComments(file.Ini, i));

@@ -48,10 +48,10 @@ struct TCVExampleData {
 // Writes one thing of custom example `index` (or the count). False when the file is missing or
 // writing fails.
 bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data);
-// Removes custom example `index`: the later ones move down one number (settings, title, comments) and
-// the count decreases. The keys of the former last example stay behind the count. False for an index
-// that names no custom example or a file that cannot be written.
-bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page);
+// Removes custom example `index`: the later ones move down one number (mechanism and scan settings,
+// title, comments) and the count decreases. The keys of the former last example stay behind the count.
+// False for an index that names no custom example or a file that cannot be written.
+bool RemoveCustomCVsimExample(TCVExamplesState& state, int index);
 
 std::string CustomExampleTitle(const TCVMechanismParam& p);
 bool CompareCVMechanisms(const TCVMechanismParam& a, const TCVMechanismParam& b);

@@ -8,15 +8,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
+#include "foundation/AnalysisSettings.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -33,17 +37,23 @@
 namespace lu::app::test {
 namespace {
 
-class CVSimApp : public AppTest {};
+class CVSimApp : public AppTest {
+protected:
+    // A measured voltammogram "data/cell.kxr" shown as I vs. Ewe in a graph window.
+    void ShowCell() {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    }
+};
 
 TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
-                  }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ShowCell();
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->TraceCount(), 1);
@@ -107,11 +117,7 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
 TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ShowCell();
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     g->Traces()->SelectTrace(g->Traces()->At(0));
@@ -188,6 +194,38 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     analysis::TTextLines lines;
     frm->GetResultsText(lines);
     EXPECT_EQ(lines, analysis::TTextLines{std::string()});
+    frm->close();
+}
+
+// Removing the last custom example leaves its keys behind the count; an example added in its place
+// shows its own (empty) comments, not the removed one's.
+TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
+    Start();
+    ShowMainWindow();
+    ShowCell();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+    page->neVb_CVS->SetValue(0.123); // settings of no example
+    std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
+        << "[CVsim]\r\nCVsimEx_NbCustom=0\r\nCustom1.title=removed\r\nCustom1.NbComments=1\r\n"
+           "Custom1.comment1=left behind\r\n";
+
+    std::string title, comments;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<simulation::TCVsimExWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(win, nullptr);
+        win->bAdd->click();
+        title = win->tExTitle->text().toStdString();
+        comments = win->mExComments->toPlainText().toStdString();
+        win->bClose->click();
+    });
+    page->Mech.bExample->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(title, "(E), DLSI");
+    EXPECT_EQ(comments, "");
+    EXPECT_EQ(simulation::CVsimExampleComments(simulation::kCVBuiltInExamples), "");
     frm->close();
 }
 

@@ -199,6 +199,7 @@ TEST(NormalizeValueUnit, StepsOfAThousand) {
     const Case cases[] = {
         {0.0005f, 0, 4, 0.5f, 1},    {0.0f, 0, 4, 0.0f, 0},          {-0.0000005f, 0, 4, -0.5f, 2},
         {0.0005f, 0, 0, 0.0005f, 0}, {0.0012345f, 0, 4, 1.2345f, 1}, {2.5f, 1, 4, 2.5f, 1},
+        {1e-6f, 0, 4, 0.001f, 1}, // 1e-6f x 1000 rounds to the single 0.001f, which ends the steps
     };
     for (const auto& k : cases) {
         float v = k.in;

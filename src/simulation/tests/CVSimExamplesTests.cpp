@@ -95,7 +95,7 @@ TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     EXPECT_FLOAT_EQ(LoadedExample(15).Ei, 2.7f);
     EXPECT_EQ(FindCVsimExample(State, LoadedExample(15), kCVSimPage), 15);
 
-    ASSERT_TRUE(RemoveCustomCVsimExample(State, 14, kCVSimPage));
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, 14));
     EXPECT_EQ(State.CustomCount, 2);
     EXPECT_EQ(ReadCustomExampleCount(State), 2);
     EXPECT_EQ(CVsimExampleTitle(14), "custom 3");
@@ -104,7 +104,7 @@ TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     EXPECT_EQ(LoadedExample(14).Mechanism, "EE");
     TCVsimParam gone;
     EXPECT_FALSE(LoadCVsimExample(State, 15, kCVSimPage, gone));
-    EXPECT_FALSE(RemoveCustomCVsimExample(State, 3, kCVSimPage)); // a built-in example
+    EXPECT_FALSE(RemoveCustomCVsimExample(State, 3)); // a built-in example
 }
 
 // With as many custom examples as the file may hold, removing the first moves every later one down a
@@ -120,7 +120,7 @@ TEST_F(CVSimExamplesTest, TheFirstOfTheMostExamplesIsRemoved) {
     EXPECT_EQ(CVsimExampleTitles(State).back(), "example 10000");
     EXPECT_EQ(FindCVsimExample(State, last, kCVFitPage), kCVBuiltInExamples + kCVMaxCustomExamples - 1);
 
-    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples, kCVSimPage));
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples));
     ASSERT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples - 1);
     const std::vector<std::string> titles = CVsimExampleTitles(State);
     ASSERT_EQ(titles.size(), static_cast<size_t>(kCVBuiltInExamples + kCVMaxCustomExamples - 1));
@@ -137,7 +137,7 @@ TEST_F(CVSimExamplesTest, ACountBeyondTheExamplesWrittenMovesOnlyWhatIsThere) {
                        "custom2.title=two\r\nCustom2.E1.E0=0.2\r\n"
                        "Custom5.title=five\r\nCustom5.E1.E0=0.5\r\nCustom5.NbComments=1\r\n"
                        "Custom5.comment1=fifth\r\nCustom7title=no example\r\n");
-    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples, kCVSimPage));
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples));
     EXPECT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples - 1);
     const std::vector<std::string> titles = CVsimExampleTitles(State);
     const std::vector<std::string> firstFive(titles.begin() + kCVBuiltInExamples,
@@ -150,6 +150,21 @@ TEST_F(CVSimExamplesTest, ACountBeyondTheExamplesWrittenMovesOnlyWhatIsThere) {
     EXPECT_EQ(CVsimExampleComments(kCVBuiltInExamples + 4), "");
     EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 4).Steps[0].E0, 0.2f);
     EXPECT_LT(Tmp.ReadFile("bin/Ondrix.ini").size(), 10000u);
+}
+
+// A removal moves the scan keys with the rest of each example, also when the CV Fit page opened the
+// window: an example would otherwise keep the scan of the one it replaced.
+TEST_F(CVSimExamplesTest, RemovalMovesTheScanToo) {
+    CreateExamplesFile("[CVsim]\r\nCVsimEx_NbCustom=3\r\n"
+                       "Custom1.E1.E0=0.1\r\nCustom1.Ei=0.9\r\n"
+                       "Custom2.E1.E0=0.2\r\nCustom2.Ei=0.8\r\n"
+                       "Custom3.E1.E0=0.3\r\n"); // written from CV Fit: no scan keys
+    ASSERT_EQ(ReadCustomExampleCount(State), 3);
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples));
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples).Steps[0].E0, 0.2f);
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples).Ei, 0.8f);
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 1).Steps[0].E0, 0.3f);
+    EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 1).Ei, 0.5f); // the reader's default
 }
 
 TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {

@@ -180,6 +180,9 @@ void TCVsimExWin::AddClick() {
     State.CustomCount = number;
     data.Text = CustomExampleTitle(current);
     WriteCVsimExample(index, ECVExampleWrite::Title, data);
+    // A removed example's keys stay behind the count: the new one starts without its comments.
+    TCVExampleData noComments;
+    WriteCVsimExample(index, ECVExampleWrite::Comments, noComments);
     lbTitle->addItem(CVExampleEntry(index, data.Text));
     lbTitle->item(index)->setForeground(Qt::blue);
     lbTitle->setCurrentRow(index);
@@ -193,7 +196,7 @@ void TCVsimExWin::RemoveClick() {
         return;
     }
     if (!CVExAsk("Remove custom example #" + std::to_string(index + 1) + " ?")) return;
-    if (!RemoveCustomCVsimExample(State, index, Page)) {
+    if (!RemoveCustomCVsimExample(State, index)) {
         CVExBeep();
         return;
     }
