@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             simulation::CVsimParamsToText(params, lines, page);
             simulation::FindCVsimExample(state, params, page);
         }
-    if (custom > 0)
-        simulation::RemoveCustomCVsimExample(state, simulation::kCVBuiltInExamples, simulation::kCVSimPage);
+    if (custom > 0) simulation::RemoveCustomCVsimExample(state, simulation::kCVBuiltInExamples);
     return 0;
 }
