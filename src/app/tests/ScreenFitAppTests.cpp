@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -181,9 +182,13 @@ struct TBoxSeen {
 TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready) {
     TBoxSeen shown;
     platform::TQtMessageBoxService service;
+    // A box that never becomes ready is looked at all the same after a while: the test then fails on
+    // what it saw instead of waiting for ever on a box nobody closes.
+    QElapsedTimer waited;
+    waited.start();
     std::function<void()> look = [&] {
         QWidget* box = QApplication::activeModalWidget();
-        if (!box || !ready(box)) {
+        if (!box || (!ready(box) && waited.elapsed() < 10000)) {
             QTimer::singleShot(20, look);
             return;
         }
