@@ -200,14 +200,14 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.1);
     page->Mech.Steps[0].nek0->SetValue(example.Steps[0].k0 * 1e-4);
     Boxes.Clear();
+    Boxes.Answer({platform::IDOK});
     frm->btMinimize->click();
-    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0], "Rewrite " + fitted + " ?");
+    const std::string said = Boxes.Texts()[1];
     EXPECT_EQ(
-        Boxes.Texts()[0].rfind("The fitted values lie where CV Sim refuses this scan: Ei must be superior "
-                               "to 0.",
-                               0),
-        0u)
-        << Boxes.Texts()[0];
+        said.rfind("The fitted values lie where CV Sim refuses this scan: Ei must be superior to 0.", 0), 0u)
+        << said;
     frm->close();
 }
 
