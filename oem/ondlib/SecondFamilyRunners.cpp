@@ -79,7 +79,7 @@ public:
                     Ended(ctx, false);
                     continue;
                 }
-                if (FirstPointDue(ctx) && ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
+                if (FirstPointDue(ctx) && ctx.Now() + FirstStampedStep(ctx) > tEnd + 1e-12) return false;
                 Pending_ = false;
                 Begin(ctx);
             }
@@ -181,7 +181,7 @@ private:
         Value_ = ControlAt(ctx, 0.0);
         if (!first) return;
         // The first point, one time base after the segment starts.
-        const double dt = FirstStep(ctx);
+        const double dt = Held() ? FirstStampedStep(ctx) : FirstStep(ctx);
         Value_ = ControlAt(ctx, dt);
         if (Held())
             AdvanceHeld(ctx, Seg_.Control, Value_, dt, Start_);
@@ -577,7 +577,7 @@ private:
     // the earliest of the next recording time, the next vertex and the end.
     double NextSample(const TRunContext& ctx) const {
         const double margin = Margin(ctx);
-        double due = Start_ + std::max(KFirstPoint_s, ctx.TimeBase());
+        double due = Start_ + FirstStep(ctx);
         if (Last_ > Start_) {
             due = Times_.back();
             if (Interval_ > 0) {

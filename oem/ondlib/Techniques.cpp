@@ -195,7 +195,7 @@ private:
         // interval on.
         First_ = !Begun_;
         Begun_ = true;
-        FirstAt_ = StepStart_ + FirstStep(ctx);
+        FirstAt_ = StepStart_ + FirstStampedStep(ctx);
         MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
         Limits_ = HasLimits(T_, Step_);
         Active_ = true;

@@ -176,13 +176,17 @@ inline double GridTime(double start, double duration, double interval, int64_t k
     return start + offset;
 }
 
-// The first step of a technique or of a part of it that starts now, before its first point: to the first
-// time stamp from 50 microseconds on whatever the time base (the same points on every model), and at least
-// one time base, so that the point has a time stamp of its own and holds the values of that time.
+// The first step of a technique or of a part of it, before its first point: 50 microseconds whatever the
+// time base (the same points on every model), and at least one time base, so that the point has a time
+// stamp of its own.
 inline constexpr double KFirstPoint_s = 5e-5;
 inline double FirstStep(const TRunContext& ctx) {
-    const double now = ctx.Now();
-    return ctx.StampAtOrAfter(now + std::max(KFirstPoint_s, ctx.TimeBase())) - now;
+    return std::max(KFirstPoint_s, ctx.TimeBase());
+}
+// The first point of a held level set now, whose current changes fast (a jump): on the first time stamp
+// after FirstStep, so that it holds the current of its own time.
+inline double FirstStampedStep(const TRunContext& ctx) {
+    return ctx.StampAtOrAfter(ctx.Now() + FirstStep(ctx)) - ctx.Now();
 }
 
 class TRunner {
