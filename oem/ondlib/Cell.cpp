@@ -155,22 +155,47 @@ double TCell::SolveFaradaic(double edl, double dt) {
     return Params_.N * KFaraday * Params_.Area * v;
 }
 
-double TCell::FindEdl(double dt, bool potentiostatic, double control, double& iext) {
+double TCell::FindEdl(double dt, bool potentiostatic, double control, double from, double& iext) {
     const double cdl = std::max(Params_.Cdl, 1e-15);
-    const double rct = Params_.Rct > 0 ? Params_.Rct : 1e300;
+    const bool background = Params_.Rct > 0;
+    const double gct = background ? 1.0 / Params_.Rct : 0.0;
     const double ru = Params_.Ru - Rcomp_;
     const double eOld = Edl_;
+    // The control moves linearly over the step from `from` (a sweep) or holds its value from the step's
+    // start (a level set there).
+    const double start = std::isfinite(from) ? from : control;
+    if (potentiostatic && ru < 1e-9) {
+        // Ideal compensation: the interface follows the control at once, the double layer's charge of a
+        // jump passes in an instant at the step's start; at the end of a sweep's step it takes Cdl dE/dt.
+        const double iF = SolveFaradaic(control, dt);
+        iext = cdl * (control - start) / dt + iF + (control - Params_.Erest) * gct;
+        MeanEdl_ = 0.5 * (control + start);
+        return control;
+    }
+    // Over the step the faradaic current is taken at its end (implicit, with the diffusion step), the rest
+    // of the circuit exactly: the double layer is charged through the conductance g (the solution's and the
+    // background's in parallel, or the background's alone under an imposed current) by the drive
+    // D(t) = g Edl(inf), linear in time, whose response is
+    //   Edl(t) = (D(t) - s tau) / g + (Edl(0) - (D(0) - s tau) / g) exp(-t / tau),  tau = Cdl / g, s = dD/dt.
+    // Written as a current balance at the step's end (finite as g goes to 0):
+    //   Cdl (Edl - Edl(0)) / (dt phi) + g Edl(0) = D(dt) - psi (D(dt) - D(0)),
+    // phi = (1 - exp(-k)) / k, psi = 1/k - 1/(exp(k) - 1), k = dt / tau; an implicit Euler step (phi = 1,
+    // psi = 0) overstated a step's response time by several per cent.
+    const double g = potentiostatic ? 1.0 / ru + gct : gct;
+    const double k = dt * g / cdl;
+    const double phi = k < 1e-8 ? 1.0 - 0.5 * k : -std::expm1(-k) / k;
+    const double psi = k < 1e-4 ? 0.5 - k / 12.0 : 1.0 / k - 1.0 / std::expm1(k);
+    // The share of the way from Edl(0) to Edl(dt) that the mean over the step lies at (1/2 for a short
+    // step, 1 for a long one), for a held drive; a sweep's adds its lag.
+    const double w = k < 1e-4 ? 0.5 + k / 12.0 : (1.0 - phi) / (k * phi);
+    const double drive = potentiostatic ? control / ru + Params_.Erest * gct : control + Params_.Erest * gct;
+    const double driveStart = potentiostatic ? start / ru + Params_.Erest * gct : start + Params_.Erest * gct;
+    const double lead = drive - psi * (drive - driveStart) - g * eOld;
     auto residual = [&](double e, double& current) {
         const double iF = SolveFaradaic(e, dt);
         current = potentiostatic ? (control - e) / ru : control;
-        return cdl * (e - eOld) / dt + iF + (e - Params_.Erest) / rct - current;
+        return cdl * (e - eOld) / (dt * phi) + iF - lead;
     };
-    if (potentiostatic && ru < 1e-9) {
-        // Ideal compensation: the interface follows the control at once.
-        const double iF = SolveFaradaic(control, dt);
-        iext = cdl * (control - eOld) / dt + iF + (control - Params_.Erest) / rct;
-        return control;
-    }
     // Bracket the root (the residual grows with the potential), then bisect with secant steps.
     double lo = eOld, hi = eOld;
     double glo = residual(lo, iext), ghi = glo;
@@ -198,25 +223,33 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double& ie
         double guess = (ghi != glo) ? lo - glo * (hi - lo) / (ghi - glo) : 0.5 * (lo + hi);
         // Keep the secant step well inside the bracket, else bisect.
         if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo))) guess = 0.5 * (lo + hi);
-        const double g = residual(guess, iext);
-        if (g > 0) {
+        const double gv = residual(guess, iext);
+        if (gv > 0) {
             hi = guess;
-            ghi = g;
+            ghi = gv;
         } else {
             lo = guess;
-            glo = g;
+            glo = gv;
         }
         e = guess;
-        if (std::fabs(g) < 1e-15) break;
+        if (std::fabs(gv) < 1e-15) break;
     }
     residual(e, iext); // leave Work_ and iext at the final potential
+    // The mean of Edl over the step (for the background's charge): a held drive's exponential lies the
+    // share w of the way; a sweep's also lags by half its change of D / g.
+    if (g > 0) {
+        const double lag = (drive - driveStart) / g;
+        MeanEdl_ = e + (eOld - e + lag) * (1.0 - w) - 0.5 * lag;
+    } else {
+        MeanEdl_ = 0.5 * (e + eOld);
+    }
     return e;
 }
 
 double TCell::ChargeOver(double edl, double dt) const {
     const double cdl = std::max(Params_.Cdl, 1e-15);
     double q = cdl * (edl - Edl_);
-    if (Params_.Rct > 0) q += (0.5 * (edl + Edl_) - Params_.Erest) / Params_.Rct * dt;
+    if (Params_.Rct > 0) q += (MeanEdl_ - Params_.Erest) / Params_.Rct * dt;
     // O made at the electrode is what the grid holds more of (trapezoidal weights of the nodes, the
     // last node held at the bulk value).
     double made = 0.0;
@@ -237,10 +270,10 @@ void TCell::Commit(double edl, double dt) {
     LastDt_ = dt;
 }
 
-double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
+double TCell::StepPotentiostatic(double ewe, double dt, double iMax, double from) {
     if (!(dt > 0)) return I_;
     double i = 0.0;
-    const double edl = FindEdl(dt, true, ewe, i);
+    const double edl = FindEdl(dt, true, ewe, from, i);
     if (std::fabs(i) > iMax) {
         // The current stays at the full scale; the potential follows the cell.
         StepGalvanostatic(std::copysign(iMax, i), dt);
@@ -261,7 +294,7 @@ double TCell::StepCoupled(double eSource, double rSeries, double dt) {
     const double saved = Rcomp_;
     Rcomp_ = saved - rSeries;
     double i = 0.0;
-    const double edl = FindEdl(dt, true, eSource, i);
+    const double edl = FindEdl(dt, true, eSource, eSource, i);
     Rcomp_ = saved;
     Commit(edl, dt);
     I_ = i;
@@ -270,17 +303,17 @@ double TCell::StepCoupled(double eSource, double rSeries, double dt) {
     return I_;
 }
 
-double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax) {
+double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax, double from) {
     if (!(dt > 0)) return Ewe_;
     const double ru = Params_.Ru - Rcomp_;
     double unused = 0.0;
-    const double edl = FindEdl(dt, false, i, unused);
+    const double edl = FindEdl(dt, false, i, from, unused);
     const double ewe = edl + i * ru;
     if (ewe > eMax || ewe < eMin) {
         // The potential stays at the limit it met; the cell takes what current that gives.
         const double limit = ewe > eMax ? eMax : eMin;
         double current = 0.0;
-        Commit(FindEdl(dt, true, limit, current), dt);
+        Commit(FindEdl(dt, true, limit, limit, current), dt);
         I_ = current;
         Ewe_ = limit;
         Limited_ = true;

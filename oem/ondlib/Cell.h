@@ -5,8 +5,9 @@
 //                +--- redox couple O + n e <-> R (Butler-Volmer at the surface, semi-infinite diffusion)
 //
 // The couple's concentrations live on an expanding finite-difference grid (equal diffusion coefficients,
-// so C_O + C_R stays uniform); each time step is implicit in the double-layer potential (backward Euler)
-// and the concentrations (second-order backward differences over the last two steps, which follow a
+// so C_O + C_R stays uniform); over each time step the double layer follows its exact response to the
+// step's drive (a level or a ramp) with the faradaic current implicit at the step's end, and the
+// concentrations (second-order backward differences over the last two steps, which follow a
 // diffusion transient to a fraction of a per cent where backward Euler overstated it by several). Currents
 // are anodic positive, in amperes; potentials in volts vs the reference.
 #pragma once
@@ -56,13 +57,17 @@ public:
     void SetCompensation(double rcomp_ohm) { Rcomp_ = rcomp_ohm; }
     double Compensation() const { return Rcomp_; }
 
-    // Advances dt seconds with the working electrode held at ewe (V); returns the current. A current
-    // beyond iMax (A) cannot be delivered: the current stays at +/-iMax and the potential falls short.
-    double StepPotentiostatic(double ewe, double dt, double iMax = std::numeric_limits<double>::infinity());
-    // Advances dt seconds with the current i imposed (A; 0 = open circuit); returns Ewe. A potential
-    // outside [eMin, eMax] (V) cannot be reached: Ewe stays at the limit and the current falls short.
+    // Advances dt seconds with the working electrode held at ewe (V) from the step's start, or moved
+    // linearly to it from `from` (a sweep); returns the current at the step's end. A current beyond iMax
+    // (A) cannot be delivered: the current stays at +/-iMax and the potential falls short.
+    double StepPotentiostatic(double ewe, double dt, double iMax = std::numeric_limits<double>::infinity(),
+                              double from = std::numeric_limits<double>::quiet_NaN());
+    // Advances dt seconds with the current i imposed (A; 0 = open circuit) from the step's start, or moved
+    // linearly to it from `from`; returns Ewe. A potential outside [eMin, eMax] (V) cannot be reached: Ewe
+    // stays at the limit and the current falls short.
     double StepGalvanostatic(double i, double dt, double eMin = -std::numeric_limits<double>::infinity(),
-                             double eMax = std::numeric_limits<double>::infinity());
+                             double eMax = std::numeric_limits<double>::infinity(),
+                             double from = std::numeric_limits<double>::quiet_NaN());
     // Advances dt seconds with the working electrode joined through rSeries (ohm) to a source at eSource
     // (V), as the counter electrode of a zero resistance ammeter; returns the current.
     double StepCoupled(double eSource, double rSeries, double dt);
@@ -97,9 +102,10 @@ private:
         double Scale = 0, Now = 1, Before = 0; // Base = Now C_n - Before C_n-1
     };
     TDerivative DerivativeOver(double dt) const;
-    // Solves one step for the double-layer potential without keeping it (Work_ holds its concentrations);
-    // iext receives the current through the cell.
-    double FindEdl(double dt, bool potentiostatic, double control, double& iext);
+    // Solves one step for the double-layer potential without keeping it (Work_ holds its concentrations,
+    // MeanEdl_ its mean over the step); iext receives the current through the cell at the step's end. The
+    // control holds from the step's start, or moves linearly from `from` when that is finite.
+    double FindEdl(double dt, bool potentiostatic, double control, double from, double& iext);
     void Commit(double edl, double dt);
     // The charge of a step from the state before it (Edl_, Cox_) to edl and Work_.
     double ChargeOver(double edl, double dt) const;
@@ -111,6 +117,7 @@ private:
     double I_ = 0.0;
     bool Limited_ = false;
     double StepCharge_ = 0.0;
+    double MeanEdl_ = 0.1; // the double-layer potential's mean over the last step solved
     double Ctot_ = 0.0;
     std::vector<double> X_;    // node positions, cm
     std::vector<double> Cox_;  // concentration of O at the nodes, mol/cm3

@@ -352,9 +352,10 @@ private:
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
         const double before = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
         ++Done_;
+        const double from = Value_;
         Value_ = next;
         if (vertex) SegmentReady_ = false;
-        ctx.AdvanceCell(EControl::Potential, Value_, dt);
+        ctx.AdvanceCell(EControl::Potential, Value_, dt, from);
         const double after = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
         const double mid = 0.5 * (before + after);
         const double i = ctx.Cell().I();

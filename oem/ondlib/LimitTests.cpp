@@ -1,5 +1,7 @@
 #include "LimitTests.h"
 
+#include <cmath>
+
 namespace lu::oem {
 
 namespace {
@@ -47,10 +49,16 @@ bool HasLimits(const TLoadedTechnique& t, size_t step) {
     return false;
 }
 
-bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt,
+bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt, double heldSince,
                  const std::function<bool()>& met) {
+    auto advance = [&](double span) {
+        if (std::isfinite(heldSince))
+            AdvanceHeld(ctx, control, level, span, heldSince);
+        else
+            ctx.AdvanceCell(control, level, span);
+    };
     TRunState before = ctx.SaveState();
-    ctx.AdvanceCell(control, level, dt);
+    advance(dt);
     if (!met()) return false;
     // It holds at hi, not at lo: bisect on the time stamps between them.
     const double margin = 1e-3 * ctx.TimeBase();
@@ -61,7 +69,7 @@ bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt,
         if (!(mid < hi - margin)) mid = ctx.StampAtOrAfter(lo + margin);
         if (!(mid > lo + margin && mid < hi - margin)) break; // no time stamp between them
         ctx.RestoreState(before);
-        ctx.AdvanceCell(control, level, mid - lo);
+        advance(mid - lo);
         if (met()) {
             hi = mid;
             at = ctx.SaveState();

@@ -32,7 +32,7 @@ bool HasLimits(const TLoadedTechnique& technique, size_t step);
 // Advances the channel dt seconds with its control at `level`. When `met` (a test of the channel's present
 // state) holds after the step, the instrument would have seen it at its own sampling: the channel goes back
 // and, halving the step, stops at the first time stamp where it holds. True when it holds.
-bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt,
+bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt, double heldSince,
                  const std::function<bool()>& met);
 // The measured quantity that a test word names, and whether the word's comparison with limit holds.
 double TestedQuantity(uint32_t word, TRunContext& ctx);

@@ -79,7 +79,7 @@ public:
                     Ended(ctx, false);
                     continue;
                 }
-                if (FirstPointDue(ctx) && ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
+                if (FirstPointDue(ctx) && ctx.Now() + FirstStampedStep(ctx) > tEnd + 1e-12) return false;
                 Pending_ = false;
                 Begin(ctx);
             }
@@ -107,9 +107,12 @@ public:
                 // A held level with a stop test tests it at every sample: it stops at the first one where
                 // the test holds.
                 if (!stop && Held() && HasStop())
-                    stop = StepToLimit(ctx, Seg_.Control, value, dt, [&] { return Stop(ctx); });
-                else
+                    stop = StepToLimit(ctx, Seg_.Control, value, dt, std::numeric_limits<double>::quiet_NaN(),
+                                       [&] { return Stop(ctx); });
+                else if (Held())
                     ctx.AdvanceCell(Seg_.Control, value, dt);
+                else // a ramp or a sinusoid, followed linearly over the step
+                    ctx.AdvanceCell(Seg_.Control, value, dt, ControlAt(ctx, ctx.Now() - Start_));
                 Value_ = value;
                 SumI_ += ctx.Cell().I() * (ctx.Now() - before);
                 SumT_ += ctx.Now() - before;
@@ -178,9 +181,12 @@ private:
         Value_ = ControlAt(ctx, 0.0);
         if (!first) return;
         // The first point, one time base after the segment starts.
-        const double dt = FirstStep(ctx);
+        const double dt = Held() ? FirstStampedStep(ctx) : FirstStep(ctx);
         Value_ = ControlAt(ctx, dt);
-        ctx.AdvanceCell(Seg_.Control, Value_, dt);
+        if (Held())
+            AdvanceHeld(ctx, Seg_.Control, Value_, dt, Start_);
+        else
+            ctx.AdvanceCell(Seg_.Control, Value_, dt, ControlAt(ctx, 0.0));
         Record(ctx);
     }
 
@@ -545,7 +551,7 @@ public:
             const double left = stop - now;
             const double dt = std::max(left / std::ceil(left / MaxDt_ - 1e-9), 1e-9);
             if (now + dt > tEnd + 1e-12) return false;
-            ctx.AdvanceCell(EControl::Potential, PotentialAt(now + dt), dt);
+            ctx.AdvanceCell(EControl::Potential, PotentialAt(now + dt), dt, PotentialAt(now));
             SumI_ += ctx.Cell().I() * dt;
             SumT_ += dt;
         }

@@ -315,19 +315,20 @@ void TChannel::AdvanceTo(double clockNow) {
     Advancing_ = false;
 }
 
-void TChannel::AdvanceCell(EControl control, double value, double dt) {
+void TChannel::AdvanceCell(EControl control, double value, double dt, double from) {
     Control_ = control;
     switch (control) {
     case EControl::Potential:
         // Compliance: no more current than the range's full scale.
-        Cell_.StepPotentiostatic(value, dt, ILimit_);
+        Cell_.StepPotentiostatic(value, dt, ILimit_, from);
         if (Cell_.Limited()) IOverflowSeen_ = true;
         break;
     case EControl::Current: {
         // Compliance: no more current than the full scale, no potential beyond the range.
         const double i = std::clamp(value, -ILimit_, ILimit_);
         if (i != value) IOverflowSeen_ = true;
-        Cell_.StepGalvanostatic(i, dt, -EweLimit_, EweLimit_);
+        Cell_.StepGalvanostatic(i, dt, -EweLimit_, EweLimit_,
+                                std::isfinite(from) ? std::clamp(from, -ILimit_, ILimit_) : from);
         if (Cell_.Limited()) EOverflowSeen_ = true;
         break;
     }

@@ -78,7 +78,8 @@ public:
     // TRunContext
     TCell& Cell() override { return Cell_; }
     double Now() const override { return T_; }
-    void AdvanceCell(EControl control, double value, double dt) override;
+    void AdvanceCell(EControl control, double value, double dt,
+                     double from = std::numeric_limits<double>::quiet_NaN()) override;
     void Emit(int32_t process, TPoint point) override;
     bool MemoryFull() const override;
     double Charge() const override { return Charge_; }

@@ -127,9 +127,10 @@ public:
             // records where it ended).
             bool limit = false;
             if (Limits_)
-                limit = StepToLimit(ctx, Control_, Level_, dt, [&] { return LimitReached(T_, Step_, ctx); });
+                limit = StepToLimit(ctx, Control_, Level_, dt, StepStart_,
+                                    [&] { return LimitReached(T_, Step_, ctx); });
             else
-                ctx.AdvanceCell(Control_, Level_, dt);
+                AdvanceHeld(ctx, Control_, Level_, dt, StepStart_);
             const double now = ctx.Now();
             TCell& cell = ctx.Cell();
             bool record = (First_ && now >= FirstAt_ - 1e-12) ||
@@ -194,7 +195,7 @@ private:
         // interval on.
         First_ = !Begun_;
         Begun_ = true;
-        FirstAt_ = StepStart_ + FirstStep(ctx);
+        FirstAt_ = StepStart_ + FirstStampedStep(ctx);
         MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
         Limits_ = HasLimits(T_, Step_);
         Active_ = true;
@@ -301,8 +302,9 @@ public:
             const double dt = std::fabs(next - Value_) / target.Rate;
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             ++Done_;
+            const double from = Value_;
             Value_ = next;
-            ctx.AdvanceCell(Control_, Value_, dt);
+            ctx.AdvanceCell(Control_, Value_, dt, from);
             // Where this sub-step lies in the recording interval, for the averaging window.
             const double fracBefore = static_cast<double>(Done_ - 1 - LastRecorded_) / PerRecord_;
             const double fracAfter = static_cast<double>(Done_ - LastRecorded_) / PerRecord_;

@@ -103,7 +103,10 @@ public:
     virtual ~TRunContext() = default;
     virtual TCell& Cell() = 0;
     virtual double Now() const = 0; // channel time since the start of the sequence, s
-    virtual void AdvanceCell(EControl control, double value, double dt) = 0;
+    // Advances dt seconds with the control held at `value` from the step's start, or moved linearly to it
+    // from `from` when that is finite (a sweep).
+    virtual void AdvanceCell(EControl control, double value, double dt,
+                             double from = std::numeric_limits<double>::quiet_NaN()) = 0;
     virtual void Emit(int32_t process, TPoint point) = 0; // fills the common members and queues the row
     virtual bool MemoryFull() const = 0;
     virtual double Charge() const = 0; // Q - Qo since the technique began, C
@@ -138,6 +141,26 @@ public:
     virtual void RestoreState(const TRunState& state) = 0;
 };
 
+// A level set at channel time `since` and held: advances dt seconds in steps of at most KHoldStepFraction
+// of the time since it was set (at least KJumpStep_s), however long the caller's step (one stretched to
+// the next time stamp): the diffusion transient of the jump is followed from its first microseconds, so
+// that the point of the first time stamp holds the current of its time, not a step's crude start.
+inline constexpr double KJumpStep_s = 1e-6;
+inline void AdvanceHeld(TRunContext& ctx, EControl control, double level, double dt, double since) {
+    double left = dt;
+    for (;;) {
+        const double most = std::max(KHoldStepFraction * (ctx.Now() - since), KJumpStep_s);
+        const double parts = left > most ? std::ceil(left / most - 1e-9) : 1.0;
+        if (!(parts > 1.0)) {
+            ctx.AdvanceCell(control, level, left);
+            return;
+        }
+        const double h = left / parts;
+        ctx.AdvanceCell(control, level, h);
+        left -= h;
+    }
+}
+
 // An impedance line takes at least this long (the instrument sets up, settles and measures), so that two
 // lines never share a time stamp, even at the highest frequencies.
 inline constexpr double KMinLineTime_s = 0.01;
@@ -159,6 +182,11 @@ inline double GridTime(double start, double duration, double interval, int64_t k
 inline constexpr double KFirstPoint_s = 5e-5;
 inline double FirstStep(const TRunContext& ctx) {
     return std::max(KFirstPoint_s, ctx.TimeBase());
+}
+// The first point of a held level set now, whose current changes fast (a jump): on the first time stamp
+// after FirstStep, so that it holds the current of its own time.
+inline double FirstStampedStep(const TRunContext& ctx) {
+    return ctx.StampAtOrAfter(ctx.Now() + FirstStep(ctx)) - ctx.Now();
 }
 
 class TRunner {

@@ -196,8 +196,9 @@ protected:
 };
 
 // On a clean cell (no resistance, no background) the current of a diffusion-limited potential step follows
-// Cottrell from the first milliseconds, whatever the recording: every millisecond, or every second and on
-// each microampere of change.
+// Cottrell from its first point (1 %, 0.5 % from the first millisecond), whatever the recording: every
+// millisecond, or every second and on each microampere of change: each point holds the current of its
+// time stamp, not a mean since the step (the double layer charges in an instant without resistance).
 TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
     struct TCase {
         float Duration, RecordDT, RecordDI, TimeBase;
@@ -226,15 +227,39 @@ TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
             const double i = r.Values.at(8);
             EXPECT_LT(i, previous * 1.0001) << r.Time; // decays monotonically
             previous = i;
-            if (r.Time < 1e-3 - 1e-7) continue;
-            EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, 0.005) << "t=" << r.Time;
-            ++checked;
+            const bool early = r.Time < 1e-3 - 1e-7;
+            EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, early ? 0.01 : 0.005) << "t=" << r.Time;
+            if (!early) ++checked;
         }
         EXPECT_GE(checked, c.MinChecked);
         EXPECT_NEAR(rows.back().Time, c.Duration, 1e-5);
-        // The first point, taken within the first time base (a change of I fires at the first internal
-        // step), is stamped at or after it was taken: a time base or more after the start, never at 0.
+        // The first point (a change of I fires at the first time stamp) is a time base or more after the
+        // start, never at 0.
         EXPECT_GT(rows.front().Time, c.TimeBase * (1 - 1e-6));
+    }
+}
+
+// A potential step on the blank cell (no couple: Ru 100 ohm, Cdl 10 uF, the background's Rct 10 kohm,
+// resting at Erest 0.1 V) gives the exact RC response from the first point, whatever the recording
+// interval: i = (E - Edl) / Ru with Edl = Einf + (Erest - Einf) exp(-t / tau), tau = Cdl Ru Rct / (Ru + Rct)
+// (0.990 ms) and Einf = (E Rct + Erest Ru) / (Ru + Rct).
+TEST_F(OndlibRun, PotentialStepOnTheDoubleLayerFollowsTheRcResponse) {
+    constexpr double kRu = 100, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kStep = 0.6;
+    const double tau = kCdl * kRu * kRct / (kRu + kRct);
+    const double einf = (kStep * kRct + kRest * kRu) / (kRu + kRct);
+    for (const float recordDT : {1e-4f, 1e-3f}) {
+        SCOPED_TRACE(recordDT);
+        Cell("CRed", 0.0);
+        ASSERT_EQ(Load(0, "ca.vqc", CaParams(static_cast<float>(kStep), 0.01f, recordDT), true), 0);
+        ASSERT_EQ(Start(0), 0);
+        const auto rows = RunAndRead(0, 1.0);
+        ASSERT_GE(rows.size(), 10u);
+        for (const auto& r : rows) {
+            const double decay = std::exp(-r.Time / tau);
+            const double i = (kStep - einf - (kRest - einf) * decay) / kRu;
+            EXPECT_NEAR(r.Values.at(8) / i, 1.0, 1e-4) << "t=" << r.Time;
+        }
+        EXPECT_NEAR(rows.front().Time, 6e-5, 1e-9) << "the first time stamp from 50 us on";
     }
 }
 

@@ -504,6 +504,34 @@ TEST_F(OndlibSecondFamilies, ChronoCoulometryChargeFollowsTheIntegralOfCottrell)
         }
 }
 
+// Chrono-coulometry on the blank cell (no couple: Ru 100 ohm, Cdl 10 uF, the background's Rct 10 kohm at
+// Erest 0.1 V): the charge of a step to 0.6 V is the integral of the exact RC response,
+// Q = ((E - Einf) t + (Einf - Erest) tau (1 - exp(-t / tau))) / Ru with tau = Cdl Ru Rct / (Ru + Rct) and
+// Einf = (E Rct + Erest Ru) / (Ru + Rct), from the first point on.
+TEST_F(OndlibSecondFamilies, ChronoCoulometryChargeOfTheDoubleLayerIsTheIntegralOfItsRcResponse) {
+    constexpr double kRu = 100, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kStep = 0.6;
+    const double tau = kCdl * kRu * kRct / (kRu + kRct);
+    const double einf = (kStep * kRct + kRest * kRu) / (kRu + kRct);
+    Cell("CRed", 0.0);
+    std::vector<TVqcParam> s;
+    IntSteps(s, "Mode_step", {0});
+    Steps(s, "Value_step", {static_cast<float>(kStep)});
+    Steps(s, "Duration_step", {0.01f});
+    Steps(s, "Record_every_dT", {2e-4f});
+    s.push_back(IntParam("Test_Config", 0));
+    s.push_back(SingleParam("Test_Value", 0.0f));
+    Load(0, {{"scc.vqc", s}});
+    Start({0});
+    const auto rows = Read(0, 1.0);
+    Specs.clear();
+    ASSERT_GE(rows.size(), 40u);
+    for (const auto& r : rows) {
+        const double q =
+            ((kStep - einf) * r.Time + (einf - kRest) * tau * (1 - std::exp(-r.Time / tau))) / kRu;
+        EXPECT_NEAR(r.Values.at(13) / q, 1.0, 1e-4) << "t=" << r.Time;
+    }
+}
+
 // CV linear: Ei -> E1 -> E2, E1 -> E2 again for a further cycle, then Ef, recording every dE of sweep.
 TEST_F(OndlibSecondFamilies, CvLinearSweepsItsFourPotentials) {
     Cell("CRed", 0.0);

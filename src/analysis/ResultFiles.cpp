@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "datafiles/DataFileWriter.h"
@@ -34,6 +35,10 @@ std::vector<uint8_t> EncodeValue(int id, double x) {
     case datafiles::kVarDouble:
         datafiles::PutF64(b, x);
         return {b, b + 8};
+    case datafiles::kVarInt16:
+        datafiles::PutI16(b,
+                          static_cast<int16_t>(std::clamp(std::lround(x), long{INT16_MIN}, long{INT16_MAX})));
+        return {b, b + 2};
     default:
         datafiles::PutF32(b, static_cast<float>(x));
         return {b, b + 4};

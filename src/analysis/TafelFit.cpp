@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 
 #include "analysis/LinearRegression.h"
 #include "analysis/ResultFiles.h"
+#include "catalogue/TechniqueTables.h"
+#include "foundation/CodeConverters.h"
 #include "numerics/VrMathMinimisers.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/SettingsModule.h"
@@ -34,8 +37,12 @@ constexpr double kTafelKmmpy = 3272, kTafelKmpy = 128800;
 // the fit leaves it out as well (one such reading where the law predicts tens of µA would otherwise weigh
 // as much as hundreds of good ones).
 bool TafelCounts(const TTafelSample& s) {
-    return (s.Mode < 0 || s.Mode == kTafelFittedMode) && s.I != 0;
+    return (s.Mode < 0 || s.Mode == kTafelFittedMode) && s.I != 0 && !s.AtRangeLimit;
 }
+
+// A reading within this share of its range's full scale is at the limit (the full scale as the instrument
+// stores it, a 32-bit value).
+constexpr double kTafelRangeLimitShare = 1 - 1e-5;
 
 // The state that the objective reads while the simplex runs.
 struct TTafelObjectiveState {
@@ -47,9 +54,40 @@ struct TTafelObjectiveState {
 
 } // namespace
 
+bool TafelReadingAtRangeLimit(double currentMa, double rangeCode) {
+    if (!std::isfinite(currentMa) || !std::isfinite(rangeCode) || rangeCode != std::trunc(rangeCode) ||
+        std::fabs(rangeCode) > std::numeric_limits<int32_t>::max())
+        return false;
+    const foundation::TCodeEntry* range =
+        foundation::IRangeCodes().FindKCode(static_cast<int32_t>(rangeCode));
+    if (!range || !(range->Value > 0)) return false;
+    return std::fabs(currentMa) >= 1000.0 * range->Value * kTafelRangeLimitShare;
+}
+
+int TafelRangeColumn(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec) {
+    if (!catalogue::IsOwnTechnique(rec.ExpCode)) return 0;
+    for (size_t k = 0; k < header.NbVar && k < header.VarIds.size(); ++k)
+        if (header.VarIds[k] == datafiles::kVarIRange) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+std::vector<bool> TafelPointsAtRangeLimit(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                                          int currentColumn, int rangeColumn,
+                                          const graphs::TTraceValueDynArray& points) {
+    std::vector<bool> atLimit(points.size(), false);
+    if (rangeColumn < 1 || currentColumn < 1) return atLimit;
+    for (size_t i = 0; i < points.size(); ++i) {
+        double current = 0, range = 0;
+        if (datafiles::GetPointValue(points[i].DataIndex, currentColumn, header, rec, current) &&
+            datafiles::GetPointValue(points[i].DataIndex, rangeColumn, header, rec, range))
+            atLimit[i] = TafelReadingAtRangeLimit(current, range);
+    }
+    return atLimit;
+}
+
 bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int eweColumn,
-                      int currentColumn, int modeColumn, int32_t first, int32_t last,
-                      TTafelSamples& samples) {
+                      int currentColumn, int modeColumn, int32_t first, int32_t last, TTafelSamples& samples,
+                      int rangeColumn) {
     samples.clear();
     if (first < 0 || last < first || last >= header.NbPoints || eweColumn < 1 || currentColumn < 1)
         return false;
@@ -67,6 +105,11 @@ bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& r
             double mode = 0;
             if (!datafiles::GetPointValue(i, modeColumn, header, rec, mode)) return false;
             s.Mode = static_cast<int>(mode) & 3;
+        }
+        if (rangeColumn > 0) {
+            double range = 0;
+            if (!datafiles::GetPointValue(i, rangeColumn, header, rec, range)) return false;
+            s.AtRangeLimit = TafelReadingAtRangeLimit(current, range);
         }
         samples.push_back(s);
     }
@@ -131,7 +174,8 @@ double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc
 }
 
 bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
-                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message) {
+                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message,
+                     const std::vector<bool>& atRangeLimit) {
     message.clear();
     const int count = static_cast<int>(points.size());
     if (count < kTafelMinPoints) {
@@ -151,11 +195,22 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         message = "Cannot find the corrosion potential on the points selected !";
         return false;
     }
+    // The points around the minimum up to the first reading on either side that its current range held at
+    // the limit: the ranges take no such reading (a whole side of held readings would draw its line through
+    // the limit rather than the curve).
+    auto held = [&](int i) {
+        return static_cast<size_t>(i) < atRangeLimit.size() && atRangeLimit[static_cast<size_t>(i)];
+    };
+    int lowest = pos, highest = pos;
+    while (lowest > 0 && !held(lowest - 1))
+        --lowest;
+    while (highest < count - 1 && !held(highest + 1))
+        ++highest;
     const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
-    int cFirst = 0, cLast = pos / 2;
-    int aFirst = pos + (count - 1 - pos) / 2, aLast = count - 1;
+    int cFirst = lowest, cLast = lowest + (pos - lowest) / 2;
+    int aFirst = pos + (highest - pos) / 2, aLast = highest;
     int c200 = -1, c80 = -1;
-    for (int i = pos; i >= 0; --i) {
+    for (int i = pos; i >= lowest; --i) {
         const double d = std::fabs(potential(i) - potential(pos));
         if (d <= far) c200 = i;
         if (d <= near) c80 = i;
@@ -165,7 +220,7 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         cLast = c80;
     }
     int a80 = -1, a200 = -1;
-    for (int i = pos; i < count; ++i) {
+    for (int i = pos; i <= highest; ++i) {
         const double d = std::fabs(potential(i) - potential(pos));
         if (d <= near) a80 = i;
         if (d <= far) a200 = i;

@@ -13,20 +13,37 @@
 
 namespace lu::analysis {
 
-// One data point of the fitted range: Ewe (V, as its 32-bit value), the current (mA) and the point's
-// mode (the low two bits of the mode variable, -1 when the file has none).
+// One data point of the fitted range: Ewe (V, as its 32-bit value), the current (mA), the point's mode
+// (the low two bits of the mode variable, -1 when the file has none) and whether its reading lies at the
+// limit of its current range.
 struct TTafelSample {
     double E = 0, I = 0;
     int Mode = -1;
     int32_t DataIndex = 0;
+    bool AtRangeLimit = false;
 };
 using TTafelSamples = std::vector<TTafelSample>;
 inline constexpr int kTafelFittedMode = 2;
 inline constexpr double kTafelNoChiSquare = 1e300;
 
-// Reads points first..last; false when the range is outside the file or a point cannot be read.
+// A reading (mA) at the full scale of the current range its point recorded (an instrument code of the
+// current ranges) is no measurement: the instrument held the current at the range's limit wherever the
+// cell asked for more. False for a range without a full scale (automatic, booster, unknown).
+bool TafelReadingAtRangeLimit(double currentMa, double rangeCode);
+// The column (1-based) of the current range each point records, 0 when the file records none or records
+// it in the numbering of the older techniques.
+int TafelRangeColumn(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
+// For each of the points (by their data index), whether its reading lies at the limit of its current
+// range; all false without a range column. A point that cannot be read counts as a measurement.
+std::vector<bool> TafelPointsAtRangeLimit(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                                          int currentColumn, int rangeColumn,
+                                          const graphs::TTraceValueDynArray& points);
+
+// Reads points first..last (with the current range's column `rangeColumn`, 0 for none); false when the
+// range is outside the file or a point cannot be read.
 bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int eweColumn,
-                      int currentColumn, int modeColumn, int32_t first, int32_t last, TTafelSamples& samples);
+                      int currentColumn, int modeColumn, int32_t first, int32_t last, TTafelSamples& samples,
+                      int rangeColumn = 0);
 
 // The least |Imeas| (µA) a residual of the chi-square is divided by: the reading at the first tenth of the
 // nonzero |Imeas| of the points of mode 2 (all points without modes), ranked from the smallest; 0 when
@@ -34,7 +51,8 @@ bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& r
 // weigh thousands of times more than the rest and decide the fit alone.
 double TafelCurrentFloor(const TTafelSamples& samples);
 // Sum of ((Imeas - Icalc) / (max(|Imeas|, floor) + 1e-9))² over the nonzero readings of mode 2 (all
-// points without modes; a reading of exactly 0 is a dropped sample and left out), the floor of
+// points without modes; a reading of exactly 0 is a dropped sample and one at its range's limit no
+// measurement: both left out), the floor of
 // TafelCurrentFloor: above it each residual is relative to its reading. False when beta a or beta c is 0, or
 // when the sum is not finite (chi-square then 1e300).
 bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
@@ -49,9 +67,12 @@ double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc
 
 // The two ranges (trace point indexes, each in order) around the smallest log|I|. `reprA` is the
 // log|I| vs. Ewe layout (potential on X); `voltScale` turns the 80 mV and 200 mV distances into the
-// displayed potential unit. False with the message to show when the points do not allow it.
+// displayed potential unit. `atRangeLimit` (one flag a point, or empty) marks the readings held at their
+// current range's limit: the ranges stay within the points around the minimum that are measurements.
+// False with the message to show when the points do not allow it.
 bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
-                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message);
+                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message,
+                     const std::vector<bool>& atRangeLimit = {});
 
 // The graphical construction from the two regression lines (in the displayed axes): the intersection
 // (x, y), Ecorr and log10 Icorr in the displayed units, and the coefficients (mV per decade of the

@@ -21,6 +21,14 @@ void TafelDataSpan(int32_t a, int32_t b, int32_t c, int32_t d, int32_t& first, i
 
 TTafelRangesFit FitTafelRanges(TTafelRangesInput& in) {
     TTafelRangesFit fit;
+    for (graphs::TTraceValueDynArray* range : {&in.Range1, &in.Range2}) {
+        const std::vector<bool> held =
+            TafelPointsAtRangeLimit(in.Header, in.Record, in.CurrentColumn, in.RangeColumn, *range);
+        size_t kept = 0;
+        for (size_t i = 0; i < range->size(); ++i)
+            if (!held[i]) (*range)[kept++] = (*range)[i];
+        range->resize(kept);
+    }
     if (in.Range1.empty() || in.Range2.empty()) return fit;
     if (!LinearRegression(in.Range1, false, false, fit.Line1)) return fit;
     fit.Lines = 1;
@@ -40,7 +48,7 @@ TTafelRangesFit FitTafelRanges(TTafelRangesInput& in) {
     if (fit.First < fit.Last) {
         TTafelSamples samples;
         if (ReadTafelSamples(in.Header, in.Record, in.EweColumn, in.CurrentColumn, in.ModeColumn, fit.First,
-                             fit.Last, samples))
+                             fit.Last, samples, in.RangeColumn))
             TafelChiSquare(samples, fit.Ecorr, fit.Icorr, fit.Ba, fit.Bc, fit.ChiSquare);
     }
     fit.Done = true;
@@ -51,7 +59,7 @@ bool MinimizeTafelRange(TTafelMinimizeInput& in, TTafelQuestions& questions, TTa
     run = TTafelMinimizeRun{};
     TTafelSamples samples;
     if (!ReadTafelSamples(in.Header, in.Record, in.EweColumn, in.CurrentColumn, in.ModeColumn, in.First,
-                          in.Last, samples))
+                          in.Last, samples, in.RangeColumn))
         return false;
     const uint16_t checksum = FileNameChecksum(in.FileName);
     auto ask = [](const char* text) {

@@ -17,10 +17,10 @@ struct TTafelRangesInput {
     graphs::TTraceValueDynArray Range1, Range2; // the marked points of each range, in the displayed axes
     bool ReprA = true;                          // log|I| vs. Ewe (else Ewe vs. log|I|)
     double Volt = 1, MilliAmp = 1;              // the displayed potential unit in V, current unit in mA
-    // The file for the chi-square: its Ewe, current and mode columns (mode < 1: none).
+    // The file for the chi-square: its Ewe, current, mode and current range columns (< 1: none).
     datafiles::TFileVarRec Header;
     datafiles::TDataFileRec Record;
-    int EweColumn = 0, CurrentColumn = 0, ModeColumn = 0;
+    int EweColumn = 0, CurrentColumn = 0, ModeColumn = 0, RangeColumn = 0;
 };
 
 struct TTafelRangesFit {
@@ -38,7 +38,8 @@ struct TTafelRangesFit {
 // The data points spanned by two ranges given by their ends' data indices (c and d may be -1: none).
 void TafelDataSpan(int32_t a, int32_t b, int32_t c, int32_t d, int32_t& first, int32_t& last);
 
-// The construction. Nothing is done (Done false) for an empty range, a regression that fails, an
+// The construction. The readings at the limit of their current range leave the two ranges first (they
+// are no measurements). Nothing is done (Done false) for an empty range, a regression that fails, an
 // intersection or an Icorr that is not finite.
 TTafelRangesFit FitTafelRanges(TTafelRangesInput& input);
 
@@ -49,7 +50,7 @@ struct TTafelMinimizeInput {
     double Volt = 1, MilliAmp = 1; // as in TTafelRangesInput
     datafiles::TFileVarRec Header;
     datafiles::TDataFileRec Record;
-    int EweColumn = 0, CurrentColumn = 0, ModeColumn = 0;
+    int EweColumn = 0, CurrentColumn = 0, ModeColumn = 0, RangeColumn = 0;
     std::string FileName; // the questions are asked once per file and range
     TTafelValues Start;
     TTafelSelection Selection;

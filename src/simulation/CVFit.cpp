@@ -240,6 +240,8 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
                 (clock() - t0) / 1000 > ctx.Fit->MaxSeconds)
                 break;
         }
+        if (options.Fit && !ctx.In.Ewe.empty())
+            result.EndFault = CVMechanismFault(*ctx.Fit, ctx.In.Ewe.front());
     } catch (const std::exception& e) {
         foundation::MyMessageBox(std::string(" CV Fit error : ") + e.what() + " !",
                                  foundation::kProductCaption, platform::MB_ICONWARNING);

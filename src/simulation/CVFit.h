@@ -87,6 +87,9 @@ struct TCVfitProgress {
     // The fit met its tolerance (the relative spread of the simplex below ftol, or an exact fit); a fit that
     // ends on its iterations, its time, the user's Stop or a simplex that cannot go on did not.
     bool Converged = false;
+    // After a fit: why CV Sim would refuse the fitted values on the measured scan (from its first
+    // potential), "" when it would simulate them. A minimum there is no answer the simulation stands by.
+    std::string EndFault;
 };
 
 struct TCVfitRunOptions {
@@ -110,7 +113,8 @@ int CVfitCurrentColumn(const fileio::TFileVarRec& header, int& variable);
 int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx);
 
 // Runs one simulation (Fit false) or the fit in chunks on the context's measured data; the fit ends as the
-// page says, or when a chunk could make no evaluation (an exact fit, a failed objective). A fault (a fit
+// page says, or when a chunk could make no evaluation (an exact fit, a failed objective), and its end point
+// is checked against CV Sim's rules (EndFault). A fault (a fit
 // with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
 // " CV Fit error : " + its text + " !" (caption "Ondrix") and gives false.
 bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result);

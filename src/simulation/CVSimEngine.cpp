@@ -227,7 +227,7 @@ TCVsimGrid ComputeCVGrid(const TCVsimParam& p) {
     return g;
 }
 
-std::string CVsimParamsFault(const TCVsimParam& p) {
+std::string CVMechanismFault(const TCVMechanismParam& p, double ei) {
     if (!IsCVMechanism(p.Mechanism)) return "Mechanism " + p.Mechanism + " not implemented yet !";
     const auto& s1 = p.Steps[0];
     if (!(s1.CA0 > 0)) return s1.z < 0 ? "C Ox initial cannot be null !" : "C Red initial cannot be null !";
@@ -237,12 +237,17 @@ std::string CVsimParamsFault(const TCVsimParam& p) {
         const int nE = CountElectronTransfers(p.Mechanism);
         for (int k = 0; k < nE; ++k) {
             const double E0 = p.Steps[static_cast<size_t>(k)].E0;
-            if (s1.z < 0 && p.Ei < E0 + kCVEiMargin)
+            if (s1.z < 0 && ei < E0 + kCVEiMargin)
                 return CVFormat("Ei must be superior to %.3f V !", E0 + kCVEiMargin);
-            if (s1.z >= 0 && p.Ei > E0 - kCVEiMargin)
+            if (s1.z >= 0 && ei > E0 - kCVEiMargin)
                 return CVFormat("Ei must be inferior to %.3f V !", E0 - kCVEiMargin);
         }
     }
+    return {};
+}
+
+std::string CVsimParamsFault(const TCVsimParam& p) {
+    if (std::string fault = CVMechanismFault(p, p.Ei); !fault.empty()) return fault;
     if (ComputeCVGrid(p).n > kCVMaxPoints)
         return "The total number of points cannot be greater than 100 000 !";
     return {};

@@ -101,6 +101,9 @@ float ElectrodeSurface(uint8_t geometry, float radius);
 double EquilibriumPotential(int32_t z, float temperature, float CB0, float CA0, float E0);
 // T, dt, dE, n and A of the parameters' scan. n is computed without overflow and may exceed the limit.
 TCVsimGrid ComputeCVGrid(const TCVsimParam& p);
+// The first fault of a mechanism's parameters for a scan from `ei` (V) as the text of its warning, or ""
+// when they may be simulated (the rules of the scan's grid aside).
+std::string CVMechanismFault(const TCVMechanismParam& p, double ei);
 // The first fault of the parameters as the text of its warning, or "" when they may be simulated.
 std::string CVsimParamsFault(const TCVsimParam& p);
 // Shows the fault (caption "CV sim error") and returns false, or returns true.

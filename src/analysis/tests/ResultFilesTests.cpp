@@ -108,6 +108,26 @@ TEST(ResultFiles, AResultFileIsReadBackAndRewrittenOnlyAfterOk) {
     EXPECT_EQ(header.NbPoints, 1);
 }
 
+// Every storage class keeps its own width: a 16-bit variable (the current range) between and after
+// 32-bit ones reads back, and so do its neighbours (written as a 32-bit value it spilled into the next one).
+TEST(ResultFiles, EveryStorageClassIsWrittenInItsOwnWidth) {
+    lu::test::TTempProgramFolder folder;
+    const std::string file = folder.Root() + "ranges.kxr";
+    const std::vector<int> vars = {6, 39, 8, 39};
+    ASSERT_EQ(lu::datafiles::VarType(39), lu::datafiles::kVarInt16);
+    ASSERT_TRUE(WriteResultFile(file, vars, {{0.5, -0.25}, {6, -1}, {0.1, -0.2}, {7, 40000}}, false));
+    lu::datafiles::TFileVarRec header;
+    lu::datafiles::TDataFileRec rec;
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+    const double expected[2][4] = {{0.5, 6, 0.1, 7}, {-0.25, -1, -0.2, 32767}};
+    for (int32_t i = 0; i < 2; ++i)
+        for (int k = 1; k <= 4; ++k) {
+            double v = 0;
+            ASSERT_TRUE(lu::datafiles::GetPointValue(i, k, header, rec, v));
+            EXPECT_FLOAT_EQ(static_cast<float>(v), static_cast<float>(expected[i][k - 1])) << i << " " << k;
+        }
+}
+
 TEST(ResultFiles, ACycleByCycleResultReportsTheFirstPointOfAnotherCycleOnce) {
     struct TCycleCase {
         std::vector<double> Cycles;

@@ -355,7 +355,13 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
     if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
     int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
     std::string message;
-    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message)) {
+    const graphs::TStandardColumns& columns = model.StandardColumns;
+    datafiles::TDataFileRec record = trace->FileRecord();
+    const std::vector<bool> held =
+        TafelPointsAtRangeLimit(model.FileVariables, record,
+                                columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI],
+                                TafelRangeColumn(model.FileVariables, record), points);
+    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message, held)) {
         foundation::MsgBoxW(message, foundation::kProductCaption);
         return false;
     }
@@ -405,6 +411,7 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         in.EweColumn = columns[graphs::scEwe];
         in.CurrentColumn = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
         in.ModeColumn = columns[graphs::scMode];
+        in.RangeColumn = TafelRangeColumn(in.Header, in.Record);
         const TTafelRangesFit fit = FitTafelRanges(in);
         double minX = 0, maxX = 0;
         trace->DataRange(true, minX, maxX);
@@ -471,6 +478,7 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAn
             throw std::runtime_error("Cannot find Ewe and I variables into " + trace->DataFileName());
         in.Header = model.FileVariables;
         in.Record = trace->FileRecord();
+        in.RangeColumn = TafelRangeColumn(in.Header, in.Record);
         in.FileName = trace->DataFileName();
         in.Start = {static_cast<float>(neEcorr_TA->Value()), static_cast<float>(neIcorr_TA->Value()),
                     static_cast<float>(neBa_TA->Value()), static_cast<float>(neBc_TA->Value())};

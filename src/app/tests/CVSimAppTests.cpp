@@ -194,6 +194,20 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     analysis::TTextLines lines;
     frm->GetResultsText(lines);
     EXPECT_EQ(lines, analysis::TTextLines{std::string()});
+
+    // From E0 100 mV high and k0 10^4 times too low the fit ends in a minimum where CV Sim refuses the
+    // scan (a reduction from 0.5 V needs Ei > E0 + 0.299 V): it says so with CV Sim's words.
+    page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.1);
+    page->Mech.Steps[0].nek0->SetValue(example.Steps[0].k0 * 1e-4);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDOK});
+    frm->btMinimize->click();
+    ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0], "Rewrite " + fitted + " ?");
+    const std::string said = Boxes.Texts()[1];
+    EXPECT_EQ(
+        said.rfind("The fitted values lie where CV Sim refuses this scan: Ei must be superior to 0.", 0), 0u)
+        << said;
     frm->close();
 }
 

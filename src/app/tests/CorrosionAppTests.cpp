@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -381,6 +382,49 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 3, 0.02 * 3);
     EXPECT_NEAR(tafel->neBa_TA->Value(), 70, 0.02 * 70);
     EXPECT_NEAR(tafel->neBc_TA->Value(), 110, 0.02 * 110);
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, TafelFitLeavesReadingsHeldAtTheCurrentRangeLimitOut) {
+    // A linear polarisation (Ecorr -200 mV, Icorr 2 µA, beta a 80, beta c 120 mV) every 2 mV from -450 to
+    // +50 mV on the 100 µA range (code 6), its readings held at ±100 µA wherever the law asks for more (82
+    // of 251). The construction draws its lines through the measured points only (numpy's values in
+    // src/analysis/tests/tafel_held_reference.py: Icorr 1.936 µA, beta a 79.0 mV, not Icorr +152 %), and
+    // Minimize finds the curve back (not Icorr +45 %). The measured points reach 134 mV above Ecorr only:
+    // Minimize asks before fitting them.
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/held.kxr", graphs::test::DataFileBytes({4, 6, 8, 39}, 251, 77, [](int var, int i) {
+                      const double e = -450 + 2.0 * i, eta = e + 200;
+                      const double current = 2 * (std::pow(10, eta / 80) - std::pow(10, -eta / 120));
+                      return var == 4    ? i
+                             : var == 6  ? e / 1000
+                             : var == 39 ? 6
+                                         : std::clamp(current, -100.0, 100.0) / 1000;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "held.kxr", 6, 8);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
+    EXPECT_NEAR(tafel->neEcorr_TA->Value(), -199.5, 0.5);
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), 1.936, 0.02);
+    EXPECT_NEAR(tafel->neBa_TA->Value(), 79.0, 0.5);
+    EXPECT_NEAR(tafel->neBc_TA->Value(), 119.2, 0.5);
+
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    MinimizeTafelFrom(*frm, *tafel, {-180, 4, 60, 150});
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::kTafelRangeQuestion});
+    EXPECT_NEAR(tafel->neEcorr_TA->Value(), -200, 0.2);
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), 2, 0.002 * 2);
+    EXPECT_NEAR(tafel->neBa_TA->Value(), 80, 0.002 * 80);
+    EXPECT_NEAR(tafel->neBc_TA->Value(), 120, 0.002 * 120);
     frm->close();
     QApplication::processEvents();
 }

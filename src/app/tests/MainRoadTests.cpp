@@ -33,6 +33,7 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/DeviceSynchro.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/LuFormat.h"
 #include "foundation/OptionsFile.h"
@@ -220,7 +221,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
 
 // A CV that asks for a point more often than its time base allows (5 V/s every 0.1 mV: every 20 us on a
 // 30 us time base) is refused at Run with the recording step it needs, instead of recording every other
-// point.
+// point; and so is the batch run of the debug mode.
 TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     Start();
     TfMainForm& form = ShowMainWindow();
@@ -244,6 +245,16 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
                       "us: "
                       "dE (V) must be >= 0.00015") != std::string::npos;
     })) << ::testing::PrintToString(texts);
+    Boxes.Clear();
+    Boxes.AllowUnscripted();
+    instruments::TDeviceSynchroList synchro;
+    synchro.AddDevice(Experiment().DeviceComm());
+    EXPECT_FALSE(Program->MainForm().Browser()->RunBatch(synchro));
+    EXPECT_FALSE(Experiment().IsRunning());
+    const auto batchTexts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(batchTexts.begin(), batchTexts.end(), [](const std::string& t) {
+        return t.find("Recording every 0.1 mV at 5000 mV/s") != std::string::npos;
+    })) << ::testing::PrintToString(batchTexts);
     Experiment().CloseConnection();
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -117,6 +118,53 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
     EXPECT_NEAR(zra[4].back() - zra[4].front(), 310.0, 1.0);
     EXPECT_NEAR(zra[6].back(), zra[9].back(), 2e-3);
     EXPECT_LT(zra[11].back(), 0.0); // the counter electrode rests below the cell: a cathodic current
+    e.CloseConnection();
+}
+
+// A CA of 0.6 V for 10 ms recorded every 0.1 ms (and on each 0.1 mA of change) on the blank cell of the
+// simulated instrument (no couple, no background: Ru 100 ohm and Cdl 10 uF alone, at rest at 0.1 V): the
+// current falls as the exact RC response exp(-t / 1 ms) from one recorded point to the next, as the file
+// holds it (a double layer integrated by implicit Euler steps gave a time constant of 1.035-1.056 ms).
+TEST_F(AppTest, APotentialStepOnTheBlankCellFollowsItsRcResponseInTheFile) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().SetCellParameter("127.0.0.1", 255, "CRed", 0.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().SetCellParameter("127.0.0.1", 255, "Rct", 1e12), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    AddFromTree(browser, 101);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.Techniques().Count(), 1);
+    catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
+    ASSERT_TRUE(ca.SetValue(0, catalogue::TVariant(0.6)));  // Ewe (V)
+    ASSERT_TRUE(ca.SetValue(2, catalogue::TVariant(0.01))); // t (s)
+    ASSERT_TRUE(ca.SetValue(6, catalogue::TVariant(1e-4))); // dt (s)
+
+    browser.ForceSelection(5);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/step.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    ASSERT_TRUE(std::filesystem::exists(files[0])) << files[0];
+    auto data = ReadFile(files[0], {4, 6, 8});
+    ASSERT_GE(data[4].size(), 80u);
+    size_t checked = 0;
+    for (size_t k = 1; k < data[4].size() && data[4][k] - data[4][0] < 8e-3; ++k, ++checked) {
+        EXPECT_NEAR(data[6][k], 0.6, 1e-4);
+        EXPECT_NEAR(data[8][k] / data[8][0], std::exp(-(data[4][k] - data[4][0]) / 1e-3), 2e-3)
+            << "t - t0 = " << data[4][k] - data[4][0];
+    }
+    EXPECT_GE(checked, 70u);
     e.CloseConnection();
 }
 

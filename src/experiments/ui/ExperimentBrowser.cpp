@@ -608,6 +608,9 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         ReadCurSelection();
         TBrowserSelection s;
         if (!CurrentStopped("Cannot run experiment: ", s)) return false;
+        // Validated as Run validates: a parameter the instrument cannot keep is refused with its reason
+        // instead of running (and recording otherwise than asked) unseen.
+        if (!s.Experiment->IsValid()) return false;
         TBusyCursor busy;
         if (!s.Experiment->RunInThread() || !synchro.Run()) return false;
         s.Experiment->SetStartingFlag(true);

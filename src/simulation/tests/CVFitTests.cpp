@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace lu::simulation;
 
@@ -58,6 +59,25 @@ TEST_F(CVFitTest, FitBringsBackStandardPotentialAndRateConstant) {
     EXPECT_NEAR(Fit.Steps[0].k0, Truth.Steps[0].k0, Truth.Steps[0].k0 * 0.01);
     EXPECT_LT(result.Objective, 1e-8);
     EXPECT_LE(result.Iterations, Fit.MaxIT + 3);
+    EXPECT_EQ(result.EndFault, "") << "CV Sim simulates the fitted values";
+}
+
+// From E0 100 mV high and k0 10^4 times too low the fit ends in a local minimum above the true E0, where CV
+// Sim refuses the scan (a reduction from Ei 0.5 V needs Ei > E0 + 0.299 V): the result says so, with CV
+// Sim's own words.
+TEST_F(CVFitTest, AFitEndingWhereCvSimRefusesTheScanSaysSo) {
+    Fit.Steps[0].E0 = Truth.Steps[0].E0 + 0.1f;
+    Fit.Steps[0].k0 = Truth.Steps[0].k0 * 1e-4f;
+    TCVfitProgress result;
+    ASSERT_TRUE(CalculateCVfit(Ctx, Options(true, 10), result));
+    ASSERT_GT(Fit.Steps[0].E0, 0.5 - 0.299);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Ei must be superior to %.3f V !", Fit.Steps[0].E0 + 0.299);
+    EXPECT_EQ(result.EndFault, expected);
+    // A calculation (no fit) is no end point.
+    TCVfitProgress calculated;
+    ASSERT_TRUE(CalculateCVfit(Ctx, Options(false, 10), calculated));
+    EXPECT_EQ(calculated.EndFault, "");
 }
 
 // From k0 ten times too high or too low and E0 20 mV off, the fit converges to the truth and ends there,

@@ -399,6 +399,11 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         // A fit that ended on its iterations, its time, Stop or a simplex that could not go on says so.
         if (result && fit && !progress.Converged)
             lErrRel_CVF->setText(Significant4(progress.RelativeError) + QStringLiteral(" (not converged)"));
+        // A fit that ended where CV Sim refuses the scan says so (a minimum there answers nothing).
+        if (result && fit && !progress.EndFault.empty())
+            foundation::MyMessageBox("The fitted values lie where CV Sim refuses this scan: " +
+                                         progress.EndFault,
+                                     foundation::kProductCaption, platform::MB_ICONWARNING);
     } catch (const TCVfitEnded&) {
         result = false; // the user declined, or the trace's own refusal was shown
     } catch (const std::exception& e) {

@@ -164,7 +164,7 @@ void AddBipotentiostatRecords(std::vector<TTechniqueRecord>& records) {
                    Test(&T::TestE, "E1 (V)", "E Range CV"),
                    Test(&T::TestE, "E2 (V)", "E Range CV"),
                    Test(&T::TestE, "Ef (V)", "E Range CV"),
-                   Test(&T::TestdEdt, "dE/dt (mV/s)"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
                    Test(&T::TestE, "dE (V)", "E Range CV"),
                    Test(&T::TestIRange, "I Range CV"),
                    Test(&T::TestERange, "E Range CV"),

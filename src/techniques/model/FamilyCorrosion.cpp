@@ -172,7 +172,7 @@ void AddCorrosionRecords(std::vector<TTechniqueRecord>& records) {
         r.Master.SecondHeaderBits = kFullHeader;
         return r;
     };
-    const std::vector<TTestDecl> sweepTests = {Test(&T::TestdEdt, "dE/dt (mV/s)"),
+    const std::vector<TTestDecl> sweepTests = {Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
                                                Test(&T::TestE, "dE (V)", "E Range")};
     const std::vector<TTestDecl> average = {Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
     const std::vector<TPCDefault> window = {

@@ -73,7 +73,7 @@ void AddCvLinearRecords(std::vector<TTechniqueRecord>& records) {
                    Test(&T::TestE, "E1 (V)", "E Range"),
                    Test(&T::TestE, "E2 (V)", "E Range"),
                    Test(&T::TestE, "Ef (V)", "E Range"),
-                   Test(&T::TestdEdt, "dE/dt"),
+                   Test(&T::TestdEdt, "dE/dt", "dE (V)", "Unit dE/dt", "Checked dE"),
                    Test(&T::TestdtIf, "dt (s)", "Checked dt"),
                    Test(&T::Testdt, "dE (V)", "dE/dt", "Unit dE/dt", "Checked dE"),
                    Test(&T::TestE, "dE (V)", "E Range"),

@@ -156,20 +156,21 @@ void AddLimitRecords(std::vector<TTechniqueRecord>& records) {
                             Test(&T::TestIRange, "I Range"), Test(&T::TestERange, "E Range"),
                             Test(&T::TestBandwidth, "Bandwidth")},
                            {"PCToKernelParams_CALIMIT", &PCToKernelParams_CALIMIT}));
-    records.push_back(make(158, 124, "PDYNLIMIT", 99, 1, 2,
-                           with({{"Ewe (V)", {0, 1}, true},
-                                 {"vs. init.", {0, 0}, true},
-                                 {"dE/dt (mV/s)", {0, 100}, true},
-                                 {"dE (V)", {0.01}},
-                                 {"Meas I from (%)", {50}},
-                                 {"to (%)", {100}},
-                                 {"nc cycles", {0}}},
-                                closing),
-                           {Test(&T::TestE, "Ewe (V)", "E Range"), Test(&T::TestdEdt, "dE/dt (mV/s)"),
-                            Test(&T::TestE, "dE (V)", "E Range"), Test(&T::TestIRange, "I Range"),
-                            Test(&T::TestERange, "E Range"), Test(&T::TestBandwidth, "Bandwidth"),
-                            Test(&T::TestIAverage, "Meas I from (%)", "to (%)")},
-                           {"PCToKernelParams_PDYNLIMIT", &PCToKernelParams_PDYNLIMIT}));
+    records.push_back(
+        make(158, 124, "PDYNLIMIT", 99, 1, 2,
+             with({{"Ewe (V)", {0, 1}, true},
+                   {"vs. init.", {0, 0}, true},
+                   {"dE/dt (mV/s)", {0, 100}, true},
+                   {"dE (V)", {0.01}},
+                   {"Meas I from (%)", {50}},
+                   {"to (%)", {100}},
+                   {"nc cycles", {0}}},
+                  closing),
+             {Test(&T::TestE, "Ewe (V)", "E Range"), Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
+              Test(&T::TestE, "dE (V)", "E Range"), Test(&T::TestIRange, "I Range"),
+              Test(&T::TestERange, "E Range"), Test(&T::TestBandwidth, "Bandwidth"),
+              Test(&T::TestIAverage, "Meas I from (%)", "to (%)")},
+             {"PCToKernelParams_PDYNLIMIT", &PCToKernelParams_PDYNLIMIT}));
 }
 
 } // namespace lu::techniques

@@ -119,7 +119,7 @@ void AddStackRecords(std::vector<TTechniqueRecord>& records) {
             {"dE (V)", {0.1}},         {"Meas I from (%)", {50}},   {"to (%)", {100}},
             {"nc cycles", {0}},        {"I Range", {12}},           {"Bandwidth", {5}}};
         r.Tests = {Test(&T::TestE, "Ewe (V)"),
-                   Test(&T::TestdEdt, "dE/dt (mV/s)"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
                    Test(&T::TestE, "dE (V)"),
                    Test(&T::TestIRange, "I Range"),
                    Test(&T::TestBandwidth, "Bandwidth"),

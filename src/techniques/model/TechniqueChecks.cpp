@@ -265,17 +265,26 @@ bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::s
     return Guarded<bool>(kTechniqueChecksClass, "TestdEdt", {p1, p2, p3, p4}, false, [&] {
         // With the recording step p2 (V): the instrument records at most one point per time base, so a scan
         // that asks for a point every dE / (dE/dt) seconds, less than that, records fewer points than it
-        // says (every other one missing) without a word.
+        // says (every other one missing) without a word. p3: the scan rate's unit (mV/s without; its factor
+        // turns it into V/s), p4: the box that turns the recording by potential on (always on without).
         if (p2 < 0 || !DeviceComm || !DeviceComm->IsConnected() || !KernelParams) return true;
+        if (p4 >= 0 && VarToDouble(FileParams->GetValue(p4, 0)) == 0) return true;
         const double dE = std::fabs(PCNumber(p2, 0));
+        const double unit = p3 >= 0
+                                ? 1000.0 * foundation::CvtUnitToDflt(
+                                               foundation::kUnitKindScanRate,
+                                               static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p3, 0))))
+                                : 1.0;
         double rate = 0; // mV/s, the fastest step
         for (const catalogue::TVariant& v : FileParams->GetValues(p1))
-            rate = std::max(rate, std::fabs(VarToDouble(v)));
+            rate = std::max(rate, std::fabs(VarToDouble(v) * unit));
         if (!(dE > 0) || !(rate > 0)) return true;
         // The time base the run will load, with its margins for the range, the averaging and the
-        // recordings.
-        if (!PCToKernel() || !KernelParams->IsIndexValid(HeaderIdx[TParamsHeaderIdx::tb], 0)) return true;
-        const double tb = VarToDouble(KernelParams->GetValue(HeaderIdx[TParamsHeaderIdx::tb], 0));
+        // recordings; a technique without "tb" in its header runs on its file's.
+        if (!PCToKernel()) return true;
+        const double tb = KernelParams->IsIndexValid(HeaderIdx[TParamsHeaderIdx::tb], 0)
+                              ? VarToDouble(KernelParams->GetValue(HeaderIdx[TParamsHeaderIdx::tb], 0))
+                              : KernelParams->TimeBase();
         const double interval = dE / (0.001 * rate);
         constexpr double kSlack = 1e-6;
         if (!(tb > 0) || interval >= tb * (1 - kSlack)) return true;

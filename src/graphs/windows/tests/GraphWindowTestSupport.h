@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include "foundation/Services.h"
 #include <QEvent>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -34,6 +35,9 @@ inline std::string DataFileBytes(const std::vector<int>& vars, int points, int16
             if (VarStorageWidth(id) == 8) {
                 PutF64(b, value(id, i));
                 data.insert(data.end(), b, b + 8);
+            } else if (VarStorageWidth(id) == 2) {
+                PutI16(b, static_cast<int16_t>(std::lround(value(id, i))));
+                data.insert(data.end(), b, b + 2);
             } else {
                 PutF32(b, static_cast<float>(value(id, i)));
                 data.insert(data.end(), b, b + 4);

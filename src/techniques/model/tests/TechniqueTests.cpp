@@ -358,6 +358,52 @@ TEST_F(TechniqueTest, ScanRecordingFasterThanTheTimeBaseIsRefused) {
     EXPECT_TRUE(lone->TestdEdt(Slot(*lone, "dE/dt (mV/s)"), Slot(*lone, "dE (V)"), -1, -1, msg));
 }
 
+// Every scan that records by potential refuses a recording step shorter than its time base at validation,
+// as CV does: the bipotentiostat's CV, the corrosion sweeps, the limits scan, the stack scan and CV linear
+// (its rate in V/s here, recording by potential only when its box is ticked). 5 V/s every 0.1 mV asks for
+// a point every 20 us; every 0.5 V (100 ms) passes on every time base.
+TEST_F(TechniqueTest, EveryScanRecordingFasterThanItsTimeBaseIsRefused) {
+    struct TScanCase {
+        int32_t TechID;
+        const char* Rate;
+        double Value; // 5 V/s in the rate's unit
+    };
+    for (const TScanCase& c :
+         {TScanCase{161, "dE/dt (mV/s)", 5000}, TScanCase{134, "dE/dt (mV/s)", 5000},
+          TScanCase{136, "dE/dt (mV/s)", 5000}, TScanCase{137, "dE/dt (mV/s)", 5000},
+          TScanCase{135, "dE/dt (mV/s)", 5000}, TScanCase{158, "dE/dt (mV/s)", 5000},
+          TScanCase{115, "dE/dt (mV/s)", 5000}, TScanCase{168, "dE/dt", 5}, TScanCase{172, "dE/dt", 5}}) {
+        SCOPED_TRACE(c.TechID);
+        auto t = Make(c.TechID, &Comm);
+        ASSERT_NE(t, nullptr);
+        SetAll(*t, c.Rate, c.Value);
+        const bool linear = c.TechID == 168 || c.TechID == 172;
+        if (linear) {
+            SetAll(*t, "Unit dE/dt", int32_t{2}); // V/s
+            SetAll(*t, "Checked dE", int32_t{1});
+        }
+        SetAll(*t, "dE (V)", 0.0001);
+        std::string report;
+        EXPECT_FALSE(t->IsValuesValid(0, report));
+        EXPECT_NE(report.find(
+                      "Recording every 0.1 mV at 5000 mV/s asks for a point every 20 us, the time base is "),
+                  std::string::npos)
+            << report;
+        SetAll(*t, "dE (V)", 0.5);
+        report.clear();
+        t->IsValuesValid(0, report);
+        EXPECT_EQ(report.find("Recording every"), std::string::npos) << report;
+        if (linear) {
+            // Without the recording by potential nothing is asked of dE.
+            SetAll(*t, "dE (V)", 0.0001);
+            SetAll(*t, "Checked dE", int32_t{0});
+            report.clear();
+            t->IsValuesValid(0, report);
+            EXPECT_EQ(report.find("Recording every"), std::string::npos) << report;
+        }
+    }
+}
+
 TEST_F(TechniqueTest, OtherTests) {
     auto t = Bare(84, 141, &Comm);
     const int32_t na = Slot(*t, "Na"), mode = Slot(*t, "Rcomp.mode"), f = Slot(*t, "f"),
