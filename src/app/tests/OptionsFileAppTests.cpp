@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QTabWidget>
 #include <climits>
 #include <filesystem>
@@ -48,22 +49,26 @@ protected:
     }
 };
 
-// Notes whether an about window in splash mode was shown.
+// Notes whether an about window in splash mode was shown, and whether the hourglass showed then.
 class TSplashWatch final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* about = dynamic_cast<experiments::TfLuAbout*>(watched); about && about->IsSplash())
+            if (auto* about = dynamic_cast<experiments::TfLuAbout*>(watched); about && about->IsSplash()) {
                 Shown = true;
+                Hourglass = QApplication::overrideCursor() &&
+                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            }
         return false;
     }
     bool Shown = false;
+    bool Hourglass = false;
 };
 
 } // namespace
 
 // The options window holds its settings on one page, "General"; closing the program shows the about
-// window again as a splash, gone once the main window has closed.
+// window again as a splash under the hourglass, gone once the main window has closed.
 TEST_F(OptionsFileApp, TheGeneralPageAndTheSplashAtClose) {
     StartAgain();
     QAction* options = nullptr;
@@ -81,6 +86,7 @@ TEST_F(OptionsFileApp, TheGeneralPageAndTheSplashAtClose) {
     Program->MainForm().close();
     qApp->removeEventFilter(&watch);
     EXPECT_TRUE(watch.Shown);
+    EXPECT_TRUE(watch.Hourglass);
     EXPECT_FALSE(Program->MainForm().isVisible());
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* about = dynamic_cast<experiments::TfLuAbout*>(w)) EXPECT_FALSE(about->isVisible());

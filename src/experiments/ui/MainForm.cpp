@@ -580,6 +580,7 @@ bool TfMainForm::FormCloseQuery() {
                 platform::IDYES)
             return;
         canClose = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!foundation::DebugMode()) {
             ClosingSplash = std::make_unique<TfLuAbout>();
             ClosingSplash->SetSplashMode();
@@ -606,11 +607,12 @@ void TfMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    foundation::WriteLogMessage("Info", "Application close");
     if (ClosingSplash) {
         ClosingSplash->FadeOut();
         ClosingSplash.reset();
     }
+    foundation::WriteLogMessage("Info", "Application close");
+    QApplication::restoreOverrideCursor();
     event->accept();
 }
 
