@@ -73,7 +73,8 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
 }
 
 // CPP keeps an initial potential of 1000 V once the user moves away and back (its range reaches
-// 50 000 V); MIR shows its resistance in ohms with the sign; SCC's wording opens with "Do".
+// 50 000 V); MIR shows its resistance in ohms with the sign; SCC's wording opens with "Do"; PZIR
+// reads "I Range  =" and "Bandwidth  =".
 TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -82,13 +83,13 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     ASSERT_FALSE(HasFatalFailure());
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
-    constexpr int32_t kCppID = 136, kMirID = 140, kSccID = 173;
-    for (const int32_t id : {kCppID, kMirID, kSccID})
+    constexpr int32_t kCppID = 136, kMirID = 140, kSccID = 173, kPzirID = 141;
+    for (const int32_t id : {kCppID, kMirID, kSccID, kPzirID})
         ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
     experiments::TBrowserSelection selection;
     std::string reason;
     ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
-    ASSERT_EQ(selection.TechsNode->childCount(), 3);
+    ASSERT_EQ(selection.TechsNode->childCount(), 4);
     auto show = [&](int index) {
         browser->Tree()->setCurrentItem(selection.TechsNode->child(index));
         Pump(20);
@@ -118,6 +119,14 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     for (const QLabel* label : scc->findChildren<QLabel*>())
         doShown |= label->text() == QStringLiteral("Do");
     EXPECT_TRUE(doShown);
+    // The IR determinations name their lists with two blanks before "=".
+    editors::TTechniqueForm* pzir = show(3);
+    ASSERT_NE(pzir, nullptr);
+    QStringList texts;
+    for (const QLabel* label : pzir->findChildren<QLabel*>())
+        texts << label->text().trimmed();
+    EXPECT_TRUE(texts.contains(QStringLiteral("I Range  ="))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Bandwidth  ="))) << texts.join('|').toStdString();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     Boxes.Clear();
 }

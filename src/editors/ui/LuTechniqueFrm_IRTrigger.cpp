@@ -30,8 +30,8 @@ std::vector<const char*> DeterminationRows(const char* amplitude) {
             "average Na = {ne_AverageNa} measure(s)",
             "Compensate at {ne_CompLevel} %",
             "Compensation mode {cmbo_CompMode}",
-            "I Range = {cmbo_IRange}",
-            "Bandwidth = {cmbo_Bandwidth}"};
+            "I Range  = {cmbo_IRange}",
+            "Bandwidth  = {cmbo_Bandwidth}"};
 }
 
 const TFormDef& MirDef() {
