@@ -36,39 +36,39 @@ void DrawCurve(QPainter& g, const QPolygonF& points, const QColor& ink = kCurveI
 void DrawTechnique(QPainter& g, int index) {
     DrawAxes(g);
     switch (index) {
-    case 5: // cyclic voltammetry: a loop
-        DrawCurve(g, QPolygonF({P(3, 11), P(7, 11), P(9, 10), P(11, 6), P(12, 3), P(13, 6), P(14, 8), P(12, 10),
-                                P(9, 12), P(6, 13), P(3, 12), P(3, 11)}));
+    case treeimage::CyclicSweep: // cyclic voltammetry: a loop
+        DrawCurve(g, QPolygonF({P(3, 11), P(7, 11), P(9, 10), P(11, 6), P(12, 3), P(13, 6), P(14, 8),
+                                P(12, 10), P(9, 12), P(6, 13), P(3, 12), P(3, 11)}));
         break;
-    case 6: { // impedance: a half circle
+    case treeimage::Impedance: { // impedance: a half circle
         g.setPen(QPen(kCurveInk, 1.4));
         g.setBrush(Qt::NoBrush);
         g.drawArc(QRectF(3.5, 6.5, 10, 10), 0, 180 * 16);
         break;
     }
-    case 9: // loop: an arrow going back
+    case treeimage::Loop: // loop: an arrow going back
         DrawCurve(g, QPolygonF({P(12, 5), P(12, 10), P(5, 10), P(5, 5), P(10, 5)}));
         DrawCurve(g, QPolygonF({P(8.5, 3.5), P(10, 5), P(8.5, 6.5)}));
         break;
-    case 13: // differential pulses on a staircase
+    case treeimage::DifferentialPulse: // differential pulses on a staircase
         DrawCurve(g, QPolygonF({P(3, 12), P(5, 12), P(5, 9), P(6, 9), P(6, 11), P(8, 11), P(8, 7), P(9, 7),
                                 P(9, 9), P(11, 9), P(11, 5), P(12, 5), P(12, 7), P(14, 7)}));
         break;
-    case 14: // a step
+    case treeimage::Step: // a step
         DrawCurve(g, QPolygonF({P(3, 11), P(7, 11), P(7, 5), P(14, 5)}));
         break;
-    case 15: // normal pulses: growing pulses from one base
+    case treeimage::NormalPulse: // normal pulses: growing pulses from one base
         DrawCurve(g, QPolygonF({P(3, 12), P(4, 12), P(4, 10), P(5, 10), P(5, 12), P(7, 12), P(7, 7), P(8, 7),
                                 P(8, 12), P(10, 12), P(10, 4), P(11, 4), P(11, 12), P(14, 12)}));
         break;
-    case 16: // a single pulse height
+    case treeimage::Pulse: // a single pulse height
         DrawCurve(g, QPolygonF({P(3, 11), P(6, 11), P(6, 4), P(10, 4), P(10, 11), P(14, 11)}));
         break;
-    case 29: // two electrodes: two curves
+    case treeimage::Bipotentiostat: // two electrodes: two curves
         DrawCurve(g, QPolygonF({P(3, 12), P(6, 10), P(9, 6), P(14, 4)}));
         DrawCurve(g, QPolygonF({P(3, 6), P(7, 8), P(10, 11), P(14, 12)}), kRunInk);
         break;
-    case 30: { // large-amplitude sine
+    case treeimage::Sinusoidal: { // large-amplitude sine
         QPolygonF sine;
         for (int i = 0; i <= 22; ++i) {
             const double x = 3 + i * 0.5;
@@ -77,7 +77,7 @@ void DrawTechnique(QPainter& g, int index) {
         DrawCurve(g, sine);
         break;
     }
-    default: // any other technique: a rising curve
+    default: // any other technique (treeimage::Sweep): a rising curve
         DrawCurve(g, QPolygonF({P(3, 12), P(6, 11), P(8, 9), P(10, 6), P(12, 4.5), P(14, 4)}));
         break;
     }

@@ -14,6 +14,17 @@ namespace lu::experiments {
 namespace treeimage {
 inline constexpr int None = -1;
 inline constexpr int Category = 0;
+// The techniques' own, as the technique-id table gives them.
+inline constexpr int Sweep = 1;
+inline constexpr int CyclicSweep = 5;
+inline constexpr int Impedance = 6;
+inline constexpr int Loop = 9;
+inline constexpr int DifferentialPulse = 13;
+inline constexpr int Step = 14;
+inline constexpr int NormalPulse = 15;
+inline constexpr int Pulse = 16;
+inline constexpr int Bipotentiostat = 29;
+inline constexpr int Sinusoidal = 30;
 inline constexpr int DeviceNetwork = 17;
 inline constexpr int DeviceUsb = 18;
 inline constexpr int Experiment = 19;
