@@ -1,7 +1,6 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/Services.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "datafiles/DataFilesReport.h"
@@ -59,15 +58,9 @@ int GetDataFileKind(const std::string& fileName) {
 
 std::string UnreadableDataFileReason(const std::string& fileName) {
     if (!DataFileExists(fileName)) return "The file does not exist.";
-    if (GetDataFileKind(fileName) != 1) {
-        const size_t dot = fileName.rfind('.');
-        std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
-        for (char& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".kxr" || ext == ".kxp" || ext == kProcessedExt)
-            return "The file is not a modular data file (its first bytes are not those of one).";
-        return {};
-    }
+    // The first bytes decide the kind, never the name: a text file named like a modular one is
+    // converted as text, and its converter tells its own faults.
+    if (GetDataFileKind(fileName) != 1) return {};
     int h = -1;
     TModuleTable table;
     TFileVarRec header;

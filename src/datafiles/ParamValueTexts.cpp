@@ -205,7 +205,9 @@ double DisplayFactor(const catalogue::TTechniqueTables& tables, int code, int p,
         return UnitFactor(ByControlTypeRate(c), unit);
     if (pair(pkind::LimitValue, pkind::LimitUnit) &&
         GetTableParamByCode(tables, code, p, step, c, t, pkind::LimitQuantity))
-        return UnitFactor(ByLimit(c), unit);
+        // A temperature rate is stored in °C/s and shown per minute or per hour.
+        return c == limitvar::DTdt ? double(foundation::DegPerSecondToTempRateUnit(unit))
+                                   : UnitFactor(ByLimit(c), unit);
     if (pair(pkind::RecordValue, pkind::RecordUnit) &&
         GetTableParamByCode(tables, code, p, step, c, t, pkind::RecordQuantity))
         return UnitFactor(ByRecord(c), unit);

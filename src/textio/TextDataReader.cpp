@@ -11,11 +11,13 @@
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataFilesReport.h"
+#include "datafiles/LogHistory.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "platform/Folders.h"
 #include "textio/SettingsTextReader.h"
 
 namespace lu::textio {
@@ -578,8 +580,14 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     CloseTextLineSource(source);
     if (i == 0) return false;
 
-    if (read.Known) {
-        // The run's settings and its changes become the LOG module, as a recorded file has it.
+    // The text log beside the file (same name, ".kxl") holds the run's settings and every later change:
+    // it becomes the LOG module, as a recorded file has it. Without one, the description and the
+    // changes at the head of the text take its place.
+    const std::string textLog = foundation::RemoveExtension(textFileName) + ".kxl";
+    TSettingsHistoryReader history;
+    const bool fromTextLog =
+        platform::FileExists(textLog) && datafiles::AppendLogModuleFromText(target, textLog, history);
+    if (!fromTextLog && read.Known) {
         datafiles::TLogHead head = read.Settings.LogHead();
         if (!datafiles::AppendLogModule(target, head, read.Changes))
             datafiles::DataLog("Cannot add the settings history of " + textFileName + " to " + target);

@@ -1,5 +1,5 @@
-// LOOP in the assembled main window's technique tree: it has no category, so it is listed under a
-// category node without text at the bottom of the tree, and adding it from there puts it in the
+// LOOP in the assembled main window's technique tree: it has no category, so it stands by itself at
+// the bottom of the tree (no node without a caption above it), and adding it from there puts it in the
 // experiment like any other technique.
 #include "AppFixture.h"
 
@@ -14,7 +14,7 @@
 namespace lu::app::test {
 namespace {
 
-TEST_F(AppTest, LoopIsAddedFromTheUnnamedCategoryAtTheBottomOfTheTechniqueTree) {
+TEST_F(AppTest, LoopIsAddedFromTheBottomOfTheTechniqueTree) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
@@ -25,13 +25,11 @@ TEST_F(AppTest, LoopIsAddedFromTheUnnamedCategoryAtTheBottomOfTheTechniqueTree) 
     QTreeWidget* tree = pane->Tree();
     ASSERT_GT(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
-    EXPECT_EQ(last->text(0), QString());
     QTreeWidgetItem* loop = pane->FindTechnique(150);
     ASSERT_NE(loop, nullptr);
-    EXPECT_EQ(loop->parent(), last);
+    EXPECT_EQ(loop, last);
     EXPECT_EQ(loop->text(0), QStringLiteral("LOOP - Loop"));
     EXPECT_TRUE(experiments::TfTechniqueSelection::IsNodeEnabled(loop));
-    last->setExpanded(true);
     tree->scrollToItem(loop);
     Pump(20);
     pane->grab().save(QString::fromStdString(ShotPath("technique-tree-loop.png")));

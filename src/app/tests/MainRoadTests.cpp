@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QAction>
 #include <QDialog>
+#include <QImage>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -356,8 +357,8 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
 }
 
 // Two experiments of the advanced browser, on channels 1 and 2: Run asks which take part in
-// "Experiment Synchronization". Two rows of one file-name prefix are refused (the run does not start);
-// ticked rows run together, each file named by its prefix in the chosen folder.
+// "Experiment Synchronization" (a list with grid lines). Two rows of one file-name prefix are refused (the
+// run does not start); ticked rows run together, each file named by its prefix in the chosen folder.
 TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
@@ -394,6 +395,11 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
             auto* rows = Find<QTreeWidget>(dialog, "ListView1");
             auto* run = Find<QPushButton>(dialog, "btnOK");
             ASSERT_EQ(rows->topLevelItemCount(), 2);
+            // Grid lines: under each row, in the middle of its first column.
+            const QImage drawn = rows->viewport()->grab().toImage();
+            const QRect lower = rows->visualItemRect(rows->topLevelItem(1));
+            EXPECT_EQ(drawn.pixel(rows->columnWidth(0) / 2, lower.bottom()),
+                      rows->palette().color(QPalette::Mid).rgb());
             EXPECT_FALSE(run->isEnabled()) << "nothing ticked yet";
             Find<QLineEdit>(dialog, "edDir")->setText(QString::fromStdString(folder));
             rows->topLevelItem(0)->setText(1, first);

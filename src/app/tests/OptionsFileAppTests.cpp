@@ -2,10 +2,16 @@
 // main window is built and written when closing is accepted, come back byte for byte.
 #include "AppFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QTabWidget>
 #include <climits>
 #include <filesystem>
 
+#include "experiments/ui/AboutForm.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/OptionsForm.h"
 #include "foundation/LuFolders.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -43,7 +49,48 @@ protected:
     }
 };
 
+// Notes whether an about window in splash mode was shown, and whether the hourglass showed then.
+class TSplashWatch final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* about = dynamic_cast<experiments::TfLuAbout*>(watched); about && about->IsSplash()) {
+                Shown = true;
+                Hourglass = QApplication::overrideCursor() &&
+                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            }
+        return false;
+    }
+    bool Shown = false;
+    bool Hourglass = false;
+};
+
 } // namespace
+
+// The options window holds its settings on one page, "General"; closing the program shows the about
+// window again as a splash under the hourglass, gone once the main window has closed.
+TEST_F(OptionsFileApp, TheGeneralPageAndTheSplashAtClose) {
+    StartAgain();
+    QAction* options = nullptr;
+    for (QAction* a : Program->MainForm().findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Options...")) options = a;
+    RunModal<experiments::TfOptionsFrm>(options, [](experiments::TfOptionsFrm& w) {
+        auto* pages = Find<QTabWidget>(&w, "PageControl1");
+        ASSERT_EQ(pages->count(), 1);
+        EXPECT_EQ(pages->tabText(0), QStringLiteral("General"));
+        for (const char* name : {"EdtCommTimeOut", "ckbAutoReconnect", "ckbBrowser"})
+            EXPECT_NE(pages->widget(0)->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    });
+    TSplashWatch watch;
+    qApp->installEventFilter(&watch);
+    Program->MainForm().close();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.Shown);
+    EXPECT_TRUE(watch.Hourglass);
+    EXPECT_FALSE(Program->MainForm().isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* about = dynamic_cast<experiments::TfLuAbout*>(w)) EXPECT_FALSE(about->isVisible());
+}
 
 TEST_F(OptionsFileApp, AFullOptionsFileReadAndWrittenBackIsByteIdentical) {
     std::string full = RunAndClose();

@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolTip>
 
@@ -87,6 +89,22 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Pump(50);
     ASSERT_GT(debug->LineCount(), before);
     EXPECT_NE(debug->LineText(debug->LineCount() - 1).find("a line for the debug window"), std::string::npos);
+
+    // The Config menu shows "&Channels Calibration..." (enabled once connected) and "Messages File...".
+    QMenu* config = nullptr;
+    for (QAction* a : form.menuBar()->actions())
+        if (a->text() == QStringLiteral("&Config")) config = a->menu();
+    ASSERT_NE(config, nullptr);
+    QAction* calibration = form.findChild<QAction*>("mnuChannelsCalibration");
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->text(), QStringLiteral("&Channels Calibration..."));
+    EXPECT_TRUE(calibration->isVisible());
+    emit config->aboutToShow();
+    EXPECT_FALSE(calibration->isEnabled());
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    emit config->aboutToShow();
+    EXPECT_TRUE(calibration->isEnabled());
 
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(true);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(true);

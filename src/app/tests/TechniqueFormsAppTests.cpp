@@ -16,6 +16,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
 
 namespace lu::app::test {
 namespace {
@@ -69,6 +70,65 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
     // The differential pulse form shows the scan rate of its defaults at once.
     EXPECT_EQ(Find<QLabel>(browser->RightFrame()->TechFrame()->Form(), "lbl_ScanRate")->text(), "10 mV/s");
     form.grab().save(QString::fromStdString(ShotPath("main-window-dpv.png")));
+}
+
+// CPP keeps an initial potential of 1000 V once the user moves away and back (its range reaches
+// 50 000 V); MIR shows its resistance in ohms with the sign; SCC's wording opens with "Do"; PZIR
+// reads "I Range  =" and "Bandwidth  =".
+TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    constexpr int32_t kCppID = 136, kMirID = 140, kSccID = 173, kPzirID = 141;
+    for (const int32_t id : {kCppID, kMirID, kSccID, kPzirID})
+        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
+    ASSERT_EQ(selection.TechsNode->childCount(), 4);
+    auto show = [&](int index) {
+        browser->Tree()->setCurrentItem(selection.TechsNode->child(index));
+        Pump(20);
+        return browser->RightFrame()->TechFrame()->Form();
+    };
+
+    editors::TTechniqueForm* cpp = show(0);
+    ASSERT_NE(cpp, nullptr);
+    Find<foundation::TNumEdit>(cpp, "ne_Ei")->SetValue(1000);
+    Find<foundation::TNumEdit>(cpp, "ne_EL")->SetValue(-1000);
+    editors::TTechniqueForm* mir = show(1);
+    ASSERT_NE(mir, nullptr);
+    bool ohmSign = false, ohmWord = false;
+    for (const QLabel* label : mir->findChildren<QLabel*>()) {
+        ohmSign |= label->text() == QString(QChar(0x03A9));
+        ohmWord |= label->text().contains(QStringLiteral("Ohm"));
+    }
+    EXPECT_TRUE(ohmSign);
+    EXPECT_FALSE(ohmWord);
+    cpp = show(0);
+    EXPECT_DOUBLE_EQ(Find<foundation::TNumEdit>(cpp, "ne_Ei")->Value(), 1000);
+    EXPECT_DOUBLE_EQ(Find<foundation::TNumEdit>(cpp, "ne_EL")->Value(), -1000);
+
+    editors::TTechniqueForm* scc = show(2);
+    ASSERT_NE(scc, nullptr);
+    bool doShown = false;
+    for (const QLabel* label : scc->findChildren<QLabel*>())
+        doShown |= label->text() == QStringLiteral("Do");
+    EXPECT_TRUE(doShown);
+    // The IR determinations name their lists with two blanks before "=".
+    editors::TTechniqueForm* pzir = show(3);
+    ASSERT_NE(pzir, nullptr);
+    QStringList texts;
+    for (const QLabel* label : pzir->findChildren<QLabel*>())
+        texts << label->text().trimmed();
+    EXPECT_TRUE(texts.contains(QStringLiteral("I Range  ="))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Bandwidth  ="))) << texts.join('|').toStdString();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
 }
 
 } // namespace

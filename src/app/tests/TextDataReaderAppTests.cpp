@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/LogModule.h"
 #include "datafiles/OpenDataFileDialog.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
@@ -43,6 +45,75 @@ TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     datafiles::ResetOpenDataFileDialog();
 }
 
+// The first bytes of a file decide how it is read, not its name: the program's own text file and
+// another vendor's text file (its format named by the dialog's filter) open under a modular file's
+// extension.
+class TFilteredChooser final : public platform::IFileChooserService {
+public:
+    TFilteredChooser(const std::string& path, int filter)
+        : Answer{{path}, filter}, Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TFilteredChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Answer.Files.front();
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+
+private:
+    platform::TOpenFilesAnswer Answer;
+    platform::IFileChooserService* Previous;
+};
+
+TEST_F(TextDataReaderApp, LoadDataFileTakesTextFilesByTheirFirstBytes) {
+    constexpr int kGpesChronoFilter =
+        13; // "GPES CM (Time/s, I/A)": time/s and I/A in blank-separated columns
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        int Filter;
+        int Points;
+    };
+    const TCase cases[] = {
+        {"own.kxr",
+         "Ondrix ASCII FILE\r\nNb header lines : 3\r\ntime/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n"
+         "0.50\t0.2\t1.25\r\n1.00\t0.3\t1\r\n",
+         1, 3},
+        {"foreign.kxp", "   0.1000   1.000E-03\r\n   0.2000  -2.5E-03\r\n\r\n", kGpesChronoFilter, 2},
+    };
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Start();
+    ShowMainWindow();
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tmp.WriteFile(std::string("data/") + c.Name, c.Text);
+        TFilteredChooser chooser(Tmp.Root() + "data/" + c.Name, c.Filter);
+        int files = -1;
+        foundation::TDataFileRec shown;
+        manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+            files = legend.Model.Count();
+            if (files >= 1) shown = legend.Model.Slot(1).File;
+            return static_cast<int>(QDialog::Rejected);
+        };
+        Program->MainForm().findChild<QAction*>("mnuLoadDataFile")->trigger();
+        manager.ShowLegendModal = previous;
+        EXPECT_EQ(files, 1) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(shown.UserFileName, Tmp.Root() + "data/" + c.Name);
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        if (!shown.FileName.empty() && datafiles::OpenFileData(shown.FileName, header, rec))
+            EXPECT_EQ(header.NbPoints, c.Points);
+        else
+            ADD_FAILURE() << "no converted file";
+        for (const std::string& text : Boxes.Texts())
+            EXPECT_EQ(text.find("is not a modular data file"), std::string::npos) << text;
+        Boxes.Clear();
+    }
+    datafiles::ResetOpenDataFileDialog();
+}
+
 // On a system that writes units in ASCII, a pulse voltammetry text written with the micro sign opens:
 // its "I delta" column is recognised (and not stored), the columns after it keep their variables.
 TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
@@ -70,6 +141,62 @@ TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
     double current = 0;
     EXPECT_TRUE(datafiles::GetPointValue(1, 3, header, rec, current));
     EXPECT_FLOAT_EQ(static_cast<float>(current), 1.25f);
+    Boxes.Clear();
+    datafiles::ResetOpenDataFileDialog();
+}
+
+// A text data file with the text log beside it (same name, ".kxl"): the changes the log records after
+// the run's start become the LOG module of the converted file, which the settings viewer renders.
+TEST_F(TextDataReaderApp, TextLogBesideATextDataFileBecomesItsLogModule) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/logged.kxt";
+    const std::string textLog = Tmp.Root() + "data/logged.kxl";
+    datafiles::TLogHead head;
+    head.ExpCode = kAppCvCode;
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.CellChar.SetStr(datafiles::TCellCharacteristics::oElectrolyte, 80, "KCl 3 M");
+    head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
+    head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
+    ASSERT_GT(head.Params.BufSize, 0);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stFile;
+    ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out,
+                                     "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
+    Tmp.WriteFile("data/logged.kxt", Tmp.ReadFile("data/logged.kxt") +
+                                         "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
+    ASSERT_TRUE(
+        textio::WriteRunInfo(catalogue::TechniqueTables(), out, "Ondrix LOG FILE", textLog, head, {}, {}));
+    datafiles::TCellCharacteristics changed = head.CellChar;
+    changed.SetStr(datafiles::TCellCharacteristics::oElectrolyte, 80, "KCl 1 M");
+    ASSERT_TRUE(textio::WriteCellCharChange(out, 2, head.CellChar, changed, 45000.5, textLog));
+
+    std::string converted;
+    EXPECT_EQ(LoadDataFileFromMenu(file,
+                                   [&](graphs::TLegendWin& legend) {
+                                       if (legend.Model.Count() >= 1)
+                                           converted = legend.Model.Slot(1).File.FileName;
+                                       return static_cast<int>(QDialog::Rejected);
+                                   }),
+              1)
+        << ::testing::PrintToString(Boxes.Texts());
+    int handle = -1;
+    datafiles::TLogHead read;
+    int64_t position = 0;
+    datafiles::TModuleHeader module;
+    ASSERT_TRUE(datafiles::ReadLogModuleHead(handle, converted, true, read, position, module));
+    EXPECT_EQ(read.CellChar.Str(datafiles::TCellCharacteristics::oElectrolyte, 80), "KCl 3 M");
+    ASSERT_EQ(read.ChangeCount, 1);
+    datafiles::TLogChange change;
+    EXPECT_TRUE(datafiles::ReadLogChange(handle, read, change));
+    datafiles::CloseFileSafe(handle);
+    EXPECT_EQ(change.CellChar.Str(datafiles::TCellCharacteristics::oElectrolyte, 80), "KCl 1 M");
     Boxes.Clear();
     datafiles::ResetOpenDataFileDialog();
 }

@@ -324,7 +324,8 @@ TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
 }
 
 // Two voltammograms of four loops in the text export window: the arrow keys move through the list as
-// clicks do, each file showing its own choice and indexes, and each exports what it was given.
+// clicks do, each file showing its own choice and indexes (the edit grey only while disabled), and
+// each exports what it was given.
 TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
     Start();
     ShowMainWindow();
@@ -351,7 +352,12 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
         win->bAdd->click();
         ASSERT_EQ(win->ListBox1->count(), 2);
         ASSERT_EQ(win->ListBox1->currentRow(), 1);
+        // The loop edit greys while "all" is chosen and turns back to the window colour with "loop".
+        const QPalette style = QApplication::palette(win->tHLightSel);
+        EXPECT_EQ(win->tHLightSel->palette().color(QPalette::Base), style.color(QPalette::Button));
         win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+        EXPECT_TRUE(win->tHLightSel->isEnabled());
+        EXPECT_EQ(win->tHLightSel->palette().color(QPalette::Base), style.color(QPalette::Base));
         win->tHLightSel->setText("3");
         QTest::keyClick(win->ListBox1, Qt::Key_Up);
         EXPECT_EQ(win->cbHLightSel->currentText().toStdString(), "all");

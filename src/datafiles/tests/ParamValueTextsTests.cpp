@@ -116,6 +116,53 @@ TEST_F(ParamValueTextsTest, StoredAndDecodedValues) {
     EXPECT_FALSE(GetsParamStr(T, kCode, 4, 0, text, shortTable));
 }
 
+// A limit value of the decoded table shown in the unit its quantity and unit byte choose: a
+// temperature rate is stored in °C/s and shown per minute (unit 1) or per hour (unit 2).
+TEST_F(ParamValueTextsTest, LimitValuesInTheUnitOfTheirQuantity) {
+    constexpr int kLimitCode = 121;
+    DefineRow(T, kLimitCode, {1, 2, 1});
+    const uint8_t kinds[] = {47, 48, 49}; // limit quantity, limit value, limit unit
+    for (int p = 0; p < 3; ++p) {
+        T.PARAM_KIND[kLimitCode][p] = kinds[p];
+        T.PARAM_PRECISION[kLimitCode][p] = 3;
+        T.PARAM_SCALE[kLimitCode][p] = 1.0;
+    }
+    struct TCase {
+        uint8_t Quantity;
+        float Value;
+        uint8_t Unit;
+        const char* Shown;
+        const char* UnitName;
+    };
+    const TCase cases[] = {
+        {9, 0.05f, 1, "3.000",
+         "\xB0"
+         "C/mn"},
+        {9, 0.05f, 2, "180.000",
+         "\xB0"
+         "C/h"},
+        {8, 25.0f, 1, "25.000",
+         "\xB0"
+         "C"},
+        {1, 1.5f, 1, "1500.000", "mV"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Quantity) * 10 + c.Unit);
+        TDecodedParamTable t;
+        t.NbSteps = 1;
+        t.NbParams = 3;
+        t.Slots.assign(3, {0, 0, 0, 0});
+        t.Slots[0][0] = c.Quantity;
+        PutF32(t.Slots[1].data(), c.Value);
+        t.Slots[2][0] = c.Unit;
+        std::string text;
+        ASSERT_TRUE(GetsParamStr(T, kLimitCode, 1, 0, text, t));
+        EXPECT_EQ(text, c.Shown);
+        ASSERT_TRUE(GetsParamStr(T, kLimitCode, 2, 0, text, t));
+        EXPECT_EQ(text, c.UnitName);
+    }
+}
+
 TEST_F(ParamValueTextsTest, UnknownStoredTypeWarnsOncePerValue) {
     std::string text = "old";
     Boxes.Answer({lu::platform::IDOK});

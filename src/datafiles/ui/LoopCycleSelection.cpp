@@ -1,5 +1,6 @@
 #include "datafiles/ui/LoopCycleSelection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -58,8 +59,11 @@ bool LoopCycleSelectionFilled() {
 void SetSelectionEdit(QLineEdit* edit, QLabel* label, bool enabled, const std::string& labelText) {
     if (edit) {
         edit->setEnabled(enabled);
+        // The window colour and the button-face colour of the style, never the edit's own palette,
+        // which holds the button face once it has been disabled.
+        const QPalette style = QApplication::palette(edit);
         QPalette p = edit->palette();
-        p.setColor(QPalette::Base, edit->palette().color(enabled ? QPalette::Base : QPalette::Button));
+        p.setColor(QPalette::Base, style.color(enabled ? QPalette::Base : QPalette::Button));
         edit->setPalette(p);
     }
     if (label) label->setText(platform::FromWin1252(labelText));

@@ -371,16 +371,17 @@ TEST_F(FamilyForms, CorrosionRecordFieldsPotentialsAndLists) {
     }
 }
 
-TEST_F(FamilyForms, CorrosionPotentialsStayWithinFiftyVolts) {
+// CPP's initial and limit potentials reach -50 000..50 000 V, its final potential -50..50 V.
+TEST_F(FamilyForms, CppPotentialBounds) {
     auto cpp = MakeTechnique(136, 1);
     Set(*cpp, "Ei (V)", 1000);
-    Set(*cpp, "EL (V)", -1000);
+    Set(*cpp, "EL (V)", -60000);
     Set(*cpp, "Ef (V)", 1000);
     auto form = Open(*cpp);
     Boxes.Clear(); // nothing is asked
     ASSERT_TRUE(form->ReadParameters());
-    EXPECT_DOUBLE_EQ(Get(*cpp, "Ei (V)"), 50);
-    EXPECT_DOUBLE_EQ(Get(*cpp, "EL (V)"), -50);
+    EXPECT_DOUBLE_EQ(Get(*cpp, "Ei (V)"), 1000);
+    EXPECT_DOUBLE_EQ(Get(*cpp, "EL (V)"), -50000);
     EXPECT_DOUBLE_EQ(Get(*cpp, "Ef (V)"), 50);
 }
 

@@ -15,6 +15,11 @@ TFieldDef CorrosionPotential(const char* name, const char* entry, double step) {
     return WithStep(NumField(name, entry, S::All, -50, 50, 6), step);
 }
 
+// The initial and limit potentials of the cyclic polarisation reach -50 000..50 000 V.
+TFieldDef WidePotential(const char* name, const char* entry, double step) {
+    return WithStep(NumField(name, entry, S::All, -50000, 50000, 6), step);
+}
+
 TFieldDef CorrosionReference(const char* name, const char* entry) {
     return ListField(K::VersusE, name, entry, S::All);
 }
@@ -119,9 +124,9 @@ const TFormDef& CppDef() {
         .Caption = "CPP",
         .Fields = JoinFields(
             {Rest(0.001),
-             {ScanRate(), CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt),
+             {ScanRate(), WidePotential("ne_Ei", "Ei (V)", kMicroVolt),
               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-              CorrosionPotential("ne_EL", "EL (V)", kMicroVolt),
+              WidePotential("ne_EL", "EL (V)", kMicroVolt),
               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
              PittingLimit(),
              {CheckField("ne_Hold", "Hold EL", ""),

@@ -30,8 +30,8 @@ std::vector<const char*> DeterminationRows(const char* amplitude) {
             "average Na = {ne_AverageNa} measure(s)",
             "Compensate at {ne_CompLevel} %",
             "Compensation mode {cmbo_CompMode}",
-            "I Range = {cmbo_IRange}",
-            "Bandwidth = {cmbo_Bandwidth}"};
+            "I Range  = {cmbo_IRange}",
+            "Bandwidth  = {cmbo_Bandwidth}"};
 }
 
 const TFormDef& MirDef() {
@@ -39,8 +39,9 @@ const TFormDef& MirDef() {
         .ClassName = "TfTechniqueFrm_MIR",
         .Caption = "MIR",
         .Fields = JoinFields({{NumField("ne_Ru", "Ru (Ohm)", S::All, 0, 100000, 3)}, Compensation()}),
-        .Rows = {"Set Ru = {ne_Ru} Ohm", "Compensate at {ne_CompLevel} %",
-                 "Compensation mode {cmbo_CompMode}"}};
+        .Rows = {"Set Ru = {ne_Ru} {lbRuUnit}", "Compensate at {ne_CompLevel} %",
+                 "Compensation mode {cmbo_CompMode}"},
+        .Labels = {{"lbRuUnit", nullptr, u'\u03A9'}}};
     return def;
 }
 

@@ -171,7 +171,7 @@ const TFormDef& SccDef() {
               ListField(K::ChargeUnit, "cmboQUnit", "Q unit", S::All),
               WholeNumber("ne_RecordEveryRC", "rc cycles", S::All), CyclesField()},
              RangeSelectors(true)}),
-        .Rows = {"Potentiostatic :", "First E 1 = {ne_E1} V",
+        .Rows = {"Do", "Potentiostatic :", "First E 1 = {ne_E1} V",
                  "Next E(n+1) = E(n) - A * (B - Eoc(n)) with A = {ne_A} V and B = {ne_B}",
                  "for t = {tecmbo_Duration_Pot}", "Record every       = dt {ne_RecordEveryDT_Pot} s",
                  "Switch to  : I = 0  for    = {tecmbo_Duration_Gal}",

@@ -381,7 +381,8 @@ void TTableForm::Build() {
                 for (const TField& gate : Fields)
                     if (std::string(gate.Def->Name) == field.Def->Gate) field.Gate = &gate;
         for (const TLabelDef& def : Def.Labels) {
-            auto* label = new QLabel(platform::FromWin1252(def.Text ? def.Text : ""), this);
+            auto* label = new QLabel(
+                def.Sign ? QString(QChar(def.Sign)) : platform::FromWin1252(def.Text ? def.Text : ""), this);
             label->setObjectName(def.Name);
             Labels.push_back(label);
         }

@@ -93,6 +93,7 @@ struct TFieldDef {
 struct TLabelDef {
     const char* Name = nullptr; // objectName
     const char* Text = nullptr; // design text
+    char16_t Sign = 0;          // a sign outside the Windows code page (the ohm sign), shown instead of Text
 };
 
 enum class ESteps { None, Plain, InitialPoint };

@@ -101,9 +101,10 @@ TEST(TechniqueRules, WithoutInstrumentEverySupportedCodeIsAllowedAndModel8KeepsS
     EXPECT_EQ(reason, "No multiplexer connected !");
 }
 
-// LOOP is the last row of the technique-id table and has no category: the tree lists it, enabled,
-// under a category node without text at the bottom, and the copy lent to other windows keeps it.
-TEST_F(ExperimentTest, LoopSitsUnderAnUnnamedCategoryAtTheBottomOfTheTechniqueTree) {
+// LOOP is the last row of the technique-id table and has no category: the tree lists it, enabled, by
+// itself at the bottom of the top level (no node without a caption), and the copy lent to other
+// windows keeps it.
+TEST_F(ExperimentTest, LoopStandsAloneAtTheBottomOfTheTechniqueTree) {
     const auto& table = foundation::TechIDTable();
     std::string shortName, category = "x", longName = "x", variant;
     uint16_t code = 0;
@@ -118,30 +119,25 @@ TEST_F(ExperimentTest, LoopSitsUnderAnUnnamedCategoryAtTheBottomOfTheTechniqueTr
     TfTechniqueSelection pane(nullptr);
     QTreeWidget* tree = pane.Tree();
     ASSERT_GT(tree->topLevelItemCount(), 1);
-    int unnamed = 0;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QString text = tree->topLevelItem(i)->text(0);
-        unnamed += text.isEmpty() ? 1 : 0;
+        EXPECT_FALSE(text.isEmpty()) << i;
         EXPECT_NE(text.compare(QStringLiteral("<none>"), Qt::CaseInsensitive), 0);
     }
-    EXPECT_EQ(unnamed, 1);
     QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
-    EXPECT_EQ(last->text(0), QString());
-    ASSERT_EQ(last->childCount(), 1);
     QTreeWidgetItem* loop = pane.FindTechnique(150);
     ASSERT_NE(loop, nullptr);
-    EXPECT_EQ(loop->parent(), last);
+    EXPECT_EQ(loop, last);
+    EXPECT_EQ(loop->childCount(), 0);
     EXPECT_EQ(loop->text(0), QStringLiteral("LOOP - Loop"));
     EXPECT_TRUE(TfTechniqueSelection::IsNodeEnabled(loop));
-    EXPECT_TRUE(TfTechniqueSelection::IsNodeEnabled(last));
 
     QTreeWidget copy;
     TfTechniqueSelection_GetTechList(&copy);
     ASSERT_EQ(copy.topLevelItemCount(), tree->topLevelItemCount());
     QTreeWidgetItem* copied = copy.topLevelItem(copy.topLevelItemCount() - 1);
-    EXPECT_EQ(copied->text(0), QString());
-    ASSERT_EQ(copied->childCount(), 1);
-    EXPECT_EQ(copied->child(0)->text(0), QStringLiteral("LOOP - Loop"));
+    EXPECT_EQ(copied->text(0), QStringLiteral("LOOP - Loop"));
+    EXPECT_EQ(copied->childCount(), 0);
 }
 
 TEST(TechniqueRules, UpdateIsRefusedForTheSequenceAndFastTechniques) {

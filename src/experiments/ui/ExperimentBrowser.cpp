@@ -18,6 +18,7 @@
 #include "experiments/PlayList.h"
 #include "experiments/StackProcessOnLine.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "experiments/ui/TreeImages.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
@@ -256,8 +257,10 @@ bool TBrowser::AddExperiment() {
         TExperiment* experiment = FExperiments->GetItem(index);
         auto* node =
             new QTreeWidgetItem(TreeView, QStringList(platform::FromWin1252(experiment->GetExpName())));
-        new QTreeWidgetItem(node, QStringList(QStringLiteral("Device")));
-        new QTreeWidgetItem(node, QStringList(QStringLiteral("Techniques")));
+        SetTreeImage(node, treeimage::Experiment);
+        SetTreeImage(new QTreeWidgetItem(node, QStringList(QStringLiteral("Device"))), treeimage::NoDevice);
+        SetTreeImage(new QTreeWidgetItem(node, QStringList(QStringLiteral("Techniques"))),
+                     treeimage::Techniques);
         node->setExpanded(true);
         TreeView->setCurrentItem(node);
         DisplaySelection();
@@ -305,6 +308,7 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
             Drawing = false;
             auto* node = new QTreeWidgetItem(
                 QStringList(platform::FromWin1252(foundation::TechIDTable().GetName(techID))));
+            SetTreeImage(node, foundation::TechIDTable().GetImageIndex(techID));
             s.TechsNode->insertChild(index, node);
             Drawing = true;
             s.TechsNode->setExpanded(true);
@@ -337,6 +341,7 @@ void TBrowser::ResetDeviceNode(QTreeWidgetItem* deviceNode) {
     if (!deviceNode) return;
     qDeleteAll(deviceNode->takeChildren());
     deviceNode->setText(0, QStringLiteral("Device"));
+    SetTreeImage(deviceNode, treeimage::NoDevice);
 }
 
 void TBrowser::RebuildChannelNodes(const TBrowserSelection& s) {
@@ -344,6 +349,7 @@ void TBrowser::RebuildChannelNodes(const TBrowserSelection& s) {
     const auto& selection = s.Experiment->DeviceComm().Selection();
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
         auto* node = new QTreeWidgetItem(s.DeviceNode, QStringList(QString::number(selection.GetChannel(i))));
+        SetTreeImage(node, selection.IsMaster(i) ? treeimage::MasterChannel : treeimage::Channel);
         if (selection.IsMaster(i)) {
             QFont font = node->font(0);
             font.setBold(true);
@@ -373,6 +379,9 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
             }
             s.DeviceNode->setText(0, platform::FromWin1252(e.DeviceComm().GetDeviceName() + " - " +
                                                            e.DeviceComm().GetDeviceSN()));
+            SetTreeImage(s.DeviceNode, address.Kind == instruments::addresskind::Usb
+                                           ? treeimage::DeviceUsb
+                                           : treeimage::DeviceNetwork);
             std::vector<int32_t> plugged;
             e.DeviceComm().GetChannelPlugged(plugged);
             if (plugged.size() == 1) SelectChannels(plugged, plugged.front());
@@ -807,9 +816,17 @@ void TBrowser::UpdateControls() {
             font.setItalic(FExperiments->GetItem(i)->IsRunning());
             TreeView->topLevelItem(i)->setFont(0, font);
         }
-        if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0)
+        if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0) {
             TreeView->topLevelItem(0)->setText(0,
                                                platform::FromWin1252(FExperiments->GetItem(0)->GetExpName()));
+            SetTreeImage(TreeView->topLevelItem(0),
+                         BrowserOption() ? treeimage::Experiment : treeimage::SingleExperiment);
+        }
+        if (BrowserOption())
+            for (int32_t i = 0; i < FExperiments->Count() && i < TreeView->topLevelItemCount(); ++i)
+                SetTreeImage(TreeView->topLevelItem(i), FExperiments->GetItem(i)->IsRunning()
+                                                            ? treeimage::ExperimentRunning
+                                                            : treeimage::Experiment);
     });
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +18,25 @@
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
+
+namespace {
+
+// The report view's grid: a line under every row and between the columns.
+class TGridLinesDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
 
 TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
                                                    instruments::TDeviceSynchroList& synchro,
@@ -37,6 +58,7 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     ListView1->setRootIsDecorated(false);
     ListView1->setHeaderLabels({QStringLiteral("Experiments Name"), QStringLiteral("Filename Prefix")});
     ListView1->setToolTip(QStringLiteral("Copy experiment name to filename prefix"));
+    ListView1->setItemDelegate(new TGridLinesDelegate(ListView1));
     for (const TExperimentSelectionRow& row : InitialSelectionRows(Experiments)) {
         auto* item = new QTreeWidgetItem(
             ListView1, {platform::FromWin1252(row.Name), platform::FromWin1252(row.Prefix)});

@@ -220,6 +220,15 @@ void TfMainForm::BuildMenus() {
                                 [&] { foundation::ShowLogWindow("Messages File"); });
     });
     messages->setVisible(foundation::DebugMode());
+    // Debug mode only; it does nothing, and only with the current experiment's device connected.
+    QAction* calibration = new QAction(QStringLiteral("&Channels Calibration..."), this);
+    calibration->setObjectName(QStringLiteral("mnuChannelsCalibration"));
+    calibration->setVisible(foundation::DebugMode());
+    config->insertAction(messages, calibration);
+    connect(config, &QMenu::aboutToShow, this, [this, calibration] {
+        const TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
+        calibration->setEnabled(e && e->DeviceComm().IsConnected());
+    });
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QMenu* manuals = help->addMenu(QStringLiteral("Manuals"));
     const std::string manualsDir = foundation::ProgramFolder() + "Documents/Manuals/";
@@ -571,6 +580,13 @@ bool TfMainForm::FormCloseQuery() {
                 platform::IDYES)
             return;
         canClose = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!foundation::DebugMode()) {
+            ClosingSplash = std::make_unique<TfLuAbout>();
+            ClosingSplash->SetSplashMode();
+            ClosingSplash->show();
+            ClosingSplash->repaint();
+        }
         StoreSplitterPos();
         TExperiment* e = FBrowser->GetCurExperiment();
         const foundation::TDeviceConnectionInfo info =
@@ -591,7 +607,12 @@ void TfMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (ClosingSplash) {
+        ClosingSplash->FadeOut();
+        ClosingSplash.reset();
+    }
     foundation::WriteLogMessage("Info", "Application close");
+    QApplication::restoreOverrideCursor();
     event->accept();
 }
 

@@ -98,6 +98,8 @@ private:
     std::unique_ptr<TOnlineCheckWindows> CheckWindows;
     std::unique_ptr<foundation::TfDebugForm> DebugWindow;
     TfLuAbout* Splash = nullptr;
+    // The splash shown again from the accepted close request until the window closes.
+    std::unique_ptr<TfLuAbout> ClosingSplash;
     foundation::TSettingsSections SettingsSections;
     bool Closing = false;
     bool SplashTimerDone = false;

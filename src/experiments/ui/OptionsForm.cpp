@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "experiments/MainFormLogic.h"
@@ -19,7 +20,15 @@ TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fOptionsFrm"));
     setWindowTitle(QStringLiteral("Options"));
     auto* layout = new QVBoxLayout(this);
-    auto* device = new QGroupBox(QStringLiteral(" Device "), this);
+    // One page, "General", holding both groups.
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto* general = new QWidget(pages);
+    general->setObjectName(QStringLiteral("tsGeneral"));
+    auto* generalLayout = new QVBoxLayout(general);
+    pages->addTab(general, QStringLiteral("General"));
+    layout->addWidget(pages);
+    auto* device = new QGroupBox(QStringLiteral(" Device "), general);
     auto* dl = new QVBoxLayout(device);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Device communication time-out :"), device));
@@ -33,13 +42,14 @@ TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
     ckbAutoReconnect = new QCheckBox(QStringLiteral("Automatic reconnection at startup"), device);
     ckbAutoReconnect->setObjectName(QStringLiteral("ckbAutoReconnect"));
     dl->addWidget(ckbAutoReconnect);
-    layout->addWidget(device);
-    auto* interface = new QGroupBox(QStringLiteral(" Interface "), this);
+    generalLayout->addWidget(device);
+    auto* interface = new QGroupBox(QStringLiteral(" Interface "), general);
     auto* il = new QVBoxLayout(interface);
     ckbBrowser = new QCheckBox(QStringLiteral("Advanced interface"), interface);
     ckbBrowser->setObjectName(QStringLiteral("ckbBrowser"));
     il->addWidget(ckbBrowser);
-    layout->addWidget(interface);
+    generalLayout->addWidget(interface);
+    generalLayout->addStretch();
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));

@@ -23,6 +23,7 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/Recording.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "experiments/ui/TreeImages.h"
 #include "instruments/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
@@ -141,39 +142,49 @@ void TfTechniqueSelection::CreateTechList() {
         const Qt::ItemFlags disabled = Qt::NoItemFlags;
         const Qt::ItemFlags enabled = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         for (const TTechniqueTreeEntry& e : TechniqueTreeEntries()) {
+            // A technique without a category (LOOP) stands at the top level by itself.
             QTreeWidgetItem* category = nullptr;
-            for (int i = 0; i < TreeViewTechniques->topLevelItemCount(); ++i)
-                if (TreeViewTechniques->topLevelItem(i)->text(0) == platform::FromWin1252(e.Category))
-                    category = TreeViewTechniques->topLevelItem(i);
-            if (!category) {
-                category =
-                    new QTreeWidgetItem(TreeViewTechniques, QStringList(platform::FromWin1252(e.Category)));
-                category->setFlags(disabled);
+            if (!e.Category.empty()) {
+                for (int i = 0; i < TreeViewTechniques->topLevelItemCount(); ++i)
+                    if (TreeViewTechniques->topLevelItem(i)->text(0) == platform::FromWin1252(e.Category))
+                        category = TreeViewTechniques->topLevelItem(i);
+                if (!category) {
+                    category = new QTreeWidgetItem(TreeViewTechniques,
+                                                   QStringList(platform::FromWin1252(e.Category)));
+                    category->setFlags(disabled);
+                    SetTreeImage(category, treeimage::Category);
+                }
             }
             QTreeWidgetItem* parent = category;
-            if (!e.LongName.empty()) {
+            if (category && !e.LongName.empty()) {
                 parent = childNamed(category, platform::FromWin1252(e.LongName));
                 if (!parent) {
                     parent = new QTreeWidgetItem(category, QStringList(platform::FromWin1252(e.LongName)));
                     parent->setFlags(disabled);
+                    SetTreeImage(parent, e.ImageIndex);
                 }
             }
-            auto* node = new QTreeWidgetItem(parent, QStringList(platform::FromWin1252(e.Text)));
+            auto* node =
+                parent ? new QTreeWidgetItem(parent, QStringList(platform::FromWin1252(e.Text)))
+                       : new QTreeWidgetItem(TreeViewTechniques, QStringList(platform::FromWin1252(e.Text)));
             node->setData(0, kTechIDRole, e.TechID);
+            SetTreeImage(node, e.ImageIndex);
             std::string reason;
             const bool allowed = IsTechniqueAllowed(context, e.TechID, reason);
             node->setFlags(allowed ? enabled : disabled);
             node->setToolTip(0, platform::FromWin1252(reason));
             if (allowed) {
-                parent->setFlags(enabled);
-                category->setFlags(enabled);
+                if (parent) parent->setFlags(enabled);
+                if (category) category->setFlags(enabled);
             }
         }
         TreeViewTechniques->collapseAll();
         if (TreeViewTechniques->topLevelItemCount() > 0) {
-            TreeViewTechniques->topLevelItem(0)->setExpanded(true);
-            TreeViewTechniques->setCurrentItem(TreeViewTechniques->topLevelItem(0), 0,
-                                               QItemSelectionModel::NoUpdate);
+            QTreeWidgetItem* first = TreeViewTechniques->topLevelItem(0);
+            first->setExpanded(true);
+            TreeViewTechniques->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+            // Selected as well, when it may be: a category is selectable once one of its techniques is.
+            if (IsNodeEnabled(first)) first->setSelected(true);
         }
     });
 }

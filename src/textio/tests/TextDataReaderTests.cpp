@@ -4,13 +4,16 @@
 
 #include "catalogue/TechniqueTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "AsciiUnitsGuard.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LogModule.h"
+#include "datafiles/ModularFile.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
@@ -252,6 +255,46 @@ TEST_F(TextDataReaderTest, TextLogBesideTheDataFileBecomesTheHeader) {
     int handle = -1;
     ASSERT_TRUE(dv::LoadFileSettings(handle, Path("t.kxr"), true, settings));
     EXPECT_EQ(settings.CellChar.Str(dv::TCellCharacteristics::oMaterial, 80), "gold");
+}
+
+// A text log beside the text data file that is empty, not a log, or cut short after its first line
+// does not stop the conversion: the description at the head of the text gives the LOG module.
+TEST_F(TextDataReaderTest, AMalformedTextLogLeavesTheTextsOwnHistory) {
+    dt::TRawFile f;
+    ASSERT_TRUE(
+        dt::MakeRawFile(Path("own.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V}, {{0, 1}, {1, 2}}, f));
+    dv::TLogHead head;
+    head.ExpCode = kReadCvCode;
+    dv::InitCellCharacteristics(head.CellChar);
+    head.CellChar.SetStr(dv::TCellCharacteristics::oElectrolyte, 80, "NaCl");
+    head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
+    head.RunInfo.SetU8(TRunRecord::oModel, 2);
+    head.Params = ZeroStep(kReadCvCode);
+    std::vector<dv::TLogChange> none;
+    ASSERT_TRUE(dv::AppendLogModule(f.Name, head, none));
+    ASSERT_TRUE(WriteTextDataFile(Path("own.kxt"), f.Name, {}));
+    for (const char* log :
+         {"", "not a log\r\n", "Ondrix LOG FILE\r\n", "Ondrix LOG FILE\r\n\x01\x02garbage"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(log)));
+        Folder.WriteFile("own.kxl", log);
+        ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), Path("own.kxt")));
+        dv::TLogHead read;
+        int handle = -1;
+        int64_t dataPos = 0;
+        dv::TModuleHeader module;
+        ASSERT_TRUE(dv::ReadLogModuleHead(handle, Path("t.kxr"), true, read, dataPos, module));
+        dv::CloseFileSafe(handle);
+        EXPECT_EQ(read.ChangeCount, 0);
+        EXPECT_EQ(read.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "NaCl");
+        std::vector<dv::TModuleEntry> modules;
+        std::string chain;
+        EXPECT_TRUE(dv::ListModules(Path("t.kxr"), modules, chain)) << chain;
+        EXPECT_EQ(
+            std::count_if(modules.begin(), modules.end(),
+                          [](const dv::TModuleEntry& m) { return m.Header.ShortName == dv::kLogShort; }),
+            1);
+        std::filesystem::remove(Path("t.kxr"));
+    }
 }
 
 // A text whose description cannot be read still gives its custom units.

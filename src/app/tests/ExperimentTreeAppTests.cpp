@@ -1,0 +1,94 @@
+// The trees of the main window with their pictures: the experiment tree (experiment, device, channels,
+// techniques, each technique its own) and the technique selection tree (categories, techniques), the
+// latter opening on its first node selected, LOOP standing by itself at the top.
+#include "AppFixture.h"
+
+#include <QTreeWidget>
+#include <set>
+#include <vector>
+
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "experiments/ui/TreeImages.h"
+#include "foundation/LuTechID.h"
+#include "foundation/OptionsFile.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TreeImageOf;
+namespace image = experiments::treeimage;
+
+constexpr int32_t kTreeOcvID = 100;
+constexpr int32_t kTreeCvID = 103;
+constexpr int32_t kTreePeisID = 104;
+constexpr int32_t kTreeLoopID = 150;
+
+TEST_F(AppTest, TheExperimentAndTechniqueTreesShowTheirPictures) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    foundation::GetIniOptions()->Browser = false;
+    form.EnableBrowser(false);
+    QTreeWidget* tree = browser.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* experiment = tree->topLevelItem(0);
+    ASSERT_EQ(experiment->childCount(), 2);
+    QTreeWidgetItem* device = experiment->child(0);
+    QTreeWidgetItem* techniques = experiment->child(1);
+    EXPECT_EQ(TreeImageOf(experiment), image::SingleExperiment);
+    EXPECT_FALSE(experiment->icon(0).isNull());
+    EXPECT_EQ(TreeImageOf(device), image::NoDevice);
+    EXPECT_EQ(TreeImageOf(techniques), image::Techniques);
+
+    // Connected on the network with two channels, then the second made the master: the master's
+    // picture differs from the other's.
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TreeImageOf(device), image::DeviceNetwork);
+    ASSERT_TRUE(browser.SelectChannels({1, 2}, 2));
+    ASSERT_EQ(device->childCount(), 2);
+    EXPECT_EQ(TreeImageOf(device->child(0)), image::Channel);
+    EXPECT_EQ(TreeImageOf(device->child(1)), image::MasterChannel);
+    // Each technique its own picture, from the technique-id table.
+    ASSERT_TRUE(AddTechniqueFromTree(kTreeCvID));
+    ASSERT_TRUE(AddTechniqueFromTree(kTreePeisID));
+    std::vector<int> shown, expected;
+    for (int i = 0; i < techniques->childCount(); ++i)
+        shown.push_back(TreeImageOf(techniques->child(i)));
+    for (const int32_t id : {kTreeOcvID, kTreeCvID, kTreePeisID})
+        expected.push_back(foundation::TechIDTable().GetImageIndex(id));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(std::set<int>(expected.begin(), expected.end()).size(), 3u) << "three different pictures";
+
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    EXPECT_EQ(TreeImageOf(experiment), image::Experiment);
+
+    // The technique selection tree (rebuilt as the interface changed): categories, long names and
+    // techniques with their pictures.
+    QTreeWidget* offered = browser.TechSelPane()->Tree();
+    ASSERT_GT(offered->topLevelItemCount(), 0);
+    EXPECT_TRUE(offered->topLevelItem(0)->isSelected()) << "the first node selected";
+    EXPECT_EQ(TreeImageOf(offered->topLevelItem(0)), image::Category);
+    for (int i = 0; i < offered->topLevelItemCount(); ++i)
+        EXPECT_FALSE(offered->topLevelItem(i)->text(0).isEmpty()) << "a category without a caption";
+    for (const int32_t id : {kTreeCvID, kTreePeisID}) {
+        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(id);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(TreeImageOf(node), foundation::TechIDTable().GetImageIndex(id));
+    }
+    QTreeWidgetItem* loop = browser.TechSelPane()->FindTechnique(kTreeLoopID);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->parent(), nullptr);
+    EXPECT_EQ(loop->text(0).toStdString().rfind("LOOP", 0), 0u) << loop->text(0).toStdString();
+    EXPECT_EQ(TreeImageOf(loop), foundation::TechIDTable().GetImageIndex(kTreeLoopID));
+
+    browser.RemoveDevice();
+    EXPECT_EQ(TreeImageOf(device), image::NoDevice);
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test
