@@ -161,7 +161,8 @@ namespace {
 constexpr double kLevMarFirstDamping = 0.001;
 // Rejected trials multiply the damping by 10: past this the step is below the parameters' resolution.
 constexpr double kLevMarDampingCeiling = 1e16;
-// Accepted steps whose decrease of chi-square is within its rounding (relative), in a row, that end a fit.
+// Steps whose change of chi-square is within its rounding (relative), accepted or not, in a row of accepted
+// ones, that end a fit.
 constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
 constexpr int32_t kLevMarResolvedSteps = 3;
 // With the convergence switch on: this many accepted steps in a row, each lowering chi-square by at most
@@ -378,6 +379,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             }
         }
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
+            // A trial no worse than the rounding of chi-square: the minimum is reached to that rounding, and
+            // a larger damping would only shorten a step that changes nothing.
+            if (solved && AllFinite(trialChi) && trialChi - chiSquare <= kLevMarResolution * chiSquare)
+                ++unresolved;
             lambda *= 10;
             continue;
         }

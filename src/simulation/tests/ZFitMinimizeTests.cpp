@@ -310,12 +310,13 @@ TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
 
 // At the page's defaults from the 30 starts of the comparison with scipy (each value within a factor 10 of
 // the truth): Levenberg-Marquardt with the sign "+/-" reaches scipy's minimum from at least 27, and a fit
-// that ends elsewhere says so (a value below 0); the Simplex on its iteration stop ends when it has settled,
-// long before its 5000 evaluations, at the same minimum.
+// that ends elsewhere says so (a value below 0), and each fit ends soon after it has reached its minimum;
+// the Simplex on its iteration stop ends when it has settled, long before its 5000 evaluations, at the same
+// minimum.
 TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
     const TZFitData data = TwoTauNoisyData();
     lu::numerics::TRandomGenerator rng(2);
-    int reached = 0;
+    int reached = 0, iterations = 0;
     for (int n = 0; n < 30; ++n) {
         TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
         for (size_t k = 0; k < 5; ++k)
@@ -325,6 +326,7 @@ TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
             MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
         TZFitMinimizer fit(model, data, true);
         fit.LevMar(p, 0, 5000, true);
+        iterations += fit.Iterations;
         const bool deepest = std::fabs(fit.ChiSquare() / kTwoTauScipyChi2 - 1) < 1e-6;
         reached += deepest ? 1 : 0;
         if (!deepest) {
@@ -342,6 +344,9 @@ TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
         }
     }
     EXPECT_GE(reached, 27);
+    // Once chi-square no longer changes beyond its rounding, trials that change nothing end the fit instead
+    // of raising the damping to its ceiling (1437 iterations in all when they did not).
+    EXPECT_LT(iterations, 1100);
 }
 
 // What a result says of values that are not to be taken as they stand.
