@@ -702,6 +702,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
             for (size_t a = 0; a < nf; ++a) {
                 const size_t k = static_cast<size_t>(freeIndex[a]);
                 const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
+                if (slope == 1) continue; // a value of free sign is its own coordinate
                 for (size_t i = a; i < jac.size(); i += nf)
                     jac[i] = numerics::Complex{jac[i].Re * slope, jac[i].Im * slope};
             }
