@@ -70,12 +70,12 @@ def three_rc(p, w):
 
 
 def deeper_minima():
-    """The deepest chi-square of two spectra with the same noise, scipy's lowest from the truth and from 30
-    starts each value within a factor 10 of it (log-uniform, the generator seeded with 2):
+    """The deepest chi-square of more spectra with noise drawn as above, scipy's lowest from the truth and
+    from 30 starts each value within a factor 10 of it (log-uniform, the generator seeded with 2):
     R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2) at 81 frequencies from
-    1 MHz, 3 %, and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 10 mF, 1 kOhm) at 71 from
-    100 kHz, 2 %; the first again with 10 % noise. For the first, also the other minimum where the two parallel blocks exchange their time
-    constants, from the truth with the blocks' R and C exchanged."""
+    1 MHz with 3 % and with 10 % noise, and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
+    10 mF, 1 kOhm) at 71 from 100 kHz with 2 %. For the first, also the other minimum where the two parallel
+    blocks exchange their time constants, from the truth with the blocks' R and C exchanged."""
     np.seterr(all="ignore")
     cases = [("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
              ("warburg 10 %", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.10),
