@@ -615,7 +615,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     // start; when that ends no deeper, from the first run's end with every such value turned back to its
     // starting side (a pair that crossed together often has the right size).
     const TZFitParams end = params;
-    const double first = ChiSquare();
+    const double first = LastChi;
     const TZFitChiSquares firstSums = Sums;
     const numerics::DVector firstDeviations = Deviations;
     const EZFitLimit firstAtLimit = AtLimit;
@@ -634,7 +634,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         try {
             ApplyZFitParams(Model, kept);
             LevMarRun(kept, tolerance, limit - total, quiet, total);
-            chi = ChiSquare();
+            chi = LastChi;
         } catch (const std::exception&) {
         }
         if (!(chi < deepest)) continue;
@@ -689,10 +689,14 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     };
     // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
     // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
-    TCircuitProgram program;
+    // The circuit's shape does not change during a fit: it is compiled once.
+    if (ProgramState == EProgramState::Unknown)
+        ProgramState =
+            Program.Compile(&Model, Data.Frequencies) ? EProgramState::Compiled : EProgramState::Refused;
+    TCircuitProgram& program = Program;
     numerics::TComplexBatchModel batch;
     numerics::DVector values(params.Coords.size());
-    if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
+    if (ProgramState == EProgramState::Compiled && program.ParamCount() == count)
         batch = [&](const numerics::DVector& u, const numerics::IVector& freeIndex, numerics::CVector& z,
                     numerics::CVector& jac) {
             for (size_t k = 0; k < values.size(); ++k)
@@ -715,10 +719,11 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         bool converged = false;
         double chi = 0;
         applied.clear();
-        numerics::ComplexLevMarFit(
+        const bool ran = numerics::ComplexLevMarFit(
             Data.Z, Data.Frequencies, params.Coords, free, model, count, points, iterations,
             static_cast<int32_t>(std::min<int64_t>(kZFitStageChunk, std::max<int64_t>(limit, 1))), converged,
             chi, sigmas, tolerance, WeightModulus, weights, batch);
+        LastChi = ran ? chi : std::numeric_limits<double>::infinity();
         ApplyZFitParams(Model, params);
         done += iterations;
         total += iterations;

@@ -13,6 +13,7 @@
 #include "numerics/VrMathTypes.h"
 #include "numerics/VrRandom.h"
 #include "simulation/Circuit.h"
+#include "simulation/CircuitEval.h"
 #include "simulation/ZFit.h"
 
 namespace lu::simulation {
@@ -159,8 +160,14 @@ private:
     TCircuitModel& Model;
     const TZFitData& Data;
     bool WeightModulus;
-    // The last Levenberg-Marquardt call converged (or could not move).
+    // The last Levenberg-Marquardt call converged (or could not move), and its chi-square (infinity when it
+    // could not run).
     bool Converged = false;
+    double LastChi = 0;
+    // The compiled circuit of the Levenberg-Marquardt runs, compiled at the first.
+    enum class EProgramState : uint8_t { Unknown, Compiled, Refused };
+    EProgramState ProgramState = EProgramState::Unknown;
+    TCircuitProgram Program;
 };
 
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
