@@ -156,6 +156,19 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     EXPECT_GE(fit.Sums.Chi2Weighted, 0);
     EXPECT_EQ(fit.Sums.Chi2, -1);
     EXPECT_EQ(fit.AtLimit, EZFitLimit::None);
+    // Cut short by its limit, it says so.
+    model.Elements[2].Value0 = 5000;
+    TZFitParams far = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+", "+", "+", "+"});
+    fit.Stop = false;
+    fit.LevMar(far, 0, 3, false);
+    EXPECT_EQ(fit.AtLimit, EZFitLimit::Iterations);
+    EXPECT_NE(ZFitResultNote(model, far, fit)
+                  .find("Levenberg-Marquardt stopped at its limit of 3 iterations "
+                        "before it converged"),
+              std::string::npos)
+        << ZFitResultNote(model, far, fit);
+    fit.Stop = false;
+    fit.LevMar(far, 0, 5000, false);
 
     // A quiet single iteration fills the deviations only; unticked ones have none.
     TZFitParams fixed = MakeZFitParams(model, {"1", "0", "1", "1"}, {"+", "+", "+", "+"});
