@@ -1,16 +1,21 @@
 // How the fits converge from poor starts, printed for bench/simulation/fits_vs_scipy.py:
-// - the Z fit on two time constants that can swap, R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm),
-//   71 points from 100 kHz to 10 mHz with 3 % noise, |Z| weight, from 30 starts each value drawn within a
-//   factor 10 of the truth (log-uniform, the program's generator seeded with 2): the chi-square reached
-//   from each start at the page's defaults, Randomize + Simplex (10 000 draws, the generator seeded with
-//   the start's number, then 5000 evaluations) with every sign "+", and Levenberg-Marquardt (5000
-//   iterations) with every sign "+/-"; the Simplex with the relative error 0.001; the time per fit of each;
-//   and whether each result says it ended at a bound or a value of no physical meaning;
+// - the Z fit on three spectra, each with Re and Im multiplied by 1 + noise (2u - 1), |Z| weight:
+//   "2tau" R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm), 71 points from 100 kHz to 10 mHz, 3 %;
+//   "warburg" R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2), 81 points from
+//   1 MHz to 10 mHz, 3 %; "3rc" R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 10 mF,
+//   1 kOhm), 71 points from 100 kHz to 10 mHz, 2 %. From 30 starts, each value drawn within a factor 10 of
+//   the truth (log-uniform, the program's generator seeded with 2): the chi-square reached from each start
+//   at the page's defaults (every sign "+/-"), Randomize + Simplex (10 000 draws, the generator seeded with
+//   the start's number, then 5000 evaluations) and Levenberg-Marquardt (5000 iterations), on "2tau" also
+//   the Simplex with the relative error 0.001; whether each result has a note; the elapsed and processor
+//   time per fit of the two page methods;
 // - the CV fit of E0 and k0 on the built-in example 1 from starts with k0 10 and 0.1 times the truth and
 //   E0 20 mV off, on the noiseless voltammogram and with 1 % noise (seeds 1 to 5): the errors reached,
 //   whether each fit converged and how many noisy fits reach the best sum of squares of their data.
 //
-//     build/bench/fit_convergence_bench
+//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | cv]
+//
+// With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results.
 #include "simulation/CVFit.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ZFitMinimize.h"
@@ -21,39 +26,54 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace lu::simulation;
 
 namespace {
 
-constexpr size_t kTwoTauParams = 5;
-constexpr double kTwoTauTruth[kTwoTauParams] = {10, 1e-5, 100, 1e-3, 400};
 constexpr uint32_t kStartSeed = 2;
 constexpr int kStarts = 30, kPageIterations = 5000, kPageDraws = 10000;
-constexpr double kNoise = 0.03, kRelativeError = 0.001;
+constexpr double kRelativeError = 0.001;
 
-TCircuitModel TwoTauCircuit(const double* values) {
+// A spectrum of the comparison: the circuit, its true values (one per parameter), 10 points a decade from
+// `From` down over `Count` points, noise of `Noise` on each of Re and Im.
+struct TZCase {
+    const char* Name;
+    const char* Circuit;
+    std::vector<double> Truth;
+    double From;
+    int Count;
+    double Noise;
+};
+
+const TZCase kZCases[] = {
+    {"2tau", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1e-3, 400}, 1e5, 71, 0.03},
+    {"warburg", "R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03},
+    {"3rc", "R1+C2/R2+C3/R3+C4/R4", {10, 1e-6, 50, 1e-4, 200, 1e-2, 1000}, 1e5, 71, 0.02},
+};
+
+TCircuitModel CaseCircuit(const TZCase& c, const std::vector<double>& values) {
     std::optional<TCircuitModel> m;
     int code = 0;
-    ParseCircuit("R1+C2/R2+C3/R3", m, code);
-    for (size_t k = 0; k < kTwoTauParams; ++k)
+    ParseCircuit(c.Circuit, m, code);
+    for (size_t k = 0; k < values.size(); ++k)
         m->Elements[k].Value0 = values[k];
     return *m;
 }
 
-TZFitData TwoTauSpectrum() {
-    return MakeZFitData(ZFitBenchSpectrum(TwoTauCircuit(kTwoTauTruth), 1e5, 71, kNoise));
-}
-
-std::array<std::array<double, kTwoTauParams>, kStarts> TwoTauStarts() {
-    std::array<std::array<double, kTwoTauParams>, kStarts> starts{};
+std::vector<std::vector<double>> CaseStarts(const TZCase& c) {
+    std::vector<std::vector<double>> starts(kStarts, c.Truth);
     lu::numerics::TRandomGenerator rng(kStartSeed);
     for (auto& start : starts)
-        for (size_t k = 0; k < kTwoTauParams; ++k)
-            start[k] = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);
+        for (double& v : start)
+            v *= std::pow(10.0, 2 * rng.Next() - 1);
     return starts;
 }
 
@@ -62,16 +82,18 @@ enum class EZMethod { RandomizeSimplexPage, LevMarPage, SimplexRelative };
 struct TZOutcome {
     double Chi = std::numeric_limits<double>::infinity();
     int32_t Iterations = 0;
-    bool Told = false; // the result says it ended at a bound or a value of no physical meaning
+    bool Told = false; // the result's note is not empty
+    std::string Note;
 };
 
-TZOutcome TwoTauFit(const TZFitData& data, const std::array<double, kTwoTauParams>& start, EZMethod method,
-                    uint32_t seed) {
-    TCircuitModel model = TwoTauCircuit(start.data());
+// One fit as the page runs it at its defaults: every sign "+/-", |Z| weight.
+TZOutcome CaseFit(const TZCase& c, const TZFitData& data, const std::vector<double>& start, EZMethod method,
+                  uint32_t seed) {
+    TCircuitModel model = CaseCircuit(c, start);
     TZFitMinimizer fit(model, data, true);
-    const std::string sign = "+/-"; // the grid's sign of every value but an exponent
-    TZFitParams p = MakeZFitParams(model, std::vector<std::string>(kTwoTauParams, "1"),
-                                   std::vector<std::string>(kTwoTauParams, sign));
+    const size_t n = start.size();
+    const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
+    TZFitParams p = MakeZFitParams(model, sel, sign);
     TZOutcome out;
     // A fit that ends in an error (as the page would show it) reached nothing: infinity.
     try {
@@ -80,9 +102,11 @@ TZOutcome TwoTauFit(const TZFitData& data, const std::array<double, kTwoTauParam
             lu::numerics::TRandomGenerator rng(seed);
             std::string error;
             if (!fit.Randomize(kPageDraws, p, rng, error)) return out;
-            p = MakeZFitParams(model, std::vector<std::string>(kTwoTauParams, "1"),
-                               std::vector<std::string>(kTwoTauParams, sign));
+            p = MakeZFitParams(model, sel, sign);
+            fit.PolishDraws(p);
             fit.Simplex(p, 0, kPageIterations);
+            out.Iterations = fit.Iterations;
+            fit.LevMar(p, 0, 1, true);
             break;
         }
         case EZMethod::LevMarPage:
@@ -92,42 +116,61 @@ TZOutcome TwoTauFit(const TZFitData& data, const std::array<double, kTwoTauParam
             fit.Simplex(p, kRelativeError, std::numeric_limits<int32_t>::max());
             break;
         }
-        out.Iterations = fit.Iterations;
+        if (method != EZMethod::RandomizeSimplexPage) out.Iterations = fit.Iterations;
         out.Chi = fit.ChiSquare();
-        out.Told = !ZFitResultWarning(model, p).empty();
+        out.Note = ZFitResultNote(model, p, fit);
+        out.Told = !out.Note.empty();
     } catch (const std::exception&) {
         out.Iterations = fit.Iterations;
     }
     return out;
 }
 
-void ZFitStarts() {
-    const TZFitData data = TwoTauSpectrum();
-    const auto starts = TwoTauStarts();
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void ZFitStarts(const TZCase& c) {
+    const TZFitData data = MakeZFitData(ZFitBenchSpectrum(CaseCircuit(c, c.Truth), c.From, c.Count, c.Noise));
+    const auto starts = CaseStarts(c);
+    const bool relative = std::string(c.Name) == "2tau";
     for (int k = 0; k < kStarts; ++k) {
         const uint32_t seed = static_cast<uint32_t>(k + 1);
-        const TZOutcome page = TwoTauFit(data, starts[k], EZMethod::RandomizeSimplexPage, seed);
-        const TZOutcome lm = TwoTauFit(data, starts[k], EZMethod::LevMarPage, seed);
-        const TZOutcome rel = TwoTauFit(data, starts[k], EZMethod::SimplexRelative, seed);
-        std::printf(
-            "zfit-2tau start %d: rs %.12g (%d ev%s), lm %.12g (%d it%s), simplex-rel %.12g (%d ev%s)\n", k,
-            page.Chi, page.Iterations, page.Told ? ", told" : "", lm.Chi, lm.Iterations,
-            lm.Told ? ", told" : "", rel.Chi, rel.Iterations, rel.Told ? ", told" : "");
+        const auto& start = starts[static_cast<size_t>(k)];
+        const TZOutcome page = CaseFit(c, data, start, EZMethod::RandomizeSimplexPage, seed);
+        const TZOutcome lm = CaseFit(c, data, start, EZMethod::LevMarPage, seed);
+        std::printf("zfit-%s start %d: rs %.12g (%d ev%s), lm %.12g (%d it%s)", c.Name, k, page.Chi,
+                    page.Iterations, page.Told ? ", told" : "", lm.Chi, lm.Iterations,
+                    lm.Told ? ", told" : "");
+        if (relative) {
+            const TZOutcome rel = CaseFit(c, data, start, EZMethod::SimplexRelative, seed);
+            std::printf(", simplex-rel %.12g (%d ev%s)", rel.Chi, rel.Iterations, rel.Told ? ", told" : "");
+        }
+        std::printf("\n");
+        if (std::getenv("ZFIT_BENCH_NOTES"))
+            std::printf("  rs note: %s\n  lm note: %s\n", page.Note.c_str(), lm.Note.c_str());
     }
-    // The median of three rounds over the 30 starts, per method.
+    // The median of three rounds over the 30 starts, per method: elapsed and processor time.
     for (const auto& [method, name] :
          {std::pair{EZMethod::RandomizeSimplexPage, "rs"}, std::pair{EZMethod::LevMarPage, "lm"}}) {
         constexpr int kRounds = 3;
-        std::array<double, kRounds> rounds{};
-        for (double& round : rounds) {
+        std::array<double, kRounds> wall{}, cpu{};
+        for (int r = 0; r < kRounds; ++r) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = ProcessSeconds();
             for (int k = 0; k < kStarts; ++k)
-                TwoTauFit(data, starts[static_cast<size_t>(k)], method, static_cast<uint32_t>(k + 1));
-            round = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                    kStarts;
+                CaseFit(c, data, starts[static_cast<size_t>(k)], method, static_cast<uint32_t>(k + 1));
+            cpu[static_cast<size_t>(r)] = (ProcessSeconds() - c0) * 1e6 / kStarts;
+            wall[static_cast<size_t>(r)] =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                kStarts;
         }
-        std::sort(rounds.begin(), rounds.end());
-        std::printf("zfit-2tau-%s: %.3f us per fit\n", name, rounds[kRounds / 2]);
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("zfit-%s-%s: %.3f us per fit, %.3f us processor time\n", c.Name, name, wall[kRounds / 2],
+                    cpu[kRounds / 2]);
     }
 }
 
@@ -203,9 +246,10 @@ void CVFitStarts() {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // "cv" runs the CV fit alone.
     const bool cvOnly = argc > 1 && std::string(argv[1]) == "cv";
-    if (!cvOnly) ZFitStarts();
-    CVFitStarts();
+    // "cv" runs the CV fit alone, a spectrum's name its Z fit alone.
+    for (const TZCase& c : kZCases)
+        if (argc < 2 || std::string(argv[1]) == c.Name) ZFitStarts(c);
+    if (argc < 2 || cvOnly) CVFitStarts();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The Z fit's minimisers on a Randles circuit R1+C2/(R2+W2) (100 Ohm, 10 uF, 1 kOhm, 100 Ohm.s^-1/2):
-// - the page's default run (Randomize 10 000 draws, then Simplex 5 000 evaluations) on 71 points from
-//   100 kHz to 10 mHz, the computation alone and with the result file written at each kept draw and every
-//   100 evaluations, as the page does;
+// - the page's default run (Randomize 10 000 draws, the best draws polished, then Simplex 5 000
+//   evaluations) on 71 points from 100 kHz to 10 mHz, the computation alone and with the result file
+//   written at each kept draw and every 100 evaluations, as the page does;
 // - Levenberg-Marquardt on 81 points from 1 MHz to 10 mHz with 1 % noise, from values 30 % off; the
 //   time per fit and the chi-square are printed (bench/simulation/zfit_vs_scipy.py compares them).
 #include "simulation/ZFitMinimize.h"
@@ -47,6 +47,7 @@ void DefaultZFit(const TZFitData& data, const std::function<void(TZFitMinimizer&
     std::string error;
     fit.Randomize(10000, MakeZFitParams(model, sel, signs), rng, error);
     TZFitParams p = MakeZFitParams(model, sel, signs);
+    fit.PolishDraws(p);
     fit.Simplex(p, 0, 5000);
     chi = fit.Sums.Chi2Weighted;
 }

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """Compares the Z fit's convergence from poor starts with scipy.optimize.least_squares (run by hand; needs
-Debian's python3-scipy). Both fit R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm: two time constants
-that can swap, R2 and R3 a factor 4 apart) to the same 71-point spectrum (100 kHz to 10 mHz, 10 points a
-decade, 3 % noise from the program's generator seeded with 1, |Z| weight), from the same 30 starts (each
-value within a factor 10 of the truth, log-uniform, the generator seeded with 2); scipy in the logarithms of
-the values, the program at the page's defaults (Randomize + Simplex, and Levenberg-Marquardt with the sign
-"+/-"). Prints how many starts reach scipy's best chi-square within 0.1 %, the chi-square ratios, how many
-results say they ended at a limit or a value of no physical meaning, and the time ratio per fit; then the CV
-fit on noiseless and noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off: how many converge
-and reach the best sum of squares of their data.
+Debian's python3-scipy), on the three spectra of fit_convergence_bench (FitConvergenceBench.cpp says which):
+each spectrum from the program's generator seeded with 1, the same 30 starts (each value within a factor 10
+of the truth, log-uniform, the generator seeded with 2), |Z| weight; scipy in the logarithms of the values,
+the program at the page's defaults (Randomize + Simplex, and Levenberg-Marquardt, every sign "+/-"). Prints
+per spectrum how many starts reach the reference's best chi-square within 0.1 % (the reference: the lowest
+of scipy's fits and of a scipy fit from the truth), the chi-square ratios, how many misses have a note in
+their result, and the time ratio per fit (elapsed and processor time); then the CV fit on noiseless and
+noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off.
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
 """
@@ -20,7 +19,6 @@ import time
 import numpy as np
 from scipy.optimize import least_squares
 
-TRUTH = np.array([10.0, 1e-5, 100.0, 1e-3, 400.0])
 STARTS = 30
 SUCCESS = 1e-3
 
@@ -36,69 +34,103 @@ class Generator:
         return self.state / 4294967296.0
 
 
-def impedance(p, f):
+def two_tau(p, w):
     r1, c2, r2, c3, r3 = p
-    w = 2 * np.pi * f
     return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3)
 
 
-def spectrum():
+def warburg(p, w):
+    r1, c2, r2, c3, r3, s3 = p
+    return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / (r3 + s3 * (1 - 1j) / np.sqrt(w)))
+
+
+def three_rc(p, w):
+    r1, c2, r2, c3, r3, c4, r4 = p
+    return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3) + 1 / (1j * w * c4 + 1 / r4)
+
+
+# name, model, truth, first frequency, points, noise
+CASES = [
+    ("2tau", two_tau, [10.0, 1e-5, 100.0, 1e-3, 400.0], 1e5, 71, 0.03),
+    ("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
+    ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02),
+]
+
+
+def spectrum(model, truth, first, count, noise):
     rng = Generator(1)
     freqs, data = [], []
-    for i in range(71):
-        f = float(np.float32(1e5 * 10.0 ** (-i / 10.0)))
-        z = impedance(TRUTH, np.array([f]))[0]
-        re = z.real * (1 + 0.03 * (2 * rng.next() - 1))
-        im = z.imag * (1 + 0.03 * (2 * rng.next() - 1))
+    for i in range(count):
+        f = float(np.float32(first * 10.0 ** (-i / 10.0)))
+        z = model(np.array(truth), 2 * np.pi * f)
+        re = z.real * (1 + noise * (2 * rng.next() - 1))
+        im = z.imag * (1 + noise * (2 * rng.next() - 1))
         freqs.append(f)
         data.append(complex(re, im))
     return np.array(freqs), np.array(data)
 
 
-def starts():
+def starts(truth):
     rng = Generator(2)
-    return [TRUTH * np.array([10.0 ** (2 * rng.next() - 1) for _ in TRUTH]) for _ in range(STARTS)]
+    return [np.array(truth) * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth]) for _ in range(STARTS)]
+
+
+def compare(case, bench):
+    name, model, truth, first, count, noise = case
+    freqs, data = spectrum(model, truth, first, count, noise)
+    w = 2 * np.pi * freqs
+    weight = np.abs(data)
+
+    def residuals(u):
+        d = (data - model(np.exp(u), w)) / weight
+        return np.concatenate([d.real, d.imag])
+
+    scipy_chi = []
+    t0, c0 = time.perf_counter(), time.process_time()
+    for start in starts(truth):
+        fit = least_squares(residuals, np.log(start), method="lm")
+        scipy_chi.append(float(np.sum(fit.fun**2)))
+    scipy_us = (time.perf_counter() - t0) / STARTS * 1e6
+    scipy_cpu = (time.process_time() - c0) / STARTS * 1e6
+    from_truth = least_squares(residuals, np.log(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
+    best = min(min(scipy_chi), float(np.sum(from_truth.fun**2)))
+    scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
+    print(f"[{name}] scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
+          f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
+    if not bench:
+        return
+    out = subprocess.run([bench, name], capture_output=True, text=True, check=True).stdout
+    rows = [l for l in out.splitlines() if l.startswith(f"zfit-{name} start")]
+    methods = [("rs", "Randomize + Simplex (page default: 10000 draws, 5000 evaluations)"),
+               ("lm", "Levenberg-Marquardt (page default: 5000 iterations)")]
+    if name == "2tau":
+        methods.append(("simplex-rel", "Simplex, relative error 0.001"))
+    for key, label in methods:
+        cells = [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows]
+        chi = np.array([float(c.group(1)) for c in cells])
+        hit = chi <= best * (1 + SUCCESS)
+        told = sum("told" in c.group(2) for c, h in zip(cells, hit) if not h)
+        told_hits = sum("told" in c.group(2) for c, h in zip(cells, hit) if h)
+        print(f"[{name}] {label}: {int(np.sum(hit))} of {STARTS} starts within 0.1 % of the best chi2; "
+              f"{told} of {int(np.sum(~hit))} misses have a note ({told_hits} hits too); chi2 / best: "
+              f"best {chi.min() / best:.6g}, median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
+    for key in ("rs", "lm"):
+        m = re.search(rf"zfit-{name}-{key}: (\S+) us per fit, (\S+) us processor time", out)
+        print(f"[{name}] time ratio ours/scipy per fit, {key} at the page defaults: elapsed "
+              f"{float(m.group(1)) / scipy_us:.4f}, processor {float(m.group(2)) / scipy_cpu:.4f}")
 
 
 def main():
     # Starts far off send some trials to overflow: they count as failed trials, as in the program.
     np.seterr(all="ignore")
-    freqs, data = spectrum()
-    weight = np.abs(data)
-
-    def residuals(u):
-        d = (data - impedance(np.exp(u), freqs)) / weight
-        return np.concatenate([d.real, d.imag])
-
-    scipy_chi = []
-    t0 = time.perf_counter()
-    for start in starts():
-        fit = least_squares(residuals, np.log(start), method="lm")
-        scipy_chi.append(float(np.sum(fit.fun**2)))
-    scipy_us = (time.perf_counter() - t0) / STARTS * 1e6
-    best = min(scipy_chi)
-    scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
-    print(f"scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, {scipy_us:.1f} us per fit")
-
-    if len(sys.argv) < 2:
-        return
-    out = subprocess.run([sys.argv[1]], capture_output=True, text=True, check=True).stdout
-    print(out, end="")
-    rows = [l for l in out.splitlines() if l.startswith("zfit-2tau start")]
-    for key, label in (("rs", "Randomize + Simplex (page default: 10000 draws, 5000 evaluations)"),
-                       ("lm", "Levenberg-Marquardt, sign +/- (page default: 5000 iterations)"),
-                       ("simplex-rel", "Simplex, relative error 0.001")):
-        cells = [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows]
-        chi = np.array([float(c.group(1)) for c in cells])
-        told = sum("told" in c.group(2) for c in cells)
-        ok = int(np.sum(chi <= best * (1 + SUCCESS)))
-        print(f"{label}: {ok} of {STARTS} starts within 0.1 % of scipy's chi2 ({told} say they ended at a limit "
-              f"or a value of no physical meaning); chi2 / scipy's: best {chi.min() / best:.6g}, median "
-              f"{np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
-    for key in ("rs", "lm"):
-        ours_us = float(re.search(r"zfit-2tau-" + key + r": (\S+) us", out).group(1))
-        print(f"time ratio ours/scipy per fit, {key} at the page defaults: {ours_us / scipy_us:.4f}")
-    print(re.search(r"cvfit noisy: .*", out).group(0))
+    bench = sys.argv[1] if len(sys.argv) > 1 else None
+    only = sys.argv[2] if len(sys.argv) > 2 else None
+    for case in CASES:
+        if only is None or only == case[0]:
+            compare(case, bench)
+    if bench and only is None:
+        out = subprocess.run([bench, "cv"], capture_output=True, text=True, check=True).stdout
+        print(re.search(r"cvfit noisy: .*", out).group(0))
 
 
 if __name__ == "__main__":

@@ -161,9 +161,13 @@ namespace {
 constexpr double kLevMarFirstDamping = 0.001;
 // Rejected trials multiply the damping by 10: past this the step is below the parameters' resolution.
 constexpr double kLevMarDampingCeiling = 1e16;
-// Accepted steps whose decrease of chi-square is within its rounding (relative), in a row, that end a fit.
+// Steps whose change of chi-square is within its rounding (relative), accepted or not, in a row of accepted
+// ones, that end a fit.
 constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
-constexpr int32_t kLevMarResolvedSteps = 3;
+constexpr int32_t kLevMarResolvedSteps = 2;
+// A rejected trial whose chi-square lies within this of the current one (relative: the rounding of a sum of
+// some hundred terms) changes nothing either.
+constexpr double kLevMarTrialRounding = 256 * std::numeric_limits<double>::epsilon();
 // With the convergence switch on: this many accepted steps in a row, each lowering chi-square by at most
 // this fraction, end a fit.
 constexpr int32_t kLevMarSettleSteps = 4;
@@ -178,6 +182,8 @@ struct TLevMarWork {
     bool Weighted;
     const DVector& Weights;
     const TComplexBatchModel& Batch;
+    // 1 / weight of each point when weighted, else 1: the normal equations multiply by it.
+    DVector Inverse = {};
 };
 
 double ChiOfResiduals(const TLevMarWork& w, const CVector& r) {
@@ -240,9 +246,10 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
 // J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], the diagonal of A multiplied by (1 + lambda).
-// The values are real (imaginary parts 0) and solved by the complex routine. For the steps each term carries
-// the weight that divides it in the chi-square, so a step aims at the minimum of the chi-square the fit
-// reports; the sigmas come from the unweighted matrix, on the scale of the data's own unit.
+// The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the complex routine where
+// it breaks down). For the steps each term carries the weight that divides it in the chi-square, so a step
+// aims at the minimum of the chi-square the fit reports; the sigmas come from the unweighted matrix, on the
+// scale of the data's own unit.
 void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, const CVector& r, size_t nf,
                      double lambda, CMatrix& A, CVector& g) {
     // The matrix is symmetric term by term: each entry on and above the diagonal is summed once and mirrored.
@@ -250,10 +257,11 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, co
     // the order of the points.
     DVector sums(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
+    const bool scaled = weighted && w.Inverse.size() >= static_cast<size_t>(w.PointCount);
     for (int32_t i = 0; i < w.PointCount; ++i) {
         const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
-        // One division per point: each term is multiplied by the inverse weight.
-        const double inverse = weighted ? 1 / w.Weights[i] : 1;
+        // Each term is multiplied by the inverse weight, computed once for the fit.
+        const double inverse = scaled ? w.Inverse[static_cast<size_t>(i)] : 1;
         for (size_t a = 0; a < nf; ++a) {
             const Complex ja = row[a];
             double* const line = sums.data() + a * nf;
@@ -273,6 +281,48 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, co
         CScale(A[a][a], 1 + lambda, A[a][a]);
         g[a] = {gs[a], 0};
     }
+}
+
+// Solves A x = g for a real symmetric positive definite A (the real parts of A and g; work holds nf x nf +
+// 2 nf values) into g, leaving A as it is: a Cholesky factorisation of A scaled to a unit diagonal (the
+// parameters of a fit may lie decades apart). False, with A and g untouched, when a pivot is not positive.
+bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
+    double* const l = work.data();
+    double* const y = work.data() + nf * nf;
+    double* const scale = y + nf;
+    for (size_t j = 0; j < nf; ++j) {
+        if (!(A[j][j].Re > 0) || !std::isfinite(A[j][j].Re)) return false;
+        scale[j] = 1 / std::sqrt(A[j][j].Re);
+    }
+    for (size_t j = 0; j < nf; ++j) {
+        double d = A[j][j].Re * scale[j] * scale[j];
+        for (size_t k = 0; k < j; ++k)
+            d -= l[j * nf + k] * l[j * nf + k];
+        if (!(d > 0) || !std::isfinite(d)) return false;
+        const double root = std::sqrt(d);
+        l[j * nf + j] = root;
+        for (size_t i = j + 1; i < nf; ++i) {
+            double v = A[i][j].Re * scale[i] * scale[j];
+            for (size_t k = 0; k < j; ++k)
+                v -= l[i * nf + k] * l[j * nf + k];
+            l[i * nf + j] = v / root;
+        }
+    }
+    for (size_t i = 0; i < nf; ++i) {
+        double v = g[i].Re * scale[i];
+        for (size_t k = 0; k < i; ++k)
+            v -= l[i * nf + k] * y[k];
+        y[i] = v / l[i * nf + i];
+    }
+    for (size_t i = nf; i-- > 0;) {
+        double v = y[i];
+        for (size_t k = i + 1; k < nf; ++k)
+            v -= l[k * nf + i] * y[k];
+        y[i] = v / l[i * nf + i];
+    }
+    for (size_t i = 0; i < nf; ++i)
+        g[i] = {y[i] * scale[i], 0};
+    return true;
 }
 
 // Standard errors of the free parameters at the solution: the inverse of the undamped normal matrix, with
@@ -316,9 +366,14 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         return true;
     }
     const size_t nf = freeIndex.size();
-    const TLevMarWork w{data,       x,          model,
-                        paramCount, pointCount, weighted && weights.size() >= static_cast<size_t>(pointCount),
-                        weights,    batch};
+    TLevMarWork w{data,       x,          model,
+                  paramCount, pointCount, weighted && weights.size() >= static_cast<size_t>(pointCount),
+                  weights,    batch};
+    if (w.Weighted) {
+        w.Inverse.resize(static_cast<size_t>(pointCount));
+        for (int32_t i = 0; i < pointCount; ++i)
+            w.Inverse[static_cast<size_t>(i)] = 1 / weights[static_cast<size_t>(i)];
+    }
 
     iterations = 0;
     done = false;
@@ -337,6 +392,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     int32_t accepted = 0, unresolved = 0;
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
+    DVector cholesky(nf * nf + 2 * nf);
     DVector trial(params);
     for (;;) {
         NormalEquations(w, w.Weighted, jac, r, nf, lambda, A, g);
@@ -346,7 +402,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             solved = CAbs2(A[0][0]) != 0;
             if (solved) CDiv(g[0], A[0][0], g[0]);
         } else {
-            solved = ComplexGaussJordan(A, g, 1);
+            // The damped matrix is real, symmetric and, unless a parameter does nothing, positive definite:
+            // a Cholesky factorisation solves it at a quarter of the complex elimination's cost. Where it
+            // breaks down, the elimination decides.
+            solved = CholeskySolve(A, g, nf, cholesky) || ComplexGaussJordan(A, g, 1);
         }
         trial = params;
         bool moves = false;
@@ -378,6 +437,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             }
         }
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
+            // A trial no worse than the rounding of chi-square: the minimum is reached to that rounding, and
+            // a larger damping would only shorten a step that changes nothing.
+            if (solved && AllFinite(trialChi) && trialChi - chiSquare <= kLevMarTrialRounding * chiSquare)
+                ++unresolved;
             lambda *= 10;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -25,6 +26,21 @@ constexpr double kWarburgLow = 1, kWarburgHigh = 1e6, kTimeConstantLow = 0.001, 
 constexpr double kZFitSettledTolerance = 1e-9;
 // A coordinate this close to a limit of its transform ended there.
 constexpr double kZFitBoundMargin = 1e-6;
+// The rounding of a chi-square sum, in epsilons of sqrt(chi-square x the sum of the squared data).
+constexpr double kZFitRoundingFactor = 64;
+// The iterations that bring a kept draw to the foot of its valley.
+constexpr int32_t kZFitPolishIterations = 200;
+// Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
+constexpr double kZFitDistinctMinimum = 1e-4;
+
+// The values of every circuit parameter, in ParamIndexToElement order.
+void ZFitModelValues(const TCircuitModel& model, std::vector<double>& values) {
+    values.clear();
+    for (const TCircuitElement& e : model.Elements) {
+        values.push_back(e.Value0);
+        if (GetElementParamCount(e) > 1) values.push_back(e.Value1);
+    }
+}
 
 // The squared distance of the model from one measured point, weighted by the point's |Z|^2 when asked (a
 // point at 0 Ohm adds nothing then). Throws the circuit's error text when the model cannot be evaluated.
@@ -44,11 +60,7 @@ double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, boo
 // compiled circuit cannot answer (the tree walk then decides, and raises its error).
 bool ZFitProgramSums(TCircuitProgram& program, const TCircuitModel& model, const TZFitData& data,
                      numerics::DVector& values, numerics::CVector& z, double& plain, double& weighted) {
-    values.clear();
-    for (const TCircuitElement& e : model.Elements) {
-        values.push_back(e.Value0);
-        if (GetElementParamCount(e) > 1) values.push_back(e.Value1);
-    }
+    ZFitModelValues(model, values);
     numerics::CVector none;
     if (!program.Evaluate(values, {}, z, none) || z.size() != data.Z.size()) return false;
     plain = weighted = 0;
@@ -57,6 +69,16 @@ bool ZFitProgramSums(TCircuitProgram& program, const TCircuitModel& model, const
         const double term = dr * dr + di * di;
         plain += term;
         weighted += data.Weights[i] > 0 ? term / data.Weights[i] : 0;
+    }
+    return true;
+}
+
+// The model's impedance at every measured frequency; false when it cannot be evaluated.
+bool ZFitCurve(const TCircuitModel& model, const TZFitData& data, numerics::CVector& z) {
+    z.resize(data.Z.size());
+    for (size_t i = 0; i < z.size(); ++i) {
+        int code = 0;
+        if (!CircuitImpedance(&model, z[i], code, static_cast<float>(data.Frequencies[i]))) return false;
     }
     return true;
 }
@@ -159,7 +181,7 @@ void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params) {
 }
 
 std::string ZFitResultWarning(const TCircuitModel& model, const TZFitParams& params) {
-    std::string negative, bound;
+    std::string negative, bound, zero;
     auto add = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
     for (size_t k = 0; k < params.Coords.size() && k < params.Types.size(); ++k) {
         int e = 0, p = 0;
@@ -177,12 +199,19 @@ std::string ZFitResultWarning(const TCircuitModel& model, const TZFitParams& par
             if (std::fabs(std::tanh(u)) >= 1 - kZFitBoundMargin) add(bound, name);
             break;
         default:
-            if (FromFitSpace(kFitEitherSign, u) < 0) add(negative, name);
+            if (u < 0) add(negative, name);
+            // A ticked value that ended at 0, or at the floor of the logarithm it was held positive in.
+            else if (k < params.Selected.size() && params.Selected[k] && u == 0)
+                add(zero, name);
+            else if (k < params.Selected.size() && params.Selected[k] &&
+                     u <= kFitLogFloor * (1 + kZFitBoundMargin))
+                add(bound, name);
             break;
         }
     }
     std::string text;
     if (!negative.empty()) text = negative + " below 0: no physical meaning";
+    if (!zero.empty()) text += (text.empty() ? "" : "; ") + zero + " at 0";
     if (!bound.empty()) text += (text.empty() ? "" : "; ") + bound + " at a limit";
     return text;
 }
@@ -280,6 +309,8 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, numeric
             ElementParamValue(trial.Elements[static_cast<size_t>(e)], p) = v;
         };
         double best = 0;
+        Draws.clear();
+        std::vector<double> drawn;
         const int32_t count = std::max(draws, 1);
         for (int32_t n = 1; n <= count && !Abort && !Stop; ++n) {
             int k = 0;
@@ -320,6 +351,13 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, numeric
             }
             const double chi = WeightModulus ? s2 : s1;
             Iterations = n;
+            if (std::isfinite(chi) && (Draws.size() < kZFitKeptDraws || chi < Draws.back().Chi)) {
+                ZFitModelValues(trial, drawn);
+                const auto at = std::upper_bound(Draws.begin(), Draws.end(), chi,
+                                                 [](double c, const TZFitDraw& d) { return c < d.Chi; });
+                Draws.insert(at, TZFitDraw{chi, drawn});
+                if (Draws.size() > kZFitKeptDraws) Draws.pop_back();
+            }
             if (n == 1 || chi < best) {
                 best = chi;
                 for (size_t e = 0; e < trial.Elements.size(); ++e) {
@@ -351,7 +389,9 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     Sums = {};
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
+    HasDeviations = false;
     Iterations = 0;
+    AtLimit = EZFitLimit::None;
 
     numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
@@ -396,9 +436,17 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     // The value at the point the simplex last started from.
     double startValue = s.Value(s.ndim + 1);
 
+    // The sum of the squared measured values in the fit's weight: with the chi-square, it bounds the
+    // rounding of the sum (each term's rounding is at most a few epsilon of |Z_meas| times the difference).
+    double dataScale = 0;
+    for (size_t i = 0; i < Data.Z.size(); ++i) {
+        const double z2 = Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im;
+        dataScale += !WeightModulus ? z2 : (Data.Weights[i] > 0 ? z2 / Data.Weights[i] : 0);
+    }
     // The iteration stop (no tolerance) still ends a simplex that has settled to the rounding of its values.
     const double settle = tolerance > 0 ? tolerance : kZFitSettledTolerance;
     int64_t done = 0;
+    bool ended = false;
     do {
         int64_t budget = kZFitStageChunk;
         if (done + kZFitStageChunk > limit) {
@@ -419,8 +467,13 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         // Vertices of nearly equal values alone do not make a minimum: far from it a move of 1 % changes a
         // large chi-square by less than 0.1 %. The simplex has settled when its values agree within the
         // tolerance and its vertices too, each value within that fraction of the best vertex's.
-        bool settled = best != worst && 2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < settle;
-        for (int32_t k = 1; settled && k <= s.ndim + 1; ++k)
+        // Vertices whose values differ by no more than the rounding of the sum (a minimum near 0, on data the
+        // circuit fits exactly) cannot be told apart: it has settled too.
+        const bool flat = yw - yb <= kZFitRoundingFactor * std::numeric_limits<double>::epsilon() *
+                                         std::sqrt(std::fabs(yb) * dataScale);
+        bool settled =
+            flat || (best != worst && 2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < settle);
+        for (int32_t k = 1; settled && !flat && k <= s.ndim + 1; ++k)
             for (size_t j = 0; j < selected.size(); ++j) {
                 const double u = s.Vertex(best)[j];
                 const double scale = params.Types[selected[j]] == kFitEitherSign && u != 0 ? std::fabs(u) : 1;
@@ -434,14 +487,107 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             startValue = yb;
             made += s.ndim + 1;
         } else if (settled || s.evaluations == 0) {
-            Stop = true;
+            Stop = ended = true;
         }
         done = std::min<int64_t>(done + made, limit);
         Iterations = static_cast<int32_t>(done);
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
         if (OnChunk && !OnChunk()) Stop = true;
     } while (!Stop && done < limit);
+    AtLimit = !ended && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
+    LimitCount = Iterations;
     return true;
+}
+
+void TZFitMinimizer::PolishDraws(TZFitParams& params) {
+    OtherMinimum.clear();
+    if (Draws.empty()) return;
+    struct TEnd {
+        double Chi;
+        TZFitParams Params;
+    };
+    std::vector<TEnd> ends;
+    const size_t count = params.Coords.size();
+    const double floorCoord = std::log(kFitLogFloor);
+    for (const TZFitDraw& draw : Draws) {
+        if (draw.Values.size() != count) continue;
+        TZFitParams q = params;
+        for (size_t k = 0; k < count; ++k) {
+            const double v = draw.Values[k];
+            if (q.Selected[k] && q.Types[k] == kFitEitherSign && v != 0)
+                q.Types[k] = v > 0 ? kFitPositive : kFitNegative;
+            q.Coords[k] = ToFitSpace(q.Types[k], v);
+        }
+        double chi = 0;
+        try {
+            ApplyZFitParams(Model, q);
+            int64_t total = 0;
+            Stop = false;
+            LevMarRun(q, 0, kZFitPolishIterations, true, total);
+            ApplyZFitParams(Model, q);
+            chi = ChiSquare();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!std::isfinite(chi)) continue;
+        // Back to the coordinates of the fit; a value held at the floor of its logarithm stays there.
+        for (size_t k = 0; k < count; ++k)
+            if (q.Types[k] != params.Types[k]) {
+                q.Coords[k] = FromFitSpace(q.Types[k], std::max(q.Coords[k], floorCoord));
+                q.Types[k] = params.Types[k];
+            }
+        ends.push_back({chi, std::move(q)});
+    }
+    Stop = false;
+    if (ends.empty()) {
+        ApplyZFitParams(Model, params);
+        return;
+    }
+    const auto best = std::min_element(ends.begin(), ends.end(),
+                                       [](const TEnd& a, const TEnd& b) { return a.Chi < b.Chi; });
+    params = best->Params;
+    ApplyZFitParams(Model, params);
+    // Another minimum within the noise: its chi-square above the deepest by less than the variance of one
+    // residual (chi-square over the residuals left free, Re and Im of each point) times the ticked values.
+    const int selectedCount = params.SelectedCount();
+    const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
+    if (freedom <= 0) return;
+    const double within = best->Chi / freedom * selectedCount;
+    // A minimum is another one when its curve differs from the deepest's: values exchanged between
+    // elements that play the same part (two RC pairs in series) give the same curve.
+    numerics::CVector deepest, curve;
+    if (!ZFitCurve(Model, Data, deepest)) return;
+    TCircuitModel work = Model;
+    const TEnd* other = nullptr;
+    for (const TEnd& e : ends) {
+        if (&e == &*best || e.Chi - best->Chi > within || (other && other->Chi <= e.Chi)) continue;
+        ApplyZFitParams(work, e.Params);
+        if (!ZFitCurve(work, Data, curve)) continue;
+        for (size_t i = 0; i < curve.size(); ++i) {
+            const double dr = curve[i].Re - deepest[i].Re, di = curve[i].Im - deepest[i].Im;
+            if (std::sqrt(dr * dr + di * di) >
+                kZFitDistinctMinimum * std::sqrt(Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im)) {
+                other = &e;
+                break;
+            }
+        }
+    }
+    if (!other) return;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "another minimum within the noise (chi-square %+.2g %%):",
+                  100 * (other->Chi / best->Chi - 1));
+    OtherMinimum = buffer;
+    const char* separator = " ";
+    for (size_t k = 0; k < count; ++k) {
+        int e = 0, p = 0;
+        if (!params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
+        std::string name;
+        GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
+        std::snprintf(buffer, sizeof buffer, "%.4g",
+                      FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
+        OtherMinimum += separator + name + " " + buffer;
+        separator = ", ";
+    }
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
@@ -450,38 +596,67 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Iterations = 0;
     int64_t total = 0;
-    if (!LevMarRun(params, tolerance, limit, quiet, total) || total >= limit) return;
+    const bool asked = !LevMarRun(params, tolerance, limit, quiet, total);
+    if (!quiet) {
+        AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
+        LimitCount = Iterations;
+    }
+    if (asked || total >= limit) return;
     // A value of free sign that crossed 0 went to a minimum no circuit has: the fit looks again from the
     // start with the values that started above 0 kept there.
-    TZFitParams kept = start;
     bool again = false;
     for (size_t k = 0; k < params.Coords.size(); ++k)
         if (params.Selected[k] && params.Types[k] == kFitEitherSign && params.Coords[k] < 0 &&
-            start.Coords[k] > 0) {
-            kept.Types[k] = kFitPositive;
-            kept.Coords[k] = ToFitSpace(kFitPositive, start.Coords[k]);
+            start.Coords[k] > 0)
             again = true;
-        }
     if (!again) return;
-    const double first = ChiSquare();
+    // The second look keeps every ticked value of free sign on the side of 0 it started on (a fit in their
+    // logarithms): keeping only the one that crossed lets another cross in its place. It starts from the
+    // start; when that ends no deeper, from the first run's end with every such value turned back to its
+    // starting side (a pair that crossed together often has the right size).
+    const TZFitParams end = params;
+    const double first = LastChi;
     const TZFitChiSquares firstSums = Sums;
     const numerics::DVector firstDeviations = Deviations;
-    double second = std::numeric_limits<double>::infinity();
-    Stop = false;
-    try {
-        LevMarRun(kept, tolerance, limit - total, quiet, total);
-        second = ChiSquare();
-    } catch (const std::exception&) {
-    }
-    if (second < first) {
+    const EZFitLimit firstAtLimit = AtLimit;
+    const int32_t firstLimitCount = LimitCount;
+    double deepest = first;
+    for (const TZFitParams* from : {&start, &end}) {
+        if (total >= limit || (from == &end && deepest < first)) break;
+        TZFitParams kept = *from;
+        for (size_t k = 0; k < kept.Coords.size(); ++k)
+            if (kept.Selected[k] && kept.Types[k] == kFitEitherSign && start.Coords[k] != 0) {
+                kept.Types[k] = start.Coords[k] > 0 ? kFitPositive : kFitNegative;
+                kept.Coords[k] = ToFitSpace(kept.Types[k], from->Coords[k]);
+            }
+        double chi = std::numeric_limits<double>::infinity();
+        Stop = false;
+        try {
+            ApplyZFitParams(Model, kept);
+            LevMarRun(kept, tolerance, limit - total, quiet, total);
+            chi = LastChi;
+        } catch (const std::exception&) {
+        }
+        if (!(chi < deepest)) continue;
+        deepest = chi;
+        if (!quiet) {
+            AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
+            LimitCount = Iterations;
+        }
+        // A value held at the floor of its logarithm stays there (not 0), so that the note can tell.
         for (size_t k = 0; k < kept.Coords.size(); ++k)
             if (kept.Types[k] != params.Types[k])
-                kept.Coords[k] = FromFitSpace(kept.Types[k], kept.Coords[k]);
-        kept.Types = params.Types;
+                kept.Coords[k] =
+                    FromFitSpace(kept.Types[k], std::max(kept.Coords[k], std::log(kFitLogFloor)));
+        kept.Types = end.Types;
         params = kept;
-    } else {
+    }
+    if (deepest == first) {
+        params = end;
         Sums = firstSums;
         Deviations = firstDeviations;
+        AtLimit = firstAtLimit;
+        LimitCount = firstLimitCount;
     }
     ApplyZFitParams(Model, params);
 }
@@ -514,10 +689,14 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     };
     // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
     // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
-    TCircuitProgram program;
+    // The circuit's shape does not change during a fit: it is compiled once.
+    if (ProgramState == EProgramState::Unknown)
+        ProgramState =
+            Program.Compile(&Model, Data.Frequencies) ? EProgramState::Compiled : EProgramState::Refused;
+    TCircuitProgram& program = Program;
     numerics::TComplexBatchModel batch;
     numerics::DVector values(params.Coords.size());
-    if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
+    if (ProgramState == EProgramState::Compiled && program.ParamCount() == count)
         batch = [&](const numerics::DVector& u, const numerics::IVector& freeIndex, numerics::CVector& z,
                     numerics::CVector& jac) {
             for (size_t k = 0; k < values.size(); ++k)
@@ -527,6 +706,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
             for (size_t a = 0; a < nf; ++a) {
                 const size_t k = static_cast<size_t>(freeIndex[a]);
                 const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
+                if (slope == 1) continue; // a value of free sign is its own coordinate
                 for (size_t i = a; i < jac.size(); i += nf)
                     jac[i] = numerics::Complex{jac[i].Re * slope, jac[i].Im * slope};
             }
@@ -539,25 +719,62 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         bool converged = false;
         double chi = 0;
         applied.clear();
-        numerics::ComplexLevMarFit(
+        const bool ran = numerics::ComplexLevMarFit(
             Data.Z, Data.Frequencies, params.Coords, free, model, count, points, iterations,
             static_cast<int32_t>(std::min<int64_t>(kZFitStageChunk, std::max<int64_t>(limit, 1))), converged,
             chi, sigmas, tolerance, WeightModulus, weights, batch);
+        LastChi = ran ? chi : std::numeric_limits<double>::infinity();
         ApplyZFitParams(Model, params);
         done += iterations;
         total += iterations;
         Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
         Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
+        HasDeviations = true;
         for (size_t k = 0; k < params.Coords.size(); ++k)
             if (params.Selected[k])
                 Deviations[k] = FitSigmaToValue(params.Types[k], params.Coords[k], sigmas[k]);
-        if (converged || iterations == 0) Stop = true;
+        Converged = converged || iterations == 0;
+        if (Converged) Stop = true;
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
             if (OnChunk && !OnChunk()) Stop = asked = true;
         }
     } while (!Stop && done < limit);
     return !asked;
+}
+
+std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
+    std::string text = ZFitResultWarning(model, params);
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    // A value the data do not determine: its standard error is above the value itself; none at all when
+    // the curve does not change with some value (the normal matrix cannot be inverted).
+    std::string loose;
+    bool anyDeviation = false, allMissing = true;
+    for (size_t k = 0; fit.HasDeviations && k < params.Coords.size() && k < fit.Deviations.size(); ++k) {
+        if (!params.Selected[k]) continue;
+        anyDeviation = true;
+        const double sigma = fit.Deviations[k];
+        if (!std::isnan(sigma)) allMissing = false;
+        int e = 0, p = 0;
+        if (std::isnan(sigma) || !ParamIndexToElement(static_cast<int>(k), &model, e, p)) continue;
+        if (sigma > std::fabs(FromFitSpace(params.Types[k], params.Coords[k]))) {
+            std::string name;
+            GetElementParamName(model.Elements[static_cast<size_t>(e)], p, name);
+            loose += (loose.empty() ? "" : ", ") + name;
+        }
+    }
+    if (anyDeviation && allMissing)
+        add("no deviations: the curve does not follow every value");
+    else if (!loose.empty())
+        add(loose + " not determined by the data (deviation above the value)");
+    if (fit.AtLimit == EZFitLimit::Evaluations)
+        add("the Simplex stopped at its limit of " + std::to_string(fit.LimitCount) +
+            " evaluations before it settled");
+    if (fit.AtLimit == EZFitLimit::Iterations)
+        add("Levenberg-Marquardt stopped at its limit of " + std::to_string(fit.LimitCount) +
+            " iterations before it converged");
+    if (!fit.OtherMinimum.empty()) add(fit.OtherMinimum);
+    return text;
 }
 
 } // namespace lu::simulation

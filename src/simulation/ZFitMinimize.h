@@ -13,6 +13,7 @@
 #include "numerics/VrMathTypes.h"
 #include "numerics/VrRandom.h"
 #include "simulation/Circuit.h"
+#include "simulation/CircuitEval.h"
 #include "simulation/ZFit.h"
 
 namespace lu::simulation {
@@ -43,9 +44,10 @@ void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params);
 
 // What a fit's result says when its values are not to be taken as they stand: a value below 0 of a
 // parameter whose sign is free (no element has a negative resistance, capacitance, inductance, CPE, Warburg
-// coefficient or time constant), or a coordinate that ended at a limit of its transform (a "+" or "-"
-// value at its floor or ceiling, an exponent at 0 or 1). Empty when there is nothing to say. Names are
-// those of the parameter grid ("C2", "a3").
+// coefficient or time constant), a ticked value of free sign at 0, or a coordinate that ended at a limit of
+// its transform (a "+" or "-" value at its floor or ceiling, an exponent at 0 or 1, a ticked value of free
+// sign at the floor of the logarithm a second look held it in). Empty when there is nothing to say. Names
+// are those of the parameter grid ("C2", "a3").
 std::string ZFitResultWarning(const TCircuitModel& model, const TZFitParams& params);
 
 // ---- the data of one cycle ---------------------------------------------------------------------------
@@ -72,6 +74,17 @@ double RandomInRange(numerics::TRandomGenerator& rng, double upper, double lower
 
 inline constexpr int kZFitStageChunk = 100;
 inline constexpr int kZFitMaxSimplexParams = 26;
+// Randomize keeps this many of its best draws for the stage that refines them.
+inline constexpr size_t kZFitKeptDraws = 8;
+
+// Where a stage ended without settling: at its limit of evaluations (Simplex) or iterations (LM).
+enum class EZFitLimit : uint8_t { None, Evaluations, Iterations };
+
+// A draw kept by Randomize: its chi-square and the value of every circuit parameter.
+struct TZFitDraw {
+    double Chi = 0;
+    std::vector<double> Values;
+};
 
 class TZFitMinimizer {
 public:
@@ -88,6 +101,17 @@ public:
     int32_t Iterations = 0;
     // The standard error of each value after a Levenberg-Marquardt stage; NaN where none.
     numerics::DVector Deviations;
+    // Deviations come from a Levenberg-Marquardt stage (a Simplex stage has none).
+    bool HasDeviations = false;
+
+    // The best draws of the last Randomize stage, lowest chi-square first.
+    std::vector<TZFitDraw> Draws;
+    // What the last Simplex or Levenberg-Marquardt stage (not a quiet one) and PolishDraws found of their
+    // end, for the result's note: the stage used its whole limit without settling (converging); another
+    // minimum lies within the noise of the kept one (its description, empty when none).
+    EZFitLimit AtLimit = EZFitLimit::None;
+    int32_t LimitCount = 0; // the evaluations or iterations made when AtLimit
+    std::string OtherMinimum;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
     std::function<void(bool improved)> OnDraw;
@@ -104,15 +128,26 @@ public:
     // 100, the relative spread of the vertex values is below the tolerance and every vertex lies within
     // that fraction of the best one (a logarithm or an exponent's coordinate within the tolerance itself);
     // the first time it settles a new simplex around the best vertex looks again, and the stage ends when
-    // one settles without lowering the value by more than the tolerance. A vertex where the circuit cannot
-    // be evaluated counts as the worst possible. False (nothing done) with more than 26 circuit parameters.
+    // one settles without lowering the value by more than the tolerance. Vertices whose values agree to the
+    // rounding of the sum have settled too. A vertex where the circuit cannot be evaluated counts as the
+    // worst possible. AtLimit: the limit came before it settled. False (nothing done) with more than 26
+    // circuit parameters.
     bool Simplex(TZFitParams& params, double tolerance, int32_t limit);
+    // The start of the refining stage after Randomize: each kept draw is brought to the foot of its valley
+    // (Levenberg-Marquardt on the logarithms of the ticked values, exponents in their own coordinate, a
+    // value of 0 left as drawn), and the deepest becomes the model's values and the coordinates of params.
+    // A different minimum within the noise of the deepest (chi-square above it by less than the variance
+    // of one residual times the number of ticked values) is described in OtherMinimum. Without kept draws
+    // nothing changes.
+    void PolishDraws(TZFitParams& params);
     // Levenberg-Marquardt calls of up to 100 iterations until it converges (ComplexLevMarFit's rules, the
     // relative one with tolerance > 0) or `limit` iterations are passed. Deviations: the standard errors of
     // the values. Quiet: no call back. A trial the circuit cannot evaluate is rejected; raises the circuit's
     // error text when the start values cannot be evaluated. A value of free sign that ends below 0 (no
-    // physical meaning) while it started above has the fit run again from the start with that value kept
-    // above 0; the deeper of the two minima is kept (what is left of the limit serves the second run).
+    // physical meaning) while it started above has the fit look again with every ticked value of free sign
+    // kept on its starting side of 0 (in its logarithm), from the start and, when that ends no deeper, from
+    // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
+    // serves the second looks). AtLimit (not quiet): the limit came before convergence.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
@@ -125,6 +160,18 @@ private:
     TCircuitModel& Model;
     const TZFitData& Data;
     bool WeightModulus;
+    // The last Levenberg-Marquardt call converged (or could not move), and its chi-square (infinity when it
+    // could not run).
+    bool Converged = false;
+    double LastChi = 0;
+    // The compiled circuit of the Levenberg-Marquardt runs, compiled at the first.
+    enum class EProgramState : uint8_t { Unknown, Compiled, Refused };
+    EProgramState ProgramState = EProgramState::Unknown;
+    TCircuitProgram Program;
 };
+
+// The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
+// settling and whether another minimum lies within the noise. Empty when there is nothing to say.
+std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit);
 
 } // namespace lu::simulation

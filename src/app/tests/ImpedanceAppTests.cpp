@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/ui/QtText.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -464,6 +466,27 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
             << grid->CellText(row, 5).toStdString();
     }
     EXPECT_FALSE(page->lNbIt_ZF->text().contains("LM")) << "the suffix belongs to the combined method";
+
+    // A Simplex cut short by its iteration stop says that it had not settled, in the note and in the
+    // results text.
+    for (int row = 1; row <= 4; ++row)
+        grid->SetCellText(row, 3, QString::number(expected[row - 1] * (row % 2 ? 1.3 : 0.7)));
+    page->cMethod_ZF->setCurrentIndex(1);
+    page->cmboStopIterOption_ZF->setCurrentIndex(1);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("30");
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(page->lNote_ZF->text().contains(
+        "the Simplex stopped at its limit of 30 evaluations before it settled"))
+        << page->lNote_ZF->text().toStdString();
+    const analysis::TTextLines lines = page->ResultsText("");
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "   note: " + platform::ToWin1252(page->lNote_ZF->text())),
+        lines.end());
+    page->cmboStopIterOption_ZF->setCurrentIndex(0);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("0.001");
 
     // A plot of |Z| against frequency is fitted on Re(Z) and -Im(Z): said once. Randomize over all
     // cycles asks first.

@@ -141,6 +141,10 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     EXPECT_GE(chunks[0], 100);
     EXPECT_LE(chunks[0], 105) << "a run may pass its budget by ndim + 1";
     EXPECT_EQ(chunks[1], 150);
+    // It had not settled: the result says so.
+    EXPECT_EQ(fit.AtLimit, EZFitLimit::Evaluations);
+    EXPECT_EQ(ZFitResultNote(model, p, fit),
+              "the Simplex stopped at its limit of 150 evaluations before it settled");
 
     // Levenberg-Marquardt ends when nothing can change any more, within its first call of 100 iterations,
     // not at the limit.
@@ -151,6 +155,20 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     EXPECT_LT(chunks[0], 100);
     EXPECT_GE(fit.Sums.Chi2Weighted, 0);
     EXPECT_EQ(fit.Sums.Chi2, -1);
+    EXPECT_EQ(fit.AtLimit, EZFitLimit::None);
+    // Cut short by its limit, it says so.
+    model.Elements[2].Value0 = 5000;
+    TZFitParams far = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+", "+", "+", "+"});
+    fit.Stop = false;
+    fit.LevMar(far, 0, 3, false);
+    EXPECT_EQ(fit.AtLimit, EZFitLimit::Iterations);
+    EXPECT_NE(ZFitResultNote(model, far, fit)
+                  .find("Levenberg-Marquardt stopped at its limit of 3 iterations "
+                        "before it converged"),
+              std::string::npos)
+        << ZFitResultNote(model, far, fit);
+    fit.Stop = false;
+    fit.LevMar(far, 0, 5000, false);
 
     // A quiet single iteration fills the deviations only; unticked ones have none.
     TZFitParams fixed = MakeZFitParams(model, {"1", "0", "1", "1"}, {"+", "+", "+", "+"});
@@ -305,12 +323,13 @@ TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
 
 // At the page's defaults from the 30 starts of the comparison with scipy (each value within a factor 10 of
 // the truth): Levenberg-Marquardt with the sign "+/-" reaches scipy's minimum from at least 27, and a fit
-// that ends elsewhere says so (a value below 0); the Simplex on its iteration stop ends when it has settled,
-// long before its 5000 evaluations, at the same minimum.
+// that ends elsewhere says so (a value below 0), and each fit ends soon after it has reached its minimum;
+// the Simplex on its iteration stop ends when it has settled, long before its 5000 evaluations, at the same
+// minimum.
 TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
     const TZFitData data = TwoTauNoisyData();
     lu::numerics::TRandomGenerator rng(2);
-    int reached = 0;
+    int reached = 0, iterations = 0;
     for (int n = 0; n < 30; ++n) {
         TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
         for (size_t k = 0; k < 5; ++k)
@@ -320,6 +339,7 @@ TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
             MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
         TZFitMinimizer fit(model, data, true);
         fit.LevMar(p, 0, 5000, true);
+        iterations += fit.Iterations;
         const bool deepest = std::fabs(fit.ChiSquare() / kTwoTauScipyChi2 - 1) < 1e-6;
         reached += deepest ? 1 : 0;
         if (!deepest) {
@@ -337,6 +357,9 @@ TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
         }
     }
     EXPECT_GE(reached, 27);
+    // Once chi-square no longer changes beyond its rounding, trials that change nothing end the fit instead
+    // of raising the damping to its ceiling (1437 iterations in all when they did not).
+    EXPECT_LT(iterations, 1100);
 }
 
 // What a result says of values that are not to be taken as they stand.
@@ -352,6 +375,142 @@ TEST(ZFitStages, ResultsSayWhenAValueHasNoPhysicalMeaningOrEndedAtALimit) {
     model.Elements[2].Value0 = 100;
     p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+/-", "+", "+", "+"});
     EXPECT_EQ(ZFitResultWarning(model, p), "");
+    // A ticked value of free sign at 0, or at the floor of the logarithm a second look held it in; an
+    // unticked one is the user's.
+    model.Elements[0].Value0 = 0;
+    model.Elements[2].Value0 = 1e-320;
+    p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+/-", "+", "+", "+/-"});
+    EXPECT_EQ(ZFitResultWarning(model, p), "R1 at 0; R3 at a limit");
+    p = MakeZFitParams(model, {"0", "1", "1", "0"}, {"+/-", "+", "+", "+/-"});
+    EXPECT_EQ(ZFitResultWarning(model, p), "");
+}
+
+// Spectra with 3 % (2 %) noise from the program's generator seeded with 1, each of Re and Im multiplied by
+// 1 + noise (2u - 1), 10 points a decade: R1+C2/R2+C3/(R3+W3) from 1 MHz (81 points), where the two
+// parallel blocks can exchange their time constants, and R1+C2/R2+C3/R3+C4/R4 from 100 kHz (71 points).
+// The deepest chi-squares (|Z| weight) are scipy's (zfit_reference.py, deeper_minima).
+struct TZDeepCase {
+    const char* Circuit;
+    std::vector<double> Truth;
+    double From;
+    int Count;
+    double Noise;
+    double ScipyChi2;
+};
+const TZDeepCase kWarburgCase{"R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03,
+                              0.0218256919657};
+const TZDeepCase kWarburgNoisyCase{"R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.10,
+                                   0.24420166991};
+const TZDeepCase kThreeRCCase{"R1+C2/R2+C3/R3+C4/R4", {10, 1e-6, 50, 1e-4, 200, 1e-2, 1000}, 1e5, 71, 0.02,
+                              0.00882422818219};
+
+TCircuitModel DeepCaseModel(const TZDeepCase& c, const std::vector<double>& values) {
+    TCircuitModel m = MinimizeCircuit(c.Circuit);
+    for (size_t k = 0; k < values.size() && k < m.Elements.size(); ++k)
+        m.Elements[k].Value0 = values[k];
+    return m;
+}
+
+TZFitData DeepCaseData(const TZDeepCase& c) {
+    const TCircuitModel truth = DeepCaseModel(c, c.Truth);
+    TMeasuredImpedance m;
+    lu::numerics::TRandomGenerator rng(1);
+    for (float f : MinimizeDecades(c.From, c.Count)) {
+        lu::numerics::Complex z;
+        int code = 0;
+        CircuitImpedance(&truth, z, code, f);
+        const double re = z.Re * (1 + c.Noise * (2 * rng.Next() - 1));
+        const double im = z.Im * (1 + c.Noise * (2 * rng.Next() - 1));
+        m.Frequencies.push_back(f);
+        m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+    }
+    return MakeZFitData(m);
+}
+
+// The page's default run, Randomize + Simplex (10 000 draws, then 5000 evaluations, every sign "+/-"):
+// the best draws are brought to the foot of their valleys first, so that a draw in the valley where the
+// time constants are exchanged no longer decides the result. Seeds from which the best draw lies there.
+TEST(ZFitStages, RandomizeAndSimplexReachTheDeepestMinimum) {
+    const struct {
+        const TZDeepCase* Case;
+        uint32_t Seed;
+    } cases[] = {{&kWarburgCase, 3}, {&kWarburgCase, 5}, {&kThreeRCCase, 4}, {&kThreeRCCase, 6}};
+    for (const auto& c : cases) {
+        const TZFitData data = DeepCaseData(*c.Case);
+        TCircuitModel model = DeepCaseModel(*c.Case, c.Case->Truth);
+        const size_t n = c.Case->Truth.size();
+        const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
+        TZFitMinimizer fit(model, data, true);
+        lu::numerics::TRandomGenerator rng(c.Seed);
+        std::string error;
+        ASSERT_TRUE(fit.Randomize(10000, MakeZFitParams(model, sel, sign), rng, error)) << error;
+        EXPECT_EQ(fit.Draws.size(), kZFitKeptDraws);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        fit.PolishDraws(p);
+        ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2)
+            << c.Case->Circuit << c.Seed;
+        fit.LevMar(p, 0, 1, true);
+        EXPECT_EQ(ZFitResultNote(model, p, fit), "") << c.Case->Circuit << c.Seed;
+    }
+}
+
+// Brought to the foot of their valleys, two draws that end in different minima: the result names the other
+// one when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %), and
+// not when the two differ only by the order of identical blocks (the same curve).
+TEST(ZFitStages, AnotherMinimumWithinTheNoiseIsNamed) {
+    const std::vector<double> warburgExchanged = {10, 1e-4, 200, 1e-6, 50, 30};
+    const std::vector<double> threeRCExchanged = {10, 1e-2, 1000, 1e-4, 200, 1e-6, 50};
+    const struct {
+        const TZDeepCase* Case;
+        const std::vector<double>* Other;
+        const char* Note;
+    } cases[] = {{&kWarburgNoisyCase, &warburgExchanged,
+                  "another minimum within the noise (chi-square +1.7 %): R1 9.711, C2 0.0001124, R2 193.2, "
+                  "C3 9.969e-07, R3 50.47, s3 31.43"},
+                 {&kWarburgCase, &warburgExchanged, ""},
+                 {&kThreeRCCase, &threeRCExchanged, ""}};
+    for (const auto& c : cases) {
+        const TZFitData data = DeepCaseData(*c.Case);
+        TCircuitModel model = DeepCaseModel(*c.Case, c.Case->Truth);
+        const size_t n = c.Case->Truth.size();
+        TZFitMinimizer fit(model, data, true);
+        fit.Draws = {{0, *c.Other}, {0, c.Case->Truth}};
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(n, "1"), std::vector<std::string>(n, "+/-"));
+        fit.PolishDraws(p);
+        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2) << c.Case->Circuit;
+        EXPECT_EQ(fit.OtherMinimum, c.Note) << c.Case->Circuit;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), c.Note);
+    }
+}
+
+// Levenberg-Marquardt at the page's defaults (5000 iterations, every sign "+/-") on three RC pairs from 30
+// starts within a factor 10 of the truth (the generator seeded with 2): at least 27 reach scipy's minimum
+// (a value that crosses 0 sends the fit back in the logarithms of the values), and every other result says
+// why it is not to be taken as it stands; a value held at the floor of its logarithm is not shown as 0.
+TEST(ZFitStages, LevenbergMarquardtOnThreeRCPairsReachesTheMinimumOrSaysWhy) {
+    const TZFitData data = DeepCaseData(kThreeRCCase);
+    lu::numerics::TRandomGenerator rng(2);
+    int reached = 0;
+    for (int n = 0; n < 30; ++n) {
+        std::vector<double> start = kThreeRCCase.Truth;
+        for (double& v : start)
+            v *= std::pow(10.0, 2 * rng.Next() - 1);
+        TCircuitModel model = DeepCaseModel(kThreeRCCase, start);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(7, "1"), std::vector<std::string>(7, "+/-"));
+        TZFitMinimizer fit(model, data, true);
+        fit.LevMar(p, 0, 5000, false);
+        const bool deepest = std::fabs(fit.ChiSquare() / kThreeRCCase.ScipyChi2 - 1) < 1e-6;
+        reached += deepest ? 1 : 0;
+        if (!deepest) {
+            EXPECT_NE(ZFitResultNote(model, p, fit), "") << n;
+        }
+        for (const TCircuitElement& e : model.Elements)
+            EXPECT_NE(e.Value0, 0) << n;
+    }
+    EXPECT_GE(reached, 27);
 }
 
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.

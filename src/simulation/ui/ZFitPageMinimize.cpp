@@ -354,6 +354,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
         fit.Stop = false;
         lNote_ZF->clear();
+        // The best draws are brought to the foot of their valleys and the stage starts from the deepest.
+        if (randomize) fit.PolishDraws(params);
         if (method == kZMinMethodSimplex || method == kZMinMethodRandomizeSimplex) {
             if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) {
                 foundation::MsgBoxW("Cannot run the Simplex on more than " +
@@ -382,7 +384,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
         if (!ZFitRunAlive(run)) return true;
-        lNote_ZF->setText(platform::FromWin1252(ZFitResultWarning(run.Model, params)));
+        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();
