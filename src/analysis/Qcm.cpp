@@ -133,7 +133,8 @@ double QcmChiSquare(const TQcmParams& p, const graphs::TTraceValueDynArray& meas
 
 std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficients,
                          const TFrequencyRange& range, numerics::TRandomGenerator* noise, double level,
-                         const std::string& fileName) {
+                         const std::string& fileName, bool askRewrite, bool& written) {
+    written = false;
     graphs::TTraceValueDynArray points;
     std::string failure;
     if (!BuildFrequencyList(range, points, &failure)) return failure;
@@ -143,8 +144,10 @@ std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficien
         columns[0].push_back(pt.X);
         columns[1].push_back(pt.Y);
     }
+    if (!MayWriteResultFile(fileName, askRewrite)) return "";
     if (!WriteResultFile(fileName, {datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm}, columns, false))
         return "cannot write " + fileName;
+    written = true;
     return "";
 }
 

@@ -49,10 +49,12 @@ bool QcmNormalEquationsFit(double k, const graphs::TTraceValueDynArray& measured
 void QcmParamsFromCoefficients(const TQcmCoefficients& c, TQcmParams& p);
 double QcmChiSquare(const TQcmParams& p, const graphs::TTraceValueDynArray& measured);
 
-// QCM Sim: the response over the frequency range, written to `fileName`; the refusal text or "".
+// QCM Sim: the response over the frequency range, written to `fileName` (with `askRewrite`, an existing
+// file only after "Rewrite <file> ?" is answered OK); the refusal text or "". `written` is false when the
+// file was not written (quietly when the user kept the existing one).
 std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficients,
                          const TFrequencyRange& range, numerics::TRandomGenerator* noise, double level,
-                         const std::string& fileName);
+                         const std::string& fileName, bool askRewrite, bool& written);
 
 // QCM Fit's Minimize over the measured points: the ticked parameters (Ei, R, Rs, L, Cs, Cp order) by the
 // method. Raises std::runtime_error with the refusal. `show` is called after each pass with the

@@ -155,17 +155,12 @@ bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header,
     return datafiles::SetPointValue(pointIndex, k, header, bytes.data(), rec);
 }
 
-namespace {
-
-// Whether the result file may be written: it does not exist, or the user lets it be replaced.
 bool MayWriteResultFile(const std::string& fileName, bool askRewrite) {
     std::error_code ec;
     return !askRewrite || !std::filesystem::exists(fileName, ec) ||
            foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
                                     platform::MB_OKCANCEL | platform::MB_ICONQUESTION) == platform::IDOK;
 }
-
-} // namespace
 
 bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
                      const std::vector<std::vector<double>>& columns, bool askRewrite) {

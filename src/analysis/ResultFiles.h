@@ -43,6 +43,10 @@ bool AddHeaderVar(int id, datafiles::TFileVarRec& header);
 bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
                 double x);
 
+// Whether a result file may be written: `askRewrite` off, no such file yet, or the user answers OK to
+// "Rewrite <file> ?".
+bool MayWriteResultFile(const std::string& fileName, bool askRewrite);
+
 // Writes a new result file of these variables (one column of values per variable, all of one length),
 // replacing an existing one: with `askRewrite` the user is asked "Rewrite <file> ?" first (anything but
 // OK refuses). False, with the reason in the log, when the file cannot be made or written.

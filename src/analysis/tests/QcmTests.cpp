@@ -63,7 +63,9 @@ TEST(Qcm, SeriesResonanceAndTheHeuristicFitOfExactAndStoredResponses) {
     range.PointsOption = kFreqFromFiToFf;
     range.Spacing = kFreqLinearSpacing;
     const std::string file = folder.Root() + "QCMsim.kxr";
-    ASSERT_EQ(CalculateQcm(defaults, nullptr, range, nullptr, 0, file), "");
+    bool written = false;
+    ASSERT_EQ(CalculateQcm(defaults, nullptr, range, nullptr, 0, file, true, written), "");
+    ASSERT_TRUE(written);
     lu::datafiles::TFileVarRec header;
     lu::datafiles::TDataFileRec rec;
     ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));

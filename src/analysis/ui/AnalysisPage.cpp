@@ -145,7 +145,7 @@ QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, con
     return value;
 }
 
-TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
+TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix, const TSelectionCaptions& captions) {
     TSelectionLabels s;
     auto* box = new QGroupBox("selection", this);
     auto* grid = new QFormLayout(box);
@@ -155,14 +155,14 @@ TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
         grid->addRow(QString::fromLatin1(caption), l);
         return l;
     };
-    s.TraceName = add("trace:", "lbTraceName");
-    s.Cursor1Index = add("from point:", "lbCursor1Index");
+    s.TraceName = add(captions.Trace, "lbTraceName");
+    s.Cursor1Index = add(captions.From, "lbCursor1Index");
     s.Cursor1X = add("   X :", "lbCursor1X");
     s.Cursor1Y = add("   Y :", "lbCursor1Y");
-    s.Cursor2Index = add("to point:", "lbCursor2Index");
+    s.Cursor2Index = add(captions.To, "lbCursor2Index");
     s.Cursor2X = add("   X :", "lbCursor2X");
     s.Cursor2Y = add("   Y :", "lbCursor2Y");
-    s.NbPts = add("total points =", "lbNbPts");
+    s.NbPts = add(captions.Total, "lbNbPts");
     Layout->addWidget(box);
     return s;
 }

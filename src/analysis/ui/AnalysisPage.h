@@ -25,6 +25,14 @@ inline constexpr const char* kNotComputed = "xxxx";
 std::string LabelText(const QLabel* label);
 
 // The selection labels of a page (lbTraceName_<suffix>, lbCursor1Index_<suffix>, ...).
+// The captions of a selection box's trace, first point, last point and point count rows.
+struct TSelectionCaptions {
+    const char* Trace = "trace:";
+    const char* From = "from point:";
+    const char* To = "to point:";
+    const char* Total = "total points =";
+};
+
 struct TSelectionLabels {
     QLabel *TraceName = nullptr, *Cursor1Index = nullptr, *Cursor1X = nullptr, *Cursor1Y = nullptr;
     QLabel *Cursor2Index = nullptr, *Cursor2X = nullptr, *Cursor2Y = nullptr, *NbPts = nullptr;
@@ -125,7 +133,7 @@ protected:
     QVBoxLayout* Layout = nullptr;
     // Adds a "caption value" row whose value label is named `name` and shows `initial`.
     QLabel* AddValueRow(const char* caption, const QString& name, const char* initial);
-    TSelectionLabels AddSelectionBox(const QString& suffix);
+    TSelectionLabels AddSelectionBox(const QString& suffix, const TSelectionCaptions& captions = {});
 
 private:
     int ToolNumber;

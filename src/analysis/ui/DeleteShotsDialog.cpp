@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +15,14 @@
 
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/FileAccess.h"
 #include "graphs/model/AnalysisTarget.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "graphs/model/Services.h"
 #include "platform/FileChooserService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -36,6 +39,13 @@ constexpr int kShotProgressMax = 100;
 constexpr qint64 kShotMessagePeriodMs = 1000;
 const char* const kShotFilter = "Ondrix bin files (*.KXR, *.KXP)|*.KXR;*.KXP;*.~KXP|Ondrix raw files "
                                 "(*.KXR)|*.KXR|Ondrix processed files (*.KXP)|*.KXP;*.~KXP";
+const char* const kShotOutputFilter = "Ondrix processed files (*.KXP)|*.KXP";
+
+// The folder of a file, its final separator included; empty for a bare name.
+std::string ShotFolderOf(const std::string& file) {
+    const size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
 
 QPointer<TfSvdeleteshot>& ShotDialogRef() {
     static QPointer<TfSvdeleteshot> dialog;
@@ -131,26 +141,40 @@ void TfSvdeleteshot::cbAllShotsClick() {
 
 void TfSvdeleteshot::bLoadClick() {
     if (FRunning) return;
+    // The folder and the filter are those of the program's other data-file dialogs.
+    foundation::TUserSettings& settings = foundation::UserSettings();
     platform::TOpenFileRequest request;
     request.Filter = kShotFilter;
-    std::optional<std::string> chosen;
+    request.FilterIndex = settings.LoadFilterIndex;
+    request.InitialDir = foundation::DataFolder();
+    platform::TOpenFilesAnswer answer;
     foundation::ExecuteOpenDialog([&] {
-        chosen = platform::FileChoosers().ChooseOpenFile(request);
-        return chosen.has_value();
+        answer = platform::FileChoosers().ChooseOpenFiles(request);
+        return !answer.Files.empty();
     });
-    if (chosen) ShowInputFile(*chosen);
+    if (answer.Files.empty()) return;
+    const std::string& chosen = answer.Files.front();
+    foundation::SetDataFolder(ShotFolderOf(chosen));
+    settings.LoadFilterIndex = static_cast<int16_t>(answer.FilterIndex);
+    ShowInputFile(chosen);
 }
 
 void TfSvdeleteshot::bChangeClick() {
     if (FRunning) return;
-    QString chosen;
+    graphs::TSaveDataFileRequest request;
+    request.Filter = kShotOutputFilter;
+    request.InitialDir = ShotFolderOf(OutputFile);
+    request.FileName = datafiles::ExtractFileName(OutputFile);
+    std::optional<std::string> chosen;
     foundation::ExecuteSaveDialog([&] {
-        chosen = QFileDialog::getSaveFileName(this, QString(), FromWin1252(OutputFile),
-                                              "Ondrix processed files (*.KXP)");
-        return !chosen.isEmpty();
+        const auto choose = graphs::GraphModelServices().SaveDataFileChooser.Get();
+        if (choose) chosen = choose(request);
+        return chosen.has_value();
     });
-    if (chosen.isEmpty()) return;
-    OutputFile = ProcessedShotFileName(ToWin1252(chosen));
+    if (!chosen) return;
+    // The shared folder takes the folder the output had when the dialog opened.
+    foundation::SetDataFolder(ShotFolderOf(OutputFile));
+    OutputFile = ProcessedShotFileName(*chosen);
     lbOutFile->setText(ShotShort(OutputFile));
 }
 

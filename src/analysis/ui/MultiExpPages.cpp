@@ -505,7 +505,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
             lastChi = chi;
         };
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
-        bool failed = false;
+        bool failed = false, firstWrite = true;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
             if (watch.Gone()) return;
             const size_t n = std::min(points.Measured.size(), points.Simulated.size());
@@ -520,12 +520,16 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
                 columns[0].push_back(p.X);
                 columns[1].push_back(p.Y);
             }
+            // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
+            const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolMultiExpFit);
+            firstWrite = false;
             if (!MakeResultFileName(source, foundation::kToolMultiExpFit, info, name, true) ||
-                !WriteResultFile(name, {info.XVar, info.YVar}, columns, false)) {
+                !WriteResultFile(name, {info.XVar, info.YVar}, columns, ask)) {
                 failed = true;
                 Session.Stop.RequestStop();
                 return;
             }
+            if (!watch.StillShown()) return;
             Session.Results.LastResultSource = source;
             Session.Results.LastResultFile = name;
             ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);

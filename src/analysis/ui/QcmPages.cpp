@@ -181,7 +181,7 @@ TFrequencyRange TQcmSimPage::Range() const {
     return range;
 }
 
-bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
+bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         graph->ClearCursorsAndTools();
@@ -195,9 +195,12 @@ bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTr
         }
         const TQcmCoefficients texts = CoefficientTexts();
         const std::string fileName = SimulatedFileName(foundation::kToolQcmSim);
-        const std::string refusal = CalculateQcm(Params(), rbUseBCDEF_QS->isChecked() ? &texts : nullptr,
-                                                 Range(), noise, neNoiseLevel_QS->Value(), fileName);
+        bool written = false;
+        const std::string refusal =
+            CalculateQcm(Params(), rbUseBCDEF_QS->isChecked() ? &texts : nullptr, Range(), noise,
+                         neNoiseLevel_QS->Value(), fileName, !autoCalc, written);
         if (!refusal.empty()) throw std::runtime_error(refusal);
+        if (!written) return false;
         Session.Results.LastResultFile = fileName;
         // A trace of other variables cannot lend its information to the response.
         IAnalysisTrace* shape = trace && trace->GetInfo().XVar == datafiles::kVarFreq_Hz &&
@@ -332,11 +335,12 @@ void TQcmFitPage::SaveQcmTrace(IAnalysisGraph* graph, IAnalysisTrace* trace,
         columns[1].push_back(p.Y);
     }
     if (!MakeResultFileName(source, foundation::kToolQcmFit, info, name, true) ||
-        !WriteResultFile(name, {info.XVar, info.YVar}, columns, false))
+        !WriteResultFile(name, {datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm}, columns, false))
         throw TQcmQuietEnd{};
     Session.Results.LastResultSource = source;
     Session.Results.LastResultFile = name;
-    ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);
+    ShowWrittenFile(Session.Targets(), graph, name, trace, datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm,
+                    false);
 }
 
 bool TQcmFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {

@@ -22,7 +22,12 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/LuFolders.h"
 #include "foundation/ToolOffer.h"
+#include "foundation/UserSettings.h"
+#include "graphs/model/Services.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
@@ -210,6 +215,86 @@ TEST_F(AnalysisMenuApp, EachSwitchAndTheKineticsModeShowTheirHiddenEntriesWhichR
     EXPECT_EQ(window->GetActiveGraph()->TraceCount(), tracesBefore + 1);
     shots->close();
     analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+// The open dialog of Delete Shots, answering with one file and a filter entry; it keeps the request.
+class TShotsOpenChooser final : public platform::IFileChooserService {
+public:
+    TShotsOpenChooser(const std::string& path, int filterIndex)
+        : Path(path), FilterIndex(filterIndex), Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TShotsOpenChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest& r) override {
+        Request = r;
+        return Path;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest& r) override {
+        Request = r;
+        return {{Path}, FilterIndex};
+    }
+    platform::TOpenFileRequest Request;
+
+private:
+    std::string Path;
+    int FilterIndex;
+    platform::IFileChooserService* Previous;
+};
+
+// Load starts in the data folder with the filter last chosen and keeps both for the other dialogs; Change
+// starts at the output and leaves the data folder at the output's folder.
+TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = ShowSquares("squares.kxp", 6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string other = Tmp.Root() + "data/other/";
+    std::filesystem::create_directories(other);
+    std::vector<std::vector<double>> columns(3);
+    for (int i = 0; i < 6; ++i) {
+        columns[0].push_back(i);
+        columns[1].push_back(0.1 * i);
+        columns[2].push_back(1 + i / 2);
+    }
+    ASSERT_TRUE(analysis::WriteTitledResultFile(other + "cycles.kxr", {4, 6, 24}, {}, columns));
+    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
+    emit window->popupMnuAnalysis->aboutToShow();
+    Item(window, "mnuDeleteShots")->trigger();
+    analysis::TfSvdeleteshot* shots = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    ASSERT_NE(shots, nullptr);
+
+    const std::string before = Tmp.Root() + "elsewhere/";
+    foundation::SetDataFolder(before);
+    foundation::UserSettings().LoadFilterIndex = 2;
+    {
+        TShotsOpenChooser chooser(other + "cycles.kxr", 3);
+        shots->bLoad->click();
+        EXPECT_EQ(chooser.Request.InitialDir, before);
+        EXPECT_EQ(chooser.Request.FilterIndex, 2);
+    }
+    EXPECT_EQ(shots->InputFile, other + "cycles.kxr");
+    EXPECT_EQ(foundation::DataFolder(), other);
+    EXPECT_EQ(foundation::UserSettings().LoadFilterIndex, 3);
+    ASSERT_TRUE(shots->bChange->isEnabled());
+
+    foundation::SetDataFolder(before);
+    graphs::TSaveDataFileRequest asked;
+    graphs::GraphModelServices().SaveDataFileChooser.Bind(
+        [&](graphs::TSaveDataFileRequest& r) -> std::optional<std::string> {
+            asked = r;
+            return Tmp.Root() + "data/kept";
+        });
+    shots->bChange->click();
+    graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+    EXPECT_EQ(asked.InitialDir, other);
+    EXPECT_EQ(asked.FileName, "cycles.kxp");
+    EXPECT_EQ(shots->OutputFile, Tmp.Root() + "data/kept.kxp");
+    EXPECT_EQ(foundation::DataFolder(), other);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    shots->close();
     QApplication::processEvents();
 }
 

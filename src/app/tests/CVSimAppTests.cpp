@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -148,6 +149,16 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     EXPECT_TRUE(page->Mech.ExampleTimer->isActive()) << "turning to the page refreshes its example label";
     page->TimerCVfitEx_CVFTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "(1) - (E), DLSI");
+    // The selection tab names its rows as the page's own form does.
+    auto* selectionRows = qobject_cast<QFormLayout*>(page->Selection.TraceName->parentWidget()->layout());
+    ASSERT_NE(selectionRows, nullptr);
+    std::vector<std::string> selectionCaptions;
+    for (QLabel* value : {page->Selection.TraceName, page->Selection.Cursor1Index,
+                          page->Selection.Cursor2Index, page->Selection.NbPts})
+        selectionCaptions.push_back(
+            qobject_cast<QLabel*>(selectionRows->labelForField(value))->text().toStdString());
+    EXPECT_EQ(selectionCaptions,
+              (std::vector<std::string>{"Trace : ", "From point :", "To point :", "Total points : "}));
 
     // A trace without a cycle number cannot be fitted.
     graphs::TChartTrace* cell = g->Traces()->At(0);

@@ -567,7 +567,10 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_EQ(displays, 2);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     mef->OnDisplay = nullptr;
+    Boxes.Answer({platform::IDOK});
     frm->btMinimize->click();
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the model file of the stopped run";
+    Boxes.Clear();
     analysis::TMultiExpFitSettings result;
     mef->GetMefSettings(result);
     EXPECT_NEAR(result.a, 0.02, 1e-3);
@@ -583,6 +586,40 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_EQ(text[21], "   iterations : " + platform::ToWin1252(mef->lNbIt_MEF->text()));
     frm->grab().save(QString::fromStdString(ShotPath("h49-multiexp-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-multiexp-fit-graph.png")));
+    frm->close();
+    QApplication::processEvents();
+}
+
+// A multi-exponential fit over a file kept from before asks first; Cancel keeps it, OK replaces it once
+// for the whole run.
+TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
+    graphs::TTeeGraph* g = StartWithRampFile();
+    ASSERT_NE(g, nullptr);
+    const std::string kept = Tmp.Root() + "data/cell_mexpfit.kxp";
+    Tmp.WriteFile("data/cell_mexpfit.kxp", std::string(24, 'k'));
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    Boxes.Answer({platform::IDCANCEL});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"});
+    Boxes.Clear();
+    EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";
+    EXPECT_EQ(g->TraceCount(), 1);
+
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    int displays = 0;
+    mef->OnDisplay = [&] { ++displays; };
+    Boxes.Answer({platform::IDOK});
+    frm->btMinimize->click();
+    mef->OnDisplay = nullptr;
+    EXPECT_GE(displays, 2);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"}) << "asked once a run";
+    Boxes.Clear();
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(kept, header, rec));
+    EXPECT_EQ(header.NbPoints, 20);
     frm->close();
     QApplication::processEvents();
 }
@@ -608,6 +645,11 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
         g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), simulated));
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->GetInfo().XVar, datafiles::kVarFreq_Hz);
+    // The simulation asks before it replaces its file.
+    Boxes.Answer({platform::IDCANCEL});
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + simulated + " ?"});
+    Boxes.Clear();
     g->Traces()->SelectTrace(response);
 
     frm->SetupToolPage(foundation::kToolQcmFit);
@@ -648,6 +690,18 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     frm->btCalculate->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NE(fit->lChi2_QF->text(), "xxxx");
+    // Whatever the trace shows, the fitted response is written as |Z| against the frequency.
+    graphs::TChartTrace* ramp =
+        g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), Tmp.Root() + "data/cell.kxr"));
+    ASSERT_NE(ramp, nullptr);
+    g->Traces()->SelectTrace(ramp);
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    datafiles::TFileVarRec written;
+    datafiles::TDataFileRec writtenRec;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/cell_qcmfit.kxp", written, writtenRec));
+    EXPECT_EQ(written.VarIds[0], datafiles::kVarFreq_Hz);
+    EXPECT_EQ(written.VarIds[1], datafiles::kVarAbsZ_Ohm);
     frm->grab().save(QString::fromStdString(ShotPath("h49-qcm-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-qcm-fit-graph.png")));
     frm->close();

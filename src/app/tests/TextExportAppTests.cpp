@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QListWidget>
 #include <QTimer>
 #include <QMenu>
@@ -375,6 +378,57 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
         EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/" + written)) << written;
     for (const char* none : {"first_2.kxt", "second_0.kxt", "second_1.kxt", "first.kxt", "second.kxt"})
         EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/" + none)) << none;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The selection edit takes digits, "-" and ";" only, yet lets Tab and Shift+Tab move on; Escape, from the
+// edit or from a button, closes the window as its Close button does.
+TEST_F(TextExportApp, TheSelectionEditLetsTheKeyboardLeaveAndEscapeCloses) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back({1.0 * i, 0.1 * i, 1.5});
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/keys.kxr", 6, {4, 6, 11}, points, raw));
+    ASSERT_TRUE(datafiles::AppendLoopModule(raw.Name, datafiles::TLoopTable{0, 1, 2, 3, 4}, false));
+    ShowFileWithAxes(Tmp.Root() + "data/", "keys.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    for (const bool fromEdit : {true, false}) {
+        int result = -1;
+        QTimer::singleShot(0, [&] {
+            auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+            if (!win) return;
+            QObject::connect(win, &QDialog::finished, [&](int r) { result = r; });
+            [&] {
+                QApplication::setActiveWindow(win);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+                win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+                ASSERT_TRUE(win->tHLightSel->isEnabled());
+                win->tHLightSel->setFocus();
+                ASSERT_TRUE(win->tHLightSel->hasFocus());
+                const int beeps = Boxes.Beeps();
+                QTest::keyClicks(win->tHLightSel, "1x;");
+                EXPECT_EQ(win->tHLightSel->text().toStdString(), "1;");
+                EXPECT_EQ(Boxes.Beeps(), beeps + 1);
+                QTest::keyClick(win->tHLightSel, Qt::Key_Tab);
+                EXPECT_FALSE(win->tHLightSel->hasFocus()) << "Tab moves on";
+                win->tHLightSel->setFocus();
+                QTest::keyClick(win->tHLightSel, Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_FALSE(win->tHLightSel->hasFocus()) << "Shift+Tab moves back";
+                EXPECT_EQ(Boxes.Beeps(), beeps + 1);
+                QWidget* target = win->tHLightSel;
+                if (!fromEdit) target = win->bExport;
+                target->setFocus();
+                QTest::keyClick(target, Qt::Key_Escape);
+            }();
+            if (win->isVisible()) win->done(-2);
+        });
+        window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+        EXPECT_EQ(result, QDialog::Accepted) << (fromEdit ? "from the edit" : "from a button");
+    }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

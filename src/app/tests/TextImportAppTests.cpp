@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -209,6 +211,51 @@ TEST_F(AppTest, ImportedCsvKeepsTheCurrentSign) {
     EXPECT_TRUE(textio::FileNameMatchesPatterns(input, "*.TXT;*.CSV"));
     EXPECT_NE(std::string(textio::kImportFileFilter).find("|Text files (*.TXT, *.CSV)|*.TXT;*.CSV|"),
               std::string::npos);
+}
+
+// The two column edits take digits only, yet let Tab and Shift+Tab move on and Escape close the window.
+TEST_F(AppTest, TheColumnEditsLetTheKeyboardLeaveAndEscapeCloses) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    bool shown = false;
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        QObject::connect(win, &QDialog::finished, [&](int r) { result = r; });
+        [&] {
+            QApplication::setActiveWindow(win);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+            auto* detect = win->findChild<QCheckBox*>(QStringLiteral("cbAutoDetect"));
+            ASSERT_NE(detect, nullptr);
+            if (detect->isChecked()) detect->click(); // the column edits take input by hand only
+            for (const char* name : {"tColNb", "tCurCol"}) {
+                auto* edit = win->findChild<QLineEdit*>(QString::fromLatin1(name));
+                ASSERT_NE(edit, nullptr) << name;
+                edit->setFocus();
+                ASSERT_TRUE(edit->hasFocus()) << name;
+                const QString before = edit->text();
+                const int beeps = Boxes.Beeps();
+                QTest::keyClick(edit, Qt::Key_A);
+                EXPECT_EQ(edit->text(), before) << name;
+                EXPECT_EQ(Boxes.Beeps(), beeps + 1) << name;
+                QTest::keyClick(edit, Qt::Key_Tab);
+                EXPECT_FALSE(edit->hasFocus()) << name << ": Tab moves on";
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_FALSE(edit->hasFocus()) << name << ": Shift+Tab moves back";
+                EXPECT_EQ(Boxes.Beeps(), beeps + 1) << name;
+            }
+            auto* count = win->findChild<QLineEdit*>(QStringLiteral("tColNb"));
+            count->setFocus();
+            QTest::keyClick(count, Qt::Key_Escape);
+        }();
+        if (win->isVisible()) win->done(-2);
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(result, QDialog::Rejected) << "Escape closes the window from the edit";
 }
 
 // The import window's filters were written for names that ignore case: the open dialog lists "data.txt"

@@ -126,7 +126,7 @@ TCVFitPage::TCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& 
     cbParam[kCVfitCdl] = TickRow(Mech.SetupForm, Mech.neCdl, "cb_Cdl_CVF");
 
     // The selected points of the measured trace.
-    Selection = AddSelectionBox("CVF");
+    Selection = AddSelectionBox("CVF", {"Trace : ", "From point :", "To point :", "Total points : "});
     QWidget* selectionBox = Selection.TraceName->parentWidget();
     Layout->removeWidget(selectionBox);
     auto* selectionTab = new QWidget;

@@ -209,16 +209,29 @@ void TExpTextWin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TExpTextWin::keyPressEvent(QKeyEvent* event) {
+    // Escape is the Close button's key: the window closes as that button closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        bClose->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TExpTextWin::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tHLightSel) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const QString t = key->text();
-            const bool navigation = t.isEmpty() || key->key() == Qt::Key_Backspace;
+            // Keys without text, Tab and Shift+Tab (leaving the edit) and Escape (the window's cancel key)
+            // do what they do elsewhere in the window.
+            const bool navigation = t.isEmpty() || key->key() == Qt::Key_Backspace ||
+                                    key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                                    key->key() == Qt::Key_Escape;
             const bool allowed =
                 navigation || (t.size() == 1 && (t[0].isDigit() || t[0] == '-' || t[0] == ';'));
             if (!allowed) {
-                QApplication::beep();
+                platform::MessageBoxes().Beep(platform::EBeepKind::Default);
                 return true;
             }
         } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {

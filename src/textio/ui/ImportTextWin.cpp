@@ -337,7 +337,10 @@ bool TImportTextWin::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool control = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-        if (!text.isEmpty() && !control && key->key() != Qt::Key_Backspace && !text.at(0).isDigit()) {
+        // Tab and Shift+Tab move on and Escape closes, as everywhere in the window.
+        const bool navigation = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
+                                key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape;
+        if (!text.isEmpty() && !control && !navigation && !text.at(0).isDigit()) {
             DefaultBeep();
             return true;
         }
