@@ -90,6 +90,22 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
     return ok;
 }
 
+bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work, std::string* reason) {
+    // The name the settings writer has always used, so that every copy of the program shares the lock.
+    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
+    // enough for another program's burst of saves to end, short of a hang.
+    TNamedMutex lock("ini-" + path);
+    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs))) {
+        if (reason) *reason = "another program keeps the file busy";
+        return false;
+    }
+    struct TRelease {
+        TNamedMutex& Lock;
+        ~TRelease() { Lock.Release(); }
+    } release{lock};
+    return work();
+}
+
 bool UpdateFileUnderLock(const std::string& path,
                          const std::function<std::optional<std::string>(const std::string* current)>& change,
                          std::string* reason) {
@@ -97,24 +113,20 @@ bool UpdateFileUnderLock(const std::string& path,
         if (reason) *reason = std::move(why);
         return false;
     };
-    // The name the settings writer has always used, so that every copy of the program shares the lock.
-    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
-    // enough for another program's burst of saves to end, short of a hang.
-    TNamedMutex lock("ini-" + path);
-    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs)))
-        return refuse("another program keeps the file busy");
-    struct TRelease {
-        TNamedMutex& Lock;
-        ~TRelease() { Lock.Release(); }
-    } release{lock};
-    std::error_code ec;
-    const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
-    std::optional<std::string> current = exists ? ReadWholeFile(path) : std::optional<std::string>("");
-    if (!current) return refuse(LastErrorText());
-    const std::optional<std::string> next = change(exists ? &*current : nullptr);
-    if (!next) return refuse("the file's content was refused");
-    if (exists && *next == *current) return true;
-    return ReplaceFileAtomically(path, *next, reason);
+    return WithFileUpdateLock(
+        path,
+        [&] {
+            std::error_code ec;
+            const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+            std::optional<std::string> current =
+                exists ? ReadWholeFile(path) : std::optional<std::string>("");
+            if (!current) return refuse(LastErrorText());
+            const std::optional<std::string> next = change(exists ? &*current : nullptr);
+            if (!next) return refuse("the file's content was refused");
+            if (exists && *next == *current) return true;
+            return ReplaceFileAtomically(path, *next, reason);
+        },
+        reason);
 }
 
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
