@@ -245,19 +245,24 @@ TEST(FitResultsFile, SavingTheWorkingCopyKeepsWhatAnotherCopyWroteMeanwhile) {
         {"all removed, file unchanged", {}, 0, nullptr, std::nullopt},
         {"one removed, a block appended", {1, 3}, 4, nullptr, blocks({1, 3, 4})},
         {"all removed, a block appended", {}, 4, nullptr, blocks({4})},
-        {"another copy removed one", {1, 3}, 0, "ondrix FIT results file\r\n\r\n=== Line Fit (03/07/25 14:03) ===\r\n"
-                                                "results:\r\n   slope = 3\r\n",
+        {"another copy removed one",
+         {1, 3},
+         0,
+         "ondrix FIT results file\r\n\r\n=== Line Fit (03/07/25 14:03) ===\r\n"
+         "results:\r\n   slope = 3\r\n",
          "ondrix FIT results file\r\n\r\n" + FitBlock(3).substr(0, FitBlock(3).size() - 2)},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        const std::string fit = dir.path().toStdString() + "/a.fit", work = dir.path().toStdString() + "/a.~fit";
+        const std::string fit = dir.path().toStdString() + "/a.fit",
+                          work = dir.path().toStdString() + "/a.~fit";
         WriteFitFile(fit, kThreeBlocks);
         if (c.Kept.size() > 0) WriteFitFile(work, blocks(c.Kept));
         if (c.Appended) {
             lu::test::TOtherProcess other([&] {
-                return AppendFitResults(fit, {"=== Line Fit (03/07/25 14:0" + std::to_string(c.Appended) + ") ===",
-                                              "results:", "   slope = " + std::to_string(c.Appended), ""});
+                return AppendFitResults(fit,
+                                        {"=== Line Fit (03/07/25 14:0" + std::to_string(c.Appended) + ") ===",
+                                         "results:", "   slope = " + std::to_string(c.Appended), ""});
             });
             ASSERT_TRUE(other.Holding()) << c.Name;
         }

@@ -668,8 +668,8 @@ TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     std::string fit = "Ondrix fit results file\r\n\r\n";
     for (int n = 1; n <= 3; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) + ") ===\r\n   slope = " + std::to_string(n) +
-               "\r\n\r\n";
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
     Tmp.WriteFile("data/cell.fit", fit);
     analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
     ASSERT_TRUE(analysis::AppendFitResults(Tmp.Root() + "data/cell.fit",
@@ -691,9 +691,9 @@ TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
     w.bDelete->click();
     w.bSave->click();
     EXPECT_EQ(AnalysisAppCount(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"), "\r\n=== "), 2u);
-    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Remove analysis result 2 ?", "Save analysis results ?",
-                                                       "Remove analysis result 3 ?",
-                                                       "Save analysis results ?"}));
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Remove analysis result 2 ?", "Save analysis results ?",
+                                        "Remove analysis result 3 ?", "Save analysis results ?"}));
 }
 
 TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValues) {
