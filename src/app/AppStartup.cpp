@@ -48,6 +48,9 @@
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/QtMessageBoxService.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +201,33 @@ TProgram::~TProgram() {
     qApp->removeEventFilter(ScreenFit.get());
 }
 
+namespace {
+
+// How often a close asked for by a termination signal is tried again while something holds it up.
+constexpr int kTerminationRetryMs = 200;
+
+// One try of a close asked for by a termination signal: a modal window open on top is closed (as its
+// Cancel or the window's frame would) and the main window is closed once none is left. True when
+// nothing is left to try: the main window has closed, or it refused after start-up (an experiment
+// still running, the user's answer).
+bool CloseForTermination(experiments::TfMainForm& form) {
+    if (!form.isVisible()) return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &form) {
+        // The close of the main window waits for the next try, once the dialog's own loop has ended.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return false;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    form.close();
+    return !form.isVisible() || form.StartupDone();
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv) {
     int rc = 1;
     TApplication app(argc, argv);
@@ -209,9 +239,18 @@ int RunProgram(int argc, char** argv) {
         TProgram program;
         program.MainForm().show();
         // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
-        // saves is saved.
+        // saves is saved. A dialog open at that moment (start-up's file selection or error box, any modal
+        // window) is closed first, and the close is tried again until start-up, which refuses it, has
+        // ended.
         experiments::TfMainForm& form = program.MainForm();
-        platform::TTerminationSignals terminate([&form](int) { form.close(); });
+        QTimer closing;
+        closing.setInterval(kTerminationRetryMs);
+        QObject::connect(&closing, &QTimer::timeout, [&] {
+            if (CloseForTermination(form)) closing.stop();
+        });
+        platform::TTerminationSignals terminate([&](int) {
+            if (!CloseForTermination(form)) closing.start();
+        });
         rc = app.exec();
     } catch (...) {
         // Failures outside any event handler (creating the main window, leaving the loop).
