@@ -43,8 +43,10 @@
 #include "catalogue/TechniqueCatalogue.h"
 #include "catalogue/TechniqueTables.h"
 #include "techniques/model/TechniqueFactory.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Services.h"
+#include "textio/ExportTarget.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/QtMessageBoxService.h"
 
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace lu::app {
 namespace {
@@ -128,6 +131,28 @@ std::string BuildDateText(const char* compilerDate) {
     return std::string();
 }
 
+namespace {
+
+// What saves and exports killed on the way (a crash, a logout that did not wait) left in the folders the
+// program writes: the settings, the options, the layouts and the log in the user's folders, the exports
+// and results beside the data files. Saves into a folder remove them too; this covers the folders no
+// save reaches soon.
+void RemoveTemporariesOfKilledSaves() {
+    std::set<std::string> folders;
+    for (const platform::EUserFolder kind :
+         {platform::EUserFolder::Config, platform::EUserFolder::State, platform::EUserFolder::Cache})
+        folders.insert(foundation::WritableFolder(kind));
+    folders.insert(foundation::WindowsFolder());
+    folders.insert(foundation::DataFolder());
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        platform::RemoveStaleSaveTemporaries(folder);
+        textio::RemoveStaleExportTemporaries(folder);
+    }
+}
+
+} // namespace
+
 std::string MainWindowTitle(bool debugMode) {
     return std::string(kVersionCaption) + (debugMode ? " - [DEBUG]" : "");
 }
@@ -174,6 +199,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::CheckTechniqueTables(catalogue::TechniqueTables()); // the row check, once the window exists
+    RemoveTemporariesOfKilledSaves();
 }
 
 TProgram::~TProgram() {

@@ -12,7 +12,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a
-// crash leaves either the old or the new file. False on failure (the old file is then untouched), with
+// crash leaves either the old or the new file. Temporaries of earlier saves killed on the way go first
+// (RemoveStaleSaveTemporaries). False on failure (the old file is then untouched), with
 // the system's reason in `reason`.
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
                            std::string* reason = nullptr);
@@ -53,6 +54,19 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
 // the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a
 // half file nor a damaged target. False on failure.
 bool CopyFileAtomically(const std::string& source, const std::string& target);
+
+// How long a temporary of ours must have gone unwritten to count as left by a save that was killed on the
+// way (a save writes its temporary in one go and holds it locked meanwhile).
+inline constexpr int kStaleTemporarySeconds = 60;
+
+// Removes from the folder the temporaries that saves killed on the way left: regular files named `prefix`,
+// six characters and `suffix`, not written for kStaleTemporarySeconds, that no writer holds locked.
+// Nothing else is touched; a folder that cannot be read is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, const std::string& suffix);
+
+// The same for the temporaries of ReplaceFileAtomically and CopyFileAtomically (".~lu" and six characters,
+// with ".tmp" or without): each of them does it in its target's folder before it writes.
+void RemoveStaleSaveTemporaries(const std::string& folder);
 
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();

@@ -1,5 +1,8 @@
 // The assembled program, run as a process of its own, ended by a desktop logout (SIGTERM): whatever
-// it shows at that moment, it closes as a user's close would, saving its settings, within seconds.
+// it shows at that moment, it closes as a user's close would, saving its settings, within seconds. What
+// saves and exports of an earlier run killed on the way left goes when the program starts.
+#include "AppFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -43,8 +46,8 @@ TEST(ProgramTermination, ALogoutDuringAStartUpErrorBoxInDebugModeEndsTheProgramA
     std::ofstream(bad, std::ios::binary) << "no data file";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
-    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                            "XDG_RUNTIME_DIR"}) {
+    for (const char* xdg :
+         {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = home.path() + "/" + QString(xdg).toLower();
         fs::create_directories(folder.toStdString());
         fs::permissions(folder.toStdString(), fs::perms::owner_all);
@@ -80,3 +83,28 @@ TEST(ProgramTermination, ALogoutDuringAStartUpErrorBoxInDebugModeEndsTheProgramA
 }
 
 } // namespace
+
+namespace lu::app::test {
+namespace {
+
+TEST_F(AppTest, TheStartRemovesWhatKilledSavesAndExportsOfAnEarlierRunLeft) {
+    namespace fs = std::filesystem;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        std::string Path;
+        bool Goes;
+    } files[] = {{Tmp.BackupFolder() + ".~luAAAAAA", true},  {Tmp.BackupFolder() + ".~luBBBBBB.tmp", true},
+                 {Tmp.ProgramFolder() + ".~luCCCCCC", true}, {Tmp.ProgramFolder() + ".~kxtDDDDDD.tmp", true},
+                 {Tmp.BackupFolder() + "notes.~lu", false},  {Tmp.ProgramFolder() + ".~kxtEEEE.tmp", false}};
+    for (const auto& f : files) {
+        fs::create_directories(fs::path(f.Path).parent_path());
+        std::ofstream(f.Path, std::ios::binary) << std::string(4096, 'x');
+        fs::last_write_time(f.Path, old);
+    }
+    Start();
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(f.Path), !f.Goes) << f.Path;
+}
+
+} // namespace
+} // namespace lu::app::test
