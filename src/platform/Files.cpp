@@ -157,6 +157,13 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     };
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // On the disk before it takes the target's name: a power loss after the rename would otherwise
+    // leave an empty file under it.
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail();
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) return fail();
     if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
     return true;
 }

@@ -43,10 +43,9 @@ bool UpdateFileUnderLock(const std::string& path,
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
 // Puts `written`, a whole new file made in the folder of `path` (CreateUniqueTempFile), in the place of
-// `path`: given the permissions of the file it replaces (else the usual ones), then renamed over it, so
-// a program killed or a disk full on the way leaves either the old or the new file. Unlike
-// ReplaceFileAtomically it does not wait for the disk (a long export would wait seconds): the file
-// system writes a file renamed over another before the rename itself. False with the system's reason in
+// `path`: given the permissions of the file it replaces (else the usual ones), flushed to the disk, then
+// renamed over it, so a program killed, a disk full or a power loss on the way leaves either the old or
+// the new file. False with the system's reason in
 // `reason` when one of these fails: `path` is then untouched and `written` is left to the caller.
 bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason = nullptr);
 
