@@ -1,8 +1,9 @@
 // A data file of 1 000 000 points of six variables written out as the program's text data file, against
 // writing the same bytes from memory with one write, flushed to the disk as the export is before it takes
-// its target's name. The export should take at most four times the plain write. LU_BENCH_DIR chooses the disk of the temporary folder (/tmp may be memory). The ratio is
-// taken between the best runs of each, in elapsed time and in processor time (on a shared machine the
-// elapsed time counts the time the process waited for a processor).
+// its target's name. The export should take at most four times the plain write. LU_BENCH_DIR chooses the disk
+// of the temporary folder (/tmp may be memory). The ratio is taken between the best runs of each, in elapsed
+// time and in processor time (on a shared machine the elapsed time counts the time the process waited for a
+// processor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
