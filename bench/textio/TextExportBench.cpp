@@ -1,8 +1,9 @@
 // A data file of 1 000 000 points of six variables written out as the program's text data file, against
-// writing the same bytes from memory with one write. The export should take at most four times the
-// plain write. LU_BENCH_DIR chooses the disk of the temporary folder (/tmp may be memory). The ratio is
-// taken between the best runs of each, in elapsed time and in processor time (on a shared machine the
-// elapsed time counts the time the process waited for a processor).
+// writing the same bytes from memory with one write, flushed to the disk as the export is before it takes
+// its target's name. The export should take at most four times the plain write. LU_BENCH_DIR chooses the disk
+// of the temporary folder (/tmp may be memory). The ratio is taken between the best runs of each, in elapsed
+// time and in processor time (on a shared machine the elapsed time counts the time the process waited for a
+// processor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <ctime>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "TempProgramFolder.h"
 #include "datafiles/VarCatalogue.h"
@@ -106,6 +109,9 @@ void BM_OneWriteFromMemory(benchmark::State& state) {
         if (handle < 0 || !lu::datafiles::FileWrite(handle, Exported.data(), Exported.size()))
             state.SkipWithError("write failed");
         lu::datafiles::CloseFileSafe(handle);
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("flush failed");
+        if (fd >= 0) ::close(fd);
     }
     state.counters["MB/s"] = Exported.size() / 1e6 / WriteSeconds;
 }

@@ -3,7 +3,8 @@
 // LU_BENCH_DIR (a temporary folder when unset) as "import-1m.txt"; import_vs_pandas.py reads the same
 // file with pandas and prints the ratio of the two times (goal: at most 0.5). The same for the
 // program's own text data file of that size opened as a data file ("own-1m.kxt", own_text_vs_pandas.py).
-// Three texts without a title line (dashes, Cyrillic text, NUL bytes) are refused within half a second.
+// Three texts without a title line (dashes, Cyrillic text, NUL bytes) are refused within half a second,
+// and a text whose title line comes after 5 MB of header lines (100 000 lines) is imported within a second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,6 +166,43 @@ void ImportHostileText(benchmark::State& state) {
     std::filesystem::remove(input);
 }
 BENCHMARK(ImportHostileText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// The title line is looked for up to the end of the text: a header of 100 000 lines (5 MB) before it is
+// read through in time proportional to it (the limit the ratio is printed against: one second).
+constexpr double kLateTitleLimitSeconds = 1.0;
+
+void ImportTitleAfterLongHeader(benchmark::State& state) {
+    std::unique_ptr<lu::test::TTempProgramFolder> temp;
+    const std::string folder = BenchFolder(temp);
+    const std::string input = folder + "late-title.txt";
+    {
+        std::ofstream out(input, std::ios::binary);
+        const std::string line = "cell kept at rest, reference electrode checked: 1\r\n";
+        for (int i = 0; i < 100'000; ++i)
+            out << line;
+        out << "Time\tEwe(V)\r\n1\t0.5\r\n2\t0.6\r\n";
+    }
+    lu::test::TScriptedMessageBoxes boxes;
+    boxes.AllowUnscripted();
+    lu::foundation::InitialiseSettingChoices();
+    lu::foundation::UserSettings() = lu::foundation::TUserSettings{};
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto wall = std::chrono::steady_clock::now();
+        if (!lu::textio::TextDataConverter().ImportForeignText(input, folder + "late-title.kxr",
+                                                               lu::textio::kFmtGamry)) {
+            state.SkipWithError("the title line after the long header was not found");
+            break;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        std::filesystem::remove(folder + "late-title.kxr");
+    }
+    std::fprintf(stderr, "title after %.1f MB imported in %.3f s: %.3f of the %.1f s limit\n",
+                 double(std::filesystem::file_size(input)) / 1e6, best, best / kLateTitleLimitSeconds,
+                 kLateTitleLimitSeconds);
+    std::filesystem::remove(input);
+}
+BENCHMARK(ImportTitleAfterLongHeader)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 

@@ -1,7 +1,10 @@
 #include "analysis/FitResultsFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -58,6 +61,46 @@ private:
     std::string Rest; // what is left of the line read last, from From on
     size_t From = 0;
 };
+
+// A results text taken apart: its head line and its blocks, each its header and non-empty lines, every
+// line followed by CR LF. Lines before the first header are no block's and are left out, as a deletion
+// leaves them out.
+struct TFitBlocks {
+    bool Valid = false; // empty, or the head line in any letter case
+    std::string Head;
+    std::vector<std::string> Blocks;
+};
+
+TFitBlocks SplitFitBlocks(const std::string& text) {
+    TFitBlocks parts;
+    if (text.empty()) {
+        parts.Valid = true;
+        parts.Head = kFitResultsHead;
+        return parts;
+    }
+    std::istringstream in(text);
+    TFitLineReader lines(in);
+    std::string line;
+    if (!lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return parts;
+    parts.Valid = true;
+    parts.Head = line;
+    while (lines.NextNonEmpty(line)) {
+        if (IsBlockHeader(line))
+            parts.Blocks.emplace_back();
+        else if (parts.Blocks.empty())
+            continue;
+        parts.Blocks.back() += line + "\r\n";
+    }
+    return parts;
+}
+
+// The text a deletion writes: the head line, then every block after an empty line.
+std::string JoinFitBlocks(const std::string& head, const std::vector<std::string>& blocks) {
+    std::string text = head + "\r\n";
+    for (const std::string& block : blocks)
+        text += "\r\n" + block;
+    return text;
+}
 
 } // namespace
 
@@ -117,8 +160,52 @@ bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, in
     return true;
 }
 
-bool ReplaceFileWithCopy(const std::string& destination, const std::string& source) {
-    return platform::CopyFileAtomically(source, destination);
+TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,
+                            const std::optional<std::string>& base) {
+    TFitSave save;
+    std::error_code ec;
+    std::optional<std::string> work;
+    if (std::filesystem::exists(workFile, ec)) {
+        work = platform::ReadWholeFile(workFile);
+        if (!work) return save;
+    }
+    platform::WithFileUpdateLock(fitFile, [&] {
+        std::optional<std::string> current;
+        if (std::filesystem::exists(fitFile, ec)) {
+            current = platform::ReadWholeFile(fitFile);
+            if (!current) return false;
+        }
+        std::optional<std::string> next = work;
+        if (current != base) {
+            // Another copy of the program wrote the file since the working copy was made: only the
+            // user's removals are applied to it, each block removed once.
+            const TFitBlocks now = SplitFitBlocks(current.value_or(std::string()));
+            if (!now.Valid) return false;
+            std::vector<std::string> removed = SplitFitBlocks(base.value_or(std::string())).Blocks;
+            for (const std::string& kept : SplitFitBlocks(work.value_or(std::string())).Blocks)
+                if (auto it = std::find(removed.begin(), removed.end(), kept); it != removed.end())
+                    removed.erase(it);
+            std::vector<std::string> blocks;
+            for (const std::string& block : now.Blocks) {
+                if (auto it = std::find(removed.begin(), removed.end(), block); it != removed.end())
+                    removed.erase(it);
+                else
+                    blocks.push_back(block);
+            }
+            next.reset();
+            if (!blocks.empty()) next = JoinFitBlocks(now.Head, blocks);
+            save.Merged = true;
+        }
+        if (next) {
+            if (next != current && !platform::ReplaceFileAtomically(fitFile, *next)) return false;
+        } else if (current && !platform::DeleteFile(fitFile)) {
+            return false;
+        }
+        save.Text = std::move(next);
+        save.Saved = true;
+        return true;
+    });
+    return save;
 }
 
 } // namespace lu::analysis

@@ -3,6 +3,7 @@
 // window, which works on a copy of it. Lines are read whole, without their CR LF; lines before the first
 // block header are skipped, a missing final empty line is no fault. A block header found further on in a
 // line (glued onto a line that a failed save cut short) starts a line of its own.
+#include <optional>
 #include <string>
 
 #include "analysis/ResultsText.h"
@@ -26,8 +27,22 @@ TFitBlockWalk ReadFitBlock(const std::string& fileName, int n);
 // and the temporary file removed, when a read or a write fails.
 bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, int n);
 
-// Replaces `destination` by a copy of `source` (written beside it, then renamed); false on failure, the
-// destination then unchanged.
-bool ReplaceFileWithCopy(const std::string& destination, const std::string& source);
+// What saving the working copy made of the results file.
+struct TFitSave {
+    bool Saved = false;
+    bool Merged = false;             // the file had changed since the copy was made (see below)
+    std::optional<std::string> Text; // the results file's text now; nothing when there is no file
+};
+
+// Saves the working copy `workFile` (missing: every block was removed) to `fitFile`, under the lock that
+// every writer of the results file takes. `base` is the results file's text the working copy was made
+// from (nothing when there was no file). While the file is still that text, the working copy takes its
+// place (the file is deleted when the copy is missing). When another copy of the program changed it
+// meanwhile (a block added), the blocks the user removed (those of `base` the working copy no longer
+// holds) are removed from the file as it is now and every other block is kept; a file left without a
+// block is deleted. Not saved, the file untouched, when the lock is not had in time, the file cannot be
+// read or is no results file any more, or the write or the deletion fails.
+TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,
+                            const std::optional<std::string>& base);
 
 } // namespace lu::analysis

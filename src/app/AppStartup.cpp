@@ -43,15 +43,21 @@
 #include "catalogue/TechniqueCatalogue.h"
 #include "catalogue/TechniqueTables.h"
 #include "techniques/model/TechniqueFactory.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Services.h"
+#include "textio/ExportTarget.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/QtMessageBoxService.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace lu::app {
 namespace {
@@ -125,6 +131,28 @@ std::string BuildDateText(const char* compilerDate) {
     return std::string();
 }
 
+namespace {
+
+// What saves and exports killed on the way (a crash, a logout that did not wait) left in the folders the
+// program writes: the settings, the options, the layouts and the log in the user's folders, the exports
+// and results beside the data files. Saves into a folder remove them too; this covers the folders no
+// save reaches soon.
+void RemoveTemporariesOfKilledSaves() {
+    std::set<std::string> folders;
+    for (const platform::EUserFolder kind :
+         {platform::EUserFolder::Config, platform::EUserFolder::State, platform::EUserFolder::Cache})
+        folders.insert(foundation::WritableFolder(kind));
+    folders.insert(foundation::WindowsFolder());
+    folders.insert(foundation::DataFolder());
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        platform::RemoveStaleSaveTemporaries(folder);
+        textio::RemoveStaleExportTemporaries(folder);
+    }
+}
+
+} // namespace
+
 std::string MainWindowTitle(bool debugMode) {
     return std::string(kVersionCaption) + (debugMode ? " - [DEBUG]" : "");
 }
@@ -171,6 +199,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::CheckTechniqueTables(catalogue::TechniqueTables()); // the row check, once the window exists
+    RemoveTemporariesOfKilledSaves();
 }
 
 TProgram::~TProgram() {
@@ -198,6 +227,33 @@ TProgram::~TProgram() {
     qApp->removeEventFilter(ScreenFit.get());
 }
 
+namespace {
+
+// How often a close asked for by a termination signal is tried again while something holds it up.
+constexpr int kTerminationRetryMs = 200;
+
+// One try of a close asked for by a termination signal: a modal window open on top is closed (as its
+// Cancel or the window's frame would) and the main window is closed once none is left. True when
+// nothing is left to try: the main window has closed, or it refused after start-up (an experiment
+// still running, the user's answer).
+bool CloseForTermination(experiments::TfMainForm& form) {
+    if (!form.isVisible()) return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &form) {
+        // The close of the main window waits for the next try, once the dialog's own loop has ended.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return false;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    form.close();
+    return !form.isVisible() || form.StartupDone();
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv) {
     int rc = 1;
     TApplication app(argc, argv);
@@ -209,9 +265,18 @@ int RunProgram(int argc, char** argv) {
         TProgram program;
         program.MainForm().show();
         // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
-        // saves is saved.
+        // saves is saved. A dialog open at that moment (start-up's file selection or error box, any modal
+        // window) is closed first, and the close is tried again until start-up, which refuses it, has
+        // ended.
         experiments::TfMainForm& form = program.MainForm();
-        platform::TTerminationSignals terminate([&form](int) { form.close(); });
+        QTimer closing;
+        closing.setInterval(kTerminationRetryMs);
+        QObject::connect(&closing, &QTimer::timeout, [&] {
+            if (CloseForTermination(form)) closing.stop();
+        });
+        platform::TTerminationSignals terminate([&](int) {
+            if (!CloseForTermination(form)) closing.start();
+        });
         rc = app.exec();
     } catch (...) {
         // Failures outside any event handler (creating the main window, leaving the loop).

@@ -3,11 +3,13 @@
 #include "platform/NamedMutex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +46,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 namespace {
 
+// The start of the temporaries' names of ReplaceFileAtomically and CopyFileAtomically.
+constexpr const char* kSaveTempPrefix = ".~lu";
+constexpr size_t kUniqueNameChars = 6; // the "XXXXXX" of mkstemp
+
 // Writes every byte, as many writes as it takes; false when one fails or writes nothing.
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
@@ -67,9 +73,10 @@ bool CreateEmptyFile(const std::string& path) {
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* reason) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    RemoveStaleSaveTemporaries(folder);
     // A short name of fixed length: one made from the target's name would exceed the longest name the
     // file system takes when the target's name is near it.
-    std::string tmpl = folder + ".~luXXXXXX";
+    std::string tmpl = folder + kSaveTempPrefix + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const auto failed = [&] {
@@ -78,6 +85,8 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
     };
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return failed();
+    // Held while it is written, so that another program's save into the folder leaves it alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = WriteAll(fd, contents);
     if (!ok && reason) *reason = LastErrorText();
     // Keep the permissions of the file being replaced, else the usual ones.
@@ -90,6 +99,22 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
     return ok;
 }
 
+bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work, std::string* reason) {
+    // The name the settings writer has always used, so that every copy of the program shares the lock.
+    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
+    // enough for another program's burst of saves to end, short of a hang.
+    TNamedMutex lock("ini-" + path);
+    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs))) {
+        if (reason) *reason = "another program keeps the file busy";
+        return false;
+    }
+    struct TRelease {
+        TNamedMutex& Lock;
+        ~TRelease() { Lock.Release(); }
+    } release{lock};
+    return work();
+}
+
 bool UpdateFileUnderLock(const std::string& path,
                          const std::function<std::optional<std::string>(const std::string* current)>& change,
                          std::string* reason) {
@@ -97,24 +122,20 @@ bool UpdateFileUnderLock(const std::string& path,
         if (reason) *reason = std::move(why);
         return false;
     };
-    // The name the settings writer has always used, so that every copy of the program shares the lock.
-    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
-    // enough for another program's burst of saves to end, short of a hang.
-    TNamedMutex lock("ini-" + path);
-    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs)))
-        return refuse("another program keeps the file busy");
-    struct TRelease {
-        TNamedMutex& Lock;
-        ~TRelease() { Lock.Release(); }
-    } release{lock};
-    std::error_code ec;
-    const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
-    std::optional<std::string> current = exists ? ReadWholeFile(path) : std::optional<std::string>("");
-    if (!current) return refuse(LastErrorText());
-    const std::optional<std::string> next = change(exists ? &*current : nullptr);
-    if (!next) return refuse("the file's content was refused");
-    if (exists && *next == *current) return true;
-    return ReplaceFileAtomically(path, *next, reason);
+    return WithFileUpdateLock(
+        path,
+        [&] {
+            std::error_code ec;
+            const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+            std::optional<std::string> current =
+                exists ? ReadWholeFile(path) : std::optional<std::string>("");
+            if (!current) return refuse(LastErrorText());
+            const std::optional<std::string> next = change(exists ? &*current : nullptr);
+            if (!next) return refuse("the file's content was refused");
+            if (exists && *next == *current) return true;
+            return ReplaceFileAtomically(path, *next, reason);
+        },
+        reason);
 }
 
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
@@ -136,6 +157,13 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     };
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // On the disk before it takes the target's name: a power loss after the rename would otherwise
+    // leave an empty file under it.
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail();
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) return fail();
     if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
     return true;
 }
@@ -143,14 +171,54 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
 bool CopyFileAtomically(const std::string& source, const std::string& target) {
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    const std::string temp = CreateUniqueTempFile(folder, ".~lu");
+    RemoveStaleSaveTemporaries(folder);
+    const std::string temp = CreateUniqueTempFile(folder, kSaveTempPrefix);
     if (temp.empty()) return false;
+    // Held while it is written (see ReplaceFileAtomically).
+    const int held = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
+    struct TRelease {
+        int Handle;
+        ~TRelease() {
+            if (Handle >= 0) ::close(Handle);
+        }
+    } release{held};
     std::error_code ec;
     if (std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec) &&
         PutFileInPlace(temp, target))
         return true;
     std::filesystem::remove(temp, ec);
     return false;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> stale;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entry;
+        if (name.size() != prefix.size() + kUniqueNameChars + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix) || !it->is_regular_file(entry) || it->is_symlink(entry))
+            continue;
+        const auto written = it->last_write_time(entry);
+        if (entry || now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
+        stale.push_back(it->path().string());
+    }
+    for (const std::string& path : stale) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A writer holding it is alive, however long ago it wrote.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+void RemoveStaleSaveTemporaries(const std::string& folder) {
+    RemoveStaleTemporaries(folder, kSaveTempPrefix, "");
+    RemoveStaleTemporaries(folder, kSaveTempPrefix, ".tmp");
 }
 
 std::string LastErrorText() {

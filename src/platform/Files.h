@@ -12,13 +12,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a
-// crash leaves either the old or the new file. False on failure (the old file is then untouched), with
+// crash leaves either the old or the new file. Temporaries of earlier saves killed on the way go first
+// (RemoveStaleSaveTemporaries). False on failure (the old file is then untouched), with
 // the system's reason in `reason`.
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
                            std::string* reason = nullptr);
 
 // How long a writer waits for another program's saves of the same file to end.
 inline constexpr int kFileUpdateWaitMs = 10000;
+
+// Runs `work` under the named lock of the file's path that every writer of a file several programs may
+// change takes (UpdateFileUnderLock), waited for at most kFileUpdateWaitMs: for a change that is more than
+// a replacement (a file deleted when nothing is left of it). False with the reason in `reason` when the
+// lock is not had in time (`work` then does not run), else what `work` returns.
+bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work,
+                        std::string* reason = nullptr);
 
 // Rewrites a file that several programs may change (the settings, the fit results): under the named lock
 // of its path, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
@@ -35,10 +43,9 @@ bool UpdateFileUnderLock(const std::string& path,
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
 // Puts `written`, a whole new file made in the folder of `path` (CreateUniqueTempFile), in the place of
-// `path`: given the permissions of the file it replaces (else the usual ones), then renamed over it, so
-// a program killed or a disk full on the way leaves either the old or the new file. Unlike
-// ReplaceFileAtomically it does not wait for the disk (a long export would wait seconds): the file
-// system writes a file renamed over another before the rename itself. False with the system's reason in
+// `path`: given the permissions of the file it replaces (else the usual ones), flushed to the disk, then
+// renamed over it, so a program killed, a disk full or a power loss on the way leaves either the old or
+// the new file. False with the system's reason in
 // `reason` when one of these fails: `path` is then untouched and `written` is left to the caller.
 bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason = nullptr);
 
@@ -46,6 +53,19 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
 // the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a
 // half file nor a damaged target. False on failure.
 bool CopyFileAtomically(const std::string& source, const std::string& target);
+
+// How long a temporary of ours must have gone unwritten to count as left by a save that was killed on the
+// way (a save writes its temporary in one go and holds it locked meanwhile).
+inline constexpr int kStaleTemporarySeconds = 60;
+
+// Removes from the folder the temporaries that saves killed on the way left: regular files named `prefix`,
+// six characters and `suffix`, not written for kStaleTemporarySeconds, that no writer holds locked.
+// Nothing else is touched; a folder that cannot be read is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, const std::string& suffix);
+
+// The same for the temporaries of ReplaceFileAtomically and CopyFileAtomically (".~lu" and six characters,
+// with ".tmp" or without): each of them does it in its target's folder before it writes.
+void RemoveStaleSaveTemporaries(const std::string& folder);
 
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();

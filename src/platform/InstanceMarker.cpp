@@ -1,8 +1,9 @@
 #include "platform/InstanceMarker.h"
 
+#include "platform/NamedMutex.h"
+
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -18,14 +19,15 @@ struct {
     std::map<std::string, int> Marks; // installation -> descriptor holding the shared lock
 } gMarkTable;
 
+// The mark lives in the user's private runtime folder (the named locks' folder): no other user can make,
+// read or remove it. Empty when no such folder can be had.
 std::string MarkFilePath(const std::string& installation) {
+    const std::string folder = PrivateRuntimeFolder();
+    if (folder.empty()) return {};
     std::string safe;
     for (unsigned char c : installation)
         safe += (std::isalnum(c) || c == '.' || c == '-') ? static_cast<char>(c) : '_';
     if (safe.size() > 200) safe = safe.substr(safe.size() - 200);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
     return folder + "OndrixLuvenor-" + safe + ".instance";
 }
 
@@ -41,7 +43,9 @@ int LockOnce(int fd, int operation) {
 int Mark(const std::string& installation) {
     auto it = gMarkTable.Marks.find(installation);
     if (it != gMarkTable.Marks.end()) return it->second;
-    const int fd = ::open(MarkFilePath(installation).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string path = MarkFilePath(installation);
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
     if (LockOnce(fd, LOCK_SH) != 0) {
         ::close(fd);

@@ -1,7 +1,8 @@
 #pragma once
 // Whether another copy of the program, installed in the same folder, is running. Each copy marks
 // itself for as long as it lives with a shared advisory lock on a file named after the installation in
-// the system's temporary folder; another copy is running when this one cannot take that lock alone.
+// the user's private runtime folder (PrivateRuntimeFolder); another copy is running when this one cannot take
+// that lock alone.
 #include <string>
 
 namespace lu::platform {

@@ -54,7 +54,7 @@ bool PrivateFolder(const std::string& folder) {
 // the user's in the shared temporary folder when it is ours and private, else a private folder in the
 // user's cache folder ($XDG_CACHE_HOME, else ~/.cache), which nobody else can make first. Empty when
 // none can be had. Every copy of the program of one user takes the same choice.
-std::string LockFolder() {
+std::string LockFolderOfUser() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
         const std::string folder = WithTrailingSlash(runtime);
@@ -92,13 +92,17 @@ bool StillAtPath(int fd, const std::string& path) {
 
 } // namespace
 
+std::string PrivateRuntimeFolder() {
+    return LockFolderOfUser();
+}
+
 struct TNamedMutex::TImpl {
     std::string Path;
     std::shared_ptr<TGate> Gate;
 };
 
 TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>()) {
-    const std::string folder = LockFolder();
+    const std::string folder = PrivateRuntimeFolder();
     // Without a private folder the path stays empty and every acquisition fails.
     if (!folder.empty()) Impl->Path = folder + SafeName(name) + ".lock";
     std::lock_guard lock(gGateTable.Lock);

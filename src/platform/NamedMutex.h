@@ -10,6 +10,12 @@
 
 namespace lu::platform {
 
+// The user's private folder of the program's lock files, with a trailing "/":
+// $XDG_RUNTIME_DIR/OndrixLuvenor/, else a private folder of the user's in the temporary folder, else one in
+// the user's cache folder (made mode 0700 when missing, refused when others may enter it). Empty when none
+// can be had.
+std::string PrivateRuntimeFolder();
+
 class TNamedMutex {
 public:
     // The name may hold any characters; it is turned into a safe file name.

@@ -12,6 +12,16 @@ namespace lu::textio {
 // given) then receives "Cannot write <target>: <reason>" when the system refused, else nothing.
 // Temporaries of the same prefix that exports killed on the way left in that folder (held by no export,
 // not written for a minute) are removed first.
+// The starts of the temporaries' names of the exports: the text export, the DigiElch text, the merged
+// text.
+inline constexpr const char* kTextExportTempPrefix = ".~kxt";
+inline constexpr const char* kDigiElchTempPrefix = ".~kxd";
+inline constexpr const char* kMergedTempPrefix = ".~kxm";
+
+// Removes the temporaries that exports of every kind killed on the way left in the folder (held by no
+// export, not written for a minute), as an export into the folder does first.
+void RemoveStaleExportTemporaries(const std::string& folder);
+
 bool WriteExportTarget(const std::string& targetName, const char* prefix,
                        const std::function<bool(const std::string& written, std::string& reason)>& write,
                        std::string* failure = nullptr);

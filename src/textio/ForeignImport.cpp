@@ -36,9 +36,6 @@ constexpr const char* kClass = "ImportText";
 constexpr int32_t kWriteCacheBytes = 65520;
 constexpr size_t kReadBlock = 65536;
 constexpr size_t kReportedLineLength = 255;
-// Lines looked at for a title line before the search gives up: the headers of other vendors' texts run
-// to some tens of lines, and a text that holds no title has no end to search.
-constexpr int kTitleSearchLineLimit = 10000;
 
 // The title line of a fuel-cell log (after its TABs became blanks) begins with this.
 constexpr std::string_view kFuelCellHeader = "Time (s) Tcell (\xB0"
@@ -243,7 +240,9 @@ private:
 };
 
 bool TImportRun::FindTitleLine() {
-    for (int searched = 0; searched < kTitleSearchLineLimit && NextLine(); ++searched) {
+    // The search goes on to the end of the text: it takes time in proportion to the text (each line is
+    // read once and the titles are indexed once per run), shows its progress and stops on the user's word.
+    while (NextLine()) {
         if (LineNumber == 1) {
             if (Line == "Ondrix ASCII FILE" || Line == "XLQ ASCII FILE")
                 Fail("The input file is has been created with Ondrix and can be opened directly with Ondrix.",

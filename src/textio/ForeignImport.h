@@ -83,7 +83,7 @@ char TitleLineSeparator(const std::string& line, char current);
 // positive reduction. True when the whole text was imported. An empty or unreadable input returns
 // false at once; other failures show their texts in a warning box and through OnImportMessage and
 // delete the output being written when this run created it (outputs completed before stay). A title
-// line is looked for in at most 10 000 lines after the previous block. `stop` ends the run between two
+// line is looked for up to the end of the text. `stop` ends the run between two
 // lines as a refused replacement does (OnImportAborted; the output being written is deleted).
 bool ImportForeignText(const std::string& inputName, const std::string& outputName, int formatCode,
                        bool inverted, std::stop_token stop = {});

@@ -28,9 +28,6 @@ constexpr double kCurrentToAmps = -0.001; // <I>/mA to A, sign changed
 constexpr double kSameAbscissa = 1e-9;
 constexpr int kDigiElchSignificant = 15;
 constexpr uint32_t kSecondButtonDefault = 0x100; // the message box flag of Cancel as the default button
-// The hidden new files of the exports, renamed over their targets once whole.
-constexpr const char* kDigiElchTempPrefix = ".~kxd";
-constexpr const char* kMergedTempPrefix = ".~kxm";
 
 // An opened data file with its read cache, closed with the record.
 struct TOpenedFile {

@@ -52,8 +52,6 @@ constexpr const char* kUnavailable = "XXX";
 constexpr size_t kMaxQuickLineColumns = 64;
 constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
-// The new text is written beside the target under a hidden temporary name of this start.
-constexpr const char* kTextExportTempPrefix = ".~kxt";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
 
 // The stored point count of the data module the record reads (the count OpenDataFileHeader may have

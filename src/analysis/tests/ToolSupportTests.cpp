@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "OtherProcess.h"
 #include "analysis/FitResultsFile.h"
 #include "analysis/ToolSupport.h"
 
@@ -219,4 +220,68 @@ TEST(FitResultsFile, DeletingABlockKeepsTheOthersEachAfterOneEmptyLine) {
     const std::string before = FitFileText(path);
     EXPECT_FALSE(DeleteFitBlock(path, dir.path().toStdString() + "/no/such/folder/a.~~it", 1));
     EXPECT_EQ(FitFileText(path), before);
+}
+
+// The Analysis Results window's save while another copy of the program writes the same results file:
+// the user's removals are applied to the file as it is now, and every block the user did not remove,
+// the other copy's included, is kept.
+TEST(FitResultsFile, SavingTheWorkingCopyKeepsWhatAnotherCopyWroteMeanwhile) {
+    const std::string head = "Ondrix fit results file\r\n";
+    // What a deletion writes: the head line, then every block after one empty line.
+    const auto blocks = [&](std::initializer_list<int> numbers) {
+        std::string text = head;
+        for (int n : numbers)
+            text += "\r\n" + FitBlock(n).substr(0, FitBlock(n).size() - 2);
+        return text;
+    };
+    const struct {
+        const char* Name;
+        std::initializer_list<int> Kept;  // the working copy's blocks (none: the copy was deleted)
+        int Appended;                     // the block the other copy adds meanwhile (0: none)
+        const char* Meanwhile;            // the file's text another copy wrote instead (null: none)
+        std::optional<std::string> Saved; // the file after the save (nothing: deleted)
+    } cases[] = {
+        {"one removed, file unchanged", {1, 3}, 0, nullptr, blocks({1, 3})},
+        {"all removed, file unchanged", {}, 0, nullptr, std::nullopt},
+        {"one removed, a block appended", {1, 3}, 4, nullptr, blocks({1, 3, 4})},
+        {"all removed, a block appended", {}, 4, nullptr, blocks({4})},
+        {"another copy removed one",
+         {1, 3},
+         0,
+         "ondrix FIT results file\r\n\r\n=== Line Fit (03/07/25 14:03) ===\r\n"
+         "results:\r\n   slope = 3\r\n",
+         "ondrix FIT results file\r\n\r\n" + FitBlock(3).substr(0, FitBlock(3).size() - 2)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string fit = dir.path().toStdString() + "/a.fit",
+                          work = dir.path().toStdString() + "/a.~fit";
+        WriteFitFile(fit, kThreeBlocks);
+        if (c.Kept.size() > 0) WriteFitFile(work, blocks(c.Kept));
+        if (c.Appended) {
+            lu::test::TOtherProcess other([&] {
+                return AppendFitResults(fit,
+                                        {"=== Line Fit (03/07/25 14:0" + std::to_string(c.Appended) + ") ===",
+                                         "results:", "   slope = " + std::to_string(c.Appended), ""});
+            });
+            ASSERT_TRUE(other.Holding()) << c.Name;
+        }
+        if (c.Meanwhile) WriteFitFile(fit, c.Meanwhile);
+        const TFitSave save = SaveFitWorkingCopy(fit, work, kThreeBlocks);
+        EXPECT_TRUE(save.Saved) << c.Name;
+        EXPECT_EQ(save.Merged, c.Appended != 0 || c.Meanwhile) << c.Name;
+        EXPECT_EQ(save.Text, c.Saved) << c.Name;
+        EXPECT_EQ(QFile::exists(QString::fromStdString(fit)), c.Saved.has_value()) << c.Name;
+        if (c.Saved) {
+            EXPECT_EQ(FitFileText(fit), *c.Saved) << c.Name;
+        }
+    }
+
+    // A file that another program made into something else is left as it is.
+    QTemporaryDir dir;
+    const std::string fit = dir.path().toStdString() + "/a.fit", work = dir.path().toStdString() + "/a.~fit";
+    WriteFitFile(fit, "not a results file\r\n");
+    WriteFitFile(work, blocks({1, 3}));
+    EXPECT_FALSE(SaveFitWorkingCopy(fit, work, kThreeBlocks).Saved);
+    EXPECT_EQ(FitFileText(fit), "not a results file\r\n");
 }

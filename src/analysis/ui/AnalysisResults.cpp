@@ -29,6 +29,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -184,6 +185,7 @@ void TAnalysisResultsWin::ResetView() {
     DataFile.clear();
     FitFile.clear();
     WorkFile.clear();
+    CopiedText.reset();
     CurFit = 1;
     FitCount = kNotCounted;
     MemoFit->clear();
@@ -202,8 +204,11 @@ void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
     FitFile = WithExtension(dataFile, ".fit");
     WorkFile = WithExtension(dataFile, ".~fit");
     std::error_code ec;
+    CopiedText.reset();
     if (std::filesystem::exists(FitFile, ec)) {
-        if (!ReplaceFileWithCopy(WorkFile, FitFile)) ResultsWarning("Cannot copy " + FitFile + " !");
+        CopiedText = platform::ReadWholeFile(FitFile);
+        if (!CopiedText || !platform::ReplaceFileAtomically(WorkFile, *CopiedText))
+            ResultsWarning("Cannot copy " + FitFile + " !");
     } else {
         std::filesystem::remove(WorkFile, ec);
     }
@@ -298,19 +303,25 @@ int TAnalysisResultsWin::AskSaveBefore(const std::string& action) {
 void TAnalysisResultsWin::SaveWorkingCopy() {
     if (!bSave->isEnabled()) return;
     std::error_code ec;
-    if (std::filesystem::exists(WorkFile, ec)) {
-        if (!ReplaceFileWithCopy(FitFile, WorkFile)) {
-            ResultsWarning("Cannot save the analysis results to " + FitFile + " !");
-            return;
-        }
-        bSave->setEnabled(false);
-    } else {
-        if (std::filesystem::exists(FitFile, ec) && !std::filesystem::remove(FitFile, ec)) {
-            ResultsWarning("Cannot delete " + FitFile + " !");
-            return;
-        }
+    const bool allRemoved = !std::filesystem::exists(WorkFile, ec);
+    const TFitSave save = SaveFitWorkingCopy(FitFile, WorkFile, CopiedText);
+    if (!save.Saved) {
+        ResultsWarning(allRemoved ? "Cannot delete " + FitFile + " !"
+                                  : "Cannot save the analysis results to " + FitFile + " !");
+        return;
+    }
+    CopiedText = save.Text;
+    bSave->setEnabled(false);
+    if (save.Merged) {
+        // Blocks another copy of the program added were kept: the window goes on with the file as it is.
+        if (save.Text)
+            platform::ReplaceFileAtomically(WorkFile, *save.Text);
+        else
+            std::filesystem::remove(WorkFile, ec);
+        FitCount = kNotCounted;
+        ShowFit();
+    } else if (allRemoved) {
         SetEditButtons(false);
-        bSave->setEnabled(false);
     }
 }
 

@@ -2,6 +2,7 @@
 // The Analysis Results window: browses, copies, prints and prunes the fit results file of a data file.
 // It edits a working copy ("<data>.~fit"); the results file changes only when the user saves. Modal.
 #include <QDialog>
+#include <optional>
 #include <string>
 
 namespace lu::graphs {
@@ -59,6 +60,9 @@ private:
     void DeleteResultTempFiles(const std::string& extension);
     void SetEditButtons(bool enabled);
     std::string DataFile, FitFile, WorkFile;
+    // The results file's text the working copy was made from (nothing: there was no file), against
+    // which a save tells the user's removals from what another copy of the program wrote meanwhile.
+    std::optional<std::string> CopiedText;
     int CurFit = 1;
     int FitCount = -1;
 };

@@ -28,6 +28,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include <QCheckBox>
 #include <QTimer>
+#include "analysis/ResultsText.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "foundation/ui/NumEdit.h"
@@ -657,6 +658,42 @@ TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/one.fit"));
     EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***") << "a foreign file holds no result";
     EXPECT_EQ(w.lFitNb->text(), "/0");
+}
+
+// Another copy of the program saves a fit into the results file while this one's results window prunes
+// it: the save removes the block the user removed and keeps the other copy's, which the window then shows.
+TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= 3; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
+    ASSERT_TRUE(analysis::AppendFitResults(Tmp.Root() + "data/cell.fit",
+                                           {"=== RMS (03/07/25 14:04) ===", "   RMS = 4", ""}));
+    w.bNext->click();
+    Boxes.Answer({platform::IDOK, platform::IDYES});
+    w.bDelete->click();
+    w.bSave->click();
+    EXPECT_FALSE(w.bSave->isEnabled());
+    const std::string saved = AnalysisAppFileText(Tmp.Root() + "data/cell.fit");
+    EXPECT_EQ(saved, "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\n   slope = 1\r\n"
+                     "\r\n=== Line Fit (03/07/25 14:03) ===\r\n   slope = 3\r\n"
+                     "\r\n=== RMS (03/07/25 14:04) ===\r\n   RMS = 4\r\n");
+    w.bEnd->click();
+    EXPECT_EQ(w.lFitTitle->text(), "=== RMS (03/07/25 14:04) ===");
+    EXPECT_EQ(w.lFitNb->text(), "/3");
+    // Removing the other copy's block too and saving again leaves the user's two.
+    Boxes.Answer({platform::IDOK, platform::IDYES});
+    w.bDelete->click();
+    w.bSave->click();
+    EXPECT_EQ(AnalysisAppCount(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"), "\r\n=== "), 2u);
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Remove analysis result 2 ?", "Save analysis results ?",
+                                        "Remove analysis result 3 ?", "Save analysis results ?"}));
 }
 
 TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValues) {

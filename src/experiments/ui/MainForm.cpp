@@ -313,6 +313,8 @@ void TfMainForm::FormCreate() {
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         if (foundation::DebugMode()) {
             DebugWindow = std::make_unique<foundation::TfDebugForm>();
+            // The program ends when the main window closes, the debug window open or not.
+            DebugWindow->setAttribute(Qt::WA_QuitOnClose, false);
             DebugWindow->show();
         }
         // Device errors: the skipped interrupts and amplifier errors come to the window; the current-values

@@ -5,6 +5,7 @@
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
+#include "FaultProcess.h"
 #include "OtherProcess.h"
 #include "TempProgramFolder.h"
 
@@ -177,6 +178,46 @@ TEST(Folders, WhatTheProgramWritesGoesBesideItOrToTheUsersFolders) {
     }
 }
 
+// A save killed on the way leaves its temporary; the next save into the folder removes it, and any other
+// temporary of ours not written for a minute that no writer holds, but nothing else.
+TEST(Files, ASaveRemovesWhatKilledSavesLeftAndNothingElse) {
+    namespace fs = std::filesystem;
+    lu::test::TTempProgramFolder tmp;
+    const std::string folder = tmp.Root() + "saves/";
+    ASSERT_TRUE(CreateFolders(folder));
+    const lu::test::EChildEnd end = lu::test::RunUntilKilled(lu::test::EKillAt::Rename, 0, [&] {
+        return ReplaceFileAtomically(folder + "settings.ini", "[a]\r\n");
+    });
+    if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses the fault";
+    ASSERT_EQ(end, lu::test::EChildEnd::Killed);
+    std::vector<std::string> killed;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        killed.push_back(e.path().string());
+    ASSERT_EQ(killed.size(), 1u) << "the killed save's temporary";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        const char* Name;
+        bool Old, Held, Goes;
+    } files[] = {{".~luAAAAAA.tmp", true, false, true},   {".~luBBBBBB", true, true, false},
+                 {".~luCCCCCC", false, false, false},     {".~luDDDDD", true, false, false},
+                 {".~kxtEEEEEE.tmp", true, false, false}, {"settings.~lu", true, false, false}};
+    for (const auto& f : files) {
+        tmp.WriteFile("saves/" + std::string(f.Name), "half a save");
+        if (f.Old) fs::last_write_time(folder + f.Name, old);
+    }
+    fs::last_write_time(killed.front(), old);
+    const int held = ::open((folder + ".~luBBBBBB").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0); // a save of another program still writing it
+    ASSERT_TRUE(ReplaceFileAtomically(folder + "layout.kgl", "layout"));
+    EXPECT_FALSE(fs::exists(killed.front()));
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(folder + f.Name), !f.Goes) << f.Name;
+    ::close(held);
+    ASSERT_TRUE(CopyFileAtomically(folder + "layout.kgl", folder + "copy.kgl"));
+    EXPECT_FALSE(fs::exists(folder + ".~luBBBBBB")) << "free now";
+    EXPECT_TRUE(fs::exists(folder + ".~luCCCCCC")) << "written a moment ago";
+}
+
 TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
     lu::test::TTempProgramFolder tmp;
     const std::string runtime = tmp.Root() + "run";
@@ -297,4 +338,12 @@ TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
     EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation + "other/"));
     other.Quit();
     EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation)); // the other copy has ended
+    // The mark is the user's alone, in the private runtime folder, never in the shared temporary folder.
+    const std::string mark = lu::platform::PrivateRuntimeFolder() + "OndrixLuvenor-_opt_test-instance-" +
+                             std::to_string(::getpid()) + "_bin_.instance";
+    struct stat st {};
+    ASSERT_EQ(::stat(mark.c_str(), &st), 0) << mark;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const char* shared = std::getenv("TMPDIR");
+    EXPECT_NE(mark.rfind(std::string(shared && *shared ? shared : "/tmp") + "/OndrixLuvenor-_opt", 0), 0u);
 }

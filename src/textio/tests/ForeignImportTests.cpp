@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,30 @@ TEST_F(ForeignImportTest, RefusalsOfTheRun) {
     EXPECT_FALSE(Import("long.txt", kFmtGamry));
     EXPECT_EQ(Boxes.Texts().size(), 2u);
     Boxes.Clear();
+}
+
+// A title line is looked for up to the end of the text, however long the header before it; a search the
+// user stops ends as a stopped run, with no claim that the text holds no titles.
+TEST_F(ForeignImportTest, ATitleLineAfterALongHeaderIsFoundAndAStoppedSearchSaysSo) {
+    std::string text;
+    for (int i = 0; i < 20'000; ++i)
+        text += "no titles here\r\n";
+    Write("late.txt", text + "Time\tEwe(V)\r\n1\t0.5\r\n2\t0.6\r\n");
+    ASSERT_TRUE(Import("late.txt", kFmtGamry)) << ::testing::PrintToString(Messages);
+    EXPECT_EQ(Read("late.kxr").Points, 2);
+    EXPECT_TRUE(Messages.empty());
+
+    std::stop_source stop;
+    int lines = 0;
+    TextImportHooks().OnImportLine = [&](int64_t&, int64_t, std::string_view) {
+        if (++lines == 15'000) stop.request_stop();
+    };
+    EXPECT_FALSE(
+        ImportForeignText(Path("late.txt"), Path("stopped.kxr"), kFmtGamry, false, stop.get_token()));
+    EXPECT_EQ(Messages, std::vector<std::string>{"aborted"});
+    EXPECT_EQ(lines, 15'000);
+    EXPECT_TRUE(Boxes.Texts().empty());
+    EXPECT_FALSE(fs::exists(Path("stopped.kxr")));
 }
 
 TEST_F(ForeignImportTest, ProtocolLinesNameTheOutputs) {

@@ -1,0 +1,110 @@
+// The assembled program, run as a process of its own, ended by a desktop logout (SIGTERM): whatever
+// it shows at that moment, it closes as a user's close would, saving its settings, within seconds. What
+// saves and exports of an earlier run killed on the way left goes when the program starts.
+#include "AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of the first file of that name below the folder; empty when there is none.
+std::string TerminationFileText(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == name) {
+            std::ifstream in(it->path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        }
+    return {};
+}
+
+constexpr int kTerminationStartUpSeconds = 8;
+
+TEST(ProgramTermination, ALogoutDuringAStartUpErrorBoxInDebugModeEndsTheProgramAndSavesItsSettings) {
+    const char* bin = std::getenv("LU_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string root = home.path().toStdString();
+    // A file named on the command line that is no data file: start-up shows an error box.
+    const std::string bad = root + "/bad.kxr";
+    std::ofstream(bad, std::ios::binary) << "no data file";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    for (const char* xdg :
+         {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home.path() + "/" + QString(xdg).toLower();
+        fs::create_directories(folder.toStdString());
+        fs::permissions(folder.toStdString(), fs::perms::owner_all);
+        env.insert(xdg, folder);
+    }
+    env.insert("TMPDIR", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    // Its output is not read: a pipe left full would hold the program up.
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    QStringList arguments{QString::fromStdString(bad)};
+    arguments.prepend("debug");
+    program.start(QString::fromStdString(std::string(bin) + "/OndrixLuvenor"), arguments);
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Start-up shows the box some seconds after the start (the splash screen's time). A logout that
+    // comes sooner finds start-up refusing the close, which must then be tried again as well.
+    std::this_thread::sleep_for(std::chrono::seconds(kTerminationStartUpSeconds));
+    EXPECT_TRUE(TerminationFileText(root + "/xdg_config_home", "OndrixLuvenor.ini").empty())
+        << "nothing saved before the close";
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    const bool ended = program.waitForFinished(10000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+        return;
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(TerminationFileText(root + "/xdg_config_home", "OndrixLuvenor.ini").empty());
+}
+
+} // namespace
+
+namespace lu::app::test {
+namespace {
+
+TEST_F(AppTest, TheStartRemovesWhatKilledSavesAndExportsOfAnEarlierRunLeft) {
+    namespace fs = std::filesystem;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        std::string Path;
+        bool Goes;
+    } files[] = {{Tmp.BackupFolder() + ".~luAAAAAA", true},  {Tmp.BackupFolder() + ".~luBBBBBB.tmp", true},
+                 {Tmp.ProgramFolder() + ".~luCCCCCC", true}, {Tmp.ProgramFolder() + ".~kxtDDDDDD.tmp", true},
+                 {Tmp.BackupFolder() + "notes.~lu", false},  {Tmp.ProgramFolder() + ".~kxtEEEE.tmp", false}};
+    for (const auto& f : files) {
+        fs::create_directories(fs::path(f.Path).parent_path());
+        std::ofstream(f.Path, std::ios::binary) << std::string(4096, 'x');
+        fs::last_write_time(f.Path, old);
+    }
+    Start();
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(f.Path), !f.Goes) << f.Path;
+}
+
+} // namespace
+} // namespace lu::app::test
