@@ -87,6 +87,14 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Pump(50);
     ASSERT_GT(debug->LineCount(), before);
     EXPECT_NE(debug->LineText(debug->LineCount() - 1).find("a line for the debug window"), std::string::npos);
+    // Quotes, "<" and "&" show as they are, as the log file holds them.
+    foundation::WriteLogMessage("Info", "(Module \"OndrixLuvenor\", <b>x</b> & y)");
+    Pump(50);
+    const std::string shown = debug->LineText(debug->LineCount() - 1);
+    EXPECT_EQ(shown.substr(shown.find("]  ") + 3), "Info: (Module \"OndrixLuvenor\", <b>x</b> & y)");
+    // The program's title is no application name that would follow every window's caption.
+    EXPECT_FALSE(QGuiApplication::applicationDisplayName().contains(QStringLiteral("Ondrix Luvenor V")));
+    EXPECT_EQ(form.windowIconText(), QStringLiteral("Ondrix Luvenor V5.56"));
 
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(true);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(true);

@@ -391,7 +391,9 @@ void TfMainForm::UpdateTile() {
         } else if (lblDevice) {
             lblDevice->setText(QStringLiteral("Device"));
         }
-        QApplication::setApplicationDisplayName(platform::FromWin1252(title));
+        // The application's title is what the task bar shows of the program: the main window's icon
+        // text. (Qt would append an application display name to every window's caption.)
+        setWindowIconText(platform::FromWin1252(title));
         FollowCurValues();
     });
 }
