@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -252,9 +253,21 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
     EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
+    // Clicking into the surface, then the mass, then the electrolyte, changes nothing.
+    browser->ForceSelection(1);
+    auto* surface = Find<foundation::TNumEdit>(&form, "edtSurface");
+    auto* mass = Find<foundation::TNumEdit>(&form, "edtMass");
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+    QTest::mouseClick(mass, Qt::LeftButton, {}, QPoint(5, mass->height() / 2));
+    auto* electrolyte = Find<QLineEdit>(&form, "edtElectrolyte");
+    QTest::mouseClick(electrolyte, Qt::LeftButton);
+    EXPECT_FALSE(mass->Editor()->isVisible());
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
+    EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
     // A value the user gives is kept as well.
     browser->ForceSelection(1);
-    Find<foundation::TNumEdit>(&form, "edtSurface")->SetValue(0.00196);
+    surface->SetValue(0.00196);
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
 }
