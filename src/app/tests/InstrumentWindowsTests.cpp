@@ -12,6 +12,7 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/ui/NumEdit.h"
 
 #include <QAction>
@@ -270,6 +271,27 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     surface->SetValue(0.00196);
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
+}
+
+// What the polling thread reports of the instrument (a board or amplifier plugged or removed) shows in a
+// balloon over the channel list: the header "Info" beside the information icon, then the text's lines.
+TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectChannelOne(form);
+    if (HasFatalFailure()) return;
+    Pump(50);
+    ASSERT_TRUE(foundation::TWinMessages().SendMsg(form.CurValuesHandle(), foundation::MsgDeviceConnected,
+                                                   "XLQ3 (SN 1)\r\nChannel 1 : low current board connected"));
+    Pump(50);
+    QWidget* balloon = form.CurValuesForm()->BalloonWidget();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(Text(balloon, "balloonTitle"), QStringLiteral("Info"));
+    EXPECT_FALSE(Find<QLabel>(balloon, "balloonIcon")->pixmap().isNull());
+    EXPECT_EQ(Text(balloon, "balloonText"),
+              QStringLiteral("XLQ3 (SN 1)\nChannel 1 : low current board connected"));
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !balloon->isVisible(); }, 6000)) << "gone after 4 s";
 }
 
 // "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with

@@ -56,6 +56,8 @@ public:
     TRgb TileColour() const { return FTileColour; }
     TRgb GaugeColour() const { return FGaugeColour; }
     const std::string& LastBalloon() const { return FLastBalloon; }
+    // The balloon over the channel list (null until the first one shows).
+    QWidget* BalloonWidget() const { return Balloon; }
     int32_t ShownChannel() const { return FShownChannel; }
 
     // The channel buttons.
@@ -83,6 +85,8 @@ private:
 
     QWidget* Content = nullptr;
     QTimer* Timer = nullptr;
+    QFrame* Balloon = nullptr;
+    QTimer* BalloonTimer = nullptr;
     QFrame* Tiles[6] = {};
     QLabel* lblEwe = nullptr;
     QLabel* lblEweOverflow = nullptr;
