@@ -266,7 +266,16 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
     EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
-    // A value the user gives is kept as well.
+    // A value the user gives is kept as well, typed or set.
+    browser->ForceSelection(1);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+    surface->Editor()->selectAll();
+    QTest::keyClicks(surface->Editor(), "0.0314");
+    QTest::mouseClick(mass, Qt::LeftButton, {}, QPoint(5, mass->height() / 2));
+    QTest::mouseClick(electrolyte, Qt::LeftButton);
+    EXPECT_EQ(surface->Text(), "0.031");
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0314f);
     browser->ForceSelection(1);
     surface->SetValue(0.00196);
     browser->ForceSelection(2);

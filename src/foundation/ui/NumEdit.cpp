@@ -86,6 +86,10 @@ double TLocalEdit::CommitText() {
     if (DoublesDiffer(v, Value)) Value = v;
     SavedValue = v;
     if (entry != TextWin1252()) SetTextWin1252(entry);
+    // The rewritten text shows the committed value; its change handling read the value back from it, which
+    // would round a value with more decimals than shown.
+    Value = v;
+    if (Owner) Owner->FValue = v;
     Edited = false;
     if (Owner) Owner->Fire(Owner->OnNewValue);
     return v;
