@@ -24,7 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScreen>
-#include <QToolTip>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,14 +132,19 @@ TEST_F(AppTest, ADeviceErrorShowsAgainOnceItsBalloonClosed) {
         Pump(50);
     };
     post("Channel 1 : overload");
-    ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
-    QToolTip::hideText(); // the balloon goes after a short fade
-    ASSERT_TRUE(lu::test::PumpUntil([] { return !QToolTip::isVisible(); }, 5000));
+    auto* balloon = form.findChild<QWidget*>("balloonDevErr");
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(balloon->isVisible());
+    // A balloon titled "Error" with the error icon.
+    EXPECT_EQ(Find<QLabel>(balloon, "balloonTitle")->text(), QStringLiteral("Error"));
+    EXPECT_FALSE(Find<QLabel>(balloon, "balloonIcon")->pixmap().isNull());
+    EXPECT_EQ(Find<QLabel>(balloon, "balloonText")->text(), QStringLiteral("Channel 1 : overload"));
+    // Once the user closed it with a click, the same error shows again.
+    QTest::mouseClick(balloon, Qt::LeftButton);
+    EXPECT_FALSE(balloon->isVisible());
     post("Channel 1 : overload");
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
-    QToolTip::hideText();
+    EXPECT_TRUE(balloon->isVisible());
+    balloon->hide();
 }
 
 // The product name in the main window's top panel carries the registered sign.

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
-#include <QToolTip>
 
 namespace lu::instruments::test {
 namespace {

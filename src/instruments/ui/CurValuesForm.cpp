@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/ui/BalloonHint.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/DeviceErrors.h"
 #include "instruments/LuChSelection.h"
@@ -451,39 +451,12 @@ void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
         FLastBalloon = text.substr(0, 255);
         if (!cmbChannel->isVisible()) return;
         if (!Balloon) {
-            // A balloon of its own: the header "Info" beside the information icon, the text below.
-            Balloon = new QFrame(this, Qt::ToolTip | Qt::FramelessWindowHint);
+            Balloon = new foundation::TBalloonHint(this);
             Balloon->setObjectName(QStringLiteral("balloonInfo"));
-            Balloon->setFrameStyle(QFrame::Box | QFrame::Plain);
-            Balloon->setBackgroundRole(QPalette::ToolTipBase);
-            Balloon->setAutoFillBackground(true);
-            auto* grid = new QGridLayout(Balloon);
-            grid->setContentsMargins(8, 6, 8, 6);
-            auto* icon = new QLabel(Balloon);
-            icon->setObjectName(QStringLiteral("balloonIcon"));
-            icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-            auto* title = new QLabel(QStringLiteral("Info"), Balloon);
-            title->setObjectName(QStringLiteral("balloonTitle"));
-            QFont bold = title->font();
-            bold.setBold(true);
-            title->setFont(bold);
-            auto* body = new QLabel(Balloon);
-            body->setObjectName(QStringLiteral("balloonText"));
-            body->setTextFormat(Qt::PlainText);
-            grid->addWidget(icon, 0, 0);
-            grid->addWidget(title, 0, 1);
-            grid->addWidget(body, 1, 0, 1, 2);
-            BalloonTimer = new QTimer(this);
-            BalloonTimer->setSingleShot(true);
-            connect(BalloonTimer, &QTimer::timeout, Balloon, &QWidget::hide);
         }
-        QString shown = platform::FromWin1252(FLastBalloon);
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Balloon->findChild<QLabel*>(QStringLiteral("balloonText"))->setText(shown);
-        Balloon->adjustSize();
-        Balloon->move(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())));
-        Balloon->show();
-        BalloonTimer->start(kBalloonMs);
+        Balloon->ShowText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
+                          QStringLiteral("Info"), foundation::EBalloonIcon::Information,
+                          platform::FromWin1252(FLastBalloon), kBalloonMs);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ui/BalloonHint.h"
 #include "instruments/CurValuesRules.h"
 #include "platform/PostedMessages.h"
 
@@ -85,8 +86,7 @@ private:
 
     QWidget* Content = nullptr;
     QTimer* Timer = nullptr;
-    QFrame* Balloon = nullptr;
-    QTimer* BalloonTimer = nullptr;
+    foundation::TBalloonHint* Balloon = nullptr;
     QFrame* Tiles[6] = {};
     QLabel* lblEwe = nullptr;
     QLabel* lblEweOverflow = nullptr;
