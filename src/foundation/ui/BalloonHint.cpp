@@ -34,8 +34,8 @@ TBalloonHint::TBalloonHint(QWidget* owner) : QFrame(owner, Qt::ToolTip | Qt::Fra
     connect(Timer, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void TBalloonHint::ShowText(const QPoint& globalPos, const QString& title, EBalloonIcon icon, const QString& text,
-                            int ms) {
+void TBalloonHint::ShowText(const QPoint& globalPos, const QString& title, EBalloonIcon icon,
+                            const QString& text, int ms) {
     const QStyle::StandardPixmap kind =
         icon == EBalloonIcon::Error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation;
     Icon->setPixmap(style()->standardIcon(kind).pixmap(16, 16));

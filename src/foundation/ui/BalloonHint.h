@@ -20,7 +20,8 @@ public:
 
     // Shows the text (lines broken by CR LF or LF) with its top left corner at `globalPos`, for `ms`
     // milliseconds; a balloon already shown takes the new text and starts its time again.
-    void ShowText(const QPoint& globalPos, const QString& title, EBalloonIcon icon, const QString& text, int ms);
+    void ShowText(const QPoint& globalPos, const QString& title, EBalloonIcon icon, const QString& text,
+                  int ms);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
