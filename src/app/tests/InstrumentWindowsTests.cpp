@@ -12,7 +12,9 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "foundation/LuLOG.h"
 #include "foundation/WindowMessages.h"
+#include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,6 +304,16 @@ TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
     EXPECT_EQ(Text(balloon, "balloonText"),
               QStringLiteral("XLQ3 (SN 1)\nChannel 1 : low current board connected"));
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !balloon->isVisible(); }, 6000)) << "gone after 4 s";
+    // A message without its text fails, logged under the handler's name, and shows nothing.
+    ASSERT_TRUE(platform::PostMessage(form.CurValuesHandle(), foundation::MsgDeviceConnected, 0, 0));
+    Pump(50);
+    EXPECT_FALSE(balloon->isVisible());
+    const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const foundation::TLogEntry& e) {
+        return e.Kind == "Exception" &&
+               e.Text.find("TfCurValuesForm.WMDisplayDeviceConnected") != std::string::npos &&
+               e.Text.find("Read message failed") != std::string::npos;
+    })) << "no failure logged";
 }
 
 // "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with
