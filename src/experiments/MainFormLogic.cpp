@@ -54,7 +54,7 @@ TTechniqueAllowContext AllowContextOf(TExperiment* experiment) {
         c.Boards = comm.GetDeviceInfos().NbOfChannels;
         c.HasMUX = instruments::HasMUX(state);
         c.HasEISChannels = !comm.GetEISChannels().empty();
-        c.LCBoard = instruments::HasLCBoard(state);
+        c.LinearScanBoard = instruments::HasLinearScanBoard(state);
         const datafiles::TAdvancedParams adv = experiment->GetAdvParam();
         c.ElectrodeConnectionSet = adv.U8(datafiles::TAdvancedParams::oConnectionSet) != 0;
         c.ElectrodeConnectionMode = adv.U8(datafiles::TAdvancedParams::oConnectionMode);
@@ -105,7 +105,7 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
              code == expcode::CPR || code == expcode::UCVANALOG) &&
             !IsFixedModel(c.Model))
             return Refuse(reason, "Cannot select " + name + " for this device.", maxLength);
-        if (code == expcode::CVANALOG && c.LCBoard == 0)
+        if (code == expcode::CVANALOG && c.LinearScanBoard == 0)
             return Refuse(reason, "Cannot select CV Linear technique : at least 1 option board required",
                           maxLength);
         return true;

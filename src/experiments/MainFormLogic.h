@@ -26,7 +26,7 @@ struct TTechniqueAllowContext {
     bool HasEISChannels = false;
     bool ElectrodeConnectionSet = false; // advanced parameters define the electrode connection
     int32_t ElectrodeConnectionMode = 0; // 1 CE to ground, 2 high voltage, 4 WE to ground
-    int32_t LCBoard = 1;                 // 0 none of the selected channels has the low-current board
+    int32_t LinearScanBoard = 1;         // 0 none of the selected channels has the linear-scan board
 };
 
 // The context of an experiment (nullptr: no experiment).

@@ -37,33 +37,6 @@ std::string SecondsText(double seconds) {
     return FormatAligned(seconds, 7, 4, true);
 }
 
-// The seconds as HMSToText and MSToText show them, carried into the minutes when the four shown
-// decimals round them to a whole minute (59.99996 s would otherwise read "60.0000").
-bool CarryShownSeconds(double& minutes, double& seconds) {
-    const double shown = std::nearbyint(seconds * 1e4) / 1e4;
-    if (shown >= 60.0) {
-        seconds = shown - 60.0;
-        minutes += 1.0;
-        return true;
-    }
-    if (shown <= -60.0) {
-        seconds = shown + 60.0;
-        minutes -= 1.0;
-        return true;
-    }
-    return false;
-}
-
-void CarryShownMinutes(double& hours, double& minutes) {
-    if (minutes >= 60.0) {
-        minutes -= 60.0;
-        hours += 1.0;
-    } else if (minutes <= -60.0) {
-        minutes += 60.0;
-        hours -= 1.0;
-    }
-}
-
 } // namespace
 
 bool SecondsToHMS(double seconds, uint8_t roundingMode, float& hours, float& minutes, float& secs) {
@@ -85,32 +58,18 @@ bool SecondsToHMS(double seconds, uint8_t roundingMode, float& hours, float& min
     rest -= static_cast<double>(minutes) * 60.0;
     const double step = (roundingMode == 0 || roundingMode == 2) ? 0.001 : 0.0002;
     const double steps = std::nearbyint(static_cast<double>(static_cast<float>(rest)) / step);
-    double s = step * steps;
-    // A rounding up to a whole minute is carried, so that the text never shows 60 seconds.
-    double m = minutes;
-    double hh = hours;
-    if (std::fabs(s) >= 60.0) {
-        m += s > 0 ? 1.0 : -1.0;
-        s -= s > 0 ? 60.0 : -60.0;
-        if (std::fabs(m) >= 60.0) {
-            hh += m > 0 ? 1.0 : -1.0;
-            m -= m > 0 ? 60.0 : -60.0;
-        }
-    }
-    if (!std::isfinite(hh) || !std::isfinite(m) || !std::isfinite(s) || std::fabs(hh) > 3.4e38)
-        return overflow();
-    hours = static_cast<float>(hh);
-    minutes = static_cast<float>(m);
+    // A rounding up to 60 seconds stays in the seconds: the texts show "60.0000", which reads back as
+    // the same duration.
+    const double s = step * steps;
+    if (!std::isfinite(s)) return overflow();
     secs = static_cast<float>(s);
     return true;
 }
 
 std::string HMSToText(float hours, float minutes, float seconds) {
     if (IsSingleUndefined(hours) || IsSingleUndefined(minutes) || IsSingleUndefined(seconds)) return "pass";
-    double h = hours, m = minutes, s = seconds;
-    if (CarryShownSeconds(m, s)) CarryShownMinutes(h, m);
-    return CutToCapacity(
-        TrimLeftBlanks(FormatAligned(h, 4, 0, false) + ":" + MinutesText(m) + ":" + SecondsText(s)));
+    return CutToCapacity(TrimLeftBlanks(FormatAligned(hours, 4, 0, false) + ":" + MinutesText(minutes) + ":" +
+                                        SecondsText(seconds)));
 }
 
 std::string HMToText(float hours, float minutes) {
@@ -118,9 +77,7 @@ std::string HMToText(float hours, float minutes) {
 }
 
 std::string MSToText(float minutes, float seconds) {
-    double m = minutes, s = seconds;
-    CarryShownSeconds(m, s);
-    return CutToCapacity(TrimLeftBlanks(FormatAligned(m, 8, 0, false) + ":" + SecondsText(s)));
+    return CutToCapacity(TrimLeftBlanks(FormatAligned(minutes, 8, 0, false) + ":" + SecondsText(seconds)));
 }
 
 void SplitHMSText(const std::string& text, std::string& hours, std::string& minutes, std::string& seconds) {

@@ -10,13 +10,14 @@
 namespace lu::foundation {
 
 // Splits seconds into whole hours, whole minutes and seconds, the seconds rounded to 0.001 s (mode 0
-// or 2) or to 0.0002 s (any other mode). A rounding that reaches a whole minute carries into the
-// minutes and hours, so the parts always read back as the same seconds. Negative durations give
+// or 2) or to 0.0002 s (any other mode). A rounding that reaches 60 seconds is not carried into the
+// minutes (59.9996 s gives 0, 0 and 60), as the stored texts have it. Negative durations give
 // negative parts. The undefined marker gives three undefined 32-bit parts and true; a duration too
 // large for 32-bit hours, or not a number, gives 999999, 99 and 99.999 and false.
 bool SecondsToHMS(double seconds, uint8_t roundingMode, float& hours, float& minutes, float& secs);
 
-// "H:MM:SS.ssss" (1:02:05.5000); "pass" when any part is undefined.
+// "H:MM:SS.ssss" (1:02:05.5000); "pass" when any part is undefined. The overflow parts give
+// "999999:99:99.9990", which no duration reads as.
 std::string HMSToText(float hours, float minutes, float seconds);
 // "H:MM" (1:05).
 std::string HMToText(float hours, float minutes);

@@ -195,12 +195,14 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
                 TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, text};
                 const std::string line = EntryLine(entry);
                 AddEntry(gLog, std::move(entry));
-                // Each entry costs an append. The older lines the trimming dropped stay in the file until
-                // it holds twice the limit; then it is replaced whole by the kept entries, atomically, so
-                // a crash leaves either the old or the new file, and at worst a last line cut short.
+                // The file holds the kept entries alone. While none was dropped the new line is
+                // appended; otherwise the file is replaced whole by the kept entries, atomically, so a
+                // crash leaves either the old or the new file, and at worst a last line cut short.
                 platform::TFileStamp after;
-                const bool appended = stamp.Size >= 0 && platform::AppendToFile(gLog.Path, line, &after);
-                if (appended && after.Size <= static_cast<int64_t>(kApplicationLogCompactAt)) {
+                const bool fileIsKept =
+                    stamp.Size >= 0 && static_cast<size_t>(stamp.Size) + line.size() == gLog.EntriesChars;
+                if (fileIsKept && platform::AppendToFile(gLog.Path, line, &after) &&
+                    static_cast<size_t>(after.Size) == gLog.EntriesChars) {
                     gLog.LastWritten = after;
                 } else if (platform::ReplaceFileAtomically(gLog.Path, Serialise(gLog.Entries))) {
                     gLog.LastWritten = platform::FileStampOf(gLog.Path);

@@ -2,7 +2,7 @@
 // The application log: one file beside the program (in the user's state folder when the program's
 // folder is not ours to write: platform::WritingFolder), named after the program file with the
 // extension ".log", lines "[<date time>]<kind with '>' doubled>><text>" CR LF, newest entries kept up
-// to about 50,000 characters (the file may hold older lines too until it is compacted). Writers of every
+// to about 50,000 characters, the file holding those alone. Writers of every
 // thread and every instance started from the same folder are serialised by a named lock; a writer that waits
 // more than 1000 ms drops its line.
 #include <functional>
@@ -32,9 +32,6 @@ std::vector<TLogEntry> ApplicationLogEntries();
 
 // The entries are kept up to this many characters of file lines (CR LF counted), newest first.
 inline constexpr size_t kApplicationLogLimit = 50'000;
-// Each entry is appended to the file; once the file holds more than this, it is replaced by the kept
-// entries alone (readers trim what they read back the same way).
-inline constexpr size_t kApplicationLogCompactAt = 2 * kApplicationLogLimit;
 
 // How long a writer waits for the named lock before it drops its line.
 inline constexpr int kApplicationLogWaitMs = 1000;

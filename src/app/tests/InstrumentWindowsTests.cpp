@@ -12,6 +12,9 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "foundation/LuLOG.h"
+#include "foundation/WindowMessages.h"
+#include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
 
 #include <QAction>
@@ -21,8 +24,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,11 +257,63 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
     EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
-    // A value the user gives is kept as well.
+    // Clicking into the surface, then the mass, then the electrolyte, changes nothing.
     browser->ForceSelection(1);
-    Find<foundation::TNumEdit>(&form, "edtSurface")->SetValue(0.00196);
+    auto* surface = Find<foundation::TNumEdit>(&form, "edtSurface");
+    auto* mass = Find<foundation::TNumEdit>(&form, "edtMass");
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+    QTest::mouseClick(mass, Qt::LeftButton, {}, QPoint(5, mass->height() / 2));
+    auto* electrolyte = Find<QLineEdit>(&form, "edtElectrolyte");
+    QTest::mouseClick(electrolyte, Qt::LeftButton);
+    EXPECT_FALSE(mass->Editor()->isVisible());
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
+    EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
+    // A value the user gives is kept as well, typed or set.
+    browser->ForceSelection(1);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+    surface->Editor()->selectAll();
+    QTest::keyClicks(surface->Editor(), "0.0314");
+    QTest::mouseClick(mass, Qt::LeftButton, {}, QPoint(5, mass->height() / 2));
+    QTest::mouseClick(electrolyte, Qt::LeftButton);
+    EXPECT_EQ(surface->Text(), "0.031");
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0314f);
+    browser->ForceSelection(1);
+    surface->SetValue(0.00196);
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
+}
+
+// What the polling thread reports of the instrument (a board or amplifier plugged or removed) shows in a
+// balloon over the channel list: the header "Info" beside the information icon, then the text's lines.
+TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectChannelOne(form);
+    if (HasFatalFailure()) return;
+    Pump(50);
+    ASSERT_TRUE(foundation::TWinMessages().SendMsg(form.CurValuesHandle(), foundation::MsgDeviceConnected,
+                                                   "XLQ3 (SN 1)\r\nChannel 1 : low current board connected"));
+    Pump(50);
+    QWidget* balloon = form.CurValuesForm()->BalloonWidget();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(Text(balloon, "balloonTitle"), QStringLiteral("Info"));
+    EXPECT_FALSE(Find<QLabel>(balloon, "balloonIcon")->pixmap().isNull());
+    EXPECT_EQ(Text(balloon, "balloonText"),
+              QStringLiteral("XLQ3 (SN 1)\nChannel 1 : low current board connected"));
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !balloon->isVisible(); }, 6000)) << "gone after 4 s";
+    // A message without its text fails, logged under the handler's name, and shows nothing.
+    ASSERT_TRUE(platform::PostMessage(form.CurValuesHandle(), foundation::MsgDeviceConnected, 0, 0));
+    Pump(50);
+    EXPECT_FALSE(balloon->isVisible());
+    const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const foundation::TLogEntry& e) {
+        return e.Kind == "Exception" &&
+               e.Text.find("TfCurValuesForm.WMDisplayDeviceConnected") != std::string::npos &&
+               e.Text.find("Read message failed") != std::string::npos;
+    })) << "no failure logged";
 }
 
 // "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with

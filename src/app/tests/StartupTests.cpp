@@ -26,7 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QToolTip>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +89,14 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Pump(50);
     ASSERT_GT(debug->LineCount(), before);
     EXPECT_NE(debug->LineText(debug->LineCount() - 1).find("a line for the debug window"), std::string::npos);
+    // Quotes, "<" and "&" show as they are, as the log file holds them.
+    foundation::WriteLogMessage("Info", "(Module \"OndrixLuvenor\", <b>x</b> & y)");
+    Pump(50);
+    const std::string shown = debug->LineText(debug->LineCount() - 1);
+    EXPECT_EQ(shown.substr(shown.find("]  ") + 3), "Info: (Module \"OndrixLuvenor\", <b>x</b> & y)");
+    // The program's title is no application name that would follow every window's caption.
+    EXPECT_FALSE(QGuiApplication::applicationDisplayName().contains(QStringLiteral("Ondrix Luvenor V")));
+    EXPECT_EQ(form.windowIconText(), QStringLiteral("Ondrix Luvenor V5.56"));
 
     // The Config menu shows "&Channels Calibration..." (enabled once connected) and "Messages File...".
     QMenu* config = nullptr;
@@ -142,14 +150,19 @@ TEST_F(AppTest, ADeviceErrorShowsAgainOnceItsBalloonClosed) {
         Pump(50);
     };
     post("Channel 1 : overload");
-    ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
-    QToolTip::hideText(); // the balloon goes after a short fade
-    ASSERT_TRUE(lu::test::PumpUntil([] { return !QToolTip::isVisible(); }, 5000));
+    auto* balloon = form.findChild<QWidget*>("balloonDevErr");
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(balloon->isVisible());
+    // A balloon titled "Error" with the error icon.
+    EXPECT_EQ(Find<QLabel>(balloon, "balloonTitle")->text(), QStringLiteral("Error"));
+    EXPECT_FALSE(Find<QLabel>(balloon, "balloonIcon")->pixmap().isNull());
+    EXPECT_EQ(Find<QLabel>(balloon, "balloonText")->text(), QStringLiteral("Channel 1 : overload"));
+    // Once the user closed it with a click, the same error shows again.
+    QTest::mouseClick(balloon, Qt::LeftButton);
+    EXPECT_FALSE(balloon->isVisible());
     post("Channel 1 : overload");
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
-    QToolTip::hideText();
+    EXPECT_TRUE(balloon->isVisible());
+    balloon->hide();
 }
 
 // The product name in the main window's top panel carries the registered sign.

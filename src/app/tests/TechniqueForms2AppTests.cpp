@@ -6,6 +6,7 @@
 #include "MainWindowDriver.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/ui/NumEdit.h"
 #include "techniques/model/Technique.h"
 
@@ -26,7 +28,8 @@ using lu::test::TOneSaveAnswer;
 
 TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
-    // CV linear needs an instrument of the fixed-range series with a low-current board.
+    // CV linear needs an instrument of the fixed-range series with a linear-scan board (no low-current
+    // board needed).
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
     TChannelInfos board{};
     board.BoardVersion = 3;
@@ -36,7 +39,7 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     board.XilinxVersion = 0x0403;
     board.ZBoard = 1;
     board.LinearScanBoard = 1;
-    board.LCBoard = 1;
+    board.LCBoard = 0;
     board.MemSize = 4 * 1024 * 1024;
     board.MaxIRange = 10;
     board.MinIRange = 1;
@@ -117,6 +120,64 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         EXPECT_GT(std::filesystem::file_size(files[0]), 0u);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         Pump(50);
+    }
+}
+
+// Choosing CV Linear asks for the linear-scan board of the selected channels, the board its run asks
+// for too: channel 1 has that board alone, channel 2 the low-current board alone.
+TEST_F(AppTest, CvLinearIsChosenOnTheChannelsWithTheLinearScanBoard) {
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
+    for (const int linear : {1, 0}) {
+        TChannelInfos board{};
+        board.BoardVersion = 3;
+        board.FirmwareCode = 2;
+        board.FirmwareVersion = 556;
+        board.XilinxVersion = 0x0403;
+        board.ZBoard = 1;
+        board.LinearScanBoard = linear;
+        board.LCBoard = 1 - linear;
+        board.MemSize = 4 * 1024 * 1024;
+        board.MaxIRange = 10;
+        board.MinIRange = 1;
+        board.MaxBandwidth = 9;
+        ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 1 - linear, &board), 0);
+    }
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    auto* channels = Find<QListWidget>(browser->DeviceSelPane(), "lstChannels");
+
+    struct TCase {
+        int Channel;        // the one channel ticked
+        const char* Reason; // the tree's hint on a refused technique
+    };
+    const TCase cases[] = {
+        {1, ""},
+        {2, "Cannot select CV Linear technique : at least 1 option board required"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Channel);
+        browser->ForceSelection(2);
+        channels->item(c.Channel - 1)->setCheckState(Qt::Checked);
+        channels->item(2 - c.Channel)->setCheckState(Qt::Unchecked);
+        ASSERT_EQ(browser->GetCurExperiment()->DeviceComm().Selection().Channels(),
+                  std::vector<int32_t>{c.Channel});
+        browser->ForceSelection(4);
+        ASSERT_TRUE(browser->RemoveTechniques());
+        browser->ForceSelection(4);
+        Boxes.Clear();
+        QTreeWidgetItem* node = browser->TechSelPane()->FindTechnique(168);
+        ASSERT_NE(node, nullptr);
+        const bool allowed = *c.Reason == 0;
+        EXPECT_EQ(experiments::TfTechniqueSelection::IsNodeEnabled(node), allowed);
+        EXPECT_EQ(node->toolTip(0).toStdString(), c.Reason);
+        browser->TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        browser->TechSelPane()->AddFromTechID();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(browser->GetCurExperiment()->Techniques().Count(), allowed ? 1 : 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "editors/ui/LuTechniqueFrm.h"
@@ -16,6 +17,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "catalogue/TechniqueCodes.h"
 #include "foundation/ui/NumEdit.h"
 
 namespace lu::app::test {
@@ -129,6 +131,48 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Bandwidth  ="))) << texts.join('|').toStdString();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     Boxes.Clear();
+}
+
+// A numeric field takes a second edit after the focus went to a control that is no numeric field (the
+// experiment tree here): a click opens its edit box again and the keys reach it. An emptied box commits 0.
+TEST_F(AppTest, ANumericFieldOpensAgainAfterTheFocusLeftForTheTree) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
+    browser->ForceSelection(5);
+    Pump(20);
+    editors::TTechniqueForm* shown = browser->RightFrame()->TechFrame()->Form();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_STREQ(shown->FormClassName(), "TfTechniqueFrm_OCV");
+    auto* dtR = Find<foundation::TNumEdit>(shown, "ne_RecordEveryDTr");
+    ASSERT_NE(dtR, nullptr);
+    QTreeWidget* tree = browser->Tree();
+    QTreeWidgetItem* ocvItem = tree->currentItem();
+    ASSERT_NE(ocvItem, nullptr);
+    const auto type = [&](const char* keys) {
+        QTest::mouseClick(dtR, Qt::LeftButton, {}, QPoint(5, dtR->height() / 2));
+        ASSERT_NE(dtR->Editor(), nullptr);
+        ASSERT_TRUE(dtR->Editor()->isVisible()) << keys;
+        dtR->Editor()->selectAll();
+        if (*keys)
+            QTest::keyClicks(dtR->Editor(), keys);
+        else
+            QTest::keyClick(dtR->Editor(), Qt::Key_Backspace);
+        // The user clicks the technique in the experiment tree.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(ocvItem).center());
+        Pump(20);
+    };
+    type("0.5");
+    EXPECT_EQ(dtR->Value(), 0.5);
+    type("9");
+    EXPECT_EQ(dtR->Value(), 9.0);
+    type("");
+    EXPECT_EQ(dtR->Value(), 0.0);
+    EXPECT_EQ(dtR->Text(), "0.00000");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

@@ -75,6 +75,11 @@ TEST_F(ParamValueTextsTest, StoredAndDecodedValues) {
     std::memcpy(&bits, &seconds, 8);
     ASSERT_TRUE(GetParamStr(T, kCode, 1, 0, text, Block(3, bits, 1.5f, 2, 0)));
     EXPECT_EQ(text, "1:02:05.5000");
+    // A duration no hours can hold (a NaN other than the marker, or beyond range) writes the overflow text.
+    for (const uint64_t bad : {0x7FF8000000000000ull, 0x7E37E43C8800759Cull /* 1e300 */}) {
+        ASSERT_TRUE(GetParamStr(T, kCode, 1, 0, text, Block(3, bad, 1.5f, 2, 0)));
+        EXPECT_EQ(text, "999999:99:99.9990");
+    }
 
     // Current ranges: a stored block counts from 0, the decoded table from 1.
     ASSERT_TRUE(GetParamStr(T, kCode, 0, 0, text, undefined));

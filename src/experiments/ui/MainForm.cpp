@@ -13,7 +13,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -44,6 +43,7 @@
 #include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/ui/BalloonHint.h"
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/LogForm.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
@@ -402,7 +402,9 @@ void TfMainForm::UpdateTile() {
         } else if (lblDevice) {
             lblDevice->setText(QStringLiteral("Device"));
         }
-        QApplication::setApplicationDisplayName(platform::FromWin1252(title));
+        // The application's title is what the task bar shows of the program: the main window's icon
+        // text. (Qt would append an application display name to every window's caption.)
+        setWindowIconText(platform::FromWin1252(title));
         FollowCurValues();
     });
 }
@@ -631,7 +633,7 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
             std::string text;
             foundation::TWinMessages().ReadAnsiMsg(message, text);
             // A balloon that has closed shows nothing any more: the same error may show again.
-            if (!QToolTip::isVisible()) LastDevErrText.clear();
+            if (!ErrorBalloon || ErrorBalloon->isHidden()) LastDevErrText.clear();
             if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
                 LastDevErrText = text;
                 ShowErrorBalloon(text);
@@ -652,9 +654,14 @@ constexpr int kErrorBalloonMs = 100000;
 void TfMainForm::ShowErrorBalloon(const std::string& text) {
     StatusPanels[0]->setText(platform::FromWin1252(text.substr(0, text.find('\r'))));
     StatusPanels[0]->setToolTip(platform::FromWin1252(text));
-    if (isVisible() && TreeView)
-        QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
-                           platform::FromWin1252(text), TreeView, QRect(), kErrorBalloonMs);
+    if (!isVisible() || !TreeView) return;
+    if (!ErrorBalloon) {
+        ErrorBalloon = new foundation::TBalloonHint(this);
+        ErrorBalloon->setObjectName(QStringLiteral("balloonDevErr"));
+    }
+    ErrorBalloon->ShowText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
+                           QStringLiteral("Error"), foundation::EBalloonIcon::Error,
+                           platform::FromWin1252(text), kErrorBalloonMs);
 }
 
 } // namespace lu::experiments

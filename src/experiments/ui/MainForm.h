@@ -20,7 +20,8 @@ class QTreeWidget;
 
 namespace lu::foundation {
 class TfDebugForm;
-}
+class TBalloonHint;
+} // namespace lu::foundation
 namespace lu::instruments {
 class TDeviceComm;
 class TfCurValuesForm;
@@ -107,6 +108,7 @@ private:
     bool LibraryLoaded = false;
     bool FormShown = false;
     std::string LastDevErrText;
+    foundation::TBalloonHint* ErrorBalloon = nullptr; // the device errors' balloon, once shown
     QTimer* TimerSplashScreen = nullptr;
     QTimer* TimerRunState = nullptr;
     QTreeWidget* TreeView = nullptr;

@@ -46,9 +46,9 @@ TEST(Durations, SplitsSecondsWithTheRoundingOfTheMode) {
         {7.5, 0, 0, 0, 7.5f, "0:00:07.5000"},
         {0.00013, 1, 0, 0, 0.0002f, "0:00:00.0002"},
         {-90, 0, 0, -1, -30, "0:-1:-30.0000"},
-        // Rounding up to a whole minute carries into the minutes and hours.
-        {59.9996, 0, 0, 1, 0, "0:01:00.0000"},
-        {3599.9999, 1, 1, 0, 0, "1:00:00.0000"},
+        // Rounding up to 60 seconds stays in the seconds.
+        {59.9996, 0, 0, 0, 60, "0:00:60.0000"},
+        {3599.9999, 1, 0, 59, 60, "0:59:60.0000"},
     };
     for (const auto& c : cases) {
         bool ok = false;
@@ -61,18 +61,16 @@ TEST(Durations, SplitsSecondsWithTheRoundingOfTheMode) {
     }
 }
 
-TEST(Durations, CarriedTextsReadBackAsTheSameSeconds) {
+TEST(Durations, SixtySecondsReadBackAsTheSameSeconds) {
     TDecimalPoint point('.');
     for (double seconds : {59.9996, 119.9999, 3599.9996, 7199.99995}) {
         const THms p = Split(seconds, 0);
         float h = 0, m = 0, s = 0;
         TextToHMS(HMSToText(p.H, p.M, p.S), h, m, s);
         EXPECT_NEAR(h * 3600.0 + m * 60.0 + s, std::round(seconds * 1000) / 1000, 1e-3) << seconds;
-        EXPECT_LT(s, 60.0f);
     }
-    // Parts given directly whose seconds show as 60 are carried too.
-    EXPECT_EQ(HMSToText(0, 59, 59.99999f), "1:00:00.0000");
-    EXPECT_EQ(MSToText(3, 59.99999f), "4:00.0000");
+    EXPECT_EQ(HMSToText(0, 59, 59.99999f), "0:59:60.0000");
+    EXPECT_EQ(MSToText(3, 59.99999f), "3:60.0000");
 }
 
 TEST(Durations, UndefinedAndOverflow) {
@@ -87,6 +85,11 @@ TEST(Durations, UndefinedAndOverflow) {
         EXPECT_EQ(p.H, 999999.0f);
         EXPECT_EQ(p.M, 99.0f);
         EXPECT_EQ(p.S, 99.999f);
+        // The marker shows as itself, never as a duration one could believe.
+        TDecimalPoint point('.');
+        EXPECT_EQ(HMSToText(p.H, p.M, p.S), "999999:99:99.9990");
+        EXPECT_EQ(HMToText(p.H, p.M), "999999:99");
+        EXPECT_EQ(MSToText(p.M, p.S), "99:99.9990");
     }
 }
 

@@ -142,11 +142,9 @@ TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
     ASSERT_EQ(entries.size(), kept);
     EXPECT_EQ(entries.back().Text, textOf(999));
     EXPECT_EQ(entries.front().Text, textOf(1000 - static_cast<int>(kept)));
-    // Entries are appended; the file is replaced by the kept entries once it passes twice the limit,
-    // and what is read back from it is kept by the same rule.
+    // The file holds the kept entries alone, and what is read back from it is kept by the same rule.
     const std::string text = LogText();
-    EXPECT_LE(text.size(), kApplicationLogCompactAt);
-    EXPECT_EQ(text.size() % lineSize, 0u);
+    EXPECT_EQ(text.size(), kept * lineSize);
     EXPECT_EQ(SplitCrLf(text).back(), "[" + Stamp() + "]Info>" + textOf(999));
     InitialiseApplicationLog();
     const auto reread = ApplicationLogEntries();

@@ -195,13 +195,13 @@ TEST_F(NumEditWidget, GarbageNeverChangesTheCommittedValue) {
     EXPECT_EQ(box->text(), "4.000");
     EXPECT_EQ(Boxes.Beeps(), 9);
 
-    // Emptying the box is a 0 while it stays empty; committing it puts back the value it held.
+    // Emptying the box is a 0 at once; committing it writes the text of 0.
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(First->Value(), 0.0);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(box->text(), "4.000");
-    EXPECT_EQ(First->Value(), 4.0);
+    EXPECT_EQ(box->text(), "0.000");
+    EXPECT_EQ(First->Value(), 0.0);
 }
 
 TEST_F(NumEditWidget, MinusOnlyAfterTheExponentForANonNegativeRange) {
@@ -341,7 +341,7 @@ TEST_F(NumEditWidget, CommittedEntriesKeepOrLimitTheValueWithTheirBeeps) {
         int Beeps;
     };
     const TCase cases[] = {
-        {"", 2.5, "2.500", 0},        // an emptied box puts back the value it held
+        {"", 0.0, "0.000", 0},        // an emptied box commits 0
         {"2,5", 25.0, "25.000", 1},   // "," is not the separator: refused with a beep
         {"800", 50.0, "50.000", 1},   // beyond the maximum: the maximum, with a beep
         {"-60", -50.0, "-50.000", 1}, // below the minimum
@@ -374,10 +374,10 @@ TEST_F(NumEditWidget, CommittedEntriesKeepOrLimitTheValueWithTheirBeeps) {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::mouseClick(Second, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(First->Value(), 3.0);
-    EXPECT_EQ(First->Text(), "3.000");
+    EXPECT_EQ(First->Value(), 0.0);
+    EXPECT_EQ(First->Text(), "0.000");
 
-    // An emptied box of an undefined value stays undefined, without a beep.
+    // An emptied box of an undefined value commits 0 too, without a beep.
     First->PassOn = true;
     First->SetValue(lu::foundation::DoubleUndefined());
     Open(First);
@@ -386,7 +386,7 @@ TEST_F(NumEditWidget, CommittedEntriesKeepOrLimitTheValueWithTheirBeeps) {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_TRUE(AllOnes(First->Value()));
+    EXPECT_EQ(First->Value(), 0.0);
     EXPECT_EQ(Boxes.Beeps(), beeps);
 }
 

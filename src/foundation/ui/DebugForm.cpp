@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -146,7 +147,13 @@ void TfDebugForm::HandleMessage(const platform::TPostedMessage& message) {
 }
 
 void TfDebugForm::AddLine(const std::string& line) {
-    RichEdit1->append(platform::FromWin1252(line).toHtmlEscaped());
+    // Plain text: a line holding "<", "&" or quotes shows them as they are.
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (Lines > 0) cursor.insertBlock();
+    cursor.insertText(platform::FromWin1252(line));
+    RichEdit1->setTextCursor(cursor);
+    RichEdit1->ensureCursorVisible();
     ++Lines;
 }
 

@@ -52,6 +52,7 @@ bool ReadEntry(const std::string& text, double& value) {
 TLocalEdit::TLocalEdit(TNumEdit* owner) : QLineEdit(owner), Owner(owner) {
     setFrame(false);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    connect(this, &QLineEdit::textEdited, this, [this] { Edited = true; });
 }
 
 std::string TLocalEdit::TextWin1252() const {
@@ -76,14 +77,20 @@ bool TLocalEdit::IsKeyAccepted(char32_t key) const {
 
 double TLocalEdit::CommitText() {
     std::string entry = TextWin1252();
-    // An emptied box is no entry: the value it held before (its last commit or activation) comes back,
-    // not the 0 it showed while empty.
-    const double current = RemoveBlanks(entry).empty() ? SavedValue : Value;
-    const double v = ParseNumEditText(entry, ValueReal, PassTxt, Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                                      ValueDigits, MinValue, MaxValue, ValuePrecision, current);
+    // A text the user has not touched is the shown form of the value: reading it back would round a
+    // value that holds more decimals than are shown.
+    const double v = Edited
+                         ? ParseNumEditText(entry, ValueReal, PassTxt, Sep10, CancelBeep, ValueSuppr0,
+                                            ValueExp, ValueDigits, MinValue, MaxValue, ValuePrecision, Value)
+                         : Value;
     if (DoublesDiffer(v, Value)) Value = v;
     SavedValue = v;
     if (entry != TextWin1252()) SetTextWin1252(entry);
+    // The rewritten text shows the committed value; its change handling read the value back from it, which
+    // would round a value with more decimals than shown.
+    Value = v;
+    if (Owner) Owner->FValue = v;
+    Edited = false;
     if (Owner) Owner->Fire(Owner->OnNewValue);
     return v;
 }
@@ -97,6 +104,7 @@ void TLocalEdit::SetEditValue(double value) {
         SetTextWin1252(text);
         Value = value;
         SavedValue = value;
+        Edited = false;
     }
     if (Owner) Owner->Fire(Owner->OnNewValue);
 }
@@ -115,6 +123,7 @@ bool TLocalEdit::KeyPress(char& key) {
         return key != 0;
     }
     if (PassOn && key == PassKey) {
+        Edited = true;
         SetTextWin1252(PassTxt);
         SetDoubleUndefined(Value);
         key = 0;
@@ -282,6 +291,7 @@ void TNumEdit::SetValue(double value) {
             FEdit->SetTextWin1252(text);
             FEdit->Value = FValue;
             FEdit->ValueExp = ValueExp;
+            FEdit->Edited = false;
         }
     }
     Fire(OnNewValue);
@@ -318,6 +328,7 @@ void TNumEdit::RefreshText() {
         gNumEdits.SuppressChange = quiet;
         FEdit->Value = FValue;
         FEdit->ValueExp = ValueExp;
+        FEdit->Edited = false;
     }
 }
 
@@ -427,9 +438,10 @@ void TNumEdit::ActivateEditor() {
     if (gNumEdits.Activating) return;
     gNumEdits.Activating = true;
 
-    // Activating the control that already edits keeps its box (a focus-in after a click would
-    // otherwise replace it while the old one waits for deletion).
-    if (TNumEdit* previous = gNumEdits.Active; previous && previous != this) {
+    // The control last in edit mode, this one included, commits its box and frees it with its arrows:
+    // a box that leaving hid is never shown again, a new one takes its place.
+    TLocalEdit* oldBox = nullptr;
+    if (TNumEdit* previous = gNumEdits.Active) {
         if (TLocalEdit* box = previous->FEdit) {
             previous->FValue = box->CommitText();
             previous->ValueExp = box->ValueExp;
@@ -437,8 +449,7 @@ void TNumEdit::ActivateEditor() {
             previous->update();
             previous->FEdit = nullptr;
             box->Owner = nullptr;
-            box->hide();
-            box->deleteLater();
+            oldBox = box;
         }
         if (previous->FButton) {
             previous->FButton->hide();
@@ -472,6 +483,7 @@ void TNumEdit::ActivateEditor() {
         box->Value = FValue;
         box->SavedValue = FValue;
         box->SetTextWin1252(Caption);
+        box->Edited = false;
         gNumEdits.SuppressChange = false;
         box->CancelBeep = CancelBeep;
         box->HideOnEnter = HideOnEnter;
@@ -494,6 +506,11 @@ void TNumEdit::ActivateEditor() {
             spin->show();
             FButton = spin;
         }
+    }
+    // Freed once the new box holds the focus, so that the focus never wanders off meanwhile.
+    if (oldBox) {
+        oldBox->hide();
+        oldBox->deleteLater();
     }
     LayoutEditor();
     gNumEdits.Active = this;
@@ -548,7 +565,7 @@ void TNumEdit::mousePressEvent(QMouseEvent* event) {
     // Focus first, as a click does on the platform: the box being left commits before this one opens.
     if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
     // The focus may already have opened the box for this very press.
-    if (!(gNumEdits.Active == this && FEdit && FEdit->isVisible())) ActivateEditor();
+    if (!(gNumEdits.Active == this && FEdit && !FEdit->isHidden())) ActivateEditor();
     if (FEdit)
         FEdit->setCursorPosition(FEdit->cursorPositionAt(FEdit->mapFrom(this, event->position().toPoint())));
 }

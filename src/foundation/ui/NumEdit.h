@@ -48,6 +48,8 @@ public:
     bool PassOn = false;
     std::string PassTxt = "pass";
     char PassKey = 'p';
+    // The user changed the text since it last showed the value (typing, deleting, pasting).
+    bool Edited = false;
 
     // Whether the key may be typed over the current selection.
     bool IsKeyAccepted(char32_t key) const;

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
-#include <QToolTip>
 
 namespace lu::instruments::test {
 namespace {
@@ -153,10 +152,13 @@ TEST_F(CurValuesPanel, AConnectionTextWithoutItsBlockIsIgnored) {
         platform::PostTextMessage(Panel->Handle(), foundation::MsgDeviceConnected, "XLQ3 (SN 1)\r\nready"));
     platform::DeliverPendingMessages(Panel->Handle());
     EXPECT_EQ(Panel->LastBalloon(), "XLQ3 (SN 1)\r\nready");
-    // The balloon keeps the lines of the text apart.
-    ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("XLQ3 (SN 1)<br>ready")))
-        << QToolTip::text().toStdString();
+    // The balloon: the header "Info" with the information icon, the lines of the text kept apart.
+    QWidget* balloon = Panel->BalloonWidget();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->findChild<QLabel*>("balloonTitle")->text(), QStringLiteral("Info"));
+    EXPECT_FALSE(balloon->findChild<QLabel*>("balloonIcon")->pixmap().isNull());
+    EXPECT_EQ(balloon->findChild<QLabel*>("balloonText")->text(), QStringLiteral("XLQ3 (SN 1)\nready"));
 }
 
 // On a current-range-offset model the range code 0 means no range: the panel reads "none"; a real range

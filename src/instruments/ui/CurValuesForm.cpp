@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/ui/BalloonHint.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/DeviceErrors.h"
 #include "instruments/LuChSelection.h"
@@ -449,13 +449,14 @@ void TfCurValuesForm::SetConnnectionMode(int32_t mode) {
 void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
     foundation::GuardedVoid(kCurValuesFormClass, "DisplayBalloonMsg", {}, [&] {
         FLastBalloon = text.substr(0, 255);
-        if (cmbChannel->isVisible())
-            QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
-                               QStringLiteral("<b>Info</b><br>") +
-                                   platform::FromWin1252(FLastBalloon)
-                                       .toHtmlEscaped()
-                                       .replace(QStringLiteral("\r\n"), QStringLiteral("<br>")),
-                               cmbChannel, QRect(), kBalloonMs);
+        if (!cmbChannel->isVisible()) return;
+        if (!Balloon) {
+            Balloon = new foundation::TBalloonHint(this);
+            Balloon->setObjectName(QStringLiteral("balloonInfo"));
+        }
+        Balloon->ShowText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
+                          QStringLiteral("Info"), foundation::EBalloonIcon::Information,
+                          platform::FromWin1252(FLastBalloon), kBalloonMs);
     });
 }
 
@@ -469,41 +470,54 @@ void TfCurValuesForm::ChannelDown() {
     if (i < cmbChannel->count() - 1) cmbChannel->setCurrentIndex(i + 1);
 }
 
+namespace {
+// The name under which a message's handler logs its failure.
+const char* HandlerName(uint32_t msg) {
+    switch (msg) {
+    case foundation::MsgConnectionMode:
+    case foundation::MsgDeviceConnected:
+        return "WMDisplayDeviceConnected";
+    case foundation::MsgPadNumber:
+        return "WMSetPadNumber";
+    case foundation::MsgOverflowErrors:
+        return "WMDisplayOvflErr";
+    default:
+        return "WndProc";
+    }
+}
+} // namespace
+
 void TfCurValuesForm::HandleMessage(const platform::TPostedMessage& message) {
-    foundation::GuardedVoid(kCurValuesFormClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
-        std::string text;
-        switch (message.Msg) {
-        case foundation::MsgConnectionMode:
-            SetConnnectionMode(static_cast<int32_t>(message.WParam));
-            break;
-        case foundation::MsgDeviceConnected:
-            if (!foundation::TWinMessages().ReadAnsiMsg(message, text)) {
-                foundation::WriteLogMessage("Error", "Read message failed");
+    foundation::GuardedVoid(
+        kCurValuesFormClass, HandlerName(message.Msg), {static_cast<int32_t>(message.Msg)}, [&] {
+            std::string text;
+            switch (message.Msg) {
+            case foundation::MsgConnectionMode:
+                SetConnnectionMode(static_cast<int32_t>(message.WParam));
+                break;
+            case foundation::MsgDeviceConnected:
+                if (!foundation::TWinMessages().ReadAnsiMsg(message, text))
+                    throw foundation::EResult::CreateText("Read message failed");
+                DisplayBalloonMsg(text);
+                break;
+            case foundation::MsgPadNumber:
+                lblPad->setText(QString::number(message.WParam));
+                break;
+            case foundation::MsgOverflowErrors: {
+                TDeviceErrorsManager* errors = DeviceErrorsManager();
+                const bool read = errors ? errors->ReceiveMessage(message, text)
+                                         : foundation::TWinMessages().ReadAnsiMsg(message, text);
+                if (!read) throw foundation::EResult::CreateText("Read message failed");
+                if (!Comm || cmbChannel->currentIndex() < 0) break;
+                bool ok = false;
+                const int32_t n = cmbChannel->currentText().toInt(&ok);
+                Warnings.Receive(text, Comm->GetDeviceName(), Comm->GetDeviceSN(), ok ? n : -1, Now());
                 break;
             }
-            DisplayBalloonMsg(text);
-            break;
-        case foundation::MsgPadNumber:
-            lblPad->setText(QString::number(message.WParam));
-            break;
-        case foundation::MsgOverflowErrors: {
-            TDeviceErrorsManager* errors = DeviceErrorsManager();
-            const bool read = errors ? errors->ReceiveMessage(message, text)
-                                     : foundation::TWinMessages().ReadAnsiMsg(message, text);
-            if (!read) {
-                foundation::WriteLogMessage("Error", "Read message failed");
+            default:
                 break;
             }
-            if (!Comm || cmbChannel->currentIndex() < 0) break;
-            bool ok = false;
-            const int32_t n = cmbChannel->currentText().toInt(&ok);
-            Warnings.Receive(text, Comm->GetDeviceName(), Comm->GetDeviceSN(), ok ? n : -1, Now());
-            break;
-        }
-        default:
-            break;
-        }
-    });
+        });
 }
 
 } // namespace lu::instruments

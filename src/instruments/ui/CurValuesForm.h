@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ui/BalloonHint.h"
 #include "instruments/CurValuesRules.h"
 #include "platform/PostedMessages.h"
 
@@ -56,6 +57,8 @@ public:
     TRgb TileColour() const { return FTileColour; }
     TRgb GaugeColour() const { return FGaugeColour; }
     const std::string& LastBalloon() const { return FLastBalloon; }
+    // The balloon over the channel list (null until the first one shows).
+    QWidget* BalloonWidget() const { return Balloon; }
     int32_t ShownChannel() const { return FShownChannel; }
 
     // The channel buttons.
@@ -83,6 +86,7 @@ private:
 
     QWidget* Content = nullptr;
     QTimer* Timer = nullptr;
+    foundation::TBalloonHint* Balloon = nullptr;
     QFrame* Tiles[6] = {};
     QLabel* lblEwe = nullptr;
     QLabel* lblEweOverflow = nullptr;

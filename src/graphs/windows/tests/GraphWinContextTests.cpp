@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCheckBox>
@@ -445,6 +446,20 @@ TEST_F(GraphWinContextTest, ReportFromTheTemplate) {
                   Folder.Root() +
                   "r.kxr\r\nCPT at x \xB5"
                   "A=?\r\n");
+    // Where no trash can be made, Delete leaves the report and says why.
+    std::ofstream(Folder.Root() + "not-a-folder") << "x";
+    ::setenv("XDG_DATA_HOME", (Folder.Root() + "not-a-folder").c_str(), 1);
+    act = [&](TReportWin& window) {
+        Boxes.Answer({lu::platform::IDYES});
+        window.bDeleteClick();
+    };
+    GraphWinManager().ExecuteOnActiveGraph(kChartReport);
+    ASSERT_EQ(Boxes.Texts().size(), 2u);
+    EXPECT_EQ(Boxes.Texts()[1].rfind("Cannot recycle file " + report + " : ", 0), 0u) << Boxes.Texts()[1];
+    EXPECT_EQ(Boxes.Texts()[1].back(), '!');
+    EXPECT_TRUE(lu::platform::FileExists(report));
+    Boxes.Clear();
+    ::setenv("XDG_DATA_HOME", (Folder.Root() + "share").c_str(), 1);
     // Reopened: the saved values; the printed text; Delete sends the file to the trash.
     act = [&](TReportWin& window) {
         EXPECT_TRUE(window.bDelete->isEnabled());

@@ -27,6 +27,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -34,7 +35,6 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
-#include "platform/Trash.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueCodes.h"
 
@@ -258,9 +258,8 @@ void TReportWin::bDeleteClick() {
                                  platform::ToWin1252(windowTitle()),
                                  platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
         return;
-    std::string error;
-    if (!platform::MoveToTrash(ReportPath, error))
-        ReportError("Can not delete the report file " + ReportPath + " !");
+    // To the trash without a second question; a failure says so itself.
+    foundation::RecycleFile(ReportPath, false);
     reject();
 }
 
