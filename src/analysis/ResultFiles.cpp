@@ -14,6 +14,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::analysis {
@@ -200,8 +201,10 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
             for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
                 bytes[at + b] |= v[b];
         }
-    if (bytes.empty() ||
-        datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec))
+    // Reported written only once it is on the disk.
+    if ((bytes.empty() ||
+         datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
+        platform::SyncFileToDisk(fileName))
         return true;
     std::error_code ec;
     std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points

@@ -23,6 +23,7 @@
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
 #include "instruments/CapabilityRules.h"
+#include "platform/Files.h"
 #include "ondlib_codes.h"
 
 namespace lu::experiments {
@@ -79,9 +80,17 @@ void TExperiment::PublishRecordedFiles() {
 
 void TExperiment::EndRecordedFiles(int32_t channelIdx) {
     const auto& channels = FSaveFiles->Channels();
-    for (size_t k = 0; k < channels.size(); ++k)
-        if (channelIdx < 0 || static_cast<int32_t>(k) == channelIdx)
-            datafiles::EndChannelRecording(channels[k].ChannelNo, RecordedFilesOf(channels[k], *FTechniques));
+    for (size_t k = 0; k < channels.size(); ++k) {
+        if (channelIdx >= 0 && static_cast<int32_t>(k) != channelIdx) continue;
+        const std::vector<datafiles::TRecordedFile> files = RecordedFilesOf(channels[k], *FTechniques);
+        datafiles::EndChannelRecording(channels[k].ChannelNo, files);
+        // The run's points are on the disk once it is over: each append only hands them to the system.
+        for (const auto& file : files)
+            if (!file.FileName.empty() && platform::FileSize(file.FileName) >= 0 &&
+                !platform::SyncFileToDisk(file.FileName))
+                foundation::WriteLogMessage("Error", "Cannot flush " + file.FileName +
+                                                         " to the disk: " + platform::LastErrorText());
+    }
 }
 
 void TExperiment::ReportSaveFailure(const std::string& text) {

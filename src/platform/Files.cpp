@@ -159,11 +159,7 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     // On the disk before it takes the target's name: a power loss after the rename would otherwise
     // leave an empty file under it.
-    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail();
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced) return fail();
+    if (!SyncFileToDisk(written)) return fail();
     if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
     return true;
 }
@@ -251,6 +247,14 @@ bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* 
     if (after) *after = ::fstat(fd, &st) == 0 ? StampOf(st) : TFileStamp{};
     if (::close(fd) != 0) ok = false;
     return ok;
+}
+
+bool SyncFileToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 int64_t FileSize(const std::string& path) {

@@ -84,6 +84,10 @@ TFileStamp FileStampOf(const std::string& path);
 // write falls short.
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after = nullptr);
 
+// Flushes what was written to the file onto the disk, so that a power loss cannot take it back. False
+// when the file cannot be opened or the flush fails.
+bool SyncFileToDisk(const std::string& path);
+
 // Creates the file empty, or empties it when it exists (a new file gets the usual permissions). False
 // when it cannot be opened for writing.
 bool CreateEmptyFile(const std::string& path);

@@ -60,6 +60,8 @@ TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     }
     EXPECT_FALSE(CopyFileAtomically(tmp.Root() + "missing.txt", path));
     EXPECT_EQ(ReadWholeFile(path).value(), "two\r\n");
+    EXPECT_TRUE(SyncFileToDisk(path));
+    EXPECT_FALSE(SyncFileToDisk(tmp.Root() + "missing.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Root() + "long"),
                             std::filesystem::directory_iterator()),
               4);
