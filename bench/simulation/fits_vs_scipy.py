@@ -11,6 +11,7 @@ noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off.
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
 """
+import os
 import re
 import subprocess
 import sys
@@ -18,6 +19,10 @@ import time
 
 import numpy as np
 from scipy.optimize import least_squares
+
+# The circuits of the tests' reference script, written once.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "simulation", "tests"))
+from zfit_reference import three_rc, warburg  # noqa: E402
 
 STARTS = 30
 SUCCESS = 1e-3
@@ -37,16 +42,6 @@ class Generator:
 def two_tau(p, w):
     r1, c2, r2, c3, r3 = p
     return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3)
-
-
-def warburg(p, w):
-    r1, c2, r2, c3, r3, s3 = p
-    return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / (r3 + s3 * (1 - 1j) / np.sqrt(w)))
-
-
-def three_rc(p, w):
-    r1, c2, r2, c3, r3, c4, r4 = p
-    return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3) + 1 / (1j * w * c4 + 1 / r4)
 
 
 # name, model, truth, first frequency, points, noise
