@@ -151,8 +151,7 @@ TEST_F(GraphFilesApp, ChargesOfACyclingFileComeFromItsCompanionBeforeTheVariable
 TEST_F(GraphFilesApp, AFileWrittenAnewInPlaceIsReadAgainWhole) {
     Start();
     ShowMainWindow();
-    Tmp.WriteFile("data/run.kxr",
-                  graphs::test::DataFileBytes({kTimeId, kEweId}, 5, 101, [](int var, int i) {
+    Tmp.WriteFile("data/run.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 5, 101, [](int var, int i) {
                       return var == kTimeId ? i : 0.01 * i;
                   }));
     const std::string path = Tmp.Root() + "data/run.kxr";
@@ -160,8 +159,7 @@ TEST_F(GraphFilesApp, AFileWrittenAnewInPlaceIsReadAgainWhole) {
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(trace->PointCount(), 5);
     const uint64_t inode = platform::FileStampOf(path).Inode;
-    Tmp.WriteFile("data/run.kxr",
-                  graphs::test::DataFileBytes({kTimeId, kEweId}, 8, 101, [](int var, int i) {
+    Tmp.WriteFile("data/run.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 8, 101, [](int var, int i) {
                       return var == kTimeId ? i : 1.0 + 0.01 * i;
                   }));
     ASSERT_EQ(platform::FileStampOf(path).Inode, inode) << "written in place";
@@ -310,9 +308,9 @@ TEST_F(GraphFilesApp, TheThreeDViewLeavesTheTwoDimensionalTracesAlone) {
 TEST_F(GraphFilesApp, TheMouseOverATraceShowsTheHandInTheScrollModeOnly) {
     Start();
     ShowMainWindow();
-    Tmp.WriteFile("data/line.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101, [](int var, int i) {
-                      return var == kTimeId ? i : 0.02 * i;
-                  }));
+    Tmp.WriteFile("data/line.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101,
+                                              [](int var, int i) { return var == kTimeId ? i : 0.02 * i; }));
     graphs::TChartTrace* trace = ShowWith("line.kxr", kTimeId, kEweId);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* graph = Window->GetGraph(1);
@@ -322,7 +320,8 @@ TEST_F(GraphFilesApp, TheMouseOverATraceShowsTheHandInTheScrollModeOnly) {
     chart->replot();
     auto moveTo = [&](double x, double y) {
         const QPointF p(chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(y));
-        QMouseEvent move(QEvent::MouseMove, p, chart->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, p, chart->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
         return chart->cursor().shape();
     };
@@ -337,7 +336,8 @@ TEST_F(GraphFilesApp, TheMouseOverATraceShowsTheHandInTheScrollModeOnly) {
     EXPECT_EQ(moveTo(25, 0.5), selection);
     // A trace added while the scroll mode is on shows the hand too.
     Window->btnScroll->click();
-    Tmp.WriteFile("data/other.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101, [](int var, int i) {
+    Tmp.WriteFile("data/other.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101, [](int var, int i) {
                       return var == kTimeId ? i : 0.8 - 0.01 * i;
                   }));
     ASSERT_NE(graphs::test::ShowFileTrace(graph, Tmp.Root() + "data/other.kxr", kTimeId, kEweId), nullptr);
@@ -354,9 +354,9 @@ TEST_F(GraphFilesApp, TheAutoscaleKeysPicturesAndTheLastItemChosen) {
     constexpr int32_t kCvTechID = 103;
     ASSERT_TRUE(AddTechniqueFromTree(kCvTechID));
     main.Browser()->ForceSelection(5);
-    Tmp.WriteFile("data/scale.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101, [](int var, int i) {
-                      return var == kTimeId ? i : 0.02 * i;
-                  }));
+    Tmp.WriteFile("data/scale.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId}, 50, 101,
+                                              [](int var, int i) { return var == kTimeId ? i : 0.02 * i; }));
     ASSERT_NE(ShowWith("scale.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* graph = Window->GetGraph(1);
     QCustomPlot* chart = graph->DataChart2D();
@@ -406,9 +406,9 @@ TEST_F(GraphFilesApp, TheGraphRowsAndColumnsGoBackToHalves) {
     constexpr int32_t kCvTechID = 103;
     ASSERT_TRUE(AddTechniqueFromTree(kCvTechID));
     main.Browser()->ForceSelection(5);
-    Tmp.WriteFile("data/four.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 10, 101, [](int var, int i) {
-                      return var == kTimeId ? i : 0.02 * i;
-                  }));
+    Tmp.WriteFile("data/four.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId}, 10, 101,
+                                              [](int var, int i) { return var == kTimeId ? i : 0.02 * i; }));
     ASSERT_NE(ShowWith("four.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
     Window->SetGraphCount(4);
     ASSERT_EQ(Window->GraphCount(), 4);
@@ -421,21 +421,23 @@ TEST_F(GraphFilesApp, TheGraphRowsAndColumnsGoBackToHalves) {
         return sizes.size() == 2 && std::abs(sizes[0] - sizes[1]) <= 1 + s->handleWidth();
     };
     ASSERT_TRUE(Window->isVisible());
-    Window->resize(900, 700);
+    QWidget* top = Window->window(); // the main window where the graph window is docked, or its own
+    top->resize(top->width() - 100, top->height() - 40);
     Pump(50);
     ASSERT_GT(rows->height(), 100);
     EXPECT_TRUE(halves(rows)) << GraphFilesSizes(rows);
-    rows->setSizes({500, 100});
-    upper->setSizes({700, 100});
-    lower->setSizes({100, 700});
-    ASSERT_FALSE(halves(rows)) << GraphFilesSizes(rows) << " in " << rows->height() << " of " << Window->height();
-    Window->resize(1000, 720);
+    rows->setSizes({rows->height() * 5 / 6, rows->height() / 6});
+    upper->setSizes({upper->width() * 5 / 6, upper->width() / 6});
+    lower->setSizes({lower->width() / 6, lower->width() * 5 / 6});
+    ASSERT_FALSE(halves(rows)) << GraphFilesSizes(rows);
+    top->resize(top->width() + 100, top->height() + 40);
     Pump(50);
     EXPECT_TRUE(halves(rows)) << GraphFilesSizes(rows);
     EXPECT_TRUE(halves(upper)) << GraphFilesSizes(upper);
     EXPECT_TRUE(halves(lower)) << GraphFilesSizes(lower);
-    rows->setSizes({500, 100});
+    rows->setSizes({rows->height() * 5 / 6, rows->height() / 6});
     ASSERT_TRUE(Window->RemoveGraph(Window->GetGraph(4)));
+    Pump(50);
     EXPECT_TRUE(halves(rows)) << GraphFilesSizes(rows);
 }
 
@@ -484,7 +486,8 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 const bool mark = x < r.left() + 20;
-                if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++(mark ? look.BlueMark : look.BlueName);
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                    ++(mark ? look.BlueMark : look.BlueName);
                 if (mark && c.red() < 40 && c.green() < 40 && c.blue() < 40) ++look.BlackMark;
             }
         plot->hide();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -336,7 +337,7 @@ TTeeGraph* TTeeGraphWin::AddGraph() {
         graph->Zoom()->NotifyGraphHook = [this] { UpdateToolbar(); };
         SetMouseMode(Mode);
         LayoutGraphs();
-        ResizeGraphs();
+        ResizeGraphsSoon();
         // The frame is decided by the number of graphs: re-frame even when the active one stays.
         const int before = ActiveIndex;
         ActiveIndex = -1;
@@ -374,7 +375,7 @@ bool TTeeGraphWin::RemoveGraphAt(int slot) {
         Graphs[static_cast<size_t>(k - 1)] = Graphs[static_cast<size_t>(k)];
     Graphs[kMaxGraphs - 1] = nullptr;
     LayoutGraphs();
-    ResizeGraphs();
+    ResizeGraphsSoon();
     ActiveIndex = -1;
     if (GraphCount() > 0)
         SetActiveGraph(Graphs[0]);
@@ -425,8 +426,18 @@ void TTeeGraphWin::ResizeGraphs() {
         row->setSizes({width - width / 2, width / 2});
 }
 
+void TTeeGraphWin::ResizeGraphsSoon() {
+    // A row or a graph just shown takes its place in the splitters once they have seen it.
+    QTimer::singleShot(0, this, [this] { ResizeGraphs(); });
+}
+
 void TTeeGraphWin::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    ResizeGraphs();
+}
+
+void TTeeGraphWin::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     ResizeGraphs();
 }
 

@@ -144,6 +144,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The rows and columns of graphs back to halves.
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LayoutGraphs();
@@ -155,6 +156,7 @@ private:
     void ShowLastScaleItem(QAction* item);
     // The lower row half the window's height and the right-hand graphs half its width again.
     void ResizeGraphs();
+    void ResizeGraphsSoon(); // once the events now queued are handled
     void BuildAnalysisMenu();
     void SetLastAnalysisItem(QAction* item);
     // The button takes the item's picture and caption (the user settings left as they are).
