@@ -513,6 +513,16 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
     EXPECT_GT(user.BlueName, 10);
     EXPECT_GT(user.BlueMark, 5) << "the blue check";
     EXPECT_EQ(user.BlackMark, 0);
+
+    // A representation chosen in the Plot menu gives the keys back to the graph.
+    QApplication::setActiveWindow(Window->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window->window()));
+    Window->cmboRepresentation->setFocus();
+    ASSERT_FALSE(graph->hasFocus());
+    graph->PopupMnu2DPopup();
+    for (QAction* a : graph->PopupMnu2D()->findChild<QMenu*>("mnuPlot")->actions())
+        if (a->text() == "My potential") a->trigger();
+    EXPECT_TRUE(graph->hasFocus());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
