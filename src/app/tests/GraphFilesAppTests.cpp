@@ -463,6 +463,8 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
     ASSERT_GE(standardRow, 0);
     EXPECT_EQ(box->itemData(userRow, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
     EXPECT_FALSE(box->itemData(standardRow, Qt::ForegroundRole).isValid());
+    EXPECT_NE(box->palette().color(QPalette::ButtonText), QColor(Qt::blue))
+        << box->currentText().toStdString();
 
     // The Plot menu: the blue pixels of an item's name and of its mark, and the black ones of its mark.
     struct TLook {
@@ -509,6 +511,8 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
     int index = -1;
     ASSERT_TRUE(graphs::UserRepresentations().FindByName(inverse.Name, index));
     ASSERT_TRUE(graph->ApplyRepresentation(index, graphs::UserRepresentations(), false, false, true));
+    ASSERT_EQ(box->currentText().toStdString(), inverse.Name);
+    EXPECT_EQ(box->palette().color(QPalette::ButtonText), QColor(Qt::blue)) << "the box shows it in blue";
     user = menuShows("Time against potential", true);
     EXPECT_GT(user.BlueName, 10);
     EXPECT_GT(user.BlueMark, 5) << "the blue check";

@@ -708,6 +708,12 @@ void TTeeGraphWin::FillRepresentationList() {
     }
     cmboRepresentation->addItem("Selector...");
     cmboRepresentation->setCurrentIndex(selected < 0 ? cmboRepresentation->count() - 1 : selected);
+    // The box shows the name of a user representation in blue too.
+    QPalette palette = QApplication::palette(cmboRepresentation);
+    if (cmboRepresentation->currentData(Qt::ForegroundRole).isValid())
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            palette.setColor(role, Qt::blue);
+    cmboRepresentation->setPalette(palette);
 }
 
 void TTeeGraphWin::SetLastScaleItem(QAction* item) {
