@@ -454,6 +454,23 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
     mine.XVar = kTimeId;
     mine.Y1Var = kEweId;
     ASSERT_GE(graphs::UserRepresentations().Add(mine), 0);
+    // The file selection window's representation box.
+    bool inspected = false;
+    LoadDataFileFromMenu(Tmp.Root() + "data/rep.kxr", [&](graphs::TLegendWin& legend) {
+        auto* choices = Find<QComboBox>(&legend, "cbGraph");
+        const int userChoice = choices->findText("My potential"),
+                  standardChoice = choices->findText("Ewe vs. t");
+        EXPECT_GE(userChoice, 0);
+        EXPECT_GE(standardChoice, 0);
+        if (userChoice >= 0)
+            EXPECT_EQ(choices->itemData(userChoice, Qt::ForegroundRole).value<QBrush>().color(),
+                      QColor(Qt::blue));
+        if (standardChoice >= 0)
+            EXPECT_FALSE(choices->itemData(standardChoice, Qt::ForegroundRole).isValid());
+        inspected = true;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_TRUE(inspected);
     ASSERT_NE(ShowWith("rep.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* graph = Window->GetGraph(1);
 

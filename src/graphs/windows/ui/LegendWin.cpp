@@ -461,6 +461,9 @@ void TLegendWin::FillRepresentationCombo() {
                     (r.Y2Var != 0 && !FindAvailableVarAnyKind(r.Y2Var, s.Vars, s.File, found)))
                     continue;
                 cbGraph->addItem(platform::FromWin1252(r.Name));
+                // The names of user representations in blue.
+                if (int user = -1; UserRepresentations().FindByName(r.Name, user))
+                    cbGraph->setItemData(cbGraph->count() - 1, QBrush(Qt::blue), Qt::ForegroundRole);
             }
     }
     cbGraph->addItem("Custom");
