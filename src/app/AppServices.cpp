@@ -242,8 +242,9 @@ void InstallWindowServices(TProgram& program) {
         [&session] { analysis::ShowAnalysisResults(session.Targets()); });
     analysis::AnalysisServices().ResultsPrintSetup.Bind(&analysis::ResultsPrintDialog);
     analysis::AnalysisServices().ResultsShowModal.Bind(&analysis::ExecResultsWindow);
+    // The print page's analysis column: the results of the open analysis window's current tool.
     graphs::GraphModelServices().AnalysisResultsText.Bind(
-        [](std::string& text) { return analysis::AnalysisResultsText(text); });
+        [](std::string& text) { return analysis::AnalysisWindowResultsText(text); });
     // The impedance pages of the analysis window.
     analysis::AnalysisServices().ZFitPage.Bind(SimulationPage<&simulation::MakeZFitPage>(simulationSession));
     analysis::AnalysisServices().ZSimPage.Bind(SimulationPage<&simulation::MakeZSimPage>(simulationSession));

@@ -161,6 +161,8 @@ bool CanDeriveVar(int id, const TFileVarRec& raw) {
         return Stored(m, kVarDq_mAh) && Stored(m, kVarTime_s);
     case kVarCycleNumber:
         return Stored(m, kVarMode) && Stored(m, kVarOxRed);
+    case kVarX: // with the battery characteristics of the file, checked when the companion is built
+        return Stored(m, kVarDq_mAh);
     case kVarQCharge_mAh:
     case kVarQDischarge_mAh:
         return dq && cycle;

@@ -47,8 +47,9 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& map, TFileVarRec& rawHeade
                          const TFileVarRec& procHeader, TDataFileRec& procRec, TDerivedVarState& state,
                          int& error);
 
-// Whether the processed companion can give the id from what the raw file stores (x, which needs the
-// cell characteristics, is not offered here). No warning is shown.
+// Whether the processed companion can give the id from what the raw file stores (x from the charge:
+// the battery characteristics it also needs are checked when the companion is built). No warning is
+// shown.
 bool CanDeriveVar(int id, const TFileVarRec& raw);
 
 // The electrode surface in cm2; the default 0.196 cm2 (isDefault) when the record's is unusable.

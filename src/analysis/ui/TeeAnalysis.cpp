@@ -560,6 +560,17 @@ void UpdateAnalysisSelection() {
     if (TTeeAnalysisFrm* w = AnalysisWindow()) w->Page(w->CurrentTool())->UpdateSelection();
 }
 
+bool AnalysisWindowResultsText(std::string& text) {
+    text.clear();
+    const TTeeAnalysisFrm* w = AnalysisWindow();
+    if (!w) return false;
+    TTextLines lines;
+    w->GetResultsText(lines);
+    for (size_t k = 0; k < lines.size(); ++k)
+        text += (k ? "\n" : "") + lines[k];
+    return true;
+}
+
 IAnalysisTrace* FindTraceByFileName(IAnalysisGraph* graph, const std::string& fileName) {
     if (!graph || !graph->Setup() || fileName.empty()) return nullptr;
     for (int i = 0; i < graph->TraceCount(); ++i) {

@@ -94,6 +94,8 @@ bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner = nullptr)
 void AnalysisCalculate(bool autoCalc);
 // The open window's selection-dependent pages refreshed.
 void UpdateAnalysisSelection();
+// The results of the open window's current tool, one line after the other; false without the window.
+bool AnalysisWindowResultsText(std::string& text);
 
 // The active graph and trace of the graph windows; warns "No graph selected !" / "No trace selected !".
 bool GetActiveGraphAndTrace(const graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph*& graph,

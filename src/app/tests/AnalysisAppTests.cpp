@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTest>
@@ -55,6 +56,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -255,6 +257,40 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     frm->close();
     QApplication::processEvents();
     EXPECT_EQ(analysis::AnalysisWindow(), nullptr) << "the window is freed when it closes";
+}
+
+// With marked points and the analysis window open, the print page's second column is the analysis: the
+// results of the window's current tool; once the window is closed it is the comments again.
+TEST_F(AnalysisApp, ThePrintPageShowsTheResultsOfTheOpenAnalysisWindow) {
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    frm->findChild<QPushButton*>("btCalculate")->click();
+    bool printed = false;
+    RunModal<graphs::TTeePrintFrm>(g->PopupMnu2D()->findChild<QAction*>("mnuPrint"),
+                                   [&](graphs::TTeePrintFrm& w) {
+                                       printed = true;
+                                       EXPECT_EQ(w.PageControl1->tabText(2).toStdString(), "Analysis");
+                                       EXPECT_EQ(w.cbPrintComments->text().toStdString(), "Print Analysis");
+                                       const std::string memo = w.EditorComments->toPlainText().toStdString();
+                                       EXPECT_EQ(memo.rfind("=== Line Fit (", 0), 0u) << memo;
+                                       EXPECT_NE(memo.find("\n   slope = "), std::string::npos) << memo;
+                                       EXPECT_NE(memo.find("total points = 31"), std::string::npos) << memo;
+                                   });
+    EXPECT_TRUE(printed);
+    frm->close();
+    QApplication::processEvents();
+    ASSERT_EQ(analysis::AnalysisWindow(), nullptr);
+    RunModal<graphs::TTeePrintFrm>(
+        g->PopupMnu2D()->findChild<QAction*>("mnuPrint"), [&](graphs::TTeePrintFrm& w) {
+            EXPECT_EQ(w.PageControl1->tabText(2).toStdString(), "Comments");
+            EXPECT_EQ(w.EditorComments->toPlainText().toStdString().rfind("Ondrix Luvenor software, V", 0),
+                      0u);
+        });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalculatesAgain) {
@@ -503,11 +539,6 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
         EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:03) ===");
         EXPECT_FALSE(w.bNext->isEnabled());
 
-        std::string text;
-        EXPECT_TRUE(graphs::GraphModelServices().AnalysisResultsText.Get()(text));
-        EXPECT_EQ(text,
-                  "File : cell.kxr\r\n=== Line Fit (03/07/25 14:03) ===\r\nresults:\r\n   slope = 3\r\n");
-
         w.bPrevious->click();
         EXPECT_EQ(memo(), "results:\n   slope = 2");
         Boxes.Answer({platform::IDOK});
@@ -534,8 +565,6 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     EXPECT_TRUE(shown);
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/cell.~fit")) << "the working copy is gone";
-    std::string text;
-    EXPECT_FALSE(graphs::GraphModelServices().AnalysisResultsText.Get()(text));
 }
 
 TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {

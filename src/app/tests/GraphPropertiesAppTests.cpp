@@ -130,6 +130,10 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
         Ctl<QComboBox>(w, "cbMarkersStyle")->setCurrentIndex(8); // hollow circle
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-traces.png")));
         w.SelectPage(1);
+        // The origin's controls have no caption: their hints name them.
+        EXPECT_EQ(Ctl<QComboBox>(w, "cmboOriginColor")->toolTip(), "Origin Color");
+        EXPECT_EQ(Ctl<QComboBox>(w, "cmboOriginStyle")->toolTip(), "Origin Style");
+        EXPECT_EQ(Ctl<QSpinBox>(w, "edtOriginSize")->toolTip(), "Origin Size");
         Ctl<QCheckBox>(w, "ckbXscale")->setChecked(true);
         Ctl<QLineEdit>(w, "edtXmin")->setText("1");
         Ctl<QLineEdit>(w, "edtXmax")->setText("100");

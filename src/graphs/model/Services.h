@@ -105,8 +105,8 @@ struct TGraphModelServices : platform::TSeamList {
     TSeam<std::function<void()>> AverageShots{*this, "graphs.AverageShots", ESeam::Required};
     // The Analysis Results window of the fit results files, shown modally. Unbound: nothing opens.
     TSeam<std::function<void()>> ShowAnalysisResults{*this, "graphs.ShowAnalysisResults", ESeam::Required};
-    // The text that the Analysis Results window shows (its file line, block header and lines), and
-    // whether that window is open. Unbound: none is open.
+    // The results of the analysis window's current tool (the print page's analysis column), and whether
+    // that window is open. Unbound: none is open.
     TSeam<std::function<bool(std::string& text)>> AnalysisResultsText{*this, "graphs.AnalysisResultsText",
                                                                       ESeam::Required};
 };

@@ -145,12 +145,18 @@ public:
 };
 
 // The file as the last rebuild saw it. "Creation" is the file's identity on this system (its inode):
-// a file replaced by another gets a new one.
+// a file replaced by another gets a new one. A file written anew in place, or deleted and written
+// again, may keep its inode: its variables and first points tell it from the file that only grew.
+// Points of a file kept to recognise it at the next rebuild.
+inline constexpr int32_t kFileStateHeadPoints = 4;
+
 struct TTraceFileState {
     int64_t Size = 0;
     uint64_t Creation = 0;
     int64_t LastAccess = 0;
-    int64_t LastWrite = 0; // nanoseconds
+    int64_t LastWrite = 0;           // nanoseconds
+    std::vector<uint16_t> Variables; // the variable ids of the data module, in their order
+    std::vector<uint8_t> Head;       // the bytes of the first points (at most kFileStateHeadPoints)
     bool operator==(const TTraceFileState&) const = default;
 };
 

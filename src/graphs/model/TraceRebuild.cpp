@@ -7,6 +7,7 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DerivedVars.h"
 #include "datafiles/ProcessedFiles.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
@@ -40,19 +41,45 @@ struct TRequest {
     bool Substituted = false;
     bool Missing = false;
     bool Derived = false; // read from the file's processed companion
+    bool Charge = false;  // a charge variable of a cycling file, read from its companion
     int CompanionColumn = -1;
     double Value = 0;
     double Factor = 1, Offset = 0;
 };
 
-void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, TRequest& r) {
+// The charge variables the processed companion of a cycling technique's file derives ((Q-Qo), and x
+// for a battery); empty for other techniques and once a build of the companion has failed.
+TFileVarRec ChargeVarsOfFile(const TFileVarRec& header, const TDataFileRec& rec) {
+    TFileVarRec charges;
+    if (!catalogue::IsCyclingTechnique(rec.ExpCode) || rec.ProcessedFailed) return charges;
+    AddTechniqueChargeVars(header, rec.ExpCode, ReadCellCharFlag(rec.FileName) != 0, charges, true);
+    return charges;
+}
+
+// A variable of a cycling file is looked up among its charge variables before its equivalents: the
+// charge (Q-Qo) of such a file comes from its companion, not from the dq it stores.
+void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, const TFileVarRec& charges,
+                     TRequest& r) {
     int column = -1;
     if (r.Variable == 0 || GetVarIndex(header, rec, r.Variable, column)) return;
+    if (HasVar(r.Variable, charges)) {
+        r.Missing = true;
+        r.Charge = true;
+        return;
+    }
     if (int equivalent = 0; FindEquivVar(r.Variable, header, equivalent)) {
         r.Variable = static_cast<uint16_t>(equivalent);
         r.Substituted = true;
         return;
     }
+    for (int k = 0; k < charges.NbVar; ++k)
+        if (const int charge = charges.VarIds[static_cast<size_t>(k)]; AreEquivVars(r.Variable, charge)) {
+            r.Variable = static_cast<uint16_t>(charge);
+            r.Substituted = true;
+            r.Missing = true;
+            r.Charge = true;
+            return;
+        }
     int p = 0;
     if ((r.Variable == kVarControl_V || r.Variable == kVarControl_mA) &&
         FindVarPosition(header, kVarControl_VmA, p) && FindVarPosition(header, kVarMode, p))
@@ -143,7 +170,8 @@ private:
 void TTraceRebuilder::ResolveDerived(TRequest& x, TRequest& y) {
     TFileVarRec wanted;
     for (TRequest* r : {&x, &y})
-        if (r->Missing && CanDeriveVar(r->Variable, T.FileVariables)) AddVarToHeader(r->Variable, wanted);
+        if (r->Missing && (r->Charge || CanDeriveVar(r->Variable, T.FileVariables)))
+            AddVarToHeader(r->Variable, wanted);
     if (wanted.NbVar == 0) return;
     if (!BuildProcessedFile(wanted, T.FileVariables, T.FileRecord, Companion, CompanionHeader) ||
         T.FileRecord.ProcessedFailed)
@@ -227,6 +255,15 @@ TTraceRebuilder::EFreshHeaders TTraceRebuilder::ReadFreshHeaders() {
 bool TTraceRebuilder::ChoosePointsToRead() {
     TTraceFileState state;
     if (!T.GetFileState(state)) return false;
+    state.Variables.assign(FreshHeader.VarIds.begin(),
+                           FreshHeader.VarIds.begin() + std::min<int>(FreshHeader.NbVar, kMaxFileVars));
+    ReadPointBlock(Fresh, 0, std::min(FreshHeader.NbPoints, kFileStateHeadPoints), state.Head);
+    // The points the last rebuild saw first are still there, unchanged: the same file, grown.
+    const size_t seen = std::min(state.Head.size(), T.FileState.Head.size());
+    const bool sameStart =
+        state.Variables == T.FileState.Variables &&
+        std::equal(T.FileState.Head.begin(), T.FileState.Head.begin() + static_cast<std::ptrdiff_t>(seen),
+                   state.Head.begin());
 
     const int32_t oldCount = T.FileVariables.NbPoints;
     NewCount = FreshHeader.NbPoints;
@@ -234,11 +271,11 @@ bool TTraceRebuilder::ChoosePointsToRead() {
     const bool cellChanged = Fresh.RefElectrodeIndex != T.FileRecord.RefElectrodeIndex ||
                              Fresh.Area != T.FileRecord.Area || Fresh.AreaUnit != T.FileRecord.AreaUnit ||
                              Fresh.Mass != T.FileRecord.Mass || Fresh.MassUnit != T.FileRecord.MassUnit;
-    const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount &&
-                          state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
-                          state.LastWrite >= T.FileState.LastWrite && Fresh.ExpCode == T.FileRecord.ExpCode &&
-                          Fresh.PointSize == T.FileRecord.PointSize &&
-                          foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
+    const bool onlyGrew =
+        (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount && state.Size >= T.FileState.Size &&
+        state.Creation == T.FileState.Creation && sameStart && state.LastWrite >= T.FileState.LastWrite &&
+        Fresh.ExpCode == T.FileRecord.ExpCode && Fresh.PointSize == T.FileRecord.PointSize &&
+        foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
     Full = !onlyGrew;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
@@ -275,8 +312,9 @@ void TTraceRebuilder::AdoptFreshHeaders() {
 bool TTraceRebuilder::ResolveAxisVariables() {
     X.Variable = T.Info.XVar;
     Y.Variable = T.Info.YVar;
-    ResolveVariable(T.FileVariables, T.FileRecord, X);
-    ResolveVariable(T.FileVariables, T.FileRecord, Y);
+    const TFileVarRec charges = ChargeVarsOfFile(T.FileVariables, T.FileRecord);
+    ResolveVariable(T.FileVariables, T.FileRecord, charges, X);
+    ResolveVariable(T.FileVariables, T.FileRecord, charges, Y);
     ResolveDerived(X, Y);
     if (X.Missing || Y.Missing || X.Substituted || Y.Substituted) {
         RebuildAll = true;
@@ -304,7 +342,7 @@ bool TTraceRebuilder::ResolveAxisVariables() {
     if (Depth) {
         Z = TRequest{};
         Z.Variable = T.SliceVar;
-        ResolveVariable(T.FileVariables, T.FileRecord, Z);
+        ResolveVariable(T.FileVariables, T.FileRecord, charges, Z);
         if (Z.Missing || !GetVarIndex(T.FileVariables, T.FileRecord, Z.Variable, Z.Column)) {
             if (T.ThreeD) return false;
             Depth = false;

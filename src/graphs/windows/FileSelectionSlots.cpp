@@ -124,7 +124,16 @@ bool TFileSelectionSlots::IsVarSelectable(int var, int slot, int& id) const {
     id = 0;
     if (!IsUsed(slot) || var <= 0) return false;
     const TFileSlot& s = Slot(slot);
-    return FindAvailableVarAnyKind(var, s.Vars, s.File, id);
+    if (FindAvailableVarAnyKind(var, s.Vars, s.File, id)) return true;
+    // The rows a file storing control/V/mA shows in its place: control/V always, control/mA with the
+    // mode beside it.
+    int position = 0;
+    const bool split = var == datafiles::kVarControl_V ||
+                       (var == datafiles::kVarControl_mA &&
+                        datafiles::FindVarPosition(s.Vars, datafiles::kVarControl_VmA, position) &&
+                        datafiles::FindVarPosition(s.Vars, datafiles::kVarMode, position));
+    id = split ? var : 0;
+    return split;
 }
 
 bool TFileSelectionSlots::SelectSlotVar(int asked, int slot, int axis) {

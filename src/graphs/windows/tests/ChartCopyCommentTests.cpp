@@ -124,6 +124,8 @@ protected:
             entries[size_t(i)].YVar = i == 0 ? 38 : kEweVar;
             entries[size_t(i)].Y2Axis = i == 0 ? 0 : 1;
         }
+        // The 3D view is asked for a graph that shows the file in 2D (the 2D chart keeps its trace).
+        if (!ShowFileTrace(Graph.get(), path, 37, 38)) return false;
         TGraphRepresentation threeD;
         threeD.Graph3D = 1;
         const bool shown = Graph->ApplyFileSelection(entries, threeD, true);

@@ -238,7 +238,7 @@ void TTeeGraphWin::RestoreToolButtons() {
     // The saved caption stays as the user left it until another item is chosen.
     ShowLastAnalysisItem(fit ? fit : popupMnuAnalysis->findChild<QAction*>("mnuLinearFit"));
     QAction* scale = FindMenuItem(popupMnuAutoScale, platform::FromWin1252(settings.LastScaleSelected));
-    SetLastScaleItem(scale ? scale : popupMnuAutoScale->findChild<QAction*>("mnuAutoScaleAllAxes"));
+    ShowLastScaleItem(scale ? scale : popupMnuAutoScale->findChild<QAction*>("mnuAutoScaleAllAxes"));
 }
 
 void TTeeGraphWin::SetLastAnalysisItem(QAction* item) {

@@ -107,8 +107,22 @@ void TTeeGraph::SetMouseMode(uint8_t mode) {
         chart->setProperty("luCursorId", c.Id);
         chart->setProperty("luCursorName", c.Name);
     }
+    if (Traces2D)
+        for (int k = 0; k < Traces2D->Count(); ++k)
+            Traces2D->At(k)->SetHandCursor(mode == kMouseScroll);
+    HandShown = false;
     ApplyMouseMode(false);
     SetCursorToolActive(mode == kMouseCursor, true, true);
+}
+
+void TTeeGraph::ShowTraceCursor(const QPoint& p) {
+    bool hand = false;
+    if (QCPAbstractPlottable* hit = Chart2D->plottableAt(p, false); hit && hit != CursorsPlot)
+        for (int k = 0; Traces2D && k < Traces2D->Count() && !hand; ++k)
+            hand = Traces2D->At(k)->Plottable() == hit && Traces2D->At(k)->HandCursor();
+    if (hand == HandShown) return;
+    HandShown = hand;
+    Chart2D->setCursor(hand ? Qt::PointingHandCursor : CursorOfMode(CurrentMouseMode()).Shape);
 }
 
 void TTeeGraph::ApplyMouseMode(bool arrowDrag) {
@@ -277,6 +291,7 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
         } else if (CursorTool) {
             ShowCursorAnnotation(p.x(), p.y(), -2);
         }
+        if (!(e->buttons() & Qt::LeftButton)) ShowTraceCursor(p);
         LastPoint = p;
     } catch (...) {
     }

@@ -9,6 +9,8 @@
 
 #include "datafiles/ColumnScan.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartReduction.h"
@@ -296,9 +298,14 @@ bool TChartTrace::Rebuild() {
     // An equivalent variable the file records stands for the one asked (<I> for I).
     TTraceParams params = Model.GetInfo();
     int xVar = 0, yVar = 0;
-    if (!FindAvailableVarAnyKind(params.XVar, vars, file, xVar) ||
-        !FindAvailableVarAnyKind(params.YVar, vars, file, yVar))
-        return false;
+    // The control rows of a file storing control/V/mA and the mode read from both.
+    auto available = [&](int asked, int& found) {
+        if (FindAvailableVarAnyKind(asked, vars, file, found)) return true;
+        found = asked;
+        return (asked == datafiles::kVarControl_V || asked == datafiles::kVarControl_mA) &&
+               datafiles::IsVarAvailable(asked, vars, file);
+    };
+    if (!available(params.XVar, xVar) || !available(params.YVar, yVar)) return false;
     params.XVar = static_cast<uint16_t>(xVar);
     params.YVar = static_cast<uint16_t>(yVar);
     Model.SetInfo(params);

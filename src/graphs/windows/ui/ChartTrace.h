@@ -73,6 +73,10 @@ public:
     // No point is null (no x or y is NaN).
     bool WithoutNullPoints() const { return Shared || OwnWithoutNulls; }
     QCPAbstractPlottable* Plottable() const { return Plot; }
+    // The mouse over the drawn points shows the pointing hand (the scroll mode: a press selects it), or
+    // the chart's own cursor.
+    void SetHandCursor(bool hand) { Hand = hand; }
+    bool HandCursor() const { return Hand; }
     bool IsCurve() const { return Curve; }
     bool OnY2() const { return Model.GetInfo().Y2Axis != 0; }
     QCPAxis* ValueAxis() const;
@@ -112,6 +116,7 @@ private:
 
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
+    bool Hand = false;
     bool Curve = false;
     TTrace& Model;
     TChartTraces* Host = nullptr;

@@ -651,6 +651,9 @@ QWidget* TGraphPropertiesWin::BuildAxesPage() {
     FillPenStyleComboBox(cmboOriginStyle);
     cmboOriginStyle->setItemDelegate(new TPenStyleDelegate(cmboOriginStyle, cmboOriginColor));
     edtOriginSize = NewSpin("edtOriginSize", 1, 10);
+    cmboOriginColor->setToolTip("Origin Color");
+    cmboOriginStyle->setToolTip("Origin Style");
+    edtOriginSize->setToolTip("Origin Size");
     og->addWidget(ckbXY1proportional, 0, 0);
     og->addWidget(ckbShiftY, 0, 1);
     og->addWidget(new QLabel("Font :"), 1, 0);

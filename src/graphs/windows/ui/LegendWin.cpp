@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
@@ -38,6 +39,9 @@
 namespace lu::graphs {
 
 namespace {
+
+// Characters of a file name in the file list.
+constexpr int kFileNameWidth = 60;
 
 QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -294,8 +298,14 @@ void TLegendWin::PreselectFromGraphStyles() {
 void TLegendWin::RebuildFileList() {
     Updating = true;
     ListBox1->clear();
-    for (int s = 1; s <= Model.Count(); ++s)
-        ListBox1->addItem(platform::FromWin1252(Model.Slot(s).DisplayName()));
+    for (int s = 1; s <= Model.Count(); ++s) {
+        // Long names keep their drive, first folders and file name; the whole name shows as a tip.
+        const std::string name = Model.Slot(s).DisplayName();
+        auto* item =
+            new QListWidgetItem(platform::FromWin1252(datafiles::ShortenFileName(name, kFileNameWidth)));
+        item->setToolTip(platform::FromWin1252(name));
+        ListBox1->addItem(item);
+    }
     if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);
     Updating = false;
     {
@@ -451,6 +461,9 @@ void TLegendWin::FillRepresentationCombo() {
                     (r.Y2Var != 0 && !FindAvailableVarAnyKind(r.Y2Var, s.Vars, s.File, found)))
                     continue;
                 cbGraph->addItem(platform::FromWin1252(r.Name));
+                // The names of user representations in blue.
+                if (int user = -1; UserRepresentations().FindByName(r.Name, user))
+                    cbGraph->setItemData(cbGraph->count() - 1, QBrush(Qt::blue), Qt::ForegroundRole);
             }
     }
     cbGraph->addItem("Custom");

@@ -10,8 +10,8 @@ namespace lu::graphs {
 namespace {
 
 // Axis: the grey frame of a plot; Data: the measured or simulated curve; Fit: what a tool finds;
-// Area: shaded surfaces and secondary curves.
-enum class EInk { Axis, Data, Fit, Area };
+// Area: shaded surfaces and secondary curves; Blue and Black: the check marks of the representations.
+enum class EInk { Axis, Data, Fit, Area, Blue, Black };
 // Line: a polyline; Dashed: the same, dashed; Segments: pairs of points; Dots: a dot at each point;
 // Fill: a filled polygon; Arc: Points = {centre, (rx, ry), (start, span) in degrees}; Disc: a filled
 // ellipse, Points = {centre, (rx, ry)}.
@@ -204,6 +204,33 @@ const std::vector<TMenuPicture>& MenuPictures() {
          {{EInk::Data, EStroke::Line, {P(3, 1), P(10, 1), P(13, 4), P(13, 15), P(3, 15), P(3, 1)}},
           {EInk::Data, EStroke::Line, {P(10, 1), P(10, 4), P(13, 4)}},
           {EInk::Fit, EStroke::Segments, {P(5, 6), P(11, 6), P(5, 9), P(11, 9), P(5, 12), P(11, 12)}}}},
+        // The autoscale items: a curve, and arrows along the axes that are fitted to it.
+        {EMenuImage::AutoScaleAll,
+         true,
+         {{EInk::Data, EStroke::Line, {P(4, 11), P(7, 7), P(10, 9), P(13, 5)}},
+          {EInk::Fit, EStroke::Line, {P(4, 2), P(15, 2), P(12, 0.5)}},
+          {EInk::Fit, EStroke::Line, {P(15, 2), P(12, 3.5)}},
+          {EInk::Fit, EStroke::Line, {P(0.5, 13), P(0.5, 2), P(0, 4)}}}},
+        {EMenuImage::AutoScaleX,
+         true,
+         {{EInk::Data, EStroke::Line, {P(4, 11), P(7, 7), P(10, 9), P(13, 5)}},
+          {EInk::Fit, EStroke::Line, {P(6, 0.5), P(3, 2.5), P(6, 4.5)}},
+          {EInk::Fit, EStroke::Line, {P(12, 0.5), P(15, 2.5), P(12, 4.5)}},
+          {EInk::Fit, EStroke::Segments, {P(3, 2.5), P(15, 2.5)}}}},
+        {EMenuImage::AutoScaleY1,
+         true,
+         {{EInk::Data, EStroke::Line, {P(6, 11), P(8, 7), P(11, 9), P(14, 5)}},
+          {EInk::Fit, EStroke::Line, {P(3, 4), P(4.5, 1), P(6, 4)}},
+          {EInk::Fit, EStroke::Line, {P(3, 10), P(4.5, 13), P(6, 10)}},
+          {EInk::Fit, EStroke::Segments, {P(4.5, 1), P(4.5, 13)}}}},
+        {EMenuImage::AutoScaleY2,
+         true,
+         {{EInk::Data, EStroke::Line, {P(3, 11), P(5, 7), P(8, 9), P(10, 5)}},
+          {EInk::Fit, EStroke::Line, {P(11, 4), P(12.5, 1), P(14, 4)}},
+          {EInk::Fit, EStroke::Line, {P(11, 10), P(12.5, 13), P(14, 10)}},
+          {EInk::Fit, EStroke::Segments, {P(12.5, 1), P(12.5, 13)}}}},
+        {EMenuImage::CheckBlue, false, {{EInk::Blue, EStroke::Line, {P(3, 8), P(6.5, 12), P(13, 3)}}}},
+        {EMenuImage::CheckBlack, false, {{EInk::Black, EStroke::Line, {P(3, 8), P(6.5, 12), P(13, 3)}}}},
     };
     return pictures;
 }
@@ -218,6 +245,10 @@ QColor InkColour(EInk ink) {
         return QColor(210, 0, 0);
     case EInk::Area:
         return QColor(130, 165, 230);
+    case EInk::Blue:
+        return QColor(Qt::blue);
+    case EInk::Black:
+        return QColor(Qt::black);
     }
     return Qt::black;
 }

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -29,6 +32,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
+#include "graphs/windows/ui/MenuImages.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -44,6 +48,34 @@ public:
 
 private:
     TTeeGraph& Graph;
+};
+
+// The items of the Plot menu: the names of user representations in blue, and the mark of the
+// representation shown as a picture, blue for a user representation, black for another.
+class TRepresentationMenuStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Normal) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem look(*item);
+        const QString caption = look.text.section('\t', 0, 0).replace("&&", "&");
+        int index = -1;
+        const bool user = UserRepresentations().FindByName(platform::ToWin1252(caption), index);
+        if (user && !(look.state & State_Selected))
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                look.palette.setColor(role, Qt::blue);
+        const bool checked = look.checked;
+        look.checked = false;
+        look.checkType = QStyleOptionMenuItem::NotCheckable;
+        QProxyStyle::drawControl(element, &look, painter, widget);
+        if (checked)
+            MenuImage(user ? EMenuImage::CheckBlue : EMenuImage::CheckBlack)
+                .paint(painter, QRect(look.rect.left() + 2, look.rect.top() + 4, 16, 16));
+    }
 };
 
 TTraceParams ParamsFor(int16_t xVar, int16_t yVar, uint8_t y2Axis, float frequency) {
@@ -160,6 +192,9 @@ void TTeeGraph::BuildMenus() {
     Popup2D->setObjectName("PopupMnu2D");
     auto* plot = Popup2D->addMenu("Plot");
     plot->setObjectName("mnuPlot");
+    auto* plotStyle = new TRepresentationMenuStyle;
+    plotStyle->setParent(plot);
+    plot->setStyle(plotStyle);
     plot->menuAction()->setObjectName("mnuPlotItem");
     AddItem(Popup2D, "mnu3D", "3D...");
     auto* comments = Popup2D->addMenu("Comments");
@@ -362,6 +397,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
     }
     if (trace->Rebuild()) {
         RefreshEnabled = true;
+        trace->SetHandCursor(CurrentMouseMode() == kMouseScroll);
         Controler2D->ShowAxesInUse();
         Controler2D->RefreshTraceTitles();
         if (Host && Host->IsFileRunning(trace->DataFileName())) Controler2D->AutoScale(1);
@@ -393,7 +429,12 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
                                    bool rescale) {
-    const bool alone3D = representation.Graph3D != 0;
+    if (representation.Graph3D != 0) {
+        // The 3D view alone shows the first file; the 2D chart keeps its traces.
+        Show3DFile(entries);
+        SetViewMode(true, 0);
+        return true;
+    }
     if (!rescale) (Show3D ? Controler3DPtr : Controler2D)->ClearAutoScaleFlags();
     ClearTraces(false);
     Controler2D->ApplyRepresentation(representation);
@@ -403,8 +444,7 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         AddTrace(e.Vars, e.File, ParamsFor(e.XVar, e.YVar, e.Y2Axis, e.frequency), true, true);
     }
     if (rescale) Controler2D->AutoScale(1);
-    if (alone3D || Show3D) Show3DFile(entries);
-    if (alone3D) SetViewMode(true, 0);
+    if (Show3D) Show3DFile(entries);
     ClearCursorsAndTools();
     if (Host) {
         Host->FillRepresentationList();
@@ -439,6 +479,7 @@ bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
         if (standard.FindByName("Selector...", selector))
             applied = ApplyRepresentation(selector, standard, true, false, true);
     }
+    FocusParentForm();
     return applied;
 }
 
@@ -916,7 +957,9 @@ void TTeeGraph::mnuFilesSelectionClick() {
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
-    if (Host->ShowFileSelection(this)) Controler2D->SetXExtended(false);
+    if (!Host->ShowFileSelection(this)) return;
+    Controler2D->SetXExtended(false);
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 void TTeeGraph::mnuLoadFilesClick() {
@@ -931,7 +974,8 @@ void TTeeGraph::mnuAddFilesClick() {
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
-    Host->AddFilesFromDialog(this);
+    if (!Host->AddFilesFromDialog(this)) return;
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 void TTeeGraph::mnuRemoveTraceClick() {

@@ -223,6 +223,8 @@ public:
     // ---- mouse, keys and zoom (ChartMouse.cpp) ----
     void SetMouseMode(uint8_t mode);
     void ApplyMouseMode(bool arrowDrag);
+    // The pointing hand over a trace that shows it, the mode's cursor elsewhere.
+    void ShowTraceCursor(const QPoint& p);
     uint8_t CurrentMouseMode() const;
     bool InChartRect(int x, int y) const;
     // Whether the mouse is over this graph and its top-level window is the active one; tests replace
@@ -245,6 +247,7 @@ public:
     bool DblClickPending = false;
     int64_t LastClickTick = 0;
     bool InMouseMove = false;
+    bool HandShown = false; // the chart shows the pointing hand of the trace under the mouse
 
     // ---- analysis cursors and drawings (ChartTools.cpp) ----
     void SetCursors(TChartTrace* trace, int count, bool freeLast, const std::array<TCursorPoint, 4>& points);

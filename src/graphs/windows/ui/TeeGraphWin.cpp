@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,8 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/MenuImages.h"
+#include "foundation/UserSettings.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -129,20 +132,33 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     popupMnuAutoScale->setObjectName("popupMnuAutoScale");
     btnAutoScale->setMenu(popupMnuAutoScale);
     btnAutoScale->setPopupMode(QToolButton::MenuButtonPopup);
-    const std::pair<const char*, const char*> scaleItems[] = {{"mnuAutoScaleAllAxes", "All"},
-                                                              {"mnuAutoScaleXAxis", "X Axis"},
-                                                              {"mnuAutoScaleY1Axis", "Y1 Axis"},
-                                                              {"mnuAutoScaleY2Axis", "Y2 Axis"}};
+    struct TScaleItem {
+        const char* Name;
+        const char* Caption;
+        QKeyCombination Shortcut; // none: no key
+        EMenuImage Image;
+    };
+    const TScaleItem scaleItems[] = {
+        {"mnuAutoScaleAllAxes", "All", Qt::ALT | Qt::Key_A, EMenuImage::AutoScaleAll},
+        {"mnuAutoScaleXAxis", "X Axis", Qt::ALT | Qt::Key_X, EMenuImage::AutoScaleX},
+        {"mnuAutoScaleY1Axis", "Y1 Axis", Qt::ALT | Qt::Key_Y, EMenuImage::AutoScaleY1},
+        {"mnuAutoScaleY2Axis", "Y2 Axis", QKeyCombination(), EMenuImage::AutoScaleY2}};
     int mode = 1; // autoscale modes of the controler: 1 all, 2 X, 3 Y1, 4 Y2
-    for (auto [name, caption] : scaleItems) {
-        QAction* a = popupMnuAutoScale->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
+    for (const TScaleItem& item : scaleItems) {
+        QAction* a = popupMnuAutoScale->addAction(MenuImage(item.Image), QString::fromLatin1(item.Caption));
+        a->setObjectName(QString::fromLatin1(item.Name));
+        if (item.Shortcut != QKeyCombination()) {
+            a->setShortcut(QKeySequence(item.Shortcut));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
         connect(a, &QAction::triggered, this, [this, a, mode] {
             if (TTeeGraph* g = GetActiveGraph()) g->Controler()->AutoScale(mode);
             SetLastScaleItem(a);
         });
         ++mode;
     }
+    btnAutoScale->setIcon(MenuImage(EMenuImage::AutoScaleAll));
     connect(btnAutoScale, &QToolButton::clicked, this, [this] {
         for (QAction* a : popupMnuAutoScale->actions())
             if (!LastScaleCaption.empty() &&
@@ -321,6 +337,7 @@ TTeeGraph* TTeeGraphWin::AddGraph() {
         graph->Zoom()->NotifyGraphHook = [this] { UpdateToolbar(); };
         SetMouseMode(Mode);
         LayoutGraphs();
+        ResizeGraphsSoon();
         // The frame is decided by the number of graphs: re-frame even when the active one stays.
         const int before = ActiveIndex;
         ActiveIndex = -1;
@@ -358,6 +375,7 @@ bool TTeeGraphWin::RemoveGraphAt(int slot) {
         Graphs[static_cast<size_t>(k - 1)] = Graphs[static_cast<size_t>(k)];
     Graphs[kMaxGraphs - 1] = nullptr;
     LayoutGraphs();
+    ResizeGraphsSoon();
     ActiveIndex = -1;
     if (GraphCount() > 0)
         SetActiveGraph(Graphs[0]);
@@ -399,6 +417,28 @@ void TTeeGraphWin::LayoutGraphs() {
             g->setVisible(true);
         }
     }
+}
+
+void TTeeGraphWin::ResizeGraphs() {
+    const int height = Rows->height(), width = Rows->width();
+    Rows->setSizes({height - height / 2, height / 2});
+    for (QSplitter* row : {Upper, Lower})
+        row->setSizes({width - width / 2, width / 2});
+}
+
+void TTeeGraphWin::ResizeGraphsSoon() {
+    // A row or a graph just shown takes its place in the splitters once they have seen it.
+    QTimer::singleShot(0, this, [this] { ResizeGraphs(); });
+}
+
+void TTeeGraphWin::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ResizeGraphs();
+}
+
+void TTeeGraphWin::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ResizeGraphs();
 }
 
 void TTeeGraphWin::SetMouseMode(uint8_t mode) {
@@ -661,18 +701,35 @@ void TTeeGraphWin::FillRepresentationList() {
     for (const TTeeGraph::TRepresentationChoice& c : g->RepresentationChoices()) {
         if (c.Current && selected < 0) selected = cmboRepresentation->count();
         cmboRepresentation->addItem(platform::FromWin1252(c.Name));
+        // The names of user representations in blue.
+        if (c.User)
+            cmboRepresentation->setItemData(cmboRepresentation->count() - 1, QBrush(Qt::blue),
+                                            Qt::ForegroundRole);
     }
     cmboRepresentation->addItem("Selector...");
     cmboRepresentation->setCurrentIndex(selected < 0 ? cmboRepresentation->count() - 1 : selected);
+    // The box shows the name of a user representation in blue too.
+    QPalette palette = QApplication::palette(cmboRepresentation);
+    if (cmboRepresentation->currentData(Qt::ForegroundRole).isValid())
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            palette.setColor(role, Qt::blue);
+    cmboRepresentation->setPalette(palette);
 }
 
 void TTeeGraphWin::SetLastScaleItem(QAction* item) {
+    if (!item) return;
+    ShowLastScaleItem(item);
+    foundation::UserSettings().LastScaleSelected = LastScaleCaption;
+}
+
+void TTeeGraphWin::ShowLastScaleItem(QAction* item) {
     if (!item) return;
     const std::string caption = platform::ToWin1252(item->text().remove('&'));
     if (QString::compare(platform::FromWin1252(caption), platform::FromWin1252(LastScaleCaption),
                          Qt::CaseInsensitive) == 0)
         return;
     LastScaleCaption = caption;
+    btnAutoScale->setIcon(item->icon());
     btnAutoScale->setToolTip(item->text().remove('&'));
 }
 

@@ -142,11 +142,21 @@ signals:
 protected:
     // Closing writes the companion files first; the window never refuses to close.
     void closeEvent(QCloseEvent* event) override;
+    // The rows and columns of graphs back to halves.
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LayoutGraphs();
     void RunOnActive(int chartCommand);
+    // The autoscale button repeats this item from now on, in this window and, through the user
+    // settings, in the windows opened later.
     void SetLastScaleItem(QAction* item);
+    // The button takes the item's picture and caption (the user settings left as they are).
+    void ShowLastScaleItem(QAction* item);
+    // The lower row half the window's height and the right-hand graphs half its width again.
+    void ResizeGraphs();
+    void ResizeGraphsSoon(); // once the events now queued are handled
     void BuildAnalysisMenu();
     void SetLastAnalysisItem(QAction* item);
     // The button takes the item's picture and caption (the user settings left as they are).
