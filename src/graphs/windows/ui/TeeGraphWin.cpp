@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,6 +169,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     cmboRepresentation->setMinimumContentsLength(1);
     representationRow->addWidget(cmboRepresentation);
     cmboRepresentation->view()->setMinimumWidth(kRepresentationWidth * 2);
+    FitRepresentationBox();
     ToolBarGraphRow2->addWidget(pnlRepresentation);
     connect(cmboRepresentation, &QComboBox::activated, this, [this](int) {
         if (TTeeGraph* g = GetActiveGraph()) {
@@ -664,6 +667,25 @@ void TTeeGraphWin::FillRepresentationList() {
     }
     cmboRepresentation->addItem("Selector...");
     cmboRepresentation->setCurrentIndex(selected < 0 ? cmboRepresentation->count() - 1 : selected);
+    FitRepresentationBox();
+}
+
+void TTeeGraphWin::FitRepresentationBox() {
+    // Wide enough for every standard name and every entry shown ("Nyquist Impedance" whole), never
+    // narrower than the toolbar's design.
+    const QFontMetrics metrics = cmboRepresentation->fontMetrics();
+    int text = 0;
+    const TGraphRepresentationManager& standard = StandardRepresentations();
+    for (int i = 0; i < standard.Count(); ++i)
+        text = std::max(text,
+                        metrics.horizontalAdvance(platform::FromWin1252(standard.GetRepresentation(i).Name)));
+    for (int i = 0; i < cmboRepresentation->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(cmboRepresentation->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(cmboRepresentation);
+    const QSize box = cmboRepresentation->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(text, metrics.height()), cmboRepresentation);
+    pnlRepresentation->setFixedWidth(std::max(kRepresentationWidth, box.width()));
 }
 
 void TTeeGraphWin::SetLastScaleItem(QAction* item) {

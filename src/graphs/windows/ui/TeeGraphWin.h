@@ -144,6 +144,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The representation box as wide as its longest name (see the .cpp).
+    void FitRepresentationBox();
     void LayoutGraphs();
     void RunOnActive(int chartCommand);
     void SetLastScaleItem(QAction* item);
