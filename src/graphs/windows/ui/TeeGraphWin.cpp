@@ -589,6 +589,8 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
                 loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
         if (!loaded) throw std::runtime_error("no graph");
+        // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
+        UpdateToolbar();
         if (const std::string cut = datafiles::CutFileWarning(fileName); !cut.empty())
             foundation::MyMessageBox(cut, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
         return true;
