@@ -654,6 +654,10 @@ TEST_F(NewUserApp, TheRepresentationBoxShowsWholeNames) {
     for (int i = 0; i < box->count(); ++i)
         EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width())
             << box->itemText(i).toStdString();
+    // The row keeps the cycle controls in view beside it.
+    EXPECT_TRUE(window->sbMore->isVisible());
+    for (auto* ext : window->ToolBarGraphRow2->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(ext->isVisible());
     Boxes.Clear();
 }
 

@@ -673,14 +673,10 @@ void TTeeGraphWin::FillRepresentationList() {
 }
 
 void TTeeGraphWin::FitRepresentationBox() {
-    // Wide enough for every standard name and every entry shown ("Nyquist Impedance" whole), never
-    // narrower than the toolbar's design.
+    // Wide enough for every entry the graph's files offer ("Nyquist Impedance" whole), never narrower
+    // than the toolbar's design: the box keeps its width while the user goes through its entries.
     const QFontMetrics metrics = cmboRepresentation->fontMetrics();
     int text = 0;
-    const TGraphRepresentationManager& standard = StandardRepresentations();
-    for (int i = 0; i < standard.Count(); ++i)
-        text = std::max(text,
-                        metrics.horizontalAdvance(platform::FromWin1252(standard.GetRepresentation(i).Name)));
     for (int i = 0; i < cmboRepresentation->count(); ++i)
         text = std::max(text, metrics.horizontalAdvance(cmboRepresentation->itemText(i)));
     QStyleOptionComboBox option;
