@@ -355,6 +355,24 @@ TEST(ScreenFitFrames, AFrameIsShrunkThenMovedInsideTheArea) {
         EXPECT_EQ(platform::FittedFrame(c.Frame, decoration, c.Minimum, area), c.Fitted) << c.Frame.y();
 }
 
+// A box wanted over a chart goes straight beside it, as near as it can to where it was wanted; one that
+// hides none of the chart stays where it was wanted.
+TEST(ScreenFitFrames, AFrameWantedOverAChartMovesBesideIt) {
+    const QRect area(0, 0, 1280, 770);
+    const QRect chart(700, 200, 500, 400);
+    struct TCase {
+        QRect Wanted;
+        QRect Placed;
+    } cases[] = {
+        {{100, 100, 200, 150}, {100, 100, 200, 150}},   // off the chart: kept
+        {{750, 350, 200, 150}, {500, 350, 200, 150}},   // over its left part: to its left
+        {{1050, 400, 200, 150}, {1050, 600, 200, 150}}, // no room on its right: below it, the nearest
+        {{-50, 700, 200, 150}, {0, 620, 200, 150}},     // past the area: moved inside
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(platform::FrameNear(c.Wanted, chart, area), c.Placed) << RectText(c.Wanted);
+}
+
 // The analysis window is a tool window of the main window (in front of it, not modal) and stays shown
 // after the points selection's OK; its pages show variable names as written; the run dialog shows its
 // columns whole; the channel arrows of the current values choose the channel.
