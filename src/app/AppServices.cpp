@@ -32,6 +32,7 @@
 #include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/Services.h"
+#include "graphs/windows/ui/AnalysisTargets.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/WarnSurf.h"
@@ -75,6 +76,15 @@ analysis::TAnalysisPageFactory SimulationPage(simulation::TSimulationSession& si
     return [&simulation](analysis::TAnalysisSession& session, QWidget* parent) {
         return Make(session, simulation, parent);
     };
+}
+
+// Where the active graph is on the screen (empty when none is shown): the windows asking about its
+// points keep off it.
+QRect ActiveGraphArea(TProgram& program) {
+    const QWidget* graph =
+        graphs::TGraphAnalysisTarget::GraphOf(program.AnalysisSession().Targets().ActiveGraph());
+    if (!graph || !graph->isVisible()) return {};
+    return QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
 }
 
 } // namespace
@@ -127,7 +137,9 @@ void InstallServices(TProgram& program) {
     graphSeams.FileRunning.Bind(&experiments::IsFileOfRun);
     graphSeams.GraphChange.Bind(&experiments::UpdateGraphToolbar);
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
-    graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
+    graphSeams.PointsSelection.Bind([&program](graphs::TTrace* trace, bool allowAll) {
+        return graphs::ShowPointsSelection(trace, allowAll, ActiveGraphArea(program));
+    });
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
     // The analysis menu's entries closed by the program's mode and build switches.

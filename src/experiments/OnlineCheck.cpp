@@ -479,7 +479,8 @@ bool TInternetManager::DefineWebURL() {
     return previous;
 }
 
-bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news) {
+bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news,
+                                  std::string* failure) {
     return foundation::Guarded(kOnlineCheckClass, "GetIniFile", {}, false, [&] {
         update = TUpdateInfo{};
         news = TNewsInfo{};
@@ -521,6 +522,7 @@ bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInf
             return true;
         }
         if (showErrors) foundation::MsgBoxW("Cannot find " + file, "Warning");
+        if (failure) *failure = reason.empty() ? "Cannot find " + file : reason;
         return false;
     });
 }
@@ -618,8 +620,12 @@ void TInternetManager::ShowNewsletter() {
         RunRequest([](IOnlineCheckWindows* w) { w->OpenNewsletterWindow(); },
                    [&] {
                        DefineWebURL();
-                       if (GetIniFile(false, UpdateInfo, NewsInfo) && Windows)
+                       std::string failure;
+                       if (!Windows) return;
+                       if (GetIniFile(false, UpdateInfo, NewsInfo, &failure))
                            Windows->ShowNewsletterPage(NewsInfo);
+                       else
+                           Windows->ShowNewsletterFailure(failure.empty() ? "download failed" : failure);
                    });
     });
 }

@@ -89,6 +89,9 @@ public:
     virtual void OpenNewsletterWindow() = 0;
     // Shows the page of info in the newsletter window (opening it when needed).
     virtual void ShowNewsletterPage(const TNewsInfo& info) = 0;
+    // The newsletter cannot be had (the reason, as "internet connection failed"): the open window says
+    // so instead of waiting on.
+    virtual void ShowNewsletterFailure(const std::string& /*reason*/) {}
     // Brings an open newsletter window up; false when none is open.
     virtual bool ShowExistingNewsletter() = 0;
     virtual void CloseNewsletterWindow() = 0;
@@ -122,7 +125,7 @@ public:
     // Probes the servers once (until one answers); the previous "site found" state.
     bool DefineWebURL();
     // Downloads the version file (or takes the fallback file) and reads both records.
-    bool GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news);
+    bool GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news, std::string* failure = nullptr);
     // The main-thread half of the start-up check (message MsgOnlineCheckDone).
     void ThreadCompletion();
     // Help > "Check for Updates..." and Help > "Newsletter...".

@@ -22,6 +22,11 @@ namespace lu::foundation {
 
 inline constexpr const char* kOptionsFileName = "OndrixLuvenor.ini";
 inline constexpr const char* kOptionsSoftwareVersion = "5.56";
+// The program's release date, one for every place that shows or writes it (the About window, the print
+// page's comment, the "Info" of the graph layout files).
+inline constexpr uint16_t kSoftwareReleaseYear = 2014;
+inline constexpr uint8_t kSoftwareReleaseMonth = 8;
+inline constexpr uint8_t kSoftwareReleaseDay = 26;
 // The address of a new user's first run: the simulated instruments answer there.
 inline constexpr const char* kDefaultInstrumentAddress = "127.0.0.1";
 

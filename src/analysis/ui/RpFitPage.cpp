@@ -2,7 +2,9 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "analysis/LinearRegression.h"
 #include "analysis/RpFit.h"
@@ -40,6 +42,25 @@ TNumEdit* RpNumEdit(QWidget* parent, const char* name, double value) {
     edit->SetMinValue(-1e9);
     edit->SetValueNoBeep(value);
     return edit;
+}
+
+// Of several marked zones, those wholly in open circuit (nothing to fit) are left out of the choice,
+// as long as another zone stays.
+void OfferFittableZones(graphs::TTrace& model, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                        int potentialColumn, int currentColumn) {
+    const auto zones = model.SelectionGroupDataRanges();
+    if (zones.size() < 2) return;
+    std::vector<bool> keep;
+    for (const auto& [first, last] : zones) {
+        int32_t lastOcv = -1;
+        double ecorr = 0;
+        keep.push_back(FindEcorr(header, rec, potentialColumn, currentColumn, first, last, lastOcv, ecorr) !=
+                       kRpEcorrOcvOnly);
+    }
+    if (std::find(keep.begin(), keep.end(), true) == keep.end() ||
+        std::find(keep.begin(), keep.end(), false) == keep.end())
+        return;
+    model.KeepSelectionGroups(keep);
 }
 
 } // namespace
@@ -124,13 +145,25 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTra
                 ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone,
                                graphs::kProcessNone);
             }
-            if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) return false;
+            // A refused zone leaves the marked zones as they were, so that the next Calculate asks again.
+            const graphs::TTrace::TMarkedSelection marked = model.SaveMarkedSelection();
+            const auto putBack = [&] {
+                if (model.MarkedPoints == marked.Points) return;
+                model.RestoreMarkedSelection(marked);
+                graph->RefreshMarks();
+            };
+            OfferFittableZones(model, header, rec, ewe, current);
+            if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) {
+                putBack();
+                return false;
+            }
             int32_t first = points.front().DataIndex, last = points.back().DataIndex;
             double ecorr = 0;
             std::string message;
             const graphs::TTraceParams shown = trace->GetInfo();
             if (!NarrowRpRange(header, rec, shown.XVar, shown.YVar, ewe, current, neRange_RP->Value() / 1000,
                                fileName, ecorr, first, last, message)) {
+                putBack();
                 foundation::MsgBoxW(message, foundation::kProductCaption);
                 return false;
             }

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -65,6 +66,9 @@ namespace {
 const char* const kCleared = "....";
 constexpr int kMouseModeSelection = 2;
 constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
+// How far the window manager and the screen fit may shift a window the program placed (its frame's
+// decoration at most).
+constexpr int kPlacementSlack = 48;
 const char* const kPositionSection = "Position";
 
 std::string AnalysisIniFileName() {
@@ -255,13 +259,14 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
              OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
                       screen.height()));
         // Where the user last left it, else beside the data it asks to select.
-        FPlaceBesideGraph = !ini.ValueExists(kPositionSection, "AnalysisFrm_Left") &&
-                            !ini.ValueExists(kPositionSection, "AnalysisFrm_Top");
+        FUserPlaced = ini.ValueExists(kPositionSection, "AnalysisFrm_Left") ||
+                      ini.ValueExists(kPositionSection, "AnalysisFrm_Top");
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
             ReadAnalysisToolSettings(tool, ini, Session.Settings);
     } catch (const std::exception&) {
         move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
     }
+    FPlacedAt = pos();
     FToolShown.fill(false);
     Session.Stop.Reset();
     Session.CvFitRunning = false;
@@ -323,6 +328,8 @@ void TTeeAnalysisFrm::ClearResultLabels() {
 }
 
 void TTeeAnalysisFrm::ResizeToPage(int tool) {
+    // A place the user chose stays the user's; the screen fit below is the program's own move.
+    if (isVisible() && MovedByUser()) FUserPlaced = true;
     // Only the shown page counts in the pages' size: the others are ignored, so that a short page
     // does not open as tall as the tallest one.
     for (int i = 0; i < Notebook1->count(); ++i)
@@ -342,14 +349,23 @@ void TTeeAnalysisFrm::ResizeToPage(int tool) {
     const bool scrolls = screen && height + titleBar > screen->availableGeometry().height();
     resize(width + (scrolls ? sbPages->verticalScrollBar()->sizeHint().width() : 0), height);
     platform::FitWindowToScreen(this);
+    FPlacedAt = pos();
+}
+
+bool TTeeAnalysisFrm::MovedByUser() const {
+    // The window manager may still shift a window the program placed by its frame's decoration, and
+    // the screen fit by a few pixels: a move the user made goes further.
+    const QPoint moved = pos() - FPlacedAt;
+    return std::abs(moved.x()) > kPlacementSlack || std::abs(moved.y()) > kPlacementSlack;
 }
 
 void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
-    if (!FPlaceBesideGraph) return;
-    FPlaceBesideGraph = false;
+    if (isVisible() && MovedByUser()) FUserPlaced = true;
+    if (FUserPlaced) return;
     const QWidget* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
     platform::PlaceWindowBeside(this, QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()));
+    FPlacedAt = pos();
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
@@ -426,8 +442,10 @@ void TTeeAnalysisFrm::WriteToolSettings() {
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
             if (ToolShown(tool) && GetToolSettings(tool))
                 WriteAnalysisToolSettings(tool, ini, Session.Settings);
-        ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
-        ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+        if (FUserPlaced || MovedByUser()) {
+            ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
+            ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+        }
         ini.UpdateFile();
     } catch (const std::exception&) {
     }

@@ -76,8 +76,11 @@ private:
     bool FCalculating = false;
     bool FMinimizing = false;   // a page's Minimize runs (and may let messages through)
     std::string SaveFailedFile; // the fit results file whose failed save was last told
-    // No place saved yet: the window goes beside the active graph when it is first shown.
-    bool FPlaceBesideGraph = false;
+    // Where the window opens: where the user put it (now, or in an earlier session, as saved), else
+    // beside the active graph each time a page is opened. Only a place the user chose is saved.
+    bool FUserPlaced = false;
+    QPoint FPlacedAt; // where the program last put it
+    bool MovedByUser() const;
     void PlaceBesideActiveGraph();
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);

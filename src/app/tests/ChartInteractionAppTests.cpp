@@ -82,6 +82,8 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     graphs::TChartTrace* t = g->Traces()->SelectedTrace();
     ASSERT_NE(t, nullptr);
     graphs::TTrace& m = t->ModelTrace();
+    // "Show :" is ready for the cycles at once, as its graph style opened the file.
+    EXPECT_TRUE(window->chkCycleLoopSelection->isEnabled()) << "the CV file has cycles";
     const int n = m.Main.Count();
     ASSERT_GT(n, 100);
     g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
@@ -140,7 +142,6 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     g->ClearCursorsAndTools();
 
     // "Show :" steps through the cycles of the CV.
-    window->UpdateCycleLoopControls();
     ASSERT_TRUE(window->chkCycleLoopSelection->isEnabled()) << "the CV file has cycles";
     EXPECT_EQ(window->cmboCycleLoopSelection->itemText(0), "cycle");
     window->chkCycleLoopSelection->click();

@@ -4,7 +4,9 @@
 #include "AppFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTest>
 #include <filesystem>
 #include <qcustomplot.h>
@@ -16,6 +18,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 
@@ -134,6 +137,47 @@ TEST_F(ChartSelectionApp, RemovingTheChosenTraceChoosesTheFirstLeft) {
     EXPECT_TRUE(g->DataChart2D()->hasPlottable(A->Plottable()));
     ASSERT_EQ(Boxes.Texts().size(), 1u);
     EXPECT_EQ(Boxes.Texts()[0], "Remove b.kxr Ewe vs. time trace ?");
+}
+
+// A CV of three cycles opened from the File menu: "Show :" is ready at once (no click on the trace
+// first), and one cycle shown takes the Y axis to its own currents.
+TEST_F(AppTest, ACvOpenedFromTheMenuIsReadyToShowOneCycle) {
+    Start();
+    ShowMainWindow();
+    constexpr int kCvCurrent = 8;
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Cycle k (0, 1, 2) sweeps Ewe up and down with a current of amplitude k + 1 mA.
+    Tmp.WriteFile(
+        "data/cv3.kxr",
+        graphs::test::DataFileBytes({kSelTime, kSelEwe, kCvCurrent, kSelCycle}, 120, 6, [](int v, int i) {
+            const int cycle = i / 40, k = i % 40;
+            const double e = k < 20 ? 0.01 * k : 0.4 - 0.01 * k;
+            if (v == kSelCycle) return static_cast<double>(cycle);
+            if (v == kSelTime) return static_cast<double>(i);
+            return v == kSelEwe ? e : (cycle + 1) * (k < 20 ? 1.0 : -1.0) * e / 0.2;
+        }));
+    const int files = LoadDataFileFromMenu(Tmp.Root() + "data/cv3.kxr", [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(kSelEwe, kCvCurrent, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    });
+    ASSERT_EQ(files, 1);
+    Pump(50);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(Tmp.Root() + "data/cv3.kxr");
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = window->GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(window->chkCycleLoopSelection->isEnabled()) << "the file has three cycles";
+    EXPECT_EQ(window->cmboCycleLoopSelection->currentText(), "cycle");
+    QCustomPlot* chart = g->DataChart2D();
+    ASSERT_GT(chart->yAxis->range().upper, 2.5);
+    window->chkCycleLoopSelection->click();
+    ASSERT_EQ(g->Traces()->SelectedTrace()->GetInfo().HLightSel, 2);
+    window->neCycleLoopSelection->setValue(window->neCycleLoopSelection->minimum());
+    Pump(20);
+    EXPECT_LT(chart->yAxis->range().upper, 1.5) << "the first cycle's currents reach 1 mA";
+    EXPECT_GT(chart->yAxis->range().upper, 0.9);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace lu::app::test

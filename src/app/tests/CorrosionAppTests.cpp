@@ -40,6 +40,8 @@
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -222,6 +224,66 @@ TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
         EXPECT_NEAR(LeadingNumber(rp->lbEcorr_RP), 100, 1e-3) << run;
         Boxes.Clear();
     }
+}
+
+// Points marked in several zones: Rp Fit offers only the zones it can fit (not the open-circuit rest),
+// and a zone it refuses leaves the zones marked, so that the next Calculate asks again.
+TEST_F(AppTest, RpFitOffersTheZonesItCanFitAndAsksAgainAfterARefusal) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // A rest at 0.1 V (points 0 .. 49), then E rises from 0.05 to 0.25 V and falls back to 0.05 V with
+    // I = 10 (E - 0.1) mA.
+    std::vector<std::vector<double>> columns(4);
+    for (int i = 0; i < 451; ++i) {
+        const bool rest = i < 50;
+        const double e = rest ? 0.1 : i <= 250 ? 0.05 + 0.001 * (i - 50) : 0.25 - 0.001 * (i - 250);
+        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
+        columns[1].push_back(i);
+        columns[2].push_back(e);
+        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
+    }
+    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/zones.kxr", {1, 4, 6, 8}, columns, false));
+    ShowFileWithAxes(Tmp.Root() + "data/", "zones.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
+    graphs::TTrace& trace = g->Traces()->At(0)->ModelTrace();
+    std::vector<std::string> offered; // the zone count each choice showed
+    bool accept = true;
+    auto& run = graphs::GraphModelServices().PointsSelectionForm;
+    run.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
+        offered.push_back(dialog.Label1->text().toStdString());
+        (accept ? dialog.btOK : dialog.btCancel)->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+
+    // Around Ecorr: the rest, the rising and the falling sweep; the rest is not offered.
+    ASSERT_TRUE(trace.SelectPointsInRect({100, 100, 0.08, 0.12, -0.25, 0.25}));
+    ASSERT_EQ(trace.CountSelectionGroups(false), 3);
+    frm->btCalculate->click();
+    EXPECT_EQ(offered, std::vector<std::string>{"/ 2"});
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
+    Boxes.Clear();
+
+    // Above Ecorr only: the zone chosen is refused, and the next Calculate asks again.
+    offered.clear();
+    ASSERT_TRUE(trace.SelectPointsInRect({100, 100, 0.12, 0.2, 0.1, 1.1}));
+    ASSERT_EQ(trace.CountSelectionGroups(false), 2);
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot find Ecorr into ", 0), 0u) << Boxes.Texts()[0];
+    EXPECT_EQ(trace.CountSelectionGroups(false), 2);
+    accept = false;
+    frm->btCalculate->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"/ 2", "/ 2"}));
+    run.Unbind();
+    frm->close();
+    QApplication::processEvents();
+    Boxes.Clear();
 }
 
 TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {

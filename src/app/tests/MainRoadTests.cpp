@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -542,6 +543,39 @@ TEST_F(MainRoad, AnUnreadableDataFileIsToldOnceWithItsReason) {
     EXPECT_NE(texts.front().find(bad), std::string::npos) << texts.front();
     EXPECT_NE(texts.front().find("Unknown variable id 999"), std::string::npos) << texts.front();
     EXPECT_EQ(graphs::GraphWinManager().FindFileWin(bad), nullptr);
+}
+
+// Remove waits for the end of the run: disabled while the experiment runs, enabled again after it.
+TEST_F(MainRoad, RemoveIsDisabledWhileTheExperimentRuns) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(101));
+    browser.ForceSelection(5);
+    auto* remove = Find<QToolButton>(&form, "btnRemove");
+    EXPECT_TRUE(remove->isEnabled());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/remove.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(remove->isEnabled());
+    Pump(1200); // a pass of the run state
+    EXPECT_FALSE(remove->isEnabled());
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(50.0), 0);
+    Find<QPushButton>(&form, "sbtnStop")->click();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000));
+    Pump(1200);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -633,6 +635,67 @@ TEST_F(NewUserApp, ADataFileCutInsideItsPointsSaysOnceHowManyPointsWereRead) {
                   graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int, int i) { return i; }));
     LoadDataFileFromMenu(Tmp.Root() + "data/whole.kxr");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The representation box shows every entry whole ("Nyquist Impedance", not "Nyquist Impedan").
+TEST_F(NewUserApp, TheRepresentationBoxShowsWholeNames) {
+    const auto spectrum = [](int v, int i) { return v == kNuReZ ? 100.0 + i : 0.5 * i; };
+    graphs::TTeeGraphWin* window = ShowFile("peis.kxr", kNuReZ, kNuMinusImZ, spectrum, 20);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->GetGraph(1)->ApplyRepresentationByName("Nyquist Impedance"));
+    window->FillRepresentationList();
+    Pump(20);
+    QComboBox* box = window->cmboRepresentation;
+    ASSERT_EQ(box->currentText(), "Nyquist Impedance");
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i)
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width())
+            << box->itemText(i).toStdString();
+    // The row keeps the cycle controls in view beside it.
+    EXPECT_TRUE(window->sbMore->isVisible());
+    for (auto* ext : window->ToolBarGraphRow2->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(ext->isVisible());
+    Boxes.Clear();
+}
+
+// Add Graph on a graph that shows a CV after an impedance file: the new graph takes the companion of
+// what the graph shows now (Ewe against time), with no refusal about impedance variables and no file
+// selection.
+TEST_F(NewUserApp, AddGraphOnACvShownAfterAnImpedanceFileWarnsOfNothing) {
+    const auto spectrum = [](int v, int i) {
+        const double a = 3.14159265358979 * i / 60.0;
+        return v == kNuReZ ? 225.0 - 125.0 * std::cos(a) : 125.0 * std::sin(a);
+    };
+    graphs::TTeeGraphWin* window = ShowFile("peis.kxr", kNuReZ, kNuMinusImZ, spectrum, 61);
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_TRUE(g->ApplyRepresentationByName("Nyquist Impedance"));
+    constexpr int kCurrent = 8;
+    Tmp.WriteFile("data/cv.kxr",
+                  graphs::test::DataFileBytes({kNuTime, kNuEwe, kCurrent}, 80, 6, [](int v, int i) {
+                      const double e = i < 40 ? 0.01 * i : 0.8 - 0.01 * i;
+                      return v == kNuTime ? i : v == kNuEwe ? e : e - 0.2;
+                  }));
+    g->ClearTraces(false);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cv.kxr", kNuEwe, kCurrent), nullptr);
+    int selections = 0;
+    graphs::GraphWinManager().ShowLegendModal = [&](graphs::TLegendWin&) {
+        ++selections;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    g->mnuAddGraphClick();
+    graphs::GraphWinManager().ShowLegendModal = nullptr;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(selections, 0);
+    graphs::TTeeGraph* added = window->GetGraph(2);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->TraceCount(), 1);
+    EXPECT_EQ(added->Traces()->At(0)->GetInfo().XVar, kNuTime);
+    EXPECT_EQ(added->Traces()->At(0)->GetInfo().YVar, kNuEwe);
+    Boxes.Clear();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "datafiles/LogHistory.h"
+#include "experiments/ui/AboutForm.h"
 #include "foundation/LuFormat.h"
 #include "graphs/windows/PrintLayout.h"
 #include "graphs/windows/Services.h"
@@ -288,6 +289,30 @@ TEST_F(PrintAndReportApp, PrintPageIsLaidOutAtThePrintersResolutionAndKeepsTheCh
     });
     EXPECT_TRUE(graphs::PrintChoices().Log);
     graphs::PrintChoices() = {};
+}
+
+// One release date: the About window's, and the same under the version on the print page.
+TEST_F(PrintAndReportApp, TheAboutWindowAndThePrintPageGiveOneReleaseDate) {
+    Start();
+    ShowMainWindow();
+    experiments::TfLuAbout about;
+    about.show();
+    Pump(20);
+    const QString release = about.findChild<QLabel*>("lblrelease")->text();
+    EXPECT_EQ(release, "released on August 26, 2014");
+    about.close();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/r.kxr", graphs::test::DataFileBytes({4, 6}, 20, kPrintCvCode, [](int var, int i) {
+                      return var == 4 ? i : 0.01 * i;
+                  }));
+    ShowFileWithAxes("", Tmp.Root() + "data/r.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    QString comment;
+    RunChartItem<graphs::TTeePrintFrm>(
+        g, "mnuPrint", [&](graphs::TTeePrintFrm& w) { comment = w.EditorComments->toPlainText(); });
+    EXPECT_TRUE(comment.endsWith("\n" + release)) << comment.toStdString();
+    Boxes.Clear();
 }
 
 } // namespace

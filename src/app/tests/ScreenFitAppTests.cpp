@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -359,6 +360,24 @@ TEST(ScreenFitFrames, AFrameIsShrunkThenMovedInsideTheArea) {
         EXPECT_EQ(platform::FittedFrame(c.Frame, decoration, c.Minimum, area), c.Fitted) << c.Frame.y();
 }
 
+// A box wanted over a chart goes straight beside it, as near as it can to where it was wanted; one that
+// hides none of the chart stays where it was wanted.
+TEST(ScreenFitFrames, AFrameWantedOverAChartMovesBesideIt) {
+    const QRect area(0, 0, 1280, 770);
+    const QRect chart(700, 200, 500, 400);
+    struct TCase {
+        QRect Wanted;
+        QRect Placed;
+    } cases[] = {
+        {{100, 100, 200, 150}, {100, 100, 200, 150}},   // off the chart: kept
+        {{750, 350, 200, 150}, {500, 350, 200, 150}},   // over its left part: to its left
+        {{1050, 400, 200, 150}, {1050, 600, 200, 150}}, // no room on its right: below it, the nearest
+        {{-50, 700, 200, 150}, {0, 620, 200, 150}},     // past the area: moved inside
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(platform::FrameNear(c.Wanted, chart, area), c.Placed) << RectText(c.Wanted);
+}
+
 // The analysis window is a tool window of the main window (in front of it, not modal) and stays shown
 // after the points selection's OK; its pages show variable names as written; the run dialog shows its
 // columns whole; the channel arrows of the current values choose the channel.
@@ -561,9 +580,9 @@ TEST_F(ScreenFitApp, MessageBoxesAndDialogsOpenCentredOverTheirWindow) {
     Boxes.Clear();
 }
 
-// On a fresh profile the analysis window opens where it hides the least of the active graph; moved by
-// the user, it opens there again.
-TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphAndWhereTheUserLeftIt) {
+// The analysis window opens where it hides the least of the active graph each time a page opens (also
+// after another page was opened and closed); moved by the user, it opens there again.
+TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphUnlessTheUserMovedIt) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     ASSERT_NE(ShowScreenFitFile(), nullptr);
@@ -571,28 +590,41 @@ TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphAndWhereTheUserLeftIt) {
     Pump(50);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
     const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    const auto besideGraph = [&](analysis::TTeeAnalysisFrm* frm) -> std::string {
+        const QRect frame = frm->frameGeometry();
+        if (Covered(frame, graphRect) <=
+            LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) + 8 * frame.height())
+            return {};
+        return RectText(frame) + " over the graph at " + RectText(graphRect);
+    };
     analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolPeakAnalysis);
     ASSERT_NE(frm, nullptr);
-    const QRect frame = frm->frameGeometry();
     EXPECT_EQ(ScreenFitFault(frm), "");
-    EXPECT_LE(Covered(frame, graphRect),
-              LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) + 8 * frame.height())
-        << RectText(frame) << " over the graph at " << RectText(graphRect);
+    EXPECT_EQ(besideGraph(frm), "") << "Peak Analysis";
     frm->close();
     Pump(20);
-    // Once placed, it opens where it was.
-    frm = OpenTool(foundation::kToolPeakAnalysis);
+    // Never moved: the next pages open beside the graph again, whatever their size.
+    for (int tool : {foundation::kToolZfit, foundation::kToolZsim, foundation::kToolLinearFit}) {
+        frm = OpenTool(tool);
+        ASSERT_NE(frm, nullptr);
+        EXPECT_EQ(besideGraph(frm), "") << analysis::kAnalysisPageCaptions[tool];
+    }
+    frm->close();
+    Pump(20);
+    frm = OpenTool(foundation::kToolZfit);
     ASSERT_NE(frm, nullptr);
-    EXPECT_EQ(frm->pos(), frame.topLeft());
-    frm->close();
+    EXPECT_EQ(besideGraph(frm), "") << "Z Fit after a close";
+    // Moved by the user: kept while it is open and the next time it opens.
+    const QPoint moved = frm->pos().x() < 150 ? QPoint(200, 100) : QPoint(20, 30);
+    frm->move(moved);
     Pump(20);
     frm = OpenTool(foundation::kToolPeakAnalysis);
-    frm->move(30, 40);
+    EXPECT_EQ(frm->pos(), moved);
     frm->close();
     Pump(20);
     frm = OpenTool(foundation::kToolZsim);
     ASSERT_NE(frm, nullptr);
-    EXPECT_EQ(frm->pos(), QPoint(30, 40));
+    EXPECT_EQ(frm->pos(), moved);
     frm->close();
     Boxes.Clear();
 }
@@ -646,29 +678,72 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     EXPECT_LE((box.Frame.center() - form.frameGeometry().center()).manhattanLength(), 60)
         << RectText(box.Frame) << " over " << RectText(form.frameGeometry());
 
-    // The tool window on every page: the first one beside the graph.
+    // The tool window on every page beside the graph, then again after it was closed (never moved),
+    // and the zone choice of Rp Fit off the graph too.
     form.Browser()->ForceSelection(5); // the technique beside its graph
     Pump(50);
     graph = graphs::GraphWinManager().GetActiveGraph();
     const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
-    bool first = true;
+    const auto besideGraph = [&](const QRect& frame, const QRect& hidden) -> std::string {
+        if (Covered(frame, hidden) <=
+            LeastCovered(frame.size(), hidden, form.screen()->availableGeometry()) + 8 * frame.height())
+            return {};
+        return RectText(frame) + " over the graph at " + RectText(hidden);
+    };
+    const auto openFramed = [&](int tool) {
+        analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
+        if (frm) settle(frm);
+        return frm;
+    };
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
         if (Program->ToolOffer().SwitchedOff(tool)) continue;
-        analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
+        analysis::TTeeAnalysisFrm* frm = openFramed(tool);
         ASSERT_NE(frm, nullptr) << tool;
-        settle(frm);
         const char* caption = analysis::kAnalysisPageCaptions[tool];
         EXPECT_EQ(ScreenFitFault(frm), "") << caption;
         EXPECT_TRUE(frm->btClose->isVisible()) << caption;
-        if (first) {
-            const QRect frame = frm->frameGeometry();
-            EXPECT_LE(Covered(frame, graphRect),
-                      LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) +
-                          8 * frame.height())
-                << RectText(frame) << " over the graph at " << RectText(graphRect);
-            first = false;
-        }
+        EXPECT_EQ(besideGraph(ShownFrame(frm), graphRect), "") << caption;
     }
+    analysis::AnalysisWindow()->close();
+    Pump(50);
+    for (int closed : {int{foundation::kToolPeakAnalysis}, int{foundation::kToolZfit}}) {
+        for (int tool :
+             {closed, int{foundation::kToolZfit}, int{foundation::kToolZsim}, int{foundation::kToolRpFit}}) {
+            analysis::TTeeAnalysisFrm* frm = openFramed(tool);
+            ASSERT_NE(frm, nullptr) << tool;
+            EXPECT_EQ(besideGraph(ShownFrame(frm), graphRect), "")
+                << analysis::kAnalysisPageCaptions[tool] << " after "
+                << analysis::kAnalysisPageCaptions[closed] << " was closed";
+        }
+        if (closed == foundation::kToolZfit) break;
+        analysis::AnalysisWindow()->close();
+        Pump(50);
+    }
+    // Rp Fit asks which zone of a graph's trace: its box, framed, keeps off that graph too.
+    graphs::TChartTrace* shown = ShowScreenFitFile();
+    ASSERT_NE(shown, nullptr);
+    graph = graphs::GraphWinManager().GetActiveGraph();
+    const QRect markedRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    analysis::TTeeAnalysisFrm* rp = analysis::AnalysisWindow();
+    QApplication::setActiveWindow(rp);
+    Pump(50);
+    QRect zoneBox;
+    auto& run = graphs::GraphModelServices().PointsSelectionForm;
+    run.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
+        settle(&dialog);
+        zoneBox = ShownFrame(&dialog);
+        dialog.findChild<QPushButton*>("btCancel")->click();
+        return false;
+    });
+    // The mouse left on the graph (the user pressed Calculate from the keyboard).
+    QCursor::setPos(markedRect.center());
+    Pump(20);
+    graphs::GraphModelServices().PointsSelection.Get()(&shown->ModelTrace(), false);
+    run.Unbind();
+    ASSERT_TRUE(zoneBox.isValid());
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(zoneBox)) << RectText(zoneBox);
+    EXPECT_EQ(besideGraph(zoneBox, markedRect), "") << "the zone choice";
     analysis::AnalysisWindow()->close();
     Pump(20);
     Boxes.Clear();

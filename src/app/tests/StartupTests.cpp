@@ -211,5 +211,28 @@ TEST_F(AppTest, TheNewsletterWindowOpensAtTheBottomRightCorner) {
     windows->CloseNewsletterWindow();
 }
 
+// Help > Newsletter... without a web server or an installed page: the window says why instead of
+// staying on "LOADING".
+TEST_F(AppTest, TheNewsletterWindowSaysWhyThereIsNoPage) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* item = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == "Newsletter...") item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Pump(50);
+    auto* windows = dynamic_cast<experiments::TOnlineCheckWindows*>(form.OnlineCheckWindows());
+    ASSERT_NE(windows, nullptr);
+    experiments::TfNewsLetter* news = windows->Newsletter();
+    ASSERT_NE(news, nullptr);
+    auto* waiting = news->findChild<QLabel*>("pnlWaiting");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->text(), "internet connection failed");
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    windows->CloseNewsletterWindow();
+}
+
 } // namespace
 } // namespace lu::app::test

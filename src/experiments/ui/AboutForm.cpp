@@ -12,7 +12,9 @@
 
 #include "experiments/OnlineCheck.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuDurations.h"
 #include "foundation/LuException.h"
+#include "foundation/OptionsFile.h"
 
 namespace lu::experiments {
 
@@ -72,7 +74,10 @@ TfLuAbout::TfLuAbout(QWidget* parent) : QDialog(parent) {
 void TfLuAbout::showEvent(QShowEvent* event) {
     try {
         lblversion->setText(QStringLiteral("v5.56"));
-        lblrelease->setText(QStringLiteral("released on August 26, 2014"));
+        lblrelease->setText(QString::fromStdString(
+            "released on " + foundation::DateToLongText(foundation::kSoftwareReleaseYear,
+                                                        foundation::kSoftwareReleaseMonth,
+                                                        foundation::kSoftwareReleaseDay)));
         lblRegistered->setVisible(!foundation::AsciiMicro.load());
         findChild<QPushButton*>(QStringLiteral("lwwwVr"))->setToolTip(QString::fromStdString(WebBaseURL()));
     } catch (...) {

@@ -223,6 +223,8 @@ void TBrowser::GetMenusEnabled(bool& add, bool& move, bool& connected, bool& rem
         remove = ((s.Kind == browsernode::Techniques || s.Kind == browsernode::Technique) && techniques) ||
                  (s.Kind == browsernode::Device && connected) ||
                  (s.Kind == browsernode::Experiment && BrowserOption()) || s.Kind == browsernode::Channel;
+        // Nothing of a running experiment can be removed: Remove waits for the run's end.
+        remove = remove && !s.Experiment->IsRunning();
     });
 }
 

@@ -185,7 +185,10 @@ void TfMainForm::BuildWidgets() {
     TimerRunState->setObjectName(QStringLiteral("TimerRunState"));
     TimerRunState->setInterval(1000);
     connect(TimerRunState, &QTimer::timeout, this, [this] {
-        if (FBrowser) FBrowser->FollowRunState();
+        if (FBrowser) {
+            FBrowser->FollowRunState();
+            TreeViewChange();
+        }
         FollowCurValues();
     });
 }
@@ -344,6 +347,7 @@ void TfMainForm::FormCreate() {
         connect(sbtnRun, &QPushButton::clicked, this, [this] {
             FBrowser->Run();
             UpdateTile();
+            TreeViewChange();
             if (CurValues) CurValues->UpdateValues(true);
         });
         connect(sbtnStop, &QPushButton::clicked, this, [this] { FBrowser->Stop(); });

@@ -18,6 +18,7 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/ScreenFit.h"
 
 namespace lu::experiments {
@@ -191,17 +192,30 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
             const QPointer<TfNewsLetter> alive(this);
             std::string reason;
             const bool fetched = FetchUrl(info.Url, body, reason);
-            if (!alive || !fetched) return;
+            if (!alive) return;
+            if (!fetched) {
+                ShowFailure(reason);
+                return;
+            }
             WebBrowser1->setHtml(QString::fromUtf8(body.data(), static_cast<int>(body.size())));
         } else {
             QFile file(QString::fromStdString(info.Url));
-            if (info.Url.empty() || !file.open(QIODevice::ReadOnly)) return;
+            if (info.Url.empty() || !file.open(QIODevice::ReadOnly)) {
+                ShowFailure("Cannot find " + info.Url);
+                return;
+            }
             browser->PageFolder = QFileInfo(file).absolutePath().toStdString();
             WebBrowser1->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxDownloadBytes))));
         }
         pnlWaiting->hide();
         WebBrowser1->show();
     });
+}
+
+void TfNewsLetter::ShowFailure(const std::string& reason) {
+    WebBrowser1->hide();
+    pnlWaiting->setText(platform::FromWin1252(reason));
+    pnlWaiting->show();
 }
 
 TOnlineCheckWindows::~TOnlineCheckWindows() {
@@ -226,6 +240,11 @@ void TOnlineCheckWindows::OpenNewsletterWindow() {
 void TOnlineCheckWindows::ShowNewsletterPage(const TNewsInfo& info) {
     OpenNewsletterWindow();
     Window->ShowNewsletterPage(info);
+}
+
+void TOnlineCheckWindows::ShowNewsletterFailure(const std::string& reason) {
+    OpenNewsletterWindow();
+    Window->ShowFailure(reason);
 }
 
 bool TOnlineCheckWindows::ShowExistingNewsletter() {

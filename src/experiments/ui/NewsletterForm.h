@@ -33,6 +33,8 @@ class TfNewsLetter : public QWidget {
 public:
     TfNewsLetter();
     void ShowNewsletterPage(const TNewsInfo& info);
+    // The page cannot come: the waiting panel tells why instead of "LOADING".
+    void ShowFailure(const std::string& reason);
     void SetSizeAndPlace(int height, int width);
     QTextBrowser* Browser() const { return WebBrowser1; }
     const std::string& PageUrl() const { return Url; }
@@ -55,6 +57,7 @@ public:
     void ShowUpdateWindow(const TUpdateInfo& info, bool always, uint8_t& frequency) override;
     void OpenNewsletterWindow() override;
     void ShowNewsletterPage(const TNewsInfo& info) override;
+    void ShowNewsletterFailure(const std::string& reason) override;
     bool ShowExistingNewsletter() override;
     void CloseNewsletterWindow() override;
     void SetBusyCursor(bool busy) override;

@@ -16,10 +16,6 @@ using K = EPropKind;
 
 constexpr int kLayoutVersion = 1;
 constexpr const char* kLayoutSoft = "Ondrix Luvenor";
-// The release the "Info" element names.
-constexpr int kLayoutReleaseYear = 2026;
-constexpr int kLayoutReleaseMonth = 12;
-constexpr int kLayoutReleaseDay = 1;
 
 // Colours in the platform's encoding.
 constexpr int64_t kLayoutBlack = 0;
@@ -423,9 +419,9 @@ bool TMGR::SaveToXML(const std::string& fileName) const {
         info->Attributes = {
             {QStringLiteral("Soft"), QString::fromLatin1(kLayoutSoft)},
             {QStringLiteral("Version"), QString::fromLatin1(foundation::kOptionsSoftwareVersion)},
-            {QStringLiteral("YYYY"), QString::number(kLayoutReleaseYear)},
-            {QStringLiteral("MM"), QString::number(kLayoutReleaseMonth)},
-            {QStringLiteral("DD"), QString::number(kLayoutReleaseDay)},
+            {QStringLiteral("YYYY"), QString::number(foundation::kSoftwareReleaseYear)},
+            {QStringLiteral("MM"), QString::number(foundation::kSoftwareReleaseMonth)},
+            {QStringLiteral("DD"), QString::number(foundation::kSoftwareReleaseDay)},
             {QStringLiteral("Demo"), QStringLiteral("false")},
             {QStringLiteral("Beta"), QStringLiteral("false")},
         };

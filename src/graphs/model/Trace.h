@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafiles/ColumnScan.h"
@@ -271,6 +272,19 @@ public:
     void MergeSelectionRanges();
     int CountSelectionGroups(bool countWhenNone) const;
     void HighlightSelectionGroup(int group, bool dropOthers);
+    // The data indexes of the first and last visible point of each zone of marked points, in order.
+    std::vector<std::pair<int32_t, int32_t>> SelectionGroupDataRanges() const;
+    // The marked points of the zones flagged in `keep` (zone order) stay; the others leave the selection.
+    void KeepSelectionGroups(const std::vector<bool>& keep);
+    // The marked points as they stand, to put back when an analysis refused the zone taken from them.
+    struct TMarkedSelection {
+        std::vector<int32_t> Points;
+        TTraceSeries Series;
+        uint32_t Colour = kMarkRed;
+        std::vector<uint32_t> Colours;
+    };
+    TMarkedSelection SaveMarkedSelection() const;
+    void RestoreMarkedSelection(const TMarkedSelection& saved);
     bool GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray& values2);
     bool GetAnalysisPoints(bool allowGaps, TTraceValueDynArray& points, bool& contiguous,
                            bool wholeTraceWhenNone);

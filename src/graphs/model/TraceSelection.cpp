@@ -271,6 +271,55 @@ void TTrace::HighlightSelectionGroup(int group, bool dropOthers) {
     Marked.Active = !MarkedPoints.empty();
 }
 
+std::vector<std::pair<int32_t, int32_t>> TTrace::SelectionGroupDataRanges() const {
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    if (!HasSelection()) return ranges;
+    bool open = false;
+    for (size_t k = 0; k < MarkedPoints.size(); ++k) {
+        if (k > 0 && VisibleBetween(Main, MarkedPoints[k - 1], MarkedPoints[k])) open = false;
+        const int32_t t = MarkedPoints[k];
+        if (t < 0 || t >= Main.Count() || Main.IsNull(t)) continue;
+        const int32_t d = TraceToDataIndex(t);
+        if (d < 0) continue;
+        if (!open) ranges.emplace_back(d, d);
+        ranges.back().second = d;
+        open = true;
+    }
+    return ranges;
+}
+
+void TTrace::KeepSelectionGroups(const std::vector<bool>& keep) {
+    if (!HasSelection()) return;
+    std::vector<int32_t> kept;
+    TTraceSeries series;
+    std::vector<uint32_t> colours;
+    size_t zone = 0;
+    for (size_t k = 0; k < MarkedPoints.size(); ++k) {
+        if (k > 0 && VisibleBetween(Main, MarkedPoints[k - 1], MarkedPoints[k])) ++zone;
+        if (zone >= keep.size() || !keep[zone]) continue;
+        kept.push_back(MarkedPoints[k]);
+        series.Add(Marked.X[k], Marked.Y[k]);
+        colours.push_back(MarkedColourAt(static_cast<int>(k)));
+    }
+    MarkedPoints = std::move(kept);
+    Marked.X = std::move(series.X);
+    Marked.Y = std::move(series.Y);
+    Marked.Null = std::move(series.Null);
+    if (!MarkedColours.empty()) MarkedColours = std::move(colours);
+    Marked.Active = !MarkedPoints.empty();
+}
+
+TTrace::TMarkedSelection TTrace::SaveMarkedSelection() const {
+    return {MarkedPoints, Marked, MarkedColour, MarkedColours};
+}
+
+void TTrace::RestoreMarkedSelection(const TMarkedSelection& saved) {
+    MarkedPoints = saved.Points;
+    Marked = saved.Series;
+    MarkedColour = saved.Colour;
+    MarkedColours = saved.Colours;
+}
+
 bool TTrace::GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray& values2) {
     values1.clear();
     values2.clear();

@@ -98,6 +98,31 @@ QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area) {
     return *best;
 }
 
+QRect FrameNear(const QRect& wanted, const QRect& avoid, const QRect& area) {
+    const int w = std::min(wanted.width(), area.width());
+    const int h = std::min(wanted.height(), area.height());
+    const auto inside = [&](int x, int y) {
+        return QRect(FittedStart(x, w, area.x(), area.width()), FittedStart(y, h, area.y(), area.height()), w,
+                     h);
+    };
+    const QRect there = inside(wanted.x(), wanted.y());
+    if (avoid.isEmpty() || !there.intersects(avoid)) return there;
+    const QRect candidates[] = {inside(avoid.x() + avoid.width(), there.y()),
+                                inside(avoid.x() - w, there.y()),
+                                inside(there.x(), avoid.y() + avoid.height()),
+                                inside(there.x(), avoid.y() - h), FrameBeside(QSize(w, h), avoid, area)};
+    const auto hidden = [&](const QRect& r) {
+        const QRect common = r.intersected(avoid);
+        return static_cast<long long>(common.width()) * common.height();
+    };
+    const auto distance = [&](const QRect& r) { return (r.topLeft() - there.topLeft()).manhattanLength(); };
+    const QRect* best = &candidates[0];
+    for (const QRect& c : candidates)
+        if (hidden(c) < hidden(*best) || (hidden(c) == hidden(*best) && distance(c) < distance(*best)))
+            best = &c;
+    return *best;
+}
+
 QMargins WindowDecoration(const QWidget* window) {
     if (window->windowFlags() & Qt::FramelessWindowHint) return {};
     const QMargins own = KnownDecoration(window);
@@ -126,6 +151,16 @@ void PlaceWindowBeside(QWidget* window, const QRect& avoid) {
     const QMargins decoration = WindowDecoration(window);
     const QSize frame = window->size().grownBy(decoration);
     window->move(FrameBeside(frame, avoid, screen->availableGeometry()).topLeft());
+}
+
+void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid) {
+    if (!Fittable(window)) return;
+    const QScreen* screen = ScreenOf(window, centre);
+    if (!screen) return;
+    const QMargins decoration = WindowDecoration(window);
+    QRect wanted(QPoint(0, 0), window->size().grownBy(decoration));
+    wanted.moveCenter(centre);
+    window->move(FrameNear(wanted, avoid, screen->availableGeometry()).topLeft());
 }
 
 bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {

@@ -27,6 +27,11 @@ QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& m
 // above, in that order) where the area has room, else where it covers the smallest part of it.
 QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area);
 
+// Where a frame wanted at `wanted` goes in `area` to hide the least of `avoid`: where it was wanted (moved
+// inside the area) when that hides none of it, else moved straight beside it (right, left, below,
+// above) as little as it takes, else where it covers the smallest part of it.
+QRect FrameNear(const QRect& wanted, const QRect& avoid, const QRect& area);
+
 // The window manager's decoration around a top-level window: the real one once the window is framed,
 // else the one expected (see above).
 QMargins WindowDecoration(const QWidget* window);
@@ -43,6 +48,10 @@ void FitWindowToScreen(QWidget* window);
 // Puts a top-level window (not shown yet) where it hides the least of `avoid` (global coordinates) on
 // its screen, its frame inside the free area.
 void PlaceWindowBeside(QWidget* window, const QRect& avoid);
+
+// Puts a top-level window (not shown yet) with its frame centred on `centre` (global coordinates),
+// inside the free area of its screen, moved off `avoid` when that hides part of it (FrameNear).
+void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid);
 
 // Fits every top-level window as it is shown (dialogs, tool windows, the main window); menus, tool tips
 // and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted

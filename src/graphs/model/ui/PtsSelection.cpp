@@ -16,6 +16,7 @@
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ui/ScreenFit.h"
 
 namespace lu::graphs {
 
@@ -116,7 +117,7 @@ void TTeePtsSelectionFrm::showEvent(QShowEvent* event) {
     if (x() < 0) move(0, y());
 }
 
-bool ShowPointsSelection(TTrace* trace, bool allowAll) {
+bool ShowPointsSelection(TTrace* trace, bool allowAll, const QRect& avoid) {
     if (!trace) {
         foundation::MyMessageBox("No trace selected !", "Error", platform::MB_OK | platform::MB_ICONWARNING);
         return false;
@@ -130,7 +131,13 @@ bool ShowPointsSelection(TTrace* trace, bool allowAll) {
     try {
         form->Init(trace, allowAll);
         form->adjustSize();
-        form->move(QCursor::pos() - QPoint(form->width() / 2, form->height() / 2));
+        // Centred on the mouse when it is over the window the user acted in, else over that window; off
+        // the chart whose zones it highlights.
+        const QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+        const QPoint mouse = QCursor::pos();
+        const QPoint centre =
+            !owner || owner->frameGeometry().contains(mouse) ? mouse : owner->frameGeometry().center();
+        platform::PlaceWindowNear(form, centre, avoid);
         const auto run = GraphModelServices().PointsSelectionForm.Get();
         ok = run ? run(*form) : ExecForm(*form);
     } catch (...) {

@@ -4,6 +4,7 @@
 // The zone chosen so far is shown highlighted on the chart; OK drops the points of the other zones.
 // Controls keep their names as objectName.
 #include <QDialog>
+#include <QRect>
 
 class QLabel;
 class QPushButton;
@@ -42,9 +43,10 @@ private:
     bool AllowAll = false;
 };
 
-// The dialog for the trace, modal, centred on the mouse; true on OK. Without a trace: "No trace
-// selected !" and false. The modal run is GraphModelServices().PointsSelectionForm when bound (tests: the
-// form is given filled, the answer taken).
-bool ShowPointsSelection(TTrace* trace, bool allowAll);
+// The dialog for the trace, modal, centred on the mouse (over the window the user acted in) and kept off
+// `avoid` (the chart, global coordinates) where the screen has room; true on OK. Without a trace: "No
+// trace selected !" and false. The modal run is GraphModelServices().PointsSelectionForm when bound
+// (tests: the form is given filled, the answer taken).
+bool ShowPointsSelection(TTrace* trace, bool allowAll, const QRect& avoid = QRect());
 
 } // namespace lu::graphs

@@ -412,6 +412,9 @@ void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
     RefreshEnabled = true;
     Controler2D->RefreshTraceTitles();
     RefreshMarks();
+    // The axes on automatic scale follow the points shown now (one cycle's, or the whole file's again).
+    const TGraphSetup setup = Controler2D->Current();
+    RescaleFromRecord(setup);
     ReplotChart(Chart2D);
     UpdateCycleLoopSelection(selected);
 }

@@ -117,6 +117,7 @@ bool TTeeGraphWinManager::ActivateFileWindow(const std::string& fileName) {
     TTeeGraphWin* w = FindFileWin(fileName);
     if (!w || w->ContainerKind == 2) return false;
     w->BringParentToFront();
+    w->UpdateCycleLoopControls(); // the file may have grown cycles since it was shown
     return true;
 }
 

@@ -458,6 +458,15 @@ std::string TTeeGraph::RepresentationName() const {
     return StandardRepresentations().GetRepresentation(RepresentationIndex).Name;
 }
 
+std::string TTeeGraph::ShownRepresentationName() {
+    // A representation applied before other files were loaded into the graph no longer stands.
+    if (RepresentationFits(RepresentationIndex)) return RepresentationName();
+    RepresentationIndex = -1;
+    for (const TRepresentationChoice& c : RepresentationChoices())
+        if (c.Current && !c.User) return c.Name;
+    return {};
+}
+
 bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
     // A user representation of that name first; when it fails, the standard ones; failing both, the
     // file selection.
@@ -799,7 +808,11 @@ bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {
             TChartLook look;
             source->Controler()->GetChartLook(look);
             Controler2D->ApplyChartLook(look);
-            applied = ApplyRepresentationByName(CompanionRepresentationName(source->RepresentationName()));
+            // Only a companion the files can show: no refusal before the file selection opens.
+            const std::string companion = CompanionRepresentationName(source->ShownRepresentationName());
+            int index = -1;
+            if (StandardRepresentations().FindByName(companion, index) && RepresentationFits(index))
+                applied = ApplyRepresentationByName(companion);
         }
         if ((unknownTechnique || !applied) && Host) Host->ShowFileSelection(this);
     } catch (...) {

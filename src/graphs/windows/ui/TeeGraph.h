@@ -171,6 +171,9 @@ public:
     // the selection opened.
     int RepresentationIndex = -1;
     std::string RepresentationName() const;
+    // The standard representation the graph's files show now: the one last applied while its files
+    // can still show it, else the one its axes match (empty for none).
+    std::string ShownRepresentationName();
     bool ApplyRepresentationByName(const std::string& name);
     // Rebuilds the graph for a representation of the list: one trace per file (frequency
     // representations: one per frequency common to every file, as the frequency choice returns; a

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -183,6 +185,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     cmboRepresentation->setMinimumContentsLength(1);
     representationRow->addWidget(cmboRepresentation);
     cmboRepresentation->view()->setMinimumWidth(kRepresentationWidth * 2);
+    FitRepresentationBox();
     ToolBarGraphRow2->addWidget(pnlRepresentation);
     connect(cmboRepresentation, &QComboBox::activated, this, [this](int) {
         if (TTeeGraph* g = GetActiveGraph()) {
@@ -626,6 +629,8 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
                 loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
         if (!loaded) throw std::runtime_error("no graph");
+        // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
+        UpdateToolbar();
         if (const std::string cut = datafiles::CutFileWarning(fileName); !cut.empty())
             foundation::MyMessageBox(cut, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
         return true;
@@ -714,6 +719,21 @@ void TTeeGraphWin::FillRepresentationList() {
         for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
             palette.setColor(role, Qt::blue);
     cmboRepresentation->setPalette(palette);
+    FitRepresentationBox();
+}
+
+void TTeeGraphWin::FitRepresentationBox() {
+    // Wide enough for every entry the graph's files offer ("Nyquist Impedance" whole), never narrower
+    // than the toolbar's design: the box keeps its width while the user goes through its entries.
+    const QFontMetrics metrics = cmboRepresentation->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < cmboRepresentation->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(cmboRepresentation->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(cmboRepresentation);
+    const QSize box = cmboRepresentation->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(text, metrics.height()), cmboRepresentation);
+    pnlRepresentation->setFixedWidth(std::max(kRepresentationWidth, box.width()));
 }
 
 void TTeeGraphWin::SetLastScaleItem(QAction* item) {

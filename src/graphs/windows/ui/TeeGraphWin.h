@@ -147,6 +147,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The representation box as wide as its longest name (see the .cpp).
+    void FitRepresentationBox();
     void LayoutGraphs();
     void RunOnActive(int chartCommand);
     // The autoscale button repeats this item from now on, in this window and, through the user

@@ -41,10 +41,6 @@ namespace lu::graphs {
 
 namespace {
 
-// The release date written under the program's version on the page.
-constexpr uint16_t kReleaseYear = 2026;
-constexpr uint8_t kReleaseMonth = 12;
-constexpr uint8_t kReleaseDay = 1;
 constexpr int kMaxPrintedLineLength = 255;
 constexpr const char* kPdfPrinterItem = "PDF file";
 
@@ -389,7 +385,9 @@ void PrintGraph(TTeeGraph* graph) {
     } else {
         dialog.EditorComments->setPlainText(platform::FromWin1252(
             std::string("Ondrix Luvenor software, V") + foundation::kOptionsSoftwareVersion +
-            "\nreleased on " + foundation::DateToLongText(kReleaseYear, kReleaseMonth, kReleaseDay)));
+            "\nreleased on " +
+            foundation::DateToLongText(foundation::kSoftwareReleaseYear, foundation::kSoftwareReleaseMonth,
+                                       foundation::kSoftwareReleaseDay)));
     }
     dialog.BuildPreview();
     QApplication::restoreOverrideCursor();
