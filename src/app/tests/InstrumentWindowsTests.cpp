@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -370,6 +371,39 @@ TEST_F(InstrumentWindows, TheChannelMenuAppliesSelectAllAndUnselectAll) {
     Find<QAction>(pane, "mniUnselectAll")->trigger();
     e->DeviceComm().Selection().GetChannels(selected, master);
     EXPECT_TRUE(selected.empty());
+}
+
+// Removing a channel from the experiment tree: the master channel of the selection cannot go ("Cannot
+// delete channel !"), any other channel leaves the selection and the tree.
+TEST_F(InstrumentWindows, TheMasterChannelCannotBeRemovedFromTheTree) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({});
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    browser->ForceSelection(2);
+    ASSERT_TRUE(browser->SelectChannels({1, 2}, 1));
+    browser->ForceSelection(2);
+    instruments::TChannelsSelection& selection = browser->GetCurExperiment()->DeviceComm().Selection();
+    QTreeWidgetItem* device = browser->Tree()->currentItem();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->childCount(), 2);
+    auto* remove = Find<QToolButton>(&form, "btnRemove");
+
+    Boxes.Clear();
+    browser->Tree()->setCurrentItem(device->child(0)); // channel 1, the master
+    remove->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot delete channel !"});
+    EXPECT_EQ(selection.Channels(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(device->childCount(), 2);
+
+    Boxes.Clear();
+    browser->Tree()->setCurrentItem(device->child(1)); // channel 2
+    remove->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(selection.Channels(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(selection.MasterChannel(), 1);
+    EXPECT_EQ(device->childCount(), 1);
 }
 
 } // namespace
