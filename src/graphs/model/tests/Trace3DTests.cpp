@@ -234,6 +234,12 @@ TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], deep->GetAxisTitle(1) + "\t" + deep->GetAxisTitle(2) + "\t" +
                             deep->GetRefVariableLabel(kVarCycleNumber));
+    // The depth column is titled like the depth axis, process and own title included.
+    Host.Setup.Y2Axis.TitleAuto = 0;
+    Host.Setup.Y2Axis.Title = "scan";
+    ASSERT_TRUE(ComposeDataCopy(*deep, text, failure)) << failure;
+    EXPECT_EQ(text.substr(0, text.find("\r\n", text.find("\r\n") + 2)),
+              deep->GetFileName() + "\r\n" + deep->GetAxisTitle(1) + "\t" + deep->GetAxisTitle(2) + "\tscan");
     EXPECT_EQ(lines[2], "0\t0\t0");
     EXPECT_EQ(lines[3], "0.2\t24\t1");
     // A trace without depth copies two columns.
