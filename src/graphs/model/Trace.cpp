@@ -338,15 +338,20 @@ std::string TTrace::GetSelectionText() const {
     return {};
 }
 
+TAxisStyle TTrace::GetDepthAxisStyle() const {
+    TAxisStyle z;
+    if (Host)
+        z = Host->Setup.Y2Axis;
+    else
+        InitAxisStyle(z, kAxisY2);
+    return z;
+}
+
 std::string TTrace::GetAxisTitle(int axis) const {
     if (axis < 1 || axis > 3) return "?";
-    TAxisStyle xs, ys, zs;
+    TAxisStyle xs, ys;
     GetAxisStyles(xs, ys);
-    // The depth of a 3D chart is drawn where a flat chart has its right axis: it takes that axis' style.
-    if (Host)
-        zs = Host->Setup.Y2Axis;
-    else
-        InitAxisStyle(zs, kAxisY2);
+    const TAxisStyle zs = GetDepthAxisStyle();
     static const char* const fallbacks[] = {"x-axis", "y-axis", "z-axis"};
     const TAxisStyle& style = axis == 1 ? xs : axis == 2 ? ys : zs;
     const uint16_t variable = axis == 1 ? Info.XVar : axis == 2 ? Info.YVar : SliceVar;

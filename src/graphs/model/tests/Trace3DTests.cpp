@@ -249,6 +249,28 @@ TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
     EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "0.2\t24");
 }
 
+// The depth goes through the depth axis' process (the right axis style) as X and Y go through theirs; a
+// point whose depth the process cannot take is left out. A 2D trace showing a slice keeps the values read.
+TEST_F(Trace3DTest, TheDepthAxisProcessAppliesToTheDepth) {
+    namespace ec = lu::catalogue::expcode;
+    Host.Setup.Y2Axis.ProcessID = kProcessNegate;
+    TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarTime_s, ec::CV);
+    ASSERT_EQ(cv->Slices.size(), 3u);
+    EXPECT_EQ(cv->Slices[1].Z[0], -10.0);
+    EXPECT_EQ(cv->MainZ[cv->DataToTraceIndex(29)], -29.0);
+    EXPECT_EQ(cv->GetAxisTitle(3), "- time/s");
+    Host.Setup.Y2Axis.ProcessID = kProcessInverse; // 1 / time: the point at time 0 has no depth
+    ASSERT_TRUE(cv->Rebuild(true));
+    EXPECT_EQ(cv->SkippedPoints, std::vector<int32_t>{0});
+    EXPECT_DOUBLE_EQ(cv->Slices[1].Z[0], 0.1);
+    TTrace* flat = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, 0, ec::CV);
+    flat->ShowSlices(kVarTime_s, 12);
+    int shown = 0;
+    for (int t = 0; t < flat->Main.Count(); ++t)
+        shown += flat->Main.IsNull(t) ? 0 : 1;
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(Trace3DTest, DepthSizesAreOnePercentOfTheDepthAxisSpan) {
     namespace ec = lu::catalogue::expcode;
     Host.Right = {2, 12, false}; // the depth axis when the trace is rebuilt
