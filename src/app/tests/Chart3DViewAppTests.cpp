@@ -59,6 +59,10 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsTheGraphPane) {
     Pump(200);
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     QCustomPlot* chart = g->DataChart3D();
+    // The three axes are titled after their variables, the depth axis like the other two.
+    EXPECT_EQ(chart->xAxis->label(), "time/s");
+    EXPECT_EQ(chart->yAxis->label(), "Ewe/V");
+    EXPECT_EQ(chart->yAxis2->label(), "cycle number");
     chart->replot();
     // The X axis title, the lowest text of the view, is drawn whole inside the chart, near its bottom.
     const QImage image = chart->grab().toImage();

@@ -338,13 +338,24 @@ std::string TTrace::GetSelectionText() const {
     return {};
 }
 
+TAxisStyle TTrace::GetDepthAxisStyle() const {
+    TAxisStyle z;
+    if (Host)
+        z = Host->Setup.Y2Axis;
+    else
+        InitAxisStyle(z, kAxisY2);
+    return z;
+}
+
 std::string TTrace::GetAxisTitle(int axis) const {
-    if (axis != 1 && axis != 2) return "?";
+    if (axis < 1 || axis > 3) return "?";
     TAxisStyle xs, ys;
     GetAxisStyles(xs, ys);
-    const TAxisStyle& style = axis == 1 ? xs : ys;
-    const uint16_t variable = axis == 1 ? Info.XVar : Info.YVar;
-    const std::string fallback = axis == 1 ? "x-axis" : "y-axis";
+    const TAxisStyle zs = GetDepthAxisStyle();
+    static const char* const fallbacks[] = {"x-axis", "y-axis", "z-axis"};
+    const TAxisStyle& style = axis == 1 ? xs : axis == 2 ? ys : zs;
+    const uint16_t variable = axis == 1 ? Info.XVar : axis == 2 ? Info.YVar : SliceVar;
+    const std::string fallback = fallbacks[axis - 1];
     std::string prefix, suffix;
     GetAxisProcessAffixes(style.ProcessID, style.ProcessExpr.Str(), variable, prefix, suffix);
     if (style.TitleAuto) return prefix + GetRefVariableLabel(variable) + suffix;

@@ -244,7 +244,9 @@ public:
     void RefreshTitles();
     void RefreshTitles(const TCommonSelection& common);
     std::string GetSelectionText() const;
-    std::string GetAxisTitle(int axis) const; // 1 X, 2 Y
+    std::string GetAxisTitle(int axis) const; // 1 X, 2 Y, 3 Z (the depth)
+    // The depth axis of a 3D chart is drawn where a flat chart has its right axis: it takes that axis' style.
+    TAxisStyle GetDepthAxisStyle() const;
     std::string GetCaption() const;
     void GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX, std::string& yTimesX) const;
     std::string GetRefVariableLabel(uint16_t variable) const;

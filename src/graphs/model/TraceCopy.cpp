@@ -256,7 +256,7 @@ bool ComposeDataCopy(TTrace& trace, std::string& text, std::string& failure) {
         // A 3D trace adds its depth: the title of the depth axis and each point's depth value.
         const bool depth = trace.Is3D();
         std::string out = trace.GetFileName() + "\r\n" + trace.GetAxisTitle(1) + "\t" + trace.GetAxisTitle(2);
-        if (depth) out += "\t" + trace.GetRefVariableLabel(trace.SliceVariable());
+        if (depth) out += "\t" + trace.GetAxisTitle(3);
         for (int32_t d : points) {
             const int32_t t = d < 0 || d >= trace.FileVariables.NbPoints ? -1 : trace.DataToTraceIndex(d);
             const auto k = static_cast<size_t>(t);

@@ -146,7 +146,7 @@ private:
     bool Emptied = false;
     int32_t Start = 0; // the points to read
     int32_t Last = -1;
-    TAxisStyle Xs, Ys;
+    TAxisStyle Xs, Ys, Zs;
     TRequest X, Y;
     TRequest Z;         // the depth variable of a 3D trace, or of a 2D trace showing one slice
     bool Depth = false; // Z is read
@@ -301,6 +301,7 @@ bool TTraceRebuilder::ChoosePointsToRead() {
 
 void TTraceRebuilder::AdoptFreshHeaders() {
     T.GetAxisStyles(Xs, Ys);
+    Zs = T.GetDepthAxisStyle();
     if (RebuildAll)
         T.SetFile(FreshHeader, Fresh);
     else
@@ -642,6 +643,9 @@ bool TTraceRebuilder::ReadPointByPoint() {
             // A point without its depth is left out, on a 2D trace showing a slice too.
             skip = !ReadValue(i, Z, truncated);
             Z.Value = (Z.Value + Z.Offset) * Z.Factor;
+            // The depth of a 3D trace goes through the depth axis' process as X and Y go through theirs.
+            if (!skip && T.ThreeD)
+                skip = !ApplyAxisProcess(Z.Value, Zs.ProcessID, Zs.ProcessExpr.Str(), Z.Variable);
             // A 2D trace keeps visible the points of the slice shown (within 0.1 %, either sign).
             if (!skip && !T.ThreeD)
                 hiddenPoint = hiddenPoint || std::none_of(Slices->begin(), Slices->end(), [this](double a) {

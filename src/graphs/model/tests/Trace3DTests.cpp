@@ -234,6 +234,12 @@ TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], deep->GetAxisTitle(1) + "\t" + deep->GetAxisTitle(2) + "\t" +
                             deep->GetRefVariableLabel(kVarCycleNumber));
+    // The depth column is titled like the depth axis, process and own title included.
+    Host.Setup.Y2Axis.TitleAuto = 0;
+    Host.Setup.Y2Axis.Title = "scan";
+    ASSERT_TRUE(ComposeDataCopy(*deep, text, failure)) << failure;
+    EXPECT_EQ(text.substr(0, text.find("\r\n", text.find("\r\n") + 2)),
+              deep->GetFileName() + "\r\n" + deep->GetAxisTitle(1) + "\t" + deep->GetAxisTitle(2) + "\tscan");
     EXPECT_EQ(lines[2], "0\t0\t0");
     EXPECT_EQ(lines[3], "0.2\t24\t1");
     // A trace without depth copies two columns.
@@ -241,6 +247,28 @@ TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
     flat->MarkedPoints = {flat->DataToTraceIndex(12)};
     ASSERT_TRUE(ComposeDataCopy(*flat, text, failure));
     EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "0.2\t24");
+}
+
+// The depth goes through the depth axis' process (the right axis style) as X and Y go through theirs; a
+// point whose depth the process cannot take is left out. A 2D trace showing a slice keeps the values read.
+TEST_F(Trace3DTest, TheDepthAxisProcessAppliesToTheDepth) {
+    namespace ec = lu::catalogue::expcode;
+    Host.Setup.Y2Axis.ProcessID = kProcessNegate;
+    TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarTime_s, ec::CV);
+    ASSERT_EQ(cv->Slices.size(), 3u);
+    EXPECT_EQ(cv->Slices[1].Z[0], -10.0);
+    EXPECT_EQ(cv->MainZ[cv->DataToTraceIndex(29)], -29.0);
+    EXPECT_EQ(cv->GetAxisTitle(3), "- time/s");
+    Host.Setup.Y2Axis.ProcessID = kProcessInverse; // 1 / time: the point at time 0 has no depth
+    ASSERT_TRUE(cv->Rebuild(true));
+    EXPECT_EQ(cv->SkippedPoints, std::vector<int32_t>{0});
+    EXPECT_DOUBLE_EQ(cv->Slices[1].Z[0], 0.1);
+    TTrace* flat = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, 0, ec::CV);
+    flat->ShowSlices(kVarTime_s, 12);
+    int shown = 0;
+    for (int t = 0; t < flat->Main.Count(); ++t)
+        shown += flat->Main.IsNull(t) ? 0 : 1;
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(Trace3DTest, DepthSizesAreOnePercentOfTheDepthAxisSpan) {

@@ -289,7 +289,16 @@ TEST_F(TraceTest, AxisProcessesAndTitles) {
     EXPECT_EQ(t->GetAxisTitle(2), "log (|I/mA|)");
     EXPECT_EQ(t->GetAxisTitle(1), "time/s");
     EXPECT_EQ(t->GetCaption(), "log (|I|) vs. time");
-    EXPECT_EQ(t->GetAxisTitle(3), "?");
+    // The depth axis: the right axis' style, with its own default; numbers past it have no title.
+    Host.Setup.Y2Axis.TitleAuto = 0;
+    Host.Setup.Y2Axis.Title = "";
+    EXPECT_EQ(t->GetAxisTitle(3), "z-axis");
+    Host.Setup.Y2Axis.Title = "depth";
+    EXPECT_EQ(t->GetAxisTitle(3), "depth");
+    Host.Setup.Y2Axis.TitleAuto = 1;
+    EXPECT_EQ(t->GetAxisTitle(3), t->GetRefVariableLabel(0));
+    EXPECT_EQ(t->GetAxisTitle(4), "?");
+    EXPECT_EQ(t->GetAxisTitle(0), "?");
     Host.Setup.XAxis.ProcessID = 3; // 1 / time: the point at time 0 is left out
     ASSERT_TRUE(t->Rebuild(true));
     EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{0});

@@ -54,7 +54,7 @@ public:
     // for processes and units); the legend shows the legend text.
     void RefreshTitles(const TCommonSelection& common);
     std::string LegendText() const { return Model.LegendTitle; }
-    std::string AxisTitle(int axis) const { return Model.GetAxisTitle(axis); } // 1 X, 2 Y
+    std::string AxisTitle(int axis) const { return Model.GetAxisTitle(axis); } // 1 X, 2 Y, 3 Z
 
     // Reads every point of the file again; false when the file cannot be opened or cannot give the
     // trace's variables. A file of no points gives an empty trace and true.

@@ -419,7 +419,7 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
     // The axis titles of the 3D chart.
     Chart3D->xAxis->setLabel(platform::FromWin1252(t->AxisTitle(1)));
     Chart3D->yAxis->setLabel(platform::FromWin1252(t->AxisTitle(2)));
-    Chart3D->yAxis2->setLabel(platform::FromWin1252(t->ModelTrace().GetRefVariableLabel(z)));
+    Chart3D->yAxis2->setLabel(platform::FromWin1252(t->AxisTitle(3)));
     if (CuttingPlanPtr)
         CuttingPlanPtr->SetTraces(
             Traces2D && Traces2D->Count() > 0 ? &Traces2D->At(0)->ModelTrace() : nullptr, &t->ModelTrace());
