@@ -447,23 +447,6 @@ bool ReadUlcOptionText(TReader& r, TAdvancedParams& adv) {
 
 // ---- Cell characteristics --------------------------------------------------------------------------
 
-uint8_t SurfaceUnitIndex(const std::string& unit) {
-    static const std::pair<const char*, uint8_t> kUnits[] = {
-        {"m\xB2", 0},  {"m2", 0},  {"dm\xB2", 1},    {"dm2", 1}, {"cm\xB2", 2}, {"cm2", 2},
-        {"mm\xB2", 3}, {"mm2", 3}, {"\xB5m\xB2", 4}, {"um2", 4}, {"nm\xB2", 5}, {"nm2", 5}};
-    for (const auto& [name, index] : kUnits)
-        if (unit == name) return index;
-    return 2;
-}
-
-uint8_t CharMassUnitIndex(const std::string& unit) {
-    static const std::pair<const char*, uint8_t> kUnits[] = {
-        {"kg", 0}, {"g", 1}, {"mg", 2}, {"\xB5g", 3}, {"ug", 3}};
-    for (const auto& [name, index] : kUnits)
-        if (unit == name) return index;
-    return 1;
-}
-
 uint8_t AmplifierCode(const std::string& text) {
     for (int m = 0; m < kKnownModelLimit; ++m)
         for (int a = 0; a <= kMaxAmplifierCode; ++a)
@@ -494,7 +477,8 @@ EItem ReadSurfaceArea(TReader& r, TCellCharacteristics& cell) {
     if (m < 0) return itFailed;
     if (m == 0) return itAbsent;
     cell.SetF32(TC::oSurface, F(v));
-    cell.SetU8(TC::oSurfaceUnit, SurfaceUnitIndex(unit.Text));
+    bool known = false; // an unknown unit is read as cm²
+    cell.SetU8(TC::oSurfaceUnit, foundation::AreaUnitIndex(unit.Text, known));
     return Taken(r);
 }
 
@@ -601,7 +585,8 @@ bool ReadCellCharacteristicsText(TReader& r, bool reset, TCellCharacteristics& c
     m = r.Two("Characteristic mass : ", " ", "", ptype::Single, kTextValueType, v, unit);
     if (m > 0) {
         cell.SetF32(TC::oCharMass, F(v));
-        cell.SetU8(TC::oMassUnit, CharMassUnitIndex(unit.Text));
+        bool known = false; // an unknown unit is read as g
+        cell.SetU8(TC::oMassUnit, foundation::MassUnitIndex(unit.Text, known));
     }
     if (!ok(FromMatch(r, m))) return false;
     for (const auto& [label, suffix, off] : {std::tuple{"Equivalent Weight : ", " g/eq.", TC::oEqWeight},

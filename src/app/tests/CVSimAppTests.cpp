@@ -254,5 +254,56 @@ TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
     frm->close();
 }
 
+// The built-in examples of two to four steps and with an ohmic drop take the solver branches that
+// example 1 does not: each is simulated through the page into "CVsim.kxr" without a message, with one
+// concentration column per species and, with a double layer, the faradaic and charging currents too.
+TEST_F(CVSimApp, MultiStepAndOhmicDropExamplesAreSimulated) {
+    struct TExampleCase {
+        int Index;
+        const char* Title;
+        std::vector<int> Vars;
+    };
+    const TExampleCase cases[] = {
+        {1, "(2) - (E), DLSI, Rohm, FeIII/FeII", {4, 6, 8, 24, 198, 199}},
+        {5, "(6) - (EE), DLSI", {4, 6, 8, 24, 198, 199, 200}},
+        {7, "(8) - (EE), DLSI, Rohm, Cdl", {4, 6, 8, 196, 197, 24, 198, 199, 200}},
+        {8, "(9) - (EEE), DLSI", {4, 6, 8, 24, 198, 199, 200, 201}},
+    };
+    Start();
+    ShowMainWindow();
+    ShowCell();
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+    simulation::TSimulationSession& simulation = Program->SimulationSession();
+    const std::string file = analysis::SimulatedFileName(25);
+    for (const TExampleCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        simulation::TCVsimParam example;
+        ASSERT_TRUE(
+            simulation::LoadCVsimExample(simulation.Examples, c.Index, simulation::kCVSimPage, example));
+        simulation.CVsim = example;
+        page->ShowCVsimParams();
+        page->TimerCVsimEx_CVSTimer();
+        EXPECT_EQ(page->Mech.lExample->text().toStdString(), c.Title);
+        Boxes.Answer({platform::IDOK});
+        frm->btCalculate->click();
+        foundation::TFileVarRec vars;
+        foundation::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileData(file, vars, rec));
+        EXPECT_EQ(std::vector<int>(vars.VarIds.begin(), vars.VarIds.begin() + vars.NbVar), c.Vars);
+        EXPECT_GT(vars.NbPoints, 100);
+        EXPECT_EQ(std::to_string(vars.NbPoints), page->lN_CVS->text().toStdString());
+    }
+    // Only the "Rewrite ... ?" question of the runs after the first was asked.
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>(std::size(cases) - 1, "Rewrite " + file + " ?"));
+    frm->close();
+}
+
 } // namespace
 } // namespace lu::app::test
