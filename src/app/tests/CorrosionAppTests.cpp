@@ -80,6 +80,21 @@ void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& 
     frm.btMinimize->click();
 }
 
+// Mode, time, Ewe and I of `count` points: a rest at 0.1 V (points 0 .. 49), then E from 0.05 V up by
+// 1 mV a point to 0.25 V and down again, with I = 10 (E - 0.1) mA.
+std::vector<std::vector<double>> RestThenSweep(int count) {
+    std::vector<std::vector<double>> columns(4);
+    for (int i = 0; i < count; ++i) {
+        const bool rest = i < 50;
+        const double e = rest ? 0.1 : i <= 250 ? 0.05 + 0.001 * (i - 50) : 0.25 - 0.001 * (i - 250);
+        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
+        columns[1].push_back(i);
+        columns[2].push_back(e);
+        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
+    }
+    return columns;
+}
+
 } // namespace
 
 TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
@@ -199,16 +214,8 @@ TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
     // A rest at 0.1 V (points 0 .. 49), then E rises from 0.05 to 0.25 V with I = 10 (E - 0.1) mA.
-    std::vector<std::vector<double>> columns(4);
-    for (int i = 0; i < 251; ++i) {
-        const bool rest = i < 50;
-        const double e = rest ? 0.1 : 0.05 + 0.001 * (i - 50);
-        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
-        columns[1].push_back(i);
-        columns[2].push_back(e);
-        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
-    }
-    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/rest.kxr", {1, 4, 6, 8}, columns, false));
+    ASSERT_TRUE(
+        analysis::WriteResultFile(Tmp.Root() + "data/rest.kxr", {1, 4, 6, 8}, RestThenSweep(251), false));
     ShowFileWithAxes(Tmp.Root() + "data/", "rest.kxr", 6, 8);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
@@ -234,16 +241,8 @@ TEST_F(AppTest, RpFitOffersTheZonesItCanFitAndAsksAgainAfterARefusal) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     // A rest at 0.1 V (points 0 .. 49), then E rises from 0.05 to 0.25 V and falls back to 0.05 V with
     // I = 10 (E - 0.1) mA.
-    std::vector<std::vector<double>> columns(4);
-    for (int i = 0; i < 451; ++i) {
-        const bool rest = i < 50;
-        const double e = rest ? 0.1 : i <= 250 ? 0.05 + 0.001 * (i - 50) : 0.25 - 0.001 * (i - 250);
-        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
-        columns[1].push_back(i);
-        columns[2].push_back(e);
-        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
-    }
-    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/zones.kxr", {1, 4, 6, 8}, columns, false));
+    ASSERT_TRUE(
+        analysis::WriteResultFile(Tmp.Root() + "data/zones.kxr", {1, 4, 6, 8}, RestThenSweep(451), false));
     ShowFileWithAxes(Tmp.Root() + "data/", "zones.kxr", 6, 8);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
