@@ -40,7 +40,8 @@ TEST_F(AppTest, DebugWindowExceptionButtonShowsTheErrorDialogWithItsReportAndLog
 
     ASSERT_TRUE(shown) << "the error dialog was not shown";
     EXPECT_EQ(caption, QStringLiteral("Application error"));
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Exception EResult: Exception raised from the debug window")))
+    EXPECT_TRUE(
+        report.startsWith(QStringLiteral("Exception EResult: Exception raised from the debug window")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Call stack:")));
     const std::vector<foundation::TLogEntry> entries = foundation::ApplicationLogEntries();
