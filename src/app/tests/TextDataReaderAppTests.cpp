@@ -145,6 +145,16 @@ TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
     datafiles::ResetOpenDataFileDialog();
 }
 
+// One sweep of CV parameters, every byte 0, in the head's parameter block. False when it cannot be made.
+bool ZeroCvParameters(datafiles::TLogHead& head) {
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    return head.Params.BufSize > 0;
+}
+
 // A text data file with the text log beside it (same name, ".kxl"): the changes the log records after
 // the run's start become the LOG module of the converted file, which the settings viewer renders.
 TEST_F(TextDataReaderApp, TextLogBesideATextDataFileBecomesItsLogModule) {
@@ -159,12 +169,7 @@ TEST_F(TextDataReaderApp, TextLogBesideATextDataFileBecomesItsLogModule) {
     head.CellChar.SetStr(datafiles::TCellCharacteristics::oElectrolyte, 80, "KCl 3 M");
     head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
     head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
-    head.Params.NbSweep = 1;
-    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
-    head.Params.BufSize = catalogue::AllocParamBuffer(
-        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
-    ASSERT_GT(head.Params.BufSize, 0);
-    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    ASSERT_TRUE(ZeroCvParameters(head));
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stFile;
     ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out,
@@ -217,12 +222,7 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     head.LogRecord.SetU8(textio::TRunChannelInfo::oChannel, 5);
     head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
     head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
-    head.Params.NbSweep = 1;
-    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
-    head.Params.BufSize = catalogue::AllocParamBuffer(
-        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
-    ASSERT_GT(head.Params.BufSize, 0);
-    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    ASSERT_TRUE(ZeroCvParameters(head));
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stFile;
     ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out,
