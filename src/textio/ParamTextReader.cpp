@@ -369,7 +369,8 @@ void StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_
     }
 }
 
-// Texts of kinds 32, 56 and 57 that go on with the next run ("Rising Edge", "C / N", "> 0").
+// Texts of kinds 32, 56 and 57 that go on with the next run ("Rising Edge", "C / N", "> 0"), and the
+// number of a detector filter, whose unit follows it ("400 kHz": the number alone would read as 36 kHz).
 bool JoinsNext(uint8_t kind, const std::string& text) {
     switch (kind) {
     case pkind::TriggerEdge:
@@ -378,6 +379,8 @@ bool JoinsNext(uint8_t kind, const std::string& text) {
         return EqualsNoCase(text, "C") || EqualsNoCase(text, "C /") || EqualsNoCase(text, "C x");
     case pkind::ISign:
         return text == ">" || text == "<";
+    case pkind::OpticalFilter:
+        return text == "400" || text == "36" || text == "4" || text == "360";
     default:
         return false;
     }

@@ -426,3 +426,49 @@ TEST_F(ParamTextReaderTest, RefusedTables) {
 }
 
 } // namespace
+
+// Every technique's table, two sequences of distinct values, reads back into a block that the writer
+// prints the same: no label, column or value text is lost on the way (detector filters named in two
+// words included).
+TEST_F(ParamTextReaderTest, EveryTechniquesTableReadsBackToTheSameText) {
+    for (int code = 1; code <= cat::kMaxExpCode; ++code) {
+        const int n = T.NB_PARAM_GRID[code];
+        if (n <= 0) continue;
+        SCOPED_TRACE(code);
+        TParamBlock block;
+        block.NbSweep = 2;
+        block.NbParam = static_cast<int16_t>(n);
+        block.BufSize = cat::AllocParamBuffer(block.pBuf, code, 2, T.PARAM_TYPE_FILE, block.NbParam);
+        ASSERT_GT(block.BufSize, 0);
+        std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
+        const int sweep = cat::StepSize(code, block.NbParam, T.PARAM_TYPE_FILE);
+        for (int s = 0; s < 2; ++s) {
+            int offset = s * sweep;
+            for (int p = 0; p < n; ++p) {
+                uint8_t* f = block.pBuf.data() + offset;
+                switch (T.PARAM_TYPE_FILE[code][p]) {
+                case cat::ptype::Single:
+                case cat::ptype::ControlSingle:
+                case cat::ptype::FixedSingle:
+                    datafiles::PutF32(f, 0.5f * static_cast<float>(p + s) + 0.25f);
+                    break;
+                case cat::ptype::Integer:
+                    datafiles::PutI32(f, p + 10 * s + 1);
+                    break;
+                case cat::ptype::CheckBox:
+                    f[0] = static_cast<uint8_t>((p + s) % 2);
+                    break;
+                default:
+                    break;
+                }
+                offset += cat::ParamTypeSize(code, p, T.PARAM_TYPE_FILE);
+            }
+        }
+        const std::string text = TableText(T, code, block);
+        OpenTable(text + "after the table\r\n");
+        TParamBlock read;
+        ASSERT_TRUE(ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras));
+        CloseTextLineSource(Source);
+        EXPECT_EQ(TableText(T, code, read), text);
+    }
+}
