@@ -28,6 +28,7 @@
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "foundation/RefElectrodes.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -269,6 +270,25 @@ TEST_F(GraphPropertiesApp, AManualScaleComesBackUnchangedThroughOk) {
     });
     EXPECT_EQ(controler->Current().XAxis.Min, 0.12345678);
     EXPECT_EQ(controler->Current().XAxis.Max, 25.5);
+}
+
+// The dialog, built once, offers the reference electrodes met in data files since: chosen, one shows
+// its potential.
+TEST_F(GraphPropertiesApp, TheReferenceElectrodesMetSinceTheDialogWasBuiltAreOffered) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    RunProperties([](TGraphPropertiesWin& w) { Ctl<QPushButton>(w, "bCancel")->click(); });
+    uint8_t met = 0;
+    ASSERT_TRUE(foundation::AddRefElectrode("Pt quasi-reference", 0.1f, met)); // as a data file read adds it
+    RunProperties([&](TGraphPropertiesWin& w) {
+        auto* electrode = Ctl<QComboBox>(w, "cmboRefElectrode");
+        EXPECT_EQ(electrode->count(), foundation::RefElectrodeCount());
+        EXPECT_EQ(electrode->findText(QStringLiteral("Pt quasi-reference")), met);
+        electrode->setCurrentIndex(met);
+        EXPECT_EQ(Ctl<QLabel>(w, "lRefElectrodeVolt")->text(), QStringLiteral("0.100 V"));
+    });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
 #include "foundation/LuLOG.h"
+#include "foundation/RefElectrodes.h"
 #include "foundation/WindowMessages.h"
 #include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
@@ -284,6 +285,47 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     surface->SetValue(0.00196);
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
+}
+
+// An electrode met in a data file after the cell description was built is offered there too: the
+// description of an experiment that names it, or names one more, shows that electrode and its potential
+// and keeps that potential.
+TEST_F(InstrumentWindows, TheCellDescriptionOffersTheElectrodesMetInDataFiles) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    uint8_t met = 0;
+    ASSERT_TRUE(foundation::AddRefElectrode("Pt quasi-reference", 0.1f, met)); // as a data file read adds it
+    using C = datafiles::TCellCharacteristics;
+    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    auto* electrode = Find<QComboBox>(&form, "cmbRefElectrode");
+    auto* potential = Find<QLabel>(&form, "lblRefPotential");
+    struct TCase {
+        const char* Name;
+        float Potential;
+        const char* Shown;
+    };
+    for (const TCase& c :
+         {TCase{"Pt quasi-reference", 0.1f, "0.100 V"}, TCase{"Ag wire", 0.25f, "0.250 V"}}) {
+        cell.SetStr(C::oRefName, foundation::kRefElectrodeNameCapacity, c.Name);
+        cell.SetF32(C::oRefPotential, c.Potential);
+        browser->ForceSelection(1);
+        EXPECT_EQ(electrode->currentText(), QString::fromLatin1(c.Name));
+        EXPECT_EQ(potential->text(), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(electrode->count(), foundation::RefElectrodeCount());
+        browser->ForceSelection(2);
+        EXPECT_EQ(cell.Str(C::oRefName, foundation::kRefElectrodeNameCapacity), c.Name);
+        EXPECT_EQ(cell.F32(C::oRefPotential), c.Potential);
+    }
+    // Chosen in the box, the electrode met in the data file brings its own potential.
+    browser->ForceSelection(1);
+    const int chosen = electrode->findText(QStringLiteral("Pt quasi-reference"));
+    electrode->setCurrentIndex(chosen);
+    emit electrode->activated(chosen);
+    EXPECT_EQ(potential->text(), QStringLiteral("0.100 V"));
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.Str(C::oRefName, foundation::kRefElectrodeNameCapacity), "Pt quasi-reference");
+    EXPECT_EQ(cell.F32(C::oRefPotential), 0.1f);
 }
 
 // What the polling thread reports of the instrument (a board or amplifier plugged or removed) shows in a

@@ -13,6 +13,8 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/OptionsForm.h"
 #include "foundation/LuFolders.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 
@@ -147,6 +149,26 @@ TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
     StartAgain();
     EXPECT_NE(foundation::DataFolder(), folder);
     EXPECT_TRUE(std::filesystem::is_directory(foundation::DataFolder()));
+}
+
+// Closing keeps a copy of the options file in the user's folder; an options file lost from the program
+// folder comes back from that copy at the next start, with its settings.
+TEST_F(OptionsFileApp, ALostOptionsFileComesBackFromItsCopy) {
+    std::string full = RunAndClose();
+    ASSERT_EQ(Tmp.ReadFile("config/OndrixLuvenor.ini"), full);
+    ReplaceOnce(full, "ScrollGraph=0", "ScrollGraph=1");
+    ReplaceOnce(full, "CustomUnit0=custom unit", "CustomUnit0=pH");
+    Tmp.WriteFile("config/OndrixLuvenor.ini", full);
+    std::filesystem::remove(Tmp.Root() + "bin/OndrixLuvenor.ini");
+
+    StartAgain();
+    EXPECT_TRUE(foundation::UserSettings().ScrollGraph);
+    EXPECT_EQ(foundation::CustomUnitList(), std::vector<std::string>{"pH"});
+    EXPECT_TRUE(Tmp.ReadFile("bin/OndrixLuvenor.ini") == full);
+    Program->MainForm().close();
+    const std::string written = Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    EXPECT_TRUE(Sections(written) == Sections(full)); // the splitter widths follow the window
+    EXPECT_TRUE(Tmp.ReadFile("config/OndrixLuvenor.ini") == written);
 }
 
 // A splitter width beyond any screen in the options file (a hand-edited or damaged file) still leaves

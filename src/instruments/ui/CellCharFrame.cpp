@@ -154,6 +154,10 @@ void TfCellCharFrm::SetCellChar(const datafiles::TCellCharacteristics& r) {
             r.U8(C::oSurfaceUnit) < cmbSurfaceUnit->count() ? r.U8(C::oSurfaceUnit) : -1);
         edtMass->SetValueNoBeep(r.F32(C::oCharMass));
         cmbMassUnit->setCurrentIndex(r.U8(C::oMassUnit) < cmbMassUnit->count() ? r.U8(C::oMassUnit) : -1);
+        // The list grows with the electrodes met in data files; the box offers them all, at the
+        // list's own positions, before it shows the one this cell names.
+        if (cmbRefElectrode->count() != foundation::RefElectrodeCount())
+            foundation::FillRefElectrodeCombo(*RefChoice);
         uint8_t index = 0;
         foundation::AddRefElectrode(r.Str(C::oRefName, foundation::kRefElectrodeNameCapacity),
                                     r.F32(C::oRefPotential), index, RefChoice.get(), true);

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -255,6 +256,22 @@ QComboBox* NewCombo(const char* name, const std::vector<std::string>& items = {}
 
 void SetComboItem(QComboBox* box, int item) {
     box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
+}
+
+// Offers the reference electrodes as the list holds them now: it grows with the electrodes met in data
+// files, and those are drawn in blue.
+void OfferRefElectrodes(QComboBox* box) {
+    const int count = foundation::RefElectrodeCount();
+    bool same = box->count() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = box->itemText(i) == FromWin1252(foundation::GetRefElectrodeName(i));
+    if (same) return;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (int i = 0; i < count; ++i) {
+        box->addItem(FromWin1252(foundation::GetRefElectrodeName(i)));
+        if (i >= foundation::kRefSSCE + 1) box->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
+    }
 }
 
 std::string ComboText(const QComboBox* box) {
@@ -723,10 +740,7 @@ QWidget* TGraphPropertiesWin::BuildUnitsPage() {
     TUnitRow& refRow = UnitRows[ubRefElectrode];
     refRow.Box = NewCheck("cb_CvtPotvsRef", "");
     cmboRefElectrode = NewCombo("cmboRefElectrode");
-    for (int i = 0; i < foundation::RefElectrodeCount(); ++i) {
-        cmboRefElectrode->addItem(FromWin1252(foundation::GetRefElectrodeName(i)));
-        if (i >= 8) cmboRefElectrode->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
-    }
+    OfferRefElectrodes(cmboRefElectrode);
     refRow.Unit = cmboRefElectrode;
     lRefElectrodeVolt = new QLabel;
     lRefElectrodeVolt->setObjectName("lRefElectrodeVolt");
@@ -1072,6 +1086,7 @@ void TGraphPropertiesWin::PushForm() {
         UnitRows[static_cast<size_t>(b)].Box->setChecked(f.UnitOn[static_cast<size_t>(b)]);
     for (int c = 0; c < kUnitCombos; ++c)
         SetComboItem(UnitCombos[static_cast<size_t>(c)], f.UnitItem[static_cast<size_t>(c)]);
+    OfferRefElectrodes(cmboRefElectrode);
     SetComboItem(cmboRefElectrode, f.RefElectrode);
     lRefElectrodeVolt->setText(FromWin1252(RefElectrodeLabel(f.RefElectrode)));
     const int ratio = cmboScreenFormat->findText(FromWin1252(f.ScreenRatio), Qt::MatchExactly);
