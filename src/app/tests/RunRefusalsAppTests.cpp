@@ -14,6 +14,8 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/Files.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::app::test {
 namespace {
@@ -38,7 +40,13 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
     const TRefusalCase cases[] = {
         {"loop first", {1}, {techid::LOOP, techid::OCV}, -1, 0, false, "technique #0 cannot be a LOOP"},
         {"trigger in alone", {1}, {techid::TI}, -1, 0, false, "technique TTL cannot be selected alone"},
-        {"ir determination alone", {1}, {techid::MIR}, -1, 0, false, "technique MIR cannot be selected alone"},
+        {"ir determination alone",
+         {1},
+         {techid::MIR},
+         -1,
+         0,
+         false,
+         "technique MIR cannot be selected alone"},
         {"loop onto a loop",
          {1},
          {techid::OCV, techid::LOOP, techid::LOOP},
@@ -108,6 +116,64 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
         browser.DeviceSelPane()->findChild<QPushButton*>(QStringLiteral("btnConnect"))->click();
         ASSERT_FALSE(e.DeviceComm().IsConnected());
     }
+}
+
+// Running again into the files of an earlier run asks first: No and Cancel leave the recorded files as
+// they are and start nothing; Yes replaces them.
+TEST_F(RunRefusalsApp, RecordedFilesAreReplacedOnlyWhenTheUserSaysYes) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(100.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    for (const int32_t id : {techid::OCV, techid::CA})
+        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string data = Tmp.Root() + "data/twice.kxr";
+    const auto runOnce = [&] {
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        lu::test::TOneSaveAnswer save(data);
+        run->click();
+    };
+    runOnce();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    std::vector<std::string> recorded;
+    for (const std::string& f : files) {
+        const auto bytes = platform::ReadWholeFile(f);
+        ASSERT_TRUE(bytes && !bytes->empty()) << f;
+        recorded.push_back(*bytes);
+    }
+    const std::string question = "Replace existing file(s) :\r\n  " + files[0] + "  \r\n  " + files[1] + "  ";
+
+    for (const int answer : {platform::IDNO, platform::IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        Boxes.Clear();
+        Boxes.Answer({answer});
+        runOnce();
+        Pump(20);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{question}) << "and nothing more";
+        EXPECT_FALSE(e.IsRunning());
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(platform::ReadWholeFile(files[i]), recorded[i]) << files[i];
+    }
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    const auto before = std::filesystem::last_write_time(files[1]);
+    runOnce();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{question});
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    EXPECT_GT(std::filesystem::last_write_time(files[1]), before) << "recorded anew";
+    for (const std::string& f : files)
+        EXPECT_GT(platform::FileSize(f), 0) << f;
+    e.CloseConnection();
 }
 
 } // namespace
