@@ -1,0 +1,108 @@
+// A run of several techniques leaves its experiment settings file beside its data files, and File >
+// "Load Settings..." on that file builds the same technique sequence again, the loop with its values.
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "platform/Files.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::app::test {
+namespace {
+
+namespace techid = catalogue::techid;
+
+QAction* SettingsMenuItem(QWidget& window, const QString& text) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+int64_t SettingsLoopValue(const experiments::TExperiment& e, int32_t position, int32_t param) {
+    const auto values = e.Technique(position)->FileParams->GetValues(param);
+    return values.empty() ? -1 : catalogue::VarToInt64(values[0]);
+}
+
+TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    for (const int32_t id : {techid::OCV, techid::LOOP, techid::CA})
+        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.TechniqueCount(), 3);
+
+    // The loop goes back to technique 1 three times, typed in its form.
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
+    browser.Tree()->setCurrentItem(selection.TechsNode->child(1));
+    Pump(20);
+    editors::TTechniqueForm* loopForm = browser.RightFrame()->TechFrame()->Form();
+    ASSERT_NE(loopForm, nullptr);
+    Find<foundation::TNumEdit>(loopForm, "ne_TechNumber")->SetValue(1);
+    Find<foundation::TNumEdit>(loopForm, "ne_LoopNtimes")->SetValue(3);
+
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/seq.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 3u) << ::testing::PrintToString(files);
+    EXPECT_EQ(files[1], "") << "the loop records nothing";
+    for (const std::string& f : {files[0], files[2]})
+        EXPECT_GT(platform::FileSize(f), 0) << f;
+
+    const std::string kxs = Tmp.Root() + "data/seq.kxs";
+    const auto text = platform::ReadWholeFile(kxs);
+    ASSERT_TRUE(text.has_value()) << kxs;
+    EXPECT_EQ(text->rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u) << *text;
+    for (const std::string& line : {"TECHNIQUE0=" + files[0], std::string("TECHNIQUE1=150"),
+                                    std::string("PARAM10=1"), std::string("PARAM11=3"),
+                                    "TECHNIQUE2=" + files[2]})
+        EXPECT_NE(text->find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << *text;
+
+    // Loaded again on an experiment holding something else: the same three techniques, the loop's
+    // values as typed, and nothing asked of the user.
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(techid::CV));
+    QAction* load = SettingsMenuItem(form, QStringLiteral("Load Settings..."));
+    ASSERT_NE(load, nullptr);
+    Boxes.Clear();
+    {
+        TOneFileChooser chooser(kxs);
+        load->trigger();
+        Pump(50);
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(e.TechniqueCount(), 3);
+    EXPECT_EQ(e.Technique(0)->GetTechID(), techid::OCV);
+    EXPECT_EQ(e.Technique(1)->GetTechID(), techid::LOOP);
+    EXPECT_EQ(e.Technique(2)->GetTechID(), techid::CA);
+    EXPECT_EQ(SettingsLoopValue(e, 1, 0), 1);
+    EXPECT_EQ(SettingsLoopValue(e, 1, 1), 3);
+    e.CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test
