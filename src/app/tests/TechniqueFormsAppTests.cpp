@@ -3,6 +3,7 @@
 // technique frame without an error box.
 #include "AppFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,10 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "catalogue/FileParameters.h"
 #include "catalogue/TechniqueCodes.h"
 #include "foundation/ui/NumEdit.h"
+#include "techniques/model/Technique.h"
 
 namespace lu::app::test {
 namespace {
@@ -172,6 +175,90 @@ TEST_F(AppTest, ANumericFieldOpensAgainAfterTheFocusLeftForTheTree) {
     type("");
     EXPECT_EQ(dtR->Value(), 0.0);
     EXPECT_EQ(dtR->Text(), "0.00000");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The limit tests of a chronoamperometry with limits as the user clicks them: checking the third test
+// checks the two before it and enables the three rows, both logic lists and the action; a charge test
+// joined by AND is stored as its configuration word when the user moves to another technique, and the
+// experiment then records the charge; clearing the first test clears the rows and the charge record.
+TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    constexpr int32_t kCaLimitID = 157, kOcvID = 100;
+    for (const int32_t id : {kCaLimitID, kOcvID})
+        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
+    ASSERT_EQ(selection.TechsNode->childCount(), 2);
+    auto show = [&](int index) {
+        browser->Tree()->setCurrentItem(selection.TechsNode->child(index));
+        Pump(20);
+        return browser->RightFrame()->TechFrame()->Form();
+    };
+    editors::TTechniqueForm* limits = show(0);
+    ASSERT_NE(limits, nullptr);
+    ASSERT_STREQ(limits->FormClassName(), "TfTechniqueFrm_CALIMIT");
+    auto* box1 = Find<QCheckBox>(limits, "cbTest1Active");
+    auto* box2 = Find<QCheckBox>(limits, "cbTest2Active");
+    auto* box3 = Find<QCheckBox>(limits, "cbTest3Active");
+    const char* rowControls[] = {"cmbTest1Var",  "cmbTest1Sign",  "neTest1Value",  "cmbTest2Var",
+                                 "cmbTest2Sign", "neTest2Value",  "cmbTest3Var",   "cmbTest3Sign",
+                                 "neTest3Value", "cmbTest1Logic", "cmbTest2Logic", "cmbExit"};
+    for (const char* name : rowControls)
+        EXPECT_FALSE(Find<QWidget>(limits, name)->isEnabled()) << name;
+
+    QTest::mouseClick(box3, Qt::LeftButton, {}, QPoint(2, box3->height() / 2));
+    EXPECT_TRUE(box1->isChecked());
+    EXPECT_TRUE(box2->isChecked());
+    EXPECT_TRUE(box3->isChecked());
+    for (const char* name : rowControls)
+        EXPECT_TRUE(Find<QWidget>(limits, name)->isEnabled()) << name;
+
+    // Test 1: Q < 0.5 C joined by AND; test 2: I > 1 mA joined by OR; test 3 cleared again.
+    QTest::mouseClick(box3, Qt::LeftButton, {}, QPoint(2, box3->height() / 2));
+    EXPECT_TRUE(box2->isChecked());
+    EXPECT_FALSE(box3->isChecked());
+    Find<QComboBox>(limits, "cmbTest1Var")->setCurrentText("Q");
+    EXPECT_EQ(Find<QLabel>(limits, "lbTest1Unit")->text(), "C");
+    Find<QComboBox>(limits, "cmbTest1Logic")->setCurrentText("AND");
+    Find<foundation::TNumEdit>(limits, "neTest1Value")->SetValue(0.5);
+    Find<QComboBox>(limits, "cmbTest2Sign")->setCurrentText(">");
+    Find<foundation::TNumEdit>(limits, "neTest2Value")->SetValue(0.001);
+    Find<QComboBox>(limits, "cmbExit")->setCurrentText("Stop Experiment");
+
+    show(1);
+    experiments::TExperiment& e = *browser->GetCurExperiment();
+    techniques::TTechnique& technique = *e.Techniques().GetItem(0);
+    const catalogue::TFileParameters& params = *technique.FileParams;
+    const int32_t kTest1Word = 11, kTest1Value = 12, kTest2Word = 13, kTest3Word = 15, kExit = 17;
+    EXPECT_EQ(catalogue::VarToInt64(params.GetValue(kTest1Word, 0)), 1 + 2 + 32 * 4); // Q "<" AND
+    EXPECT_NEAR(catalogue::VarToDouble(params.GetValue(kTest1Value, 0)), 0.5, 1e-7);
+    EXPECT_EQ(catalogue::VarToInt64(params.GetValue(kTest2Word, 0)), 1 + 4 + 32 * 3); // I ">" OR
+    EXPECT_EQ(catalogue::VarToInt64(params.GetValue(kTest3Word, 0)) & 1, 0);
+    EXPECT_EQ(catalogue::VarToInt64(params.GetValue(kExit, 0)), 2);
+    EXPECT_TRUE(e.ChargeLimitActive(technique));
+
+    // Back on the form the rows are shown as stored; clearing the first test clears them all.
+    limits = show(0);
+    box1 = Find<QCheckBox>(limits, "cbTest1Active");
+    EXPECT_TRUE(box1->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(limits, "cbTest2Active")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(limits, "cmbTest1Var")->currentText(), "Q");
+    EXPECT_EQ(Find<QComboBox>(limits, "cmbTest1Logic")->currentText(), "AND");
+    QTest::mouseClick(box1, Qt::LeftButton, {}, QPoint(2, box1->height() / 2));
+    EXPECT_FALSE(Find<QCheckBox>(limits, "cbTest2Active")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(limits, "cbTest3Active")->isChecked());
+    for (const char* name : rowControls)
+        EXPECT_FALSE(Find<QWidget>(limits, name)->isEnabled()) << name;
+    show(1);
+    EXPECT_FALSE(e.ChargeLimitActive(technique));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
