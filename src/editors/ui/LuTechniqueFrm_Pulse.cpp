@@ -45,8 +45,8 @@ std::vector<TFieldDef> ScanHead(double potentialStep) {
             Potential("ne_Ef", "Ef (V)", potentialStep), Reference("cmboEfVSEUnit", "Ef (V) / vs. init.")};
 }
 
-constexpr const char* kPulseRangeRows[] = {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
-                                           "Bandwidth = {cmbo_Bandwidth}"};
+constexpr const char* kPulseRangeRows[] = {"I Range  = {cmbo_IRange}", "E Range  = {cmbo_ERange}",
+                                           "Bandwidth  = {cmbo_Bandwidth}"};
 
 // The wording of the five voltammetries; the lines of fields a technique lacks place nothing.
 std::vector<const char*> VoltammetryRows() {
