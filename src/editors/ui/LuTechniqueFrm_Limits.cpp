@@ -35,6 +35,8 @@ constexpr const char* kSign[] = {"cmbTest1Sign", "cmbTest2Sign", "cmbTest3Sign"}
 constexpr const char* kValue[] = {"neTest1Value", "neTest2Value", "neTest3Value"};
 constexpr const char* kLogic[] = {"cmbTest1Logic", "cmbTest2Logic"};
 constexpr const char* kUnit[] = {"lbTest1Unit", "lbTest2Unit", "lbTest3Unit"};
+// The handlers of the variable lists, by row (the names their failures are logged under).
+constexpr const char* kVarChange[] = {"cmbTest1VarChange", "cmbTest2VarChange", "cmbTest3VarChange"};
 
 // The controls of the three test rows and the action list. The I-based forms test currents in
 // amperes: every threshold keeps twelve decimals of its value.
@@ -330,8 +332,10 @@ void TLimitTestForm::ApplyEnabling() {
 }
 
 void TLimitTestForm::ShowUnit(int row) {
-    const TRow& r = Rows[static_cast<size_t>(row)];
-    foundation::SetTestVarUnitLabel(r.Var, dynamic_cast<QLabel*>(r.Unit));
+    foundation::GuardedVoid(FormClassName(), kVarChange[row], {}, [&] {
+        const TRow& r = Rows[static_cast<size_t>(row)];
+        foundation::SetTestVarUnitLabel(r.Var, dynamic_cast<QLabel*>(r.Unit));
+    });
 }
 
 #define LU_LIMIT_FORM_BODY(NAME, DEF, SWEEP)                                                                 \
