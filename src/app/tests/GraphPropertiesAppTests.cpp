@@ -4,14 +4,17 @@
 #include "AppFixture.h"
 #include "ScriptedInputQueries.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/model/ui/Calculator.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "foundation/RefElectrodes.h"
@@ -289,6 +293,51 @@ TEST_F(GraphPropertiesApp, TheReferenceElectrodesMetSinceTheDialogWasBuiltAreOff
         electrode->setCurrentIndex(met);
         EXPECT_EQ(Ctl<QLabel>(w, "lRefElectrodeVolt")->text(), QStringLiteral("0.100 V"));
     });
+}
+
+// A formula for the Y1 axis written in the Calculator opened from the graph properties: the key filter
+// turns "Y" into the axis's variable, the live result follows the expression, OK puts the expression
+// into the axis's formula field, and the graph then plots f(y) of every point.
+TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        Ctl<QCheckBox>(w, "ckbY1process")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmboY1process"), "custom...");
+        auto* button = Ctl<QToolButton>(w, "btnY1process");
+        ASSERT_TRUE(button->isEnabled());
+        bool calculated = false;
+        QTimer::singleShot(0, [&] {
+            auto* calculator = dynamic_cast<graphs::TfTeeParser*>(QApplication::activeModalWidget());
+            ASSERT_NE(calculator, nullptr);
+            EXPECT_EQ(calculator->windowTitle(), "Calculator");
+            EXPECT_EQ(Find<QLabel>(calculator, "lblFx")->text(), "f(y)");
+            auto* expression = Find<QLineEdit>(calculator, "lblExpression");
+            QTest::keyClicks(expression, "2*Yx+1");
+            EXPECT_EQ(expression->text(), "2*y+1");
+            Find<QLineEdit>(calculator, "edtVariableValue")->setText("4");
+            EXPECT_EQ(Find<QLineEdit>(calculator, "edtFxResult")->text(), "9");
+            Find<QPushButton>(calculator, "btOK")->click();
+            calculated = true;
+        });
+        button->click();
+        EXPECT_TRUE(calculated);
+        EXPECT_EQ(Ctl<QLineEdit>(w, "edtY1process")->text(), "2*y+1");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    const TGraphSetup& setup = MainGraph()->Controler()->Current();
+    EXPECT_EQ(setup.Y1Axis.ProcessID, 9);
+    EXPECT_EQ(setup.Y1Axis.ProcessExpr.Str(), "2*y+1");
+    QCustomPlot* chart = MainGraph()->DataChart2D();
+    ASSERT_NE(chart, nullptr);
+    QCPGraph* plotted = nullptr;
+    for (int i = 0; i < chart->graphCount() && !plotted; ++i)
+        if (chart->graph(i)->data()->size() == 30) plotted = chart->graph(i);
+    ASSERT_NE(plotted, nullptr);
+    for (int i = 0; i < 30; ++i) // <I> = 1 + 0.5 i, the file holding mA
+        EXPECT_NEAR((plotted->data()->begin() + i)->value, 2 * (1 + 0.5 * i) + 1, 1e-5) << i;
 }
 
 } // namespace

@@ -262,5 +262,49 @@ TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// The captions of the range lists as each form's design has them: the stack, pulse and chronoamperometry
+// with limits forms put two blanks before "=", the basic, impedance and chronopotentiometry with limits
+// forms one; the stack impedance forms word their record row and points spacing their own way.
+TEST_F(AppTest, RangeAndRecordCaptionsAsEachFormsDesignHasThem) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    struct TCaptionCase {
+        int32_t TechID;
+        std::vector<const char*> Shown;
+    };
+    const TCaptionCase cases[] = {
+        {115, {"I Range  =", "Bandwidth  ="}},
+        {117, {"I Range  =", "Bandwidth  ="}},
+        {109, {"I Range  =", "Bandwidth  =", "or       = dt", "points spacing ="}},
+        {119, {"I Range  =", "Bandwidth  =", "mV or       = dt", "points spacing  ="}},
+        {127, {"I Range  =", "E Range  =", "Bandwidth  =", "Scan rate ="}},
+        {132, {"I Range  =", "E Range  =", "Bandwidth  ="}},
+        {157, {"I Range  =", "E Range  =", "Bandwidth  ="}},
+        {155, {"I Range =", "E Range =", "Bandwidth ="}},
+        {104, {"I Range =", "Bandwidth =", "or dt =", "points spacing ="}},
+        {101, {"I Range =", "E Range =", "Bandwidth ="}},
+    };
+    for (const TCaptionCase& c : cases) {
+        SCOPED_TRACE(c.TechID);
+        browser->ForceSelection(4);
+        ASSERT_TRUE(browser->RemoveTechniques());
+        ASSERT_TRUE(AddTechniqueFromTree(c.TechID));
+        browser->ForceSelection(5);
+        Pump(20);
+        editors::TTechniqueForm* shown = browser->RightFrame()->TechFrame()->Form();
+        ASSERT_NE(shown, nullptr);
+        QStringList texts;
+        for (const QLabel* label : shown->findChildren<QLabel*>())
+            texts << label->text().trimmed();
+        for (const char* text : c.Shown)
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(text)))
+                << text << ": " << texts.join('|').toStdString();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 } // namespace
 } // namespace lu::app::test

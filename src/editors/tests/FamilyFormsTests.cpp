@@ -209,6 +209,38 @@ TEST_F(FamilyForms, FailingStackSweepDisplayIsToldInAnErrorBox) {
     Boxes.Clear();
 }
 
+// Of the pulse forms only the differential pulse one tells a failure in an error box; the others log it.
+TEST_F(FamilyForms, FailingPulseFormsAreToldOnlyByTheDifferentialPulseForm) {
+    struct TCase {
+        int32_t TechID;
+        bool Told;
+    };
+    for (const TCase c : {TCase{127, true}, TCase{128, false}, TCase{132, false}}) {
+        SCOPED_TRACE(c.TechID);
+        auto technique = techniques::TechniqueFactory().CreateTech(c.TechID, nullptr);
+        // A parameter without values: showing or reading it fails.
+        ASSERT_TRUE(technique->FileParams->SetValues(Slot(*technique, "Meas I from (%)"), {}));
+        auto form = Open(*technique);
+        ASSERT_NE(form, nullptr);
+        if (c.Told) {
+            ASSERT_EQ(Boxes.Shown().size(), 1u);
+            EXPECT_EQ(Boxes.Shown()[0].Text, "Cannot display parameters of the selected technique !");
+            EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+        } else {
+            EXPECT_TRUE(Boxes.Shown().empty());
+        }
+        Boxes.Clear();
+        EXPECT_FALSE(form->ReadParameters());
+        if (c.Told) {
+            ASSERT_EQ(Boxes.Shown().size(), 1u);
+            EXPECT_EQ(Boxes.Shown()[0].Text, "Cannot read parameters of the selected technique !");
+        } else {
+            EXPECT_TRUE(Boxes.Shown().empty());
+        }
+        Boxes.Clear();
+    }
+}
+
 TEST_F(FamilyForms, TriggerLevels) {
     auto to = MakeTechnique(151, 2);
     Set(*to, "Trigger logic", 1);

@@ -54,19 +54,21 @@ std::vector<TFieldDef> Wait(const char* entry, const char* hint) {
     return {hint ? WithHint(f, hint) : f};
 }
 
-// The wording from the frequency scan on; `amplitude` is the amplitude line.
-std::vector<const char*> ScanRows(const char* record, const char* amplitude) {
+// The wording from the frequency scan on; `amplitude` is the amplitude line. The stack forms name
+// their points spacing and their selectors with the captions of their own design.
+std::vector<const char*> ScanRows(const char* record, const char* amplitude, const char* spacing,
+                                  bool stackRanges) {
     return {"Wait for ts = {tecmbo_Ts}",
             record,
             "Scan from fi = {ne_FrequencyFi} {cmbo_FiUnit} to ff = {ne_FrequencyFf} {cmbo_FfUnit}",
             "with NT = {ne_NumberOfPoints} points",
-            "points spacing = {cmbo_PointsSpacing}",
+            spacing,
             amplitude,
             "wait for pw = {ne_WaitForNbPeriod} period(s) before each frequency",
             "average Na = {ne_AverageNa} measure(s)",
             "{ne_Correction}",
-            "I Range = {cmbo_IRange}",
-            "Bandwidth = {cmbo_Bandwidth}"};
+            stackRanges ? "I Range  = {cmbo_IRange}" : "I Range = {cmbo_IRange}",
+            stackRanges ? "Bandwidth  = {cmbo_Bandwidth}" : "Bandwidth = {cmbo_Bandwidth}"};
 }
 
 std::vector<const char*> Rows(std::vector<const char*> head, const std::vector<const char*>& tail) {
@@ -77,6 +79,12 @@ std::vector<const char*> Rows(std::vector<const char*> head, const std::vector<c
 constexpr const char* kRecordDI =
     "Record every dI = {ne_RecordEveryDI} {cmbo_dIUnit} or dt = {ne_RecordEveryDT} s";
 constexpr const char* kRecordDE = "Record every dE = {ne_RecordEveryDE} mV or dt = {ne_RecordEveryDT} s";
+constexpr const char* kStackRecordDI =
+    "Record every dI = {ne_RecordEveryDI} {cmbo_dIUnit} or       = dt {ne_RecordEveryDT} s";
+constexpr const char* kStackRecordDE =
+    "Record every dE = {ne_RecordEveryDE} mV or       = dt {ne_RecordEveryDT} s";
+constexpr const char* kSpacing = "points spacing = {cmbo_PointsSpacing}";
+constexpr const char* kWideSpacing = "points spacing  = {cmbo_PointsSpacing}";
 constexpr const char* kVa = "sinus amplitude Va = {ne_AmplitudeVa} mV";
 constexpr const char* kIa = "sinus amplitude Ia = {ne_AmplitudeIa} {cmbo_IaUnit}";
 
@@ -92,19 +100,21 @@ std::vector<TFieldDef> GalvanostaticScan(double maxDE) {
 }
 
 // One potential held during the scan (PEIS and its stack variant).
-TFormDef PotentiostaticDef(const char* className, const char* caption, const char* hint, double maxVa) {
-    return TFormDef{
-        .ClassName = className,
-        .Caption = caption,
-        .Fields = JoinFields({{NumField("ne_InitialPotential", "Ewe (V)", S::All, -50, 50, 6),
-                               ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::All)},
-                              Wait("ts", hint),
-                              PotentiostaticScan(maxVa)}),
-        .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"}, ScanRows(kRecordDI, kVa))};
+TFormDef PotentiostaticDef(const char* className, const char* caption, const char* hint, double maxVa,
+                           bool stack) {
+    return TFormDef{.ClassName = className,
+                    .Caption = caption,
+                    .Fields = JoinFields({{NumField("ne_InitialPotential", "Ewe (V)", S::All, -50, 50, 6),
+                                           ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::All)},
+                                          Wait("ts", hint),
+                                          PotentiostaticScan(maxVa)}),
+                    .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"},
+                                 ScanRows(stack ? kStackRecordDI : kRecordDI, kVa, kSpacing, stack))};
 }
 
 // One current held during the scan (GEIS and its stack variant).
-TFormDef GalvanostaticDef(const char* className, const char* caption, const char* waitEntry, double maxDE) {
+TFormDef GalvanostaticDef(const char* className, const char* caption, const char* waitEntry, double maxDE,
+                          bool stack) {
     return TFormDef{.ClassName = className,
                     .Caption = caption,
                     .Fields = JoinFields({{NumField("ne_InitialCurrent", "Is", S::All, -1000, 1000, 3),
@@ -113,27 +123,29 @@ TFormDef GalvanostaticDef(const char* className, const char* caption, const char
                                           Wait(waitEntry, "Wait ts before EIS"),
                                           GalvanostaticScan(maxDE)}),
                     .Rows = Rows({"Set Is = {ne_InitialCurrent} {cmbo_IUnit} Vs. {cmboVSIUnit}"},
-                                 ScanRows(kRecordDE, kIa))};
+                                 ScanRows(stack ? kStackRecordDE : kRecordDE, kIa,
+                                          stack ? kWideSpacing : kSpacing, stack))};
 }
 
 const TFormDef& PeisDef() {
-    static const TFormDef def = PotentiostaticDef("TfTechniqueFrm_PEIS", "PEIS", "Wait Ts before EIS", 2500);
+    static const TFormDef def =
+        PotentiostaticDef("TfTechniqueFrm_PEIS", "PEIS", "Wait Ts before EIS", 2500, false);
     return def;
 }
 
 const TFormDef& GeisDef() {
-    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_GEIS", "GEIS", "ts ", 20000);
+    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_GEIS", "GEIS", "ts ", 20000, false);
     return def;
 }
 
 const TFormDef& StackPeisDef() {
     static const TFormDef def =
-        PotentiostaticDef("TfTechniqueFrm_STACKPEIS", "STACK PEIS", "Wait ts before EIS", 500);
+        PotentiostaticDef("TfTechniqueFrm_STACKPEIS", "STACK PEIS", "Wait ts before EIS", 500, true);
     return def;
 }
 
 const TFormDef& StackGeisDef() {
-    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_STACKGEIS", "STACKGEIS", "ts", 10000);
+    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_STACKGEIS", "STACKGEIS", "ts", 10000, true);
     return def;
 }
 
@@ -150,7 +162,7 @@ const TFormDef& SpeisDef() {
                               PotentiostaticScan(2500)}),
         .Rows = Rows({"Scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "to Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}",
                       "with N = {ne_StepNb} potential steps"},
-                     ScanRows(kRecordDI, kVa))};
+                     ScanRows(kRecordDI, kVa, kSpacing, false))};
     return def;
 }
 
@@ -170,7 +182,7 @@ const TFormDef& SgeisDef() {
         .Rows =
             Rows({"Scan from Ii = {ne_Ii} {cmbo_IiUnit} Vs. {cmboIiVSIUnit}",
                   "to If = {ne_If} {cmbo_IfUnit} Vs. {cmboIfVSIUnit}", "with N = {ne_StepNb} current steps"},
-                 ScanRows(kRecordDE, kIa))};
+                 ScanRows(kRecordDE, kIa, kSpacing, false))};
     return def;
 }
 

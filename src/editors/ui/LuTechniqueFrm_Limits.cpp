@@ -35,6 +35,8 @@ constexpr const char* kSign[] = {"cmbTest1Sign", "cmbTest2Sign", "cmbTest3Sign"}
 constexpr const char* kValue[] = {"neTest1Value", "neTest2Value", "neTest3Value"};
 constexpr const char* kLogic[] = {"cmbTest1Logic", "cmbTest2Logic"};
 constexpr const char* kUnit[] = {"lbTest1Unit", "lbTest2Unit", "lbTest3Unit"};
+// The handlers of the variable lists, by row (the names their failures are logged under).
+constexpr const char* kVarChange[] = {"cmbTest1VarChange", "cmbTest2VarChange", "cmbTest3VarChange"};
 
 // The controls of the three test rows and the action list. The I-based forms test currents in
 // amperes: every threshold keeps twelve decimals of its value.
@@ -71,18 +73,21 @@ std::vector<const char*> Lines(std::initializer_list<std::vector<const char*>> p
 const std::vector<TLabelDef> kUnitLabels{{"lbTest1Unit", "V"}, {"lbTest2Unit", "V"}, {"lbTest3Unit", "V"}};
 const std::vector<const char*> kRangeRows{"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
                                           "Bandwidth = {cmbo_Bandwidth}"};
+// The chronoamperometry's design names its lists with two blanks before "=".
+const std::vector<const char*> kWideRangeRows{"I Range  = {cmbo_IRange}", "E Range  = {cmbo_ERange}",
+                                              "Bandwidth  = {cmbo_Bandwidth}"};
 
 // A limit form: its own fields, the test rows after `head` lines, then `tail` lines and the ranges.
 TFormDef LimitDef(const char* className, const char* caption, ESteps steps, std::vector<TFieldDef> fields,
                   std::vector<const char*> stepLabels, std::vector<const char*> head,
-                  std::vector<const char*> tail) {
+                  std::vector<const char*> tail, const std::vector<const char*>& ranges = kRangeRows) {
     return TFormDef{.ClassName = className,
                     .Caption = caption,
                     .Steps = steps,
                     .DisableStepControlsWhenEmpty = steps == ESteps::Plain,
                     .Fields = std::move(fields),
                     .StepLabels = std::move(stepLabels),
-                    .Rows = Lines({head, TestRowLines(), tail, kRangeRows}),
+                    .Rows = Lines({head, TestRowLines(), tail, ranges}),
                     .Labels = kUnitLabels,
                     .AddHint = "Add a new sequence",
                     .RemoveHint = "Remove the selected sequence"};
@@ -121,7 +126,8 @@ const TFormDef& CaLimitDef() {
         {"Label11", "Label12"},
         {"Apply E{Label11} = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "for t{Label12} = {tecmbo_Duration}"},
         {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit} or       = dt {ne_RecordEveryDT} s",
-         "Repeat nc = {ne_NumberOfCycles} times"});
+         "Repeat nc = {ne_NumberOfCycles} times"},
+        kWideRangeRows);
     return def;
 }
 
@@ -326,8 +332,10 @@ void TLimitTestForm::ApplyEnabling() {
 }
 
 void TLimitTestForm::ShowUnit(int row) {
-    const TRow& r = Rows[static_cast<size_t>(row)];
-    foundation::SetTestVarUnitLabel(r.Var, dynamic_cast<QLabel*>(r.Unit));
+    foundation::GuardedVoid(FormClassName(), kVarChange[row], {}, [&] {
+        const TRow& r = Rows[static_cast<size_t>(row)];
+        foundation::SetTestVarUnitLabel(r.Var, dynamic_cast<QLabel*>(r.Unit));
+    });
 }
 
 #define LU_LIMIT_FORM_BODY(NAME, DEF, SWEEP)                                                                 \

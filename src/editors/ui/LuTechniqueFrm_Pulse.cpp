@@ -45,8 +45,8 @@ std::vector<TFieldDef> ScanHead(double potentialStep) {
             Potential("ne_Ef", "Ef (V)", potentialStep), Reference("cmboEfVSEUnit", "Ef (V) / vs. init.")};
 }
 
-constexpr const char* kPulseRangeRows[] = {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
-                                           "Bandwidth = {cmbo_Bandwidth}"};
+constexpr const char* kPulseRangeRows[] = {"I Range  = {cmbo_IRange}", "E Range  = {cmbo_ERange}",
+                                           "Bandwidth  = {cmbo_Bandwidth}"};
 
 // The wording of the five voltammetries; the lines of fields a technique lacks place nothing.
 std::vector<const char*> VoltammetryRows() {
@@ -85,12 +85,18 @@ TFormDef VoltammetryDef(const char* className, const char* caption, std::vector<
                     .Labels = {{"lbl_ScanRate", "0.0 mV/s"}}};
 }
 
+// The differential pulse form tells a failure of its display or read-back in an error box.
+TFormDef DpvFormDef() {
+    TFormDef def = VoltammetryDef("TfTechniqueFrm_DPV", "DPV",
+                                  {MilliVolts("ne_PH", "PH (mV)", 0), Milliseconds("ne_PW", "PW (ms)"),
+                                   MilliVolts("ne_SH", "SH (mV)", 0.1), Milliseconds("ne_ST", "ST (ms)")},
+                                  0.000001);
+    def.ErrorBoxes = true;
+    return def;
+}
+
 const TFormDef& DpvDef() {
-    static const TFormDef def =
-        VoltammetryDef("TfTechniqueFrm_DPV", "DPV",
-                       {MilliVolts("ne_PH", "PH (mV)", 0), Milliseconds("ne_PW", "PW (ms)"),
-                        MilliVolts("ne_SH", "SH (mV)", 0.1), Milliseconds("ne_ST", "ST (ms)")},
-                       0.000001);
+    static const TFormDef def = DpvFormDef();
     return def;
 }
 

@@ -37,8 +37,8 @@ const TFormDef& StackPdynDef() {
                     RangeSelectors(false)}),
         Lines(PotentialSweepRows(), {"Record every       = dE {ne_RecordEveryDE} mV",
                                      "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-                                     "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}",
-                                     "Bandwidth = {cmbo_Bandwidth}"}));
+                                     "Repeat nc = {ne_NumberOfCycles} times", "I Range  = {cmbo_IRange}",
+                                     "Bandwidth  = {cmbo_Bandwidth}"}));
     return def;
 }
 
@@ -55,8 +55,8 @@ const TFormDef& StackGdynDef() {
         Lines(CurrentSweepRows(), {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit} and dE = "
                                    "{ne_RecordEveryDE} mV  (slaves only)",
                                    "Measure E from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-                                   "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}",
-                                   "Bandwidth = {cmbo_Bandwidth}"}));
+                                   "Repeat nc = {ne_NumberOfCycles} times", "I Range  = {cmbo_IRange}",
+                                   "Bandwidth  = {cmbo_Bandwidth}"}));
     return def;
 }
 
