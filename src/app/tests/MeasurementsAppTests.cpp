@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -141,6 +142,77 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     frm->grab().save(QString::fromStdString(ShotPath("h50-peak-analysis-page.png")));
     frm->btCopyRes->click();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString().rfind("=== Peak Analysis (", 0), 0u);
+}
+
+// A Gaussian peak of 2 mA (sigma 30 mV) at 0.1 V on the line 0.5 E + 0.1 mA, swept at 0.1 V/s: its height,
+// its width at half height 2 sqrt(2 ln 2) sigma, Ep - Ep/2 half of it and its charge 2 sigma sqrt(2 pi) / 0.1
+// mC over each baseline that finds the line; the free baseline starts parallel to the chord through the last
+// point's half height, and dragging its end recalculates along the new line.
+TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsItsDraggedEnd) {
+    Start();
+    ShowMainWindow();
+    graphs::TChartTrace* trace = ShowMeasureFile(
+        "peak.kxr", {kMeasureTime, kMeasureEwe, kMeasureI}, kMeasureEwe, kMeasureI, 301, [](int var, int i) {
+            const double e = -0.2 + 0.002 * i;
+            return var == kMeasureTime  ? 0.02 * i
+                   : var == kMeasureEwe ? e
+                                        : 2 * std::exp(-0.5 * std::pow((e - 0.1) / 0.03, 2)) + 0.5 * e + 0.1;
+        });
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 6));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* linear = frm->findChild<QRadioButton*>("rbLinearBaseline_PA");
+    auto* linearKind = frm->findChild<QComboBox*>("cmboLinearBaseline_PA");
+    const double sigma = 0.03, width = 2 * std::sqrt(2 * std::log(2.0)) * sigma;
+    const double charge = 2 * sigma * std::sqrt(2 * std::acos(-1.0)) / 0.1;
+    struct TPeakCase {
+        const char* Baseline;
+        int LinearItem;
+    };
+    for (const TPeakCase& c : {TPeakCase{"rbLinearBaseline_PA", 0}, TPeakCase{"rbLinearBaseline_PA", 1},
+                               TPeakCase{"rbPolyBaseline_PA", -1}}) {
+        ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
+        frm->findChild<QRadioButton*>(c.Baseline)->setChecked(true);
+        if (c.LinearItem >= 0) linearKind->setCurrentIndex(c.LinearItem);
+        Calculate();
+        EXPECT_TRUE(Boxes.Texts().empty()) << c.Baseline << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(Label("lbPosition_PA"), "0.1 V") << c.Baseline;
+        EXPECT_NEAR(LabelValue("lbHeight_PA"), 2, 1e-3) << c.Baseline;
+        EXPECT_NEAR(LabelValue("lbWidth_PA"), width, 2e-4) << c.Baseline;
+        EXPECT_NEAR(LabelValue("lbHalfWidth_PA"), width / 2, 1e-4) << c.Baseline;
+        EXPECT_NEAR(LabelValue("lbChargePos_PA"), charge, 1e-3) << c.Baseline;
+        EXPECT_TRUE(g->BandShaded()) << c.Baseline;
+    }
+
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
+    linear->setChecked(true);
+    linearKind->setCurrentIndex(2);
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Label("lblSlope_PA"), "0.5 mA/V");
+    EXPECT_EQ(Label("lblOffset_PA"), "-0.05 mA");
+    std::array<graphs::TCursorPoint, 4> cursors{};
+    ASSERT_TRUE(g->GetCursorPositions(cursors));
+    EXPECT_NEAR(cursors[3].X, 0.4, 1e-6);
+    EXPECT_NEAR(cursors[3].Y, 0.15, 1e-6);
+    // #3 dragged up towards the last point: the baseline now runs from #2 to where #3 was dropped.
+    QCPAxis* xAxis = g->DataChart2D()->xAxis;
+    QCPAxis* yAxis = g->DataChart2D()->yAxis;
+    const int px = static_cast<int>(std::lround(xAxis->coordToPixel(0.4)));
+    const int py = static_cast<int>(std::lround(yAxis->coordToPixel(0.3)));
+    g->StartCursorDrag(px, py, 3);
+    std::array<graphs::TCursorPoint, 4> dropped{};
+    ASSERT_TRUE(g->GetCursorPositions(dropped));
+    ASSERT_GT(dropped[3].Y, 0.2);
+    g->EndCursorDrag(px, py, 3);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const double slope = (dropped[3].Y - dropped[2].Y) / (dropped[3].X - dropped[2].X);
+    EXPECT_NEAR(LabelValue("lblSlope_PA"), slope, 1e-3 * slope);
+    EXPECT_NEAR(LabelValue("lbHeight_PA"), 2.15 - (slope * 0.1 + dropped[3].Y - slope * dropped[3].X), 2e-3);
+    ASSERT_TRUE(g->GetCursorPositions(cursors));
+    EXPECT_DOUBLE_EQ(cursors[3].X, dropped[3].X) << "the dropped end stays";
+    EXPECT_DOUBLE_EQ(cursors[3].Y, dropped[3].Y);
 }
 
 TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {

@@ -137,8 +137,9 @@ public:
     bool XExtended = false; // the live display has widened the time axis
     bool Closing = false;
     TTracesList* Traces = nullptr;
-    // The chart's analysis cursors (see TraceSelection.cpp); unset: a chart without cursors.
-    std::function<void(TTrace&, int count, const std::array<TCursorPoint, 4>&)> PlaceCursors;
+    // The chart's analysis cursors (see TraceSelection.cpp); unset: a chart without cursors. With freeLast
+    // the last two of four cursors are free points that delimit no range.
+    std::function<void(TTrace&, int count, bool freeLast, const std::array<TCursorPoint, 4>&)> PlaceCursors;
     std::function<void()> ClearCursorsAndTools;
     std::function<bool()> CursorsShown;
     // The visible ranges of the trace's axes with their pixel margins in axis units (x then y).

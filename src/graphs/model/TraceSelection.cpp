@@ -122,7 +122,7 @@ bool TTrace::SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, in
             };
             std::array<TCursorPoint, 4> p{at(first1), at(last1), {}, {}};
             if (two) p[2] = at(first2), p[3] = at(last2);
-            Host->PlaceCursors(*this, two ? 4 : 2, p);
+            Host->PlaceCursors(*this, two ? 4 : 2, false, p);
         }
         return Marked.Active;
     } catch (const std::exception& e) {
@@ -147,7 +147,7 @@ bool TTrace::SelectRangeAndShow(int32_t first, int32_t last, TCursorPoint cursor
             TCursorPoint{Main.X[static_cast<size_t>(first)], Main.Y[static_cast<size_t>(first)]},
             TCursorPoint{Main.X[static_cast<size_t>(last)], Main.Y[static_cast<size_t>(last)]}, cursorA,
             cursorB};
-        if (Host && Host->PlaceCursors) Host->PlaceCursors(*this, 4, p);
+        if (Host && Host->PlaceCursors) Host->PlaceCursors(*this, 4, true, p);
         return true;
     } catch (...) {
         return false;

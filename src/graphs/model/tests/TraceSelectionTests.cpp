@@ -137,7 +137,7 @@ TEST_F(TraceSelectionTest, RangesPlaceTheCursorsOrClearThem) {
     std::vector<int> counts;
     std::array<TCursorPoint, 4> placed{};
     int cleared = 0;
-    Host.PlaceCursors = [&](TTrace&, int count, const std::array<TCursorPoint, 4>& p) {
+    Host.PlaceCursors = [&](TTrace&, int count, bool, const std::array<TCursorPoint, 4>& p) {
         counts.push_back(count);
         placed = p;
     };

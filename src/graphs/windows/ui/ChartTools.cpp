@@ -146,8 +146,9 @@ void TTeeGraph::CreateTools() {
 
 void TTeeGraph::BindTraceHost() {
     TChartTraces& host = *Traces2D;
-    host.PlaceCursors = [this](TTrace& model, int count, const std::array<TCursorPoint, 4>& p) {
-        if (TChartTrace* trace = Traces2D->Of(&model)) SetCursors(trace, count, FreeLastCursors, p);
+    host.PlaceCursors = [this](TTrace& model, int count, bool freeLast,
+                               const std::array<TCursorPoint, 4>& p) {
+        if (TChartTrace* trace = Traces2D->Of(&model)) SetCursors(trace, count, freeLast, p);
         RefreshMarks();
     };
     host.ClearCursorsAndTools = [this] { ClearCursorsAndTools(); };
