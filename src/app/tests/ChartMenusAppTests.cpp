@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
@@ -223,6 +225,53 @@ TEST_F(ChartMenusApp, TheFrequenciesOfAnImpedanceFileAreChosenAndSpread) {
     load->trigger();
     manager.ShowLegendModal = nullptr;
     EXPECT_TRUE(answered);
+}
+
+// A spectrum of 41 frequencies in the "Frequencies" window: two whole columns side by side, each as wide
+// as its longest text, the others reached by the scroll bar; no column is cut at the window's edge.
+double ManyFrequenciesValue(int var, int i) {
+    if (var == datafiles::kVarFreq_Hz) return 100000.0 * std::pow(10.0, -0.2 * i);
+    return var == datafiles::kVarTime_s ? i : 1.0 + i;
+}
+
+TEST_F(ChartMenusApp, TheFrequenciesOfALongSpectrumShowInTwoWholeColumns) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> vars = {datafiles::kVarTime_s, datafiles::kVarFreq_Hz, datafiles::kVarReZ_Ohm,
+                                   datafiles::kVarMinusImZ_Ohm};
+    const std::string path = Tmp.Root() + "data/spectrum.kxr";
+    Tmp.WriteFile("data/spectrum.kxr", graphs::test::DataFileBytes(vars, 41, 6, ManyFrequenciesValue));
+    std::set<int> columns;
+    int listed = 0;
+    const int shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
+            if (!d) return;
+            Pump(50);
+            QListWidget* list = d->cbFrequencies;
+            listed = list->count();
+            const int view = list->viewport()->width();
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect r = list->visualItemRect(list->item(i));
+                if (r.left() >= view || r.right() < 0) continue;
+                columns.insert(r.left());
+                // The whole item shows: its box, its check and its text.
+                EXPECT_LE(r.right(), view) << list->item(i)->text().toStdString();
+                EXPECT_GE(r.left(), 0) << list->item(i)->text().toStdString();
+                EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 16)
+                    << list->item(i)->text().toStdString();
+            }
+            d->grab().save(QString::fromStdString(ShotPath("frequencies-two-columns.png")));
+            d->bCancel->click();
+        });
+        w.bFreqList->click();
+        w.bCancelClick();
+        return w.result();
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listed, 41);
+    EXPECT_EQ(columns.size(), 2u);
 }
 
 // "Stack" of the file selection window: the elements the stack file records are listed, and the

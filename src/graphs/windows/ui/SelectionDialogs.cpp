@@ -1,9 +1,12 @@
 #include "graphs/windows/ui/SelectionDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "datafiles/VarAvailability.h"
@@ -15,14 +18,60 @@ namespace lu::graphs {
 
 namespace {
 
+// A check list in two columns of half its width each, items running down the first column, then the
+// second; further columns are reached by the horizontal scroll bar. It is at least wide enough for two
+// columns of its longest item.
+class TTwoColumnList final : public QListWidget {
+public:
+    explicit TTwoColumnList(QWidget* parent) : QListWidget(parent) {
+        setFlow(QListView::TopToBottom);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setUniformItemSizes(true);
+    }
+    QSize minimumSizeHint() const override {
+        QSize size = QListWidget::minimumSizeHint();
+        size.setWidth(std::max(size.width(), 2 * WidestItem() + 2 * frameWidth()));
+        return size;
+    }
+    QSize sizeHint() const override {
+        QSize size = QListWidget::sizeHint();
+        size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        FitColumns();
+    }
+    void rowsInserted(const QModelIndex& parent, int start, int end) override {
+        QListWidget::rowsInserted(parent, start, end);
+        FitColumns();
+        updateGeometry();
+    }
+
+private:
+    // The room of the longest item: its check box, the gap and its text.
+    int WidestItem() const {
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(item(i)->text()));
+        const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+        return widest + check + 3 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    }
+    void FitColumns() {
+        const int row = count() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4;
+        setGridSize(QSize(std::max(1, viewport()->width() / 2), std::max(1, row)));
+    }
+};
+
 // The list, the "all" box and the two buttons, laid out as both dialogs have them.
 void BuildDialog(QDialog* dialog, QListWidget*& list, const char* listName, QCheckBox*& all,
                  const char* allName, const char* allCaption, QPushButton*& ok, QPushButton*& cancel) {
     auto* layout = new QVBoxLayout(dialog);
-    list = new QListWidget(dialog);
+    list = new TTwoColumnList(dialog);
     list->setObjectName(listName);
-    list->setFlow(QListView::TopToBottom);
-    list->setWrapping(true); // two columns when the items do not fit in one
     layout->addWidget(list);
     all = new QCheckBox(QString::fromLatin1(allCaption), dialog);
     all->setObjectName(allName);
