@@ -13,6 +13,7 @@
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
 #include "foundation/LuLOG.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
 #include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
@@ -453,6 +454,32 @@ TEST_F(InstrumentWindows, TheRecordingOptionsAndTheChannelModeReachTheExperiment
     mode->setCurrentIndex(mode->findText(QStringLiteral("Grounded")));
     EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 0);
     EXPECT_EQ(settings.AdvParams.U8(A::oGround), 0);
+}
+
+// At start-up the program connects again to the network instrument the options file names, found by
+// the discovery of the instrument pane.
+TEST_F(InstrumentWindows, TheStoredNetworkInstrumentIsConnectedAgainAtStartUp) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 5, 4), 0);
+    Start();
+    foundation::TIniOptions* options = foundation::GetIniOptions();
+    ASSERT_NE(options, nullptr);
+    options->AutoReconnect = true;
+    options->Device = 5;
+    options->CommType = 1;
+    options->IPAddress = "127.0.0.1";
+    experiments::TfMainForm& form = Program->MainForm();
+    form.resize(1280, 800);
+    form.show();
+    form.TimerSplashScreenTimer();
+    experiments::TExperiment* e = form.Browser()->GetCurExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return e->DeviceComm().IsConnected(); }))
+        << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(e->DeviceComm().GetAddress(), "127.0.0.1");
+    EXPECT_EQ(e->DeviceComm().GetDeviceCode(), 5);
+    EXPECT_EQ(Find<QPushButton>(form.Browser()->DeviceSelPane(), "btnConnect")->text(),
+              QStringLiteral("Disconnect"));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace
