@@ -307,9 +307,9 @@ TEST_F(AppTest, APulseVoltammetryWithoutRoomForItsPulseIsRefusedAtRun) {
         }
         EXPECT_FALSE(e.IsRunning()) << c.TechID;
         const std::vector<std::string> texts = Boxes.Texts();
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
-            return t.find(c.Reason) != std::string::npos;
-        })) << c.TechID << " " << ::testing::PrintToString(texts);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return t.find(c.Reason) != std::string::npos; }))
+            << c.TechID << " " << ::testing::PrintToString(texts);
     }
     e.CloseConnection();
 }
