@@ -14,11 +14,13 @@
 #include "instruments/ui/CurValuesForm.h"
 #include "foundation/LuLOG.h"
 #include "foundation/RefElectrodes.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
 #include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -446,6 +448,80 @@ TEST_F(InstrumentWindows, TheMasterChannelCannotBeRemovedFromTheTree) {
     EXPECT_EQ(selection.Channels(), (std::vector<int32_t>{1}));
     EXPECT_EQ(selection.MasterChannel(), 1);
     EXPECT_EQ(device->childCount(), 1);
+}
+
+// The recording options and the channel mode of a series-4 instrument reach the experiment's settings
+// as they are chosen, and are shown again when the tree comes back to the device.
+TEST_F(InstrumentWindows, TheRecordingOptionsAndTheChannelModeReachTheExperimentsSettings) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectChannelOne(form);
+    ASSERT_FALSE(HasFatalFailure());
+    instruments::TfDeviceSelectionForm* pane = browser->DeviceSelPane();
+    ASSERT_TRUE(pane->RecordBar()->Header()->isEnabled());
+    const datafiles::TExperimentSettings& settings = browser->GetCurExperiment()->Settings();
+    using R = datafiles::TRecordOptions;
+    using A = datafiles::TAdvancedParams;
+
+    auto* ain2 = Find<QCheckBox>(pane, "ckbAin2");
+    auto* external = Find<QCheckBox>(pane, "ckbExtControl");
+    ASSERT_FALSE(ain2->isChecked());
+    external->click();
+    EXPECT_TRUE(ain2->isChecked()) << "external control records analog input 2";
+    EXPECT_EQ(settings.RecordOptions.U8(R::oRecExtCtrl), 1);
+    EXPECT_EQ(settings.RecordOptions.U8(R::oRecAin2), 1);
+    external->click();
+    EXPECT_TRUE(ain2->isChecked()) << "clearing external control leaves analog input 2";
+    EXPECT_EQ(settings.RecordOptions.U8(R::oRecExtCtrl), 0);
+    EXPECT_EQ(settings.RecordOptions.U8(R::oRecAin2), 1);
+    Find<QCheckBox>(pane, "ckbCharge")->click();
+    EXPECT_EQ(settings.RecordOptions.U8(R::oRecCharge), 1);
+
+    auto* mode = Find<QComboBox>(pane, "cmbChMode");
+    ASSERT_TRUE(mode->isEnabled());
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Floating")));
+    EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 1);
+    EXPECT_EQ(settings.AdvParams.U8(A::oGround), 1);
+
+    // Away from the device node and back: the lists and ticks show what the settings hold.
+    browser->ForceSelection(1);
+    browser->ForceSelection(2);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Floating"));
+    EXPECT_TRUE(ain2->isChecked());
+    EXPECT_FALSE(external->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(pane, "ckbCharge")->isChecked());
+
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Grounded")));
+    EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 0);
+    EXPECT_EQ(settings.AdvParams.U8(A::oGround), 0);
+}
+
+// At start-up the program connects again to the network instrument the options file names, found by
+// the discovery of the instrument pane.
+TEST_F(InstrumentWindows, TheStoredNetworkInstrumentIsConnectedAgainAtStartUp) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 5, 4), 0);
+    Start();
+    foundation::TIniOptions* options = foundation::GetIniOptions();
+    ASSERT_NE(options, nullptr);
+    options->AutoReconnect = true;
+    options->Device = 5;
+    options->CommType = 1;
+    options->IPAddress = "127.0.0.1";
+    experiments::TfMainForm& form = Program->MainForm();
+    form.resize(1280, 800);
+    form.show();
+    form.TimerSplashScreenTimer();
+    experiments::TExperiment* e = form.Browser()->GetCurExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return e->DeviceComm().IsConnected(); }))
+        << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(e->DeviceComm().GetAddress(), "127.0.0.1");
+    EXPECT_EQ(e->DeviceComm().GetDeviceCode(), 5);
+    EXPECT_EQ(Find<QPushButton>(form.Browser()->DeviceSelPane(), "btnConnect")->text(),
+              QStringLiteral("Disconnect"));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

@@ -760,6 +760,15 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     ASSERT_NE(drawing, nullptr);
     EXPECT_GE(drawing->EceMarkRect().width(), drawing->fontMetrics().horizontalAdvance("Ece"));
     EXPECT_TRUE(QRect(QPoint(0, 0), drawing->minimumSize()).contains(drawing->EceMarkRect()));
+    // The cell labels of the series-4 models, side by side below their electrodes.
+    const char* cellLabels[3] = {"WE", "REF", "CE"};
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = drawing->CellLabelRect(i);
+        EXPECT_GE(r.width(), drawing->fontMetrics().horizontalAdvance(cellLabels[i])) << cellLabels[i];
+        EXPECT_TRUE(QRect(QPoint(0, 0), drawing->minimumSize()).contains(r)) << cellLabels[i];
+        if (i > 0) EXPECT_FALSE(r.intersects(drawing->CellLabelRect(i - 1))) << cellLabels[i];
+        EXPECT_FALSE(r.intersects(drawing->EceMarkRect())) << cellLabels[i];
+    }
 
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolZsim);

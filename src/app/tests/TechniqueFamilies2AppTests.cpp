@@ -21,6 +21,7 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCatalogue.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::app::test {
@@ -263,6 +264,54 @@ TEST_F(AppTest, TheTechniqueTreeOffersEveryTechniqueTheFactoryMakes) {
     EXPECT_EQ(refused, (std::vector<int32_t>{154, 168, 500, 501, 502}));
     EXPECT_EQ(offered, 59 - 7 - 5);
     form.grab().save(QString::fromStdString(ShotPath("app-families2-technique-tree.png")));
+}
+
+// The pulse checks of the pulse voltammetries refuse the run with their reason.
+TEST_F(AppTest, APulseVoltammetryWithoutRoomForItsPulseIsRefusedAtRun) {
+    struct TCase {
+        int32_t TechID;
+        std::vector<std::pair<const char*, double>> Values;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {127, {{"ST (ms)", 100}}, "ST must be superior to PW"},
+        {128, {{"PW (ms)", 0}}, "PW must be superior to 0"},
+        {131, {{"ST (ms)", 60}, {"PW (ms)", 10}, {"PPW (ms)", 50}}, "ST must be superior to PPW + PW"},
+        {132, {{"P (ms)", 40}, {"PW (ms)", 20}, {"PPW (ms)", 20}}, "P must be superior to PPW + PW"},
+    };
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    TExperiment& e = *browser.GetCurExperiment();
+    for (const TCase& c : cases) {
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        AddFromTree(browser, c.TechID);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(e.Techniques().Count(), 1);
+        catalogue::TFileParameters& params = *e.Techniques().GetItem(0)->FileParams;
+        for (const auto& [entry, value] : c.Values) {
+            const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
+            ASSERT_GE(slot, 0) << c.TechID << " " << entry;
+            ASSERT_TRUE(params.SetValue(slot, catalogue::TVariant(value)));
+        }
+        browser.ForceSelection(5);
+        Boxes.Clear();
+        Boxes.AllowUnscripted();
+        {
+            TOneSaveAnswer save(Tmp.Root() + "data/pulse.kxr");
+            Find<QPushButton>(&form, "sbtnRun")->click();
+        }
+        EXPECT_FALSE(e.IsRunning()) << c.TechID;
+        const std::vector<std::string> texts = Boxes.Texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return t.find(c.Reason) != std::string::npos; }))
+            << c.TechID << " " << ::testing::PrintToString(texts);
+    }
+    e.CloseConnection();
 }
 
 } // namespace

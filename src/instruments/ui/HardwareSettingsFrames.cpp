@@ -49,8 +49,21 @@ TGraphConnWin::TGraphConnWin(QWidget* parent) : QWidget(parent) {
     FDrawing = CellConnectionDrawing(0, kNoInstrumentDrawingModel);
 }
 
+QRect TGraphConnWin::CellLabelRect(int electrode) const {
+    constexpr int kFirstLeft = 140, kGap = 5;
+    const char* texts[3] = {"WE", "REF", "CE"};
+    QRect r;
+    int left = kFirstLeft;
+    for (int i = 0; i <= std::clamp(electrode, 0, 2); ++i) {
+        r = QRect(left, 112, fontMetrics().horizontalAdvance(QString::fromLatin1(texts[i])) + 2, 16);
+        left = r.right() + 1 + kGap;
+    }
+    return r;
+}
+
 QRect TGraphConnWin::EceMarkRect() const {
-    return QRect(215, 60, fontMetrics().horizontalAdvance(QStringLiteral("Ece")) + 2, 16);
+    return QRect(CellLabelRect(2).right() + 8, 60, fontMetrics().horizontalAdvance(QStringLiteral("Ece")) + 2,
+                 16);
 }
 
 void TGraphConnWin::Draw(int32_t code, int32_t model) {
@@ -61,13 +74,14 @@ void TGraphConnWin::Draw(int32_t code, int32_t model) {
 void TGraphConnWin::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    // The cell: a beaker with three electrodes.
-    const QRect cell(150, 40, 60, 70);
+    // The cell: a beaker with three electrodes, each above its label.
+    const int x[3] = {CellLabelRect(0).center().x(), CellLabelRect(1).center().x(),
+                      CellLabelRect(2).center().x()};
+    const QRect cell(QPoint(x[0] - 10, 40), QPoint(x[2] + 10, 110));
     p.setPen(QPen(Qt::black, 2));
     p.drawLine(cell.topLeft(), cell.bottomLeft());
     p.drawLine(cell.bottomLeft(), cell.bottomRight());
     p.drawLine(cell.bottomRight(), cell.topRight());
-    const int x[3] = {160, 180, 200};
     for (int i = 0; i < 3; ++i)
         p.drawLine(x[i], 25, x[i], 95);
     const auto lead = [&](const TLead& l, int y, int electrodeX) {
@@ -93,10 +107,9 @@ void TGraphConnWin::paintEvent(QPaintEvent*) {
     p.drawText(QRect(90, 112, 40, 16), Qt::AlignCenter, QStringLiteral("Ewe"));
     if (FDrawing.EceMarksVisible) p.drawText(EceMarkRect(), Qt::AlignLeft, QStringLiteral("Ece"));
     if (FDrawing.CellLabelsVisible) {
-        p.drawText(QRect(x[0] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("WE"));
-        if (FDrawing.RefVisible)
-            p.drawText(QRect(x[1] - 12, 112, 24, 16), Qt::AlignCenter, QStringLiteral("REF"));
-        p.drawText(QRect(x[2] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("CE"));
+        p.drawText(CellLabelRect(0), Qt::AlignCenter, QStringLiteral("WE"));
+        if (FDrawing.RefVisible) p.drawText(CellLabelRect(1), Qt::AlignCenter, QStringLiteral("REF"));
+        p.drawText(CellLabelRect(2), Qt::AlignCenter, QStringLiteral("CE"));
     }
 }
 

@@ -29,6 +29,9 @@ public:
     const TCellDrawing& Drawing() const { return FDrawing; }
     // Where the counter electrode's mark "Ece" is written: wide enough for it, inside the drawing.
     QRect EceMarkRect() const;
+    // Where the cell labels "WE", "REF" and "CE" (0, 1, 2) are written below their electrodes: each wide
+    // enough for its text, side by side without touching.
+    QRect CellLabelRect(int electrode) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
