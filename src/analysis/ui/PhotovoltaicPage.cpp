@@ -98,8 +98,10 @@ TTextLines TPhotovoltaicPage::ResultsText(const std::string& date) const {
     list.push_back("   PT : " + LabelText(lPT_PF));
     list.push_back("   Pmax : " + LabelText(lPmax_PF));
     list.push_back("   FF : " + LabelText(lFF_PF));
-    list.push_back("   Ps : " + MeasureText(nePS_PF->value()) + " W/m\xB2");
-    list.push_back("   S : " + MeasureText(neS_PF->value()) + " cm\xB2");
+    // The units as the page shows them: in ASCII where the program writes its units so.
+    const bool ascii = foundation::AsciiMicro;
+    list.push_back("   Ps : " + MeasureText(nePS_PF->value()) + (ascii ? " W/m2" : " W/m\xB2"));
+    list.push_back("   S : " + MeasureText(neS_PF->value()) + (ascii ? " cm2" : " cm\xB2"));
     list.push_back("   Ef : " + LabelText(lEf_PF));
     list.emplace_back();
     return list;

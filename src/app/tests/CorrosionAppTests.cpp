@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -316,6 +317,17 @@ TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
             EXPECT_FALSE(all.contains(sign)) << tool << ": " << all.toStdString();
         EXPECT_TRUE(all.contains("cm2")) << tool << ": " << all.toStdString();
     }
+    // The photovoltaic results name the units as its page shows them.
+    const analysis::TTextLines pv =
+        frm->Page(foundation::kToolPhotovoltaicFit)->ResultsText("12/14/26 05:00");
+    for (const char* unit : {" W/m2", " cm2"})
+        EXPECT_TRUE(std::any_of(pv.begin(), pv.end(),
+                                [unit](const std::string& line) {
+                                    return line.size() > std::strlen(unit) &&
+                                           line.compare(line.size() - std::strlen(unit), std::string::npos,
+                                                        unit) == 0;
+                                }))
+            << unit << ": " << ::testing::PrintToString(pv);
     frm->close();
     QApplication::processEvents();
 }

@@ -306,6 +306,56 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
     EXPECT_EQ(Label("lIsc_PF"), "10.000 mA");
 }
 
+// The refusals of Circle Fit and Photovoltaic analysis, each shown once with its tool's caption.
+TEST_F(MeasurementsApp, CircleFitAndPhotovoltaicRefusalsAreShownWithTheirCaptions) {
+    Start();
+    ShowMainWindow();
+    // Ten points on a straight line through the origin of a Nyquist plot drawn with equal scales.
+    graphs::TChartTrace* line =
+        ShowMeasureFile("line.kxr", {kMeasureFreq, kMeasureReZ, kMeasureMinusImZ}, kMeasureReZ,
+                        kMeasureMinusImZ, 10, [](int var, int i) {
+                            return var == kMeasureFreq ? 10.0 + i : var == kMeasureReZ ? i : 2.0 * i;
+                        });
+    ASSERT_NE(line, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    graphs::TGraphStyle style = g->Controler()->Current().Style;
+    style.XY1prop = 1;
+    g->Controler()->SetGraphStyle(style);
+    // A cell curve whose potentials never come near 0 V.
+    const auto showCell = [this] {
+        return ShowMeasureFile("cell.kxr", {kMeasureEwe, kMeasureI}, kMeasureEwe, kMeasureI, 51,
+                               [](int var, int i) {
+                                   const double e = 0.5 - 0.009 * i;
+                                   return var == kMeasureEwe ? e : 10 - 20 * e;
+                               });
+    };
+    struct TRefusal {
+        int Tool;
+        int Last; // last marked point of the line, -1 for the cell curve
+        std::string Text, Caption;
+    };
+    const TRefusal refusals[] = {
+        {1, 2, "Not enough points selected for fitting !", "Ondrix"},
+        {1, 9, "Circular regression calculus error : invalid points selection !", "Ondrix"},
+        {27, -1, "Do not find Isc !", "Photovoltaic fit error "},
+    };
+    for (const TRefusal& r : refusals) {
+        if (r.Last >= 0) {
+            ASSERT_TRUE(line->ModelTrace().SelectRange(0, r.Last));
+        } else {
+            ASSERT_NE(showCell(), nullptr);
+        }
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), r.Tool));
+        Calculate();
+        const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << r.Text << ": " << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(shown[0].Text, r.Text);
+        EXPECT_EQ(shown[0].Caption, r.Caption);
+        EXPECT_FALSE(analysis::AnalysisWindow()->btSave->isEnabled()) << r.Text;
+        Boxes.Clear();
+    }
+}
+
 TEST_F(MeasurementsApp, KramersKronigOnANyquistPlotShowsItsFourDeviations) {
     Start();
     ShowMainWindow();
