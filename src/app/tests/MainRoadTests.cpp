@@ -260,6 +260,34 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     Experiment().CloseConnection();
 }
 
+// A CV vertex beyond the potential range is named once in the report, without step numbers: the CV
+// form has no steps, and its potentials are one value each.
+TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kCv});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    InShownForm<foundation::TNumEdit>("ne_E2")->SetValue(-3);
+    InShownForm<foundation::TNumEdit>("ne_Ef")->SetValue(3);
+    Boxes.AllowUnscripted();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/beyond.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    EXPECT_FALSE(Experiment().IsRunning());
+    const auto texts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find(" Technique #1 (CV) : \r\n  - E2 (V) must be lower than ERange\r\n  - Ef (V) must be "
+                      "lower than ERange\r\n") != std::string::npos &&
+               t.find("step") == std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    Experiment().CloseConnection();
+}
+
 // A loop that sends the run back to a manual IR determination is refused at Run; one that goes back to
 // the technique before it runs.
 TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
