@@ -260,6 +260,74 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     Experiment().CloseConnection();
 }
 
+// A CV vertex beyond the potential range is named once in the report, without step numbers: the CV
+// form has no steps, and its potentials are one value each.
+TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kCv});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    InShownForm<foundation::TNumEdit>("ne_E2")->SetValue(-3);
+    InShownForm<foundation::TNumEdit>("ne_Ef")->SetValue(3);
+    Boxes.AllowUnscripted();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/beyond.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    EXPECT_FALSE(Experiment().IsRunning());
+    const auto texts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find(" Technique #1 (CV) : \r\n  - E2 (V) must be lower than ERange\r\n  - Ef (V) must be "
+                      "lower than ERange\r\n") != std::string::npos &&
+               t.find("step") == std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    Experiment().CloseConnection();
+}
+
+// While a CA runs, the user types another potential and clicks Update: the changed value is sent to the
+// running channel and becomes the reference the next update compares with; the run goes on.
+TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(4.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({101});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    TypeDuration(*InShownForm<editors::TTimeEditCombo>("tecmbo_Duration"), "min", "10");
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/update.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    TExperiment& e = Experiment();
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    techniques::TTechnique& ca = *e.Techniques().GetItem(0);
+    ASSERT_NE(ca.RefKernelParams, nullptr);
+    const auto sent = [&] {
+        return ca.RefKernelParams->Parameter(ca.RefKernelParams->IndexOf("Voltage_step")).Values.at(0).F;
+    };
+    EXPECT_FLOAT_EQ(sent(), 1.0f);
+    // The channel reports itself running at the connection's next reading.
+    ASSERT_TRUE(PumpUntil([&] { return e.DeviceComm().IsRunning(); }, 20000));
+    InShownForm<foundation::TNumEdit>("ne_ApplyEwe")->SetValue(0.5);
+    auto* update = Find<QPushButton>(&form, "btnUpdate");
+    ASSERT_TRUE(update->isEnabled());
+    update->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FLOAT_EQ(sent(), 0.5f);
+    EXPECT_TRUE(e.IsRunning());
+    Find<QPushButton>(&form, "sbtnStop")->click();
+    EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 20000));
+    e.CloseConnection();
+}
+
 // A loop that sends the run back to a manual IR determination is refused at Run; one that goes back to
 // the technique before it runs.
 TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {

@@ -71,19 +71,28 @@ bool TTechnique::TestRangeSteps(int32_t value, int32_t unit, double limit, doubl
     const catalogue::TDynArrayOfVariant values = FileParams->GetValues(value);
     if (values.empty()) throw EModelError("parameter without value");
     const std::string label = FileParams->GetTitle(value);
-    // Every step of a parameter that holds several values is checked.
-    const bool several = values.size() > 1;
-    const int32_t first = StepsFromZero(TestExpCode()) ? 0 : 1;
-    std::string text;
-    bool failed = false;
-    for (size_t k = 0; k < (several ? values.size() : 1); ++k) {
+    std::vector<double> magnitudes;
+    for (size_t k = 0; k < values.size(); ++k) {
         double v = std::fabs(VarToDouble(values[k]) / divisor);
         if (current && unit != -1) {
             const auto unitValues = FileParams->GetValues(unit);
             const auto& u = k < unitValues.size() ? unitValues[k] : unitValues.at(0);
             v *= foundation::CvtUnitToDflt(kCurrent, static_cast<uint8_t>(VarToInt64(u)));
         }
-        if (!(v > limit)) continue;
+        magnitudes.push_back(v);
+    }
+    // Every step is examined when the master set holds a per-step parameter at the same index; a value
+    // that differs between steps is examined at every step too, so that no step the instrument would
+    // receive goes unchecked. Otherwise the parameter is one value, examined at step 0 and named without
+    // a step.
+    const bool several = magnitudes.size() > 1 && ((KernelParams && KernelParams->IsPerStep(value)) ||
+                                                   std::any_of(magnitudes.begin(), magnitudes.end(),
+                                                               [&](double v) { return v != magnitudes[0]; }));
+    const int32_t first = StepsFromZero(TestExpCode()) ? 0 : 1;
+    std::string text;
+    bool failed = false;
+    for (size_t k = 0; k < (several ? magnitudes.size() : 1); ++k) {
+        if (!(magnitudes[k] > limit)) continue;
         failed = true;
         if (!several) {
             text = label + suffix;

@@ -64,9 +64,8 @@ TEST_F(CvAdvanced, ValidationChecksPotentialsAgainstTheRange) {
     SetAll(*t, "dE (V)", 3.0);
     SetAll(*t, "dI", 1e9); // automatic current range: any recording threshold passes
     const auto failures = Failures(*t);
-    ASSERT_EQ(failures.size(), 5u) << ::testing::PrintToString(failures); // every step holds the value
-    for (const std::string& f : failures)
-        EXPECT_NE(f.find("dE (V) must be lower than ERange"), std::string::npos) << f;
+    // The recording step is one value (the kernel set holds it once): one line, naming no step.
+    EXPECT_EQ(failures, std::vector<std::string>{"dE (V) must be lower than ERange"});
 }
 
 } // namespace

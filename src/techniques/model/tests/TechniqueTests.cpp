@@ -189,6 +189,26 @@ TEST_F(TechniqueTest, TestIChecksEveryStepOfASeveralValueParameter) {
     EXPECT_EQ(msg, "");
 }
 
+// A parameter the kernel set does not hold per step is one value, named without a step when it holds
+// the same value at every step; a value that differs between steps is still examined at every step.
+TEST_F(TechniqueTest, TestEStepsFollowTheKernelSetOrTheValues) {
+    auto cp = Make(102, &Comm);
+    SetSteps(*cp, "I", {0.5, 0.5});
+    SetAll(*cp, "E Range", int32_t{0});
+    struct TCase {
+        catalogue::TDynArrayOfVariant Values;
+        const char* Message;
+    };
+    for (const TCase& c :
+         {TCase{{3.0, 3.0}, "dE (V) must be lower than ERange"},
+          TCase{{0.1, 3.0}, "step 2: dE (V) must be lower than ERange"}, TCase{{0.1, 0.1}, ""}}) {
+        ASSERT_TRUE(cp->FileParams->SetValues(Slot(*cp, "dE (V)"), c.Values));
+        std::string msg;
+        EXPECT_EQ(cp->TestE(Slot(*cp, "dE (V)"), Slot(*cp, "E Range"), -1, -1, msg), *c.Message == 0);
+        EXPECT_EQ(msg, c.Message);
+    }
+}
+
 TEST_F(TechniqueTest, TestEDividesAndSkipsOpenRanges) {
     auto ca = Make(101, &Comm);
     const int32_t ewe = Slot(*ca, "Ewe (V)"), range = Slot(*ca, "E Range");
