@@ -47,7 +47,8 @@ TEST_F(AppTest, AddingAFileToAnExperimentWithAnotherCellAsksBeforeImportingItsCe
         int Answer;
         std::string Electrolyte;
     };
-    for (const TImportCase& c : {TImportCase{platform::IDNO, "KCl 0.1 M"}, TImportCase{platform::IDYES, recorded}}) {
+    for (const TImportCase& c :
+         {TImportCase{platform::IDNO, "KCl 0.1 M"}, TImportCase{platform::IDYES, recorded}}) {
         SCOPED_TRACE(c.Answer);
         const int32_t before = e.TechniqueCount();
         browser.ForceSelection(4);

@@ -1,6 +1,6 @@
 // The online check of the assembled program without a web server: the installed fallback version
-// file decides at start-up (its newsletter page from the program folder is shown and its version kept, no update
-// notice), and Help > "Check for Updates..." says why it found nothing.
+// file decides at start-up (its newsletter page from the program folder is shown and its version kept, no
+// update notice), and Help > "Check for Updates..." says why it found nothing.
 #include "AppFixture.h"
 
 #include <QAction>
