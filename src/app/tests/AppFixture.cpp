@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "datafiles/DataModule.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -170,6 +171,25 @@ void AppTest::ConnectSimulator(const std::vector<int>& channels) {
         ASSERT_GT(list->count(), ch - 1);
         list->item(ch - 1)->setCheckState(Qt::Checked);
     }
+}
+
+std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids) {
+    std::map<int, std::vector<double>> values;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    for (const int id : ids) {
+        int position = 0;
+        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values[id].push_back(v);
+        }
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return values;
 }
 
 void AppTest::TearDown() {

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ template <class T> T* Find(QObject* root, const char* name) {
 
 // Where the screenshots go: beside the build's bin folder, else the working folder.
 std::string ShotPath(const char* name);
+
+// The values of some variables of every point of a data file, by variable id.
+std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids);
 
 using lu::test::Pump;
 

@@ -76,9 +76,9 @@ TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
     const auto text = platform::ReadWholeFile(kxs);
     ASSERT_TRUE(text.has_value()) << kxs;
     EXPECT_EQ(text->rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u) << *text;
-    for (const std::string& line : {"TECHNIQUE0=" + files[0], std::string("TECHNIQUE1=150"),
-                                    std::string("PARAM10=1"), std::string("PARAM11=3"),
-                                    "TECHNIQUE2=" + files[2]})
+    for (const std::string& line :
+         {"TECHNIQUE0=" + files[0], std::string("TECHNIQUE1=150"), std::string("PARAM10=1"),
+          std::string("PARAM11=3"), "TECHNIQUE2=" + files[2]})
         EXPECT_NE(text->find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << *text;
 
     // Loaded again on an experiment holding something else: the same three techniques, the loop's

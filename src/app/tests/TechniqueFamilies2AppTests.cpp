@@ -33,26 +33,6 @@ using experiments::TfTechniqueSelection;
 using lu::test::PumpUntil;
 using lu::test::TOneSaveAnswer;
 
-// The values of some variables of every point of a data file, by variable id.
-std::map<int, std::vector<double>> ReadFile(const std::string& name, const std::vector<int>& ids) {
-    std::map<int, std::vector<double>> values;
-    datafiles::TFileVarRec header;
-    datafiles::TDataFileRec rec;
-    datafiles::ClearFileRecord(header, rec);
-    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
-    for (const int id : ids) {
-        int position = 0;
-        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
-        for (int32_t i = 0; i < header.NbPoints; ++i) {
-            double v = 0;
-            datafiles::GetPointValue(i, position, header, rec, v);
-            values[id].push_back(v);
-        }
-    }
-    datafiles::ClearFileRecord(header, rec);
-    return values;
-}
-
 // The technique of that TechID, added from the technique tree as a user adds it.
 void AddFromTree(TBrowser& browser, int32_t techID) {
     browser.ForceSelection(4);
@@ -105,7 +85,7 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
     // The CA L step ended on its limit, its last point below 60 uA (the file holds mA).
-    auto caData = ReadFile(files[0], {4, 6, 8});
+    auto caData = ReadFileValues(files[0], {4, 6, 8});
     ASSERT_GT(caData[4].size(), 10u);
     EXPECT_LT(caData[4].back() - caData[4].front(), 5.0);
     EXPECT_LT(caData[8].back(), 0.06);
@@ -114,7 +94,7 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
 
     // ZRA: 10 s at rest, then 300 s with the working electrode joined to the counter electrode: no
     // potential between them.
-    auto zra = ReadFile(files[1], {4, 6, 9, 11});
+    auto zra = ReadFileValues(files[1], {4, 6, 9, 11});
     ASSERT_GT(zra[4].size(), 300u);
     EXPECT_NEAR(zra[4].back() - zra[4].front(), 310.0, 1.0);
     EXPECT_NEAR(zra[6].back(), zra[9].back(), 2e-3);
@@ -157,7 +137,7 @@ TEST_F(AppTest, APotentialStepOnTheBlankCellFollowsItsRcResponseInTheFile) {
     ASSERT_EQ(files.size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
     ASSERT_TRUE(std::filesystem::exists(files[0])) << files[0];
-    auto data = ReadFile(files[0], {4, 6, 8});
+    auto data = ReadFileValues(files[0], {4, 6, 8});
     ASSERT_GE(data[4].size(), 80u);
     size_t checked = 0;
     for (size_t k = 1; k < data[4].size() && data[4][k] - data[4][0] < 8e-3; ++k, ++checked) {
@@ -212,8 +192,8 @@ TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
     form.grab().save(QString::fromStdString(ShotPath("app-families2-bipotentiostat.png")));
 
     // The CV: 0 -> 1 V -> -1 V -> 0 V at 100 mV/s, 40 s; the CA at its 1 V for as long.
-    auto cv = ReadFile(files[0], {4, 6});
-    auto ca = ReadFile(files[1], {4, 6});
+    auto cv = ReadFileValues(files[0], {4, 6});
+    auto ca = ReadFileValues(files[1], {4, 6});
     ASSERT_GT(cv[4].size(), 100u);
     ASSERT_GT(ca[4].size(), 100u);
     EXPECT_NEAR(*std::max_element(cv[6].begin(), cv[6].end()), 1.0, 0.02);

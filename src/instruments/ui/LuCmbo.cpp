@@ -307,10 +307,13 @@ void TCmboERange::OnERangeChange() {
         const QSignalBlocker block(Combo);
         const int32_t code = ReadCode();
         const bool hasRange = FTechnique && FTechnique->Settings && FTechnique->Settings->ERange;
-        if (code == 4 && FDevice && hasRange && FDevice->IsERangeAllowed(4, FTechnique) == 1)
-            EditErange(*FTechnique->Settings->ERange, FTechnique->GetExpCode(), FDevice->DeviceCode(),
-                       FDevice->IsHighVoltage() > 0);
-        else if (hasRange)
+        if (code == 4 && FDevice && hasRange && FDevice->IsERangeAllowed(4, FTechnique) == 1) {
+            // A cancelled dialog leaves the technique's range as it was, and the list shows it again:
+            // the form stores the list's code when it reads its values back.
+            if (!EditErange(*FTechnique->Settings->ERange, FTechnique->GetExpCode(), FDevice->DeviceCode(),
+                            FDevice->IsHighVoltage() > 0))
+                SelectCode(FTechnique->Settings->ERange->RangeIndex);
+        } else if (hasRange)
             FTechnique->Settings->ERange->RangeIndex = code;
         UpdateCustomERangeLabel();
     });

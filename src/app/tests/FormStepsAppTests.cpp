@@ -1,0 +1,94 @@
+// The steps of a technique form in the assembled program: Add copies the shown step after it and
+// shows the copy, the tabs show each step's own values, Remove shows the step before; the run then
+// applies each step's potential in turn.
+#include "AppFixture.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <filesystem>
+
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int kStepsEweVar = 6;
+
+TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CA));
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
+    browser.Tree()->setCurrentItem(selection.TechsNode->child(0));
+    Pump(20);
+    editors::TTechniqueForm* ca = browser.RightFrame()->TechFrame()->Form();
+    ASSERT_NE(ca, nullptr);
+    auto* tabs = Find<QTabBar>(ca, "TabSetSteps");
+    auto* ewe = Find<foundation::TNumEdit>(ca, "ne_ApplyEwe");
+    auto* add = Find<QToolButton>(ca, "SpeedButtonAdd");
+    auto* remove = Find<QToolButton>(ca, "SpeedButtonRemove");
+    ASSERT_EQ(tabs->count(), 1);
+    const double before = ewe->Value();
+
+    // Step 1 typed, then Add: step 2 is shown with what step 1 held before the edit.
+    ewe->SetValue(0.3);
+    add->click();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "2");
+    EXPECT_DOUBLE_EQ(ewe->Value(), before);
+    ewe->SetValue(0.6);
+    tabs->setCurrentIndex(0);
+    EXPECT_DOUBLE_EQ(ewe->Value(), 0.3);
+    tabs->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(ewe->Value(), 0.6);
+    // A third step from the second, then removed: the second is shown again, as it was.
+    add->click();
+    ASSERT_EQ(tabs->count(), 3);
+    ewe->SetValue(0.9);
+    remove->click();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(ewe->Value(), 0.6);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/steps.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    const auto values = ReadFileValues(files[0], {kStepsEweVar});
+    ASSERT_TRUE(values.count(kStepsEweVar));
+    const std::vector<double>& potentials = values.at(kStepsEweVar);
+    ASSERT_GE(potentials.size(), 4u);
+    EXPECT_NEAR(potentials[1], 0.3, 0.01);
+    EXPECT_NEAR(potentials.back(), 0.6, 0.01);
+    e.CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test

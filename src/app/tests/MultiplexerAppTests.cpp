@@ -1,0 +1,130 @@
+// A multiplexer run as the user builds it: a matrix configuration chosen from the program's "Matrix"
+// folder, its electrodes selected on the grid, the multiplexer loop closing the sequence; the run
+// records every selected pad in turn into a file named after the configuration, and the settings file
+// keeps the configuration's file name.
+#include "AppFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/VarnolithGrid.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "platform/Files.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::app::test {
+namespace {
+
+namespace techid = catalogue::techid;
+constexpr int kPadNumberVar = 209;
+
+TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.MUXBoard = 1;
+    board.MemSize = 1 << 20;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+    // Three electrodes in a row on pads 1, 5 and 33.
+    const std::string matrix = Tmp.ProgramFolder() + "Matrix/plate.mtrx";
+    Tmp.WriteFile(
+        "bin/Matrix/plate.mtrx",
+        "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"P3\" "
+        "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
+        "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"5\" idwell=\"0\"/>"
+        "<e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" idwell=\"0\"/></matrice></fileinfo>");
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    // The multiplexer opens the sequence and brings its closing loop; the measurement goes between.
+    for (const int32_t id : {techid::MUX, techid::OCV})
+        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.TechniqueCount(), 3);
+    ASSERT_EQ(e.Technique(0)->GetTechID(), techid::MUX);
+    ASSERT_EQ(e.Technique(1)->GetTechID(), techid::OCV);
+    ASSERT_EQ(e.Technique(2)->GetTechID(), techid::MUXLOOP);
+
+    // The multiplexer's form: the configuration picked from its list, the three electrodes selected
+    // in the selection window (a click on the first, shift and a click on the last).
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
+    browser.Tree()->setCurrentItem(selection.TechsNode->child(0));
+    Pump(20);
+    editors::TTechniqueForm* mux = browser.RightFrame()->TechFrame()->Form();
+    ASSERT_NE(mux, nullptr);
+    auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
+    const int entry = files->findText(QStringLiteral("plate"));
+    ASSERT_GE(entry, 0);
+    files->setCurrentIndex(entry);
+    files->activated(entry);
+    bool selected = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = dynamic_cast<editors::TVarnolithGridSelection*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        editors::TVarnolithGrid* grid = window->VarnolithGrid1;
+        const auto centre = [&](int col) {
+            return QPoint(col * (grid->DefaultColWidth + grid->GridLineWidth) + grid->DefaultColWidth / 2,
+                          grid->DefaultRowHeight / 2);
+        };
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, centre(0));
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, centre(2));
+        window->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        selected = true;
+    });
+    Find<QPushButton>(mux, "btnSelect")->click();
+    ASSERT_TRUE(selected);
+
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/plate.kxr");
+        run->click();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    const std::vector<std::string> names = e.GetFilesName();
+    ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0], "");
+    EXPECT_EQ(names[2], "");
+    EXPECT_EQ(std::filesystem::path(names[1]).filename().string(), "plate_P3_02_OCV.kxr");
+    const auto values = ReadFileValues(names[1], {kPadNumberVar});
+    ASSERT_TRUE(values.count(kPadNumberVar));
+    std::vector<double> pads;
+    for (const double pad : values.at(kPadNumberVar))
+        if (pads.empty() || pads.back() != pad) pads.push_back(pad);
+    EXPECT_EQ(pads, (std::vector<double>{1, 5, 33}));
+
+    const auto text = platform::ReadWholeFile(Tmp.Root() + "data/plate.kxs");
+    ASSERT_TRUE(text.has_value());
+    for (const std::string& line : {std::string("TECHNIQUE0=154"), "FILENAME0=" + matrix,
+                                    "TECHNIQUE1=" + names[1], std::string("TECHNIQUE2=160")})
+        EXPECT_NE(text->find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << *text;
+    e.CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test
