@@ -18,6 +18,7 @@
 #include "foundation/WindowMessages.h"
 #include "platform/PostedMessages.h"
 #include "foundation/ui/NumEdit.h"
+#include "textio/SettingsDescription.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -328,6 +330,50 @@ TEST_F(InstrumentWindows, TheCellDescriptionOffersTheElectrodesMetInDataFiles) {
     browser->ForceSelection(2);
     EXPECT_EQ(cell.Str(C::oRefName, foundation::kRefElectrodeNameCapacity), "Pt quasi-reference");
     EXPECT_EQ(cell.F32(C::oRefPotential), 0.1f);
+}
+
+// Comments typed on several lines are stored with CR LF between the lines, as the settings texts and
+// data files hold them: each line is written back as a "Comments : " line of its own, and the text shows
+// again on its lines. A line break counts two characters of the 255 the comments hold.
+TEST_F(InstrumentWindows, TheCellCommentsKeepTheirLinesInTheSettingsText) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    using C = datafiles::TCellCharacteristics;
+    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    browser->ForceSelection(1);
+    auto* comments = Find<QPlainTextEdit>(&form, "memComments");
+    comments->setFocus();
+    comments->clear();
+    QTest::keyClicks(comments, "first");
+    QTest::keyClick(comments, Qt::Key_Return);
+    QTest::keyClicks(comments, "second");
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.Str(C::oComments, 255), "first\r\nsecond");
+
+    std::string text;
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stString;
+    out.Text = &text;
+    datafiles::TCellCharacteristics before;
+    ASSERT_TRUE(textio::WriteCellCharChange(out, 0, before, cell, 0.0, ""));
+    EXPECT_NE(text.find("Comments : first\r\nComments : second"), std::string::npos) << text;
+
+    browser->ForceSelection(1);
+    EXPECT_EQ(comments->toPlainText(), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(comments->document()->blockCount(), 2);
+
+    // 250 characters and two line breaks leave room for one more character.
+    comments->clear();
+    comments->setFocus();
+    QTest::keyClicks(comments, QString(125, 'a'));
+    QTest::keyClick(comments, Qt::Key_Return);
+    QTest::keyClicks(comments, QString(125, 'b'));
+    QTest::keyClick(comments, Qt::Key_Return);
+    QTest::keyClicks(comments, "cdef");
+    browser->ForceSelection(2);
+    const std::string stored = cell.Str(C::oComments, 255);
+    EXPECT_EQ(stored, std::string(125, 'a') + "\r\n" + std::string(125, 'b') + "\r\nc");
 }
 
 // What the polling thread reports of the instrument (a board or amplifier plugged or removed) shows in a

@@ -41,6 +41,14 @@ foundation::TNumEdit* NumberEdit(QWidget* parent, const char* name) {
     return e;
 }
 
+// The comments as the record holds them: lines separated by CR LF, as the settings texts read and write
+// them.
+QString StoredComments(const QString& shown) {
+    QString text = shown;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 } // namespace
 
 // The reference electrode list as the foundation's table fills it; a selection shows its potential.
@@ -79,12 +87,20 @@ TfCellCharFrm::TfCellCharFrm(QWidget* parent) : QWidget(parent) {
     memComments = new QPlainTextEdit(description);
     memComments->setObjectName(QStringLiteral("memComments"));
     memComments->setMaximumHeight(70);
-    // The comments hold at most 255 characters, as the record does: typing beyond them adds nothing.
+    // The comments hold at most 255 characters, as the record does, a line break counting two (CR LF):
+    // typing beyond them adds nothing.
     connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = memComments->toPlainText();
-        if (text.size() <= kCommentsCapacity) return;
+        if (StoredComments(text).size() <= kCommentsCapacity) return;
+        QString kept;
+        int stored = 0;
+        for (const QChar c : text) {
+            stored += c == QLatin1Char('\n') ? 2 : 1;
+            if (stored > kCommentsCapacity) break;
+            kept += c;
+        }
         const QSignalBlocker block(memComments);
-        memComments->setPlainText(text.left(kCommentsCapacity));
+        memComments->setPlainText(kept);
         memComments->moveCursor(QTextCursor::End);
     });
     d->addWidget(memComments, 3, 1, 1, 2);
@@ -148,7 +164,9 @@ void TfCellCharFrm::SetCellChar(const datafiles::TCellCharacteristics& r) {
         edtMaterial->setText(platform::FromWin1252(r.Str(C::oMaterial, 80)));
         edtInitialState->setText(platform::FromWin1252(r.Str(C::oInitialState, 80)));
         edtElectrolyte->setText(platform::FromWin1252(r.Str(C::oElectrolyte, 80)));
-        memComments->setPlainText(platform::FromWin1252(r.Str(C::oComments, 255)));
+        QString comments = platform::FromWin1252(r.Str(C::oComments, 255));
+        comments.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        memComments->setPlainText(comments);
         edtSurface->SetValueNoBeep(r.F32(C::oSurface));
         cmbSurfaceUnit->setCurrentIndex(
             r.U8(C::oSurfaceUnit) < cmbSurfaceUnit->count() ? r.U8(C::oSurfaceUnit) : -1);
@@ -169,7 +187,7 @@ void TfCellCharFrm::GetCellChar(datafiles::TCellCharacteristics& r) const {
         r.SetStr(C::oMaterial, 80, platform::ToWin1252(edtMaterial->text()));
         r.SetStr(C::oInitialState, 80, platform::ToWin1252(edtInitialState->text()));
         r.SetStr(C::oElectrolyte, 80, platform::ToWin1252(edtElectrolyte->text()));
-        r.SetStr(C::oComments, 255, platform::ToWin1252(memComments->toPlainText()));
+        r.SetStr(C::oComments, 255, platform::ToWin1252(StoredComments(memComments->toPlainText())));
         if (cmbSurfaceUnit->currentIndex() >= 0) {
             r.SetF32(C::oSurface, static_cast<float>(edtSurface->Value()));
             r.SetU8(C::oSurfaceUnit, static_cast<uint8_t>(cmbSurfaceUnit->currentIndex()));
