@@ -254,5 +254,37 @@ TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
     EXPECT_EQ(listed, (QStringList{"1", "2", "4"}));
 }
 
+// "Frequencies" shows only for a file that stores frequencies, "Stack" only for one that stores the
+// variables of stack elements.
+TEST_F(ChartMenusApp, TheFrequencyAndStackButtonsShowOnlyForFilesThatHaveThem) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    using namespace datafiles;
+    const struct {
+        const char* Name;
+        std::vector<int> Vars;
+        bool Frequencies, Stack;
+    } cases[] = {
+        {"plain.kxr", {kVarTime_s, kVarEwe_V}, false, false},
+        {"eis.kxr", {kVarTime_s, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm}, true, false},
+        {"stack.kxr", {kVarTime_s, kVarStackE1_V, kVarStackE1_V + 1}, false, true},
+    };
+    for (const auto& c : cases) {
+        Tmp.WriteFile(std::string("data/") + c.Name,
+                      graphs::test::DataFileBytes(c.Vars, 5, 6, MenuTestValue));
+        bool frequencies = !c.Frequencies, stack = !c.Stack;
+        const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/" + c.Name, [&](graphs::TLegendWin& w) {
+            frequencies = w.bFreqList->isVisibleTo(&w);
+            stack = w.bStack->isVisibleTo(&w);
+            w.bCancelClick();
+            return w.result();
+        });
+        EXPECT_EQ(shown, 1) << c.Name;
+        EXPECT_EQ(frequencies, c.Frequencies) << c.Name;
+        EXPECT_EQ(stack, c.Stack) << c.Name;
+    }
+}
+
 } // namespace
 } // namespace lu::app::test
