@@ -286,5 +286,41 @@ TEST_F(ChartMenusApp, TheFrequencyAndStackButtonsShowOnlyForFilesThatHaveThem) {
     }
 }
 
+// Two files where only the first has a Y variable: OK says the second will not be displayed, and on OK
+// the graph shows the first.
+TEST_F(ChartMenusApp, AFileWithAnXAndNoYIsNamedAndLeftOut) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> vars = {datafiles::kVarTime_s, datafiles::kVarEwe_V};
+    Tmp.WriteFile("data/a.kxr", graphs::test::DataFileBytes(vars, 5, 6, MenuTestValue));
+    Tmp.WriteFile("data/b.kxr", graphs::test::DataFileBytes(vars, 5, 6, MenuTestValue));
+    TFilesChooser chooser({Tmp.Root() + "data/a.kxr", Tmp.Root() + "data/b.kxr"});
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    graphs::TTeeGraph* shown = nullptr;
+    std::string second;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& w) {
+        EXPECT_EQ(w.Model.Count(), 2);
+        second = w.Model.Slot(2).DisplayName();
+        w.SelectFile(1);
+        EXPECT_TRUE(
+            w.Model.SelectVarPair(datafiles::kVarTime_s, datafiles::kVarEwe_V, false, true, false, true));
+        w.Model.SelectSlotVar(datafiles::kVarTime_s, 2, 0);
+        Boxes.Answer({platform::IDOK});
+        w.bOK->click();
+        shown = w.Graph();
+        return w.result();
+    };
+    QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    manager.ShowLegendModal = nullptr;
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"There is no Y selection for file " + second +
+                                                       " !\r\n File will not be displayed !"}));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->TraceCount(), 1);
+    EXPECT_EQ(std::filesystem::path(shown->Traces()->At(0)->DataFileName()).filename(), "a.kxr");
+}
+
 } // namespace
 } // namespace lu::app::test
