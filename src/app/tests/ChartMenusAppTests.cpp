@@ -303,5 +303,73 @@ TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
     EXPECT_EQ(listed, (QStringList{"1", "2", "4"}));
 }
 
+// "Frequencies" shows only for a file that stores frequencies, "Stack" only for one that stores the
+// variables of stack elements.
+TEST_F(ChartMenusApp, TheFrequencyAndStackButtonsShowOnlyForFilesThatHaveThem) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    using namespace datafiles;
+    const struct {
+        const char* Name;
+        std::vector<int> Vars;
+        bool Frequencies, Stack;
+    } cases[] = {
+        {"plain.kxr", {kVarTime_s, kVarEwe_V}, false, false},
+        {"eis.kxr", {kVarTime_s, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm}, true, false},
+        {"stack.kxr", {kVarTime_s, kVarStackE1_V, kVarStackE1_V + 1}, false, true},
+    };
+    for (const auto& c : cases) {
+        Tmp.WriteFile(std::string("data/") + c.Name,
+                      graphs::test::DataFileBytes(c.Vars, 5, 6, MenuTestValue));
+        bool frequencies = !c.Frequencies, stack = !c.Stack;
+        const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/" + c.Name, [&](graphs::TLegendWin& w) {
+            frequencies = w.bFreqList->isVisibleTo(&w);
+            stack = w.bStack->isVisibleTo(&w);
+            w.bCancelClick();
+            return w.result();
+        });
+        EXPECT_EQ(shown, 1) << c.Name;
+        EXPECT_EQ(frequencies, c.Frequencies) << c.Name;
+        EXPECT_EQ(stack, c.Stack) << c.Name;
+    }
+}
+
+// Two files where only the first has a Y variable: OK says the second will not be displayed, and on OK
+// the graph shows the first.
+TEST_F(ChartMenusApp, AFileWithAnXAndNoYIsNamedAndLeftOut) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> vars = {datafiles::kVarTime_s, datafiles::kVarEwe_V};
+    Tmp.WriteFile("data/a.kxr", graphs::test::DataFileBytes(vars, 5, 6, MenuTestValue));
+    Tmp.WriteFile("data/b.kxr", graphs::test::DataFileBytes(vars, 5, 6, MenuTestValue));
+    TFilesChooser chooser({Tmp.Root() + "data/a.kxr", Tmp.Root() + "data/b.kxr"});
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    graphs::TTeeGraph* shown = nullptr;
+    std::string second;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& w) {
+        EXPECT_EQ(w.Model.Count(), 2);
+        second = w.Model.Slot(2).DisplayName();
+        w.SelectFile(1);
+        EXPECT_TRUE(
+            w.Model.SelectVarPair(datafiles::kVarTime_s, datafiles::kVarEwe_V, false, true, false, true));
+        w.Model.SelectSlotVar(datafiles::kVarTime_s, 2, 0);
+        Boxes.Answer({platform::IDOK});
+        w.bOK->click();
+        shown = w.Graph();
+        return w.result();
+    };
+    QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    manager.ShowLegendModal = nullptr;
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"There is no Y selection for file " + second +
+                                                       " !\r\n File will not be displayed !"}));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->TraceCount(), 1);
+    EXPECT_EQ(std::filesystem::path(shown->Traces()->At(0)->DataFileName()).filename(), "a.kxr");
+}
+
 } // namespace
 } // namespace lu::app::test

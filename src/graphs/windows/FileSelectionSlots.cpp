@@ -391,6 +391,12 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
             }
         }
         if (full) return false;
+        // A file with an X variable and nothing to draw against it gives no trace: say so.
+        if (s.Y1Sel.Count() == 0 && s.Y2Sel.Count() == 0) {
+            if (!WarnGoOn("There is no Y selection for file " + name + " !\r\n File will not be displayed !"))
+                return false;
+            continue;
+        }
         if (!s.FreqSel.empty() && frequencyEntries == 0 &&
             !WarnGoOn("There is no frequency selection for file " + name +
                       " !\r\n File will not be displayed !"))

@@ -265,6 +265,24 @@ TEST_F(FileSelectionTest, AFileWithoutXIsLeftOutOrRefusesOnCancel) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{warning, warning}));
 }
 
+TEST_F(FileSelectionTest, AFileWithoutYIsLeftOutOrRefusesOnCancel) {
+    TFileSelectionSlots sel;
+    sel.LoadFiles(Files(2));
+    sel.SelectSlotVar(kTimeVar, 1, 0);
+    sel.SelectSlotVar(kEweVar, 1, 1);
+    sel.SelectSlotVar(kTimeVar, 2, 0);
+    const std::string warning = "There is no Y selection for file " + sel.Slot(2).DisplayName() +
+                                " !\r\n File will not be displayed !";
+    TFileSelection entries;
+    Boxes.Answer({lu::platform::IDOK});
+    EXPECT_TRUE(sel.BuildSelectionEntries(entries));
+    EXPECT_TRUE(entries[0].Selected);
+    EXPECT_FALSE(entries[1].Selected);
+    Boxes.Answer({lu::platform::IDCANCEL});
+    EXPECT_FALSE(sel.BuildSelectionEntries(entries));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{warning, warning}));
+}
+
 TEST_F(FileSelectionTest, StackElementPotentialsAgainstTimeAreRecognised) {
     TFileSlot slot;
     slot.XSel.Append(kTimeVar);

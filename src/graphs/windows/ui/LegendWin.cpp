@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 #include "datafiles/DataModule.h"
@@ -449,6 +450,18 @@ void TLegendWin::ShowMatchingRepresentation() {
 void TLegendWin::FillRepresentationCombo() {
     QSignalBlocker block(cbGraph);
     cbGraph->clear();
+    // "Frequencies" only for a file that stores frequencies, "Stack" only for one that stores the
+    // variables of stack elements (it then takes the place of "Frequencies" when that is hidden).
+    bool hasFreq = false, hasStack = false;
+    if (Model.IsUsed(Model.CurrentSlot)) {
+        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+        hasFreq = datafiles::HasVar(datafiles::kVarFreq_Hz, s.Vars);
+        const std::vector<int> stored = datafiles::GetOfferedVars(s.Vars, s.File).Stored;
+        hasStack =
+            std::any_of(stored.begin(), stored.end(), [](int id) { return datafiles::IsStackEltVar(id); });
+    }
+    bFreqList->setVisible(hasFreq);
+    bStack->setVisible(hasStack);
     if (Model.IsUsed(Model.CurrentSlot)) {
         const TFileSlot& s = Model.Slot(Model.CurrentSlot);
         for (const TGraphRepresentationManager* list : {&StandardRepresentations(), &UserRepresentations()})
