@@ -64,7 +64,7 @@ std::vector<const char*> Rows(std::initializer_list<const char*> body) {
     rows.insert(rows.end(), body);
     if (body.size() > 0)
         rows.insert(rows.end(),
-                    {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}", "Bandwidth = {cmbo_Bandwidth}"});
+                    {"I Range  = {cmbo_IRange}", "E Range  = {cmbo_ERange}", "Bandwidth  = {cmbo_Bandwidth}"});
     return rows;
 }
 
