@@ -274,11 +274,18 @@ void TfMainForm::BuildMenus() {
     connect(pmnuBrowser, &QMenu::aboutToShow, this, [this] {
         const auto* options = foundation::GetIniOptions();
         mnuAddExperiment->setVisible(options && options->Browser);
+        // Dropped from the Add button the menu only adds; on the tree it also moves and removes.
+        const bool fromTree = PopupFromTree;
+        PopupFromTree = false;
+        for (QAction* item : {mnuMoveUp, mnuMoveDown, mnuRemove})
+            item->setVisible(fromTree);
         TreeViewChange();
     });
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmnuBrowser->popup(TreeView->viewport()->mapToGlobal(p)); });
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        PopupFromTree = true;
+        pmnuBrowser->popup(TreeView->viewport()->mapToGlobal(p));
+    });
 }
 
 void TfMainForm::FormCreate() {

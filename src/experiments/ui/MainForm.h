@@ -107,6 +107,7 @@ private:
     bool FStartupDone = false;
     bool LibraryLoaded = false;
     bool FormShown = false;
+    bool PopupFromTree = false; // the browser's menu is opening on the tree, not from the Add button
     std::string LastDevErrText;
     foundation::TBalloonHint* ErrorBalloon = nullptr; // the device errors' balloon, once shown
     QTimer* TimerSplashScreen = nullptr;
