@@ -171,6 +171,22 @@ TEST_F(AppTest, TheAddButtonsMenuOffersOnlyTheAdditions) {
     EXPECT_EQ(shownItems(), "Add Technique...|Add Experiment...|Move Up|Move Down|Remove");
 }
 
+// The experiment tree changes its selection by the mouse only: keys pressed on it do nothing.
+TEST_F(AppTest, KeysPressedOnTheExperimentTreeDoNothing) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* tree = Find<QTreeWidget>(&form, "TreeView");
+    QTreeWidgetItem* selected = tree->currentItem();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(tree->itemBelow(selected), nullptr);
+    tree->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Left, Qt::Key_Space})
+        QTest::keyClick(tree, key);
+    Pump(20);
+    EXPECT_EQ(tree->currentItem(), selected);
+    EXPECT_TRUE(selected->isExpanded() || selected->childCount() == 0);
+}
+
 // A device error shows in a balloon over the experiment tree; once that balloon has closed, the same
 // error shows again.
 TEST_F(AppTest, ADeviceErrorShowsAgainOnceItsBalloonClosed) {

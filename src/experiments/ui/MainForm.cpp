@@ -136,6 +136,8 @@ void TfMainForm::BuildWidgets() {
     TreeView = new QTreeWidget(pnlBrowser);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
+    // Its selection changes by the mouse only: every key pressed on it is swallowed.
+    TreeView->installEventFilter(this);
     bl->addWidget(TreeView, 1);
     auto* tools = new QToolBar(pnlBrowser);
     tools->setObjectName(QStringLiteral("ToolBarExp"));
@@ -615,6 +617,11 @@ bool TfMainForm::FormCloseQuery() {
     });
     Closing = false;
     return canClose;
+}
+
+bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TreeView && event->type() == QEvent::KeyPress) return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfMainForm::closeEvent(QCloseEvent* event) {

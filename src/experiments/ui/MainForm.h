@@ -76,6 +76,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The experiment tree takes no keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
