@@ -27,6 +27,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -138,6 +141,50 @@ TEST_F(AppTest, AnAddedExperimentTakesTheInstrumentOfThePreviousOne) {
     const instruments::TDeviceComm& added = browser.Experiments().GetItem(1)->DeviceComm();
     EXPECT_TRUE(added.IsConnected()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(added.GetAddress(), first.GetAddress());
+}
+
+// The browser's menu dropped from the Add button offers only the additions; opened on the experiment
+// tree it also moves and removes.
+TEST_F(AppTest, TheAddButtonsMenuOffersOnlyTheAdditions) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    const auto shownItems = [] {
+        QStringList items;
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                if (action->isVisible()) items << action->text();
+            menu->close();
+        }
+        return items.join('|').toStdString();
+    };
+    std::string fromAdd;
+    QTimer::singleShot(0, [&] { fromAdd = shownItems(); });
+    QTest::mouseClick(Find<QToolButton>(&form, "btnAdd"), Qt::LeftButton);
+    Pump(20);
+    EXPECT_EQ(fromAdd, "Add Technique...|Add Experiment...");
+
+    auto* tree = Find<QTreeWidget>(&form, "TreeView");
+    emit tree->customContextMenuRequested(QPoint(5, 5));
+    Pump(20);
+    EXPECT_EQ(shownItems(), "Add Technique...|Add Experiment...|Move Up|Move Down|Remove");
+}
+
+// The experiment tree changes its selection by the mouse only: keys pressed on it do nothing.
+TEST_F(AppTest, KeysPressedOnTheExperimentTreeDoNothing) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* tree = Find<QTreeWidget>(&form, "TreeView");
+    QTreeWidgetItem* selected = tree->currentItem();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(tree->itemBelow(selected), nullptr);
+    tree->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Left, Qt::Key_Space})
+        QTest::keyClick(tree, key);
+    Pump(20);
+    EXPECT_EQ(tree->currentItem(), selected);
+    EXPECT_TRUE(selected->isExpanded() || selected->childCount() == 0);
 }
 
 // A device error shows in a balloon over the experiment tree; once that balloon has closed, the same

@@ -78,8 +78,8 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
 }
 
 // CPP keeps an initial potential of 1000 V once the user moves away and back (its range reaches
-// 50 000 V); MIR shows its resistance in ohms with the sign; SCC's wording opens with "Do"; PZIR
-// reads "I Range  =" and "Bandwidth  =".
+// 50 000 V) and reads "I Range  =", "E Range  =" and "Bandwidth  ="; MIR shows its resistance in ohms
+// with the sign; SCC's wording opens with "Do"; PZIR reads "I Range  =" and "Bandwidth  =".
 TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -103,6 +103,12 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
 
     editors::TTechniqueForm* cpp = show(0);
     ASSERT_NE(cpp, nullptr);
+    // The corrosion forms name their lists with two blanks before "=" too.
+    QStringList cppTexts;
+    for (const QLabel* label : cpp->findChildren<QLabel*>())
+        cppTexts << label->text().trimmed();
+    for (const char* caption : {"I Range  =", "E Range  =", "Bandwidth  ="})
+        EXPECT_TRUE(cppTexts.contains(QString::fromLatin1(caption))) << cppTexts.join('|').toStdString();
     Find<foundation::TNumEdit>(cpp, "ne_Ei")->SetValue(1000);
     Find<foundation::TNumEdit>(cpp, "ne_EL")->SetValue(-1000);
     editors::TTechniqueForm* mir = show(1);

@@ -63,8 +63,8 @@ std::vector<const char*> Rows(std::initializer_list<const char*> body) {
                                   "Record every dER = {ne_RecordEveryDEr} mV or dtR = {ne_RecordEveryDTr} s"};
     rows.insert(rows.end(), body);
     if (body.size() > 0)
-        rows.insert(rows.end(),
-                    {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}", "Bandwidth = {cmbo_Bandwidth}"});
+        rows.insert(rows.end(), {"I Range  = {cmbo_IRange}", "E Range  = {cmbo_ERange}",
+                                 "Bandwidth  = {cmbo_Bandwidth}"});
     return rows;
 }
 

@@ -136,6 +136,8 @@ void TfMainForm::BuildWidgets() {
     TreeView = new QTreeWidget(pnlBrowser);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
+    // Its selection changes by the mouse only: every key pressed on it is swallowed.
+    TreeView->installEventFilter(this);
     bl->addWidget(TreeView, 1);
     auto* tools = new QToolBar(pnlBrowser);
     tools->setObjectName(QStringLiteral("ToolBarExp"));
@@ -274,11 +276,18 @@ void TfMainForm::BuildMenus() {
     connect(pmnuBrowser, &QMenu::aboutToShow, this, [this] {
         const auto* options = foundation::GetIniOptions();
         mnuAddExperiment->setVisible(options && options->Browser);
+        // Dropped from the Add button the menu only adds; on the tree it also moves and removes.
+        const bool fromTree = PopupFromTree;
+        PopupFromTree = false;
+        for (QAction* item : {mnuMoveUp, mnuMoveDown, mnuRemove})
+            item->setVisible(fromTree);
         TreeViewChange();
     });
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmnuBrowser->popup(TreeView->viewport()->mapToGlobal(p)); });
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        PopupFromTree = true;
+        pmnuBrowser->popup(TreeView->viewport()->mapToGlobal(p));
+    });
 }
 
 void TfMainForm::FormCreate() {
@@ -608,6 +617,11 @@ bool TfMainForm::FormCloseQuery() {
     });
     Closing = false;
     return canClose;
+}
+
+bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TreeView && event->type() == QEvent::KeyPress) return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfMainForm::closeEvent(QCloseEvent* event) {

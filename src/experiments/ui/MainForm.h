@@ -76,6 +76,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The experiment tree takes no keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -107,6 +109,7 @@ private:
     bool FStartupDone = false;
     bool LibraryLoaded = false;
     bool FormShown = false;
+    bool PopupFromTree = false; // the browser's menu is opening on the tree, not from the Add button
     std::string LastDevErrText;
     foundation::TBalloonHint* ErrorBalloon = nullptr; // the device errors' balloon, once shown
     QTimer* TimerSplashScreen = nullptr;
