@@ -6,6 +6,8 @@
 #include "MainWindowDriver.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -179,6 +181,46 @@ TEST_F(AppTest, CvLinearIsChosenOnTheChannelsWithTheLinearScanBoard) {
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         EXPECT_EQ(browser->GetCurExperiment()->Techniques().Count(), allowed ? 1 : 0);
     }
+}
+
+// "Selection..." loads the settings of a raw file chosen in a folder whose name is not plain ASCII:
+// the technique of the file joins the experiment.
+TEST_F(AppTest, TheSelectionButtonAddsTheTechniqueOfARawFileInAnAccentedFolder) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser->ForceSelection(4);
+    experiments::TExperiment& e = *browser->GetCurExperiment();
+    ASSERT_TRUE(browser->RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(100));
+    std::filesystem::create_directories(Tmp.Root() + "src");
+    e.SetDataFilePath(Tmp.Root() + "src/run.kxr");
+    std::string reason;
+    ASSERT_TRUE(e.UpdateSaveFiles(true, reason)) << reason;
+    ASSERT_EQ(e.GetFilesName().size(), 1u);
+    const std::string recorded = e.GetFilesName().front();
+    ASSERT_TRUE(std::filesystem::exists(recorded)) << recorded;
+    const std::string folder = Tmp.Root() + "data/Donn\xC3\xA9es/"; // "Données", as the file system names it
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(recorded, folder + "run.kxr");
+
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    browser->ForceSelection(4);
+    Boxes.Clear();
+    {
+        TOneFileChooser chooser(folder + "run.kxr");
+        // A dialog the chooser does not answer is closed, so that the test ends.
+        QTimer::singleShot(2000, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        Find<QPushButton>(browser->TechSelPane(), "btnFileSelection")->click();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(e.Techniques().Count(), 1);
+    EXPECT_EQ(e.Techniques().GetItem(0)->GetTechID(), 100);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "experiments/Services.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "experiments/MainFormLogic.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "platform/FileChooserService.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
@@ -79,14 +79,13 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
     layout->addLayout(row);
     connect(TreeViewTechniques, &QTreeWidget::itemDoubleClicked, this, [this] { AddFromTechID(); });
     connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
-    ChooseFiles = [this] {
-        std::vector<std::string> files;
-        const QStringList chosen =
-            QFileDialog::getOpenFileNames(this, QString(), platform::FromWin1252(foundation::DataFolder()),
-                                          QStringLiteral("Raw files (*.KXR *.kxr)"));
-        for (const QString& f : chosen)
-            files.push_back(platform::ToWin1252(f));
-        return files;
+    ChooseFiles = [] {
+        // The chooser hands the paths over as the file system names them.
+        platform::TOpenFileRequest request;
+        request.Filter = "Raw files (*.KXR)|*.KXR";
+        request.InitialDir = foundation::DataFolder();
+        request.AllowMultiSelect = true;
+        return platform::FileChoosers().ChooseOpenFiles(request).Files;
     };
     CreateTechList();
 }
