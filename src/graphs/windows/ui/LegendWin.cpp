@@ -22,6 +22,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
 #include "graphs/model/VariableEquivalents.h"
@@ -594,15 +595,15 @@ void TLegendWin::bOKClick() {
     }
     foundation::UserSettings().SameFileUnits = cSameUnits->isChecked();
     foundation::UserSettings().HideStateByte = cHideStateByte->isChecked();
-    TGraphRepresentation rep;
+    uint8_t frequencySelection = 0;
     for (const TFileSelectionEntry& e : entries)
-        if (e.Selected && e.frequency != 0) rep.FrequencySelection = 1;
+        if (e.Selected && e.frequency != 0) frequencySelection = 1;
     const bool keep = ckbKeepPrevProc->isChecked();
-    rep.EqualScale = keep ? GraphEqualScale : ChosenEqualScale;
-    rep.XProcess = keep ? GraphXProcess : ChosenXProcess;
-    rep.Y1Process = keep ? GraphY1Process : ChosenY1Process;
-    rep.Y2Process = keep ? GraphY2Process : ChosenY2Process;
-    rep.Graph3D = Model.Mode3D ? 1 : 0;
+    // The record goes on without a name and without variables: the chosen files give them.
+    TGraphRepresentation rep;
+    MakeRepresentationRec(frequencySelection, keep ? GraphEqualScale : ChosenEqualScale,
+                          keep ? GraphXProcess : ChosenXProcess, keep ? GraphY1Process : ChosenY1Process,
+                          keep ? GraphY2Process : ChosenY2Process, Model.Mode3D ? 1 : 0, "", "", "", rep);
     graph->ApplyFileSelection(entries, rep, !ckbKeepPrevZoom->isChecked());
     if (window) window->BindToChannels();
     Model.Clear();
