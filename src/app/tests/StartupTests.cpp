@@ -171,7 +171,8 @@ TEST_F(AppTest, TheAddButtonsMenuOffersOnlyTheAdditions) {
     EXPECT_EQ(shownItems(), "Add Technique...|Add Experiment...|Move Up|Move Down|Remove");
 }
 
-// The experiment tree changes its selection by the mouse only: keys pressed on it do nothing.
+// The experiment tree changes its selection by the mouse only: keys pressed on it do nothing, but Tab
+// still moves the focus on.
 TEST_F(AppTest, KeysPressedOnTheExperimentTreeDoNothing) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -185,6 +186,11 @@ TEST_F(AppTest, KeysPressedOnTheExperimentTreeDoNothing) {
     Pump(20);
     EXPECT_EQ(tree->currentItem(), selected);
     EXPECT_TRUE(selected->isExpanded() || selected->childCount() == 0);
+    // Tab still takes the focus on to the next control.
+    QTest::keyClick(tree, Qt::Key_Tab);
+    Pump(20);
+    EXPECT_FALSE(tree->hasFocus());
+    EXPECT_EQ(tree->currentItem(), selected);
 }
 
 // A device error shows in a balloon over the experiment tree; once that balloon has closed, the same

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -136,7 +137,7 @@ void TfMainForm::BuildWidgets() {
     TreeView = new QTreeWidget(pnlBrowser);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
-    // Its selection changes by the mouse only: every key pressed on it is swallowed.
+    // Its selection changes by the mouse only: every key pressed on it but Tab is swallowed.
     TreeView->installEventFilter(this);
     bl->addWidget(TreeView, 1);
     auto* tools = new QToolBar(pnlBrowser);
@@ -620,7 +621,12 @@ bool TfMainForm::FormCloseQuery() {
 }
 
 bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TreeView && event->type() == QEvent::KeyPress) return true;
+    // Tab and Shift+Tab still move the focus on: they leave the selection alone, and swallowing them
+    // would trap a keyboard user in the tree.
+    if (watched == TreeView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
