@@ -81,8 +81,11 @@ std::string AbsoluteTimeText(double startTime, double seconds, int decimals, cha
     if (decimals == 3)
         return foundation::SafeFormatDateTime(std::string(kDateFormat) + ".zzz",
                                               startTime + seconds / 86400.0);
-    double whole = std::floor(seconds);
-    double fraction = seconds - whole;
+    // The fraction is that of the moment's own second: a start between two seconds moves it.
+    const double startDay = std::floor(startTime);
+    const double moment = (startTime - startDay) * 86400.0 + seconds;
+    double whole = std::floor(moment);
+    double fraction = moment - whole;
     const double scale = std::pow(10.0, decimals);
     if (fraction >= 1.0 - 0.5 / scale) {
         whole += 1;
@@ -93,7 +96,7 @@ std::string AbsoluteTimeText(double startTime, double seconds, int decimals, cha
     if (frac.size() < static_cast<size_t>(decimals))
         frac.insert(0, static_cast<size_t>(decimals) - frac.size(), '0');
     // Whole seconds: a hair below the second must not show the second before.
-    const double at = startTime + (whole + 1e-4) / 86400.0;
+    const double at = startDay + (whole + 1e-4) / 86400.0;
     return foundation::SafeFormatDateTime(kDateFormat, at) + separator + frac;
 }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +22,14 @@
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LoopIndexes.h"
+#include "catalogue/TechniqueTables.h"
+#include "catalogue/ParamBlocks.h"
+#include "textio/SettingsDescription.h"
+#include "datafiles/LogModule.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/tests/RawFileMaker.h"
 #include "foundation/GlobalTables.h"
+#include "foundation/LuFormat.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -456,6 +463,62 @@ TEST_F(TextExportApp, TheAutomaticTextCopyOfARecordedFile) {
     EXPECT_EQ(copy.rfind("Ondrix ASCII FILE\r\n", 0), 0u) << copy.substr(0, 100);
     EXPECT_NE(copy.find("(Q-Qo)/mA.h"), std::string::npos) << copy.substr(0, 300);
     device.AutoTextExport = 0;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A run that started between two seconds, exported in absolute time with two decimals from the text
+// export window: each time is the start plus the elapsed seconds, the start's own fraction included.
+TEST_F(TextExportApp, AbsoluteTimesKeepTheStartsFractionOfASecond) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/abs.kxr", 6, {4, 11, 6},
+                                             {{0, 2.0, 1.5}, {12.5, 2.0, 1.5}, {13.25, 2.0, 1.5}}, raw));
+    datafiles::ClearFileRecord(raw.Header, raw.Rec);
+    datafiles::TLogHead head;
+    head.ExpCode = 6;
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
+    double start = 0;
+    ASSERT_TRUE(foundation::TryEncodeDateTime(2026, 12, 13, 10, 5, 30, 750, start));
+    const auto bits = std::bit_cast<uint64_t>(start);
+    for (size_t b = 0; b < 8; ++b)
+        head.RunInfo.SetU8(textio::TRunRecord::oStart + b, static_cast<uint8_t>(bits >> (8 * b)));
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[6];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, 6, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    std::vector<datafiles::TLogChange> changes;
+    ASSERT_TRUE(datafiles::AppendLogModule(raw.Name, head, changes));
+
+    ShowFileWithAxes(Tmp.Root() + "data/", "abs.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = window->GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        win->findChild<QRadioButton*>("rdio_absolute_time")->click();
+        win->findChild<QComboBox*>("cbNbDigits")->setCurrentText("2");
+        win->bExport->click();
+        win->bClose->click();
+    });
+    g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    foundation::SharedOptions().TextExportAbsoluteTime = false;
+    EXPECT_TRUE(shown);
+    const std::string copy = TextFileContents(Tmp.Root() + "data/abs.kxt");
+    std::vector<std::string> times;
+    for (size_t at = copy.find("\n12/13/2026"); at != std::string::npos;
+         at = copy.find("\n12/13/2026", at + 1))
+        times.push_back(copy.substr(at + 1, copy.find('\t', at) - at - 1));
+    EXPECT_EQ(times, (std::vector<std::string>{"12/13/2026 10:05:30.75", "12/13/2026 10:05:43.25",
+                                               "12/13/2026 10:05:44.00"}))
+        << copy;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
