@@ -340,5 +340,73 @@ TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
         EXPECT_NEAR((plotted->data()->begin() + i)->value, 2 * (1 + 0.5 * i) + 1, 1e-5) << i;
 }
 
+// Display units chosen in the graph properties change the values drawn, not only the titles: time
+// stored in s shown in mn, <I> stored in mA shown in µA.
+TEST_F(GraphPropertiesApp, DisplayUnitsScaleTheDrawnValues) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.SelectPage(2);
+        Ctl<QCheckBox>(w, "cbTime")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmbo_unit_time"), "mn");
+        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
+                                                 "A");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    QCustomPlot* chart = MainGraph()->DataChart2D();
+    EXPECT_EQ(chart->xAxis->label().toStdString(), "time/mn");
+    EXPECT_EQ(chart->yAxis->label(), QString::fromUtf8("<I>/\xC2\xB5"
+                                                       "A"));
+    QCPGraph* plotted = nullptr;
+    for (int i = 0; i < chart->graphCount() && !plotted; ++i)
+        if (chart->graph(i)->data()->size() == 30) plotted = chart->graph(i);
+    ASSERT_NE(plotted, nullptr);
+    for (int i = 0; i < 30; ++i) { // time = i s, <I> = 1 + 0.5 i mA
+        EXPECT_NEAR((plotted->data()->begin() + i)->key, i / 60.0, 1e-6) << i;
+        EXPECT_NEAR((plotted->data()->begin() + i)->value, (1 + 0.5 * i) * 1000, 1e-3) << i;
+    }
+}
+
+// Zoom + mode: a rectangle dragged over the plot becomes the new X range; the keypad + narrows it
+// further; Zoom Back walks back one step, then rescales from the setup and has nothing left.
+TEST_F(GraphPropertiesApp, ADraggedZoomAndTheKeypadAreWalkedBack) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    graphs::TTeeGraph* g = MainGraph();
+    ASSERT_NE(g, nullptr);
+    g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+    QCustomPlot* chart = g->DataChart2D();
+    chart->resize(800, 500); // the hidden graph panel gives the chart no size of its own
+    chart->setViewport(QRect(0, 0, 800, 500));
+    chart->replot();
+    const QCPRange x0 = chart->xAxis->range(), y0 = chart->yAxis->range();
+    window->btnZoomIn->click();
+    const QRect plot = chart->axisRect()->rect();
+    const QPoint a = plot.center(), b = plot.center() + QPoint(plot.width() / 4, plot.height() / 4);
+    const double xa = chart->xAxis->pixelToCoord(a.x()), xb = chart->xAxis->pixelToCoord(b.x());
+    QTest::mousePress(chart, Qt::LeftButton, {}, a);
+    QTest::mouseMove(chart, b);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, b);
+    const QCPRange x1 = chart->xAxis->range();
+    EXPECT_NEAR(x1.lower, xa, 1e-6);
+    EXPECT_NEAR(x1.upper, xb, (x0.upper - x0.lower) / plot.width() * 2); // within a pixel or two
+    ASSERT_TRUE(window->btnZoomBack->isEnabled());
+    QTest::keyClick(chart, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_NEAR(chart->xAxis->range().size(), x1.size() * 0.8, x1.size() * 1e-9);
+    window->btnZoomBack->click();
+    EXPECT_NEAR(chart->xAxis->range().lower, x1.lower, 1e-9);
+    EXPECT_NEAR(chart->xAxis->range().upper, x1.upper, 1e-9);
+    window->btnZoomBack->click();
+    EXPECT_FALSE(window->btnZoomBack->isEnabled());
+    EXPECT_NEAR(chart->xAxis->range().lower, x0.lower, 1e-9);
+    EXPECT_NEAR(chart->xAxis->range().upper, x0.upper, 1e-9);
+    EXPECT_NEAR(chart->yAxis->range().upper, y0.upper, 1e-9);
+}
+
 } // namespace
 } // namespace lu::app::test
