@@ -82,6 +82,32 @@ bool AppTest::AddTechniqueFromTree(int32_t techID) {
     return true;
 }
 
+experiments::TBrowser& AppTest::StartWithTechniques(const std::vector<int32_t>& techIDs) {
+    Start();
+    experiments::TBrowser& browser = *ShowMainWindow().Browser();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return browser;
+    browser.ForceSelection(4);
+    EXPECT_TRUE(browser.RemoveTechniques());
+    for (const int32_t id : techIDs)
+        EXPECT_TRUE(AddTechniqueFromTree(id)) << id;
+    return browser;
+}
+
+editors::TTechniqueForm* AppTest::ShowTechniqueForm(int position) {
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    if (!browser.GetCurSelection(selection, reason) || !selection.TechsNode ||
+        position >= selection.TechsNode->childCount()) {
+        ADD_FAILURE() << "no technique node " << position << " " << reason;
+        return nullptr;
+    }
+    browser.Tree()->setCurrentItem(selection.TechsNode->child(position));
+    Pump(20);
+    return browser.RightFrame()->TechFrame()->Form();
+}
+
 int AppTest::AddExperimentFromMenu() {
     experiments::TfMainForm& form = Program->MainForm();
     QAction* add = nullptr;

@@ -28,6 +28,12 @@
 namespace lu::graphs {
 class TLegendWin;
 }
+namespace lu::experiments {
+class TBrowser;
+}
+namespace lu::editors {
+class TTechniqueForm;
+}
 
 namespace lu::app::test {
 
@@ -94,6 +100,13 @@ protected:
     // Adds the technique of that TechID to the current experiment from the technique tree, as a user
     // does (select its node, Add); false when the tree has no such technique.
     bool AddTechniqueFromTree(int32_t techID);
+    // The program started with its main window shown, channel 1 of the simulated instrument connected
+    // and the current experiment's techniques replaced by these, added from the tree; its browser (check
+    // HasFatalFailure() after it).
+    experiments::TBrowser& StartWithTechniques(const std::vector<int32_t>& techIDs);
+    // The form of the current experiment's technique at that position, selected in the experiment tree as
+    // a user does; null when none shows.
+    editors::TTechniqueForm* ShowTechniqueForm(int position);
     // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
     int AddExperimentFromMenu();
     // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated

@@ -25,21 +25,10 @@ constexpr int kStepsEweVar = 6;
 
 TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CA});
     ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CA));
     experiments::TExperiment& e = *browser.GetCurExperiment();
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(0));
-    Pump(20);
-    editors::TTechniqueForm* ca = browser.RightFrame()->TechFrame()->Form();
+    editors::TTechniqueForm* ca = ShowTechniqueForm(0);
     ASSERT_NE(ca, nullptr);
     auto* tabs = Find<QTabBar>(ca, "TabSetSteps");
     auto* ewe = Find<foundation::TNumEdit>(ca, "ne_ApplyEwe");
@@ -71,7 +60,7 @@ TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
     std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
     ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/steps.kxr");

@@ -79,21 +79,10 @@ int64_t StoredRangeCode(const techniques::TTechnique& technique) {
 
 TEST_F(AppTest, ACustomPotentialRangeIsKeptInItsSpanAndReachesTheDataFile) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CA});
     ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CA));
     experiments::TExperiment& e = *browser.GetCurExperiment();
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(0));
-    Pump(20);
-    editors::TTechniqueForm* ca = browser.RightFrame()->TechFrame()->Form();
+    editors::TTechniqueForm* ca = ShowTechniqueForm(0);
     ASSERT_NE(ca, nullptr);
     auto* list = Find<QComboBox>(ca, "cmbo_ERange");
     const std::string shownBefore = list->currentText().toStdString();
@@ -128,7 +117,7 @@ TEST_F(AppTest, ACustomPotentialRangeIsKeptInItsSpanAndReachesTheDataFile) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
     std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
     ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/range.kxr");
@@ -141,6 +130,7 @@ TEST_F(AppTest, ACustomPotentialRangeIsKeptInItsSpanAndReachesTheDataFile) {
     int32_t techID = 0;
     datafiles::TParamBlock block;
     datafiles::TTechniqueSettings stored(0);
+    std::string reason;
     ASSERT_TRUE(datafiles::GetParamsFromFile(files[0], techID, block, stored, reason)) << reason;
     using A = datafiles::TAdvancedParams;
     EXPECT_EQ(stored.AdvParams.U8(A::oEweRangeSet), 1);

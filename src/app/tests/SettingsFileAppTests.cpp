@@ -36,25 +36,14 @@ int64_t SettingsLoopValue(const experiments::TExperiment& e, int32_t position, i
 
 TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV, techid::LOOP, techid::CA});
     ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    for (const int32_t id : {techid::OCV, techid::LOOP, techid::CA})
-        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_EQ(e.TechniqueCount(), 3);
 
     // The loop goes back to technique 1 three times, typed in its form.
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(1));
-    Pump(20);
-    editors::TTechniqueForm* loopForm = browser.RightFrame()->TechFrame()->Form();
+    editors::TTechniqueForm* loopForm = ShowTechniqueForm(1);
     ASSERT_NE(loopForm, nullptr);
     Find<foundation::TNumEdit>(loopForm, "ne_TechNumber")->SetValue(1);
     Find<foundation::TNumEdit>(loopForm, "ne_LoopNtimes")->SetValue(3);

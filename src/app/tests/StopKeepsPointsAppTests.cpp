@@ -22,14 +22,9 @@ constexpr int kStopTimeVar = 4;
 
 TEST_F(AppTest, StopKeepsEveryPointMeasuredBeforeIt) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
     ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TExperiment& e = *browser.GetCurExperiment();
     // A rest of 10 s, typed in the OCV's form.
     browser.ForceSelection(5);
