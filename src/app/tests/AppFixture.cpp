@@ -108,6 +108,25 @@ editors::TTechniqueForm* AppTest::ShowTechniqueForm(int position) {
     return browser.RightFrame()->TechFrame()->Form();
 }
 
+std::vector<std::string> AppTest::RunToItsEnd(experiments::TExperiment& e, const std::string& fileName) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) {
+        ADD_FAILURE() << "Run stays disabled";
+        return {};
+    }
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + fileName);
+        run->click();
+    }
+    if (!lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) {
+        ADD_FAILURE() << "the run did not end";
+        return {};
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    return e.GetFilesName();
+}
+
 int AppTest::AddExperimentFromMenu() {
     experiments::TfMainForm& form = Program->MainForm();
     QAction* add = nullptr;

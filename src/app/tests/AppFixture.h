@@ -30,7 +30,8 @@ class TLegendWin;
 }
 namespace lu::experiments {
 class TBrowser;
-}
+class TExperiment;
+} // namespace lu::experiments
 namespace lu::editors {
 class TTechniqueForm;
 }
@@ -107,6 +108,9 @@ protected:
     // The form of the current experiment's technique at that position, selected in the experiment tree as
     // a user does; null when none shows.
     editors::TTechniqueForm* ShowTechniqueForm(int position);
+    // Run clicked once it is enabled, the data file named data/<fileName>, and the run waited for to its
+    // end with no message shown; the files the experiment wrote (empty after a failure).
+    std::vector<std::string> RunToItsEnd(experiments::TExperiment& e, const std::string& fileName);
     // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
     int AddExperimentFromMenu();
     // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated

@@ -59,16 +59,7 @@ TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
     EXPECT_DOUBLE_EQ(ewe->Value(), 0.6);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    {
-        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/steps.kxr");
-        run->click();
-    }
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    const std::vector<std::string> files = e.GetFilesName();
+    const std::vector<std::string> files = RunToItsEnd(e, "steps.kxr");
     ASSERT_EQ(files.size(), 1u);
     const auto values = ReadFileValues(files[0], {kStepsEweVar});
     ASSERT_TRUE(values.count(kStepsEweVar));

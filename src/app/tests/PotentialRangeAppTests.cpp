@@ -116,16 +116,7 @@ TEST_F(AppTest, ACustomPotentialRangeIsKeptInItsSpanAndReachesTheDataFile) {
     EXPECT_EQ(list->currentText().toStdString(), "Custom: [-1V; 1V]");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    {
-        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/range.kxr");
-        run->click();
-    }
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    const std::vector<std::string> files = e.GetFilesName();
+    const std::vector<std::string> files = RunToItsEnd(e, "range.kxr");
     ASSERT_EQ(files.size(), 1u);
     int32_t techID = 0;
     datafiles::TParamBlock block;

@@ -117,7 +117,9 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
         }
         Pump(20);
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run experiment: " + c.Reason + " !"});
-        if (!Boxes.Shown().empty()) EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+        if (!Boxes.Shown().empty()) {
+            EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+        }
         EXPECT_FALSE(e.IsRunning());
         EXPECT_TRUE(std::filesystem::is_empty(Tmp.Root() + "data")) << "no data file is made";
         // Disconnected with the pane's button, as the user does before the next instrument set-up.

@@ -202,7 +202,8 @@ TEST_F(AppTest, TheSelectionButtonAddsTheTechniqueOfARawFileInAnAccentedFolder) 
     ASSERT_EQ(e.GetFilesName().size(), 1u);
     const std::string recorded = e.GetFilesName().front();
     ASSERT_TRUE(std::filesystem::exists(recorded)) << recorded;
-    const std::string folder = Tmp.Root() + "data/Donn\xC3\xA9es/"; // "Données", as the file system names it
+    const std::string folder = Tmp.Root() + "data/Donn\xC3\xA9"
+                                            "es/"; // "Données", as the file system names it
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(recorded, folder + "run.kxr");
 

@@ -91,15 +91,8 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
     constexpr int32_t kCppID = 136, kMirID = 140, kSccID = 173, kPzirID = 141;
     for (const int32_t id : {kCppID, kMirID, kSccID, kPzirID})
         ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
-    ASSERT_EQ(selection.TechsNode->childCount(), 4);
-    auto show = [&](int index) {
-        browser->Tree()->setCurrentItem(selection.TechsNode->child(index));
-        Pump(20);
-        return browser->RightFrame()->TechFrame()->Form();
-    };
+    ASSERT_EQ(browser->GetCurExperiment()->TechniqueCount(), 4);
+    auto show = [&](int index) { return ShowTechniqueForm(index); };
 
     editors::TTechniqueForm* cpp = show(0);
     ASSERT_NE(cpp, nullptr);
@@ -199,15 +192,8 @@ TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
     constexpr int32_t kCaLimitID = 157, kOcvID = 100;
     for (const int32_t id : {kCaLimitID, kOcvID})
         ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
-    ASSERT_EQ(selection.TechsNode->childCount(), 2);
-    auto show = [&](int index) {
-        browser->Tree()->setCurrentItem(selection.TechsNode->child(index));
-        Pump(20);
-        return browser->RightFrame()->TechFrame()->Form();
-    };
+    ASSERT_EQ(browser->GetCurExperiment()->TechniqueCount(), 2);
+    auto show = [&](int index) { return ShowTechniqueForm(index); };
     editors::TTechniqueForm* limits = show(0);
     ASSERT_NE(limits, nullptr);
     ASSERT_STREQ(limits->FormClassName(), "TfTechniqueFrm_CALIMIT");
