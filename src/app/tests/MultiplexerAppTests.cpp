@@ -50,16 +50,10 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
         "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
         "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"5\" idwell=\"0\"/>"
         "<e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" idwell=\"0\"/></matrice></fileinfo>");
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
     // The multiplexer opens the sequence and brings its closing loop; the measurement goes between.
-    for (const int32_t id : {techid::MUX, techid::OCV})
-        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TBrowser& browser = StartWithTechniques({techid::MUX, techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_EQ(e.TechniqueCount(), 3);
     ASSERT_EQ(e.Technique(0)->GetTechID(), techid::MUX);
@@ -68,12 +62,7 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
 
     // The multiplexer's form: the configuration picked from its list, the three electrodes selected
     // in the selection window (a click on the first, shift and a click on the last).
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(0));
-    Pump(20);
-    editors::TTechniqueForm* mux = browser.RightFrame()->TechFrame()->Form();
+    editors::TTechniqueForm* mux = ShowTechniqueForm(0);
     ASSERT_NE(mux, nullptr);
     auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
     const int entry = files->findText(QStringLiteral("plate"));

@@ -132,15 +132,9 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
 // they are and start nothing; Yes replaces them.
 TEST_F(RunRefusalsApp, RecordedFilesAreReplacedOnlyWhenTheUserSaysYes) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(100.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV, techid::CA});
     ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    for (const int32_t id : {techid::OCV, techid::CA})
-        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TExperiment& e = *browser.GetCurExperiment();
     auto* run = Find<QPushButton>(&form, "sbtnRun");
     std::filesystem::create_directories(Tmp.Root() + "data");

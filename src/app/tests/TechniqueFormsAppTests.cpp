@@ -81,16 +81,9 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
 // 50 000 V) and reads "I Range  =", "E Range  =" and "Bandwidth  ="; MIR shows its resistance in ohms
 // with the sign; SCC's wording opens with "Do"; PZIR reads "I Range  =" and "Bandwidth  =".
 TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser* browser = form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser->ForceSelection(4);
-    ASSERT_TRUE(browser->RemoveTechniques());
     constexpr int32_t kCppID = 136, kMirID = 140, kSccID = 173, kPzirID = 141;
-    for (const int32_t id : {kCppID, kMirID, kSccID, kPzirID})
-        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TBrowser* browser = &StartWithTechniques({kCppID, kMirID, kSccID, kPzirID});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(browser->GetCurExperiment()->TechniqueCount(), 4);
     auto show = [&](int index) { return ShowTechniqueForm(index); };
 
@@ -182,16 +175,9 @@ TEST_F(AppTest, ANumericFieldOpensAgainAfterTheFocusLeftForTheTree) {
 // joined by AND is stored as its configuration word when the user moves to another technique, and the
 // experiment then records the charge; clearing the first test clears the rows and the charge record.
 TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser* browser = form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser->ForceSelection(4);
-    ASSERT_TRUE(browser->RemoveTechniques());
     constexpr int32_t kCaLimitID = 157, kOcvID = 100;
-    for (const int32_t id : {kCaLimitID, kOcvID})
-        ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+    experiments::TBrowser* browser = &StartWithTechniques({kCaLimitID, kOcvID});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(browser->GetCurExperiment()->TechniqueCount(), 2);
     auto show = [&](int index) { return ShowTechniqueForm(index); };
     editors::TTechniqueForm* limits = show(0);
