@@ -90,8 +90,11 @@ TEST_F(OptionsFileApp, TheGeneralPageAndTheSplashAtClose) {
     EXPECT_TRUE(watch.Shown);
     EXPECT_TRUE(watch.Hourglass);
     EXPECT_FALSE(Program->MainForm().isVisible());
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* about = dynamic_cast<experiments::TfLuAbout*>(w)) EXPECT_FALSE(about->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* about = dynamic_cast<experiments::TfLuAbout*>(w)) {
+            EXPECT_FALSE(about->isVisible());
+        }
+    }
 }
 
 TEST_F(OptionsFileApp, AFullOptionsFileReadAndWrittenBackIsByteIdentical) {

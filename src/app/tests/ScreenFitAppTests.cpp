@@ -640,10 +640,13 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     EXPECT_EQ(ScreenFitFault(&form), "");
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
-    // Shown and framed (a window that closes itself, as the splash does, is left out).
-    const auto settle = [](QWidget* window) {
+    // Shown, framed and placed as checked. The window manager places a window a moment after it frames
+    // it, and on a loaded machine the toolkit reads the new place later still (a frame read at 757,-20
+    // for a window placed at 757,0), so the check is waited for: a window that stays misplaced still fails
+    // once the wait is over. A window that closes itself, as the splash does, is left out.
+    const auto settle = [](QWidget* window, const std::function<bool()>& placed) {
         for (int pass = 0; pass < 2; ++pass) {
-            lu::test::PumpUntil([&] { return !window->isVisible() || Framed(window); }, 1000);
+            lu::test::PumpUntil([&] { return !window->isVisible() || (Framed(window) && placed()); }, 5000);
             Pump(50);
         }
         return window->isVisible();
@@ -659,8 +662,13 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         if ((flags & Qt::WindowType_Mask) == Qt::Widget) flags |= Qt::Window;
         window->setParent(&form, flags);
         const bool placesItself = window->testAttribute(Qt::WA_Moved);
+        const bool dialog = qobject_cast<QDialog*>(window.get()) != nullptr;
         window->show();
-        if (!settle(window.get()) || placesItself) continue;
+        const auto placed = [&] {
+            return placesItself || (ScreenFitFault(window.get()).empty() &&
+                                    (!dialog || CentringFault(window.get(), &form).empty()));
+        };
+        if (!settle(window.get(), placed) || placesItself) continue;
         EXPECT_EQ(ScreenFitFault(window.get()), "") << name;
         if (qobject_cast<QDialog*>(window.get())) {
             EXPECT_EQ(CentringFault(window.get(), &form), "") << name;
@@ -692,7 +700,11 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     };
     const auto openFramed = [&](int tool) {
         analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
-        if (frm) settle(frm);
+        if (frm) {
+            settle(frm, [&] {
+                return ScreenFitFault(frm).empty() && besideGraph(ShownFrame(frm), graphRect).empty();
+            });
+        }
         return frm;
     };
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
@@ -731,7 +743,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     auto& run = graphs::GraphModelServices().PointsSelectionForm;
     run.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
         dialog.show();
-        settle(&dialog);
+        settle(&dialog, [&] { return form.screen()->availableGeometry().contains(ShownFrame(&dialog)); });
         zoneBox = ShownFrame(&dialog);
         dialog.findChild<QPushButton*>("btCancel")->click();
         return false;
@@ -766,7 +778,9 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
         const QRect r = drawing->CellLabelRect(i);
         EXPECT_GE(r.width(), drawing->fontMetrics().horizontalAdvance(cellLabels[i])) << cellLabels[i];
         EXPECT_TRUE(QRect(QPoint(0, 0), drawing->minimumSize()).contains(r)) << cellLabels[i];
-        if (i > 0) EXPECT_FALSE(r.intersects(drawing->CellLabelRect(i - 1))) << cellLabels[i];
+        if (i > 0) {
+            EXPECT_FALSE(r.intersects(drawing->CellLabelRect(i - 1))) << cellLabels[i];
+        }
         EXPECT_FALSE(r.intersects(drawing->EceMarkRect())) << cellLabels[i];
     }
 
@@ -783,6 +797,28 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
             }
     frm->close();
     Boxes.Clear();
+}
+
+
+// Under a real window manager: the Debug window opens framed at the top-right corner of the screen's free
+// area each time, its whole frame inside it (it is placed before it is mapped, never moved while mapped).
+TEST_F(ScreenFitApp, DebugWindowUnderAWindowManagerOpensFramedAtTheTopRightCorner) {
+    if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    const QRect area = form.screen()->availableGeometry();
+    for (int shown = 0; shown < 5; ++shown) {
+        foundation::TfDebugForm debug;
+        debug.show();
+        const auto atCorner = [&] {
+            const QRect frame = debug.frameGeometry();
+            return Framed(&debug) && area.contains(frame) && std::abs(frame.right() - area.right()) <= 2 &&
+                   frame.top() == area.top();
+        };
+        EXPECT_TRUE(lu::test::PumpUntil(atCorner, 5000))
+            << RectText(debug.frameGeometry()) << " in " << RectText(area);
+    }
 }
 
 } // namespace

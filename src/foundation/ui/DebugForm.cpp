@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -124,8 +125,16 @@ std::string TfDebugForm::GraphLayoutPath() {
     return platform::ExecutableFolder() + "graph layout.xml";
 }
 
+void TfDebugForm::setVisible(bool visible) {
+    if (visible && !isVisible() && isWindow()) {
+        const QRect area = platform::AvailableArea(this);
+        const QSize frame = size().grownBy(platform::WindowDecoration(this));
+        if (!area.isEmpty()) move(area.right() + 1 - frame.width(), area.top());
+    }
+    QWidget::setVisible(visible);
+}
+
 void TfDebugForm::showEvent(QShowEvent* event) {
-    if (const QScreen* s = screen()) move(s->availableGeometry().right() + 1 - frameGeometry().width(), 0);
     ckbDisplayMessages->setChecked(DebugSwitches().DisplayMessages);
     ckbReloadFirmware->setChecked(DebugSwitches().ReloadFirmware);
     ckbDisplaySelectedParameters->setChecked(DebugSwitches().DisplaySelectedParameters);

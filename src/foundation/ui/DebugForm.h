@@ -33,6 +33,10 @@ public:
     // The fixed graph layout opened by its button.
     static std::string GraphLayoutPath();
 
+    // Placed at the top-right corner of the screen's free area before it is shown, so that the window
+    // manager maps it there and frames it once (a move while it is being mapped can leave it half framed).
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
