@@ -799,7 +799,6 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     Boxes.Clear();
 }
 
-
 // Under a real window manager: the Debug window opens framed at the top-right corner of the screen's free
 // area each time, its whole frame inside it (it is placed before it is mapped, never moved while mapped).
 TEST_F(ScreenFitApp, DebugWindowUnderAWindowManagerOpensFramedAtTheTopRightCorner) {
