@@ -644,9 +644,18 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     // it, and on a loaded machine the toolkit reads the new place later still (a frame read at 757,-20
     // for a window placed at 757,0), so the check is waited for: a window that stays misplaced still fails
     // once the wait is over. A window that closes itself, as the splash does, is left out.
+    // The toolkit can also keep a frame it read while the window manager was still building it (1 x 1)
+    // until the window is next configured: a window still unframed after the wait is made a pixel taller
+    // and back, which has the toolkit read its frame again, and waited for once more.
     const auto settle = [](QWidget* window, const std::function<bool()>& placed) {
         for (int pass = 0; pass < 2; ++pass) {
             lu::test::PumpUntil([&] { return !window->isVisible() || (Framed(window) && placed()); }, 5000);
+            if (pass == 0 && window->isVisible() && !Framed(window)) {
+                const QSize size = window->size();
+                window->resize(size + QSize(0, 1));
+                Pump(20);
+                window->resize(size);
+            }
             Pump(50);
         }
         return window->isVisible();
