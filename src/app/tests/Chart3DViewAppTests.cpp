@@ -3,13 +3,21 @@
 #include "AppFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <qcustomplot.h>
 
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -30,7 +38,45 @@ double SmallRampValue(int var, int i) {
     return 0.0999 + 0.0002 * k / 39.0;
 }
 
-class Chart3DViewApp : public AppTest {};
+class Chart3DViewApp : public AppTest {
+protected:
+    // The graph properties of the 2D or the 3D chart, opened from its menu; `act` works on the dialog.
+    void RunChartProperties(graphs::TTeeGraph* g, bool chart3D,
+                            const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+            act(w);
+            ran = true;
+            if (w.isVisible()) w.reject(); // a step that failed leaves it open
+        });
+        QAction* item = chart3D ? g->PopupMnu3D()->findChild<QAction*>("mnuGraphProperties3D")
+                                : g->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_TRUE(ran);
+    }
+    // Picks the entry of the box showing `text`.
+    static void Pick(QComboBox* box, const char* text) {
+        ASSERT_NE(box, nullptr) << text;
+        const int i = box->findText(QString::fromUtf8(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+    // Enters the 3D view of the graph's file: X, Y and the depth chosen in the file selection window.
+    void Enter3D(graphs::TTeeGraph* g, int x, int y, int depth) {
+        auto& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarTriple(x, y, depth, false, true, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        g->PopupMnu2DPopup();
+        g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
+        manager.ShowLegendModal = nullptr;
+        Pump(200);
+    }
+};
 
 } // namespace
 
@@ -80,6 +126,76 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsTheGraphPane) {
     EXPECT_GT(chart->height(), g->height() * 3 / 4);
     chart->replot();
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-view-alone.png")));
+}
+
+// The 3D trace follows the display units and the axis processes of its graph as the 2D trace does: the
+// potential in mV and "- X" from the 2D graph it starts from, "- Y2" set in the 3D graph's properties for
+// the depth; the slice the cutting plan shows on the 2D chart is the cycle at the processed cut.
+TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cycles.kxr",
+                  graphs::test::DataFileBytes({k3DTime, k3DEwe, k3DCycle}, 120, 6, SmallRampValue));
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cycles.kxr", k3DTime, k3DEwe), nullptr);
+    RunChartProperties(g, false, [&](graphs::TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        Find<QCheckBox>(&w, "ckbXprocess")->setChecked(true);
+        Pick(Find<QComboBox>(&w, "cmboXprocess"), "- X");
+        w.SelectPage(2);
+        Find<QCheckBox>(&w, "cbE")->setChecked(true);
+        Pick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
+        Find<QPushButton>(&w, "bOK")->click();
+    });
+    ASSERT_EQ(g->DataChart2D()->yAxis->label(), "Ewe/mV");
+
+    Enter3D(g, k3DTime, k3DEwe, k3DCycle);
+    ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
+    QCustomPlot* chart = g->DataChart3D();
+    EXPECT_EQ(chart->xAxis->label(), "- time/s");
+    EXPECT_EQ(chart->yAxis->label(), "Ewe/mV");
+    EXPECT_EQ(chart->yAxis2->label(), "cycle number");
+    const graphs::TTrace* trace3D = g->Trace3DModel();
+    ASSERT_NE(trace3D, nullptr);
+    ASSERT_EQ(trace3D->Slices.size(), 3u);
+    ASSERT_EQ(trace3D->Slices[1].Count(), 40);
+    EXPECT_DOUBLE_EQ(trace3D->Slices[1].X[0], -40.0); // point 40: time 40 s, cycle 1
+    EXPECT_NEAR(trace3D->Slices[1].Y[0], 99.9, 1e-6);
+    EXPECT_EQ(trace3D->Slices[1].Z[0], 1.0);
+
+    // The depth turned over in the 3D graph's properties.
+    RunChartProperties(g, true, [&](graphs::TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        Find<QCheckBox>(&w, "ckbY2process")->setChecked(true);
+        Pick(Find<QComboBox>(&w, "cmboY2process"), "- Y2");
+        Find<QPushButton>(&w, "bOK")->click();
+    });
+    EXPECT_EQ(chart->yAxis2->label(), "- cycle number");
+    ASSERT_EQ(trace3D->Slices.size(), 3u);
+    EXPECT_EQ(trace3D->Slices[1].Z[0], -1.0);
+    EXPECT_LE(chart->yAxis2->range().lower, -2.0); // scaled to the new depths
+    EXPECT_GE(chart->yAxis2->range().upper, 0.0);
+
+    // The cutting plan at the middle depth, -1: the 2D chart shows the 40 points of cycle 1.
+    auto* cut = Find<QToolButton>(chart, "sbtnCuttingPlan");
+    ASSERT_NE(cut, nullptr);
+    cut->click();
+    Pump(100);
+    ASSERT_NE(g->CuttingPlan(), nullptr);
+    EXPECT_EQ(g->CuttingPlan()->CutValue, -1.0);
+    const graphs::TTrace& slice = g->Traces()->At(0)->ModelTrace();
+    int shown = 0;
+    for (int i = 0; i < slice.Main.Count(); ++i)
+        if (!slice.Main.IsNull(i)) {
+            ++shown;
+            EXPECT_GE(slice.Main.X[static_cast<size_t>(i)], -79.0) << i; // -time of cycle 1
+            EXPECT_LE(slice.Main.X[static_cast<size_t>(i)], -40.0) << i;
+        }
+    EXPECT_EQ(shown, 40);
+    chart->toPixmap(800, 500).save(QString::fromStdString(ShotPath("app-3d-view-processed.png")));
+    g->DataChart2D()->toPixmap(800, 400).save(QString::fromStdString(ShotPath("app-3d-slice-processed.png")));
 }
 
 } // namespace lu::app::test

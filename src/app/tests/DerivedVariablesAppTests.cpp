@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <qcustomplot.h>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -260,6 +261,46 @@ TEST_F(DerivedVariablesApp, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLiv
     EXPECT_EQ(recorded(), atEnd);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
+}
+
+// The graph of a file being recorded marks its newest point with a red circle that follows the file.
+TEST_F(DerivedVariablesApp, TheNewestPointOfAFileBeingRecordedIsARedCircle) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    RunInto("newest.kxr");
+    ASSERT_TRUE(run->IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string raw = run->GetFilesName().front();
+    graphs::TTeeGraphWin* window = nullptr;
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    auto refreshed = [&] {
+        window = graphs::GraphWinManager().FindFileWin(raw);
+        if (!window) return false;
+        window->RefreshGraphTraces();
+        return window->FindFileGraph(raw, graph, trace);
+    };
+    int32_t seen = 0;
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_TRUE(PumpUntil([&] { return refreshed() && trace->PointCount() > seen + 1; }, 20000)) << step;
+        seen = trace->PointCount();
+        const graphs::TTraceSeries& m = trace->ModelTrace().Main;
+        int last = m.Count() - 1;
+        while (last >= 0 && m.IsNull(last))
+            --last;
+        ASSERT_GE(last, 0);
+        const auto* point = qobject_cast<const QCPGraph*>(trace->NewestPointPlottable());
+        ASSERT_NE(point, nullptr) << step;
+        EXPECT_TRUE(point->visible()) << step;
+        ASSERT_EQ(point->data()->size(), 1) << step;
+        EXPECT_EQ(point->data()->constBegin()->key, m.X[static_cast<size_t>(last)]) << step;
+        EXPECT_EQ(point->data()->constBegin()->value, m.Y[static_cast<size_t>(last)]) << step;
+        EXPECT_EQ(point->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+        EXPECT_EQ(point->scatterStyle().brush().color(), QColor(Qt::red));
+        EXPECT_GE(point->scatterStyle().size(), 9);
+    }
+    graph->DataChart2D()->toPixmap(800, 500).save(QString::fromStdString(ShotPath("newest-point.png")));
+    run->CloseConnection();
 }
 
 TEST_F(DerivedVariablesApp, ClosingTheConnectionDuringARunEndsTheRecordingOfItsFiles) {

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <qcustomplot.h>
@@ -30,6 +32,8 @@
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/model/ui/Calculator.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "foundation/RefElectrodes.h"
@@ -170,15 +174,18 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
         EXPECT_EQ(s.Traces[0].Line.PointsStyle, 1) << when;
         EXPECT_EQ(s.Traces[0].Line.HollowPoints, 1) << when;
         EXPECT_EQ(s.XAxis.ProcessID, 8) << when;
-        EXPECT_EQ(s.XAxis.AutoScale, 0) << when;
+        // The new process rebuilt the trace: the typed range gave way to the rebuilt points' own.
+        EXPECT_EQ(s.XAxis.AutoScale, 1) << when;
         EXPECT_EQ(s.Units.Use_unit_I, 1) << when;
         EXPECT_EQ(s.Units.Unit_I, 2) << when;
         EXPECT_EQ(s.Units.Unit_I_div, 3) << when;
         EXPECT_EQ(s.Style.Text.Str(), "Cell current") << when;
         EXPECT_EQ(s.Look.LegendDockPosition, 2) << when;
         QCustomPlot* chart = graph->DataChart2D();
-        EXPECT_EQ(chart->xAxis->range().lower, 1) << when;
-        EXPECT_EQ(chart->xAxis->range().upper, 100) << when;
+        EXPECT_GT(chart->xAxis->range().lower, 0) << when; // log spacing: time 1 .. 29 s
+        EXPECT_LE(chart->xAxis->range().lower, 1) << when;
+        EXPECT_GE(chart->xAxis->range().upper, 29) << when;
+        EXPECT_LT(chart->xAxis->range().upper, 100) << when;
         auto* plot = qobject_cast<QCPGraph*>(chart->plottable(0));
         if (auto* curve = qobject_cast<QCPCurve*>(chart->plottable(0))) {
             EXPECT_EQ(curve->pen().color(), QColor(Qt::red)) << when;
@@ -406,6 +413,150 @@ TEST_F(GraphPropertiesApp, ADraggedZoomAndTheKeypadAreWalkedBack) {
     EXPECT_NEAR(chart->xAxis->range().lower, x0.lower, 1e-9);
     EXPECT_NEAR(chart->xAxis->range().upper, x0.upper, 1e-9);
     EXPECT_NEAR(chart->yAxis->range().upper, y0.upper, 1e-9);
+}
+
+// "Lines", the default plot style, is drawn with the line size and line style chosen for it.
+TEST_F(GraphPropertiesApp, ALinesTraceIsDrawnWithTheChosenSizeAndStyle) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.SelectPage(0);
+        Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines");
+        Ctl<QSpinBox>(w, "spLinesSize")->setValue(3);
+        Choose(Ctl<QComboBox>(w, "cmboLineStyle"), "Dash");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    const graphs::TTraceLineStyle& line = MainGraph()->Controler()->Current().Traces[0].Line;
+    EXPECT_EQ(line.FastDisplay, 1); // lines alone: the plain line
+    EXPECT_EQ(line.LineSize, 3);
+    EXPECT_EQ(line.LineStyle, 1);
+    const QCPAbstractPlottable* plot = MainGraph()->Traces()->At(0)->Plottable();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->pen().width(), 3);
+    EXPECT_EQ(plot->pen().style(), Qt::DashLine);
+    MainGraph()->DataChart2D()->toPixmap(800, 500).save(
+        QString::fromStdString(ShotPath("lines-size-3-dash.png")));
+}
+
+// The selected trace, picked in the chart's "Active trace" menu, colours its Y axis as itself and is
+// drawn over the other trace.
+TEST_F(GraphPropertiesApp, TheSelectedTraceColoursItsAxisAndIsDrawnInFront) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    graphs::TTeeGraph* g = MainGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, DataFile, 4, 6), nullptr); // Ewe against time, beside <I>
+    ASSERT_EQ(g->TraceCount(), 2);
+    QCustomPlot* chart = g->DataChart2D();
+    auto pick = [&](int index) {
+        g->PopupMnu2DPopup();
+        QMenu* menu = g->PopupMnu2D()->findChild<QMenu*>("mnuActiveTrace");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        menu->actions()[index]->trigger();
+    };
+    auto drawnLast = [&]() -> const QCPAbstractPlottable* {
+        const QCPAbstractPlottable* last = nullptr;
+        for (QCPLayerable* l : chart->layer("main")->children())
+            for (int i = 0; i < 2; ++i)
+                if (l == g->Traces()->At(i)->Plottable()) last = g->Traces()->At(i)->Plottable();
+        return last;
+    };
+    const QColor colours[] = {graphs::ColorFromStored(g->Traces()->At(0)->GetLineStyle().LineColor),
+                              graphs::ColorFromStored(g->Traces()->At(1)->GetLineStyle().LineColor)};
+    ASSERT_NE(colours[0], colours[1]);
+    for (int index : {0, 1, 0}) {
+        pick(index);
+        ASSERT_EQ(g->Traces()->SelectedTrace(), g->Traces()->At(index));
+        QCPAxis* axis = chart->yAxis;
+        EXPECT_EQ(axis->basePen().color(), colours[index]) << index;
+        EXPECT_EQ(axis->tickPen().color(), colours[index]) << index;
+        EXPECT_EQ(axis->subTickPen().color(), colours[index]) << index;
+        EXPECT_EQ(axis->labelColor(), colours[index]) << index;
+        EXPECT_EQ(axis->tickLabelColor(), colours[index]) << index;
+        EXPECT_EQ(drawnLast(), g->Traces()->At(index)->Plottable()) << index;
+    }
+}
+
+// A change that rebuilds the traces (the current shown in microamperes) scales the axes to the rebuilt points
+// even over a range the user typed: the range of the old values would leave the curve off the chart.
+TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        Ctl<QCheckBox>(w, "ckbY1scale")->setChecked(true);
+        Ctl<QLineEdit>(w, "edtY1min")->setText("0");
+        Ctl<QLineEdit>(w, "edtY1max")->setText("16");
+        w.SelectPage(2);
+        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
+                                                 "A");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    const QCPRange y = MainGraph()->DataChart2D()->yAxis->range();
+    EXPECT_LE(y.lower, 1000) << y.lower << " .. " << y.upper; // <I> = 1 + 0.5 i mA, i = 0 .. 29
+    EXPECT_GE(y.upper, 15500) << y.lower << " .. " << y.upper;
+    EXPECT_LT(y.upper - y.lower, 2 * 14500) << y.lower << " .. " << y.upper;
+    EXPECT_EQ(MainGraph()->Controler()->Current().Y1Axis.AutoScale, 1);
+
+    // A change that rebuilds nothing keeps a typed range.
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        Ctl<QCheckBox>(w, "ckbY1scale")->setChecked(true);
+        Ctl<QLineEdit>(w, "edtY1min")->setText("0");
+        Ctl<QLineEdit>(w, "edtY1max")->setText("20000");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range().lower, 0);
+    EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range().upper, 20000);
+}
+
+// On a logarithmic axis the wheel and the keypad zoom in decades: three notches back widen the
+// decades shown by 4 % each about the same geometric centre, the keypad - by 20 %, and the lower end
+// stays positive.
+TEST_F(GraphPropertiesApp, TheWheelAndTheKeypadZoomALogarithmicAxisInDecades) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    graphs::TTeeGraph* g = MainGraph();
+    ASSERT_NE(g, nullptr);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        Ctl<QCheckBox>(w, "ckbXprocess")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmboXprocess"), "log spacing");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+    QCustomPlot* chart = g->DataChart2D();
+    chart->resize(800, 500);
+    chart->setViewport(QRect(0, 0, 800, 500));
+    chart->replot();
+    ASSERT_EQ(chart->xAxis->scaleType(), QCPAxis::stLogarithmic);
+    const QCPRange x0 = chart->xAxis->range();
+    ASSERT_GT(x0.lower, 0);
+    const double decades = std::log10(x0.upper / x0.lower), centre = std::log10(x0.upper * x0.lower) / 2;
+    auto expectDecades = [&](double span, const char* when) {
+        const QCPRange x = chart->xAxis->range();
+        ASSERT_GT(x.lower, 0) << when;
+        EXPECT_NEAR(std::log10(x.upper / x.lower), span, 1e-9) << when;
+        EXPECT_NEAR(std::log10(x.upper * x.lower) / 2, centre, 1e-9) << when;
+    };
+    const QPoint at = chart->axisRect()->rect().center();
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent back(QPointF(at), chart->mapToGlobal(QPointF(at)), {}, {0, -120}, Qt::NoButton, {},
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &back);
+    }
+    expectDecades(decades * 1.04 * 1.04 * 1.04, "wheel");
+    QTest::keyClick(chart, Qt::Key_Minus, Qt::KeypadModifier);
+    expectDecades(decades * 1.04 * 1.04 * 1.04 * 1.2, "keypad -");
+    chart->toPixmap(800, 500).save(QString::fromStdString(ShotPath("log-axis-zoomed-out.png")));
 }
 
 } // namespace

@@ -269,6 +269,7 @@ bool TTrace::SetSelected(bool selected) {
     Selected = selected;
     RefreshTitles();
     Marked.Active = HasSelection();
+    if (Selected && Host) Host->TraceShownSelected(*this);
     return Selected;
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,9 @@ public:
     // The list selected the trace (wasSelected: it was the selected one already): the chart follows it
     // with its cycle and loop controls and, for another trace, drops the cursors and tools.
     virtual void TraceSelected(TTrace&, bool /*wasSelected*/) {}
+    // The trace was made the selected one (again): the chart colours the trace's Y axis as the trace
+    // and draws the trace above the others.
+    virtual void TraceShownSelected(TTrace&) {}
     // A rebuild of the trace starts, or has ended having changed its points: all of them (whole) or
     // only the ones after those it had.
     virtual void TraceRebuilding(TTrace&) {}
@@ -313,9 +317,17 @@ public:
     bool SetInfoForSlice(const TTraceParams& info, uint16_t zVariable);
     bool Is3D() const { return ThreeD; }
     uint16_t SliceVariable() const { return SliceVar; }
+    // The depth as a 3D trace shows it: in its chart's display units, through its depth axis' process.
+    struct TDepthConversion {
+        TGraphUnits Units;
+        TAxisStyle Style;
+    };
+    TDepthConversion GetDepthConversion() const { return {GetUnitSettings(), GetDepthAxisStyle()}; }
     // On a 2D trace: only the points whose depth variable lies within 0.1 % of zValue stay visible
-    // (zVariable 0: all points again). Rebuilds the trace.
-    bool ShowSlices(uint16_t zVariable, double zValue);
+    // (zVariable 0: all points again). Rebuilds the trace. A depth value given as a 3D trace shows it
+    // (depth given) is compared with this trace's depths converted the same way; without it, with
+    // the depths in this trace's display units.
+    bool ShowSlices(uint16_t zVariable, double zValue, const TDepthConversion* depth = nullptr);
     // The cut series: every point of every untagged slice whose depth equals `depth`; emptied and
     // inactive when not shown.
     void ShowCuttingPlane(bool show, double depth);
@@ -369,6 +381,7 @@ private:
     bool ThreeD = false;
     uint16_t SliceVar = 0;
     double SliceValue = 0;
+    std::optional<TDepthConversion> SliceDepth; // how the slice shown converts its depths
     void LoadFileVarTitles();
     friend class TTraceRebuilder;
 };

@@ -21,9 +21,10 @@ bool TTrace::SetInfoForSlice(const TTraceParams& info, uint16_t zVariable) {
     return true;
 }
 
-bool TTrace::ShowSlices(uint16_t zVariable, double zValue) {
+bool TTrace::ShowSlices(uint16_t zVariable, double zValue, const TDepthConversion* depth) {
     SliceVar = zVariable;
     SliceValue = zValue;
+    SliceDepth = zVariable != 0 && depth ? std::optional<TDepthConversion>(*depth) : std::nullopt;
     if (zVariable == 0) return Rebuild(true);
     const std::vector<double> slice{zValue};
     return Rebuild(true, nullptr, &slice);
@@ -307,7 +308,12 @@ void TCuttingPlan::Show() {
 }
 
 void TCuttingPlan::ShowCut() {
-    if (Trace2D) Trace2D->ShowSlices(Trace3D->SliceVariable(), CutValue);
+    if (Trace2D) {
+        // The cut is a depth as the 3D trace shows it (units and process): the slice compares its own
+        // depths converted the same way.
+        const TTrace::TDepthConversion depth = Trace3D->GetDepthConversion();
+        Trace2D->ShowSlices(Trace3D->SliceVariable(), CutValue, &depth);
+    }
     Trace3D->ShowCuttingPlane(true, CutValue);
     if (TracesChanged) TracesChanged();
 }

@@ -301,7 +301,7 @@ bool TTraceRebuilder::ChoosePointsToRead() {
 
 void TTraceRebuilder::AdoptFreshHeaders() {
     T.GetAxisStyles(Xs, Ys);
-    Zs = T.GetDepthAxisStyle();
+    Zs = T.SliceDepth && !T.ThreeD ? T.SliceDepth->Style : T.GetDepthAxisStyle();
     if (RebuildAll)
         T.SetFile(FreshHeader, Fresh);
     else
@@ -373,8 +373,8 @@ void TTraceRebuilder::PrepareConversions() {
     T.XConverted = X.Factor != 1 || X.Offset != 0;
     T.YConverted = Y.Factor != 1 || Y.Offset != 0;
     if (Depth)
-        GetVariableUnitFactor(units, Z.Variable, T.FileRecord, Z.Factor, Z.Offset, &T.ExtDevice,
-                              &T.CustomUnits);
+        GetVariableUnitFactor(T.SliceDepth && !T.ThreeD ? T.SliceDepth->Units : units, Z.Variable,
+                              T.FileRecord, Z.Factor, Z.Offset, &T.ExtDevice, &T.CustomUnits);
     const auto& cols = T.StandardColumns;
     FrequencySelection = T.Info.frequency > 0 && cols[scFreq] > 0;
 
@@ -643,8 +643,9 @@ bool TTraceRebuilder::ReadPointByPoint() {
             // A point without its depth is left out, on a 2D trace showing a slice too.
             skip = !ReadValue(i, Z, truncated);
             Z.Value = (Z.Value + Z.Offset) * Z.Factor;
-            // The depth of a 3D trace goes through the depth axis' process as X and Y go through theirs.
-            if (!skip && T.ThreeD)
+            // The depth of a 3D trace goes through the depth axis' process as X and Y go through theirs,
+            // and so does that of a 2D trace showing the slice of a 3D one.
+            if (!skip && (T.ThreeD || T.SliceDepth))
                 skip = !ApplyAxisProcess(Z.Value, Zs.ProcessID, Zs.ProcessExpr.Str(), Z.Variable);
             // A 2D trace keeps visible the points of the slice shown (within 0.1 %, either sign).
             if (!skip && !T.ThreeD)

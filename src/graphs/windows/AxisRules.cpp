@@ -63,7 +63,30 @@ TAxisSpan ScrollAxisRange(TAxisSpan current, bool backwards) {
     return {current.Min + d, current.Max + d};
 }
 
-std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn) {
+namespace {
+
+// A logarithmic axis zooms in decades: its ends and the point are taken as powers of ten.
+bool ZoomsInDecades(TAxisSpan current, bool logarithmic) {
+    return logarithmic && current.Min > 0 && current.Max > 0;
+}
+
+TAxisSpan ToDecades(TAxisSpan s) {
+    return {std::log10(s.Min), std::log10(s.Max)};
+}
+
+TAxisSpan FromDecades(TAxisSpan s) {
+    return {std::pow(10.0, s.Min), std::pow(10.0, s.Max)};
+}
+
+} // namespace
+
+std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn,
+                                              bool logarithmic) {
+    const bool decades = ZoomsInDecades(current, logarithmic);
+    if (decades) {
+        current = ToDecades(current);
+        value = value > 0 ? std::log10(value) : NAN;
+    }
     const double min = current.Min, max = current.Max;
     double newMin = (max * (1 - factor) + min * (1 + factor)) / 2;
     double newMax = (max * (1 + factor) + min * (1 - factor)) / 2;
@@ -80,12 +103,15 @@ std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, 
         }
     }
     if (!(newMin < newMax)) return std::nullopt;
-    return TAxisSpan{newMin, newMax};
+    return decades ? FromDecades({newMin, newMax}) : TAxisSpan{newMin, newMax};
 }
 
-TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent) {
+TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent, bool logarithmic) {
+    const bool decades = ZoomsInDecades(current, logarithmic);
+    if (decades) current = ToDecades(current);
     const double d = (current.Max - current.Min) * (percent - 100) / 100.0;
-    return {current.Min + d, current.Max - d};
+    const TAxisSpan zoomed{current.Min + d, current.Max - d};
+    return decades ? FromDecades(zoomed) : zoomed;
 }
 
 bool HasStackedYAxes(const TGraphSetup& setup) {

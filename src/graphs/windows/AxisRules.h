@@ -49,12 +49,13 @@ TAxisSpan ScrollAxisRange(TAxisSpan current, bool backwards);
 
 // Zoom around a point: the span times `factor` (0.90 in, 1.10 out). Zooming in centres on `value` and
 // keeps the new range inside the old one; zooming out keeps the centre. Nothing when the result
-// would be empty.
-std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn);
+// would be empty. A logarithmic axis (of positive ends) zooms its span in decades.
+std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn,
+                                              bool logarithmic = false);
 
 // The chart's percentage zoom: each end moves in by (percent - 100) % of the span (110 narrows to
-// 80 %, 90 widens to 120 %).
-TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent);
+// 80 %, 90 widens to 120 %); on a logarithmic axis (of positive ends), by that part of its decades.
+TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent, bool logarithmic = false);
 
 // Stacked Y axes share the plot height: Y1 ends where Y2 starts.
 bool HasStackedYAxes(const TGraphSetup& setup);

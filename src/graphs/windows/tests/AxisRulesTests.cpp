@@ -83,6 +83,23 @@ TEST(AxisRules, LogSpacingScrollAndZoom) {
     EXPECT_EQ(ZoomAxisRangeByPercent(r, 110), (TAxisSpan{10, 90}));
     EXPECT_EQ(ZoomAxisRangeByPercent(r, 90), (TAxisSpan{-10, 110}));
     EXPECT_FALSE(ZoomAxisRangeAtValue({5, 5}, 0.9, 5, true));
+
+    // A logarithmic axis of 1 .. 10^4 zooms its four decades: the same steps in powers of ten.
+    const TAxisSpan decades{1, 1e4};
+    auto nearLog = [](std::optional<TAxisSpan> got, TAxisSpan wantExponents) {
+        ASSERT_TRUE(got);
+        EXPECT_NEAR(std::log10(got->Min), wantExponents.Min, 1e-9);
+        EXPECT_NEAR(std::log10(got->Max), wantExponents.Max, 1e-9);
+    };
+    nearLog(ZoomAxisRangeByPercent(decades, 110, true), {0.4, 3.6});
+    nearLog(ZoomAxisRangeByPercent(decades, 90, true), {-0.4, 4.4});
+    nearLog(ZoomAxisRangeByPercent(decades, 98, true), {-0.08, 4.08});
+    nearLog(ZoomAxisRangeAtValue(decades, 1.1, 10, false, true), {-0.2, 4.2});
+    nearLog(ZoomAxisRangeAtValue(decades, 0.9, 10, true, true), {0, 3.6});
+    nearLog(ZoomAxisRangeAtValue(decades, 0.9, 100, true, true), {0.2, 3.8});
+    nearLog(ZoomAxisRangeAtValue(decades, 0.9, 1000, true, true), {0.4, 4});
+    // Ends that are not positive cannot be decades: the span is zoomed as it stands.
+    EXPECT_EQ(ZoomAxisRangeByPercent({-100, 100}, 90, true), (TAxisSpan{-120, 120}));
 }
 
 TEST(AxisRules, StackedYAxes) {

@@ -137,7 +137,7 @@ TEST_F(GraphPropertiesWinTest, OkAppliesTheEditedSetupToTheChart) {
     EXPECT_EQ(s.Traces[1].Line.PointsStyle, 10);
     EXPECT_EQ(s.Traces[1].Line.DrawPoints, 1);
     EXPECT_EQ(s.XAxis.ProcessID, 8);
-    EXPECT_EQ(s.XAxis.AutoScale, 0);
+    EXPECT_EQ(s.XAxis.AutoScale, 1); // the new process rebuilt the traces: scaled to them again
     EXPECT_EQ(s.XAxis.AutoScroll, 0);
     EXPECT_EQ(s.Units.Use_unit_I, 1);
     EXPECT_EQ(s.Units.Unit_I_div, 3);
@@ -147,8 +147,10 @@ TEST_F(GraphPropertiesWinTest, OkAppliesTheEditedSetupToTheChart) {
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->scatterStyle().shape(), QCPScatterStyle::ssCustom);
     EXPECT_EQ(graph->pen().color(), QColor(Qt::red));
-    EXPECT_EQ(Graph->DataChart2D()->xAxis->range().lower, 1);
-    EXPECT_EQ(Graph->DataChart2D()->xAxis->range().upper, 100);
+    const QCPRange scaled = Graph->DataChart2D()->xAxis->range();
+    EXPECT_NE(scaled, QCPRange(1, 100));
+    Graph->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+    EXPECT_EQ(Graph->DataChart2D()->xAxis->range(), scaled);
 }
 
 TEST_F(GraphPropertiesWinTest, ScaleErrorKeepsTheDialogOpenOnTheAxis) {

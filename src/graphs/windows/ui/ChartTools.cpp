@@ -165,6 +165,14 @@ void TTeeGraph::BindTraceHost() {
     host.OnTraceSelected = [this](TChartTrace& trace, bool wasSelected) {
         TraceSelected(trace, wasSelected);
     };
+    // The marked points, the results and the cursors stay above the selected trace.
+    host.OnTraceBroughtToFront = [this](TChartTrace&) {
+        std::vector<QCPAbstractPlottable*> above = MarkPlots;
+        above.insert(above.end(), ResultCurves.begin(), ResultCurves.end());
+        above.push_back(CursorsPlot);
+        for (QCPAbstractPlottable* p : above)
+            if (p && p->layer()) p->setLayer(p->layer());
+    };
     // The cursors and drawings of a trace go with it.
     host.OnTraceRemoving = [this](TChartTrace& trace) {
         if (CursorsTrace == &trace || CircleShapeRec.Trace == &trace) ClearCursorsAndTools();

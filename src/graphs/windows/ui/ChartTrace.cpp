@@ -53,6 +53,7 @@ TChartTrace::TChartTrace(QCustomPlot* chart, TTrace& model, TChartTraces* host)
 
 TChartTrace::~TChartTrace() {
     Reduction.reset();
+    if (Chart && PointPlot) Chart->removePlottable(PointPlot);
     if (Chart && Plot) Chart->removePlottable(Plot);
 }
 
@@ -62,6 +63,8 @@ QCPAxis* TChartTrace::ValueAxis() const {
 
 void TChartTrace::MakePlottable(bool curve) {
     if (Plot) Chart->removePlottable(Plot);
+    if (PointPlot) Chart->removePlottable(PointPlot); // made again on the new axes
+    PointPlot = nullptr;
     Curve = curve;
     // The X axis of the value axis's own plot area (a stacked Y2 axis has its own area).
     QCPAxis* key = ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
@@ -71,6 +74,7 @@ void TChartTrace::MakePlottable(bool curve) {
         Plot = Chart->addGraph(key, ValueAxis());
     Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
     ApplyLineStyle();
+    ShowNewestPoint();
 }
 
 void TChartTrace::RebindAxes() {
@@ -107,9 +111,10 @@ void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {
 void TChartTrace::ApplyLineStyle() {
     if (!Plot) return;
     const TTraceLineStyle& line = Model.GetLineStyle();
+    // A plain line (fast display) keeps the chosen width and pen style.
     QPen pen(ColorFromStored(line.LineColor));
-    pen.setWidth(line.FastDisplay ? 1 : std::max<int>(line.LineSize, 1));
-    SetPenStyleCodeOnPen(line.FastDisplay ? 0 : line.LineStyle, pen);
+    pen.setWidth(std::max<int>(line.LineSize, 1));
+    SetPenStyleCodeOnPen(line.LineStyle, pen);
     if (!line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
     QCPScatterStyle scatter;
@@ -128,6 +133,55 @@ void TChartTrace::ApplyLineStyle() {
         c->setScatterStyle(scatter);
         c->setScatterSkip(line.UnderSampling ? 1 : 0);
     }
+    if (PointPlot) {
+        const int size = 2 * std::max<int>(line.PointsSize, 4) + 1;
+        PointPlot->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::red), QBrush(Qt::red), size));
+    }
+}
+
+void TChartTrace::ShowNewestPoint() {
+    const TTraceSeries& point = Model.Point;
+    const bool shown = Plot && point.Active && point.Count() > 0 && !point.IsNull(0) &&
+                       std::isfinite(point.X[0]) && std::isfinite(point.Y[0]);
+    if (!shown) {
+        if (PointPlot) PointPlot->setVisible(false);
+        return;
+    }
+    if (!PointPlot) {
+        PointPlot = Chart->addGraph(Plot->keyAxis(), Plot->valueAxis());
+        PointPlot->setName("Point");
+        PointPlot->removeFromLegend();
+        PointPlot->setSelectable(QCP::stNone);
+        PointPlot->setLineStyle(QCPGraph::lsNone);
+        PointPlot->setLayer(Plot->layer());
+        ApplyLineStyle();
+    }
+    PointPlot->data()->set({QCPGraphData(point.X[0], point.Y[0])}, true);
+    PointPlot->setVisible(true);
+}
+
+void TChartTrace::ColourValueAxis() {
+    if (!Plot) return;
+    const TTraceLineStyle& line = Model.GetLineStyle();
+    const QColor colour = ColorFromStored(line.DrawLines ? line.LineColor : line.PointsColor);
+    QCPAxis* axis = Plot->valueAxis();
+    auto coloured = [&](QPen pen) {
+        pen.setColor(colour);
+        return pen;
+    };
+    axis->setBasePen(coloured(axis->basePen()));
+    axis->setTickPen(coloured(axis->tickPen()));
+    axis->setSubTickPen(coloured(axis->subTickPen()));
+    axis->setLabelColor(colour);
+    axis->setTickLabelColor(colour);
+}
+
+void TChartTrace::BringToFront() {
+    // A layerable set on its own layer again goes to the end of it: it is drawn last.
+    for (QCPAbstractPlottable* p :
+         {static_cast<QCPAbstractPlottable*>(Plot), static_cast<QCPAbstractPlottable*>(PointPlot)})
+        if (p && p->layer()) p->setLayer(p->layer());
 }
 
 bool TChartTrace::XNeverDecreases(size_t from) const {
@@ -265,6 +319,7 @@ void TChartTrace::TakeModelPoints(bool onlyNew) {
             ShowAllPoints();
         else if (from < count)
             ShowAppendedPoints(from);
+        ShowNewestPoint();
         return;
     }
     Unshare();
@@ -279,6 +334,7 @@ void TChartTrace::TakeModelPoints(bool onlyNew) {
     else
         AppendPoints(x, y);
     PointsFromModel = true;
+    ShowNewestPoint();
 }
 
 bool TChartTrace::RebuildModel(bool full) {

@@ -17,6 +17,7 @@
 
 class QCustomPlot;
 class QCPAbstractPlottable;
+class QCPGraph;
 class QCPAxis;
 
 namespace lu::graphs {
@@ -73,6 +74,13 @@ public:
     // No point is null (no x or y is NaN).
     bool WithoutNullPoints() const { return Shared || OwnWithoutNulls; }
     QCPAbstractPlottable* Plottable() const { return Plot; }
+    // The newest point of a file being recorded, a red circle; nullptr while the file is not recorded.
+    QCPAbstractPlottable* NewestPointPlottable() const { return PointPlot; }
+    // The value axis takes the trace's colour: its line, ticks, title and labels (the line colour
+    // when lines are drawn, else the marker colour).
+    void ColourValueAxis();
+    // The trace's curve, then its newest point, are drawn after every other plottable of their layer.
+    void BringToFront();
     // The mouse over the drawn points shows the pointing hand (the scroll mode: a press selects it), or
     // the chart's own cursor.
     void SetHandCursor(bool hand) { Hand = hand; }
@@ -108,6 +116,8 @@ private:
     bool XNeverDecreases(size_t from) const;
     const TValues& Ys() const;
     void ApplyLineStyle();
+    // Shows the model's newest point (or takes it off the chart when the model shows none).
+    void ShowNewestPoint();
     // Reads the model's points anew (full) or only the new ones, drawing them when no host does.
     bool RebuildModel(bool full);
 
@@ -116,6 +126,7 @@ private:
 
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
+    QCPGraph* PointPlot = nullptr;        // likewise; made when the model first shows its newest point
     bool Hand = false;
     bool Curve = false;
     TTrace& Model;

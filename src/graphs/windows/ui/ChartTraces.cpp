@@ -58,6 +58,14 @@ void TChartTraces::TraceSelected(TTrace& trace, bool wasSelected) {
     if (TChartTrace* d = Of(&trace); d && OnTraceSelected) OnTraceSelected(*d, wasSelected);
 }
 
+void TChartTraces::TraceShownSelected(TTrace& trace) {
+    TChartTrace* d = Of(&trace);
+    if (!d) return;
+    d->ColourValueAxis();
+    d->BringToFront();
+    if (OnTraceBroughtToFront) OnTraceBroughtToFront(*d);
+}
+
 void TChartTraces::TraceRebuilding(TTrace&) {
     if (SetupSource) {
         Setup = *SetupSource;

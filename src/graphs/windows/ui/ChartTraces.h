@@ -30,6 +30,9 @@ public:
     // Told when the list selected a trace (see TTraceHost::TraceSelected) and before a trace goes.
     std::function<void(TChartTrace&, bool wasSelected)> OnTraceSelected;
     std::function<void(TChartTrace&)> OnTraceRemoving;
+    // Told when the selected trace was brought to the front: what the chart draws over the traces
+    // (marked points, results, cursors) goes above it again.
+    std::function<void(TChartTrace&)> OnTraceBroughtToFront;
 
     // The list this host serves (bound by the list itself).
     TTracesList& List() const { return *Traces; }
@@ -53,6 +56,7 @@ public:
     void TraceAdded(TTrace& trace) override;
     void TraceRemoving(TTrace& trace) override;
     void TraceSelected(TTrace& trace, bool wasSelected) override;
+    void TraceShownSelected(TTrace& trace) override;
     void TraceRebuilding(TTrace& trace) override;
     void TraceRebuilt(TTrace& trace, bool whole) override;
 

@@ -1276,10 +1276,10 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         controler.TracesList()->List().RebuildAll(true, true);
         controler.RefreshTraceTitles();
     }
-    if (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)
+    // Rebuilt traces hold other values (units, processes, points left out): a range set for the old
+    // ones could leave the curve off the chart, so every axis is scaled to them again.
+    if (rebuild || (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale))
         controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
-    else if (rebuild)
-        controler.ApplySetup(controler.Current(), true); // the manual ranges over the rebuilt traces
     // The open analysis tool works on the rebuilt points (new units, log scale, processes).
     if (!rebuild || !controler.TracesList()) return;
     const TChartTrace* selected = controler.TracesList()->SelectedTrace();

@@ -613,7 +613,16 @@ void TGraphSetupControler::SyncStackedXAxis() {
 }
 
 void TGraphSetupControler::RefreshTraceTitles() {
-    if (!ChartPlot || !Traces || View3D) return; // the 3D view places its titles itself
+    if (!ChartPlot || !Traces) return;
+    if (View3D) { // the one trace of the 3D chart titles its three axes (the depth on the right axis)
+        Traces->TakeSetup();
+        const TChartTrace* t = Traces->Count() > 0 ? Traces->At(0) : nullptr;
+        if (!t || t->ModelTrace().DataFileName().empty()) return;
+        for (int n = 1; n <= 3; ++n)
+            if (QCPAxis* axis = AxisOfNumber(n); axis && Setup.Axis(n).TitleAuto)
+                axis->setLabel(platform::FromWin1252(t->AxisTitle(n)));
+        return;
+    }
     std::vector<const TTrace*> models;
     for (int i = 0; i < Traces->Count(); ++i)
         models.push_back(&Traces->At(i)->ModelTrace());

@@ -14,6 +14,9 @@ TAxisSpan RangeOf(const QCPAxis* axis) {
 void SetRange(QCPAxis* axis, const TAxisSpan& r) {
     axis->setRange(r.Min, r.Max);
 }
+bool IsLogarithmic(const QCPAxis* axis) {
+    return axis->scaleType() == QCPAxis::stLogarithmic;
+}
 } // namespace
 
 TGraphZoom::TGraphZoom(TGraphSetupControler* controler)
@@ -36,7 +39,7 @@ void TGraphZoom::AfterZoomStep() {
 void TGraphZoom::ZoomByPercent(int percent) {
     if (!Chart) return;
     for (QCPAxis* axis : {Chart->xAxis, Chart->yAxis, Chart->yAxis2})
-        SetRange(axis, ZoomAxisRangeByPercent(RangeOf(axis), percent));
+        SetRange(axis, ZoomAxisRangeByPercent(RangeOf(axis), percent, IsLogarithmic(axis)));
     AfterZoomStep();
 }
 
@@ -49,7 +52,8 @@ void TGraphZoom::ZoomAtPoint(QPoint point, bool zoomIn) {
     const double factor = zoomIn ? 0.90 : 1.10;
     auto zoom = [&](QCPAxis* axis, int pixel) {
         const double value = axis->pixelToCoord(pixel);
-        if (auto r = ZoomAxisRangeAtValue(RangeOf(axis), factor, value, zoomIn)) SetRange(axis, *r);
+        if (auto r = ZoomAxisRangeAtValue(RangeOf(axis), factor, value, zoomIn, IsLogarithmic(axis)))
+            SetRange(axis, *r);
     };
     zoom(Chart->xAxis, point.x());
     zoom(Chart->yAxis, point.y());

@@ -128,6 +128,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Traces2D->LiveAxisScroll = [this](bool on) { Controler2D->SetXExtended(on); };
         BindTraceHost();
         Controler3DPtr->SetTracesList(Traces3D.get());
+        Traces3D->SetSetupSource(&Controler3DPtr->Current()); // units and processes of the 3D graph
         Controler2D->OnFrequencySelection = [this](bool on) { FrequencySelection = on; };
         Controler2D->ReadWindowPlacement = [this](TChartLook& look) {
             return Host && Host->ReadWindowPlacement(look);
