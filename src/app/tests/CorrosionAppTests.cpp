@@ -693,6 +693,17 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
     EXPECT_EQ(mes->neN_MES->Value(), 0);
     mes->neN_MES->SetValue(1);
 
+    // Rp against the sine amplitude from Corr. Sim: a trace the VASP fit and the multi-exponential fit take.
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+    auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+    analysis::TCorrSimSettings settings;
+    settings.Output = 1;
+    settings.AddNoise = false;
+    sim->SetCorrSimSettings(settings);
+    frm->btCalculate->click();
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+
     Boxes.AllowUnscripted();
     std::map<std::string, std::vector<std::string>> usable; // by page: the controls enabled during its fit
     std::vector<std::string> watched, unwatched;
@@ -725,9 +736,11 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
         QApplication::processEvents();
         (seen ? watched : unwatched).push_back(analysis::kAnalysisPageCaptions[tool]);
     }
-    // The fits that start on this trace are watched (Z Fit and the VASP fit refuse it at once).
-    EXPECT_NE(std::find(watched.begin(), watched.end(), std::string("Multi-Exponential Fit")), watched.end())
-        << ::testing::PrintToString(watched) << " watched, not " << ::testing::PrintToString(unwatched);
+    // The fits that start on this trace are watched (Z Fit refuses it at once).
+    for (const char* fit : {"VASP Fit", "Multi-Exponential Fit"})
+        EXPECT_NE(std::find(watched.begin(), watched.end(), std::string(fit)), watched.end())
+            << fit << ": " << ::testing::PrintToString(watched) << " watched, not "
+            << ::testing::PrintToString(unwatched);
     for (const auto& [caption, open] : usable)
         EXPECT_TRUE(open.empty()) << caption << ": " << ::testing::PrintToString(open);
     frm->close();

@@ -6,10 +6,12 @@
 #include "AppFixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,6 +52,8 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "simulation/ui/CVSimPage.h"
 #include "techniques/model/Technique.h"
 
@@ -138,8 +143,9 @@ void RepickEvery(QWidget* root, const std::string& where, const std::function<st
                  lu::test::TScriptedMessageBoxes& boxes, TRepickSweep& sweep) {
     QTimer canceller;
     canceller.setInterval(0);
-    QObject::connect(&canceller, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    QObject::connect(&canceller, &QTimer::timeout, [root] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog != root->window()) dialog->reject();
     });
     canceller.start();
     std::vector<QPointer<QWidget>> controls;
@@ -259,6 +265,8 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
     EXPECT_GT(sweep.Picked, forms);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
+    RecordProperty("Forms", forms);
+    RecordProperty("Picked", sweep.Picked);
     e.CloseConnection();
 }
 
@@ -289,7 +297,69 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
     EXPECT_GT(sweep.Picked, pages);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
+    RecordProperty("Pages", pages);
+    RecordProperty("Picked", sweep.Picked);
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+}
+
+// Every dialog that an item of the main window's or a graph window's menus opens ("..." items), swept while
+// it shows; what it shows is compared (what it would store is kept only when the user confirms).
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuDialogChangesNothing) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/dialogs.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "dialogs.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    Boxes.AllowUnscripted();
+    std::vector<QPointer<QAction>> items;
+    for (QWidget* owner : std::initializer_list<QWidget*>{&form, window})
+        for (QAction* item : owner->findChildren<QAction*>())
+            if (item->text().endsWith("...") && !item->menu() &&
+                std::find(items.begin(), items.end(), item) == items.end())
+                items.emplace_back(item);
+    TRepickSweep sweep;
+    std::vector<std::string> dialogs;
+    for (const QPointer<QAction>& item : items) {
+        if (!item || !item->isEnabled()) continue;
+        const std::string name = item->text().toStdString();
+        bool busy = false;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (busy || !modal) return;
+            // Qt's own file dialog gives a saved name the extension of each file type picked, the shown
+            // one too: it is Qt's, not one of the program's windows.
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                files->reject();
+                return;
+            }
+            busy = true;
+            dialogs.push_back(name + ": " + modal->metaObject()->className());
+            RepickEvery(
+                modal, name, [] { return std::string(); }, Boxes, sweep);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            busy = false;
+        });
+        watcher.start();
+        item->trigger();
+        QApplication::processEvents();
+        watcher.stop();
+        if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+        QApplication::processEvents();
+    }
+    EXPECT_GE(dialogs.size(), 5u) << ::testing::PrintToString(dialogs);
+    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
+                                      << ::testing::PrintToString(sweep.Faults);
+    RecordProperty("Dialogs", static_cast<int>(dialogs.size()));
+    RecordProperty("Picked", sweep.Picked);
 }
 
 // The instances found: the b form of Corr. Sim and of the VASP fit clicked again kept being converted, and
