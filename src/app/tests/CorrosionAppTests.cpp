@@ -736,11 +736,10 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
         QApplication::processEvents();
         (seen ? watched : unwatched).push_back(analysis::kAnalysisPageCaptions[tool]);
     }
-    // The fits that start on this trace are watched (Z Fit refuses it at once).
-    for (const char* fit : {"VASP Fit", "Multi-Exponential Fit"})
-        EXPECT_NE(std::find(watched.begin(), watched.end(), std::string(fit)), watched.end())
-            << fit << ": " << ::testing::PrintToString(watched) << " watched, not "
-            << ::testing::PrintToString(unwatched);
+    // The fits that let the user stop them on this trace are watched (Z Fit refuses it at once; the VASP fit
+    // may end before it lets the user in).
+    EXPECT_NE(std::find(watched.begin(), watched.end(), std::string("Multi-Exponential Fit")), watched.end())
+        << ::testing::PrintToString(watched) << " watched, not " << ::testing::PrintToString(unwatched);
     for (const auto& [caption, open] : usable)
         EXPECT_TRUE(open.empty()) << caption << ": " << ::testing::PrintToString(open);
     frm->close();

@@ -348,11 +348,23 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuDialogChangesNothing) {
                 modal->close();
             busy = false;
         });
+        std::vector<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown.push_back(w);
         watcher.start();
         item->trigger();
         QApplication::processEvents();
         watcher.stop();
-        if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+        // A window the item opened beside the others is swept too, then closed.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || std::find(shown.begin(), shown.end(), w) != shown.end()) continue;
+            if (w != analysis::AnalysisWindow()) {
+                dialogs.push_back(name + ": " + w->metaObject()->className());
+                RepickEvery(
+                    w, name, [] { return std::string(); }, Boxes, sweep);
+            }
+            w->close();
+        }
         QApplication::processEvents();
     }
     EXPECT_GE(dialogs.size(), 5u) << ::testing::PrintToString(dialogs);
