@@ -90,9 +90,11 @@ analysis::TTextLines MottSchottkyResultsText(const std::string& temperature, con
                                              const std::string& date) {
     analysis::TTextLines list{analysis::ResultsHeader("Mott-Schottky Analysis", date)};
     list.push_back("parameters:");
+    // As the page's label shows it: "deg C" where the units are written in ASCII.
     list.push_back("   Temperature = " + temperature +
-                   " \xB0"
-                   "C");
+                   (foundation::AsciiMicro.load() ? " deg C"
+                                                  : " \xB0"
+                                                    "C"));
     list.push_back("   Dielectric constant = " + dielectric);
     list.push_back("   Surface Area = " + surface + (foundation::AsciiMicro.load() ? " cm2" : " cm\xB2"));
     list.push_back("results:");

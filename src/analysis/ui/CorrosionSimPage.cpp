@@ -25,10 +25,12 @@ namespace lu::analysis {
 using foundation::TNumEdit;
 using graphs::IAnalysisGraph;
 using graphs::IAnalysisTrace;
+using platform::FromWin1252;
 
 namespace {
 
 constexpr double kCorrEditLimit = 1e12;
+constexpr uint8_t kCorrMicroAmp = 2; // Icorr and its noise are in µA
 const char* const kCorrOutputNames[] = {"LP", "VASP", "CASP"};
 
 TNumEdit* CorrNumEdit(QWidget* parent, const char* name, int digits) {
@@ -106,7 +108,7 @@ TCorrSimPage::TCorrSimPage(TAnalysisSession& session, QWidget* parent)
     neEcorr_CS = CorrNumEdit(gbParam_CS, "neEcorr_CS", 3);
     neIcorr_CS = CorrNumEdit(gbParam_CS, "neIcorr_CS", 3);
     params->addRow("Ecorr :", neEcorr_CS);
-    params->addRow(QString::fromUtf8("Icorr (µA) :"), neIcorr_CS);
+    params->addRow(FromWin1252("Icorr (" + foundation::CurrentUnitName(kCorrMicroAmp) + ") :"), neIcorr_CS);
     auto* radios = new QHBoxLayout;
     rbUseBeta_CS = new QRadioButton(QString::fromUtf8("use βa, βc"), gbParam_CS);
     rbUseBeta_CS->setObjectName("rbUseBeta_CS");
@@ -178,7 +180,7 @@ TCorrSimPage::TCorrSimPage(TAnalysisSession& session, QWidget* parent)
     cbAddNoise_CS->setObjectName("cbAddNoise_CS");
     noise->addRow(cbAddNoise_CS);
     neNoiseLevel_CS = CorrNumEdit(gbNoise_CS, "neNoiseLevel_CS", 3);
-    lNoiseUnit_CS = new QLabel(QString::fromUtf8("µA"), gbNoise_CS);
+    lNoiseUnit_CS = new QLabel(FromWin1252(foundation::CurrentUnitName(kCorrMicroAmp)), gbNoise_CS);
     lNoiseUnit_CS->setObjectName("lNoiseUnit_CS");
     auto* levelRow = new QHBoxLayout;
     levelRow->addWidget(neNoiseLevel_CS);
@@ -203,13 +205,16 @@ TCorrSimPage::TCorrSimPage(TAnalysisSession& session, QWidget* parent)
 }
 
 void TCorrSimPage::UseBetaChanged(bool useBeta, bool converting) {
+    // The coefficients are converted only when their form changes: the shown form picked again keeps them.
+    const bool changed = useBeta != ShownBeta;
+    ShownBeta = useBeta;
     rbUseBeta_CS->setChecked(useBeta);
     rbUseB_CS->setChecked(!useBeta);
     lBa_CS->setText(QString::fromUtf8(useBeta ? "βa :" : "ba :"));
     lBc_CS->setText(QString::fromUtf8(useBeta ? "βc :" : "bc :"));
     lUnitBa_CS->setText(useBeta ? "mV" : "V-1");
     lUnitBc_CS->setText(useBeta ? "mV" : "V-1");
-    if (converting) {
+    if (converting && changed) {
         for (TNumEdit* e : {neBa_CS, neBc_CS})
             if (e->Value() > 0) e->SetValue(ConvertBetaForm(e->Value()));
     }
@@ -225,7 +230,9 @@ void TCorrSimPage::OutputChanged() {
         imgFormula_CS->setText(QString::fromUtf8("I = Icorr (10^((E−Ecorr)/βa) − 10^(−(E−Ecorr)/βc))"));
     else
         imgFormula_CS->setText(QString::fromUtf8("I = Icorr (exp(ba (E−Ecorr)) − exp(−bc (E−Ecorr)))"));
-    lNoiseUnit_CS->setText(output == kCorrOutputVASP ? QString("Ohm") : QString::fromUtf8("µA"));
+    // The noise is in the unit of Icorr (its name in ASCII while the micro sign is not written).
+    lNoiseUnit_CS->setText(
+        output == kCorrOutputVASP ? QString("Ohm") : FromWin1252(foundation::CurrentUnitName(kCorrMicroAmp)));
     imgFormula2_CS->setVisible(output == kCorrOutputCASP);
     pEweNoiseLevel->setVisible(output == kCorrOutputCASP);
 }
@@ -280,7 +287,7 @@ TTextLines TCorrSimPage::ResultsText(const std::string& date) const {
     const std::string unit = beta ? " mV" : " V-1";
     TTextLines list{ResultsHeader("Corr. sim.", date), "parameters:"};
     list.push_back("   Ecorr : " + neEcorr_CS->Text() + " mV");
-    list.push_back("   Icorr : " + neIcorr_CS->Text() + " " + foundation::CurrentUnitName(2));
+    list.push_back("   Icorr : " + neIcorr_CS->Text() + " " + foundation::CurrentUnitName(kCorrMicroAmp));
     list.push_back(beta ? "   use Beta a and Beta c" : "   use ba and bc");
     list.push_back((beta ? "   Beta a : " : "   ba : ") + neBa_CS->Text() + unit);
     list.push_back((beta ? "   Beta c : " : "   bc : ") + neBc_CS->Text() + unit);

@@ -72,6 +72,8 @@ public:
 private:
     void EnableCorrSimControls(TTeeAnalysisFrm& window, bool enable);
     numerics::TRandomGenerator Generator;
+    // The form of the coefficients shown (beta in mV, or b in V-1).
+    bool ShownBeta = true;
 };
 
 } // namespace lu::analysis

@@ -7,9 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/MultiExp.h"
 #include "analysis/ResultFiles.h"
@@ -24,6 +27,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -55,6 +59,34 @@ TNumEdit* MesNumEdit(QWidget* parent, const char* name, int digits, double min, 
     edit->SetMaxValue(max);
     edit->SetMinValue(min);
     return edit;
+}
+
+// The row of N: its edit between a "-" and a "+" button, which step it by one within its limits (a beep
+// past them). The buttons go into dec and inc.
+QWidget* MesCountRow(QWidget* parent, TNumEdit* edit, const char* decName, const char* incName,
+                     QToolButton*& dec, QToolButton*& inc) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    dec = new QToolButton(row);
+    dec->setObjectName(decName);
+    dec->setText("-");
+    inc = new QToolButton(row);
+    inc->setObjectName(incName);
+    inc->setText("+");
+    edit->setParent(row);
+    layout->addWidget(dec);
+    layout->addWidget(edit);
+    layout->addWidget(inc);
+    for (auto [button, step] : {std::pair{dec, -1}, std::pair{inc, 1}})
+        QObject::connect(button, &QToolButton::clicked, edit, [edit, step] {
+            const double value = edit->Value() + step;
+            if (value < edit->MinValue() || value > edit->MaxValue())
+                platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+            else
+                edit->SetValue(value);
+        });
+    return row;
 }
 
 int MesRows(int n) {
@@ -134,7 +166,8 @@ TMultiExpSimPage::TMultiExpSimPage(TAnalysisSession& session, QWidget* parent)
     gbParam_MES->setObjectName("gbParam_MES");
     auto* params = new QFormLayout(gbParam_MES);
     neN_MES = MesNumEdit(gbParam_MES, "neN_MES", 0, 0, kMultiExpMaxTerms);
-    params->addRow("N =", neN_MES);
+    params->addRow("N =",
+                   MesCountRow(gbParam_MES, neN_MES, "sbDecN_MES", "sbIncN_MES", sbDecN_MES, sbIncN_MES));
     GridParam_MES = new TParameterGrid(EParamGrid::MultiExpSim, MesRows(1), 3, gbParam_MES);
     const char* headers[] = {"param.", "value", "unit"};
     for (int c = 0; c < 3; ++c)
@@ -331,11 +364,11 @@ bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph,
 TMultiExpFitPage::TMultiExpFitPage(TAnalysisSession& session, QWidget* parent)
     : TAnalysisPage(session, foundation::kToolMultiExpFit, parent) {
     Selection = AddSelectionBox("MEF");
-    auto* params = new QGroupBox("Parameters", this);
+    auto* params = gbParam_MEF = new QGroupBox("Parameters", this);
     params->setObjectName("gbParam_MEF");
     auto* form = new QFormLayout(params);
     neN_MEF = MesNumEdit(params, "neN_MEF", 0, 0, kMultiExpMaxTerms);
-    form->addRow("N =", neN_MEF);
+    form->addRow("N =", MesCountRow(params, neN_MEF, "sbDecN_MEF", "sbIncN_MEF", sbDecN_MEF, sbIncN_MEF));
     GridParam_MEF = new TParameterGrid(EParamGrid::MultiExpFit, MesRows(1), 4, params);
     const char* headers[] = {"param.", "sel.", "value", "unit"};
     for (int c = 0; c < 4; ++c)
@@ -444,13 +477,16 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
                                             IAnalysisTrace* trace, bool minimize) {
     window.EnableButtons(false, Tool());
     window.btStop->setEnabled(true);
-    gb_Fit_MEF->setEnabled(false);
+    // N and the parameters are what the fit works on: neither is edited while it runs.
+    for (QGroupBox* box : {gbParam_MEF, gb_Fit_MEF})
+        box->setEnabled(false);
     struct TRestore {
         TMultiExpFitPage* Page;
         TTeeAnalysisFrm& Window;
         ~TRestore() {
             Window.EnableButtons(true, Page->Tool());
-            Page->gb_Fit_MEF->setEnabled(true);
+            for (QGroupBox* box : {Page->gbParam_MEF, Page->gb_Fit_MEF})
+                box->setEnabled(true);
         }
     } restore{this, window};
     TModelFitPoints points;

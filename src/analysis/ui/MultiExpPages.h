@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QToolButton;
 
 namespace lu::foundation {
 class TNumEdit;
@@ -44,6 +45,7 @@ public:
     QCheckBox* cbAddNoise_MES = nullptr;
     QLabel* lNoiseLevelUnit_MES = nullptr;
     QGroupBox *gbParam_MES = nullptr, *gbOutput_MES = nullptr, *gbNoise_MES = nullptr;
+    QToolButton *sbDecN_MES = nullptr, *sbIncN_MES = nullptr;
 
 private:
     numerics::TRandomGenerator Generator;
@@ -70,7 +72,8 @@ public:
     TParameterGrid* GridParam_MEF = nullptr;
     QComboBox* cmboInitMethod_MEF = nullptr;
     QLabel *lChi2_MEF = nullptr, *lChiN_MEF = nullptr, *lNbIt_MEF = nullptr;
-    QGroupBox* gb_Fit_MEF = nullptr;
+    QGroupBox *gbParam_MEF = nullptr, *gb_Fit_MEF = nullptr;
+    QToolButton *sbDecN_MEF = nullptr, *sbIncN_MEF = nullptr;
     TSelectionLabels Selection;
 };
 

@@ -641,7 +641,9 @@ void ShowSelectionInfo(IAnalysisTrace* trace, const std::vector<graphs::TTraceVa
     labels.Cursor2Index->setText(QString::number(b.DataIndex));
     labels.Cursor2X->setText(FromWin1252(Significant(b.X) + xUnit));
     labels.Cursor2Y->setText(FromWin1252(Significant(b.Y) + yUnit));
-    if (labels.NbPts) labels.NbPts->setText(QString::number(b.TraceIndex - a.TraceIndex + 1));
+    // The count is that of the points the tool worked on: hidden points and the gap between two kept zones
+    // lie inside the index span but were not used.
+    if (labels.NbPts) labels.NbPts->setText(QString::number(points.size()));
 }
 
 void GetTraceLogModes(IAnalysisTrace* trace, bool& logX, bool& logY) {

@@ -111,13 +111,16 @@ TTextLines TVaspFitPage::ResultsText(const std::string& date) const {
 }
 
 void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
+    // The coefficients are converted only when their form changes: the shown form picked again keeps them.
+    const bool changed = useBeta != ShownBeta;
+    ShownBeta = useBeta;
     rbUseBeta_RS->setChecked(useBeta);
     rbUseB_RS->setChecked(!useBeta);
     GridParam_RS->SetCellText(2, 0, useBeta ? "Ba" : "ba");
     GridParam_RS->SetCellText(3, 0, useBeta ? "Bc" : "bc");
     for (int row : {2, 3})
         GridParam_RS->SetCellText(row, kVaspUnitColumn, useBeta ? "mV" : "V-1");
-    if (converting) {
+    if (converting && changed) {
         TRpSinAmplSettings s;
         GetVaspSettings(s);
         s.Ba = static_cast<float>(ConvertBetaForm(s.Ba));

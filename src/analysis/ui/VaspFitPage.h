@@ -40,6 +40,10 @@ public:
     QLabel *lChi2_RS = nullptr, *lChiN_RS = nullptr, *lIter_RS = nullptr;
     QGroupBox* gbFit_RS = nullptr;
     TSelectionLabels Selection;
+
+private:
+    // The form of the coefficients shown (beta in mV, or b in V-1).
+    bool ShownBeta = true;
 };
 
 } // namespace lu::analysis

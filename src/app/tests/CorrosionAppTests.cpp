@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -23,7 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
+#include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/MultiExpPages.h"
@@ -659,6 +663,85 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_EQ(text[21], "   iterations : " + platform::ToWin1252(mef->lNbIt_MEF->text()));
     frm->grab().save(QString::fromStdString(ShotPath("h49-multiexp-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-multiexp-fit-graph.png")));
+    frm->close();
+    QApplication::processEvents();
+}
+
+// While a fit runs, Stop is what the user can use: on every page whose Minimize starts a fit on the trace,
+// each control of the page is disabled while the fit runs (the multi-exponential fit left its N and its grid
+// editable), and the window's other buttons wait for its end. N has "-" and "+" buttons on both pages.
+TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
+    graphs::TTeeGraph* g = StartWithRampFile();
+    ASSERT_NE(g, nullptr);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    ASSERT_NE(mef->sbIncN_MEF, nullptr);
+    QTest::mouseClick(mef->sbIncN_MEF, Qt::LeftButton);
+    EXPECT_EQ(mef->neN_MEF->Value(), 2);
+    EXPECT_EQ(mef->GridParam_MEF->rowCount(), 8);
+    QTest::mouseClick(mef->sbDecN_MEF, Qt::LeftButton);
+    EXPECT_EQ(mef->neN_MEF->Value(), 1);
+    auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
+    ASSERT_NE(mes->sbDecN_MES, nullptr);
+    mes->neN_MES->SetValue(0);
+    const int beeps = Boxes.Beeps();
+    QTest::mouseClick(mes->sbDecN_MES, Qt::LeftButton);
+    EXPECT_EQ(Boxes.Beeps(), beeps + 1) << "below the minimum: a beep";
+    EXPECT_EQ(mes->neN_MES->Value(), 0);
+    mes->neN_MES->SetValue(1);
+
+    // Rp against the sine amplitude from Corr. Sim: a trace the VASP fit and the multi-exponential fit take.
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+    auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+    analysis::TCorrSimSettings settings;
+    settings.Output = 1;
+    settings.AddNoise = false;
+    sim->SetCorrSimSettings(settings);
+    frm->btCalculate->click();
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+
+    Boxes.AllowUnscripted();
+    std::map<std::string, std::vector<std::string>> usable; // by page: the controls enabled during its fit
+    std::vector<std::string> watched, unwatched;
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (Program->ToolOffer().SwitchedOff(tool)) continue;
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool) || !frm->btMinimize->isVisible())
+            continue;
+        // Minimize waits for a first Calculate on some pages.
+        if (!frm->btMinimize->isEnabled()) frm->btCalculate->click();
+        if (!frm->btMinimize->isEnabled()) continue;
+        analysis::TAnalysisPage* page = frm->Page(tool);
+        bool clicking = false, seen = false;
+        QTimer::singleShot(0, frm, [&] {
+            if (!clicking || !frm->btStop->isEnabled()) return;
+            seen = true;
+            std::vector<std::string>& open = usable[analysis::kAnalysisPageCaptions[tool]];
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                   qobject_cast<QTableWidget*>(w) || dynamic_cast<foundation::TNumEdit*>(w);
+                if (input && w->isVisible() && w->isEnabled()) open.push_back(w->objectName().toStdString());
+            }
+            for (QPushButton* b :
+                 {frm->btCalculate, frm->btMinimize, frm->btCopyRes, frm->btSave, frm->btClose})
+                if (b->isVisible() && b->isEnabled()) open.push_back(b->objectName().toStdString());
+            frm->btStop->click();
+        });
+        clicking = true;
+        frm->btMinimize->click();
+        clicking = false;
+        QApplication::processEvents();
+        (seen ? watched : unwatched).push_back(analysis::kAnalysisPageCaptions[tool]);
+    }
+    // The fits that let the user stop them on this trace are watched (Z Fit refuses it at once; the VASP fit
+    // may end before it lets the user in).
+    EXPECT_NE(std::find(watched.begin(), watched.end(), std::string("Multi-Exponential Fit")), watched.end())
+        << ::testing::PrintToString(watched) << " watched, not " << ::testing::PrintToString(unwatched);
+    for (const auto& [caption, open] : usable)
+        EXPECT_TRUE(open.empty()) << caption << ": " << ::testing::PrintToString(open);
     frm->close();
     QApplication::processEvents();
 }

@@ -60,18 +60,28 @@ constexpr int32_t kOcv = 100;
 constexpr int32_t kCv = 103;
 constexpr int32_t kTriggerOut = 151;
 
-// What the user sees of the run of the shown experiment: Run, Stop, the form.
+// What the user can use while the shown experiment runs or not: Run, Stop, the technique form and its Update,
+// the form's instrument selectors, Up, Down and Remove of the tool bar, and Add Technique.
 struct TRunControls {
     bool RunEnabled = false;
     bool StopEnabled = false;
     bool FormEnabled = false;
+    bool UpdateEnabled = false;
+    bool SelectorsEnabled = false; // at least one of them
+    bool MoveEnabled = false;      // Up and Down
+    bool RemoveEnabled = false;
+    bool AddEnabled = false;
     bool operator==(const TRunControls&) const = default;
 };
 void PrintTo(const TRunControls& c, std::ostream* os) {
-    *os << "{Run " << c.RunEnabled << ", Stop " << c.StopEnabled << ", form " << c.FormEnabled << "}";
+    *os << "{Run " << c.RunEnabled << ", Stop " << c.StopEnabled << ", form " << c.FormEnabled << ", Update "
+        << c.UpdateEnabled << ", selectors " << c.SelectorsEnabled << ", Up/Down " << c.MoveEnabled
+        << ", Remove " << c.RemoveEnabled << ", Add " << c.AddEnabled << "}";
 }
-constexpr TRunControls kRunning{false, true, false};
-constexpr TRunControls kStopped{true, false, true};
+// A run leaves the form open to typed changes, which Update sends; it locks the selectors of the instrument
+// and the list of techniques.
+constexpr TRunControls kRunning{false, true, true, true, false, false, false, false};
+constexpr TRunControls kStopped{true, false, true, true, true, true, true, true};
 
 class MainRoad : public AppTest {
 protected:
@@ -82,6 +92,16 @@ protected:
         c.StopEnabled = form.findChild<QPushButton*>("sbtnStop")->isEnabled();
         editors::TTechniqueForm* shown = form.Browser()->RightFrame()->TechFrame()->Form();
         c.FormEnabled = shown && shown->isEnabled();
+        c.UpdateEnabled = form.findChild<QPushButton*>("btnUpdate")->isEnabled();
+        if (shown)
+            for (instruments::TCmboManager* selector : shown->Selectors())
+                if (QComboBox* list = selector->ComboBox(); list && list->isEnabled())
+                    c.SelectorsEnabled = true;
+        c.MoveEnabled = form.findChild<QToolButton*>("btnUp")->isEnabled() &&
+                        form.findChild<QToolButton*>("btnDown")->isEnabled();
+        c.RemoveEnabled = form.findChild<QToolButton*>("btnRemove")->isEnabled();
+        for (QAction* item : form.findChildren<QAction*>())
+            if (item->text() == "Add Technique...") c.AddEnabled = item->isEnabled();
         return c;
     }
 
@@ -316,12 +336,30 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     EXPECT_FLOAT_EQ(sent(), 1.0f);
     // The channel reports itself running at the connection's next reading.
     ASSERT_TRUE(PumpUntil([&] { return e.DeviceComm().IsRunning(); }, 20000));
-    InShownForm<foundation::TNumEdit>("ne_ApplyEwe")->SetValue(0.5);
+    // Typed into the form as a user does.
+    auto* potential = InShownForm<foundation::TNumEdit>("ne_ApplyEwe");
+    ASSERT_NE(potential, nullptr);
+    EXPECT_TRUE(potential->isEnabled());
+    QTest::mouseClick(potential, Qt::LeftButton, {}, QPoint(4, potential->height() / 2));
+    ASSERT_NE(potential->Editor(), nullptr);
+    potential->Editor()->selectAll();
+    QTest::keyClicks(potential->Editor(), "0.5");
+    QTest::keyClick(potential->Editor(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(potential->Value(), 0.5);
     auto* update = Find<QPushButton>(&form, "btnUpdate");
     ASSERT_TRUE(update->isEnabled());
     update->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FLOAT_EQ(sent(), 0.5f);
+    // What a run forbids the form refuses itself: a new sequence.
+    auto* add = InShownForm<QToolButton>("SpeedButtonAdd");
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+    Boxes.AllowUnscripted();
+    add->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Operation not allowed : experiment is still running !"});
+    Boxes.Clear();
     EXPECT_TRUE(e.IsRunning());
     Find<QPushButton>(&form, "sbtnStop")->click();
     EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 20000));

@@ -102,12 +102,19 @@ void TTechniqueForm::RemoveStep(int32_t step) {
     });
 }
 
+std::vector<instruments::TCmboManager*> TTechniqueForm::Selectors() const {
+    std::vector<instruments::TCmboManager*> list;
+    for (instruments::TCmboManager* selector : std::initializer_list<instruments::TCmboManager*>{
+             IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(), IRangeCmbo2.get(), ERangeCmbo2.get(),
+             BandwidthCmbo2.get()})
+        if (selector) list.push_back(selector);
+    return list;
+}
+
 void TTechniqueForm::UpdateComboBox() {
     GuardedVoid(FormClassName(), "UpdateComboBox", {}, [&] {
-        for (instruments::TCmboManager* selector : std::initializer_list<instruments::TCmboManager*>{
-                 IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(), IRangeCmbo2.get(),
-                 ERangeCmbo2.get(), BandwidthCmbo2.get()})
-            if (selector) selector->Update();
+        for (instruments::TCmboManager* selector : Selectors())
+            selector->Update();
     });
 }
 

@@ -67,8 +67,10 @@ public:
     // Removes `step` and shows the step now at its place (the last one when it was the last). The
     // edits of the shown step are dropped.
     void RemoveStep(int32_t step);
-    // Refreshes the six selectors (an unbound one ignores it).
+    // Refreshes the selectors (an unbound one ignores it); while the connection runs they are disabled.
     void UpdateComboBox();
+    // The form's instrument-dependent selectors: the six of the base, then those of the form's own.
+    virtual std::vector<instruments::TCmboManager*> Selectors() const;
 };
 
 using TFormCreator = TTechniqueForm* (*)(instruments::IFormDevice* deviceComm,

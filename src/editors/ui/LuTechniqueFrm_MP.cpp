@@ -500,6 +500,12 @@ void TfTechniqueFrm_MP::TabSetStepsChange(int newTab) {
     });
 }
 
+std::vector<instruments::TCmboManager*> TfTechniqueFrm_MP::Selectors() const {
+    std::vector<instruments::TCmboManager*> list = TTechniqueForm::Selectors();
+    if (ModeCmbo) list.push_back(ModeCmbo.get());
+    return list;
+}
+
 void TfTechniqueFrm_MP::SpeedButtonAddClick() {
     GuardedVoid(FormClassName(), "SpeedButtonAddClick", {}, [&] { AddStep(std::max(0, ShownTab)); });
 }

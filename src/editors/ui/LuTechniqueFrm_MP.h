@@ -99,6 +99,7 @@ public:
     void TabSetStepsChange(int newTab);
     void SpeedButtonAddClick();
     void SpeedButtonRemoveClick();
+    std::vector<instruments::TCmboManager*> Selectors() const override;
     // The docked sub-form (one of the two kinds), or nullptr.
     TMPStepForm* StepForm() const { return SubForm; }
 

@@ -640,6 +640,12 @@ bool TTableForm::ReadParameters() {
     });
 }
 
+std::vector<instruments::TCmboManager*> TTableForm::Selectors() const {
+    std::vector<instruments::TCmboManager*> list = TTechniqueForm::Selectors();
+    if (CompModeCmbo) list.push_back(CompModeCmbo.get());
+    return list;
+}
+
 void TTableForm::TabSetStepsChange(int newTab) {
     ReadSelectedStepParameters();
     DisplayStepParameters(StepOfTab(newTab, InitialPoint()));

@@ -165,6 +165,7 @@ public:
     void ReadSelectedStepParameters() override;
     bool DisplayParameters() override;
     bool ReadParameters() override;
+    std::vector<instruments::TCmboManager*> Selectors() const override;
     const char* FormClassName() const override { return Def.ClassName; }
 
     // The tab bar's events.

@@ -80,7 +80,10 @@ TTimeEditCombo::TTimeEditCombo(QWidget* parent) : QFrame(parent) {
     layout->addWidget(List);
     SetGap(10);
     // Only a choice of the user rebuilds the editor here; SetTimeUnit rebuilds it itself.
-    QObject::connect(List, &QComboBox::activated, this, [this](int) { RebuildEditor(GetTimeUnit()); });
+    // Another unit gets a new editor; the shown unit picked again keeps the value.
+    QObject::connect(List, &QComboBox::activated, this, [this](int) {
+        if (GetTimeUnit() != Unit) RebuildEditor(GetTimeUnit());
+    });
     List->setCurrentIndex(List->findText("sec"));
     RebuildEditor(kTimeUnitSec);
 }

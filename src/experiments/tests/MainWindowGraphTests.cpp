@@ -206,7 +206,8 @@ void PrintTo(const TRunControls& c, std::ostream* os) {
         << c.NameItalic << "}";
 }
 
-constexpr TRunControls kRunning{false, true, false, true};
+// The form stays open to typed changes during a run (Update sends them).
+constexpr TRunControls kRunning{false, true, true, true};
 constexpr TRunControls kStopped{true, false, true, false};
 
 using lu::test::TypeDuration;

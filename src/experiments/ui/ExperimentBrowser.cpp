@@ -223,8 +223,10 @@ void TBrowser::GetMenusEnabled(bool& add, bool& move, bool& connected, bool& rem
         remove = ((s.Kind == browsernode::Techniques || s.Kind == browsernode::Technique) && techniques) ||
                  (s.Kind == browsernode::Device && connected) ||
                  (s.Kind == browsernode::Experiment && BrowserOption()) || s.Kind == browsernode::Channel;
-        // Nothing of a running experiment can be removed: Remove waits for the run's end.
+        // Nothing of a running experiment can be removed or moved: Remove, Up and Down wait for the run's
+        // end.
         remove = remove && !s.Experiment->IsRunning();
+        move = move && !s.Experiment->IsRunning();
     });
 }
 

@@ -2,6 +2,7 @@
 #include "experiments/Services.h"
 
 #include <QFileInfo>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -331,7 +332,11 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
                     delete holder;
                 }
                 editors::DockInto(FForm, scrollboxTech);
-                FForm->setEnabled(!running);
+                // During a run the form stays open to typed changes (Update sends them, and the form
+                // refuses what a run forbids); only its instrument selectors are locked.
+                if (running)
+                    for (instruments::TCmboManager* selector : FForm->Selectors())
+                        if (QComboBox* list = selector->ComboBox()) list->setEnabled(false);
                 FForm->raise();
             }
         }

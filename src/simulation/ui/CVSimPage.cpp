@@ -245,9 +245,12 @@ void TCVSimPage::GeometryChanged() {
 
 void TCVSimPage::ScanTypeChanged(bool byUser) {
     const bool sinus = cSanType_CVS->currentIndex() == kCVSinusoidalItem;
+    const bool changed = sinus != FShownSinus;
+    FShownSinus = sinus;
     lVb_CVS->setText(sinus ? "Frequency" : "Scan rate");
     lVbUnit_CVS->setText(sinus ? "Hz" : "V/s");
-    if (byUser) {
+    // The shown type picked again keeps the value: only a change of type converts it.
+    if (byUser && changed) {
         const double span = std::fabs(neE2_CVS->Value() - neE1_CVS->Value());
         const double v = neVb_CVS->Value();
         if (sinus)

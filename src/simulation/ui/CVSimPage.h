@@ -59,6 +59,8 @@ private:
     void ScanValueChanged();
     void GeometryChanged();
     bool FRunning = false, FReading = false, FShowing = false;
+    // Whether the value shown is a frequency (the scan type the rate was last converted for).
+    bool FShownSinus = false;
 };
 
 // The columns of a simulated voltammogram's file: time, Ewe, I (with a charging current also If and

@@ -365,6 +365,7 @@ void TImportTextWin::FormShow() {
         auto& s = foundation::UserSettings();
         if (s.FileFmtIndx < -1 || s.FileFmtIndx >= cFileFormat->count()) s.FileFmtIndx = -1;
         cFileFormat->setCurrentIndex(s.FileFmtIndx);
+        FormatShown = s.FileFmtIndx;
         GuessFileFormat();
     });
 }
@@ -544,6 +545,9 @@ void TImportTextWin::sbTextHorChange() {
 }
 
 void TImportTextWin::cFileFormatClick() {
+    // The shown format picked again keeps the user's columns: only another format brings its defaults.
+    if (cFileFormat->currentIndex() == FormatShown) return;
+    FormatShown = cFileFormat->currentIndex();
     ApplyFormatDefaults();
 }
 
@@ -672,6 +676,7 @@ void TImportTextWin::GuessFileFormat() {
     else
         cFileFormat->setCurrentIndex(
             cFileFormat->findText(platform::FromWin1252(FormatNameOfCode(code)), Qt::MatchExactly));
+    FormatShown = cFileFormat->currentIndex();
     Guessing = false;
 }
 

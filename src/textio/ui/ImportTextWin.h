@@ -104,6 +104,7 @@ private:
     std::string FileName;
     int64_t FileSize = 0;
     bool SettingEdits = false, ChangingColumn = false, ApplyingDefaults = false, Guessing = false;
+    int FormatShown = -1; // the format shown before the user's pick
     bool Shown = false;
     std::string FirstOutput; // full name of the first output of the last run
     int ProgressPercent = -1;
