@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int kBlocksWalked = 64;
     for (int n = 1; n <= std::min(all.Headers, kBlocksWalked); ++n)
         analysis::ReadFitBlock(path, n);
-    const std::string temp = fuzz::ScratchFolder() + "results/run.fit.tmp";
-    analysis::DeleteFitBlock(path, temp, std::max(all.Headers, 1));
-    analysis::DeleteFitBlock(path, temp, 1);
+    analysis::DeleteFitBlock(path, std::max(all.Headers, 1));
+    analysis::DeleteFitBlock(path, 1);
     analysis::ReadFitBlock(path, 1);
     return 0;
 }

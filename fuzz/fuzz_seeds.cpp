@@ -133,6 +133,25 @@ bool DataFiles(const fs::path& folder) {
     fs::copy_file(folder / "recorded.kxr", folder / "commented.kxr", fs::copy_options::overwrite_existing);
     bool ok =
         datafiles::AppendCommentsModule((folder / "commented.kxr").string(), "a comment\r\non two lines");
+    // The same file with its data module's length reaching far past the end of the file: its points end
+    // at the comments module after them.
+    {
+        std::vector<datafiles::TModuleEntry> modules;
+        std::string error;
+        datafiles::ListModules((folder / "commented.kxr").string(), modules, error);
+        std::ifstream in(folder / "commented.kxr", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bool patched = false;
+        for (const datafiles::TModuleEntry& m : modules)
+            if (m.Header.ShortName == datafiles::kDataShort) {
+                // The length field of the module header: after "MODULE" and the two names.
+                const auto at = static_cast<size_t>(m.DataPos) - datafiles::kModuleHeaderSize + 41;
+                datafiles::PutI32(reinterpret_cast<uint8_t*>(&bytes[at]), 0x7FFFFFF0);
+                patched = true;
+            }
+        std::ofstream(folder / "damaged-data-length.kxr", std::ios::binary) << bytes;
+        ok = patched && ok;
+    }
     const catalogue::TTechniqueTables& tables = catalogue::TechniqueTables();
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
         const int count = tables.NB_PARAM_GRID[code];

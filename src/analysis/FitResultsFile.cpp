@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -127,37 +128,25 @@ TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
     return walk;
 }
 
-bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, int n) {
-    std::error_code ec;
-    {
-        std::ifstream in(fileName, std::ios::binary);
-        std::ofstream out(tempFile, std::ios::binary | std::ios::trunc);
-        TFitLineReader lines(in);
-        std::string line;
-        bool ok = in && out && lines.Next(line);
-        if (ok) out << line << "\r\n";
-        int block = 0;
-        while (ok && lines.NextNonEmpty(line)) {
-            if (IsBlockHeader(line)) {
-                ++block;
-                if (block != n) out << "\r\n";
-            }
-            if (block > 0 && block != n) out << line << "\r\n";
-            ok = static_cast<bool>(out);
+bool DeleteFitBlock(const std::string& fileName, int n) {
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName);
+    if (!text) return false;
+    std::istringstream in(*text);
+    TFitLineReader lines(in);
+    std::string line;
+    if (!lines.Next(line)) return false;
+    std::string out = line + "\r\n";
+    int block = 0;
+    while (lines.NextNonEmpty(line)) {
+        if (IsBlockHeader(line)) {
+            ++block;
+            if (block != n) out += "\r\n";
         }
-        ok = ok && !lines.Failed();
-        out.close();
-        if (!ok || out.fail()) {
-            std::filesystem::remove(tempFile, ec);
-            return false;
-        }
+        if (block > 0 && block != n) out += line + "\r\n";
     }
-    std::filesystem::rename(tempFile, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(tempFile, ec);
-        return false;
-    }
-    return true;
+    // Written through the program's own temporary (a new file of a unique name, no link followed), then
+    // renamed over the file.
+    return platform::ReplaceFileAtomically(fileName, out);
 }
 
 TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,

@@ -23,9 +23,9 @@ struct TFitBlockWalk {
 TFitBlockWalk ReadFitBlock(const std::string& fileName, int n);
 
 // Rewrites the file without block n: its first line, then every other block preceded by an empty line.
-// The text is written to `tempFile` first and then moved over the file; false, with the file unchanged
-// and the temporary file removed, when a read or a write fails.
-bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, int n);
+// The text replaces the file atomically (ReplaceFileAtomically); false, with the file unchanged, when a
+// read or a write fails.
+bool DeleteFitBlock(const std::string& fileName, int n);
 
 // What saving the working copy made of the results file.
 struct TFitSave {

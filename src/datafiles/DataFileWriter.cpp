@@ -191,6 +191,11 @@ bool ModuleFollowsData(int handle, int64_t dataEnd) {
     return follows;
 }
 
+bool CutBackFailedAppend(int handle, int32_t points, int64_t dataOffset, int pointSize) {
+    const bool counted = UpdatePointCount(handle, points, dataOffset, pointSize);
+    return FileTruncate(handle, dataOffset + static_cast<int64_t>(points) * pointSize) && counted;
+}
+
 bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& header, int channel,
                       TDataFileRec& rec) {
     const std::string file = ExtractFileName(rec.FileName);
@@ -287,8 +292,10 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         ok = UpdatePointCount(h, header.NbPoints, rec.DataOffset, ps);
         if (!ok) header.NbPoints = before;
     }
-    if (!ok)
+    if (!ok) {
+        CutBackFailedAppend(h, before, rec.DataOffset, ps);
         DataLog("AppendDataToFile() error : cannot write saved file " + file + " (channel " + ch + ") !");
+    }
     CloseFileSafe(h);
     return ok;
 }

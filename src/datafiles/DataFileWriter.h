@@ -57,5 +57,9 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
 bool UpdatePointCount(int handle, int32_t points, int64_t dataOffset, int pointSize);
 // True when a module header starts at `dataEnd` (the data module is not the last module).
 bool ModuleFollowsData(int handle, int64_t dataEnd);
+// Takes back an append that failed on its way, in a data module that ends the file: the count and the
+// length of `points` points are written again and the file is cut after them (neither needs room on the
+// disk), so that no point of the failed append is read, nor written twice when it is tried again.
+bool CutBackFailedAppend(int handle, int32_t points, int64_t dataOffset, int pointSize);
 
 } // namespace lu::datafiles

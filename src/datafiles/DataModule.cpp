@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
@@ -110,12 +112,31 @@ bool CutFilePoints(const std::string& fileName, int32_t& read, int32_t& announce
     return opened && announced > read;
 }
 
+int64_t BytesBeforeNextModule(int handle, int64_t dataOffset, int64_t fileSize) {
+    static constexpr std::string_view kTag("MODULEXLQ ", 10);
+    constexpr int64_t kChunk = int64_t{1} << 16;
+    std::vector<char> chunk(static_cast<size_t>(kChunk));
+    for (int64_t at = dataOffset; at < fileSize;) {
+        const int64_t want = std::min(kChunk, fileSize - at);
+        if (FileSeek(handle, at, 0) != at) break;
+        const int64_t got = FileRead(handle, chunk.data(), static_cast<size_t>(want));
+        if (got <= 0) break;
+        const std::string_view seen(chunk.data(), static_cast<size_t>(got));
+        if (const size_t hit = seen.find(kTag); hit != std::string_view::npos)
+            return at + static_cast<int64_t>(hit) - dataOffset;
+        if (at + got >= fileSize || got < static_cast<int64_t>(kTag.size())) break;
+        at += got - static_cast<int64_t>(kTag.size()) + 1; // a tag across the chunks' seam is found next
+    }
+    return std::max<int64_t>(fileSize - dataOffset, 0);
+}
+
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
                         TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why,
-                        int32_t* announced) {
+                        int32_t* announced, int32_t* stored) {
     dataSize = 0;
     rec.ExpCode = 0;
     if (announced) *announced = 0;
+    if (stored) *stored = 0;
     const auto refuse = [&](const std::string& reason) {
         if (why) *why = reason;
         return false;
@@ -146,6 +167,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
         return refuse("The header of the data module is cut short.");
     header = DecodeDataHeader(raw.data(), mh.Version);
     if (header.NbPoints < 0) return refuse("The data module gives a negative number of points.");
+    if (stored) *stored = header.NbPoints;
     rec.FileName = fileName.substr(0, 255);
     rec.DataOffset = static_cast<int32_t>(pos + hsize);
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
@@ -169,6 +191,11 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     const int64_t fileSize = FileSizeByName(fileName);
     const int64_t held = fileSize < 0 ? expected : std::max<int64_t>(fileSize - rec.DataOffset, 0);
+    // Where the count or the length cannot be trusted, the points end at the next module at the latest:
+    // the modules after a data module whose length was damaged are no points.
+    const auto heldBeforeNextModule = [&] {
+        return fileSize < 0 ? held : std::min(held, BytesBeforeNextModule(handle, rec.DataOffset, fileSize));
+    };
     const auto wholePoints = [&](int64_t bytes) {
         return static_cast<int32_t>(std::min<int64_t>(bytes / rec.PointSize, INT32_MAX));
     };
@@ -182,7 +209,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
         return true;
     };
     if (expected == dataSize && expected > held) {
-        const int32_t points = wholePoints(held);
+        const int32_t points = wholePoints(heldBeforeNextModule());
         return recovered(points, "the data module is cut short",
                          std::to_string(points) + " of " + std::to_string(header.NbPoints));
     }
@@ -200,7 +227,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
             return refuse("The point count of the data module does not match its length.");
         }
     }
-    const int32_t points = wholePoints(held);
+    const int32_t points = wholePoints(heldBeforeNextModule());
     if (expected == dataSize)
         return recovered(points,
                          std::to_string(points - header.NbPoints) +

@@ -49,17 +49,23 @@ TFileVarRec DecodeDataHeader(const uint8_t* bytes, int32_t moduleVersion);
 // points. When the data module is the last module, every whole point present is a point of the file:
 // whole points past the count, or a count that disagrees with the length (an append cut short between
 // its writes), give the count of the data actually present, with a log line; a file cut inside its
-// points keeps its whole ones.
+// points keeps its whole ones. Points so counted end at the next module header at the latest (a data
+// module whose length reaches past the end of the file).
 // `dataSize` is the data module length minus the header. The handle stays open (close it).
 bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
                         TDataFileRec& rec);
 // The same on a file already open whose module table was read (ReadModuleTable): nothing is opened.
 // A refusal puts its reason, a sentence for the user, into `why` when given.
 // `announced` (when given) takes the point count the data header announces for a file cut inside its
-// points (more than the whole points kept), else 0.
+// points (more than the whole points kept), else 0. `stored` (when given) takes the point count the data
+// header stores, whatever the points present.
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
                         TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why = nullptr,
-                        int32_t* announced = nullptr);
+                        int32_t* announced = nullptr, int32_t* stored = nullptr);
+// Bytes from `dataOffset` to the first module header after it ("MODULE" and a short name of ours, which
+// all begin "XLQ "), else to the end of the file (`fileSize`): what a data module holds when its length
+// cannot be trusted. Moves the handle's position.
+int64_t BytesBeforeNextModule(int handle, int64_t dataOffset, int64_t fileSize);
 // A data file cut inside its points: true with the whole points it is read as and the larger count its
 // data header announces; false for a whole file or one that cannot be read.
 bool CutFilePoints(const std::string& fileName, int32_t& read, int32_t& announced);

@@ -1,6 +1,7 @@
 #include "datafiles/Recording.h"
 #include "datafiles/RecordedFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "datafiles/DataFileOpen.h"
@@ -84,9 +85,16 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         TFileVarRec header;
         TDataFileRec rec;
         int64_t dataSize = 0;
-        const bool read = OpenDataFileHeader(fileName, h, header, dataSize, rec);
+        TModuleTable table;
+        int32_t stored = 0;
+        const bool read =
+            ReadModuleTable(fileName, fmRead, h, table) &&
+            OpenDataFileHeader(h, table, fileName, header, dataSize, rec, nullptr, nullptr, &stored);
         CloseFileSafe(h);
         if (!read) return fail("cannot read file");
+        // The stored count is the recording's own: points past it are those of an append that failed,
+        // whose buffer the recording keeps and writes again, so they are written over, never counted.
+        header.NbPoints = std::min(header.NbPoints, stored);
         bool same = vars.NbVar == header.NbVar;
         for (int k = 0; same && k < header.NbVar; ++k)
             same = vars.VarIds[static_cast<size_t>(k)] == header.VarIds[static_cast<size_t>(k)];
@@ -104,25 +112,38 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         // would shift every later point.
         const int64_t dataEnd = rec.DataOffset + static_cast<int64_t>(header.NbPoints) * ps;
         if (ModuleFollowsData(h, dataEnd)) return fail("another module follows the data module");
+        // Whatever an earlier failed append left after the counted points goes first (never a module).
+        if (const int64_t size = FileSeek(h, 0, 2); size > dataEnd) {
+            if (dataEnd + BytesBeforeNextModule(h, dataEnd, size) < size)
+                return fail("another module follows the data module");
+            if (!FileTruncate(h, dataEnd))
+                return fail("cannot cut the file back to its " + std::to_string(header.NbPoints) + " points");
+        }
+        // A failed write leaves the file as it was: its points and count are taken back (neither needs
+        // room on the disk), so the kept buffer is written once when it is tried again.
+        const auto failWritten = [&](const std::string& text) {
+            CutBackFailedAppend(h, header.NbPoints, rec.DataOffset, ps);
+            return fail(text);
+        };
         const int64_t at = FileSeek(h, dataEnd, 0);
         if (at != dataEnd)
             return fail(
                 "cannot set current position at the end of the file: FileSeek(F,0,2) failed, DataPos = " +
                 std::to_string(at));
         if (bufferSize > 0 && !FileWrite(h, buffer, static_cast<size_t>(bufferSize)))
-            return fail("cannot write file");
+            return failWritten("cannot write file");
         uint8_t b[4];
         const int32_t points = header.NbPoints + added;
         PutI32(b, points);
         if (FileSeek(h, rec.DataOffset - 405, 0) != rec.DataOffset - 405)
-            return fail("cannot set file position to rewrite NbPts (offset = " +
-                        std::to_string(rec.DataOffset));
-        if (!FileWrite(h, b, 4)) return fail("cannot write file");
+            return failWritten("cannot set file position to rewrite NbPts (offset = " +
+                               std::to_string(rec.DataOffset));
+        if (!FileWrite(h, b, 4)) return failWritten("cannot write file");
         PutI32(b, static_cast<int32_t>(kDataHeaderSize + static_cast<int64_t>(ps) * points));
         if (FileSeek(h, rec.DataOffset - 421, 0) != rec.DataOffset - 421)
-            return fail("cannot set file position to rewrite module header size (offset = " +
-                        std::to_string(rec.DataOffset));
-        if (!FileWrite(h, b, 4)) return fail("cannot write file");
+            return failWritten("cannot set file position to rewrite module header size (offset = " +
+                               std::to_string(rec.DataOffset));
+        if (!FileWrite(h, b, 4)) return failWritten("cannot write file");
         CloseFileSafe(h);
         NoteRecordedPoints(fileName, points);
         return true;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -78,6 +79,14 @@ struct TPendingAppend {
     std::vector<uint8_t> Bytes;
     int64_t KeptAt_ms = 0; // NowMs() when it was kept
     std::string Reason;    // why the file refused it last
+};
+// The points of a file given up during one stretch of failed saves: how many, and the first and last
+// times they hold (NaN when the file records no time).
+struct TLostPoints {
+    int64_t Points = 0;
+    double FirstTime_s = std::numeric_limits<double>::quiet_NaN();
+    double LastTime_s = std::numeric_limits<double>::quiet_NaN();
+    int64_t ToldPoints = 0; // the points of the first loss, told at once
 };
 // How long a kept buffer is tried again before it is given up (and its points reported lost), and how
 // many bytes all kept buffers may hold together (the oldest go first beyond that), whatever the
@@ -250,6 +259,9 @@ private:
     void PublishRecordedFiles();
     void EndRecordedFiles(int32_t channelIdx);
     void DropPendingBeyondBounds();
+    // Tells the user how many points of the file were lost, once its saves succeed again (or, with
+    // `runEnded`, of every file that lost points).
+    void ReportLostPoints(const std::string& fileName, bool runEnded);
     int32_t ModelCode() const;
 
     uint8_t RunSelected = 0;
@@ -272,6 +284,9 @@ private:
     std::atomic<bool> RunOver{false}; // every channel of the last run stopped and delivered its last buffer
     std::vector<TPendingAppend> Pending;
     std::vector<std::string> SaveFailureTold; // files whose refusal the user was told of (once each)
+    // Points given up per file since its saves last succeeded; the user hears of the first loss at once
+    // and of the whole loss when the file takes points again or the recording ends.
+    std::map<std::string, TLostPoints> Lost;
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
     // The run's files, kept from other copies of the program from preparation to the end of the run.

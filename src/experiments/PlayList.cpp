@@ -29,6 +29,8 @@ using techniques::TTechnique;
 namespace {
 
 constexpr const char* kPlayListClass = "TPlayList";
+// The start of the scratch file's name in which a settings file is composed ("<prefix>XXXXXX.tmp").
+constexpr const char* kSettingsScratchPrefix = ".~kxs";
 
 std::string TechniqueKey(int32_t i) {
     return "TECHNIQUE" + std::to_string(i);
@@ -217,15 +219,15 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
         // or a crash leaves the previous settings file as it was.
         const std::string fileName = std::filesystem::path(dataFilePath).replace_extension(".kxs").string();
         const std::string folder = std::filesystem::path(fileName).parent_path().string();
-        const std::string scratch = platform::CreateUniqueTempFile(folder.empty() ? "." : folder, ".~kxs");
+        // Scratch files of saves killed on the way go first.
+        platform::RemoveStaleTemporaries(folder.empty() ? "." : folder, kSettingsScratchPrefix, ".tmp");
+        const std::string scratch =
+            platform::CreateUniqueTempFile(folder.empty() ? "." : folder, kSettingsScratchPrefix);
         bool composed = false;
         std::optional<std::string> bytes;
         if (!scratch.empty()) {
-            {
-                std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-                out << kSettingFileHeader << "\r\n";
-                composed = static_cast<bool>(out);
-            }
+            // Never written through its name: a link put in its place meanwhile is replaced, not followed.
+            composed = platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n");
             if (composed) {
                 platform::TIniFile ini(scratch);
                 for (const auto& [key, value] : entries)

@@ -5,15 +5,20 @@
 // A buffer that cannot be appended is not lost at once: it is kept and tried again on the next passes,
 // behind which later buffers of the same file wait so the points stay in order. The kept buffers are
 // bounded by time and bytes, and what is given up is logged with its point count. The user is told once
-// per file, at its first refusal, through the main window's queued error message; the other channels go
-// on.
+// per file, at its first refusal, through the main window's queued error message; points given up are
+// told at the first loss and, in all, when the file takes points again or the run ends. The other
+// channels go on.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include "experiments/Services.h"
 #include <cstring>
 #include <mutex>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/LeBytes.h"
 #include "datafiles/RecordedFiles.h"
+#include "datafiles/VarIds.h"
 #include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/StackProcessOnLine.h"
@@ -112,8 +117,10 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
             headReason = p.Reason;
         }
     if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
-                                                    static_cast<int32_t>(bytes.size()), reason))
+                                                    static_cast<int32_t>(bytes.size()), reason)) {
+        if (!Lost.empty()) ReportLostPoints(fileName, false);
         return true;
+    }
     if (waiting) reason = "error on file " + fileName + ": waiting for earlier points";
     TPendingAppend kept;
     kept.FileName = fileName;
@@ -136,6 +143,74 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
     return false;
 }
 
+namespace {
+
+// The points of a kept buffer and the first and last of their times (NaN without a time variable).
+TLostPoints PointsOfBuffer(const TPendingAppend& kept) {
+    TLostPoints lost;
+    int16_t pointSize = 0;
+    datafiles::TVarOffsets offsets{};
+    datafiles::TFileVarRec vars = kept.Vars;
+    datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
+    if (pointSize <= 0) return lost;
+    const size_t size = static_cast<size_t>(pointSize);
+    lost.Points = static_cast<int64_t>(kept.Bytes.size() / size);
+    for (int k = 1; k <= vars.NbVar; ++k) {
+        const size_t offset = static_cast<size_t>(offsets[static_cast<size_t>(k)]);
+        if (vars.VarIds[static_cast<size_t>(k - 1)] != datafiles::kVarTime_s || offset + 8 > size ||
+            lost.Points == 0)
+            continue;
+        lost.FirstTime_s = datafiles::GetF64(kept.Bytes.data() + offset);
+        lost.LastTime_s = datafiles::GetF64(kept.Bytes.data() + (lost.Points - 1) * size + offset);
+        break;
+    }
+    return lost;
+}
+
+void AddLost(TLostPoints& total, const TLostPoints& more) {
+    if (total.Points == 0) total.FirstTime_s = more.FirstTime_s;
+    total.Points += more.Points;
+    if (!std::isnan(more.LastTime_s)) total.LastTime_s = more.LastTime_s;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// "<n> points lost<more>" and, when their times are known, the stretch of the recording they held.
+std::string LostText(const TLostPoints& lost, const std::string& more = {}) {
+    std::string text = std::to_string(lost.Points) + " points lost" + more;
+    if (!std::isnan(lost.FirstTime_s) && !std::isnan(lost.LastTime_s))
+        text += " (" + SecondsText(lost.LastTime_s - lost.FirstTime_s) +
+                " s of recording, from t = " + SecondsText(lost.FirstTime_s) +
+                " s to t = " + SecondsText(lost.LastTime_s) + " s)";
+    return text;
+}
+
+} // namespace
+
+void TExperiment::ReportLostPoints(const std::string& fileName, bool runEnded) {
+    for (auto it = Lost.begin(); it != Lost.end();) {
+        const bool waiting = std::any_of(Pending.begin(), Pending.end(),
+                                         [&](const TPendingAppend& p) { return p.FileName == it->first; });
+        if (runEnded ? waiting : (it->first != fileName || waiting)) {
+            ++it;
+            continue;
+        }
+        // At the end of the run, a loss told whole already is not told again.
+        if (!runEnded || it->second.Points != it->second.ToldPoints)
+            ReportSaveFailure((runEnded ? "Cannot save data into " : "Data are saved again into ") +
+                              it->first + ", " + LostText(it->second, " in all"));
+        it = Lost.erase(it);
+    }
+}
+
 void TExperiment::DropPendingBeyondBounds() {
     size_t bytes = 0;
     for (const auto& p : Pending)
@@ -148,13 +223,17 @@ void TExperiment::DropPendingBeyondBounds() {
             ++it;
             continue;
         }
-        int16_t pointSize = 0;
-        datafiles::TVarOffsets offsets{};
-        datafiles::TFileVarRec vars = it->Vars;
-        datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
-        const size_t points = pointSize > 0 ? it->Bytes.size() / static_cast<size_t>(pointSize) : 0;
-        foundation::WriteLogMessage("Error", "Cannot save data (" + it->Reason + "), " +
-                                                 std::to_string(points) + " points lost");
+        const TLostPoints lost = PointsOfBuffer(*it);
+        const std::string text = "Cannot save data (" + it->Reason + "), " + LostText(lost);
+        // The user hears of the first loss at once (the points were said to be kept), of the rest in all.
+        const bool first = Lost.find(it->FileName) == Lost.end();
+        if (first)
+            ReportSaveFailure(text);
+        else
+            foundation::WriteLogMessage("Error", text);
+        TLostPoints& total = Lost[it->FileName];
+        AddLost(total, lost);
+        if (first) total.ToldPoints = total.Points;
         bytes -= it->Bytes.size();
         it = Pending.erase(it);
     }
@@ -167,7 +246,9 @@ bool TExperiment::RetryPendingAppends() {
         std::string reason;
         if (!behind && datafiles::AppendDataToSaveFile(it->FileName, it->Vars, it->Bytes.data(),
                                                        static_cast<int32_t>(it->Bytes.size()), reason)) {
+            const std::string saved = it->FileName;
             it = Pending.erase(it);
+            if (Lost.count(saved) != 0) ReportLostPoints(saved, false); // leaves Pending as it is
             continue;
         }
         if (!behind) {
@@ -386,6 +467,7 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
             if (!Pending.empty()) return;
         }
         if (done) {
+            if (!Lost.empty()) ReportLostPoints({}, true);
             recording = false;
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;

@@ -111,6 +111,10 @@ int64_t FileSeek(int handle, int64_t offset, int origin) {
     return static_cast<int64_t>(std::ftell(f));
 }
 
+bool FileTruncate(int handle, int64_t size) {
+    return platform::TruncateStream(Lookup(handle), size);
+}
+
 int64_t FileSizeByName(const std::string& fileName) {
     const int64_t size = platform::FileSize(fileName);
     return size < 0 ? 0 : size;

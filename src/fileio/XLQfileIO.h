@@ -38,6 +38,10 @@ bool FileWrite(int handle, const void* data, size_t count);
 // Returns the new position, or -1 on failure.
 int64_t FileSeek(int handle, int64_t offset, int origin);
 
+// Cuts the file to `size` bytes (what a failed write left unwritten in the handle's buffer is dropped)
+// and moves the position there. Needs no free space. True when done.
+bool FileTruncate(int handle, int64_t size);
+
 // Size in bytes of the named file; 0 when it does not exist or is not a regular file.
 int64_t FileSizeByName(const std::string& fileName);
 // The same operation under the name the text routines use.

@@ -25,6 +25,9 @@ struct TApplicationLog {
     // The file as this process last left it; when the file differs, another instance has written
     // since and its entries are taken over before ours are added.
     platform::TFileStamp LastWritten;
+    // The lock shared with other instances could not be had at all (its file cannot be opened): the
+    // log is written without it, which it says once.
+    bool UnlockedTold = false;
 };
 
 std::recursive_mutex gStateMutex;
@@ -183,7 +186,14 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
         if (gLog.Path.empty()) return;
         namedLock = gLog.Lock;
     }
-    if (namedLock && !namedLock->Acquire(std::chrono::milliseconds(kApplicationLogWaitMs))) return;
+    // Another instance writing keeps us out for a while; a lock that cannot be had at all (a link at its
+    // file's name) would stop the log for good: it is then written without the lock.
+    std::string unlocked;
+    if (namedLock && !namedLock->Acquire(std::chrono::milliseconds(kApplicationLogWaitMs), &unlocked)) {
+        if (unlocked.empty()) return;
+        namedLock.reset();
+    }
+    bool tellUnlocked = false;
     try {
         {
             std::lock_guard lock(gStateMutex);
@@ -193,6 +203,8 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
                 if (stamp != gLog.LastWritten)
                     if (const auto onDisk = platform::ReadWholeFile(gLog.Path)) TakeEntries(gLog, *onDisk);
                 TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, text};
+                tellUnlocked = !unlocked.empty() && !gLog.UnlockedTold;
+                if (tellUnlocked) gLog.UnlockedTold = true;
                 const std::string line = EntryLine(entry);
                 AddEntry(gLog, std::move(entry));
                 // The file holds the kept entries alone. While none was dropped the new line is
@@ -213,6 +225,10 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
     } catch (...) {
     }
     if (namedLock) namedLock->Release();
+    if (tellUnlocked)
+        WriteLogMessage("Warning", "The application log is written without the lock it shares with the other "
+                                   "copies of the program: " +
+                                       unlocked);
 }
 
 void PostDebugMessage(const std::string& line) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +50,14 @@ namespace {
 // The start of the temporaries' names of ReplaceFileAtomically and CopyFileAtomically.
 constexpr const char* kSaveTempPrefix = ".~lu";
 constexpr size_t kUniqueNameChars = 6; // the "XXXXXX" of mkstemp
+
+// True when the characters are ones mkstemp puts in place of "XXXXXX" (letters and digits): only names
+// our writers can have made are taken for their temporaries.
+bool MadeByMkstemp(const std::string& unique) {
+    return std::all_of(unique.begin(), unique.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
 
 // Writes every byte, as many writes as it takes; false when one fails or writes nothing.
 bool WriteAll(int fd, const std::string& data) {
@@ -104,8 +113,9 @@ bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& wo
     // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
     // enough for another program's burst of saves to end, short of a hang.
     TNamedMutex lock("ini-" + path);
-    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs))) {
-        if (reason) *reason = "another program keeps the file busy";
+    std::string why;
+    if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs), &why)) {
+        if (reason) *reason = why.empty() ? "another program keeps the file busy" : why;
         return false;
     }
     struct TRelease {
@@ -197,7 +207,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
         const std::string name = it->path().filename().string();
         std::error_code entry;
         if (name.size() != prefix.size() + kUniqueNameChars + suffix.size() || !name.starts_with(prefix) ||
-            !name.ends_with(suffix) || !it->is_regular_file(entry) || it->is_symlink(entry))
+            !name.ends_with(suffix) || !MadeByMkstemp(name.substr(prefix.size(), kUniqueNameChars)) ||
+            !it->is_regular_file(entry) || it->is_symlink(entry))
             continue;
         const auto written = it->last_write_time(entry);
         if (entry || now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
@@ -210,6 +221,23 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
         ::close(fd);
     }
+}
+
+TTemporaryHold::~TTemporaryHold() {
+    Release();
+}
+
+bool TTemporaryHold::Hold(const std::string& path) {
+    Release();
+    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (Fd >= 0 && ::flock(Fd, LOCK_SH | LOCK_NB) == 0) return true;
+    Release();
+    return false;
+}
+
+void TTemporaryHold::Release() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
 }
 
 void RemoveStaleSaveTemporaries(const std::string& folder) {
@@ -261,6 +289,17 @@ int64_t FileSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+bool TruncateStream(std::FILE* stream, int64_t size) {
+    if (!stream || size < 0) return false;
+    // Bytes a failed write left in the stream's buffer would otherwise be written after the cut, at close.
+    std::fflush(stream);
+    std::clearerr(stream);
+    ::__fpurge(stream);
+    const int fd = ::fileno(stream);
+    return fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+           std::fseek(stream, static_cast<long>(size), SEEK_SET) == 0;
 }
 
 bool DeleteFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small file facilities: whole-file reads, atomic replacement, unique temporary names, size.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,9 +60,26 @@ bool CopyFileAtomically(const std::string& source, const std::string& target);
 inline constexpr int kStaleTemporarySeconds = 60;
 
 // Removes from the folder the temporaries that saves killed on the way left: regular files named `prefix`,
-// six characters and `suffix`, not written for kStaleTemporarySeconds, that no writer holds locked.
-// Nothing else is touched; a folder that cannot be read is left alone.
+// six letters or digits (what mkstemp makes of "XXXXXX") and `suffix`, not written for
+// kStaleTemporarySeconds, that no writer holds locked. Nothing else is touched; a folder that cannot be read
+// is left alone.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, const std::string& suffix);
+
+// Keeps a file of ours that lives longer than a save (a working copy) from RemoveStaleTemporaries of any
+// program while the object holds it: a shared lock on the file, taken without following a link. Hold
+// again after the file was replaced; nothing is held after Release or a failed Hold.
+class TTemporaryHold {
+public:
+    TTemporaryHold() = default;
+    ~TTemporaryHold();
+    TTemporaryHold(const TTemporaryHold&) = delete;
+    TTemporaryHold& operator=(const TTemporaryHold&) = delete;
+    bool Hold(const std::string& path);
+    void Release();
+
+private:
+    int Fd = -1;
+};
 
 // The same for the temporaries of ReplaceFileAtomically and CopyFileAtomically (".~lu" and six characters,
 // with ".tmp" or without): each of them does it in its target's folder before it writes.
@@ -96,5 +114,10 @@ bool CreateEmptyFile(const std::string& path);
 int64_t FileSize(const std::string& path);
 
 bool DeleteFile(const std::string& path);
+
+// Cuts the open stream's file to `size` bytes, dropping what the stream still held unwritten, and leaves
+// its position at the new end. Cutting needs no free space, so it works on a full disk. False when the
+// system refuses.
+bool TruncateStream(std::FILE* stream, int64_t size);
 
 } // namespace lu::platform

@@ -3,7 +3,9 @@
 #include "platform/Folders.h"
 
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -117,7 +119,8 @@ const std::string& TNamedMutex::LockFilePath() const {
     return Impl->Path;
 }
 
-bool TNamedMutex::Acquire(std::chrono::milliseconds timeout) {
+bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
+    if (why) why->clear();
     TGate& g = *Impl->Gate;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(g.M);
@@ -127,12 +130,19 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout) {
         return true;
     }
     if (!g.Cv.wait_until(lock, deadline, [&] { return g.Depth == 0; })) return false;
-    if (Impl->Path.empty()) return false;
+    if (Impl->Path.empty()) {
+        if (why) *why = "no private folder for the program's lock files";
+        return false;
+    }
     // Another process may hold the file lock: poll until the deadline, with the gate held so that
     // our own threads wait on the condition instead of on the file.
     for (;;) {
         if (g.Fd < 0) g.Fd = ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (g.Fd < 0) return false;
+        if (g.Fd < 0) {
+            if (why)
+                *why = "the lock file " + Impl->Path + " cannot be opened (" + std::strerror(errno) + ")";
+            return false;
+        }
         if (::flock(g.Fd, LOCK_EX | LOCK_NB) == 0) {
             if (StillAtPath(g.Fd, Impl->Path)) break;
             ::close(g.Fd); // the holder removed the file meanwhile: lock the new one

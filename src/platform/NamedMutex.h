@@ -25,8 +25,10 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     // Waits at most `timeout` for the lock. False when it was not acquired in time (or the lock
-    // file cannot be opened); then nothing is held.
-    bool Acquire(std::chrono::milliseconds timeout);
+    // file cannot be opened); then nothing is held. `why` (when given) is emptied, and takes the reason
+    // when the lock cannot be had at all, however long one waits (no private folder, or the lock file
+    // cannot be opened: a link planted at its name); it stays empty when another holder kept the lock.
+    bool Acquire(std::chrono::milliseconds timeout, std::string* why = nullptr);
     // Releases one acquisition of the calling thread.
     void Release();
     const std::string& LockFilePath() const;

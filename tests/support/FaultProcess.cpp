@@ -72,10 +72,22 @@ EChildEnd RunWithFileSizeLimit(int64_t maxFileBytes, const std::function<bool()>
         [maxFileBytes] {
             // A write past the limit then fails with EFBIG instead of raising SIGXFSZ.
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
+            // The hard limit stays, so the child can make room again (LiftFileSizeLimit).
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+            const auto bytes = static_cast<rlim_t>(maxFileBytes);
+            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < bytes) return false;
+            limit.rlim_cur = bytes;
             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         },
         body);
+}
+
+bool LiftFileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 EChildEnd RunUntilKilled(EKillAt at, size_t bytes, const std::function<bool()>& body) {

@@ -18,6 +18,8 @@ enum class EChildEnd {
 
 // Every write beyond `maxFileBytes` bytes of any file fails (as on a full disk; EFBIG).
 EChildEnd RunWithFileSizeLimit(int64_t maxFileBytes, const std::function<bool()>& body);
+// Inside such a child: the disk has room again (writes of any size succeed). False when the system refuses.
+bool LiftFileSizeLimit();
 
 // Where the kernel kills the child: at its first write of exactly `bytes` bytes in one call, or at its
 // first renaming of a file. The write or the renaming does not happen.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QTemporaryDir>
 #include <cmath>
 #include <fstream>
@@ -169,7 +171,6 @@ TEST(FitResultsFile, WalkStopsAfterTheAskedBlockAndCountsAtTheEnd) {
 TEST(FitResultsFile, HeadersGluedOntoACutLineAreFound) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/a.~fit";
-    const std::string temp = dir.path().toStdString() + "/a.~~it";
     WriteFitFile(path, "Ondrix fit results file\r\n\r\n" + FitBlock(1) +
                            "=== Line Fit (03/07/25 14:02) ===\r\nresults:\r\n   slo" + FitBlock(3) +
                            "=== Line Fit (03/07/25 14:0" + "=== Line Fit (03/07/25 14:05) ===\r\n   sl\r" +
@@ -191,7 +192,7 @@ TEST(FitResultsFile, HeadersGluedOntoACutLineAreFound) {
         EXPECT_EQ(w.Title, c.Title) << c.Block;
         EXPECT_EQ(w.Lines, c.Lines) << c.Block;
     }
-    ASSERT_TRUE(DeleteFitBlock(path, temp, 4));
+    ASSERT_TRUE(DeleteFitBlock(path, 4));
     EXPECT_EQ(FitFileText(path), "Ondrix fit results file\r\n\r\n" + FitBlock(1) +
                                      "=== Line Fit (03/07/25 14:02) ===\r\nresults:\r\n   slo\r\n\r\n" +
                                      FitBlock(3) + "=== Line Fit (03/07/25 14:05) ===\r\n   sl\r\n\r\n" +
@@ -206,20 +207,19 @@ TEST(FitResultsFile, HeadersGluedOntoACutLineAreFound) {
 TEST(FitResultsFile, DeletingABlockKeepsTheOthersEachAfterOneEmptyLine) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/a.~fit";
-    const std::string temp = dir.path().toStdString() + "/a.~~it";
     WriteFitFile(path, kThreeBlocks);
-    ASSERT_TRUE(DeleteFitBlock(path, temp, 2));
+    ASSERT_TRUE(DeleteFitBlock(path, 2));
     EXPECT_EQ(
         FitFileText(path),
         "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\nresults:\r\n   slope = 1\r\n"
         "\r\n=== Line Fit (03/07/25 14:03) ===\r\nresults:\r\n   slope = 3\r\n");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(temp)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.~fit"})
+        << "no temporary is left";
     EXPECT_EQ(ReadFitBlock(path, 9).Headers, 2);
 
-    // A temporary file that cannot be written leaves the file as it was.
-    const std::string before = FitFileText(path);
-    EXPECT_FALSE(DeleteFitBlock(path, dir.path().toStdString() + "/no/such/folder/a.~~it", 1));
-    EXPECT_EQ(FitFileText(path), before);
+    // A file that cannot be read is left alone, and nothing is made.
+    EXPECT_FALSE(DeleteFitBlock(dir.path().toStdString() + "/none.~fit", 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
 }
 
 // The Analysis Results window's save while another copy of the program writes the same results file:

@@ -171,8 +171,35 @@ TAnalysisResultsWin::TAnalysisResultsWin(const std::string& activeFile, QWidget*
 
 TAnalysisResultsWin::~TAnalysisResultsWin() {
     // Closing by the frame drops unsaved deletions with the working copy.
-    DeleteResultTempFiles(".~fit");
+    RemoveWorkingCopy();
     DeleteResultTempFiles(".~~it");
+}
+
+namespace {
+// The start of a working copy's name ("<data>.~fit"), and where the copies lie.
+std::string WorkingCopyPrefix(const std::string& dataFile) {
+    return std::filesystem::path(WithExtension(dataFile, ".~fit")).filename().generic_string();
+}
+} // namespace
+
+bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text) {
+    if (WorkFile.empty()) {
+        const std::string folder = FolderOf(DataFile);
+        // Working copies of windows that a killed program left: unwritten for a while and held by nobody.
+        platform::RemoveStaleTemporaries(folder, WorkingCopyPrefix(DataFile), ".tmp");
+        WorkFile =
+            platform::CreateUniqueTempFile(folder.empty() ? "./" : folder, WorkingCopyPrefix(DataFile));
+        if (WorkFile.empty()) return false;
+    }
+    const bool written = platform::ReplaceFileAtomically(WorkFile, text);
+    WorkHold.Hold(WorkFile); // the file replaced is a new one
+    return written;
+}
+
+void TAnalysisResultsWin::RemoveWorkingCopy() {
+    WorkHold.Release();
+    std::error_code ec;
+    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
 }
 
 void TAnalysisResultsWin::SetEditButtons(bool enabled) {
@@ -202,15 +229,13 @@ void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
     DataFile = dataFile;
     lFitFile->setText(platform::FromWin1252(std::filesystem::path(dataFile).filename().generic_string()));
     FitFile = WithExtension(dataFile, ".fit");
-    WorkFile = WithExtension(dataFile, ".~fit");
+    RemoveWorkingCopy();
+    WorkFile.clear();
     std::error_code ec;
     CopiedText.reset();
     if (std::filesystem::exists(FitFile, ec)) {
         CopiedText = platform::ReadWholeFile(FitFile);
-        if (!CopiedText || !platform::ReplaceFileAtomically(WorkFile, *CopiedText))
-            ResultsWarning("Cannot copy " + FitFile + " !");
-    } else {
-        std::filesystem::remove(WorkFile, ec);
+        if (!CopiedText || !WriteWorkingCopy(*CopiedText)) ResultsWarning("Cannot copy " + FitFile + " !");
     }
     ShowFit();
 }
@@ -315,9 +340,9 @@ void TAnalysisResultsWin::SaveWorkingCopy() {
     if (save.Merged) {
         // Blocks another copy of the program added were kept: the window goes on with the file as it is.
         if (save.Text)
-            platform::ReplaceFileAtomically(WorkFile, *save.Text);
+            WriteWorkingCopy(*save.Text);
         else
-            std::filesystem::remove(WorkFile, ec);
+            RemoveWorkingCopy();
         FitCount = kNotCounted;
         ShowFit();
     } else if (allRemoved) {
@@ -338,6 +363,7 @@ void TAnalysisResultsWin::bDeleteClick() {
     std::error_code ec;
     if (!std::filesystem::exists(WorkFile, ec)) return;
     if (FitCount == 1) {
+        WorkHold.Release();
         if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
         bSave->setEnabled(true);
         FitCount = 0;
@@ -345,7 +371,9 @@ void TAnalysisResultsWin::bDeleteClick() {
         SetEditButtons(false);
         return;
     }
-    if (!DeleteFitBlock(WorkFile, WithExtension(DataFile, ".~~it"), CurFit)) {
+    const bool removed = DeleteFitBlock(WorkFile, CurFit);
+    WorkHold.Hold(WorkFile); // replaced by a new file
+    if (!removed) {
         ResultsWarning("Cannot remove the analysis result from " + WorkFile + " !");
         return;
     }
@@ -360,6 +388,7 @@ void TAnalysisResultsWin::bDeleteAllClick() {
         return;
     std::error_code ec;
     if (!std::filesystem::exists(WorkFile, ec)) return;
+    WorkHold.Release();
     if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
     FitCount = 0;
     ShowFit();
@@ -380,8 +409,7 @@ void TAnalysisResultsWin::bOpenClick() {
     const std::string chosen = answer.Files.front();
     foundation::SetDataFolder(FolderOf(chosen));
     foundation::UserSettings().LoadFilterIndex = static_cast<int16_t>(answer.FilterIndex);
-    std::error_code ec;
-    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
+    RemoveWorkingCopy();
     ResetView();
     OpenResultsOf(chosen);
 }
@@ -427,8 +455,7 @@ void TAnalysisResultsWin::bPrintClick() {
 
 void TAnalysisResultsWin::bExitClick() {
     if (AskSaveBefore("closing the window") == platform::IDCANCEL) return;
-    std::error_code ec;
-    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
+    RemoveWorkingCopy();
     accept();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The Analysis Results window: browses, copies, prints and prunes the fit results file of a data file.
-// It edits a working copy ("<data>.~fit"); the results file changes only when the user saves. Modal.
+// It edits a working copy of its own beside the results file ("<data>.~fit" and six characters, ".tmp"),
+// which no other window, of this copy of the program or another, touches; the results file changes only
+// when the user saves. Modal.
 #include <QDialog>
 #include <optional>
 #include <string>
+
+#include "platform/Files.h"
 
 namespace lu::graphs {
 class IAnalysisTargets;
@@ -38,6 +42,7 @@ public:
     void bExitClick();
 
     // Opens the results of a data file (the working copy made from its ".fit" file).
+    const std::string& WorkingCopy() const { return WorkFile; }
     void OpenResultsOf(const std::string& dataFile);
     int CurrentBlock() const { return CurFit; }
     int BlockCount() const { return FitCount; }
@@ -59,7 +64,12 @@ private:
     void SaveWorkingCopy();
     void DeleteResultTempFiles(const std::string& extension);
     void SetEditButtons(bool enabled);
+    // Makes the window's working copy from `text` (a new file of its own) and holds it; false on failure.
+    bool WriteWorkingCopy(const std::string& text);
+    void RemoveWorkingCopy();
     std::string DataFile, FitFile, WorkFile;
+    // Keeps the working copy from the sweeps of temporaries left by programs killed on the way.
+    platform::TTemporaryHold WorkHold;
     // The results file's text the working copy was made from (nothing: there was no file), against
     // which a save tells the user's removals from what another copy of the program wrote meanwhile.
     std::optional<std::string> CopiedText;

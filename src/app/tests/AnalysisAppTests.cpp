@@ -79,6 +79,14 @@ size_t AnalysisAppCount(const std::string& text, const std::string& part) {
     return n;
 }
 
+// The files of the folder whose names begin with `prefix` (the results windows' working copies).
+std::vector<std::string> AnalysisAppFilesNamed(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().string());
+    return names;
+}
+
 class AnalysisApp : public AppTest {
 protected:
     // A graph window showing Ewe against time of data/<name>, its trace selected.
@@ -564,7 +572,8 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     analysis::AnalysisServices().ResultsPrintSetup.Bind(keptPrint);
     EXPECT_TRUE(shown);
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
-    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/cell.~fit")) << "the working copy is gone";
+    EXPECT_TRUE(AnalysisAppFilesNamed(Tmp.Root() + "data", "cell.~fit").empty())
+        << "the working copy is gone";
 }
 
 TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
@@ -723,6 +732,66 @@ TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
     EXPECT_EQ(Boxes.Texts(),
               (std::vector<std::string>{"Remove analysis result 2 ?", "Save analysis results ?",
                                         "Remove analysis result 3 ?", "Save analysis results ?"}));
+}
+
+// Two results windows on one data file (two copies of the program, or one): each prunes a working copy
+// of its own, so one's removals, its closing and its leaving unsaved never reach the other's save.
+TEST_F(AnalysisApp, TwoResultsWindowsOnOneDataFileKeepWorkingCopiesOfTheirOwn) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= 3; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    auto first = std::make_unique<analysis::TAnalysisResultsWin>(Tmp.Root() + "data/cell.kxr");
+    analysis::TAnalysisResultsWin second(Tmp.Root() + "data/cell.kxr");
+    EXPECT_NE(first->WorkingCopy(), second.WorkingCopy());
+    // The first window removes block 1 and is closed without saving.
+    Boxes.Answer({platform::IDOK});
+    first->bDelete->click();
+    // The second removes block 2 of the file as it is and saves.
+    second.bNext->click();
+    EXPECT_EQ(second.lFitTitle->text(), "=== Line Fit (03/07/25 14:02) ===");
+    Boxes.Answer({platform::IDOK});
+    second.bDelete->click();
+    Boxes.Answer({platform::IDNO});
+    first->bExit->click();
+    first.reset();
+    EXPECT_EQ(AnalysisAppFilesNamed(Tmp.Root() + "data", "cell.~fit"),
+              std::vector<std::string>{second.WorkingCopy()});
+    Boxes.Answer({platform::IDYES});
+    second.bSave->click();
+    EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"),
+              "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\n   slope = 1\r\n"
+              "\r\n=== Line Fit (03/07/25 14:03) ===\r\n   slope = 3\r\n");
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Remove analysis result 1 ?", "Remove analysis result 2 ?",
+                                        "Save the analysis results before closing the window ?",
+                                        "Save analysis results ?"}));
+}
+
+// A link planted where a deletion once wrote its temporary ("<data>.~~it") while the window is open:
+// removing a block writes through a new file of its own, and the file the link points to stays as it was.
+TEST_F(AnalysisApp, ALinkPlantedBesideTheResultsNeverTakesTheWindowsWrites) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= 3; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    Tmp.WriteFile("precious.txt", "the user's own text\r\n");
+    analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
+    std::filesystem::create_symlink(Tmp.Root() + "precious.txt", Tmp.Root() + "data/cell.~~it");
+    Boxes.Answer({platform::IDOK});
+    w.bDelete->click();
+    EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:02) ===") << "block 1 removed";
+    EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "precious.txt"), "the user's own text\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(Tmp.Root() + "data/cell.~~it"));
+    EXPECT_EQ(AnalysisAppCount(AnalysisAppFileText(w.WorkingCopy()), "=== Line Fit"), 2u);
 }
 
 TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValues) {

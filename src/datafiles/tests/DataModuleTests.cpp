@@ -257,6 +257,34 @@ TEST_F(DataModuleTest, OpenRefusesBadHeadersAndRecoversACutAppend) {
     }
 }
 
+// A data module whose length was damaged (far past the end of the file, or short of its count) ends at
+// the module after it: the loop, LOG and comments modules are never read as points.
+TEST_F(DataModuleTest, TheModulesAfterADamagedDataModuleAreNoPoints) {
+    auto data = DataHeader(5, {1, 4, 6});
+    for (int i = 0; i < 5; ++i)
+        Append(data, Point146(1, i, 0.5f));
+    const std::vector<uint8_t> loops(16, 7), log(300, 'L'), comment(40, 'c');
+    for (const int32_t length : {0x7FFFFFF0, 405 + 13}) {
+        SCOPED_TRACE(length);
+        TDataFileBuilder b;
+        b.Module(kSetShort, {6, 0})
+            .Module(kDataShort, data, 2, length)
+            .Module(kLoopShort, loops)
+            .Module(kLogShort, log)
+            .Module(kCommentShort, comment);
+        TFileVarRec h;
+        TDataFileRec r;
+        ASSERT_TRUE(OpenFileData(Write("damaged.kxr", b), h, r));
+        EXPECT_EQ(h.NbPoints, 5);
+        for (int32_t i = 0; i < 5; ++i) {
+            double t = -1;
+            EXPECT_TRUE(GetPointValue(i, 2, h, r, t));
+            EXPECT_EQ(t, i);
+        }
+        ClearFileRecord(h, r);
+    }
+}
+
 TEST_F(DataModuleTest, TruncatedAtEveryOffsetNeverCrashes) {
     const auto path = FileWithPoints("t.kxr", {Point146(1, 0, 0), Point146(1, 1, 1)});
     const std::string full = Folder.ReadFile("t.kxr");

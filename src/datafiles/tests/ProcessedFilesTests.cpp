@@ -204,8 +204,9 @@ TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
 
 // A writer killed after its points reached the file, before it wrote their 4-byte count, with the
 // recording's writer and with the data-file writer: the reader and the companion built from the file
-// count every point it left, and the next append, from a header that knew of them or not, goes after
-// them.
+// count every point it left. The data-file writer's next append, from a header that knew of them or not,
+// goes after them; the recording's goes after the stored count (points past it are those of a failed
+// append, which the recording writes again).
 TEST_F(ProcessedFilesTest, PointsOfAnAppendKilledBeforeTheirCountAreKept) {
     for (const bool recording : {true, false}) {
         const std::string name = recording ? "killed_rec.kxr" : "killed_file.kxr";
@@ -253,11 +254,60 @@ TEST_F(ProcessedFilesTest, PointsOfAnAppendKilledBeforeTheirCountAreKept) {
                                                  0, raw.Rec))
             << name << reason;
         ASSERT_TRUE(OpenFileData(raw.Name, h, r)) << name;
-        ASSERT_EQ(h.NbPoints, 6) << name;
-        for (int32_t i = 0; i < 6; ++i) {
+        const std::vector<double> times =
+            recording ? std::vector<double>{0, 1, 5} : std::vector<double>{0, 1, 2, 3, 4, 5};
+        ASSERT_EQ(h.NbPoints, static_cast<int32_t>(times.size())) << name;
+        for (int32_t i = 0; i < h.NbPoints; ++i) {
+            ASSERT_TRUE(ValueAt(raw.Name, 4, i, t)) << name << i;
+            EXPECT_EQ(t, times[static_cast<size_t>(i)]) << name;
+        }
+        TakeDataLogLines();
+    }
+}
+
+// An append that meets a full disk inside its points, with the recording's writer and with the data-file
+// writer, leaves the file as it was (no point of it counted, nothing after the counted points), so the
+// same points written again once there is room are in the file once, in order.
+TEST_F(ProcessedFilesTest, AnAppendThatMeetsAFullDiskIsTakenBackAndWrittenOnceOnItsRetry) {
+    for (const bool recording : {true, false}) {
+        const std::string name = recording ? "full_rec.kxr" : "full_file.kxr";
+        TRawFile raw;
+        MakeCa(name, 2, raw);
+        std::vector<uint8_t> three;
+        for (int i = 2; i < 5; ++i) {
+            const auto p = EncodePoint(raw.Header, raw.Rec, {i * 1.0, 2.0, 1.5});
+            three.insert(three.end(), p.begin(), p.end());
+        }
+        const auto size = static_cast<int32_t>(three.size());
+        const std::string before = Folder.ReadFile(name);
+        const auto append = [&] {
+            std::string reason;
+            TFileVarRec h = raw.Header;
+            TDataFileRec r = raw.Rec;
+            return recording ? AppendDataToSaveFile(raw.Name, raw.Header, three.data(), size, reason)
+                             : AppendDataToFile(three.data(), size, h, 0, r);
+        };
+        // Room for one and a half of the three points.
+        const auto end = lu::test::RunWithFileSizeLimit(
+            static_cast<int64_t>(before.size()) + raw.Rec.PointSize * 3 / 2, append);
+        if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system cannot limit a file's size";
+        ASSERT_EQ(end, lu::test::EChildEnd::Failed) << name;
+        EXPECT_EQ(Folder.ReadFile(name), before) << name;
+        TFileVarRec h;
+        TDataFileRec r;
+        ASSERT_TRUE(OpenFileData(raw.Name, h, r)) << name;
+        EXPECT_EQ(h.NbPoints, 2) << name;
+        ClearFileRecord(h, r);
+
+        ASSERT_TRUE(append()) << name;
+        ASSERT_TRUE(OpenFileData(raw.Name, h, r)) << name;
+        ASSERT_EQ(h.NbPoints, 5) << name;
+        for (int32_t i = 0; i < 5; ++i) {
+            double t = -1;
             ASSERT_TRUE(ValueAt(raw.Name, 4, i, t)) << name << i;
             EXPECT_EQ(t, i) << name;
         }
+        ClearFileRecord(h, r);
         TakeDataLogLines();
     }
 }

@@ -440,6 +440,32 @@ TEST_F(Experiments, SettingsFileIsReplacedWhole) {
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
 }
 
+// The scratch file of a settings-file save killed on the way is removed by the next save beside it, once
+// nobody has written it for a while; a recent one, and a name no save makes, stay.
+TEST_F(Experiments, TheNextSettingsSaveRemovesTheScratchOfAKilledOne) {
+    namespace fs = std::filesystem;
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(101));
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    e.SetDataFilePath(Tmp.Root() + "scratch.kxr");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        const char* Name;
+        bool Old, Goes;
+    } files[] = {
+        {".~kxsAbC123.tmp", true, true}, {".~kxsDdd444.tmp", false, false}, {".~kxs12345!.tmp", true, false}};
+    for (const auto& f : files) {
+        Tmp.WriteFile(f.Name, "[TECHNIQUES]\r\nTECHNIQUE0=1");
+        if (f.Old) fs::last_write_time(Tmp.Root() + f.Name, old);
+    }
+    std::string reason;
+    ASSERT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+    EXPECT_TRUE(fs::exists(Tmp.Root() + "scratch.kxs"));
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(Tmp.Root() + f.Name), !f.Goes) << f.Name;
+}
+
 // Values of a settings file pass the limits of the forms that edit them: a value out of range is
 // refused with its field's name and range (the technique keeps its value), the rest still loads; a
 // "goto Ne" of the smallest integer no longer overflows the validation's step back.

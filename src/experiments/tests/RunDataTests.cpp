@@ -1,5 +1,6 @@
 // Decoding of data buffers into points and their saving into the technique's raw file.
 #include "ExperimentFixture.h"
+#include "FaultProcess.h"
 #include "experiments/Services.h"
 
 #include <cmath>
@@ -246,12 +247,81 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     EXPECT_LT(Exp->PendingAppends().size(), blocks);
     EXPECT_GT(bytes, kKeepPendingBytes / 2);
     platform::DeliverPendingMessages(window.Handle());
-    // Told once, at the file's first refusal; what was given up is in the log.
-    ASSERT_EQ(shown.size(), 1u);
+    // Told once, at the file's first refusal, and at the first loss; the later losses are in the log.
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("140 points lost"), std::string::npos) << shown[1];
     EXPECT_TRUE(LogHas("140 points lost"));
     ExperimentsServices().MainWindow.Unbind();
+}
+
+// The disk fills up inside a buffer's points and has room again later: the buffer kept meanwhile and the
+// one waiting behind it are written once each, in order, so time never runs back in the file.
+TEST_F(SaveData, AFullDiskInsideABufferStillWritesEveryPointOnceInOrder) {
+    std::string reason;
+    Block(5);
+    ASSERT_TRUE(Save(reason)) << reason;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(File));
+    constexpr int64_t kRoom = 2 * 21 + 10; // two whole points of 21 bytes and a part of a third
+    const auto end = lu::test::RunWithFileSizeLimit(size + kRoom, [&] {
+        std::string why;
+        Block(10);
+        Infos.StartTime = 20.0;
+        if (Save(why)) return false; // the disk is full: kept
+        Block(3);
+        Infos.StartTime = 30.0;
+        if (Save(why)) return false; // waits behind it
+        return lu::test::LiftFileSizeLimit() && Exp->RetryPendingAppends();
+    });
+    if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system cannot limit a file's size";
+    ASSERT_EQ(end, lu::test::EChildEnd::Returned);
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 18);
+    for (int i = 1; i < f.Points; ++i)
+        EXPECT_GT(f.Values[i][0], f.Values[i - 1][0]) << i;
+    EXPECT_NEAR(f.Values[5][0], 20.0, 1e-6);
+    EXPECT_NEAR(f.Values[15][0], 30.0, 1e-6);
+}
+
+// Points given up after their time are told to the user at the first loss, with the stretch of the
+// recording they held, and in all once the file takes points again.
+TEST_F(SaveData, PointsGivenUpAreToldAtTheFirstLossAndInAll) {
+    std::vector<std::string> shown;
+    platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
+        if (m.Text) shown.push_back(*m.Text);
+    });
+    ExperimentsServices().MainWindow.Bind(window.Handle());
+    int64_t now = 1000;
+    Exp->SetClock([&] { return now; });
+    std::filesystem::rename(File, File + ".away");
+    std::string reason;
+    Block(4);
+    EXPECT_FALSE(Save(reason));
+    now += 10000;
+    Block(3);
+    Infos.StartTime = 20.0;
+    EXPECT_FALSE(Save(reason));
+    now += kKeepPendingMs - 10000;
+    Exp->RetryPendingAppends(); // the first buffer is given up
+    now += 10000;
+    Exp->RetryPendingAppends(); // and the second
+    Block(2);
+    Infos.StartTime = 40.0;
+    EXPECT_FALSE(Save(reason));
+    std::filesystem::rename(File + ".away", File);
+    EXPECT_TRUE(Exp->RetryPendingAppends());
+    ExperimentsServices().MainWindow.Unbind();
+    platform::DeliverPendingMessages(window.Handle());
+    ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1],
+              "Cannot save data (error on file run.kxr: file does not exists), 4 points lost (0.3 s "
+              "of recording, from t = 10 s to t = 10.3 s)");
+    EXPECT_EQ(shown[2], "Data are saved again into " + File +
+                            ", 7 points lost in all (10.2 s of recording, from t = 10 s to t = 20.2 s)");
+    EXPECT_TRUE(LogHas("3 points lost (0.2 s of recording, from t = 20 s to t = 20.2 s)"));
+    EXPECT_EQ(ReadFile().Points, 2);
 }
 
 TEST(RunDataRecords, DecodingRulesOfSingleColumns) {

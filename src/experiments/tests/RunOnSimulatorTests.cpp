@@ -476,17 +476,18 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
     EXPECT_GT(most, 0u);
     EXPECT_LE(most, 2 * static_cast<size_t>(kKeepPendingMs / 500 + 1));
     platform::DeliverPendingMessages(window.Handle());
-    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    // Per file: its first refusal and its first loss; the later losses are in the log.
+    ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
+    const auto told = [&](const std::string& part) {
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
     for (const auto& channel : e->SaveFiles().Channels()) {
         const std::string name = std::filesystem::path(channel.Files[0].FileName).filename().string();
-        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-                                [&](const std::string& t) { return t.find(name) != std::string::npos; }),
-                  1)
-            << name;
+        EXPECT_EQ(told(name), 2) << name;
     }
-    for (const auto& text : shown)
-        EXPECT_NE(text.find("points kept for a new attempt"), std::string::npos) << text;
-    // What had to be given up is in the log with its point count.
+    EXPECT_EQ(told("points kept for a new attempt"), 2);
+    EXPECT_EQ(told(" points lost ("), 2);
     EXPECT_TRUE(LogHas("points lost"));
     // The folder is back: the kept buffers and the rest of the run are saved, in order.
     std::filesystem::rename(Tmp.Root() + "away", folder);
@@ -504,6 +505,11 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
             ASSERT_GT(content.Times[k], content.Times[k - 1]) << k;
         EXPECT_NEAR(content.Times.back(), 200.0, 1.0);
     }
+    // Once the files take points again, each file's loss is told in all.
+    shown.clear();
+    platform::DeliverPendingMessages(window.Handle());
+    EXPECT_EQ(told("Data are saved again into "), 2) << ::testing::PrintToString(shown);
+    EXPECT_EQ(told(" points lost in all ("), 2) << ::testing::PrintToString(shown);
     ExperimentsServices().MainWindow.Unbind();
 }
 

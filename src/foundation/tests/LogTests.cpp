@@ -12,6 +12,7 @@
 #include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <thread>
 
 using namespace lu::foundation;
@@ -224,6 +225,33 @@ TEST_F(LogTest, ALockHeldByAnotherProcessMakesTheLineDrop) {
     WriteLogMessage("Info", "kept");
     EXPECT_EQ(LogText(), "[" + Stamp() + "]Info>kept\r\n");
     lu::platform::DeleteFile(lockFile);
+}
+
+// A link planted at the name of the log's lock file: the lock can never be had, so the log goes on
+// without it and says so once.
+TEST_F(LogTest, ALinkAtTheLocksNameIsToldOnceAndTheLogGoesOn) {
+    std::string lockName = ApplicationLogPath();
+    for (char& c : lockName)
+        if (c == '/') c = '_';
+    const std::string lockFile = lu::platform::TNamedMutex(lockName).LockFilePath();
+    ASSERT_FALSE(lockFile.empty());
+    const std::string target = Tmp.Root() + "elsewhere";
+    std::filesystem::create_symlink(target, lockFile);
+    WriteLogMessage("Info", "first");
+    WriteLogMessage("Info", "second");
+    std::filesystem::remove(lockFile);
+    const std::vector<std::string> lines = SplitCrLf(LogText());
+    ASSERT_EQ(lines.size(), 3u) << LogText();
+    EXPECT_EQ(lines[0], "[" + Stamp() + "]Info>first");
+    EXPECT_EQ(lines[1].rfind("[" + Stamp() +
+                                 "]Warning>The application log is written without the lock it "
+                                 "shares with the other copies of the program: the lock file " +
+                                 lockFile + " cannot be opened (",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_EQ(lines[2], "[" + Stamp() + "]Info>second");
+    EXPECT_FALSE(lu::platform::FileExists(target)) << "nothing made through the link";
 }
 
 TEST_F(LogTest, WriteLogCutsTheMessageAtCarriageReturns) {

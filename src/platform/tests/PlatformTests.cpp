@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <cstring>
+#include <cerrno>
 
 using namespace lu::platform;
 
@@ -202,7 +204,8 @@ TEST(Files, ASaveRemovesWhatKilledSavesLeftAndNothingElse) {
         bool Old, Held, Goes;
     } files[] = {{".~luAAAAAA.tmp", true, false, true},   {".~luBBBBBB", true, true, false},
                  {".~luCCCCCC", false, false, false},     {".~luDDDDD", true, false, false},
-                 {".~kxtEEEEEE.tmp", true, false, false}, {"settings.~lu", true, false, false}};
+                 {".~kxtEEEEEE.tmp", true, false, false}, {"settings.~lu", true, false, false},
+                 {".~lu12345!", true, false, false},      {".~lu-a b-c.tmp", true, false, false}};
     for (const auto& f : files) {
         tmp.WriteFile("saves/" + std::string(f.Name), "half a save");
         if (f.Old) fs::last_write_time(folder + f.Name, old);
@@ -253,6 +256,33 @@ TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
         m.Release();
         EXPECT_FALSE(FileExists(path));
     }
+}
+
+// A link planted at the name of a lock file: the lock can never be had, and the reason says so instead of
+// naming another program (the settings writers report it).
+TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string runtime = tmp.Root() + "run";
+    ASSERT_TRUE(CreateFolders(runtime));
+    ::chmod(runtime.c_str(), 0700);
+    TEnvironmentVariable r("XDG_RUNTIME_DIR", &runtime);
+    const std::string settings = tmp.Root() + "settings.ini";
+    TNamedMutex m("ini-" + settings);
+    ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100))); // makes the folder
+    m.Release();
+    ASSERT_EQ(::symlink((tmp.Root() + "elsewhere").c_str(), m.LockFilePath().c_str()), 0);
+    std::string why = "x";
+    EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(100), &why));
+    EXPECT_EQ(why, "the lock file " + m.LockFilePath() + " cannot be opened (" + std::strerror(ELOOP) + ")");
+    std::string reason;
+    EXPECT_FALSE(UpdateFileUnderLock(
+        settings, [](const std::string*) { return std::string("[a]\r\n"); }, &reason));
+    EXPECT_EQ(reason, why);
+    EXPECT_FALSE(FileExists(settings));
+    ::unlink(m.LockFilePath().c_str());
+    EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(100), &why));
+    EXPECT_EQ(why, "");
+    m.Release();
 }
 
 // Without a runtime folder, a folder of the lock folder's name in the shared temporary folder that is
