@@ -86,7 +86,8 @@ bool MinimizeTafelRange(TTafelMinimizeInput& in, TTafelQuestions& questions, TTa
     run.X1 = eMin / in.Volt;
     run.X2 = eMax / in.Volt;
     if (!in.ReprA) {
-        run.X1 = std::log10(1e-300 + std::fabs(samples.front().I));
+        // In the current unit shown, as every sample below.
+        run.X1 = std::log10(1e-300 + std::fabs(samples.front().I) / in.MilliAmp);
         run.X2 = run.X1;
         for (const TTafelSample& s : samples) {
             const double l = std::log10(std::fabs(s.I) / in.MilliAmp);

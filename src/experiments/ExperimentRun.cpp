@@ -143,7 +143,9 @@ void TExperiment::ActiveChargeRecord() {
             const TTechnique* t = FTechniques->GetItem(i);
             const int32_t code = t->GetExpCode();
             if (code >= 96 && code <= 99 && ChargeLimitActive(*t)) {
-                FSettings->RecordOptions.SetU8(datafiles::TRecordOptions::oRecCharge, 1);
+                datafiles::TRecordOptions options = FSettings->RecordOptions;
+                options.SetU8(datafiles::TRecordOptions::oRecCharge, 1);
+                SetSaveOpt(options); // the files' headers say the charge is recorded
                 return;
             }
         }

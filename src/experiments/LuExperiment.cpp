@@ -107,7 +107,10 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bo
             const std::string question =
                 "Import Cell Characteristics and Hardware configuration defined in file " +
                 datafiles::ExtractFileName(fileName) + " ?";
-            if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) FSettings->Assign(settings);
+            if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) {
+                FSettings->Assign(settings);
+                UpdateTechSettings(); // the techniques already listed describe the imported cell too
+            }
         }
         auto technique = techniques::TechniqueFactory().CreateTech(techID, FCapabilities.get());
         if (!technique) return false;

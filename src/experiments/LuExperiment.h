@@ -156,7 +156,9 @@ public:
     void SetSaveOpt(const datafiles::TRecordOptions& options);
     // Copies the whole experiment settings into every technique, in list order.
     void UpdateTechSettings();
-    datafiles::TExperimentSettings& Settings() { return *FSettings; }
+    // Read only: an edit goes through the setters above, which hand it to every technique's copy (the
+    // copy the data file's header is written from).
+    const datafiles::TExperimentSettings& Settings() const { return *FSettings; }
 
     // Connection -----------------------------------------------------------------------------------------
     bool OpenConnection(const instruments::TDeviceAddress& address);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <iterator>
 
@@ -393,6 +394,19 @@ TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
     EXPECT_DOUBLE_EQ(run.X1, eMin);
     EXPECT_DOUBLE_EQ(run.X2, eMax);
     EXPECT_NEAR(run.Construction.Ecorr, 0.120, 1e-3) << "the lines cross at Ecorr (V shown)";
+    // Shown as Ewe vs. log|I| with the currents in A, the lines span the samples' log|I| in A.
+    in.ReprA = false;
+    in.MilliAmp = 1000;
+    TTafelMinimizeRun inAmperes;
+    ASSERT_TRUE(MinimizeTafelRange(in, questions, inAmperes));
+    double logMin = std::numeric_limits<double>::infinity(), logMax = -logMin;
+    for (const TTafelSample& s : samples)
+        if (const double l = std::log10(std::fabs(s.I) / 1000); std::isfinite(l))
+            logMin = std::min(logMin, l), logMax = std::max(logMax, l);
+    EXPECT_DOUBLE_EQ(inAmperes.X1, logMin);
+    EXPECT_DOUBLE_EQ(inAmperes.X2, logMax);
+    in.ReprA = true;
+    in.MilliAmp = 1;
 
     // A range too narrow around Ecorr asks; a No ends the run, the same range is not asked again.
     int32_t minimum = 0;

@@ -154,6 +154,12 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     window->sbLess->click();
     EXPECT_EQ(t->GetInfo().HLightNum, first);
     EXPECT_EQ(t->PointCount(), shownFirst);
+    // An arrow key in the number box shows that cycle at once, without Enter.
+    QTest::keyClick(window->neCycleLoopSelection, Qt::Key_Up);
+    EXPECT_EQ(window->neCycleLoopSelection->value(), first + 1);
+    EXPECT_EQ(t->GetInfo().HLightNum, first + 1);
+    QTest::keyClick(window->neCycleLoopSelection, Qt::Key_Down);
+    EXPECT_EQ(t->GetInfo().HLightNum, first);
     window->chkCycleLoopSelection->click();
     EXPECT_EQ(t->GetInfo().HLightSel, 0);
 

@@ -230,11 +230,27 @@ TEST_F(GraphFilesApp, TheControlRowsOfAFileStoringControlAndModeCanBeTickedAndLo
     EXPECT_EQ(shownVars, (std::vector<int>{19, 20}));
 }
 
-// The files chosen with Selector or Add Files reach the open analysis window's file lists at once.
+// The distinct files of the active graph, in trace order, as the Subtract Files page names them.
+QStringList GraphFilesOfActiveGraph(analysis::TSubtractFilesPage& page) {
+    QStringList names;
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    for (int i = 0; graph && i < graph->TraceCount(); ++i) {
+        const QString name = QString::fromStdString(graph->Traces()->At(i)->FileRecord().FileName);
+        if (!names.contains(name)) names << name;
+    }
+    QStringList listed;
+    for (const std::string& f : page.SubtractFileList)
+        listed << QString::fromStdString(f);
+    EXPECT_EQ(listed, names);
+    return names;
+}
+
+// The files chosen with Selector, Add Files, Load Files and File > "Load Data File..." reach the open
+// analysis window's file lists at once.
 TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelectionWindow) {
     Start();
     ShowMainWindow();
-    for (const char* name : {"a.kxr", "b.kxr", "c.kxr"})
+    for (const char* name : {"a.kxr", "b.kxr", "c.kxr", "d.kxr", "e.kxr"})
         Tmp.WriteFile(std::string("data/") + name,
                       graphs::test::DataFileBytes({kTimeId, kEweId}, 10, 101, [](int var, int i) {
                           return var == kTimeId ? i : 0.01 * i;
@@ -270,6 +286,40 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
     manager.ShowLegendModal = nullptr;
     EXPECT_EQ(graph->TraceCount(), 3);
     EXPECT_EQ(page->cmboFile1_DIFF->count(), 3) << "after Add Files";
+
+    // The other paths that change the active graph's files, each followed by the list at once.
+    const auto okWithAxes = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(kTimeId, kEweId, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    struct TPath {
+        const char* Name;
+        std::function<void()> Take;
+        const char* Expected; // a file the list then names
+    };
+    const std::vector<TPath> paths = {
+        {"the graph's Load Files...",
+         [&] {
+             TOneFileChooser chooser(Tmp.Root() + "data/d.kxr");
+             manager.ShowLegendModal = okWithAxes;
+             graph->PopupMnu2D()->findChild<QAction*>("mnuLoadFiles")->trigger();
+             manager.ShowLegendModal = nullptr;
+         },
+         "d.kxr"},
+        {"File > Load Data File...", [&] { LoadDataFileFromMenu(Tmp.Root() + "data/e.kxr", okWithAxes); },
+         "e.kxr"},
+    };
+    for (const TPath& path : paths) {
+        SCOPED_TRACE(path.Name);
+        const QStringList before = GraphFilesOfActiveGraph(*page);
+        path.Take();
+        const QStringList after = GraphFilesOfActiveGraph(*page);
+        EXPECT_FALSE(after.isEmpty());
+        EXPECT_NE(after, before) << "the path changed the graph's files";
+        if (path.Expected)
+            EXPECT_TRUE(after.contains(QString::fromStdString(Tmp.Root() + "data/" + path.Expected)));
+    }
     analysis::AnalysisWindow()->close();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }

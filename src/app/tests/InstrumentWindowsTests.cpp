@@ -256,9 +256,11 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
     using C = datafiles::TCellCharacteristics;
-    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
-    cell.SetF32(C::oSurface, 0.0707f);
-    cell.SetF32(C::oCharMass, 0.0123456f);
+    const datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    datafiles::TCellCharacteristics given = cell;
+    given.SetF32(C::oSurface, 0.0707f);
+    given.SetF32(C::oCharMass, 0.0123456f);
+    browser->GetCurExperiment()->SetCellChar(given);
     browser->ForceSelection(1);
     browser->ForceSelection(2);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
@@ -301,7 +303,7 @@ TEST_F(InstrumentWindows, TheCellDescriptionOffersTheElectrodesMetInDataFiles) {
     uint8_t met = 0;
     ASSERT_TRUE(foundation::AddRefElectrode("Pt quasi-reference", 0.1f, met)); // as a data file read adds it
     using C = datafiles::TCellCharacteristics;
-    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    const datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
     auto* electrode = Find<QComboBox>(&form, "cmbRefElectrode");
     auto* potential = Find<QLabel>(&form, "lblRefPotential");
     struct TCase {
@@ -311,8 +313,10 @@ TEST_F(InstrumentWindows, TheCellDescriptionOffersTheElectrodesMetInDataFiles) {
     };
     for (const TCase& c :
          {TCase{"Pt quasi-reference", 0.1f, "0.100 V"}, TCase{"Ag wire", 0.25f, "0.250 V"}}) {
-        cell.SetStr(C::oRefName, foundation::kRefElectrodeNameCapacity, c.Name);
-        cell.SetF32(C::oRefPotential, c.Potential);
+        datafiles::TCellCharacteristics given = cell;
+        given.SetStr(C::oRefName, foundation::kRefElectrodeNameCapacity, c.Name);
+        given.SetF32(C::oRefPotential, c.Potential);
+        browser->GetCurExperiment()->SetCellChar(given);
         browser->ForceSelection(1);
         EXPECT_EQ(electrode->currentText(), QString::fromLatin1(c.Name));
         EXPECT_EQ(potential->text(), QString::fromLatin1(c.Shown));
@@ -340,7 +344,7 @@ TEST_F(InstrumentWindows, TheCellCommentsKeepTheirLinesInTheSettingsText) {
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
     using C = datafiles::TCellCharacteristics;
-    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    const datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
     browser->ForceSelection(1);
     auto* comments = Find<QPlainTextEdit>(&form, "memComments");
     comments->setFocus();

@@ -317,8 +317,10 @@ TEST_F(RunOnSimulator, HardwareSettingsGoThroughTheInstrumentsRules) {
         ASSERT_EQ(SimCtl().DefineInstrument(c.Address, c.Model, 2), 0);
         auto e = Connected(c.Address, {1});
         ASSERT_TRUE(e->AddTechnique(100));
-        (e->Settings().*c.Connection)();
-        e->UpdateTechSettings();
+        datafiles::TExperimentSettings connection;
+        connection.AdvParams = e->GetAdvParam();
+        (connection.*c.Connection)();
+        e->SetAdvParam(connection.AdvParams);
         e->SetRunSelected(true);
         e->SetDataFilePath(Tmp.Root() + "hard" + std::to_string(c.Model) + c.Address + ".kxr");
         std::string reason;
@@ -348,8 +350,10 @@ TEST_F(RunOnSimulator, ASeries4CvMatchesTheStandardOneAndRecordsItsOptions) {
     ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.12", 0, "Noise", 0.0), 0);
     auto e = OneTechnique("127.0.0.12", 103, {});
     using R = datafiles::TRecordOptions;
+    datafiles::TRecordOptions recorded = e->GetSaveOpt();
     for (const size_t option : {R::oRecEce, R::oRecControl, R::oRecCharge, R::oRecIRange})
-        e->Settings().RecordOptions.SetU8(option, 1);
+        recorded.SetU8(option, 1);
+    e->SetSaveOpt(recorded);
     Run(*e, Tmp.Root() + "s4/cv.kxr");
     auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
     std::vector<int32_t> ids;
@@ -407,8 +411,10 @@ TEST_F(RunOnSimulator, ARefusedConversionNamesTheTechniqueAndTheParameterAndStar
     auto e = Connected("127.0.0.12", {1});
     ASSERT_TRUE(e->AddTechnique(100));
     ASSERT_TRUE(e->AddTechnique(103));
-    e->Settings().SetCEToGroundConnection();
-    e->UpdateTechSettings();
+    datafiles::TExperimentSettings ceToGround;
+    ceToGround.AdvParams = e->GetAdvParam();
+    ceToGround.SetCEToGroundConnection();
+    e->SetAdvParam(ceToGround.AdvParams);
     // The CV's scan rate has no value left: its conversion cannot be made.
     techniques::TTechnique& cv = *e->Techniques().GetItem(1);
     cv.FileParams->SetValues(catalogue::TechniqueTables().OwnSlot(cv.GetExpCode(), "dE/dt (mV/s)"), {});

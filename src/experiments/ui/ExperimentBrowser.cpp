@@ -70,6 +70,14 @@ public:
     bool SelectChannels(const std::vector<int32_t>& channels, int32_t master) override {
         return Browser.SelectChannels(channels, master);
     }
+    void StoreSettings(const datafiles::TAdvancedParams& hardware,
+                       const datafiles::TRecordOptions& recording) override {
+        TBrowserSelection s;
+        std::string reason;
+        if (!Browser.GetCurSelection(s, reason) || !s.Experiment) return;
+        s.Experiment->SetAdvParam(hardware);
+        s.Experiment->SetSaveOpt(recording);
+    }
     TSelection ReadSelection() override {
         TSelection r;
         Browser.ReadCurSelection();
@@ -714,8 +722,11 @@ void TBrowser::ReadCurSelection() {
         if (FCurSelection.Kind == browsernode::Technique) FRightFrame->TechFrame()->ReadParameters();
         if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
             SaveGraphContext(FCurSelection.Experiment);
-        if (FCurSelection.Kind == browsernode::Experiment && !FCurSelection.Experiment->IsRunning())
-            CellCharPane->GetCellChar(FCurSelection.Experiment->Settings().CellChar);
+        if (FCurSelection.Kind == browsernode::Experiment && !FCurSelection.Experiment->IsRunning()) {
+            datafiles::TCellCharacteristics cell = FCurSelection.Experiment->GetCellChar();
+            CellCharPane->GetCellChar(cell);
+            FCurSelection.Experiment->SetCellChar(cell);
+        }
     });
 }
 

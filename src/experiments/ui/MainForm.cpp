@@ -436,7 +436,10 @@ void TfMainForm::FollowCurValues() {
     ShownComm = comm;
     ShownConnected = connected;
     ShownChannels = channels;
-    CurValues->SetDeviceComm(comm, e ? &e->Settings() : nullptr, 0);
+    CurValues->SetDeviceComm(comm, e ? &e->Settings() : nullptr, 0,
+                             [e](const datafiles::TAdvancedParams& adv) {
+                                 if (!e->IsRunning()) e->SetAdvParam(adv);
+                             });
     // A connection gone: the placeholders.
     if (!connected) CurValues->UpdateValues(false);
 }

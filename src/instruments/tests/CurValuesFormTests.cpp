@@ -33,7 +33,8 @@ protected:
         Comm.Selection().SetChannels(channels, channels.front());
         Comm.UpdateChInfos();
         Comm.UpdateCurValue();
-        Panel->SetDeviceComm(&Comm, &Settings, position);
+        Panel->SetDeviceComm(&Comm, &Settings, position,
+                             [this](const datafiles::TAdvancedParams& adv) { Settings.AdvParams = adv; });
     }
     void Overflow(const std::string& head, int channel, const std::string& serial) {
         const std::string text = head + " on channel " + std::to_string(channel) + " of " +

@@ -285,6 +285,7 @@ public:
         Master = master;
         return Accept;
     }
+    void StoreSettings(const datafiles::TAdvancedParams&, const datafiles::TRecordOptions&) override {}
     TSelection ReadSelection() override {
         TSelection s;
         s.Comm = Comm;

@@ -321,12 +321,13 @@ void TfCurValuesForm::SetTileColour(TRgb colour) {
                              .arg(f->objectName(), Colour(colour).name()));
 }
 
-void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, datafiles::TExperimentSettings* settings,
-                                    int32_t position) {
+void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, const datafiles::TExperimentSettings* settings,
+                                    int32_t position, THardwareStore store) {
     foundation::GuardedVoid(kCurValuesFormClass, "SetDeviceComm", {position}, [&] {
         Timer->stop();
         Comm = comm;
         Settings = settings;
+        StoreHardware = std::move(store);
         if (!Comm) return;
         Updating = true; // the refill is not a choice of the user
         cmbChannel->clear();
@@ -435,7 +436,11 @@ void TfCurValuesForm::SetConnnectionMode(int32_t mode) {
         Comm->GetCurValues(FShownChannel, values);
         lblEwe->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "V", values.Ewe)));
         lblEce->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "V", values.Ece)));
-        StoreConnectionMode(mode, *Settings);
+        datafiles::TExperimentSettings stored;
+        stored.AdvParams = Settings->AdvParams;
+        StoreConnectionMode(mode, stored);
+        if (stored.AdvParams.Bytes != Settings->AdvParams.Bytes && StoreHardware)
+            StoreHardware(stored.AdvParams);
         const TConnectionModeText text = ConnectionModeText(mode);
         lblConnection->setText(platform::FromWin1252(text.Text));
         QFont f = lblConnection->font();

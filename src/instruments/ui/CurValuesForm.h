@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/ui/BalloonHint.h"
 #include "instruments/CurValuesRules.h"
 #include "platform/PostedMessages.h"
@@ -22,10 +23,6 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class QToolButton;
-
-namespace lu::datafiles {
-class TExperimentSettings;
-}
 
 namespace lu::instruments {
 
@@ -45,8 +42,12 @@ public:
     void DockInto(QWidget* host);
     void UnDock();
 
-    // The connection shown (not owned; null: none, the display stays) with the experiment's settings.
-    void SetDeviceComm(TDeviceComm* comm, datafiles::TExperimentSettings* settings, int32_t position);
+    // The hardware settings changed by the connection mode the instrument reports, handed to their owner.
+    using THardwareStore = std::function<void(const datafiles::TAdvancedParams&)>;
+    // The connection shown (not owned; null: none, the display stays) with the experiment's settings (read
+    // only: a reported connection mode goes to `store`).
+    void SetDeviceComm(TDeviceComm* comm, const datafiles::TExperimentSettings* settings, int32_t position,
+                       THardwareStore store = {});
     void UpdateValues(bool forced);
     void SetConnnectionMode(int32_t mode);
     void DisplayBalloonMsg(const std::string& text);
@@ -74,7 +75,8 @@ private:
 
     std::unique_ptr<platform::TMessageReceiver> Receiver;
     TDeviceComm* Comm = nullptr;
-    datafiles::TExperimentSettings* Settings = nullptr;
+    const datafiles::TExperimentSettings* Settings = nullptr;
+    THardwareStore StoreHardware;
     int32_t FShownChannel = -1;
     bool Updating = false;
     TOverflowWarnings Warnings;

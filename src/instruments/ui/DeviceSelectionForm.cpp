@@ -85,8 +85,11 @@ void TfDeviceSelectionForm::StoreSettings() {
     foundation::GuardedVoid(kDeviceSelectionFormClass, "StoreSettings", {}, [&] {
         const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
         if (!s.Valid || !s.Settings) return;
-        FHardware->GetAdvSettings(s.Settings->AdvParams);
-        FRecording->GetSaveOpt(s.Settings->RecordOptions);
+        datafiles::TAdvancedParams hardware = s.Settings->AdvParams;
+        datafiles::TRecordOptions recording = s.Settings->RecordOptions;
+        FHardware->GetAdvSettings(hardware);
+        FRecording->GetSaveOpt(recording);
+        Browser.StoreSettings(hardware, recording);
     });
 }
 

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "instruments/LuDeviceComm.h"
-
-namespace lu::datafiles {
-class TExperimentSettings;
-}
 
 namespace lu::instruments {
 
@@ -29,6 +26,10 @@ public:
     virtual bool SelectDevice(const TDeviceAddress& address) = 0;
     virtual bool RemoveDevice() = 0;
     virtual bool SelectChannels(const std::vector<int32_t>& channels, int32_t master) = 0;
+    // The hardware and recording choices of the panel, handed to the current experiment (which gives them
+    // to its techniques).
+    virtual void StoreSettings(const datafiles::TAdvancedParams& hardware,
+                               const datafiles::TRecordOptions& recording) = 0;
 
     // The tree's current selection, read again.
     struct TSelection {
@@ -36,7 +37,7 @@ public:
         bool Valid = false;             // the tree has a valid selection
         std::string Reason;             // why not
         std::vector<int32_t> Available; // plugged channels less those other experiments use on it
-        datafiles::TExperimentSettings* Settings = nullptr; // the experiment's settings
+        const datafiles::TExperimentSettings* Settings = nullptr; // the experiment's settings
     };
     virtual TSelection ReadSelection() = 0;
 };

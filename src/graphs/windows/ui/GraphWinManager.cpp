@@ -12,6 +12,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/ChartCommandIds.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/VariableEquivalents.h"
@@ -541,7 +542,10 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
         std::vector<int32_t> techniqueGroup;
         TCommonRepresentation shared;
         const int graphsNeeded = ChooseRepresentations(files, techniqueGroup, shared);
-        if (ReuseCurrentGraphs(window, files, techniqueGroup, graphsNeeded)) return true;
+        if (ReuseCurrentGraphs(window, files, techniqueGroup, graphsNeeded)) {
+            if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+            return true;
+        }
         for (const TFileToDisplayEntry& f : files) {
             ClearFileTraces(f.FileRecord.FileName);
             ClearFileCursors(f.FileRecord.FileName);
@@ -554,6 +558,8 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
         TTeeGraph* first = window->GetGraph(1);
         if (!stackOrBipotentiostat && shared.List && first && first->TraceCount() > 0)
             first->ApplyRepresentation(shared.Index, *shared.List, false, false, false);
+        // The run's files now shown: the open analysis window lists them.
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
         return true;
     } catch (const std::exception& e) {
         foundation::MyMessageBox("Cannot initialize the graphic window for channel " +

@@ -451,6 +451,8 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         Host->FillRepresentationList();
         Host->UpdateCycleLoopControls();
     }
+    // Every way of choosing files ends here: the open analysis window lists them.
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     return true;
 }
 
@@ -1008,11 +1010,16 @@ void TTeeGraph::mnuRemoveTraceClick() {
     Controler2D->RefreshTraceTitles();
     RefreshMarks();
     ReplotChart(Chart2D);
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 void TTeeGraph::mnuAddGraphClick() {
     if (!Host) return;
-    if (TTeeGraph* graph = Host->AddGraph()) graph->CopyTracesFrom(this);
+    TTeeGraph* graph = Host->AddGraph();
+    if (!graph) return;
+    graph->CopyTracesFrom(this);
+    // The new graph, active since it was added, now has its traces.
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 void TTeeGraph::mnuRemoveGraphClick() {

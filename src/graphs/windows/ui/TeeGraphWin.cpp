@@ -239,7 +239,8 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         CycleLoopManager->ShowSelection();
         if (TTeeGraph* g = GetActiveGraph()) g->setFocus();
     });
-    connect(neCycleLoopSelection, &QSpinBox::editingFinished, this,
+    // Every change of the number shows its cycle at once (typed, arrow keys, wheel), not only Enter.
+    connect(neCycleLoopSelection, &QSpinBox::valueChanged, this,
             [this] { CycleLoopManager->ShowSelection(); });
     connect(sbMore, &QToolButton::clicked, this, [this] { CycleLoopManager->IncSelection(); });
     connect(sbLess, &QToolButton::clicked, this, [this] { CycleLoopManager->DecSelection(); });
@@ -631,6 +632,8 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
         if (!loaded) throw std::runtime_error("no graph");
         // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
         UpdateToolbar();
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+
         if (const std::string cut = datafiles::CutFileWarning(fileName); !cut.empty())
             foundation::MyMessageBox(cut, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
         return true;

@@ -2,6 +2,7 @@
 // and rebuilt from it.
 #include "foundation/LuException.h"
 #include "graphs/model/GraphContext.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -42,6 +43,7 @@ void TTeeGraphWin::LoadFromContext(const TGraphWinContext* context) {
             const TGraphContext& entry = context->Contexts[static_cast<size_t>(slot - 1)];
             g->LoadFilesWithSetup(entry.FileNames, entry.Setup);
         }
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     });
 }
 
