@@ -511,11 +511,13 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
                   standardChoice = choices->findText("Ewe vs. t");
         EXPECT_GE(userChoice, 0);
         EXPECT_GE(standardChoice, 0);
-        if (userChoice >= 0)
+        if (userChoice >= 0) {
             EXPECT_EQ(choices->itemData(userChoice, Qt::ForegroundRole).value<QBrush>().color(),
                       QColor(Qt::blue));
-        if (standardChoice >= 0)
+        }
+        if (standardChoice >= 0) {
             EXPECT_FALSE(choices->itemData(standardChoice, Qt::ForegroundRole).isValid());
+        }
         inspected = true;
         return static_cast<int>(QDialog::Rejected);
     });
