@@ -223,12 +223,15 @@ void NormalizeValueUnit(float& value, uint8_t& index, uint8_t limit) {
             double r = std::strtod(buf, &end);
             return end == buf ? 0.0 : r;
         };
+        // The step's product is a single too: a double product keeps digits the stored value never
+        // had (-150.3 mA would become -150300 uA).
+        const float c = v * 1000.0f;
         const double a = round3(v);
         const double e1 = std::fabs(v - a);
-        const double b = round3(static_cast<double>(v) * 1000.0);
+        const double b = round3(c);
         const double e2 = std::fabs(v - b * 0.001);
         if (e2 < e1 && std::fabs(a - b * 0.001) > static_cast<double>(v) * 1e-7) {
-            v *= 1000.0f;
+            v = c;
             ++index;
         }
     }

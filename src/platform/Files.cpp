@@ -251,28 +251,34 @@ std::string LastErrorText() {
 
 namespace {
 
-TFileStamp StampOf(const struct stat& st) {
+// The stamp of an open file (`fd`) or of a path (fd = AT_FDCWD); the creation time where the file
+// system keeps one.
+TFileStamp StampOf(int fd, const char* path) {
+    struct statx st {};
+    const int flags = *path ? 0 : AT_EMPTY_PATH;
+    if (::statx(fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0 || !S_ISREG(st.stx_mode))
+        return TFileStamp{};
     TFileStamp stamp;
-    stamp.Size = static_cast<int64_t>(st.st_size);
-    stamp.Inode = static_cast<uint64_t>(st.st_ino);
-    stamp.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.Size = static_cast<int64_t>(st.stx_size);
+    stamp.Inode = static_cast<uint64_t>(st.stx_ino);
+    stamp.ModifiedNs = static_cast<int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
+    if (st.stx_mask & STATX_BTIME)
+        stamp.CreatedNs = static_cast<int64_t>(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
     return stamp;
 }
 
 } // namespace
 
 TFileStamp FileStampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TFileStamp{};
-    return StampOf(st);
+    if (path.empty()) return TFileStamp{};
+    return StampOf(AT_FDCWD, path.c_str());
 }
 
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data);
-    struct stat st {};
-    if (after) *after = ::fstat(fd, &st) == 0 ? StampOf(st) : TFileStamp{};
+    if (after) *after = StampOf(fd, "");
     if (::close(fd) != 0) ok = false;
     return ok;
 }

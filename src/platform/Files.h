@@ -88,11 +88,14 @@ void RemoveStaleSaveTemporaries(const std::string& folder);
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();
 
-// What tells whether a file changed since it was last seen: size, file identity and modification time.
+// What tells whether a file changed since it was last seen: size, file identity, modification time and
+// creation time. A file deleted and made again may be given the inode number it had; its creation time
+// is then the new one.
 struct TFileStamp {
     int64_t Size = -1; // -1: no such file
     uint64_t Inode = 0;
     int64_t ModifiedNs = 0;
+    int64_t CreatedNs = 0; // 0: the file system does not keep it
     bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp FileStampOf(const std::string& path);

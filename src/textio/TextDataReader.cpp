@@ -96,6 +96,7 @@ struct TCandidate {
     std::string Text;
     int Id;
     double Factor;
+    bool Name = false; // the catalogue name of the variable
 };
 
 std::string MicroText() {
@@ -119,7 +120,7 @@ std::vector<TCandidate> BuildCandidates() {
     const std::string micro = MicroText();
     for (int v = 1; v <= datafiles::kMaxVarId; ++v) {
         const std::string& name = datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(v)];
-        if (!name.empty()) list.push_back({name, v, 1.0});
+        if (!name.empty()) list.push_back({name, v, 1.0, true});
         for (const auto& t : kOlderTitles)
             if (t.Id == v) {
                 list.push_back({OlderFirstTitle(t), v, 1.0});
@@ -220,17 +221,28 @@ int Digits(std::string_view text, size_t at, size_t count, bool& ok) {
     return v;
 }
 
-// "mm/dd/yyyy hh:nn:ss.zzz" by fixed columns (the milliseconds may be missing).
-bool ParseDate(std::string_view text, double& at) {
+// "mm/dd/yyyy hh:nn:ss.zzz" by fixed columns: `at` the date to the whole second, `fraction` the digits
+// after the seconds' separator, as many as were written (none to several), as a fraction of a second.
+bool ParseDate(std::string_view text, double& at, double& fraction) {
     bool ok = true;
     const int month = Digits(text, 0, 2, ok), day = Digits(text, 3, 2, ok), year = Digits(text, 6, 4, ok);
     const int hour = Digits(text, 11, 2, ok), minute = Digits(text, 14, 2, ok),
               second = Digits(text, 17, 2, ok);
-    int ms = 0;
-    if (text.size() >= 23) ms = Digits(text, 20, 3, ok);
+    fraction = 0;
+    if (text.size() > 19) {
+        if (text[19] != '.' && text[19] != ',') return false;
+        int64_t digits = 0;
+        double scale = 1;
+        for (size_t i = 20; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            if (i >= 20 + 15) continue; // beyond what a double keeps
+            digits = digits * 10 + (text[i] - '0');
+            scale *= 10;
+        }
+        fraction = static_cast<double>(digits) / scale;
+    }
     foundation::TDateTime value = 0;
-    if (!ok || !foundation::TryEncodeDateTime(year, month, day, hour, minute, second, ms, value))
-        return false;
+    if (!ok || !foundation::TryEncodeDateTime(year, month, day, hour, minute, second, 0, value)) return false;
     at = value;
     return true;
 }
@@ -288,10 +300,14 @@ public:
         case datafiles::kVarDouble: {
             double v = 0;
             if (id == datafiles::kVarTime_s && !IsNumericText(text)) {
-                double at = 0;
-                if (!ParseDate(text, at)) return false;
-                if (i == 0) StartTime = at;
-                v = i == 0 ? 0.0 : (at - StartTime) * 86400.0;
+                double at = 0, fraction = 0;
+                if (!ParseDate(text, at, fraction)) return false;
+                if (i == 0) {
+                    StartTime = at;
+                    StartFraction = fraction;
+                }
+                // Whole seconds apart, and the fractions as written.
+                v = i == 0 ? 0.0 : std::round((at - StartTime) * 86400.0) + (fraction - StartFraction);
             } else if (!ParseNumber(text, v)) {
                 return false;
             }
@@ -335,7 +351,8 @@ private:
     int32_t Capacity = 1;
     int32_t First = 0;
     std::vector<uint8_t> Buffer;
-    double StartTime = 0;
+    double StartTime = 0;     // the first point's date to the second
+    double StartFraction = 0; // and its fraction of a second
 };
 
 // The data lines after the title line, read in large blocks straight from the handle the line reader
@@ -447,14 +464,23 @@ bool MatchColumnTitle(const std::string& text, int modelCode, int& id, double& f
                 return true;
             }
     }
-    for (const auto& c : Candidates())
-        if (PrefixNoCase(text, 0, c.Text)) {
-            id = c.Id;
-            factor = c.Factor;
-            length = c.Text.size();
-            return true;
-        }
-    return false;
+    // A title the program writes reads back as itself: the title standing as it is up to the next tab
+    // (a catalogue name before any other title), else the longest title the text starts with, ignoring
+    // case (the first of equal length). "Analog IN 1/V min" is not "Analog IN 1/V" followed by " min",
+    // nor "DQ/mA.h" the "dq/mA.h" of a lower id.
+    const std::string_view field = std::string_view(text).substr(0, text.find('\t'));
+    const TCandidate* best = nullptr;
+    for (const bool names : {true, false})
+        for (const auto& c : Candidates())
+            if (!best && (!names || c.Name) && c.Text == field) best = &c;
+    if (!best)
+        for (const auto& c : Candidates())
+            if ((!best || c.Text.size() > best->Text.size()) && PrefixNoCase(text, 0, c.Text)) best = &c;
+    if (!best) return false;
+    id = best->Id;
+    factor = best->Factor;
+    length = best->Text.size();
+    return true;
 }
 
 bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& columns, int32_t& pointCount) {

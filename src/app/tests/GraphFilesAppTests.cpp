@@ -146,29 +146,78 @@ TEST_F(GraphFilesApp, ChargesOfACyclingFileComeFromItsCompanionBeforeTheVariable
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-// A file written again in place under its name (same inode) with more points is read again whole at
-// the next refresh, not taken for the old file grown.
+// A file written again in place under its name (same inode, same creation time) is read again whole at
+// the next refresh, not taken for the old file grown: with other first points, with the same first
+// points and more points, and with the same count and first points and another tail. A file that only
+// grew shows its old and new points.
 TEST_F(GraphFilesApp, AFileWrittenAnewInPlaceIsReadAgainWhole) {
     Start();
     ShowMainWindow();
-    Tmp.WriteFile("data/run.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 5, 101, [](int var, int i) {
-                      return var == kTimeId ? i : 0.01 * i;
-                  }));
+    const auto write = [&](int count, double tail, int from) {
+        Tmp.WriteFile("data/run.kxr",
+                      graphs::test::DataFileBytes({kTimeId, kEweId}, count, 101, [=](int var, int i) {
+                          return var == kTimeId ? i : (i < from ? 0.0 : tail) + 0.01 * i;
+                      }));
+    };
+    write(6, 0, 0);
     const std::string path = Tmp.Root() + "data/run.kxr";
     graphs::TChartTrace* trace = ShowWith("run.kxr", kTimeId, kEweId);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_EQ(trace->PointCount(), 5);
+    ASSERT_EQ(trace->PointCount(), 6);
     const uint64_t inode = platform::FileStampOf(path).Inode;
-    Tmp.WriteFile("data/run.kxr", graphs::test::DataFileBytes({kTimeId, kEweId}, 8, 101, [](int var, int i) {
-                      return var == kTimeId ? i : 1.0 + 0.01 * i;
-                  }));
-    ASSERT_EQ(platform::FileStampOf(path).Inode, inode) << "written in place";
-    Window->RefreshGraphTraces();
-    graphs::TTeeGraph* graph = nullptr;
-    ASSERT_TRUE(Window->FindFileGraph(path, graph, trace));
-    ASSERT_EQ(trace->PointCount(), 8);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(trace->YValues()[static_cast<size_t>(i)], 1.0 + 0.01 * i, 1e-6) << i;
+    struct TRewrite {
+        int Count;
+        double Tail; // added to the points from `From` on
+        int From;
+    };
+    const TRewrite rewrites[] = {{8, 1.0, 0}, {8, 0.0, 0}, {10, 1.0, 4}, {10, 2.0, 4}, {12, 2.0, 4}};
+    for (const TRewrite& r : rewrites) {
+        SCOPED_TRACE(::testing::Message() << r.Count << " points, " << r.Tail << " from " << r.From);
+        write(r.Count, r.Tail, r.From);
+        ASSERT_EQ(platform::FileStampOf(path).Inode, inode) << "written in place";
+        Window->RefreshGraphTraces();
+        graphs::TTeeGraph* graph = nullptr;
+        ASSERT_TRUE(Window->FindFileGraph(path, graph, trace));
+        ASSERT_EQ(trace->PointCount(), r.Count);
+        for (int i = 0; i < r.Count; ++i)
+            EXPECT_NEAR(trace->YValues()[static_cast<size_t>(i)], (i < r.From ? 0.0 : r.Tail) + 0.01 * i,
+                        1e-6)
+                << i;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// In the file list of the file selection window the arrow keys step through the files and go round at
+// both ends: left and up to the previous file, right and down to the next.
+TEST_F(GraphFilesApp, TheArrowKeysStepThroughTheListedFilesAndGoRound) {
+    Start();
+    ShowMainWindow();
+    std::vector<std::string> paths;
+    for (const char* name : {"a.kxr", "b.kxr", "c.kxr"}) {
+        Tmp.WriteFile(std::string("data/") + name,
+                      graphs::test::DataFileBytes({kTimeId, kEweId}, 3, 101, [](int, int i) { return i; }));
+        paths.push_back(Tmp.Root() + "data/" + name);
+    }
+    std::vector<int> rows;
+    const int files = LoadDataFileFromMenu(paths[0], [&](graphs::TLegendWin& legend) {
+        for (size_t k = 1; k < paths.size(); ++k) {
+            TOneFileChooser chooser(paths[k]);
+            legend.bAdd->click();
+        }
+        QListWidget* list = legend.ListBox1;
+        EXPECT_EQ(list->count(), 3);
+        rows.push_back(list->currentRow());
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up,
+                                  Qt::Key_Up, Qt::Key_Left}) {
+            QTest::keyClick(list, key);
+            rows.push_back(list->currentRow());
+            EXPECT_EQ(legend.Model.CurrentSlot, list->currentRow() + 1);
+        }
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_EQ(files, 1);
+    // The last added file is current; right goes round to the first.
+    EXPECT_EQ(rows, (std::vector<int>{2, 0, 1, 2, 1, 0, 2, 1}));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -397,6 +397,44 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     QApplication::processEvents();
 }
 
+// In the circuit editor opened from Z Fit, Delete takes a completed tail away for good, and a click on
+// the selected circuit puts its text back in the edit.
+TEST_F(ImpedanceApp, TheCircuitEditorKeepsADeletedTailAndAClickOnTheSelectedItemShowsIt) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    QString completed, afterDelete, afterClick, selected;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(win, nullptr);
+        win->tModel->setFocus();
+        win->tModel->selectAll();
+        QTest::keyClick(win->tModel, Qt::Key_Backspace);
+        QTest::keyClicks(win->tModel, "r1+c");
+        completed = win->tModel->text();
+        QTest::keyClick(win->tModel, Qt::Key_Delete);
+        afterDelete = win->tModel->text();
+        QListWidgetItem* current = win->lbModel->currentItem();
+        ASSERT_NE(current, nullptr);
+        selected = current->text();
+        QTest::mouseClick(win->lbModel->viewport(), Qt::LeftButton, {},
+                          win->lbModel->visualItemRect(current).center());
+        afterClick = win->tModel->text();
+        win->bCancel->click();
+    });
+    page->bEditModel_ZF->click();
+    EXPECT_EQ(completed, "R1+C1");
+    EXPECT_EQ(afterDelete, "R1+C");
+    EXPECT_EQ(selected, "R1+C1");
+    EXPECT_EQ(afterClick, "R1+C1");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
 // Minimize "Randomize + Simplex" from the page's default values: the grid, the chi-square and the
 // iteration count follow, and the circuit's curve ends over the data.
 TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {

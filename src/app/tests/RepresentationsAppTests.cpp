@@ -26,6 +26,10 @@
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/TechSelFrm.h"
@@ -35,6 +39,7 @@ namespace lu::app::test {
 namespace {
 
 constexpr int32_t kRepAppOcv = 100;
+constexpr int kRepAppTime = 4, kRepAppEwe = 6;
 
 class RepresentationsApp : public AppTest {};
 
@@ -136,6 +141,56 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
     EXPECT_TRUE(drawn);
     Pump(1500); // the chart drawn, the run's end followed by the buttons
     form.grab().save(QString::fromStdString(ShotPath("app-representations-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+// The same OCV run again after the user drew the potential against time and, from "Add Files...", the
+// time against the potential in the run's graph: the two traces run along different X variables, so
+// the graph is drawn anew for the second run instead of keeping both.
+TEST_F(RepresentationsApp, ARunAgainRedrawsAGraphWhoseTracesRunAlongDifferentXVariables) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({kRepAppOcv});
+    ASSERT_FALSE(HasFatalFailure());
+    editors::TTechniqueForm* shown = ShowTechniqueForm(0);
+    ASSERT_NE(shown, nullptr);
+    auto* rest = Find<editors::TTimeEditCombo>(shown, "tecmbo_Duration");
+    ASSERT_NE(rest, nullptr);
+    lu::test::TypeDuration(*rest, "sec", "2");
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::vector<std::string> first = RunToItsEnd(e, "first.kxr");
+    ASSERT_EQ(first.size(), 1u);
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(first[0], graph, trace));
+    ASSERT_EQ(graph->TraceCount(), 1);
+    ASSERT_EQ(trace->GetInfo().XVar, kRepAppTime);
+
+    auto& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_EQ(legend.Model.Count(), 2);
+        EXPECT_TRUE(legend.Model.SelectVarPair(kRepAppEwe, kRepAppTime, false, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    {
+        TOneFileChooser chooser(first[0]);
+        graph->PopupMnu2DPopup();
+        graph->PopupMnu2D()->findChild<QAction*>("mnuAddFiles")->trigger();
+    }
+    manager.ShowLegendModal = nullptr;
+    ASSERT_EQ(graph->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+
+    const std::vector<std::string> second = RunToItsEnd(e, "second.kxr");
+    ASSERT_EQ(second.size(), 1u);
+    graph = window->GetGraph(1);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->TraceCount(), 1);
+    EXPECT_EQ(graph->Traces()->At(0)->FileRecord().FileName, second[0]);
+    EXPECT_EQ(graph->Traces()->At(0)->GetInfo().XVar, kRepAppTime);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
 }

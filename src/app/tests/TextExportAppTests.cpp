@@ -27,6 +27,7 @@
 #include "textio/SettingsDescription.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/ProcessedFiles.h"
+#include "datafiles/VarCatalogue.h"
 #include "datafiles/tests/RawFileMaker.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
@@ -39,6 +40,8 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/Services.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -519,6 +522,57 @@ TEST_F(TextExportApp, AbsoluteTimesKeepTheStartsFractionOfASecond) {
     EXPECT_EQ(times, (std::vector<std::string>{"12/13/2026 10:05:30.75", "12/13/2026 10:05:43.25",
                                                "12/13/2026 10:05:44.00"}))
         << copy;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // The text opened again shows the recorded times, fractions included.
+    ShowFileWithAxes(Tmp.Root() + "data/", "abs.kxt", 4, 6);
+    graphs::TTeeGraph* reopened = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(reopened->Traces()->At(0)->DataFileName(), Tmp.Root() + "data/abs.kxt");
+    std::vector<double> xs(reopened->Traces()->At(0)->XValues().begin(),
+                           reopened->Traces()->At(0)->XValues().end());
+    EXPECT_EQ(xs, (std::vector<double>{0, 12.5, 13.25}));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A file whose columns are titled "Analog IN 1/V min", "DQ/mA.h", "Unk10" and "I/A/cm2" (titles that
+// begin with another variable's title) saved as a text data file opens again with those variables.
+TEST_F(TextExportApp, ATextDataFileOpensAgainWithTheVariablesItWasSavedWith) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> ids = {4, 6, 59, 25, 95, 83};
+    for (int id : ids)
+        ASSERT_FALSE(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)].empty()) << id;
+    ASSERT_EQ(datafiles::VarCatalogue().VAR_NAME[59], "Analog IN 1/V min");
+    ASSERT_EQ(datafiles::VarCatalogue().VAR_NAME[25], "DQ/mA.h");
+    ASSERT_EQ(datafiles::VarCatalogue().VAR_NAME[95], "Unk10");
+    ASSERT_EQ(datafiles::VarCatalogue().VAR_NAME[83], "I/A/cm2");
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back({1.0 * i, 0.5, 0.25 * i, 2.0, 3.0, 4.0});
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(
+        datafiles::test::MakeRawFile(Tmp.Root() + "data/titles.kxr", 6, {4, 6, 59, 25, 95, 83}, points, raw));
+    ShowFileWithAxes(Tmp.Root() + "data/", "titles.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string text = Tmp.Root() + "data/titles.kxt";
+    graphs::GraphModelServices().SaveDataFileChooser.Bind(
+        [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return text; });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+    graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+    ASSERT_NE(TextFileContents(text).find("Analog IN 1/V min\tDQ/mA.h\tUnk10\tI/A/cm2"), std::string::npos);
+
+    ShowFileWithAxes(Tmp.Root() + "data/", "titles.kxt", 4, 6);
+    graphs::TTeeGraph* reopened = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    const graphs::TChartTrace* trace = reopened->Traces()->At(0);
+    EXPECT_EQ(trace->DataFileName(), text);
+    const auto& vars = trace->FileVars();
+    EXPECT_EQ(std::vector<int>(vars.VarIds.begin(), vars.VarIds.begin() + vars.NbVar), ids);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -197,9 +197,21 @@ TEST(NormalizeValueUnit, StepsOfAThousand) {
         uint8_t outIdx;
     };
     const Case cases[] = {
-        {0.0005f, 0, 4, 0.5f, 1},    {0.0f, 0, 4, 0.0f, 0},          {-0.0000005f, 0, 4, -0.5f, 2},
-        {0.0005f, 0, 0, 0.0005f, 0}, {0.0012345f, 0, 4, 1.2345f, 1}, {2.5f, 1, 4, 2.5f, 1},
+        {0.0005f, 0, 4, 0.5f, 1},
+        {0.0f, 0, 4, 0.0f, 0},
+        {-0.0000005f, 0, 4, -0.5f, 2},
+        {0.0005f, 0, 0, 0.0005f, 0},
+        {0.0012345f, 0, 4, 1.2345f, 1},
+        {2.5f, 1, 4, 2.5f, 1},
         {1e-6f, 0, 4, 0.001f, 1}, // 1e-6f x 1000 rounds to the single 0.001f, which ends the steps
+        // The last step's product is a single (normalize_unit_reference.py): old currents and charges
+        // keep their unit, a value whose three decimals lose a digit moves on.
+        {-150.3f, 1, 4, -150.300003f, 1},
+        {-33.3f, 1, 4, -33.2999992f, 1},
+        {965.3269f, 1, 4, 965326.875f, 2},
+        {0.0025f, 1, 4, 2.5f, 2},
+        {-0.0025f, 1, 4, -2.5f, 2},
+        {-31.7f, 1, 4, -31.7000008f, 1},
     };
     for (const auto& k : cases) {
         float v = k.in;

@@ -150,19 +150,24 @@ public:
     std::function<bool(TTrace&, TAxisRange& x, TAxisRange& y)> VisibleRanges;
 };
 
-// The file as the last rebuild saw it. "Creation" is the file's identity on this system (its inode):
-// a file replaced by another gets a new one. A file written anew in place, or deleted and written
-// again, may keep its inode: its variables and first points tell it from the file that only grew.
-// Points of a file kept to recognise it at the next rebuild.
+// The file as the last rebuild saw it. "Creation" is the file's identity on this system (its inode) and
+// "CreatedNs" its creation time: a file replaced by another, or deleted and made again under an inode
+// number that fell free, is another file. A file written anew in place keeps both: its variables, its
+// first points and the last points seen tell it from the file that only grew (a file that grows keeps
+// every point it had).
+// Points of a file kept at each end to recognise it at the next rebuild.
 inline constexpr int32_t kFileStateHeadPoints = 4;
 
 struct TTraceFileState {
     int64_t Size = 0;
     uint64_t Creation = 0;
+    int64_t CreatedNs = 0; // nanoseconds, 0 where the file system keeps no creation time
     int64_t LastAccess = 0;
     int64_t LastWrite = 0;           // nanoseconds
     std::vector<uint16_t> Variables; // the variable ids of the data module, in their order
     std::vector<uint8_t> Head;       // the bytes of the first points (at most kFileStateHeadPoints)
+    int32_t TailFirst = 0;           // the index of the first point of Tail
+    std::vector<uint8_t> Tail;       // the bytes of the last points seen (at most kFileStateHeadPoints)
     bool operator==(const TTraceFileState&) const = default;
 };
 
@@ -312,6 +317,9 @@ public:
     bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,
                  const std::vector<double>* sliceValues = nullptr);
     bool GetFileState(TTraceFileState& state) const;
+    // The file is the one the last rebuild read, its first and last points seen unchanged (true also
+    // when that cannot be told). A file written again in place with as many points is not.
+    bool FileAsSeen() const;
     // ---- 3D (Trace3D.cpp) ----
     // Makes the trace a 3D trace of the parameters' X and Y and the depth variable zVariable.
     bool SetInfoForSlice(const TTraceParams& info, uint16_t zVariable);

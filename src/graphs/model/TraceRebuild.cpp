@@ -258,12 +258,21 @@ bool TTraceRebuilder::ChoosePointsToRead() {
     state.Variables.assign(FreshHeader.VarIds.begin(),
                            FreshHeader.VarIds.begin() + std::min<int>(FreshHeader.NbVar, kMaxFileVars));
     ReadPointBlock(Fresh, 0, std::min(FreshHeader.NbPoints, kFileStateHeadPoints), state.Head);
-    // The points the last rebuild saw first are still there, unchanged: the same file, grown.
+    // The points the last rebuild saw first and last are still there, unchanged: the same file, grown.
     const size_t seen = std::min(state.Head.size(), T.FileState.Head.size());
-    const bool sameStart =
+    bool samePoints =
         state.Variables == T.FileState.Variables &&
         std::equal(T.FileState.Head.begin(), T.FileState.Head.begin() + static_cast<std::ptrdiff_t>(seen),
                    state.Head.begin());
+    if (samePoints && !T.FileState.Tail.empty()) {
+        std::vector<uint8_t> again;
+        const int32_t points =
+            static_cast<int32_t>(T.FileState.Tail.size()) / std::max<int32_t>(1, Fresh.PointSize);
+        ReadPointBlock(Fresh, T.FileState.TailFirst, points, again);
+        samePoints = again == T.FileState.Tail;
+    }
+    state.TailFirst = std::max(0, FreshHeader.NbPoints - kFileStateHeadPoints);
+    ReadPointBlock(Fresh, state.TailFirst, FreshHeader.NbPoints - state.TailFirst, state.Tail);
 
     const int32_t oldCount = T.FileVariables.NbPoints;
     NewCount = FreshHeader.NbPoints;
@@ -271,11 +280,12 @@ bool TTraceRebuilder::ChoosePointsToRead() {
     const bool cellChanged = Fresh.RefElectrodeIndex != T.FileRecord.RefElectrodeIndex ||
                              Fresh.Area != T.FileRecord.Area || Fresh.AreaUnit != T.FileRecord.AreaUnit ||
                              Fresh.Mass != T.FileRecord.Mass || Fresh.MassUnit != T.FileRecord.MassUnit;
-    const bool onlyGrew =
-        (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount && state.Size >= T.FileState.Size &&
-        state.Creation == T.FileState.Creation && sameStart && state.LastWrite >= T.FileState.LastWrite &&
-        Fresh.ExpCode == T.FileRecord.ExpCode && Fresh.PointSize == T.FileRecord.PointSize &&
-        foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
+    const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount &&
+                          state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
+                          state.CreatedNs == T.FileState.CreatedNs && samePoints &&
+                          state.LastWrite >= T.FileState.LastWrite && Fresh.ExpCode == T.FileRecord.ExpCode &&
+                          Fresh.PointSize == T.FileRecord.PointSize &&
+                          foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
     Full = !onlyGrew;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
@@ -800,6 +810,21 @@ bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
     return ok;
 }
 
+bool TTrace::FileAsSeen() const {
+    if (HasTextFile() || FileState.Head.empty() || FileRecord.PointSize <= 0) return true;
+    TTraceFileState now;
+    if (!GetFileState(now)) return true;
+    if (now.Creation != FileState.Creation || now.CreatedNs != FileState.CreatedNs) return false;
+    datafiles::TPointBlockReader reader(FileRecord);
+    std::vector<uint8_t> bytes;
+    reader.Read(0, static_cast<int32_t>(FileState.Head.size()) / FileRecord.PointSize, bytes);
+    if (bytes != FileState.Head) return false;
+    if (FileState.Tail.empty()) return true;
+    reader.Read(FileState.TailFirst, static_cast<int32_t>(FileState.Tail.size()) / FileRecord.PointSize,
+                bytes);
+    return bytes == FileState.Tail;
+}
+
 bool TTrace::GetFileState(TTraceFileState& state) const {
     state = TTraceFileState{};
     const std::string name = HasTextFile() ? FileRecord.UserFileName : FileRecord.FileName;
@@ -808,6 +833,7 @@ bool TTrace::GetFileState(TTraceFileState& state) const {
     state.Size = stamp.Size;
     // A file replaced by another (same name, written anew) is another file: read again whole.
     state.Creation = stamp.Inode;
+    state.CreatedNs = stamp.CreatedNs;
     state.LastWrite = stamp.ModifiedNs;
     return true;
 }

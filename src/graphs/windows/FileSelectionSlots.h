@@ -39,6 +39,12 @@ public:
 
     int Count() const { return static_cast<int>(Slots.size()); }
     bool IsUsed(int slot) const { return slot >= 1 && slot <= Count(); }
+    // The file after the current one (forward) or before it, going round at both ends; 0 with no file.
+    int NeighbourSlot(bool forward) const {
+        if (Count() == 0) return 0;
+        const int current = IsUsed(CurrentSlot) ? CurrentSlot : 1;
+        return forward ? current % Count() + 1 : (current + Count() - 2) % Count() + 1;
+    }
     TFileSlot& Slot(int slot) { return Slots.at(static_cast<size_t>(slot - 1)); }
     const TFileSlot& Slot(int slot) const { return Slots.at(static_cast<size_t>(slot - 1)); }
 

@@ -81,6 +81,32 @@ TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     EXPECT_FALSE(ReadWholeFile(tmp.Root()).has_value()); // a folder
 }
 
+// A file's stamp: appending and writing it again in place keep its identity and creation time; the
+// stamp an append gives is the one read afterwards; a folder or a missing file has none.
+TEST(Files, AStampKeepsTheCreationTimeOfAFileWrittenAgainInPlace) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string path = tmp.Root() + "s.kxr";
+    TFileStamp after;
+    ASSERT_TRUE(AppendToFile(path, "abc", &after));
+    const TFileStamp first = FileStampOf(path);
+    EXPECT_EQ(after, first);
+    EXPECT_EQ(first.Size, 3);
+    EXPECT_NE(first.Inode, 0u);
+    tmp.WriteFile("s.kxr", "other bytes");
+    const TFileStamp again = FileStampOf(path);
+    EXPECT_EQ(again.Inode, first.Inode);
+    EXPECT_EQ(again.CreatedNs, first.CreatedNs);
+    EXPECT_EQ(again.Size, 11);
+    struct statx st {};
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st), 0);
+    if (st.stx_mask & STATX_BTIME) // the file system keeps creation times
+        EXPECT_EQ(first.CreatedNs, st.stx_btime.tv_sec * 1'000'000'000LL + st.stx_btime.tv_nsec);
+    else
+        EXPECT_EQ(first.CreatedNs, 0);
+    EXPECT_EQ(FileStampOf(tmp.Root()), TFileStamp{});
+    EXPECT_EQ(FileStampOf(tmp.Root() + "missing"), TFileStamp{});
+}
+
 TEST(Folders, OverridesPointIntoTheTemporaryFolder) {
     lu::test::TTempProgramFolder tmp;
     EXPECT_EQ(ExecutableFolder(), tmp.ProgramFolder());

@@ -361,6 +361,12 @@ TEditZModelWin::TEditZModelWin(std::vector<std::string>& userCircuits, QWidget* 
         FEditor.Select(row);
         lbModelClick();
     });
+    // A click shows the clicked item even when it is already the selected one (its text back in the edit).
+    connect(lbModel, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (Filling || !item) return;
+        FEditor.Select(lbModel->row(item));
+        lbModelClick();
+    });
     connect(lbModel, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { bOKClick(); });
     connect(bAdd, &QPushButton::clicked, this, [this] { bAddClick(); });
     connect(bModify, &QPushButton::clicked, this, [this] { bModifyClick(); });
@@ -545,7 +551,6 @@ void TEditZModelWin::Complete(bool enter) {
 }
 
 bool TEditZModelWin::ModelKeyPress(const QString& text, int key) {
-    Typing = true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         Complete(true);
         Typing = false;
@@ -555,7 +560,10 @@ bool TEditZModelWin::ModelKeyPress(const QString& text, int key) {
         Typing = false;
         return false;
     }
-    if (text.size() != 1 || !text[0].isPrint()) return false; // navigation and editing keys
+    // Navigation and editing keys (Delete among them) are no typing: deleting a completed tail keeps it
+    // deleted.
+    if (text.size() != 1 || !text[0].isPrint()) return false;
+    Typing = true;
     char c = static_cast<char>(text[0].toLatin1());
     if (c == 'c' || c == 'g' || c == 'l' || c == 'm' || c == 'q' || c == 'r' || c == 'w')
         c = static_cast<char>(c - 'a' + 'A');

@@ -176,24 +176,25 @@ const TOldSlot kSetPDPLUOldTitles0[] = {
     {"Bandwidth", 6, 4, 55, 9},
 };
 
+// PSP layout 0 as its converter reads it. The history's own set held two empty slots where the initial
+// duration (a single in seconds, "ti (s)") stands and a third after "Bandwidth": its 17 rows described
+// no layout, so no table of this layout could be read with it.
 const TOldSlot kSetPSPLUOldTitles0[] = {
     {"tR (s)", 2, 4, 0, 1},
     {"dER (V)", 2, 4, 4, 2},
     {"dtR (s)", 2, 4, 8, 1},
     {"Ei (V)", 2, 4, 12, 2},
     {"vs. init.", 20, 1, 16, 0},
-    {"", 0, 0, 17, 0},
-    {"", 0, 0, 17, 0},
-    {"Ip", 2, 4, 17, 3},
-    {"unit Ip", 1, 1, 21, 6},
-    {"tb (s)", 2, 4, 22, 1},
-    {"dI", 2, 4, 26, 3},
-    {"unit dI", 1, 1, 30, 6},
-    {"dt (s)", 2, 4, 31, 1},
-    {"I Range", 6, 4, 35, 8},
-    {"E Range", 6, 4, 39, 0},
-    {"Bandwidth", 6, 4, 43, 9},
-    {"", 0, 0, 47, 0},
+    {"ti (s)", 2, 4, 17, 1},
+    {"Ip", 2, 4, 21, 3},
+    {"unit Ip", 1, 1, 25, 6},
+    {"tb (s)", 2, 4, 26, 1},
+    {"dI", 2, 4, 30, 3},
+    {"unit dI", 1, 1, 34, 6},
+    {"dt (s)", 2, 4, 35, 1},
+    {"I Range", 6, 4, 39, 8},
+    {"E Range", 6, 4, 43, 0},
+    {"Bandwidth", 6, 4, 47, 9},
 };
 
 const TOldSlot kSetZRALUOldTitles0[] = {
@@ -315,7 +316,7 @@ const TConverterRecord kConverters[] = {
     {"CopyCPPLUparam1_2", 79, 24, 75, 26, 77, "SetCPPLUOldTitles1", kCopyCPPLUparam1_2},
     {"CopyPDPLUparam0_2", 80, 17, 59, 20, 62, "SetPDPLUOldTitles0", kCopyPDPLUparam0_2},
     {"CopyPDPLUparam1_2", 80, 18, 60, 20, 62, "SetPDPLUOldTitles1", kCopyPDPLUparam1_2},
-    {"CopyPSPLUparam0_1", 81, 15, 51, 18, 54, nullptr, kCopyPSPLUparam0_1},
+    {"CopyPSPLUparam0_1", 81, 15, 51, 18, 54, "SetPSPLUOldTitles0", kCopyPSPLUparam0_1},
     {"CopyZRALUparam0_1", 82, 13, 46, 16, 49, "SetZRALUOldTitles0", kCopyZRALUparam0_1},
 };
 
@@ -328,7 +329,7 @@ const TLabelSet kLabelSets[] = {
     {"SetCPPLUOldTitles1", {79}, kSetCPPLUOldTitles1, 75},
     {"SetPDPLUOldTitles0", {80}, kSetPDPLUOldTitles0, 59},
     {"SetPDPLUOldTitles1", {80}, kSetPDPLUOldTitles1, 60},
-    {"SetPSPLUOldTitles0", {81}, kSetPSPLUOldTitles0, 47},
+    {"SetPSPLUOldTitles0", {81}, kSetPSPLUOldTitles0, 51},
     {"SetZRALUOldTitles0", {82}, kSetZRALUOldTitles0, 46},
 };
 

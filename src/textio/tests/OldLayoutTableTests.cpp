@@ -285,9 +285,8 @@ TEST_F(OldLayoutTables, EachOldLabelSetOfTheVoltammetryZeroCurrentCorrelationSpe
                                 &history::OwnSweepPulseLayouts(), &history::OwnCorrosionLayouts(),
                                 &history::OwnImpedanceLayouts()}),
               70);
-    // The PSP set holds two empty rows where its converter reads the initial duration: its count and
-    // size describe no layout, and such a table is not taken for one.
-    EXPECT_EQ(Refused, std::vector<std::string>{"SetPSPLUOldTitles0"});
+    // PSP layout 0 included: its table reads to the block its converter makes.
+    EXPECT_TRUE(Refused.empty()) << ::testing::PrintToString(Refused);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

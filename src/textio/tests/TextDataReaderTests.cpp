@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -346,6 +347,43 @@ TEST_F(TextDataReaderTest, ColumnTitles) {
     EXPECT_FALSE(MatchColumnTitle("no such title", 0, id, factor, length));
 }
 
+// Every title of the catalogue, as the program writes it in a title line, reads back as its own
+// variable: the exact title first, then the longest one the text starts with ("Analog IN 1/V min" is
+// not "Analog IN 1/V", "DQ/mA.h" not "dq/mA.h", "Unk10" not "Unk1"). With ASCII units as well.
+TEST_F(TextDataReaderTest, EveryCatalogueTitleReadsBackAsItself) {
+    for (const bool asciiUnits : {false, true}) {
+        std::optional<test::TAsciiUnitsGuard> ascii;
+        if (asciiUnits) ascii.emplace();
+        const auto& names = dv::VarCatalogue().VAR_NAME;
+        int titles = 0;
+        for (int v = 1; v <= dv::kMaxVarId; ++v) {
+            const std::string& name = names[static_cast<size_t>(v)];
+            if (name.empty()) continue;
+            // A title two variables share stands for the first of them.
+            int owner = v;
+            for (int w = 1; w < v; ++w)
+                if (names[static_cast<size_t>(w)] == name) owner = std::min(owner, w);
+            SCOPED_TRACE(::testing::Message() << v << " " << name << (asciiUnits ? " (ASCII)" : ""));
+            int id = 0;
+            double factor = 0;
+            size_t length = 0;
+            ASSERT_TRUE(MatchColumnTitle(name + "\tEwe/V", 0, id, factor, length));
+            EXPECT_EQ(id, owner);
+            EXPECT_EQ(factor, 1.0);
+            EXPECT_EQ(length, name.size());
+            ++titles;
+        }
+        EXPECT_GT(titles, 300);
+    }
+    // Blanks after a title that is a prefix of a longer one: the title alone.
+    int id = 0;
+    double factor = 0;
+    size_t length = 0;
+    ASSERT_TRUE(MatchColumnTitle("Analog IN 1/V Ewe/V", 0, id, factor, length));
+    EXPECT_EQ(id, 16);
+    EXPECT_EQ(length, 13u);
+}
+
 // On systems that write units in ASCII, files written with the micro and square signs still read: the
 // older titles keep their signs, the unit variants follow the ASCII texts.
 TEST_F(TextDataReaderTest, ColumnTitlesUnderAsciiUnits) {
@@ -405,6 +443,35 @@ TEST_F(TextDataReaderTest, AbsoluteTimesAndUnits) {
     EXPECT_NEAR(r.Points[1][0], 1.5, 1e-4);
     EXPECT_NEAR(r.Points[0][1], 0.25, 1e-7);
     EXPECT_NEAR(r.Points[1][2], 1.0, 1e-7);
+}
+
+// Absolute times keep the fraction of their second whatever the number of decimals written (none to
+// six), across midnight too; a time whose fraction is not digits does not convert.
+TEST_F(TextDataReaderTest, AbsoluteTimesKeepTheirFractionWithAnyNumberOfDecimals) {
+    struct TCase {
+        const char* Times[3];
+        double Seconds[3];
+    };
+    const TCase cases[] = {
+        {{"12/09/2025 00:00:00", "12/09/2025 00:00:01", "12/09/2025 00:01:00"}, {0, 1, 60}},
+        {{"12/09/2025 00:00:00.5", "12/09/2025 00:00:01.0", "12/09/2025 00:00:01.5"}, {0, 0.5, 1.0}},
+        {{"12/09/2025 00:00:00.50", "12/09/2025 00:00:01.00", "12/09/2025 00:00:01,50"}, {0, 0.5, 1.0}},
+        {{"12/09/2025 23:59:59.75", "12/10/2025 00:00:00.25", "12/10/2025 00:00:01.125"}, {0, 0.5, 1.375}},
+        {{"12/09/2025 10:00:00.000001", "12/09/2025 10:00:00.000002", "12/09/2025 10:00:00.5"},
+         {0, 1e-6, 0.499999}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Times[0]);
+        std::string text = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\r\n";
+        for (const char* t : c.Times)
+            text += std::string(t) + "\t1\r\n";
+        ASSERT_TRUE(Convert(text));
+        const TReadBack r = Read();
+        ASSERT_EQ(r.Points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(r.Points[i][0], c.Seconds[i], 1e-9) << i;
+    }
+    EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\ntime/s\r\n12/09/2025 00:00:00.5x\r\n", "x.kxr"));
 }
 
 TEST_F(TextDataReaderTest, MalformedTexts) {

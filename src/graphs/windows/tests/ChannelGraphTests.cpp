@@ -71,6 +71,30 @@ TEST_F(ChannelGraphTest, TheSameExperimentRunTwiceKeepsItsTracesFittedToTheNewRu
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
+// A graph whose traces of the run run along different X variables (time and Ewe) is drawn anew for the
+// next run, not kept.
+TEST_F(ChannelGraphTest, ARunAgainRedrawsAGraphWhoseTracesHaveDifferentXVariables) {
+    TTeeGraphWin* w = FrameWindow();
+    w->AddGraph();
+    TFilesToDisplay first{Entry(Write("run1.kxr", 10))};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, first, false));
+    TTeeGraph* g = w->GetGraph(1);
+    ASSERT_EQ(g->TraceCount(), 1);
+    ASSERT_NE(ShowFileTrace(g, first[0].FileRecord.FileName, kEweVar, kTimeVar, false, false), nullptr);
+    ASSERT_EQ(g->TraceCount(), 2);
+
+    const std::string second = Write("run2.kxr", 4);
+    TFilesToDisplay again{Entry(second)};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, again, false));
+    g = w->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    EXPECT_EQ(g->Traces()->At(0)->FileRecord().FileName, second);
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, kTimeVar);
+    EXPECT_EQ(g->Traces()->At(0)->PointCount(), 4);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
 TEST_F(ChannelGraphTest, FilesNeedingMoreThanFourGraphsAreRefused) {
     TTeeGraphWin* w = FrameWindow();
     w->AddGraph();

@@ -379,7 +379,8 @@ bool TChartTrace::RefreshFromFile() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
     if (!datafiles::OpenFileData(Model.FileRecord.FileName, vars, file)) return false;
-    if (vars.NbPoints == FilePoints && Model.Main.Count() == PointCount()) return true; // nothing new
+    // Nothing new, unless the file was written again in place with as many points.
+    if (vars.NbPoints == FilePoints && Model.Main.Count() == PointCount() && Model.FileAsSeen()) return true;
     const int before = Model.Main.Count();
     if (RebuildModel(false) && Model.Main.Count() >= before) {
         FilePoints = vars.NbPoints;

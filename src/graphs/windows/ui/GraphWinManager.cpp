@@ -309,6 +309,18 @@ int ChooseRepresentations(TFilesToDisplay& files, std::vector<int32_t>& techniqu
     return graphsNeeded;
 }
 
+// The traces taken over in that graph all run along one X variable (compared on its low byte).
+bool SameXVariable(const std::vector<TContentEntry>& content, int slot) {
+    int x = -1;
+    for (const TContentEntry& e : content) {
+        if (e.Slot != slot || !e.Matched) continue;
+        const int low = e.Trace->GetInfo().XVar & 0xFF;
+        if (x >= 0 && low != x) return false;
+        x = low;
+    }
+    return true;
+}
+
 // Can the current graphs be kept? Each file must take over traces of the same variables and technique
 // group (the same experiment run again). When so, the traces taken over stay and the rest goes.
 bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
@@ -356,6 +368,9 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
             }
             if (!f.Matched) reuse = false;
         }
+        // A graph whose traces taken over run along different X variables is drawn anew.
+        for (int k = 1; reuse && k <= graphsNeeded; ++k)
+            if (!SameXVariable(content, k)) reuse = false;
     } catch (...) {
         reuse = false;
     }

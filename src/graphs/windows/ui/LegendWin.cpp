@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,6 +70,7 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
     layout->addWidget(ListBox1);
+    ListBox1->installEventFilter(this);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!Updating && row >= 0) SelectFile(row + 1);
     });
@@ -317,6 +319,26 @@ void TLegendWin::RebuildFileList() {
     }
     FillRepresentationCombo();
     UpdateVariableScroll();
+}
+
+bool TLegendWin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ListBox1 || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    bool forward = false;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        forward = true;
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    if (key->modifiers() & ~Qt::KeypadModifier) return QDialog::eventFilter(watched, event);
+    SelectFile(Model.NeighbourSlot(forward));
+    return true;
 }
 
 void TLegendWin::SelectFile(int slot) {

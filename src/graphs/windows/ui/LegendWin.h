@@ -97,6 +97,9 @@ protected:
     // The user's last choices of the check boxes come back at each showing and are kept at each close.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The arrow keys in the file list: left and up the previous file, right and down the next one,
+    // going round at both ends.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
     // Cancel: the files and their temporary copies of converted text files are dropped.

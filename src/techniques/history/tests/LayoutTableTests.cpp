@@ -252,9 +252,6 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
                 EXPECT_NE(TextAttempts(code)[0].LabelSet, a.LabelSet);
                 continue;
             }
-            // The old PSP label set holds empty slots where its converter reads the initial duration: such
-            // a table never parses, and its read fails.
-            if (std::string(a.Converter->Name) == "CopyPSPLUparam0_1") continue;
             tables->Counts[code] = 0;
             FillLabelSet(*a.LabelSet, *tables);
             EXPECT_EQ(tables->Counts[code], a.Converter->OldNbParam);
@@ -266,7 +263,7 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
 }
 
 // A printed table is converted in the order of its own labels: the converter of each attempt reads the
-// layout that the attempt's label set describes. The PSP set describes none (its table never parses).
+// layout that the attempt's label set describes.
 TEST_F(LayoutTables, AttemptsConvertInTheOrderOfTheirLabelSet) {
     std::set<std::string> without;
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
@@ -285,7 +282,7 @@ TEST_F(LayoutTables, AttemptsConvertInTheOrderOfTheirLabelSet) {
             ASSERT_NE(read, nullptr) << a.Converter->OldLayout;
             EXPECT_EQ(layoutOf(read), layoutOf(a.LabelSet)) << code << " " << a.LabelSet->Name;
         }
-    EXPECT_EQ(without, std::set<std::string>{"CopyPSPLUparam0_1"});
+    EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
 }
 
 // A respelled row names current slots and spells at least one of them otherwise (a row may also
