@@ -314,11 +314,11 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     const int mode = modeStored ? (flags & 3) : -1;
     double t = 0;
     if (Stored(m, kVarTime_s) && !ReadDouble(i, m, kVarTime_s, rh, rr, t)) return false;
-    // The first point starts the first cycle and step, and no charge flowed before it: a file whose
-    // clock starts later (a technique after others) measures its times from its own first point.
+    // The first point starts the first cycle and step: a file whose clock starts later (a technique
+    // after others) measures its times since a start from its own first point.
     if (!s.Started) {
         s.Started = true;
-        s.PrevTime = s.CycleStart = s.ChargeStart = s.DischargeStart = t;
+        s.CycleStart = s.ChargeStart = s.DischargeStart = t;
     }
 
     // Charge increment.

@@ -60,9 +60,8 @@ double Value(TFileVarRec& h, TDataFileRec& r, int id, int32_t i) {
     return v;
 }
 
-// A charge-discharge file of a cycling technique (exp code 5) storing time and I, no charge: six points
-// 600 s apart from `start` s.
-std::string WriteCyclingFile(const std::string& name, double start = 0) {
+// A charge-discharge file of a cycling technique (exp code 5) storing time and I, no charge.
+std::string WriteCyclingFile(const std::string& name) {
     datafiles::TFileSettings s;
     s.ExpCode = 5;
     datafiles::InitCellCharacteristics(s.CellChar);
@@ -79,7 +78,7 @@ std::string WriteCyclingFile(const std::string& name, double start = 0) {
     std::vector<uint8_t> points;
     for (int i = 0; i < 6; ++i) {
         std::vector<uint8_t> p(static_cast<size_t>(rec.PointSize), 0);
-        datafiles::PutF64(p.data() + rec.VarOffsets[1], start + i * 600.0);    // time/s
+        datafiles::PutF64(p.data() + rec.VarOffsets[1], i * 600.0);            // time/s
         datafiles::PutF32(p.data() + rec.VarOffsets[2], 3.5f);                 // Ewe/V
         datafiles::PutF32(p.data() + rec.VarOffsets[3], i < 3 ? 6.0f : -6.0f); // I/mA
         points.insert(points.end(), p.begin(), p.end());
@@ -349,27 +348,6 @@ TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraph
     window->resize(800, 600);
     Pump(100);
     window->grab().save(QString::fromStdString(ShotPath("app-derived-charge-graph.png")));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-}
-
-// A file whose clock starts late (a technique recorded after others): its charge counts from its own
-// first point, no charge having flowed before it.
-TEST_F(DerivedVariablesApp, TheChargeOfAFileStartingLateCountsFromItsFirstPoint) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    const std::string late = WriteCyclingFile(Tmp.Root() + "data/late.kxr", 100);
-    ShowFileWithAxes(Tmp.Root() + "data/", "late.kxr", 4, 13);
-    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(late);
-    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    graphs::TTeeGraph* graph = nullptr;
-    graphs::TChartTrace* trace = nullptr;
-    ASSERT_TRUE(window->FindFileGraph(late, graph, trace));
-    EXPECT_EQ(trace->GetInfo().YVar, 13);
-    ASSERT_EQ(trace->PointCount(), 6);
-    const std::vector<double> expected = {0, 1, 2, 1, 0, -1}; // 6 mA for 600 s is 1 mA.h
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(trace->YValues()[i], expected[i], 1e-9) << i;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -83,8 +83,8 @@ TEST_F(DerivedVarsTest, HalfCyclesFromModeAndOxRed) {
 }
 
 // A file whose clock starts late (a technique after others) measures its step, charge, discharge and
-// cycle times from its own first point, and no charge flowed before that point; the steps follow the
-// ox/red bit as 0 when the file does not store it.
+// cycle times from its own first point; the steps follow the ox/red bit as 0 when the file does not
+// store it.
 TEST_F(DerivedVarsTest, TimesSinceAStartCountFromTheFilesFirstPoint) {
     struct TLateCase {
         const char* Name;
@@ -106,8 +106,13 @@ TEST_F(DerivedVarsTest, TimesSinceAStartCountFromTheFilesFirstPoint) {
          {{0, 5, -1}, {0, 6, -1}, {0, 7, -1}},
          {437, 438, 439, 440},
          {{437, {0, 1, 2}}, {438, {0, 1, 2}}, {439, {-1, -1, -1}}, {440, {0, 1, 2}}}},
-        // time, <I> (mA): one hour of 1 mA between points is 1 mA.h
-        {"charge from the current", {4, 11}, {{100, 1}, {3700, 1}, {7300, 1}}, {13, 438}, {{13, {0, 1, 2}}}},
+        // time, <I> (mA): one hour of 1 mA between points is 1 mA.h; the charge before the first
+        // point counts from time 0
+        {"charge from the current",
+         {4, 11},
+         {{100, 1}, {3700, 1}, {7300, 1}},
+         {13, 438},
+         {{13, {100.0 / 3600, 1 + 100.0 / 3600, 2 + 100.0 / 3600}}, {438, {0, 3600, 7200}}}},
     };
     int n = 0;
     for (const TLateCase& c : cases) {
