@@ -140,7 +140,7 @@ bool WarnCycleMismatch(const std::vector<double>& cycles, int32_t curCycle) {
 }
 
 bool AddHeaderVar(int id, datafiles::TFileVarRec& header) {
-    if (header.NbVar >= datafiles::kMaxFileVars) return false;
+    if (header.NbVar >= datafiles::kMaxFileVars - 1) return false; // a header lists at most 199
     header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
     return true;
 }

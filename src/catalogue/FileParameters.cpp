@@ -21,6 +21,8 @@ using foundation::TLogArgs;
 constexpr const char* kClass = "TFileParameters";
 constexpr uint32_t kUndefined32 = 0xFFFFFFFFu;
 constexpr uint64_t kUndefined64 = 0xFFFFFFFFFFFFFFFFull;
+// A data header lists at most 199 ids: readers never count its last slot.
+constexpr size_t kMaxListedIds = 199;
 
 EResult Refusal(int32_t code, const std::string& text) {
     EResult e = EResult::CreateCode(code);
@@ -420,8 +422,8 @@ bool TFileParameters::AddFileVar(int32_t id) {
     return Logged("AddFileVar", {id}, [&] {
         if (id < 0 || id > 440) return false;
         if (std::find(Vars.begin(), Vars.end(), id) != Vars.end()) return true;
-        // The file-variable record has room for 200 ids.
-        if (Vars.size() >= static_cast<size_t>(kMaxFileVars)) return false;
+        // The data header lists at most 199 ids (readers never count its last slot).
+        if (Vars.size() >= kMaxListedIds) return false;
         Vars.push_back(id);
         return true;
     });
@@ -442,11 +444,11 @@ bool TFileParameters::AddPad() {
 void TFileParameters::GetFileVar(datafiles::TFileVarRec& rec, bool addExtra) const {
     Logged("GetFileVar", {addExtra}, [&] {
         datafiles::ClearFileVarRecord(rec);
-        const size_t n = std::min(Vars.size(), static_cast<size_t>(kMaxFileVars));
+        const size_t n = std::min(Vars.size(), kMaxListedIds);
         for (size_t k = 0; k < n; ++k)
             rec.VarIds[k] = static_cast<uint16_t>(Vars[k] & 0xFFFF);
         rec.NbVar = static_cast<uint8_t>(n);
-        if (addExtra && n < static_cast<size_t>(kMaxFileVars)) {
+        if (addExtra && n < kMaxListedIds) {
             rec.VarIds[n] = static_cast<uint16_t>(kExtraVariable);
             rec.NbVar = static_cast<uint8_t>(n + 1);
         }

@@ -28,7 +28,7 @@ void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& off
                        int lastSlot) {
     lastSlot = std::clamp(lastSlot, 0, kMaxFileVars);
     int count = 0;
-    while (count < lastSlot && header.VarIds[static_cast<size_t>(count)] != 0)
+    while (count < lastSlot - 1 && header.VarIds[static_cast<size_t>(count)] != 0)
         ++count;
     header.NbVar = static_cast<uint8_t>(count);
     offsets.fill(0);

@@ -32,7 +32,8 @@ inline constexpr int kReadCacheBytes = 65520;
 // Zero-fills the data header and clears the record (cache released, window -1..-1).
 void ClearFileRecord(TFileVarRec& header, TDataFileRec& rec);
 
-// Recounts the variables (up to the first 0 id, at most 200), stores the count in the header, and
+// Recounts the variables (up to the first 0 id, at most lastSlot - 1: a header lists at most 199,
+// its last slot is never counted), stores the count in the header, and
 // computes the point size and the offset of each variable. An id without storage is reported
 // ("CalcFromXLQheader() invalid var. type : VAR_TYPE[id] = class !") and counts 4 bytes.
 void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& offsets, bool report,

@@ -314,6 +314,12 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     const int mode = modeStored ? (flags & 3) : -1;
     double t = 0;
     if (Stored(m, kVarTime_s) && !ReadDouble(i, m, kVarTime_s, rh, rr, t)) return false;
+    // The first point starts the first cycle and step: a file whose clock starts later (a technique
+    // after others) measures its times since a start from its own first point.
+    if (!s.Started) {
+        s.Started = true;
+        s.CycleStart = s.ChargeStart = s.DischargeStart = t;
+    }
 
     // Charge increment.
     double dq = 0, meanI = 0, storedDQ = 0;
@@ -365,7 +371,8 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
                 s.LastCounterBit = b;
             }
         }
-        if (mode != kPointModeRest && Stored(m, kVarOxRed)) {
+        // The steps follow ox/red (0 when the file does not store it) outside rests.
+        if (mode != kPointModeRest) {
             const uint8_t o = oxRed();
             if (s.LastOxRed == kFlagNotSeen) {
                 s.LastOxRed = o;

@@ -29,6 +29,7 @@ struct TDerivedVarState {
     double Cycle = 0;
     uint8_t LastOxRed = kFlagNotSeen, LastCounterBit = kFlagNotSeen;
     double CycleStart = 0, ChargeStart = 0, DischargeStart = 0;
+    bool Started = false; // the first point has been computed
     double XFactor = 0, X0 = 0;
     double Area = 0.196;
     float F0 = 9000000.0f;

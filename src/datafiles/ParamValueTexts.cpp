@@ -29,7 +29,7 @@ bool ValidSlot(int code, int p) {
 }
 
 bool UndefinedSingle(float v) {
-    return std::bit_cast<uint32_t>(v) == 0xFFFFFFFFu;
+    return foundation::IsUndefined(v);
 }
 bool UndefinedDouble(double v) {
     return std::bit_cast<uint64_t>(v) == 0xFFFFFFFFFFFFFFFFull;

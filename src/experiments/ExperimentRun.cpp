@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "datafiles/DataModule.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/PlayList.h"
 #include "experiments/RunPreparation.h"
@@ -297,16 +298,51 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         // run at the same moment is refused before it can touch a file this copy is about to record.
         RecordingLocks.ReleaseAll();
         if (!RecordingLocks.Take(names, reason, true)) return false;
-        if (!FSaveFiles->CreateFiles(reason)) return false;
+        // From here on the files are this run's: a refusal removes them again.
+        MadeForRun.clear();
+        for (const auto& name : names)
+            if (!name.empty()) MadeForRun.push_back(name);
+        auto refuseMade = [&] {
+            DiscardFilesOfRefusedRun();
+            return false;
+        };
+        if (!FSaveFiles->CreateFiles(reason)) return refuseMade();
         if (const auto unprotected = RecordingLocks.Unprotected(); !unprotected.empty())
             foundation::MsgBoxW("The file system of " +
                                     std::filesystem::path(unprotected.front()).parent_path().string() +
                                     " does not lock files: the files of this run are not protected against "
                                     "a second copy of the program writing them.",
                                 "Warning");
-        if (!FSaveFiles->InitFilesHeader(reason)) return false;
-        return TPlayList::CreatePlayList(*this, DataFilePath,
-                                         std::filesystem::path(DataFilePath).parent_path(), reason);
+        if (!FSaveFiles->InitFilesHeader(reason)) return refuseMade();
+        if (!TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
+                                       reason))
+            return refuseMade();
+        const std::string settingsFile =
+            std::filesystem::path(DataFilePath).replace_extension(".kxs").string();
+        std::error_code error;
+        if (std::filesystem::exists(settingsFile, error)) MadeForRun.push_back(settingsFile);
+        return true;
+    });
+}
+
+void TExperiment::DiscardFilesOfRefusedRun() {
+    GuardedVoid(kExperimentRunClass, "DiscardFilesOfRefusedRun", {}, [&] {
+        if (IsRunning()) return;
+        for (const auto& name : MadeForRun) {
+            std::error_code error;
+            if (!std::filesystem::exists(name, error)) continue;
+            if (std::filesystem::path(name).extension() != ".kxs") {
+                datafiles::TFileVarRec header;
+                datafiles::TDataFileRec rec;
+                datafiles::ClearFileRecord(header, rec);
+                const bool holdsPoints = datafiles::OpenFileData(name, header, rec) && header.NbPoints > 0;
+                datafiles::ClearFileRecord(header, rec);
+                if (holdsPoints) continue;
+            }
+            std::filesystem::remove(name, error);
+        }
+        MadeForRun.clear();
+        RecordingLocks.ReleaseAll();
     });
 }
 
@@ -388,6 +424,7 @@ bool TExperiment::Stop() {
 
 void TExperiment::StartRecoveringData() {
     GuardedVoid(kExperimentRunClass, "StartRecoveringData", {}, [&] {
+        MadeForRun.clear(); // the run has started: its files are its records
         PublishRecordedFiles();
         if (CommThread) CommThread->StartRecoveringData();
     });
@@ -405,6 +442,13 @@ void TExperimentList::SetRunning(bool running) {
     GuardedVoid("TExperimentList", "SetRunning", {running}, [&] {
         for (const auto& e : Items)
             if (e->IsRunSelected()) e->SetStartingFlag(running);
+    });
+}
+
+void TExperimentList::DiscardFilesOfRefusedRun() {
+    GuardedVoid("TExperimentList", "DiscardFilesOfRefusedRun", {}, [&] {
+        for (const auto& e : Items)
+            if (e->IsRunSelected() && !e->IsRunning()) e->DiscardFilesOfRefusedRun();
     });
 }
 

@@ -205,6 +205,9 @@ public:
     // Defines, checks, clears and creates the data files; false with the reason (empty when the user
     // declined replacing existing files).
     bool UpdateSaveFiles(bool techniqueName, std::string& reason);
+    // A run refused after UpdateSaveFiles made its files: deletes those of them that hold no point (and
+    // the settings file written for them), so that a run that never started leaves no empty file.
+    void DiscardFilesOfRefusedRun();
     void AddRecordVar();
     void DeleteVar(int32_t id);
     void ActiveChargeRecord();
@@ -293,6 +296,8 @@ private:
     std::function<int64_t()> Clock;
     // The run's files, kept from other copies of the program from preparation to the end of the run.
     datafiles::TRecordingLocks RecordingLocks;
+    // The files UpdateSaveFiles made for a run that has not started yet (data files, settings file).
+    std::vector<std::string> MadeForRun;
 };
 
 class TExperimentList {
@@ -321,6 +326,8 @@ public:
     bool Load();
     void SetRunning(bool running);
     void StartRecoveringData();
+    // DiscardFilesOfRefusedRun on the run-selected experiments that do not run.
+    void DiscardFilesOfRefusedRun();
 
 private:
     std::vector<std::unique_ptr<TExperiment>> Items;

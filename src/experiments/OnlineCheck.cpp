@@ -544,7 +544,7 @@ void TInternetManager::run() {
 }
 
 void TInternetManager::ThreadCompletion() {
-    foundation::GuardedVoid(kOnlineCheckClass, "ThreadCompletion", {}, [&] {
+    foundation::GuardedVoid(kOnlineCheckClass, kOnlineCompletionName, {}, [&] {
         auto& settings = Settings;
         if (NewsInfo.Enabled && NewsInfo.Version > settings.NewsletterVersion) {
             if (IOnlineCheckWindows* w = CheckWindows()) w->ShowNewsletterPage(NewsInfo);

@@ -25,6 +25,8 @@ namespace lu::experiments {
 
 inline constexpr const char* kOwnVersion = "5.56";
 inline constexpr size_t kMaxDownloadBytes = 131072;
+// The main window's handler of the online check's end, under whose name its failures are logged.
+inline constexpr const char* kOnlineCompletionName = "CheckForNewsletterAndUpdate_ThreadProc";
 
 struct TUpdateInfo {
     bool Enabled = false;
@@ -126,7 +128,8 @@ public:
     bool DefineWebURL();
     // Downloads the version file (or takes the fallback file) and reads both records.
     bool GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news, std::string* failure = nullptr);
-    // The main-thread half of the start-up check (message MsgOnlineCheckDone).
+    // The main-thread half of the start-up check (message MsgOnlineCheckDone); its failures are logged
+    // under kOnlineCompletionName, the name of the main window's handler of that message.
     void ThreadCompletion();
     // Help > "Check for Updates..." and Help > "Newsletter...".
     void ShowUpdate();

@@ -191,29 +191,47 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
         const auto& channels = experiment.SaveFiles().Channels();
         if (channels.empty() || channels.front().Files.size() <= 1) return true;
 
-        // Every key and value first: a collision refuses the file before anything is written.
-        std::vector<std::pair<std::string, std::string>> entries;
+        // Every key and value first, with the position of the technique that writes it.
+        struct TEntry {
+            std::string Key, Value;
+            int32_t Position;
+        };
+        std::vector<TEntry> entries;
         for (const auto& file : channels.front().Files) {
             const int32_t i = file.TechIndex;
             if (!file.FileName.empty()) {
-                entries.emplace_back(TechniqueKey(i), file.FileName);
+                entries.push_back({TechniqueKey(i), file.FileName, i});
                 continue;
             }
             TTechnique* t = experiment.Techniques().GetItem(i);
             if (!t || !IsInlineTechID(t->GetTechID())) continue;
             if (t->GetTechID() == techid::MUX)
-                entries.emplace_back("FILENAME" + std::to_string(i),
-                                     experiment.MatrixConfigOf(*t).GetFileName());
-            entries.emplace_back(TechniqueKey(i), std::to_string(t->GetTechID()));
-            for (auto& e : ParamEntries(*t, i))
-                entries.push_back(std::move(e));
+                entries.push_back(
+                    {"FILENAME" + std::to_string(i), experiment.MatrixConfigOf(*t).GetFileName(), i});
+            entries.push_back({TechniqueKey(i), std::to_string(t->GetTechID()), i});
+            for (auto& [key, value] : ParamEntries(*t, i))
+                entries.push_back({std::move(key), std::move(value), i});
         }
-        std::set<std::string> keys;
-        for (const auto& [key, value] : entries)
-            if (!keys.insert(key).second) {
-                reason = "cannot write the experiment settings file: two parameters share the key " + key;
-                return false;
-            }
+        // The keys join position, parameter and step without a separator, so two parameters can meet
+        // on one key (PARAM100: step 0 of the first parameter at position 1, or the first parameter at
+        // position 10). Such a key would be read back as the other parameter's value: it is left out,
+        // the file says so in a comment its readers skip, and the log names it; the rest is kept and
+        // the run goes on (a parameter without its key is given its default when the file is loaded).
+        std::map<std::string, std::vector<int32_t>> writers;
+        for (const TEntry& e : entries)
+            writers[e.Key].push_back(e.Position);
+        std::vector<std::string> notes;
+        for (const auto& [key, positions] : writers) {
+            if (positions.size() < 2) continue;
+            const std::set<int32_t> distinct(positions.begin(), positions.end());
+            std::string where;
+            for (const int32_t p : distinct)
+                where += (where.empty() ? "" : " and ") + std::to_string(p);
+            notes.push_back(key + " not stored: shared by parameters of the " +
+                            (distinct.size() > 1 ? "techniques at positions " : "technique at position ") +
+                            where);
+        }
+        std::erase_if(entries, [&](const TEntry& e) { return writers[e.Key].size() > 1; });
 
         // The file is composed in a scratch file beside it and then replaces it whole, so a failure
         // or a crash leaves the previous settings file as it was.
@@ -230,11 +248,15 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             composed = platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n");
             if (composed) {
                 platform::TIniFile ini(scratch);
-                for (const auto& [key, value] : entries)
-                    ini.WriteString(kPlayListSection, key, value);
+                for (const TEntry& e : entries)
+                    ini.WriteString(kPlayListSection, e.Key, e.Value);
                 composed = ini.UpdateFile();
             }
             if (composed) bytes = platform::ReadWholeFile(scratch);
+            if (bytes && !notes.empty() && !bytes->empty() && bytes->back() != '\n') *bytes += "\r\n";
+            if (bytes)
+                for (const std::string& note : notes)
+                    *bytes += "; " + note + "\r\n";
             platform::DeleteFile(scratch);
         }
         if (!bytes) {
@@ -245,6 +267,8 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             reason = "cannot write the file " + fileName;
             return false;
         }
+        for (const std::string& note : notes)
+            foundation::WriteLogMessage("Warning", "Settings file " + fileName + ": " + note);
         return true;
     });
 }

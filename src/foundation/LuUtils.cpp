@@ -270,9 +270,9 @@ void EdgeToText(uint8_t code, bool& valid, std::string& text) {
 
 uint8_t TextToEdge(const std::string& text, bool& valid) {
     valid = true;
-    if (text == "Both") return 0;
-    if (text == "Rising") return 1;
-    if (text == "Falling") return 2;
+    if (SameText(text, "Both")) return 0;
+    if (SameText(text, "Rising")) return 1;
+    if (SameText(text, "Falling")) return 2;
     valid = false;
     return 0;
 }

@@ -266,6 +266,10 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
             std::lock_guard lock(foundation::ChannelTablesLock());
             foundation::DeviceFlags().ModelCode = static_cast<uint8_t>(infos.DeviceCode & 0xFF);
             foundation::DeviceFlags().InstrumentWord = static_cast<uint16_t>(infos.NbOfSlots & 0xFFFF);
+            // Every channel is present again, except channel 2 of the model that has none.
+            auto& present = foundation::DeviceFlags().ChannelPresent;
+            present.fill(true);
+            if ((infos.DeviceCode & 0xFF) == ondlib::model::Tolmar) present[1] = false;
         }
 
         // Channels still running the full product's or the calibration firmware must be restarted first.

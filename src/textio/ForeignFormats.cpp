@@ -334,7 +334,7 @@ uint8_t ColumnTypeOfVar(int id, float factor, uint8_t customType) {
 // Adds a variable at the end of the header; its header index, or 0 when the header is full.
 int AddVar(TImportLayout& layout, int id, float factor) {
     TFileVarRec& h = layout.Header;
-    if (h.NbVar >= kMaxFileVars) return 0;
+    if (h.NbVar >= kMaxFileVars - 1) return 0; // a header lists at most 199 variables
     h.VarIds[h.NbVar] = static_cast<uint16_t>(id);
     ++h.NbVar;
     layout.Factors[h.NbVar] = factor;
@@ -423,7 +423,7 @@ bool ParseGeneralTitle(const std::string& line, TImportLayout& layout, const TTi
             continue;
         }
         ++c;
-        if (c > kMaxImportColumns || layout.Header.NbVar >= kMaxFileVars) return false;
+        if (c > kMaxImportColumns || layout.Header.NbVar >= kMaxFileVars - 1) return false;
         uint8_t customType = kColumnSkip;
         if (m.CustomEntry >= 0 || m.FuelCellEntry >= 0) {
             // A custom title takes the next custom variable, its name going with it.

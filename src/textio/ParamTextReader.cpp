@@ -198,9 +198,11 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
     case pkind::EweAverage:
         out = StrToEweAverageFlag(text);
         return true;
-    case pkind::EdgeOption:
-        out = EqualsNoCase(text, "Rising") ? 1 : EqualsNoCase(text, "Falling") ? 2 : 0;
+    case pkind::EdgeOption: {
+        bool known = false;
+        out = foundation::TextToEdge(text, known);
         return true;
+    }
     case pkind::TriggerEdge:
         out = StrToEdge(text);
         return true;

@@ -509,7 +509,7 @@ bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& col
                 break;
             }
             pos += length;
-            if (found.Header.NbVar >= TFileVarRec::kMaxVars) break;
+            if (found.Header.NbVar >= TFileVarRec::kMaxVars - 1) break; // a header lists at most 199
             if (IsNotStored(id)) {
                 found.Position.push_back(-1);
             } else {

@@ -69,9 +69,10 @@ TEST(ResultFiles, StoreValueRefusesColumnsOutsideTheList) {
     EXPECT_FALSE(StoreValue(0, 201, header, rec, 1.0));
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"StoreValue() invalid parameter (k=0) !",
                                                        "StoreValue() invalid parameter (k=201) !"}));
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 199; ++i)
         ASSERT_TRUE(AddHeaderVar(4, header));
-    EXPECT_FALSE(AddHeaderVar(6, header)) << "200 variables at most";
+    EXPECT_FALSE(AddHeaderVar(6, header)) << "a data header lists 199 variables at most";
+    EXPECT_EQ(header.VarIds[199], 0);
 }
 
 TEST(ResultFiles, AResultFileIsReadBackAndRewrittenOnlyAfterOk) {

@@ -30,6 +30,7 @@
 #include "foundation/LuUnits.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -80,8 +81,7 @@ TFilterToolPage::TFilterToolPage(TAnalysisSession& session, QWidget* parent)
     auto* params = new QVBoxLayout(gb_parameters_FIL);
     cmboMethod_FIL = new QComboBox(gb_parameters_FIL);
     cmboMethod_FIL->setObjectName("cmboMethod_FIL");
-    for (const std::string& t : FilterMethodTexts())
-        cmboMethod_FIL->addItem(QString::fromStdString(t));
+    foundation::FillFilterNames(cmboMethod_FIL);
     params->addWidget(cmboMethod_FIL);
     NbFilterParam_FIL = new QStackedWidget(gb_parameters_FIL);
     NbFilterParam_FIL->setObjectName("NbFilterParam_FIL");
@@ -157,8 +157,7 @@ TFilterToolPage::TFilterToolPage(TAnalysisSession& session, QWidget* parent)
     windowTypeRow->addWidget(new QLabel("Window :", freq));
     cmboApoWin_FIL = new QComboBox(freq);
     cmboApoWin_FIL->setObjectName("cmboApoWin_FIL");
-    for (const std::string& t : FilterWindowTexts())
-        cmboApoWin_FIL->addItem(QString::fromStdString(t));
+    foundation::FillFFTWindows(cmboApoWin_FIL, 0);
     windowTypeRow->addWidget(cmboApoWin_FIL);
     freqLayout->addLayout(windowTypeRow);
     lfmin_FIL = new QLabel("Freq. min :", freq);

@@ -25,6 +25,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -179,8 +180,7 @@ TFourierToolPage::TFourierToolPage(TAnalysisSession& session, QWidget* parent)
     windowRow->addWidget(new QLabel("Window", this));
     cmboApoWin_FOUR = new QComboBox(this);
     cmboApoWin_FOUR->setObjectName("cmboApoWin_FOUR");
-    for (const std::string& t : FilterWindowTexts())
-        cmboApoWin_FOUR->addItem(QString::fromStdString(t));
+    foundation::FillFFTWindows(cmboApoWin_FOUR, 0);
     windowRow->addWidget(cmboApoWin_FOUR);
     Layout->addLayout(windowRow);
     lSampling_FOUR = AddValueRow("Sampling : ", "lSampling_FOUR", "");

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <QRadioButton>
@@ -409,6 +410,65 @@ TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
                e.Text.find("TfCurValuesForm.WMDisplayDeviceConnected") != std::string::npos &&
                e.Text.find("Read message failed") != std::string::npos;
     })) << "no failure logged";
+}
+
+// The channel node's pane is painted in the panes' colour, both its lists' cells included, as the
+// current-values panel beside the tree is.
+TEST_F(InstrumentWindows, TheChannelPaneAndItsListsArePaintedInThePanesColour) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectChannelOne(form);
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    QTreeWidgetItem* deviceNode = browser->CurSelection().DeviceNode;
+    ASSERT_NE(deviceNode, nullptr);
+    ASSERT_GE(deviceNode->childCount(), 1);
+    browser->Tree()->setCurrentItem(deviceNode->child(0));
+    Pump(50);
+    const QColor pane(instruments::kPaneColour.R, instruments::kPaneColour.G, instruments::kPaneColour.B);
+    auto* channelPane = Find<QWidget>(&form, "ChannelInfoPane");
+    ASSERT_TRUE(channelPane->isVisibleTo(&form));
+    EXPECT_EQ(channelPane->grab().toImage().pixelColor(1, 1), pane);
+    for (const char* name : {"grdChannelInfos", "grdChannelStatus"}) {
+        auto* list = Find<QTableWidget>(channelPane, name);
+        ASSERT_GT(list->rowCount(), 0) << name;
+        // The right end of a value cell: no text reaches it.
+        const QRect cell = list->visualItemRect(list->item(0, 1));
+        const QImage shown = list->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(cell.right() - 3, cell.top() + 3), pane) << name;
+        EXPECT_EQ(list->horizontalHeader()->palette().color(QPalette::Button), pane) << name;
+    }
+    // The panel of live values docked beside the tree takes the same colour.
+    auto* values = Find<QWidget>(&form, "pnlCurValuesContent");
+    EXPECT_TRUE(values->autoFillBackground());
+    EXPECT_EQ(values->palette().color(QPalette::Window), pane);
+    form.grab().save(QString::fromStdString(ShotPath("channel-pane.png")));
+}
+
+// The main window's messages without their text fail, each logged under its handler's name, and show
+// nothing.
+TEST_F(InstrumentWindows, TheMainWindowLogsAFailedMessageUnderItsHandler) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    Pump(20);
+    const struct {
+        uint32_t Msg;
+        const char* Handler;
+    } handlers[] = {{foundation::MsgDeviceErrors, "TfMainForm.WMDisplayDevErr"},
+                    {foundation::MsgShowError, "DisplayErrMsg"}};
+    for (const auto& h : handlers) {
+        ASSERT_TRUE(platform::PostMessage(form.Handle(), h.Msg, 0, 0));
+        Pump(50);
+        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const foundation::TLogEntry& e) {
+                                    return e.Kind == "Exception" &&
+                                           e.Text.find(h.Handler) != std::string::npos &&
+                                           e.Text.find("Read message failed") != std::string::npos;
+                                }))
+            << "no failure logged under " << h.Handler;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with

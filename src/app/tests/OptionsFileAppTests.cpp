@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QPushButton>
 #include <QTabWidget>
 #include <climits>
 #include <filesystem>
 
 #include "experiments/ui/AboutForm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/OptionsForm.h"
 #include "foundation/LuFolders.h"
@@ -191,6 +194,34 @@ TEST_F(OptionsFileApp, AnAbsurdSplitterWidthStillShowsTheBrowser) {
     const auto at = written.find("SplitterBrowserSize=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LE(std::stoi(written.substr(at + 20)), form.width()) << written.substr(at, 40);
+}
+
+// The options file keeps the sections of the channels the connected instrument has: a model without a
+// channel 2 writes none of its sections, and an instrument connected after it has every channel again.
+TEST_F(OptionsFileApp, TheChannelSectionsFollowTheConnectedInstrument) {
+    constexpr int kModelWithoutChannel2 = 10, kSixteenChannelModel = 5;
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", kModelWithoutChannel2, 16), 0);
+    StartAgain();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().close();
+    std::string written = Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    for (const char* section : {"[Channel 1 filter]", "[Channel1]", "[Channel 3 filter]", "[Channel3]"})
+        EXPECT_NE(written.find(section), std::string::npos) << section;
+    for (const char* section : {"[Channel 2 filter]", "[Channel2]"})
+        EXPECT_EQ(written.find(section), std::string::npos) << section;
+
+    StartAgain();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    Find<QPushButton>(Program->MainForm().Browser()->DeviceSelPane(), "btnConnect")->click();
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", kSixteenChannelModel, 16), 0);
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().close();
+    written = Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    for (const char* section : {"[Channel 2 filter]", "[Channel2]"})
+        EXPECT_NE(written.find(section), std::string::npos) << section;
 }
 
 } // namespace lu::app::test

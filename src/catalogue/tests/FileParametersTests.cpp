@@ -301,15 +301,24 @@ TEST_F(FileParametersTest, FileVariables) {
     EXPECT_EQ(ca.FileVars(), (std::vector<int32_t>{1, 3, 2}));
 
     std::vector<int32_t> many;
-    for (int id = 1; id <= 200; ++id)
+    for (int id = 1; id <= 198; ++id)
         many.push_back(id);
     ca.DefineFileVar(many);
-    EXPECT_FALSE(ca.AddFileVar(300)); // the record has room for 200
+    EXPECT_TRUE(ca.AddFileVar(199));
+    EXPECT_FALSE(ca.AddFileVar(300)); // a data header lists at most 199 ids
     EXPECT_TRUE(ca.AddFileVar(5));
-    ca.GetFileVar(rec, true);
+    ca.GetFileVar(rec, true); // no room left for the extra variable
     bytes = rec.ToBytes();
-    EXPECT_EQ(bytes[4], 200);
-    EXPECT_EQ(bytes[5 + 2 * 199] | (bytes[6 + 2 * 199] << 8), 200);
+    EXPECT_EQ(bytes[4], 199);
+    EXPECT_EQ(bytes[5 + 2 * 198] | (bytes[6 + 2 * 198] << 8), 199);
+    EXPECT_EQ(bytes[5 + 2 * 199] | (bytes[6 + 2 * 199] << 8), 0);
+    // A list of 200 ids (the record's room) is kept; its header lists the first 199.
+    many.push_back(200);
+    many.push_back(300);
+    ca.DefineFileVar(many);
+    ca.GetFileVar(rec, false);
+    EXPECT_EQ(rec.NbVar, 199);
+    EXPECT_EQ(rec.VarIds[199], 0);
     many.push_back(201);
     EXPECT_THROW(ca.DefineFileVar(many), EResult);
     EXPECT_EQ(ca.FileVars().size(), 200u);

@@ -68,7 +68,9 @@ TEST_F(DataModuleTest, PointLayoutFromTheIdList) {
     EXPECT_EQ(off[4], 8);
 }
 
-TEST_F(DataModuleTest, TwoHundredVariablesAreAllCounted) {
+// A header whose 200 slots all hold an id lists 199 variables: the last slot is never counted. A file
+// written that way (count byte 199, points of 199 singles) opens with every point where it was stored.
+TEST_F(DataModuleTest, AFullHeaderListsOneHundredNinetyNineVariables) {
     TFileVarRec h;
     for (auto& id : h.VarIds)
         id = 6;
@@ -76,9 +78,36 @@ TEST_F(DataModuleTest, TwoHundredVariablesAreAllCounted) {
     int16_t size = 0;
     TVarOffsets off{};
     CalcFromXLQheader(h, size, off, false);
-    EXPECT_EQ(h.NbVar, 200);
-    EXPECT_EQ(size, 800);
-    EXPECT_EQ(off[200], 796);
+    EXPECT_EQ(h.NbVar, 199);
+    EXPECT_EQ(size, 199 * 4);
+    EXPECT_EQ(off[199], 198 * 4);
+    EXPECT_EQ(off[200], 0);
+
+    std::vector<uint8_t> data(405, 0);
+    PutI32(data.data(), 3);
+    data[4] = 199;
+    for (size_t k = 0; k < 200; ++k)
+        PutI16(data.data() + 5 + 2 * k, 6);
+    for (int p = 0; p < 3; ++p) {
+        std::vector<uint8_t> point(199 * 4);
+        for (size_t k = 0; k < 199; ++k)
+            PutF32(&point[4 * k], static_cast<float>(1000 * (p + 1) + (k == 0 ? 0 : 1)));
+        Append(data, point);
+    }
+    TDataFileBuilder b;
+    b.Module(kSetShort, {6, 0}).Module(kDataShort, data, 2);
+    const auto path = Write("full.kxr", b);
+    TFileVarRec fh;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, fh, r));
+    EXPECT_EQ(fh.NbPoints, 3);
+    EXPECT_EQ(fh.NbVar, 199);
+    EXPECT_EQ(r.PointSize, 199 * 4);
+    for (int p = 0; p < 3; ++p) {
+        double v = 0;
+        ASSERT_TRUE(GetPointValue(p, 1, fh, r, v)) << p;
+        EXPECT_EQ(v, 1000 * (p + 1)) << p;
+    }
 }
 
 // An id outside the catalogue has no known width: the data module is refused, naming the id, rather

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "RawFileMaker.h"
 #include "ScriptedMessageBoxes.h"
@@ -77,6 +79,53 @@ TEST_F(DerivedVarsTest, HalfCyclesFromModeAndOxRed) {
         EXPECT_DOUBLE_EQ(At(ph, pr, 439, i), r.TimeCharge);
         EXPECT_DOUBLE_EQ(At(ph, pr, 440, i), r.TimeDischarge);
         EXPECT_DOUBLE_EQ(At(ph, pr, 13, i), r.Q);
+    }
+}
+
+// A file whose clock starts late (a technique after others) measures its step, charge, discharge and
+// cycle times from its own first point; the steps follow the ox/red bit as 0 when the file does not
+// store it.
+TEST_F(DerivedVarsTest, TimesSinceAStartCountFromTheFilesFirstPoint) {
+    struct TLateCase {
+        const char* Name;
+        std::initializer_list<int> Stored;
+        std::vector<std::vector<double>> Points;
+        std::initializer_list<int> Requested;
+        std::map<int, std::vector<double>> Expected;
+    };
+    const TLateCase cases[] = {
+        // mode, time, dq, cycle number
+        {"cycle number",
+         {1, 4, 7, 24},
+         {{1, 100, 1, 0}, {1, 101, 1, 0}, {1, 102, 1, 0}},
+         {437, 438, 439, 440},
+         {{437, {0, 1, 2}}, {438, {0, 1, 2}}, {439, {0, 1, 2}}, {440, {-1, -1, -1}}}},
+        // counter inc., time, dq
+        {"counter inc.",
+         {65, 4, 7},
+         {{0, 5, -1}, {0, 6, -1}, {0, 7, -1}},
+         {437, 438, 439, 440},
+         {{437, {0, 1, 2}}, {438, {0, 1, 2}}, {439, {-1, -1, -1}}, {440, {0, 1, 2}}}},
+        // time, <I> (mA): one hour of 1 mA between points is 1 mA.h; the charge before the first
+        // point counts from time 0
+        {"charge from the current",
+         {4, 11},
+         {{100, 1}, {3700, 1}, {7300, 1}},
+         {13, 438},
+         {{13, {100.0 / 3600, 1 + 100.0 / 3600, 2 + 100.0 / 3600}}, {438, {0, 3600, 7200}}}},
+    };
+    int n = 0;
+    for (const TLateCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRawFile raw;
+        ASSERT_TRUE(MakeRawFile(Path("late" + std::to_string(n++) + ".kxr"), 4, c.Stored, c.Points, raw));
+        TFileVarRec ph;
+        TDataFileRec pr;
+        ASSERT_TRUE(Build(raw, c.Requested, ph, pr));
+        ASSERT_EQ(ph.NbPoints, 3);
+        for (const auto& [id, values] : c.Expected)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(At(ph, pr, id, i), values[static_cast<size_t>(i)]) << id << " at " << i;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "datafiles/DataModule.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::datafiles {
 
@@ -34,10 +35,10 @@ TFileChoices ChoicesOf(const std::string& fileName) {
 void Apply(TLoopCycleSelection& sel, const TFileChoices& c, const TLoopCycleControls& w,
            const std::string& text) {
     if (sel.Kind == TLoopCycleSelection::Loops && c.Loops > 1) {
-        if (w.Combo) w.Combo->setCurrentIndex(w.Combo->findText("loop"));
+        foundation::SelectComboText(w.Combo, "loop", true);
         SetSelectionEdit(w.Edit, w.CountLabel, true, "/ " + std::to_string(c.Loops - 1));
     } else if (sel.Kind == TLoopCycleSelection::Cycles && c.Cycles > 1) {
-        if (w.Combo) w.Combo->setCurrentIndex(w.Combo->findText("cycle"));
+        foundation::SelectComboText(w.Combo, "cycle", true);
         SetSelectionEdit(w.Edit, w.CountLabel, true, "/ " + std::to_string(c.LastCycle));
     } else {
         sel.Kind = TLoopCycleSelection::All;

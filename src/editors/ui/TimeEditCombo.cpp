@@ -10,6 +10,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::editors {
 
@@ -137,7 +138,7 @@ int32_t TTimeEditCombo::GetTimeUnit() const {
 
 void TTimeEditCombo::SetTimeUnit(int32_t index) {
     const std::string text = TimeUnitListText(index, foundation::AsciiMicro.load());
-    List->setCurrentIndex(text.empty() ? -1 : List->findText(platform::FromWin1252(text)));
+    foundation::SelectComboText(List, text, true);
     RebuildEditor(index);
 }
 

@@ -514,7 +514,6 @@ TEST_F(Experiments, SettingsFileValuesOutOfRangeAreRefused) {
 }
 
 TEST_F(Experiments, SettingsFileRefusals) {
-    // Keys that two parameters would share refuse the file before anything is written.
     TExperiment e;
     for (int k = 0; k < 13; ++k)
         ASSERT_TRUE(e.AddTechnique(k == 1 || k == 10 || k == 12 ? 150 : 100));
@@ -535,11 +534,40 @@ TEST_F(Experiments, SettingsFileRefusals) {
     EXPECT_TRUE(ini.ValueExists("TECHNIQUES", "PARAM1211"));
     EXPECT_FALSE(ini.ValueExists("TECHNIQUES", "PARAM121"));
 
-    // Two steps at position 1 give "PARAM100", the key of position 10's first parameter: refused.
+    // Two steps at position 1 give "PARAM100" and "PARAM101", the keys of position 10's parameters: the
+    // shared keys are left out and said so in comments, the rest is written and the run goes on.
     e.Techniques().GetItem(1)->FileParams->SetNbSteps(2);
+    e.Techniques().GetItem(1)->FileParams->SetValue(1, 1, catalogue::TVariant(int32_t(9)));
+    Boxes->Answer({platform::IDYES});
+    EXPECT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+    {
+        const platform::TIniFile shared(Tmp.Root() + "many.kxs");
+        EXPECT_FALSE(shared.ValueExists("TECHNIQUES", "PARAM100"));
+        EXPECT_FALSE(shared.ValueExists("TECHNIQUES", "PARAM101"));
+        EXPECT_EQ(shared.ReadString("TECHNIQUES", "PARAM111", ""), "9");
+        EXPECT_EQ(shared.ReadString("TECHNIQUES", "TECHNIQUE10", ""), "150");
+        const std::string text = Tmp.ReadFile("many.kxs");
+        for (const char* note : {"\r\n; PARAM100 not stored: shared by parameters of the techniques at "
+                                 "positions 1 and 10\r\n",
+                                 "\r\n; PARAM101 not stored: shared by parameters of the techniques at "
+                                 "positions 1 and 10\r\n"})
+            EXPECT_NE(text.find(note), std::string::npos) << text;
+    }
+
+    // A run refused once its files are made (here the settings file cannot be written) leaves none of
+    // them behind.
+    const auto names = e.GetFilesName();
+    std::filesystem::remove(Tmp.Root() + "many.kxs");
+    std::filesystem::create_directories(Tmp.Root() + "many.kxs/in-the-way");
     Boxes->Answer({platform::IDYES});
     EXPECT_FALSE(e.UpdateSaveFiles(false, reason));
-    EXPECT_EQ(reason, "cannot write the experiment settings file: two parameters share the key PARAM100");
+    EXPECT_NE(reason.find("many.kxs"), std::string::npos) << reason;
+    for (const auto& name : names) {
+        if (!name.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(name)) << name;
+        }
+    }
+    std::filesystem::remove_all(Tmp.Root() + "many.kxs");
 
     // Foreign settings files, raw files in capitals and missing files.
     Tmp.WriteFile("other.kxs", "ondrix setting file\r\n[TECHNIQUES]\r\nTechnique0=150\r\n");

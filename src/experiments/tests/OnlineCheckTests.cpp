@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "experiments/OnlineCheck.h"
 #include "experiments/ui/NewsletterForm.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
 #include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
 #include "platform/Folders.h"
@@ -144,7 +147,9 @@ public:
         ++Opened;
         Open = true;
     }
+    bool FailPage = false;
     void ShowNewsletterPage(const TNewsInfo& info) override {
+        if (FailPage) throw std::runtime_error("page failed");
         Pages.push_back(info);
         Open = true;
     }
@@ -311,6 +316,23 @@ TEST_F(OnlineCheckTest, WithoutNetworkTheFallbackFileDecidesAndNoUpdateIsShown) 
     // Shown once: the same version is not shown at the next start.
     Manager.ThreadCompletion();
     EXPECT_EQ(Windows.Pages.size(), 1u);
+}
+
+// A failure of the check's end is logged under the name of the main window's handler of its message,
+// and the manager is free again.
+TEST_F(OnlineCheckTest, AFailedCompletionIsLoggedUnderItsHandlersName) {
+    Manager.NewsInfo.Enabled = true;
+    Manager.NewsInfo.Version = 5;
+    Manager.Settings.NewsletterVersion = 1;
+    Windows.FailPage = true;
+    foundation::InitialiseApplicationLog();
+    Manager.ThreadCompletion();
+    const auto log = foundation::ApplicationLogEntries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const foundation::TLogEntry& e) {
+        return e.Text.find("TInternetManager.CheckForNewsletterAndUpdate_ThreadProc") != std::string::npos &&
+               e.Text.find("page failed") != std::string::npos;
+    })) << "no failure logged under the handler's name";
+    EXPECT_FALSE(Manager.ThreadBusy());
 }
 
 TEST_F(OnlineCheckTest, FallbackPageOutsideTheProgramFolderIsDropped) {

@@ -119,6 +119,7 @@ TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstract
     FTitlePane->AddPane(FDeviceSelPane);
     ChannelInfoPane = new instruments::TfChannelInfosForm;
     FTitlePane->AddPane(ChannelInfoPane);
+    ChannelInfoPane->ShowPanel(false, instruments::kPaneColour);
     FTechSelPane = new TfTechniqueSelection(
         [this](const std::vector<std::string>& files, const std::vector<int32_t>& ids) {
             return AddTechniques(files, ids);
@@ -588,16 +589,21 @@ bool TBrowser::Run() {
             s.Experiment->SetRunSelected(true);
             if (!FExperiments->IsValid()) return false;
         }
-        if (!SelectExperimentsForRun(*FExperiments, synchro, [this] { UpdateExpName(); })) return false;
+        // A run refused once its files are made leaves none of them behind.
+        auto refused = [&] {
+            FExperiments->DiscardFilesOfRefusedRun();
+            return false;
+        };
+        if (!SelectExperimentsForRun(*FExperiments, synchro, [this] { UpdateExpName(); })) return refused();
         std::string reason;
         if (!synchro.IsValid(reason)) {
             Refuse("Cannot run experiment: ", reason);
-            return false;
+            return refused();
         }
-        if (FExperiments->Count() > 1 && !FExperiments->IsValid()) return false;
+        if (FExperiments->Count() > 1 && !FExperiments->IsValid()) return refused();
         {
             TBusyCursor busy;
-            if (!FExperiments->Load() || !synchro.Run()) return false;
+            if (!FExperiments->Load() || !synchro.Run()) return refused();
             FExperiments->SetRunning(true);
             // Armed before the polling threads record, so that no processed time is missed.
             ArmStackMaxTimes(*s.Experiment);
@@ -631,9 +637,13 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         if (!CurrentStopped("Cannot run experiment: ", s)) return false;
         // Validated as Run validates: a parameter the instrument cannot keep is refused with its reason
         // instead of running (and recording otherwise than asked) unseen.
-        if (!s.Experiment->IsValid()) return false;
+        auto refused = [&] {
+            s.Experiment->DiscardFilesOfRefusedRun();
+            return false;
+        };
+        if (!s.Experiment->IsValid()) return refused();
         TBusyCursor busy;
-        if (!s.Experiment->RunInThread() || !synchro.Run()) return false;
+        if (!s.Experiment->RunInThread() || !synchro.Run()) return refused();
         s.Experiment->SetStartingFlag(true);
         ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
@@ -764,6 +774,7 @@ void TBrowser::DisplaySelection() {
             FTitlePane->SetTitle("Channel");
             ChannelInfoPane->SetDeviceComm(&s.Experiment->DeviceComm(), s.ChannelNode->text(0).toInt());
             FTitlePane->BringToFront(ChannelInfoPane);
+            ChannelInfoPane->ShowPanel(true, instruments::kPaneColour);
             break;
         case browsernode::Techniques:
             if (running) {

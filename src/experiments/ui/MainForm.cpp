@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -350,6 +351,7 @@ void TfMainForm::FormCreate() {
         FBrowser->AddTechnique(100, std::string(), -1, false);
         FBrowser->ForceSelection(2);
         const auto* options = foundation::GetIniOptions();
+        SetPanelsColor();
         EnableBrowser(options && options->Browser);
         SetSplitterPos();
         tbsBatchMode->setVisible(foundation::DebugMode());
@@ -456,6 +458,20 @@ void TfMainForm::AdaptFormSizeToScreenRes() {
             resize(1024, 740);
         }
     }
+}
+
+void TfMainForm::SetPanelsColor() {
+    // A panel is a plain container: the labels, lists and buttons beside it keep their own colours.
+    const QColor fill(instruments::kPaneColour.R, instruments::kPaneColour.G, instruments::kPaneColour.B);
+    for (QWidget* host : {pnlCurValues, pnlBrowser})
+        for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QMetaObject* kind = child->metaObject();
+            if (kind != &QWidget::staticMetaObject && kind != &QFrame::staticMetaObject) continue;
+            child->setAutoFillBackground(true);
+            QPalette p = child->palette();
+            p.setColor(QPalette::Window, fill);
+            child->setPalette(p);
+        }
 }
 
 void TfMainForm::SetSplitterPos() {
@@ -647,30 +663,50 @@ void TfMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+namespace {
+// The name a failure of each message's handler is logged under.
+const char* MainFormHandlerName(uint32_t msg) {
+    switch (msg) {
+    case foundation::MsgOnlineCheckDone:
+        return kOnlineCompletionName;
+    case foundation::MsgShowError:
+        return "DisplayErrMsg";
+    case foundation::MsgDeviceErrors:
+        return "WMDisplayDevErr";
+    default:
+        return "WndProc";
+    }
+}
+} // namespace
+
 void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
-    foundation::GuardedVoid(kMainFormClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
-        switch (message.Msg) {
-        case foundation::MsgOnlineCheckDone:
-            if (InternetManager()) InternetManager()->ThreadCompletion();
-            break;
-        case foundation::MsgShowError:
-            foundation::DisplayErrMsg(message);
-            break;
-        case foundation::MsgDeviceErrors: {
-            std::string text;
-            foundation::TWinMessages().ReadAnsiMsg(message, text);
-            // A balloon that has closed shows nothing any more: the same error may show again.
-            if (!ErrorBalloon || ErrorBalloon->isHidden()) LastDevErrText.clear();
-            if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
-                LastDevErrText = text;
-                ShowErrorBalloon(text);
+    foundation::GuardedVoid(
+        kMainFormClass, MainFormHandlerName(message.Msg), {static_cast<int32_t>(message.Msg)}, [&] {
+            switch (message.Msg) {
+            case foundation::MsgOnlineCheckDone:
+                if (InternetManager()) InternetManager()->ThreadCompletion();
+                break;
+            case foundation::MsgShowError:
+                foundation::DisplayErrMsg(message);
+                break;
+            case foundation::MsgDeviceErrors: {
+                std::string text;
+                instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager();
+                const bool read = errors ? errors->ReceiveMessage(message, text)
+                                         : foundation::TWinMessages().ReadAnsiMsg(message, text);
+                if (!read) throw foundation::EResult::CreateText("Read message failed");
+                // A balloon that has closed shows nothing any more: the same error may show again.
+                if (!ErrorBalloon || ErrorBalloon->isHidden()) LastDevErrText.clear();
+                if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
+                    LastDevErrText = text;
+                    ShowErrorBalloon(text);
+                }
+                break;
             }
-            break;
-        }
-        default:
-            break;
-        }
-    });
+            default:
+                break;
+            }
+        });
 }
 
 namespace {

@@ -88,6 +88,8 @@ private:
     void FollowCurValues();
     void AdaptFormSizeToScreenRes();
     void SetSplitterPos();
+    // Paints the panels among the children of the current-values and browser panes in the panes' colour.
+    void SetPanelsColor();
     void StoreSplitterPos();
 
     std::unique_ptr<platform::TMessageReceiver> Receiver;

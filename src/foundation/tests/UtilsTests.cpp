@@ -111,9 +111,15 @@ TEST(Utils, Vocabularies) {
     EdgeToText(7, valid, text);
     EXPECT_FALSE(valid);
     EXPECT_EQ(text, "Both");
-    EXPECT_EQ(TextToEdge("Rising", valid), 1);
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(TextToEdge("rising", valid), 0);
+    // Edge texts are read in any letter case.
+    const std::pair<const char*, uint8_t> edges[] = {
+        {"Rising", 1}, {"rising", 1}, {"FALLING", 2}, {"both", 0}};
+    for (const auto& [edge, code] : edges) {
+        valid = false;
+        EXPECT_EQ(TextToEdge(edge, valid), code) << edge;
+        EXPECT_TRUE(valid) << edge;
+    }
+    EXPECT_EQ(TextToEdge("rise", valid), 0);
     EXPECT_FALSE(valid);
 
     SeparatorToText('\t', text);

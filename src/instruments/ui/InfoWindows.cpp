@@ -133,6 +133,23 @@ TfChannelInfosForm::TfChannelInfosForm(QWidget* parent) : QWidget(parent) {
     Timer->start();
 }
 
+void TfChannelInfosForm::ShowPanel(bool visible, TRgb colour) {
+    const QColor c(colour.R, colour.G, colour.B);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, c);
+    setPalette(p);
+    for (QTableWidget* list : {grdInfos, grdStatus}) {
+        QPalette lp = list->palette();
+        for (const auto role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::Button})
+            lp.setColor(role, c);
+        list->setPalette(lp);
+        list->horizontalHeader()->setPalette(lp);
+        list->viewport()->setPalette(lp);
+    }
+    setVisible(visible);
+}
+
 TfChannelInfosForm::~TfChannelInfosForm() {
     Timer->stop();
     Comm = nullptr;

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "instruments/CurValuesRules.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,6 +38,9 @@ public:
     ~TfChannelInfosForm() override;
 
     void SetDeviceComm(TDeviceComm* comm, int32_t channel);
+    // Shows or hides the content and paints it in the colour, both lists (their cells and headers)
+    // included.
+    void ShowPanel(bool visible, TRgb colour);
     void UpdateControls();
     void GetMessages();
 

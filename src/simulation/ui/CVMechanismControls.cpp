@@ -16,6 +16,7 @@
 #include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/SimulationServices.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::simulation {
 
@@ -210,9 +211,7 @@ void ReadMechanism(const TCVMechanismControls& c, TCVMechanismParam& p) {
 void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
     const bool before = c.Writing;
     c.Writing = true;
-    int item = c.cbMecanism->findText(platform::FromWin1252(p.Mechanism));
-    if (item < 0) item = c.cbMecanism->findText("E");
-    c.cbMecanism->setCurrentIndex(item);
+    foundation::SelectComboTextOr(c.cbMecanism, p.Mechanism, "E");
     MechanismChanged(c);
     const int nE = std::min<int>(CountElectronTransfers(p.Mechanism), kCVMaxSteps);
     for (int k = 0; k < nE; ++k) {

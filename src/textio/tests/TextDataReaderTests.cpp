@@ -492,7 +492,8 @@ TEST_F(TextDataReaderTest, MalformedTexts) {
     EXPECT_FALSE(Convert(head + "0\t" + std::string(100, '1') + "\r\n", "w.kxr"));
 }
 
-TEST_F(TextDataReaderTest, TitleLineKeepsTwoHundredColumns) {
+// A data header lists at most 199 variables: the columns after the 199th are left out.
+TEST_F(TextDataReaderTest, TitleLineKeepsTheColumnsAHeaderLists) {
     std::string titles, values;
     for (int k = 0; k < 205; ++k) {
         titles += "Ewe/V\t";
@@ -500,9 +501,10 @@ TEST_F(TextDataReaderTest, TitleLineKeepsTwoHundredColumns) {
     }
     ASSERT_TRUE(Convert("Ondrix ASCII FILE\r\n" + titles + "\r\n" + values + "\r\n"));
     const TReadBack r = Read();
-    EXPECT_EQ(r.Header.NbVar, 200);
+    EXPECT_EQ(r.Header.NbVar, 199);
     ASSERT_EQ(r.Points.size(), 1u);
-    EXPECT_EQ(r.Points[0][199], 199);
+    ASSERT_EQ(r.Points[0].size(), 199u);
+    EXPECT_EQ(r.Points[0][198], 198);
 }
 
 } // namespace

@@ -574,8 +574,8 @@ void TGraphSetupControler::ApplyStackedYAxes() {
     }
     // The areas' heights follow the axes' positions (percent of the chart's height).
     auto* layout = ChartPlot->plotLayout();
-    const double upper = std::clamp(Setup.Y1Axis.EndPos - Setup.Y1Axis.StartPos, 5.0, 95.0);
-    const double lower = std::clamp(Setup.Y2Axis.EndPos - Setup.Y2Axis.StartPos, 5.0, 95.0);
+    const double upper = foundation::ClampDouble(Setup.Y1Axis.EndPos - Setup.Y1Axis.StartPos, 5.0, 95.0);
+    const double lower = foundation::ClampDouble(Setup.Y2Axis.EndPos - Setup.Y2Axis.StartPos, 5.0, 95.0);
     for (int i = 0; i < layout->elementCount(); ++i) {
         int row = 0, column = 0;
         layout->indexToRowCol(i, row, column);

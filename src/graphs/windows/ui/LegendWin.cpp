@@ -38,6 +38,7 @@
 #include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::graphs {
 
@@ -576,11 +577,9 @@ void TLegendWin::bEditUserSelectionClick() {
     int index = -1;
     if (!EditGraphRepresentations(name, kRepresentationNameCapacity, index)) return;
     FillRepresentationCombo();
-    int found = name.empty() ? -1 : cbGraph->findText(platform::FromWin1252(name));
-    if (found < 0) found = cbGraph->findText("Custom");
     {
         QSignalBlocker block(cbGraph);
-        cbGraph->setCurrentIndex(found);
+        foundation::SelectComboTextOr(cbGraph, name, "Custom");
     }
     cbGraphClick(platform::ToWin1252(cbGraph->currentText()));
 }
