@@ -82,10 +82,12 @@ TEST_F(WindowManagerApp, AToolWindowKeptWhereTheUserMovedItStaysOnTheScreenUnder
 
     analysis::TTeeAnalysisFrm* frm = OpenFramedTool(foundation::kToolPeakAnalysis);
     ASSERT_NE(frm, nullptr);
-    const QPoint kept(135, 407);
-    frm->move(kept);
+    frm->move(135, 407);
     Settle(frm);
-    ASSERT_EQ(frm->pos(), kept);
+    // Where the user left it, its whole frame on the screen: the taller pages reach below it.
+    const QPoint kept = frm->pos();
+    ASSERT_NEAR(kept.x(), 135, 2);
+    ASSERT_GT(kept.y(), 300);
     frm->close();
     Pump(50);
     for (int tool : {int{foundation::kToolRpFit}, int{foundation::kToolCVsim}}) {
@@ -94,8 +96,8 @@ TEST_F(WindowManagerApp, AToolWindowKeptWhereTheUserMovedItStaysOnTheScreenUnder
         ASSERT_NE(frm, nullptr) << caption;
         lu::test::PumpUntil([&] { return area.contains(frm->frameGeometry()); }, 3000);
         const QRect frame = frm->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << caption << ": " << FrameText(frame) << " in " << FrameText(area) << ", the window "
-                                        << FrameText(frm->geometry());
+        EXPECT_TRUE(area.contains(frame)) << caption << ": " << FrameText(frame) << " in " << FrameText(area)
+                                          << ", the window " << FrameText(frm->geometry());
         EXPECT_NEAR(frame.x(), kept.x(), 2) << caption << ": kept where the user left it, across";
         if (frame.height() + kept.y() > area.bottom() + 1) {
             EXPECT_GE(frame.bottom(), area.bottom() - 2) << caption << ": moved up no further than needed";

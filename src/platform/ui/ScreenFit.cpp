@@ -170,14 +170,11 @@ void TScreenFit::LookForFrame(QWidget* window, int looksLeft) {
         const auto settling = std::find_if(Settling.begin(), Settling.end(),
                                            [&](const TSettling& s) { return s.Window == shown; });
         if (!shown || settling == Settling.end()) return;
-        if (!KnownDecoration(shown).isNull()) {
-            Settling.erase(settling);
-            FitWindow(shown, shown->testAttribute(Qt::WA_Moved));
-        } else if (looksLeft > 1) {
+        if (!KnownDecoration(shown).isNull()) FitWindow(shown, shown->testAttribute(Qt::WA_Moved));
+        if (looksLeft > 1)
             LookForFrame(shown, looksLeft - 1);
-        } else {
-            Settling.erase(settling); // no window manager frames it
-        }
+        else
+            Settling.erase(settling);
     });
 }
 
@@ -196,22 +193,22 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
         // dialog centred over its window, a window the window manager places) keeps its place and is
         // only made smaller here.
         FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
-        if (settling == Settling.end()) Settling.push_back({widget, false});
+        if (settling == Settling.end()) {
+            Settling.push_back({widget, false});
+            LookForFrame(widget, kFrameLooks);
+        }
     } else if (settling != Settling.end()) {
         if (type == QEvent::Hide) {
             Settling.erase(settling);
         } else if (!KnownDecoration(widget).isNull()) {
-            // Framed: a window the program has placed, also as it was shown, is fitted once more with
-            // the frame the window manager has drawn.
-            Settling.erase(settling);
+            // Framed: a window the program has placed, also as it was shown, is fitted again with the
+            // frame the window manager has drawn (which may still grow while it builds it).
             FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
         } else if (type == QEvent::Paint && !settling->Painted) {
             // Drawn before the window manager tells its frame (or without one): fitted with the
-            // decoration expected, and again once the frame is known. The window manager may tell the
-            // frame without the window moving: it is looked for a while.
+            // decoration expected, and again once the frame is known.
             settling->Painted = true;
             FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
-            LookForFrame(widget, kFrameLooks);
         }
     }
     Settling.erase(std::remove_if(Settling.begin(), Settling.end(),

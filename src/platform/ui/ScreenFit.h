@@ -55,9 +55,9 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid);
 
 // Fits every top-level window as it is shown (dialogs, tool windows, the main window); menus, tool tips
 // and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
-// then, as it is first drawn, and once more when the window manager has framed it; a window placed for it (a
-// dialog centred over its parent, a window the window manager places) keeps its place and is only made
-// smaller. Installed on the application by the program.
+// then, as it is first drawn, and again for a while after it is shown as the window manager frames it; a
+// window placed for it (a dialog centred over its parent, a window the window manager places) keeps its place
+// and is only made smaller. Installed on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -66,8 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Looks every kFrameLookMs, `looksLeft` times at most, whether the window manager has framed the
-    // window, and fits it once it has.
+    // Looks every kFrameLookMs, `looksLeft` times, at the frame the window manager has drawn around the
+    // window (it may tell it, or let it grow, without the window moving) and fits the window to it.
     void LookForFrame(QWidget* window, int looksLeft);
     static constexpr int kFrameLookMs = 50;
     static constexpr int kFrameLooks = 40;
