@@ -131,6 +131,7 @@ TEST_F(WindowManagerApp, TheStartUpNewsletterTakesItsSizeUnderAWindowManager) {
     EXPECT_TRUE(area.contains(frame)) << FrameText(frame);
     EXPECT_NEAR(frame.right(), area.right() - 2, 2) << FrameText(frame);
     EXPECT_NEAR(frame.bottom(), area.bottom() - 2, 2) << FrameText(frame);
+    news->grab().save(QString::fromStdString(ShotPath("newsletter-at-start-up.png")));
     windows->CloseNewsletterWindow();
 }
 

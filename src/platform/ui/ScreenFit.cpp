@@ -165,12 +165,25 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid) 
     window->move(FrameNear(wanted, avoid, screen->availableGeometry()).topLeft());
 }
 
+void TScreenFit::FitToNewFrame(TSettling& settling) {
+    // A frame that changed, or a window still (or again) where the program put it; a window the user has
+    // moved meanwhile stays where the user puts it.
+    const QMargins known = KnownDecoration(settling.Window);
+    if (known.isNull()) return;
+    const bool ours = std::find(settling.Placed.begin(), settling.Placed.end(), settling.Window->pos()) !=
+                      settling.Placed.end();
+    if (known == settling.Fitted && !ours) return;
+    settling.Fitted = known;
+    FitWindow(settling.Window, settling.Window->testAttribute(Qt::WA_Moved));
+    settling.Placed.push_back(settling.Window->pos());
+}
+
 void TScreenFit::LookForFrame(QWidget* window, int looksLeft) {
     QTimer::singleShot(kFrameLookMs, this, [this, shown = QPointer<QWidget>(window), looksLeft] {
         const auto settling = std::find_if(Settling.begin(), Settling.end(),
                                            [&](const TSettling& s) { return s.Window == shown; });
         if (!shown || settling == Settling.end()) return;
-        if (!KnownDecoration(shown).isNull()) FitWindow(shown, shown->testAttribute(Qt::WA_Moved));
+        FitToNewFrame(*settling);
         if (looksLeft > 1)
             LookForFrame(shown, looksLeft - 1);
         else
@@ -194,7 +207,7 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
         // only made smaller here.
         FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
         if (settling == Settling.end()) {
-            Settling.push_back({widget, false});
+            Settling.push_back({widget, false, {}, {widget->pos()}});
             LookForFrame(widget, kFrameLooks);
         }
     } else if (settling != Settling.end()) {
@@ -203,12 +216,13 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
         } else if (!KnownDecoration(widget).isNull()) {
             // Framed: a window the program has placed, also as it was shown, is fitted again with the
             // frame the window manager has drawn (which may still grow while it builds it).
-            FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
+            FitToNewFrame(*settling);
         } else if (type == QEvent::Paint && !settling->Painted) {
             // Drawn before the window manager tells its frame (or without one): fitted with the
             // decoration expected, and again once the frame is known.
             settling->Painted = true;
             FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
+            settling->Placed.push_back(widget->pos());
         }
     }
     Settling.erase(std::remove_if(Settling.begin(), Settling.end(),

@@ -75,8 +75,13 @@ private:
     struct TSettling {
         QPointer<QWidget> Window;
         bool Painted = false;
+        QMargins Fitted;            // the window manager's frame the window was last fitted to
+        std::vector<QPoint> Placed; // where the program has put the window
     };
     std::vector<TSettling> Settling;
+    // Fits the window again when the window manager's frame around it is known and not the one it was
+    // last fitted to.
+    static void FitToNewFrame(TSettling& settling);
 };
 
 } // namespace lu::platform
