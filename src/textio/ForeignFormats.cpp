@@ -371,7 +371,7 @@ void WriteColumnTypes(const std::vector<uint8_t>& types) {
         cols[c] = types[c];
 }
 
-bool ParseDigiElchTitle(const std::string& line, TImportLayout& layout) {
+bool ParseDigiElchTitle(const std::string& line, TImportLayout& layout, std::vector<uint8_t>& types) {
     static constexpr std::string_view kDigiElch = "number of E(V), I(A) couples";
     if (line.size() < kDigiElch.size() ||
         !SameText(std::string_view(line).substr(0, kDigiElch.size()), kDigiElch))
@@ -381,13 +381,13 @@ bool ParseDigiElchTitle(const std::string& line, TImportLayout& layout) {
     layout.ColumnMap[1] = 1;
     layout.ColumnMap[2] = 2;
     layout.Columns = 2;
-    WriteColumnTypes({1, 7});
+    types = {1, 7};
     return true;
 }
 
-bool ParseVoltamasterTitle(const std::string& line, TImportLayout& layout) {
+bool ParseVoltamasterTitle(const std::string& line, TImportLayout& layout, std::vector<uint8_t>& types) {
     if (line.empty() || line.size() > static_cast<size_t>(kMaxImportColumns)) return false;
-    std::vector<uint8_t> types;
+    types.clear();
     for (size_t i = 0; i < line.size(); ++i) {
         const auto* letter = std::find_if(kVoltamasterLetters.begin(), kVoltamasterLetters.end(),
                                           [&](const TLetter& l) { return l.Letter == line[i]; });
@@ -401,12 +401,12 @@ bool ParseVoltamasterTitle(const std::string& line, TImportLayout& layout) {
         types.push_back(letter->Type);
     }
     layout.Columns = static_cast<int>(line.size());
-    WriteColumnTypes(types);
     return true;
 }
 
-bool ParseGeneralTitle(const std::string& line, TImportLayout& layout, const TTitleIndex& titles) {
-    std::vector<uint8_t> types;
+bool ParseGeneralTitle(const std::string& line, TImportLayout& layout, const TTitleIndex& titles,
+                       std::vector<uint8_t>& types) {
+    types.clear();
     size_t p = 0;
     int c = 0;
     while (p < line.size()) {
@@ -443,7 +443,6 @@ bool ParseGeneralTitle(const std::string& line, TImportLayout& layout, const TTi
     }
     if (layout.Header.NbVar <= 1) return false;
     layout.Columns = c;
-    WriteColumnTypes(types);
     return true;
 }
 
@@ -860,27 +859,40 @@ bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, T
     return ParseTitleLine(line, lineNumber, voltamaster, layout, TTitleIndex());
 }
 
-bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
-                    const TTitleIndex& titles) {
+namespace {
+
+// The title line's layout and column types, nothing written or reported.
+bool ParseTitleColumns(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
+                       const TTitleIndex& titles, std::vector<uint8_t>& types) {
     layout.Reset();
     if (line.empty()) return false;
-    if (ParseDigiElchTitle(line, layout)) {
+    if (ParseDigiElchTitle(line, layout, types)) {
         layout.BuildIdMap();
         return true;
     }
     if (voltamaster && lineNumber == 2) {
-        if (ParseVoltamasterTitle(line, layout)) {
+        if (ParseVoltamasterTitle(line, layout, types)) {
             layout.BuildIdMap();
             return true;
         }
         layout.Reset();
     }
-    if (!ParseGeneralTitle(line, layout, titles)) {
+    if (!ParseGeneralTitle(line, layout, titles, types)) {
         layout.Reset();
         return false;
     }
     layout.BuildIdMap();
     AddDerivedImpedanceVars(layout);
+    return true;
+}
+
+} // namespace
+
+bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
+                    const TTitleIndex& titles) {
+    std::vector<uint8_t> types;
+    if (!ParseTitleColumns(line, lineNumber, voltamaster, layout, titles, types)) return false;
+    WriteColumnTypes(types);
     if (const auto& report = TextImportHooks().OnImportTitleLine) {
         std::string shown = line;
         std::replace(shown.begin(), shown.end(), '\t', ' ');
@@ -890,13 +902,24 @@ bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, T
     return true;
 }
 
+bool IsTitleLine(const std::string& line, int lineNumber, bool voltamaster, const TTitleIndex& titles) {
+    TImportLayout layout;
+    std::vector<uint8_t> types;
+    return ParseTitleColumns(line, lineNumber, voltamaster, layout, titles, types);
+}
+
 void BuildColumnVars(TImportLayout& layout) {
-    layout.Reset();
     const foundation::TUserSettings& s = foundation::UserSettings();
+    BuildColumnVars(std::clamp<int>(s.NumberOfColumns, 1, kMaxImportColumns), s.ColumnVariables.data(),
+                    layout);
+}
+
+void BuildColumnVars(int columns, const uint8_t* types, TImportLayout& layout) {
+    layout.Reset();
     const auto& custom = foundation::CustomUnitList();
-    const int columns = std::clamp<int>(s.NumberOfColumns, 1, kMaxImportColumns);
+    columns = std::clamp(columns, 1, kMaxImportColumns);
     for (int c = 1; c <= columns; ++c) {
-        const uint8_t t = s.ColumnVariables[static_cast<size_t>(c - 1)];
+        const uint8_t t = types[c - 1];
         int id = 0;
         float factor = 1;
         if (t < kImportColumnTypes) {

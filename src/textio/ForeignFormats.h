@@ -168,8 +168,12 @@ private:
 bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
                     const TTitleIndex& titles);
 bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout);
+// Whether ParseTitleLine takes the line for a title line; nothing is written or reported.
+bool IsTitleLine(const std::string& line, int lineNumber, bool voltamaster, const TTitleIndex& titles);
 // The manual layout of the user settings.
 void BuildColumnVars(TImportLayout& layout);
+// The manual layout of `columns` columns (1..116) of these types (types[c - 1] for column c).
+void BuildColumnVars(int columns, const uint8_t* types, TImportLayout& layout);
 // With `inverted`, negates the factor of every current and charge variable.
 void ApplyCurrentConvention(bool inverted, TImportLayout& layout);
 

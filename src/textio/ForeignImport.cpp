@@ -618,6 +618,26 @@ int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool
     return 0;
 }
 
+bool TextHasFormatLayout(const std::string& fileName, int code, int32_t maxLines) {
+    TImportLayoutDefaults defaults;
+    if (!GetImportLayout(code, defaults)) return false;
+    const bool voltamaster = code == kFmtVoltamaster;
+    TImportLayout layout;
+    if (!defaults.AutoDetect) BuildColumnVars(defaults.Columns, defaults.Types.data(), layout);
+    std::unique_ptr<TTitleIndex> titles;
+    if (defaults.AutoDetect) titles = std::make_unique<TTitleIndex>();
+    int32_t number = 0;
+    for (const std::string& text : ReadForeignTextLines(fileName, 1, maxLines)) {
+        ++number;
+        TProtocolNumbers protocol;
+        if (ReadProtocolLine(text, protocol)) continue;
+        if (defaults.AutoDetect ? IsTitleLine(text, number, voltamaster, *titles)
+                                : ReadPointLine(text, defaults.Separator, layout, nullptr, false, 0))
+            return true;
+    }
+    return false;
+}
+
 char TitleLineSeparator(const std::string& line, char current) {
     // Blanks also stand inside titles ("Potential (V)"): they separate columns only when nothing else does.
     if (current != ' ' && line.find(current) != std::string::npos) return current;

@@ -73,6 +73,10 @@ struct TImportLayout;
 // it. Its line number; 0 (nothing changed) when there is none or the text cannot be opened.
 int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool voltamaster,
                              TImportLayout& layout, std::string& line);
+// Whether the text is laid out as the format `code` says, among its first `maxLines` lines: a title line
+// for a format that detects its columns, else a point line of the format's columns and separator. False
+// for a code without layout and for a text that cannot be read. Nothing is written or reported.
+bool TextHasFormatLayout(const std::string& fileName, int code, int32_t maxLines);
 // The column separator a title line uses: `current` when the line holds it (a blank only when the line
 // holds none of the others), else the first of ";", "," and TAB that it holds, else `current`.
 char TitleLineSeparator(const std::string& line, char current);

@@ -173,6 +173,19 @@ bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IA
     return true;
 }
 
+namespace {
+
+// The count typed in the edit, brought into the edit's range and shown so: a count typed below the
+// least (still being typed, the edit has not taken it) is the least.
+int TypedCountInRange(QSpinBox* edit) {
+    bool number = false;
+    const int typed = edit->cleanText().toInt(&number);
+    if (number) edit->setValue(std::clamp(typed, edit->minimum(), edit->maximum()));
+    return edit->value();
+}
+
+} // namespace
+
 TFourierToolPage::TFourierToolPage(TAnalysisSession& session, QWidget* parent)
     : TAnalysisPage(session, foundation::kToolFourier, parent) {
     Selection = AddSelectionBox("FOUR");
@@ -209,7 +222,8 @@ TFourierToolPage::TFourierToolPage(TAnalysisSession& session, QWidget* parent)
     nbRow->addWidget(new QLabel("Nb Points", this));
     neNbFreq_FOUR = new QSpinBox(this);
     neNbFreq_FOUR->setObjectName("neNbFreq_FOUR");
-    neNbFreq_FOUR->setRange(0, kDftMaxFrequencies);
+    neNbFreq_FOUR->setRange(kDftMinFrequencies, kDftMaxFrequencies);
+    neNbFreq_FOUR->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     neNbFreq_FOUR->setButtonSymbols(QAbstractSpinBox::NoButtons);
     nbRow->addWidget(neNbFreq_FOUR);
     Layout->addLayout(nbRow);
@@ -265,7 +279,7 @@ bool TFourierToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* g
     run.Params.Automatic = cbFreqAuto_FOUR->isChecked();
     run.Params.FreqMin = neFreqMin_FOUR->value();
     run.Params.FreqMax = neFreqMax_FOUR->value();
-    run.Params.NbFreq = neNbFreq_FOUR->value();
+    run.Params.NbFreq = TypedCountInRange(neNbFreq_FOUR);
     run.Automatic = autoCalc;
     run.Labels = &Selection;
     StoreSettings();

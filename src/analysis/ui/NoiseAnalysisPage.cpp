@@ -79,8 +79,10 @@ graphs::IAnalysisTrace* NoiseFileTrace(graphs::IAnalysisGraph* graph, const std:
 
 // Shows y against x of the file in the graph: a trace already there is reloaded (with every trace of the
 // file), else one is added. With a cycle number (not -1) the file's traces then show that cycle only.
+// With a model trace the trace takes its look: its Y axis and its line style.
 graphs::IAnalysisTrace* NoiseShowFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
-                                      const std::string& file, int x, int y, uint8_t y2, int32_t cycle) {
+                                      const std::string& file, int x, int y, uint8_t y2, int32_t cycle,
+                                      const graphs::IAnalysisTrace* model = nullptr) {
     if (!graph) return nullptr;
     graphs::IAnalysisTrace* shown = NoiseFileTrace(graph, file, y);
     if (shown) {
@@ -94,7 +96,16 @@ graphs::IAnalysisTrace* NoiseShowFile(graphs::IAnalysisTargets& targets, graphs:
         info.XVar = static_cast<uint16_t>(x);
         info.YVar = static_cast<uint16_t>(y);
         info.Y2Axis = y2;
+        if (model) info.Y2Axis = model->GetInfo().Y2Axis;
         shown = graph->AddTrace(header, rec, info, false, true);
+    }
+    if (shown && model) {
+        graphs::TTraceParams info = shown->GetInfo();
+        if (info.Y2Axis != model->GetInfo().Y2Axis) {
+            info.Y2Axis = model->GetInfo().Y2Axis;
+            shown->SetInfo(info);
+        }
+        shown->SetLineStyle(model->GetLineStyle());
     }
     ShowTraceCycle(graph, shown, cycle);
     return shown;
@@ -195,6 +206,7 @@ graphs::IAnalysisTrace* NoiseAnalysedTrace(const TNoiseLastFiles& last, graphs::
 struct TNoiseGraphs {
     graphs::IAnalysisGraph *Main = nullptr, *Psd = nullptr, *Res = nullptr;
     graphs::IAnalysisTrace* Other = nullptr;
+    std::string TracesFile; // the data file as its traces name it
 };
 
 // Trend traces of the signals left alone go, and the graphs of results not produced. A result graph of the
@@ -226,6 +238,7 @@ TNoiseGraphs NoisePrepareGraphs(TNoiseLastFiles& lastFiles, graphs::IAnalysisGra
     graphs::IAnalysisTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
     graphs::IAnalysisTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, plan.CurrentVar);
     g.Other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
+    g.TracesFile = trace->ModelTrace().DataFileName();
     NoiseSetGraphXVariable(g.Psd, datafiles::kVarFreq_Hz);
     for (graphs::IAnalysisGraph* shown : {g.Main, g.Psd, g.Res})
         if (shown) shown->ClearCursorsAndTools();
@@ -239,11 +252,13 @@ void NoiseShowBlockFiles(graphs::IAnalysisTargets& targets, TNoiseGraphs& g, con
     const int32_t cycle = plan.AllCycles ? block.Cycle : -1;
     const TNoiseResult& r = block.Result;
     if (block.FitWritten) {
+        // Each trend takes the look of the data trace it fits, on that trace's axis.
         if (r.EweDetrended)
             NoiseShowFile(targets, g.Main, plan.FitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0,
-                          cycle);
+                          cycle, NoiseSignalTrace(g.Main, g.TracesFile, false));
         if (r.IDetrended)
-            NoiseShowFile(targets, g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
+            NoiseShowFile(targets, g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle,
+                          NoiseSignalTrace(g.Main, g.TracesFile, true));
     }
     if (block.PsdWritten) {
         g.Psd = AddResultGraph(g.Main, g.Psd);

@@ -94,5 +94,38 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
         EXPECT_EQ(entry.Text.find("out of bounds"), std::string::npos) << entry.Text;
 }
 
+// File > "Load Settings..." asks for the file with the data-file dialog, titled "Select Data File", over
+// settings and raw files; Cancel changes nothing.
+TEST_F(AppTest, LoadSettingsAsksWithTheDataFileDialog) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(5);
+    const int techniques = browser.GetCurExperiment()->TechniqueCount();
+    struct TAsked final : platform::IFileChooserService {
+        std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest& request) override {
+            Requests.push_back(request);
+            return std::nullopt;
+        }
+        platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest& request) override {
+            Requests.push_back(request);
+            return {};
+        }
+        std::vector<platform::TOpenFileRequest> Requests;
+    } asked;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&asked);
+    QAction* load = MenuActionOfText(form, QStringLiteral("Load Settings..."));
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    Pump(20);
+    platform::PlatformServices().FileChoosers.Bind(before);
+    ASSERT_EQ(asked.Requests.size(), 1u);
+    EXPECT_EQ(asked.Requests[0].Title, "Select Data File");
+    EXPECT_EQ(asked.Requests[0].Filter, "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|");
+    EXPECT_EQ(browser.GetCurExperiment()->TechniqueCount(), techniques);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 } // namespace
 } // namespace lu::app::test

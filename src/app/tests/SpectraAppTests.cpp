@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +27,8 @@
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "analysis/ui/FilterToolPage.h"
+#include "analysis/ui/FourierToolPage.h"
+#include "analysis/ui/NoiseAnalysisPage.h"
 #include "analysis/tests/NoiseTestFile.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
@@ -465,6 +469,85 @@ TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Freq Max must be superior to Freq Min !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Harmonic analysis error");
+    frm->close();
+}
+
+// The Fourier tool's "Nb Points" is a count of at least 10: 3 typed in it is taken as 10, shown so, used by
+// the transform and kept in the settings.
+TEST_F(SpectraApp, FourierNbPointsIsACountOfAtLeastTen) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/wave.kxr", graphs::test::DataFileBytes({4, 6}, 64, 6, [](int var, int i) {
+                      return var == 4 ? i : 0.1 * std::sin(0.5 * i);
+                  }));
+    ASSERT_NE(ShowAgainst(Tmp.Root() + "data/wave.kxr", 4, 6), nullptr)
+        << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<analysis::TFourierToolPage*>(frm->Page(foundation::kToolFourier));
+    ASSERT_NE(page, nullptr);
+    if (page->cbFreqAuto_FOUR->isChecked()) page->cbFreqAuto_FOUR->click();
+    auto type = [](QAbstractSpinBox* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    type(page->neFreqMin_FOUR, "0.01");
+    type(page->neFreqMax_FOUR, "0.4");
+    type(page->neNbFreq_FOUR, "3");
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    foundation::TFileVarRec header;
+    foundation::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/wave_dft.kxp", header, rec));
+    EXPECT_EQ(header.NbPoints, 10);
+    EXPECT_EQ(page->neNbFreq_FOUR->text(), "10");
+    EXPECT_EQ(Program->AnalysisSession().Settings.Fourier.NbFreq, 10);
+    frm->close();
+}
+
+// Started from the current trace, the noise analysis draws each removed trend as the data trace it fits:
+// on that trace's axis, with its look.
+TEST_F(SpectraApp, NoiseTrendsTakeTheLookOfTheTraceTheyFit) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string noisy = Tmp.Root() + "data/trends.kxp";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, analysis::test::kNoiseRecordVars, {},
+                                                analysis::test::NoiseRecordColumns()));
+    graphs::TChartTrace* current = ShowAgainst(noisy, 4, 8);
+    ASSERT_NE(current, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(noisy);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA")->setCurrentIndex(1); // "Linear Fit"
+    Find<QComboBox>(frm, "cmboITimeDeriveCorr_ENA")->setCurrentIndex(1);
+    Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(0);
+    Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(0);
+    ASSERT_TRUE(current->ModelTrace().SelectDataRange(30, 44));
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* main = window->GetGraph(1);
+    const std::string fit = Tmp.Root() + "data/trends_ena_fit.kxp";
+    auto traceOf = [&](const std::string& file, int y) -> graphs::TChartTrace* {
+        for (int i = 0; i < main->TraceCount(); ++i) {
+            graphs::TChartTrace* t = main->Traces()->At(i);
+            if (t->ModelTrace().DataFileName() == file && t->GetInfo().YVar == y) return t;
+        }
+        return nullptr;
+    };
+    for (int y : {6, 8}) {
+        graphs::TChartTrace* data = traceOf(noisy, y);
+        graphs::TChartTrace* trend = traceOf(fit, y);
+        ASSERT_NE(data, nullptr) << y;
+        ASSERT_NE(trend, nullptr) << y;
+        EXPECT_EQ(trend->GetInfo().Y2Axis, data->GetInfo().Y2Axis) << y;
+        EXPECT_TRUE(trend->GetLineStyle() == data->GetLineStyle()) << y;
+    }
+    EXPECT_NE(traceOf(noisy, 6)->GetInfo().Y2Axis, traceOf(noisy, 8)->GetInfo().Y2Axis);
+    main->DataChart2D()->toPixmap(720, 420).save(QString::fromStdString(ShotPath("noise-trends.png")));
     frm->close();
 }
 

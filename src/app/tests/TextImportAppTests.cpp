@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
@@ -358,6 +359,91 @@ TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {
     };
     EXPECT_EQ(look("Chi files (*.TXT)|*.TXT"), "data.txt");
     EXPECT_EQ(look("GPES files (*.O?W))|*.O?W"), "run.o2w");
+}
+
+// A text that no format's layout reads (random bytes), loaded while the open dialog still shows the Chi
+// filter, leaves the format and the current convention as the user had them: the next CSV keeps the sign
+// of its currents and the options keep the user's convention. A text laid out as the filter's format
+// (a comma title line under the Chi filter) takes that format and its convention.
+TEST_F(AppTest, ATextOfNoKnownLayoutLeavesTheFormatAndTheConvention) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string noise = Tmp.Root() + "noise.txt", csv = Tmp.Root() + "cell.csv",
+                      chi = Tmp.Root() + "chi.txt";
+    {
+        std::mt19937 bytes(104);
+        std::string text(4096, '\0');
+        for (char& c : text)
+            c = static_cast<char>(bytes() & 0xFF);
+        std::ofstream(noise, std::ios::binary) << text;
+        const char* clean = "time/s,Ewe/V,I/mA\r\n0.5,0.10,0.39734\r\n1.0,0.20,-0.012500\r\n";
+        std::ofstream(csv, std::ios::binary) << clean;
+        std::ofstream(chi, std::ios::binary) << clean;
+    }
+    ASSERT_EQ(foundation::UserSettings().CurrentConv, 0);
+    TTextImportChooser chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    struct TSeen {
+        std::string Format;
+        bool Oxidation = false;
+    };
+    TSeen opened, afterNoise, afterImport, afterCsv;
+    std::string refused;
+    auto look = [](QDialog* win) {
+        return TSeen{WidgetText(win, "cFileFormat"),
+                     win->findChild<QRadioButton*>(QStringLiteral("rbEuropeanCurrentConv"))->isChecked()};
+    };
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!win) return ADD_FAILURE() << "no import window";
+        opened = look(win);
+        chooser.Answer.Files = {noise};
+        chooser.Answer.FilterIndex = 1; // "Chi files (*.TXT)", as the dialog opens
+        Click(win, "bLoad");
+        afterNoise = look(win);
+        Click(win, "bImport");
+        if (auto* list = win->findChild<QListWidget*>(QStringLiteral("lbImport")); list && list->count() > 0)
+            refused = list->item(0)->text().toStdString();
+        afterImport = look(win);
+        chooser.Answer.Files = {csv};
+        chooser.Answer.FilterIndex = 22; // text files
+        Click(win, "bLoad");
+        afterCsv = look(win);
+        Click(win, "bImport");
+        Click(win, "bClose");
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+
+    EXPECT_EQ(refused, "Do not find variables titles into " + noise + " !");
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{refused}));
+    for (const TSeen& seen : {afterNoise, afterImport, afterCsv}) {
+        EXPECT_NE(seen.Format, "Chi");
+        EXPECT_TRUE(seen.Oxidation);
+    }
+    EXPECT_EQ(afterNoise.Format, opened.Format);
+    EXPECT_EQ(foundation::UserSettings().CurrentConv, 0);
+    EXPECT_NE(foundation::UserSettings().FileFmtIndx, 0);
+    const auto values = ReadFileValues(Tmp.Root() + "cell.kxr", {datafiles::kVarI_mA});
+    ASSERT_EQ(values.at(datafiles::kVarI_mA).size(), 2u);
+    EXPECT_NEAR(values.at(datafiles::kVarI_mA)[0], 0.39734, 1e-6);
+    EXPECT_NEAR(values.at(datafiles::kVarI_mA)[1], -0.0125, 1e-6);
+
+    // The same lines under the Chi filter in a ".txt": laid out as Chi says, they take Chi.
+    TSeen chiSeen;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!win) return ADD_FAILURE() << "no import window";
+        chooser.Answer.Files = {chi};
+        chooser.Answer.FilterIndex = 1;
+        Click(win, "bLoad");
+        chiSeen = look(win);
+        win->reject();
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    EXPECT_EQ(chiSeen.Format, "Chi");
+    EXPECT_FALSE(chiSeen.Oxidation);
 }
 
 } // namespace

@@ -599,6 +599,16 @@ void TfMainForm::TimerSplashScreenTimer() {
     FStartupDone = true;
     mnuExit->setEnabled(true);
     UpdateTile();
+    if (OnlineCheckWaiting) {
+        // After this step has returned, start-up whole and the splash gone.
+        OnlineCheckWaiting = false;
+        QTimer::singleShot(0, this, [] {
+            foundation::GuardedVoid(kMainFormClass, kOnlineCompletionName,
+                                    {static_cast<int32_t>(foundation::MsgOnlineCheckDone)}, [] {
+                                        if (InternetManager()) InternetManager()->ThreadCompletion();
+                                    });
+        });
+    }
 }
 
 bool TfMainForm::FormCloseQuery() {
@@ -684,7 +694,11 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
         kMainFormClass, MainFormHandlerName(message.Msg), {static_cast<int32_t>(message.Msg)}, [&] {
             switch (message.Msg) {
             case foundation::MsgOnlineCheckDone:
-                if (InternetManager()) InternetManager()->ThreadCompletion();
+                // Its windows never open under the splash nor inside start-up's own steps.
+                if (!FStartupDone)
+                    OnlineCheckWaiting = true;
+                else if (InternetManager())
+                    InternetManager()->ThreadCompletion();
                 break;
             case foundation::MsgShowError:
                 foundation::DisplayErrMsg(message);

@@ -109,6 +109,9 @@ private:
     bool Closing = false;
     bool SplashTimerDone = false;
     bool FStartupDone = false;
+    // The start-up check answered before start-up had ended (while the splash faded out): its windows
+    // show once start-up has ended.
+    bool OnlineCheckWaiting = false;
     bool LibraryLoaded = false;
     bool FormShown = false;
     bool PopupFromTree = false; // the browser's menu is opening on the tree, not from the Add button

@@ -129,6 +129,8 @@ TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     layout->addWidget(WebBrowser1, 1);
     auto* open = new QPushButton(QStringLiteral("Open in browser"), this);
     open->setObjectName(QStringLiteral("btnOpenInBrowser"));
+    open->setEnabled(false); // until a page shows
+    btnOpenInBrowser = open;
     layout->addWidget(open);
     connect(open, &QPushButton::clicked, this, [this] {
         if (IsAcceptedWebUrl(Url))
@@ -166,9 +168,10 @@ void TfNewsLetter::SetSizeAndPlace(int height, int width) {
 
 void TfNewsLetter::PlaceAtCorner() {
     if (QScreen* screen = QApplication::primaryScreen()) {
+        // The frame as the window manager draws it, also before it has framed the window.
         const QRect area = screen->availableGeometry();
-        move(area.x() + area.width() - frameGeometry().width() - 2,
-             area.y() + area.height() - frameGeometry().height() - 2);
+        const QSize frame = size().grownBy(platform::WindowDecoration(this));
+        move(area.x() + area.width() - frame.width() - 2, area.y() + area.height() - frame.height() - 2);
     }
 }
 
@@ -184,6 +187,7 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
     foundation::GuardedVoid("TfNewsLetter", "ShowNewsletterPage", {}, [&] {
         SetSizeAndPlace(info.Height, info.Width);
         Url = info.Url;
+        btnOpenInBrowser->setEnabled(false); // until the page shows
         std::string body;
         auto* browser = static_cast<TNewsBrowser*>(WebBrowser1);
         browser->PageFolder.clear();
@@ -209,10 +213,12 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
         }
         pnlWaiting->hide();
         WebBrowser1->show();
+        btnOpenInBrowser->setEnabled(true);
     });
 }
 
 void TfNewsLetter::ShowFailure(const std::string& reason) {
+    btnOpenInBrowser->setEnabled(false);
     WebBrowser1->hide();
     pnlWaiting->setText(platform::FromWin1252(reason));
     pnlWaiting->show();
@@ -238,6 +244,12 @@ void TOnlineCheckWindows::OpenNewsletterWindow() {
 }
 
 void TOnlineCheckWindows::ShowNewsletterPage(const TNewsInfo& info) {
+    // A new window takes the page's size before it is shown: a window manager may not yet have framed a
+    // window resized just after it was shown, and keep the size it was shown with.
+    if (!Window) {
+        Window = new TfNewsLetter;
+        Window->SetSizeAndPlace(info.Height, info.Width);
+    }
     OpenNewsletterWindow();
     Window->ShowNewsletterPage(info);
 }

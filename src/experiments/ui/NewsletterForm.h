@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
 
@@ -47,6 +48,7 @@ private:
     void PlaceAtCorner();
     QTextBrowser* WebBrowser1 = nullptr;
     QLabel* pnlWaiting = nullptr;
+    QPushButton* btnOpenInBrowser = nullptr; // greyed while no page shows
     std::string Url;
 };
 

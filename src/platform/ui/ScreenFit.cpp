@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -45,13 +46,14 @@ void FitWindow(QWidget* window, bool move) {
     const QRect area = AvailableArea(window);
     if (area.isEmpty()) return;
     const QMargins decoration = WindowDecoration(window);
-    const QRect inner = window->geometry();
-    const QRect frame = inner.marginsAdded(decoration);
+    // A top-level window's position is its frame's, also before the window manager has framed it: the
+    // frame goes where the window was moved, the window itself below its title bar.
+    const QRect frame(window->pos(), window->size().grownBy(decoration));
     const QRect fitted = FittedFrame(frame, decoration, window->minimumSize(), area);
     if (fitted == frame) return;
-    const QRect client = fitted.marginsRemoved(decoration);
-    if (client.size() != inner.size()) window->resize(client.size());
-    if (move && client.topLeft() != inner.topLeft()) window->move(fitted.topLeft());
+    const QSize client = fitted.size().shrunkBy(decoration);
+    if (client != window->size()) window->resize(client);
+    if (move && fitted.topLeft() != frame.topLeft()) window->move(fitted.topLeft());
 }
 
 bool FittedKind(const QWidget* widget) {
@@ -163,6 +165,32 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid) 
     window->move(FrameNear(wanted, avoid, screen->availableGeometry()).topLeft());
 }
 
+void TScreenFit::FitToNewFrame(TSettling& settling) {
+    // A frame that changed, or a window still (or again) where the program put it; a window the user has
+    // moved meanwhile stays where the user puts it.
+    const QMargins known = KnownDecoration(settling.Window);
+    if (known.isNull()) return;
+    const bool ours = std::find(settling.Placed.begin(), settling.Placed.end(), settling.Window->pos()) !=
+                      settling.Placed.end();
+    if (known == settling.Fitted && !ours) return;
+    settling.Fitted = known;
+    FitWindow(settling.Window, settling.Window->testAttribute(Qt::WA_Moved));
+    settling.Placed.push_back(settling.Window->pos());
+}
+
+void TScreenFit::LookForFrame(QWidget* window, int looksLeft) {
+    QTimer::singleShot(kFrameLookMs, this, [this, shown = QPointer<QWidget>(window), looksLeft] {
+        const auto settling = std::find_if(Settling.begin(), Settling.end(),
+                                           [&](const TSettling& s) { return s.Window == shown; });
+        if (!shown || settling == Settling.end()) return;
+        FitToNewFrame(*settling);
+        if (looksLeft > 1)
+            LookForFrame(shown, looksLeft - 1);
+        else
+            Settling.erase(settling);
+    });
+}
+
 bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Paint &&
@@ -171,25 +199,34 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->isWindow() || !FittedKind(widget)) return QObject::eventFilter(watched, event);
-    const auto settling = std::find(Settling.begin(), Settling.end(), widget);
+    const auto settling = std::find_if(Settling.begin(), Settling.end(),
+                                       [&](const TSettling& s) { return s.Window == widget; });
     if (type == QEvent::Show) {
         // A window placed by the program is fitted where it is; one that places itself as it is shown (a
         // dialog centred over its window, a window the window manager places) keeps its place and is
         // only made smaller here.
         FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
-        if (settling == Settling.end()) Settling.emplace_back(widget);
+        if (settling == Settling.end()) {
+            Settling.push_back({widget, false, {}, {widget->pos()}});
+            LookForFrame(widget, kFrameLooks);
+        }
     } else if (settling != Settling.end()) {
         if (type == QEvent::Hide) {
             Settling.erase(settling);
-        } else if (!KnownDecoration(widget).isNull() || type == QEvent::Paint) {
-            // Framed (or drawn without a frame the window manager tells: the decoration expected then),
-            // a window the program has placed, also as it was shown, is fitted once more.
-            Settling.erase(settling);
+        } else if (!KnownDecoration(widget).isNull()) {
+            // Framed: a window the program has placed, also as it was shown, is fitted again with the
+            // frame the window manager has drawn (which may still grow while it builds it).
+            FitToNewFrame(*settling);
+        } else if (type == QEvent::Paint && !settling->Painted) {
+            // Drawn before the window manager tells its frame (or without one): fitted with the
+            // decoration expected, and again once the frame is known.
+            settling->Painted = true;
             FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
+            settling->Placed.push_back(widget->pos());
         }
     }
     Settling.erase(std::remove_if(Settling.begin(), Settling.end(),
-                                  [](const QPointer<QWidget>& w) { return w.isNull(); }),
+                                  [](const TSettling& s) { return s.Window.isNull(); }),
                    Settling.end());
     return QObject::eventFilter(watched, event);
 }

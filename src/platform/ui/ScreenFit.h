@@ -55,9 +55,9 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid);
 
 // Fits every top-level window as it is shown (dialogs, tool windows, the main window); menus, tool tips
 // and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
-// then and once more when the window manager has framed it; a window placed for it (a dialog centred
-// over its parent, a window the window manager places) keeps its place and is only made smaller.
-// Installed on the application by the program.
+// then, as it is first drawn, and again for a while after it is shown as the window manager frames it; a
+// window placed for it (a dialog centred over its parent, a window the window manager places) keeps its place
+// and is only made smaller. Installed on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -66,8 +66,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Windows shown, checked again once the window manager has framed them.
-    std::vector<QPointer<QWidget>> Settling;
+    // Looks every kFrameLookMs, `looksLeft` times, at the frame the window manager has drawn around the
+    // window (it may tell it, or let it grow, without the window moving) and fits the window to it.
+    void LookForFrame(QWidget* window, int looksLeft);
+    static constexpr int kFrameLookMs = 50;
+    static constexpr int kFrameLooks = 40;
+    // Windows shown, checked again once the window manager has framed them (and once drawn before).
+    struct TSettling {
+        QPointer<QWidget> Window;
+        bool Painted = false;
+        QMargins Fitted;            // the window manager's frame the window was last fitted to
+        std::vector<QPoint> Placed; // where the program has put the window
+    };
+    std::vector<TSettling> Settling;
+    // Fits the window again when the window manager's frame around it is known and not the one it was
+    // last fitted to.
+    static void FitToNewFrame(TSettling& settling);
 };
 
 } // namespace lu::platform

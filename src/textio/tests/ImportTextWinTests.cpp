@@ -148,7 +148,8 @@ TEST_F(ImportTextWinTest, LoadingShowsTheFileAndItsFirstLines) {
     EXPECT_EQ(scroll->minimum(), 1);
     EXPECT_EQ(scroll->maximum(), 95);
     EXPECT_FALSE(scroll->isHidden());
-    EXPECT_EQ(Child<QComboBox>(&win, "cFileFormat")->currentText().toStdString(), "Gamry");
+    // Lines of numbers show no Gamry title: the filter leaves the format the window showed.
+    EXPECT_EQ(Child<QComboBox>(&win, "cFileFormat")->currentText().toStdString(), "CView ZView");
     EXPECT_EQ(foundation::UserSettings().OpenDlgFilterIndx, 8);
     EXPECT_EQ(Child<QLabel>(&win, "lTextFileName")->text().toStdString(), "File : hundred.dta");
     EXPECT_EQ(Child<QLabel>(&win, "lLine1")->text().toStdString(), "1\t2");

@@ -458,8 +458,12 @@ void TImportTextWin::bLoadClick() {
         bImport->setEnabled(true);
         ProgressBar1->setValue(0);
         if (cbAutoDetect->isChecked()) lColumns->clear();
+        // The filter's format is taken only for a text laid out as it says: a text of another layout
+        // (or no text at all) leaves the format and the current convention as the user had them.
         const int entry = ImportFormatEntryOfFilter(answer.FilterIndex, FileName);
-        if (entry >= 0 && entry != cFileFormat->currentIndex()) {
+        if (entry >= 0 && entry != cFileFormat->currentIndex() &&
+            TextHasFormatLayout(FileName, ForeignFormatList[static_cast<size_t>(entry)].Code,
+                                kTitleSearchLines)) {
             cFileFormat->setCurrentIndex(entry);
             cFileFormatClick();
         }
