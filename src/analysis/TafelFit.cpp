@@ -64,6 +64,30 @@ bool TafelReadingAtRangeLimit(double currentMa, double rangeCode) {
     return std::fabs(currentMa) >= 1000.0 * range->Value * kTafelRangeLimitShare;
 }
 
+std::vector<bool> TafelHeldEndRuns(const std::vector<double>& currents) {
+    constexpr size_t kHeldRun = 3;
+    std::vector<bool> held(currents.size(), false);
+    double largest = 0;
+    for (double c : currents)
+        if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+    if (!(largest > 0)) return held;
+    const size_t n = currents.size();
+    // From one end (step +1 from the first reading, -1 from the last): the readings equal to the end's.
+    auto mark = [&](size_t end, bool forward) {
+        if (std::fabs(currents[end]) != largest) return;
+        size_t run = 0;
+        while (run < n && std::fabs(currents[forward ? run : n - 1 - run]) == largest)
+            ++run;
+        if (run < kHeldRun) return;
+        for (size_t k = 0; k < run; ++k)
+            held[forward ? k : n - 1 - k] = true;
+    };
+    if (n == 0) return held;
+    mark(0, true);
+    mark(n - 1, false);
+    return held;
+}
+
 int TafelRangeColumn(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec) {
     if (!catalogue::IsOwnTechnique(rec.ExpCode)) return 0;
     for (size_t k = 0; k < header.NbVar && k < header.VarIds.size(); ++k)
@@ -75,13 +99,18 @@ std::vector<bool> TafelPointsAtRangeLimit(datafiles::TFileVarRec& header, datafi
                                           int currentColumn, int rangeColumn,
                                           const graphs::TTraceValueDynArray& points) {
     std::vector<bool> atLimit(points.size(), false);
-    if (rangeColumn < 1 || currentColumn < 1) return atLimit;
+    if (currentColumn < 1) return atLimit;
+    std::vector<double> currents(points.size(), 0.0);
     for (size_t i = 0; i < points.size(); ++i) {
         double current = 0, range = 0;
-        if (datafiles::GetPointValue(points[i].DataIndex, currentColumn, header, rec, current) &&
-            datafiles::GetPointValue(points[i].DataIndex, rangeColumn, header, rec, range))
+        if (!datafiles::GetPointValue(points[i].DataIndex, currentColumn, header, rec, current)) continue;
+        currents[i] = current;
+        if (rangeColumn > 0 && datafiles::GetPointValue(points[i].DataIndex, rangeColumn, header, rec, range))
             atLimit[i] = TafelReadingAtRangeLimit(current, range);
     }
+    const std::vector<bool> runs = TafelHeldEndRuns(currents);
+    for (size_t i = 0; i < atLimit.size(); ++i)
+        atLimit[i] = atLimit[i] || runs[i];
     return atLimit;
 }
 
@@ -113,6 +142,12 @@ bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& r
         }
         samples.push_back(s);
     }
+    std::vector<double> currents(samples.size());
+    std::transform(samples.begin(), samples.end(), currents.begin(),
+                   [](const TTafelSample& s) { return s.I; });
+    const std::vector<bool> runs = TafelHeldEndRuns(currents);
+    for (size_t k = 0; k < samples.size(); ++k)
+        samples[k].AtRangeLimit = samples[k].AtRangeLimit || runs[k];
     return true;
 }
 

@@ -30,11 +30,16 @@ inline constexpr double kTafelNoChiSquare = 1e300;
 // current ranges) is no measurement: the instrument held the current at the range's limit wherever the
 // cell asked for more. False for a range without a full scale (automatic, booster, unknown).
 bool TafelReadingAtRangeLimit(double currentMa, double rangeCode);
+// For each reading (in the order of the curve), whether it belongs to a run of at least three equal |I| at
+// either end of the curve that no other reading exceeds: a branch's end held at a limit (a range or a
+// compliance the file does not record), whose readings are no measurement.
+std::vector<bool> TafelHeldEndRuns(const std::vector<double>& currents);
 // The column (1-based) of the current range each point records, 0 when the file records none or records
 // it in the numbering of the older techniques.
 int TafelRangeColumn(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
 // For each of the points (by their data index), whether its reading lies at the limit of its current
-// range; all false without a range column. A point that cannot be read counts as a measurement.
+// range, or lies in a held run at an end of the points (TafelHeldEndRuns). A point that cannot be read
+// counts as a measurement.
 std::vector<bool> TafelPointsAtRangeLimit(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
                                           int currentColumn, int rangeColumn,
                                           const graphs::TTraceValueDynArray& points);

@@ -179,7 +179,9 @@ bool DisplayParameter(const TTechniqueTables& tables, TSettingsOutput& out, int 
                     datafiles::WriteSettingsLine(out, line);
                     return false;
                 }
-                line += PadTo(cell, kParamColumnWidth);
+                // A value as wide as its column or wider keeps one blank before the next: glued to it,
+                // the two would read back as one.
+                line += cell.size() >= kParamColumnWidth ? cell + ' ' : PadTo(cell, kParamColumnWidth);
             }
             if (!datafiles::WriteSettingsLine(out, line)) return false;
         }

@@ -1,6 +1,7 @@
 #include "textio/ParamTextReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -99,6 +100,29 @@ double Duration(const std::string& text, std::initializer_list<double> weights) 
         pos = colon + 1;
     }
     return total;
+}
+
+// A duration text of this type: hours, minutes and seconds; hours and minutes; minutes and seconds.
+double DurationOf(const std::string& text, uint8_t type) {
+    switch (type) {
+    case ptype::DoubleHM:
+    case ptype::SingleHM:
+        return Duration(text, {3600.0, 60.0});
+    case ptype::DoubleMS:
+    case ptype::SingleMS:
+        return Duration(text, {60.0, 1.0});
+    default:
+        return Duration(text, {3600.0, 60.0, 1.0});
+    }
+}
+
+// The single nearest a date or time of day at or above it: a time written in whole seconds (cut, not
+// rounded) then writes the same second again, where the single below it would lose a second at each
+// reading.
+float AtOrAbove(double value) {
+    auto v = static_cast<float>(value);
+    if (std::isfinite(v) && static_cast<double>(v) < value) v = std::nextafter(v, HUGE_VALF);
+    return v;
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
@@ -248,7 +272,9 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         }
     case pkind::Control2Unit:
     case pkind::Control3Unit:
-        if (control == ctrltype::VS)
+        if (control == ctrltype::CS)
+            out = Unit(CurrentUnitIndex, text);
+        else if (control == ctrltype::VS)
             out = Unit(VoltageUnitIndex, text);
         else if (control == ctrltype::PEIS || control == ctrltype::GEIS)
             out = Unit(FrequencyUnitIndex, text);
@@ -265,8 +291,13 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         return true;
     case pkind::Control2Reference:
     case pkind::Control3Reference:
-        if (control != ctrltype::VS) return false;
-        out = StrToEVar(text);
+        // The words the description writes for the control type: a current scan's are those of a current.
+        if (control == ctrltype::CS)
+            out = StrToIVar(text);
+        else if (control == ctrltype::VS)
+            out = StrToEVar(text);
+        else
+            return false;
         return true;
     case pkind::LimitQuantity:
         out = StrToLimitVar(text);
@@ -336,29 +367,28 @@ void StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_
         datafiles::PutF64(field, v);
         return;
     }
+    // A duration the writer could not give ("pass": undefined) reads back as undefined.
     case ptype::DoubleHMS:
-        datafiles::PutF64(field, Duration(text, {3600.0, 60.0, 1.0}));
-        return;
-    case ptype::SingleHMS:
-        datafiles::PutF32(field, static_cast<float>(Duration(text, {3600.0, 60.0, 1.0})));
-        return;
     case ptype::DoubleHM:
-        datafiles::PutF64(field, Duration(text, {3600.0, 60.0}));
+    case ptype::DoubleMS: {
+        double v = DurationOf(text, type);
+        if (text == "pass") foundation::SetDoubleUndefined(v);
+        datafiles::PutF64(field, v);
         return;
+    }
+    case ptype::SingleHMS:
     case ptype::SingleHM:
-        datafiles::PutF32(field, static_cast<float>(Duration(text, {3600.0, 60.0})));
+    case ptype::SingleMS: {
+        auto v = static_cast<float>(DurationOf(text, type));
+        if (text == "pass") foundation::SetUndefined(v);
+        datafiles::PutF32(field, v);
         return;
-    case ptype::DoubleMS:
-        datafiles::PutF64(field, Duration(text, {60.0, 1.0}));
-        return;
-    case ptype::SingleMS:
-        datafiles::PutF32(field, static_cast<float>(Duration(text, {60.0, 1.0})));
-        return;
+    }
     case ptype::SingleDate:
-        datafiles::PutF32(field, static_cast<float>(foundation::SafeStrToDate(text)));
+        datafiles::PutF32(field, AtOrAbove(foundation::SafeStrToDate(text)));
         return;
     case ptype::SingleTime:
-        datafiles::PutF32(field, static_cast<float>(foundation::SafeStrToTime(text)));
+        datafiles::PutF32(field, AtOrAbove(foundation::SafeStrToTime(text)));
         return;
     default: {
         char message[160];
@@ -371,10 +401,13 @@ void StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_
     }
 }
 
-// Texts of kinds 32, 56 and 57 that go on with the next run ("Rising Edge", "C / N", "> 0"), and the
-// number of a detector filter, whose unit follows it ("400 kHz": the number alone would read as 36 kHz).
+// Texts of kinds 32, 50, 56 and 57 that go on with the next run ("Rising Edge", "Goto sequence", "C / N",
+// "> 0"), and the number of a detector filter, whose unit follows it ("400 kHz": the number alone would read
+// as 36 kHz).
 bool JoinsNext(uint8_t kind, const std::string& text) {
     switch (kind) {
+    case pkind::NextAction:
+        return EqualsNoCase(text, "Next") || EqualsNoCase(text, "Goto");
     case pkind::TriggerEdge:
         return EqualsNoCase(text, "Rising") || EqualsNoCase(text, "Falling");
     case pkind::ChargeMode:
@@ -518,7 +551,8 @@ int CountLineValues(const std::string& line, const std::string& label,
     size_t pos = label.size(), start = 0;
     while (pos < line.size()) {
         bool empty = false;
-        const size_t limit = start + kColumn;
+        // A value that ran past its column is followed by one blank at most.
+        const size_t limit = std::max(start + kColumn, pos);
         pos = ValueStart(line, pos, limit, empty);
         start = empty ? limit : pos;
         if (empty) {
@@ -547,7 +581,7 @@ bool GetParamFromLine(const std::string& line, const std::string& label, int p, 
     int s = 0;
     for (; s < block.NbSweep && pos < line.size(); ++s) {
         bool empty = false;
-        const size_t limit = start + kColumn;
+        const size_t limit = std::max(start + kColumn, pos); // as in CountLineValues
         pos = ValueStart(line, pos, limit, empty);
         start = empty ? limit : pos;
         if (empty) {

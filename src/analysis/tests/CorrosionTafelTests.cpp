@@ -486,105 +486,116 @@ TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolutionAndDroppedReadings) {
 // (24 cathodic and 58 anodic points): the automatic ranges, the construction and Minimize leave the held
 // readings out: Minimize finds the curve's values (exact currents, to 0.1 %), the construction the lines of
 // numpy's least squares through the measured points of its ranges (tafel_held_reference.py). Read as
-// measurements, the held readings gave Icorr +45 % by Minimize, +152 % by the lines.
+// measurements, the held readings gave Icorr +45 % by Minimize, +152 % by the lines. A file without the range
+// column (an import, an older layout) gives the same: the runs of equal |I| at the curve's ends are the held
+// readings.
 TEST(TafelFit, ReadingsHeldAtTheRangeLimitAreNoMeasurements) {
-    constexpr double kEcorr = -200, kIcorr = 2, kBa = 80, kBc = 120;
-    constexpr int kRange100uA = 6;
-    const TTafelCodeTables tables;
-    lu::test::TTempProgramFolder folder;
-    std::vector<double> e, i, range;
-    int held = 0;
-    for (int k = 0; k <= 250; ++k) {
-        const double mv = -450 + 2.0 * k, eta = mv - kEcorr;
-        const double ua = kIcorr * (std::pow(10, eta / kBa) - std::pow(10, -eta / kBc));
-        held += std::fabs(ua) >= 100;
-        e.push_back(mv / 1000);
-        i.push_back(std::clamp(ua, -100.0, 100.0) / 1000); // mA
-        range.push_back(kRange100uA);
+    for (const bool withRange : {true, false}) {
+        SCOPED_TRACE(withRange ? "range column" : "no range column");
+        constexpr double kEcorr = -200, kIcorr = 2, kBa = 80, kBc = 120;
+        constexpr int kRange100uA = 6;
+        const TTafelCodeTables tables;
+        lu::test::TTempProgramFolder folder;
+        std::vector<double> e, i, range;
+        int held = 0;
+        for (int k = 0; k <= 250; ++k) {
+            const double mv = -450 + 2.0 * k, eta = mv - kEcorr;
+            const double ua = kIcorr * (std::pow(10, eta / kBa) - std::pow(10, -eta / kBc));
+            held += std::fabs(ua) >= 100;
+            e.push_back(mv / 1000);
+            i.push_back(std::clamp(ua, -100.0, 100.0) / 1000); // mA
+            range.push_back(kRange100uA);
+        }
+        ASSERT_EQ(held, 82);
+        const std::string file = folder.Root() + "held.kxr";
+        std::vector<int> ids = {lu::datafiles::kVarEwe_V, lu::datafiles::kVarI_mA, lu::datafiles::kVarIRange};
+        std::vector<std::vector<double>> columns = {e, i, range};
+        if (!withRange) {
+            ids.pop_back();
+            columns.pop_back();
+        }
+        ASSERT_TRUE(WriteResultFileWithCell(file, ids, columns, lu::datafiles::TCellCharacteristics{},
+                                            lu::catalogue::expcode::LP));
+        lu::datafiles::TFileVarRec header;
+        lu::datafiles::TDataFileRec rec;
+        ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+        const int rangeColumn = withRange ? 3 : 0;
+        ASSERT_EQ(TafelRangeColumn(header, rec), rangeColumn);
+        lu::datafiles::TDataFileRec older = rec;
+        older.ExpCode = lu::catalogue::expcode::OldLP;
+        EXPECT_EQ(TafelRangeColumn(header, older), 0) << "the older techniques number their ranges otherwise";
+
+        lu::graphs::TTraceValueDynArray points;
+        for (size_t k = 0; k < e.size(); ++k)
+            points.push_back(
+                {e[k], std::log10(std::fabs(i[k])), static_cast<int32_t>(k), static_cast<int32_t>(k)});
+        const std::vector<bool> atLimit = TafelPointsAtRangeLimit(header, rec, 2, rangeColumn, points);
+        ASSERT_EQ(std::count(atLimit.begin(), atLimit.end(), true), held);
+        int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+        std::string message;
+        ASSERT_TRUE(FindTafelRanges(points, true, 1, f1, l1, f2, l2, message, atLimit)) << message;
+        for (int32_t k : {f1, l1, f2, l2})
+            EXPECT_FALSE(atLimit[static_cast<size_t>(k)]) << k;
+        // Cathodic from -400 mV (200 mV below the minimum) to -280 mV, anodic from -120 mV to -66 mV (the
+        // last measurement).
+        EXPECT_EQ(f1, 25);
+        EXPECT_EQ(l1, 86);
+        EXPECT_EQ(f2, 164);
+        EXPECT_EQ(l2, 192);
+
+        // The construction on the ranges found, and on two ranges reaching the ends of the curve: the held
+        // readings leave them.
+        TTafelRangesInput in;
+        in.Header = header;
+        in.Record = rec;
+        in.EweColumn = 1;
+        in.CurrentColumn = 2;
+        in.ModeColumn = -1;
+        in.RangeColumn = rangeColumn;
+        in.Range1.assign(points.begin() + f1, points.begin() + l1 + 1);
+        in.Range2.assign(points.begin() + f2, points.begin() + l2 + 1);
+        const TTafelRangesFit found = FitTafelRanges(in);
+        ASSERT_TRUE(found.Done);
+        EXPECT_NEAR(found.Ecorr, -199.5106906055249, 1e-6);
+        EXPECT_NEAR(found.Icorr, 1.9359291551902593, 1e-8);
+        EXPECT_NEAR(found.Ba, 79.00613916445843, 1e-6);
+        EXPECT_NEAR(found.Bc, 119.15528630840154, 1e-6);
+        in.Range1.assign(points.begin(), points.begin() + l1 + 1);
+        in.Range2.assign(points.begin() + f2, points.end());
+        const TTafelRangesFit wide = FitTafelRanges(in);
+        ASSERT_TRUE(wide.Done);
+        EXPECT_EQ(in.Range1.front().DataIndex, 24) << "the held readings left the range";
+        EXPECT_EQ(in.Range2.back().DataIndex, 192);
+        EXPECT_EQ(in.Range1.size() + in.Range2.size(), 251u - 82u - (164u - 87u));
+        EXPECT_NEAR(wide.Ecorr, -199.50257682947537, 1e-6);
+        EXPECT_NEAR(wide.Icorr, 1.936387000401544, 1e-8);
+        EXPECT_NEAR(wide.Bc, 119.1756390718019, 1e-6);
+
+        // Minimize over the whole file.
+        lu::test::TScriptedMessageBoxes boxes;
+        TTafelMinimizeInput run;
+        run.Header = header;
+        run.Record = rec;
+        run.EweColumn = 1;
+        run.CurrentColumn = 2;
+        run.ModeColumn = -1;
+        run.RangeColumn = rangeColumn;
+        run.FileName = file;
+        run.First = 0;
+        run.Last = 250;
+        run.Start = {-180, 4, 60, 150};
+        run.Selection = {true, true, true, true};
+        run.Ftol = 1e-20;
+        run.MaxEvaluations = 1000;
+        TTafelQuestions questions;
+        TTafelMinimizeRun result;
+        ASSERT_TRUE(MinimizeTafelRange(run, questions, result));
+        EXPECT_TRUE(boxes.Shown().empty());
+        EXPECT_NEAR(result.Result.Ecorr, kEcorr, 0.2);
+        EXPECT_NEAR(result.Result.Icorr, kIcorr, 1e-3 * kIcorr);
+        EXPECT_NEAR(result.Result.Ba, kBa, 1e-3 * kBa);
+        EXPECT_NEAR(result.Result.Bc, kBc, 1e-3 * kBc);
     }
-    ASSERT_EQ(held, 82);
-    const std::string file = folder.Root() + "held.kxr";
-    ASSERT_TRUE(WriteResultFileWithCell(
-        file, {lu::datafiles::kVarEwe_V, lu::datafiles::kVarI_mA, lu::datafiles::kVarIRange}, {e, i, range},
-        lu::datafiles::TCellCharacteristics{}, lu::catalogue::expcode::LP));
-    lu::datafiles::TFileVarRec header;
-    lu::datafiles::TDataFileRec rec;
-    ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
-    ASSERT_EQ(TafelRangeColumn(header, rec), 3);
-    lu::datafiles::TDataFileRec older = rec;
-    older.ExpCode = lu::catalogue::expcode::OldLP;
-    EXPECT_EQ(TafelRangeColumn(header, older), 0) << "the older techniques number their ranges otherwise";
-
-    lu::graphs::TTraceValueDynArray points;
-    for (size_t k = 0; k < e.size(); ++k)
-        points.push_back(
-            {e[k], std::log10(std::fabs(i[k])), static_cast<int32_t>(k), static_cast<int32_t>(k)});
-    const std::vector<bool> atLimit = TafelPointsAtRangeLimit(header, rec, 2, 3, points);
-    ASSERT_EQ(std::count(atLimit.begin(), atLimit.end(), true), held);
-    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
-    std::string message;
-    ASSERT_TRUE(FindTafelRanges(points, true, 1, f1, l1, f2, l2, message, atLimit)) << message;
-    for (int32_t k : {f1, l1, f2, l2})
-        EXPECT_FALSE(atLimit[static_cast<size_t>(k)]) << k;
-    // Cathodic from -400 mV (200 mV below the minimum) to -280 mV, anodic from -120 mV to -66 mV (the
-    // last measurement).
-    EXPECT_EQ(f1, 25);
-    EXPECT_EQ(l1, 86);
-    EXPECT_EQ(f2, 164);
-    EXPECT_EQ(l2, 192);
-
-    // The construction on the ranges found, and on two ranges reaching the ends of the curve: the held
-    // readings leave them.
-    TTafelRangesInput in;
-    in.Header = header;
-    in.Record = rec;
-    in.EweColumn = 1;
-    in.CurrentColumn = 2;
-    in.ModeColumn = -1;
-    in.RangeColumn = 3;
-    in.Range1.assign(points.begin() + f1, points.begin() + l1 + 1);
-    in.Range2.assign(points.begin() + f2, points.begin() + l2 + 1);
-    const TTafelRangesFit found = FitTafelRanges(in);
-    ASSERT_TRUE(found.Done);
-    EXPECT_NEAR(found.Ecorr, -199.5106906055249, 1e-6);
-    EXPECT_NEAR(found.Icorr, 1.9359291551902593, 1e-8);
-    EXPECT_NEAR(found.Ba, 79.00613916445843, 1e-6);
-    EXPECT_NEAR(found.Bc, 119.15528630840154, 1e-6);
-    in.Range1.assign(points.begin(), points.begin() + l1 + 1);
-    in.Range2.assign(points.begin() + f2, points.end());
-    const TTafelRangesFit wide = FitTafelRanges(in);
-    ASSERT_TRUE(wide.Done);
-    EXPECT_EQ(in.Range1.front().DataIndex, 24) << "the held readings left the range";
-    EXPECT_EQ(in.Range2.back().DataIndex, 192);
-    EXPECT_EQ(in.Range1.size() + in.Range2.size(), 251u - 82u - (164u - 87u));
-    EXPECT_NEAR(wide.Ecorr, -199.50257682947537, 1e-6);
-    EXPECT_NEAR(wide.Icorr, 1.936387000401544, 1e-8);
-    EXPECT_NEAR(wide.Bc, 119.1756390718019, 1e-6);
-
-    // Minimize over the whole file.
-    lu::test::TScriptedMessageBoxes boxes;
-    TTafelMinimizeInput run;
-    run.Header = header;
-    run.Record = rec;
-    run.EweColumn = 1;
-    run.CurrentColumn = 2;
-    run.ModeColumn = -1;
-    run.RangeColumn = 3;
-    run.FileName = file;
-    run.First = 0;
-    run.Last = 250;
-    run.Start = {-180, 4, 60, 150};
-    run.Selection = {true, true, true, true};
-    run.Ftol = 1e-20;
-    run.MaxEvaluations = 1000;
-    TTafelQuestions questions;
-    TTafelMinimizeRun result;
-    ASSERT_TRUE(MinimizeTafelRange(run, questions, result));
-    EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_NEAR(result.Result.Ecorr, kEcorr, 0.2);
-    EXPECT_NEAR(result.Result.Icorr, kIcorr, 1e-3 * kIcorr);
-    EXPECT_NEAR(result.Result.Ba, kBa, 1e-3 * kBa);
-    EXPECT_NEAR(result.Result.Bc, kBc, 1e-3 * kBc);
 }
 
 TEST(TafelFit, AReadingIsAtItsRangeLimitAtTheFullScaleOfItsRange) {
@@ -615,5 +626,22 @@ TEST(TafelFit, TheDataSpanOfTwoRangesTakesEveryEndFromPointZeroOn) {
         TafelDataSpan(c.A, c.B, c.C, c.D, first, last);
         EXPECT_EQ(first, c.First) << c.A << " " << c.B << " " << c.C << " " << c.D;
         EXPECT_EQ(last, c.Last) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    }
+}
+
+// A run of equal |I| at an end is held only when it is three readings or more and the largest of the
+// curve: two equal readings, a run below a larger reading and a run of zeros are readings.
+TEST(TafelFit, AHeldRunIsThreeEqualLargestReadingsAtAnEnd) {
+    struct TCase {
+        std::vector<double> Currents;
+        std::vector<bool> Held;
+    };
+    for (const TCase& c :
+         {TCase{{-0.1, -0.1, -0.1, -0.05, 0.001, 0.05, 0.1, 0.1, 0.1, 0.1},
+                {true, true, true, false, false, false, true, true, true, true}},
+          TCase{{-0.1, -0.1, -0.05, 0.001, 0.05, 0.08}, {false, false, false, false, false, false}},
+          TCase{{-0.05, -0.05, -0.05, 0.001, 0.08}, {false, false, false, false, false}},
+          TCase{{0, 0, 0, 0}, {false, false, false, false}}, TCase{{}, {}}}) {
+        EXPECT_EQ(TafelHeldEndRuns(c.Currents), c.Held) << ::testing::PrintToString(c.Currents);
     }
 }

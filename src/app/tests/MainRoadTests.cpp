@@ -57,6 +57,7 @@ using lu::test::TOneSaveAnswer;
 using lu::test::TypeDuration;
 
 constexpr int32_t kOcv = 100;
+constexpr int32_t kCa = 101;
 constexpr int32_t kCv = 103;
 constexpr int32_t kTriggerOut = 151;
 
@@ -277,6 +278,39 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     EXPECT_TRUE(std::any_of(batchTexts.begin(), batchTexts.end(), [](const std::string& t) {
         return t.find("Recording every 0.1 mV at 5000 mV/s") != std::string::npos;
     })) << ::testing::PrintToString(batchTexts);
+    Experiment().CloseConnection();
+}
+
+// A CA asked to record every 10 us (typed in its form as a user does), more often than the 25 us time base
+// its run loads, is refused at Run with the interval it needs, instead of recording every 25 us without a
+// word.
+TEST_F(MainRoad, ACaRecordingByTimeFasterThanItsTimeBaseIsRefusedAtRun) {
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kCa});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    auto* dt = InShownForm<foundation::TNumEdit>("ne_RecordEveryDT");
+    ASSERT_NE(dt, nullptr);
+    QTest::mouseClick(dt, Qt::LeftButton, {}, QPoint(4, dt->height() / 2));
+    ASSERT_NE(dt->Editor(), nullptr);
+    dt->Editor()->selectAll();
+    QTest::keyClicks(dt->Editor(), "0.00001");
+    QTest::keyClick(dt->Editor(), Qt::Key_Return);
+    Boxes.AllowUnscripted();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/fast.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    EXPECT_FALSE(Experiment().IsRunning());
+    const auto texts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("Recording every 10 us asks for a point more often than the time base of 25 us: the "
+                      "recording interval must be >= 2.5e-05 s") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
     Experiment().CloseConnection();
 }
 

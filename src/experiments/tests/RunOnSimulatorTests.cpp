@@ -891,6 +891,11 @@ TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
     auto e = Connected("127.0.0.12", {1});
     for (const int32_t id : ids)
         ASSERT_TRUE(e->AddTechnique(id)) << id;
+    // CV linear's standard form records every 50 ms: its 1 ms default is faster than its 20 ms time base.
+    techniques::TTechnique& standard = *e->Techniques().GetItem(3);
+    ASSERT_EQ(standard.GetTechID(), 168);
+    ASSERT_TRUE(standard.FileParams->SetValue(
+        catalogue::TechniqueTables().OwnSlot(standard.GetExpCode(), "dt (s)"), 0.05));
     Run(*e, Tmp.Root() + "fast/run.kxr", 5.0);
     ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;

@@ -1,5 +1,7 @@
 #include "techniques/model/Technique.h"
 
+#include <algorithm>
+
 #include "foundation/LuException.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
@@ -204,6 +206,11 @@ bool TTechnique::IsValuesValid(int32_t techNo, std::string& report) {
             else
                 failures.push_back(msg.substr(0, 255));
         }
+        // A scan whose recording by potential was refused already names the interval it needs.
+        const bool told = std::any_of(failures.begin(), failures.end(), [](const std::string& f) {
+            return f.rfind("Recording every", 0) == 0;
+        });
+        if (std::string msg; !told && !TestRecordPeriods(msg)) failures.push_back(msg.substr(0, 255));
         if (failures.empty()) return !silent;
         report = header;
         for (const auto& f : failures)

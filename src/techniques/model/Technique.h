@@ -117,6 +117,10 @@ public:
     bool TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
     bool TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
     bool TestIRCompMode(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    // Every technique that records by time: a recording interval of the kernel sets ("Record_every_dT",
+    // "Record_every_dTr") shorter than the time base the run loads is refused, since the instrument
+    // records at most one point per time base and would record slower than asked without a word.
+    bool TestRecordPeriods(std::string& msg);
 
     // The short name of the technique's TechID ("<none>" when it has none).
     std::string ShortName() const;

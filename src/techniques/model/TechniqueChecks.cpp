@@ -307,6 +307,49 @@ bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::s
         return false;
     });
 }
+bool TTechnique::TestRecordPeriods(std::string& msg) {
+    return Guarded<bool>(kTechniqueChecksClass, "TestRecordPeriods", {}, false, [&] {
+        if (!DeviceComm || !DeviceComm->IsConnected() || !KernelParams) return true;
+        if (!PCToKernel()) return true;
+        // The shortest interval asked and the time base it runs on, over both kernel sets.
+        double period = 0, base = 0;
+        auto scan = [&](const TKernelParameters* set,
+                        std::initializer_list<const TParamsHeaderIdx*> headers) {
+            if (!set) return;
+            double tb = 0;
+            for (const TParamsHeaderIdx* h : headers) {
+                const int32_t i = (*h)[TParamsHeaderIdx::tb];
+                const double t = set->IsIndexValid(i, 0) ? VarToDouble(set->GetValue(i, 0)) : 0.0;
+                if (t > 0 && (tb == 0 || t < tb)) tb = t;
+            }
+            if (!(tb > 0)) tb = set->TimeBase();
+            if (!(tb > 0)) return;
+            for (const char* name : {"Record_every_dT", "Record_every_dTr"}) {
+                const int32_t i = set->IndexOf(name);
+                if (i < 0) continue;
+                const int32_t steps = set->IsPerStep(i) ? std::max(set->GetNbSteps(), 1) : 1;
+                for (int32_t k = 0; k < steps; ++k) {
+                    if (!set->IsIndexValid(i, k)) continue;
+                    const double p = VarToDouble(set->GetValue(i, k));
+                    if (p > 0 && p < tb * (1 - 1e-6) && (period == 0 || p / tb < period / base)) {
+                        period = p;
+                        base = tb;
+                    }
+                }
+            }
+        };
+        scan(KernelParams.get(), {&HeaderIdx, &HeaderIdx2});
+        scan(KernelParams2.get(), {&HeaderIdxSlv});
+        if (period == 0) return true;
+        char text[kMsgCapacity + 1];
+        std::snprintf(text, sizeof text,
+                      "Recording every %g us asks for a point more often than the time base of %g us: the "
+                      "recording interval must be >= %g s",
+                      period * 1e6, base * 1e6, base);
+        msg = text;
+        return false;
+    });
+}
 bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
     return true;
 }

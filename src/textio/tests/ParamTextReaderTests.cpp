@@ -2,11 +2,16 @@
 // of older label sets converted to the current layout, and hand-made lines for the column rule.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/ParamValueTexts.h"
 #include "datafiles/Services.h"
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
@@ -18,6 +23,7 @@
 #include "techniques/history/LayoutEngine.h"
 #include "textio/ParamTable.h"
 #include "textio/ParamTextReader.h"
+#include "ondlib_codes.h"
 
 using namespace lu;
 using namespace lu::textio;
@@ -52,6 +58,7 @@ protected:
     std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
     lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
+        instruments::InitialiseInstrumentCatalogue(); // the range names, as the program has them
         foundation::SetDecimalSeparator('.');
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
@@ -127,7 +134,9 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
             }
         }
         const std::string text = TableText(T, kReaderCvCode, block);
-        EXPECT_NE(text.find(instruments::CurrentRangeName(5)), std::string::npos);
+        // The range (byte 0: the first name) is written by its name.
+        ASSERT_FALSE(instruments::CurrentRangeName(1).empty());
+        EXPECT_NE(text.find(instruments::CurrentRangeName(1)), std::string::npos);
         OpenTable(text + "after the table\r\n");
         TParamBlock read;
         ASSERT_TRUE(ReadTechniqueParamsText(T, Source, kReaderCvCode, read, true, true, Instrument, Extras));
@@ -471,4 +480,227 @@ TEST_F(ParamTextReaderTest, EveryTechniquesTableReadsBackToTheSameText) {
         CloseTextLineSource(Source);
         EXPECT_EQ(TableText(T, code, read), text);
     }
+}
+
+namespace {
+
+// The selector a byte of this kind is written by (control type, limit or recording quantity): its kind
+// and the number of its words; {0, 1} for a byte that depends on none.
+std::pair<uint8_t, int> SweepSelectorOf(uint8_t kind) {
+    switch (kind) {
+    case cat::pkind::Control1Unit:
+    case cat::pkind::Control2Unit:
+    case cat::pkind::Control3Unit:
+    case cat::pkind::Control1Reference:
+    case cat::pkind::Control2Reference:
+    case cat::pkind::Control3Reference:
+        return {cat::pkind::ControlType, 13};
+    case cat::pkind::LimitUnit:
+        return {cat::pkind::LimitQuantity, 10};
+    case cat::pkind::RecordUnit:
+        return {cat::pkind::RecordQuantity, 6};
+    default:
+        return {0, 1};
+    }
+}
+
+// The byte values tried: every range of the instrument for a range, else 0 to 40 (beyond every
+// vocabulary) and a few large ones.
+std::vector<uint8_t> SweepByteValues(uint8_t kind, const instruments::TIRangeSet& ranges) {
+    std::vector<uint8_t> values;
+    if (kind == cat::pkind::IRange) {
+        // A range without a name cannot be written: its cell stays empty.
+        for (int r = 1; r <= instruments::kCurrentRangeNameCount; ++r)
+            if (ranges.test(static_cast<size_t>(r)) && !instruments::CurrentRangeName(r).empty())
+                values.push_back(static_cast<uint8_t>(r - 1));
+        return values;
+    }
+    for (int v = 0; v <= 40; ++v)
+        values.push_back(static_cast<uint8_t>(v));
+    for (int v : {64, 100, 127, 128, 200, 254, 255})
+        values.push_back(static_cast<uint8_t>(v));
+    return values;
+}
+
+// The index of the nearest byte of `kind` before p; -1 for none.
+int SweepSelectorSlot(const cat::TTechniqueTables& T, int code, int p, uint8_t kind) {
+    for (int j = p - 1; j >= 0; --j)
+        if (T.PARAM_TYPE_FILE[code][j] == cat::ptype::Byte && T.PARAM_KIND[code][j] == kind) return j;
+    return -1;
+}
+
+TParamBlock SweepBlock(const cat::TTechniqueTables& T, int code, int sweeps) {
+    TParamBlock block;
+    block.NbSweep = static_cast<uint16_t>(sweeps);
+    block.NbParam = T.NB_PARAM_GRID[code];
+    block.BufSize = cat::AllocParamBuffer(block.pBuf, code, sweeps, T.PARAM_TYPE_FILE, block.NbParam);
+    std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
+    return block;
+}
+
+uint8_t* SweepField(const cat::TTechniqueTables& T, int code, TParamBlock& block, int s, int p) {
+    const int sweep = cat::StepSize(code, block.NbParam, T.PARAM_TYPE_FILE);
+    return block.pBuf.data() + s * sweep + cat::StepSize(code, p, T.PARAM_TYPE_FILE);
+}
+
+} // namespace
+
+// Every byte of every technique's table, with every value of its vocabulary under every control type,
+// limit quantity and recording quantity that governs its words, is written and read back: the text
+// reads back into the same byte (the first value of each word) and prints the same.
+TEST_F(ParamTextReaderTest, EveryByteValueOfEveryTechniqueReadsBackAsWritten) {
+    Instrument.ModelCode = ondlib::model::XLQ2;
+    Instrument.ModelKnown = true;
+    const instruments::TIRangeSet ranges = TableIRangeSet(Instrument);
+    int fields = 0, values = 0;
+    std::set<std::string> differences;
+    for (int code = 1; code <= cat::kMaxExpCode; ++code) {
+        for (int p = 0; p < T.NB_PARAM_GRID[code]; ++p) {
+            const uint8_t type = T.PARAM_TYPE_FILE[code][p];
+            if (type != cat::ptype::Byte && type != cat::ptype::Selection && type != cat::ptype::ModeByte &&
+                type != cat::ptype::CheckBox)
+                continue;
+            const uint8_t kind = type == cat::ptype::Byte ? T.PARAM_KIND[code][p] : uint8_t{0};
+            const auto [selectorKind, selectorCount] = SweepSelectorOf(kind);
+            const int selector = selectorKind ? SweepSelectorSlot(T, code, p, selectorKind) : -1;
+            const std::vector<uint8_t> tried = SweepByteValues(kind, ranges);
+            ASSERT_FALSE(tried.empty()) << code << " " << p;
+            ++fields;
+            for (int c = 0; c < (selector >= 0 ? selectorCount : 1); ++c) {
+                TParamBlock block = SweepBlock(T, code, static_cast<int>(tried.size()));
+                for (size_t s = 0; s < tried.size(); ++s) {
+                    *SweepField(T, code, block, static_cast<int>(s), p) = tried[s];
+                    if (selector >= 0)
+                        *SweepField(T, code, block, static_cast<int>(s), selector) = static_cast<uint8_t>(c);
+                }
+                const std::string text = TableText(T, code, block);
+                OpenTable(text);
+                TParamBlock read;
+                const bool ok =
+                    ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras);
+                CloseTextLineSource(Source);
+                // The values that write each word (a word outside the vocabulary falls back on another's).
+                std::map<std::string, std::set<uint8_t>> owners;
+                for (size_t s = 0; s < tried.size(); ++s) {
+                    std::string wrote;
+                    datafiles::GetParamStr(T, code, p, static_cast<int>(s), wrote, block, 0);
+                    owners[wrote].insert(tried[s]);
+                }
+                for (size_t s = 0; s < tried.size(); ++s) {
+                    ++values;
+                    const int si = static_cast<int>(s);
+                    std::string wrote, back;
+                    datafiles::GetParamStr(T, code, p, si, wrote, block, 0);
+                    const bool whole = ok && read.NbSweep == block.NbSweep;
+                    if (whole) datafiles::GetParamStr(T, code, p, si, back, read, 0);
+                    const bool sameByte = whole && owners[wrote].count(*SweepField(T, code, read, si, p)) > 0;
+                    if (back != wrote || !sameByte)
+                        differences.insert("code " + std::to_string(code) + " \"" + T.PARAM_TITLE[code][p] +
+                                           "\" kind " + std::to_string(kind) + " selector " +
+                                           std::to_string(c) + ": " + std::to_string(tried[s]) + " \"" +
+                                           wrote + "\" -> \"" + back + "\"");
+                }
+                EXPECT_TRUE(ok) << code << " " << p << " " << c;
+            }
+        }
+    }
+    std::cout << fields << " byte fields, " << values << " values, " << differences.size()
+              << " differences\n";
+    for (const auto& d : differences)
+        ADD_FAILURE() << d;
+}
+
+// Every other field of every technique, with values of every size its type holds (negative, tiny, huge,
+// undefined), prints the same after it was read back.
+TEST_F(ParamTextReaderTest, EveryNumberFieldOfEveryTechniqueReadsBackAsWritten) {
+    const double undefined = std::bit_cast<double>(~uint64_t{0});
+    const std::vector<double> reals = {0.0,       -1.5,   2.5e-7, 123456.789, -0.0005, 1.0e9,
+                                       0.3333333, -1.0e8, 3600.0, 90061.5,    1.0e7,   undefined};
+    // A value of that type: a duration within 1000 hours (the text of a longer one gives minutes beyond a
+    // single's precision), a date within the calendar.
+    auto realOf = [&](uint8_t type, size_t s) {
+        const double r = reals[s % reals.size()];
+        if (type == cat::ptype::SingleDate) return 36526.0 + 397.0 * static_cast<double>(s);
+        const bool duration = type == cat::ptype::SingleHM || type == cat::ptype::SingleMS ||
+                              type == cat::ptype::SingleHMS || type == cat::ptype::DoubleHMS ||
+                              type == cat::ptype::DoubleHM || type == cat::ptype::DoubleMS;
+        return duration && r != undefined && std::fabs(r) > 3.6e6 ? std::copysign(3.6e6, r) : r;
+    };
+    const std::vector<int64_t> integers = {
+        0, 1, -1, 255, 32767, -32768, 65535, 2147483647, -2147483647, 4294967295LL, 100000, 7, 12};
+    const size_t sweeps = std::max(reals.size(), integers.size());
+    int fields = 0, values = 0;
+    std::set<std::string> differences;
+    for (int code = 1; code <= cat::kMaxExpCode; ++code) {
+        const int n = T.NB_PARAM_GRID[code];
+        if (n <= 0 || code == kReaderPauseCode) continue;
+        TParamBlock block = SweepBlock(T, code, static_cast<int>(sweeps));
+        for (int p = 0; p < n; ++p) {
+            const uint8_t type = T.PARAM_TYPE_FILE[code][p];
+            for (size_t s = 0; s < sweeps; ++s) {
+                uint8_t* f = SweepField(T, code, block, static_cast<int>(s), p);
+                const double r = realOf(type, s);
+                const int64_t i = integers[s % integers.size()];
+                switch (type) {
+                case cat::ptype::Single:
+                case cat::ptype::ControlSingle:
+                case cat::ptype::FixedSingle:
+                case cat::ptype::SingleHM:
+                case cat::ptype::SingleMS:
+                case cat::ptype::SingleHMS:
+                case cat::ptype::SingleDate:
+                case cat::ptype::SingleTime:
+                    datafiles::PutF32(f, r == undefined ? std::bit_cast<float>(~uint32_t{0}) : float(r));
+                    break;
+                case cat::ptype::Double:
+                case cat::ptype::DoubleHMS:
+                case cat::ptype::DoubleHM:
+                case cat::ptype::DoubleMS:
+                    datafiles::PutF64(f, r);
+                    break;
+                case cat::ptype::Word:
+                case cat::ptype::SmallInt:
+                    f[0] = static_cast<uint8_t>(i);
+                    f[1] = static_cast<uint8_t>(i >> 8);
+                    break;
+                case cat::ptype::Integer:
+                case cat::ptype::Cardinal:
+                    datafiles::PutI32(f, static_cast<int32_t>(static_cast<uint32_t>(i)));
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (type != cat::ptype::Byte && type != cat::ptype::Selection && type != cat::ptype::ModeByte &&
+                type != cat::ptype::CheckBox)
+                ++fields;
+        }
+        const std::string text = TableText(T, code, block);
+        OpenTable(text);
+        TParamBlock read;
+        const bool ok = ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras);
+        CloseTextLineSource(Source);
+        ASSERT_TRUE(ok) << code;
+        for (int p = 0; p < n; ++p) {
+            const uint8_t type = T.PARAM_TYPE_FILE[code][p];
+            if (type == cat::ptype::Byte || type == cat::ptype::Selection || type == cat::ptype::ModeByte ||
+                type == cat::ptype::CheckBox)
+                continue;
+            for (size_t s = 0; s < sweeps; ++s) {
+                ++values;
+                std::string wrote, back;
+                datafiles::GetParamStr(T, code, p, static_cast<int>(s), wrote, block, 0);
+                datafiles::GetParamStr(T, code, p, static_cast<int>(s), back, read, 0);
+                if (back != wrote)
+                    differences.insert("code " + std::to_string(code) + " \"" + T.PARAM_TITLE[code][p] +
+                                       "\" type " + std::to_string(type) + ": " +
+                                       std::to_string(realOf(type, s)) + " \"" + wrote + "\" -> \"" + back +
+                                       "\"");
+            }
+        }
+    }
+    std::cout << fields << " number fields, " << values << " values, " << differences.size()
+              << " differences\n";
+    for (const auto& d : differences)
+        ADD_FAILURE() << d;
 }

@@ -14,6 +14,7 @@ TEST_F(CvLinear, FourKernelStepsAtOneScanRate) {
         SetAll(*t, "E1 (V)", 0.8);
         SetAll(*t, "dE/dt", 50.0);
         SetAll(*t, "Unit dE/dt", uint8_t{1});
+        SetAll(*t, "dt (s)", 0.05); // not faster than either form's time base
         Convert(*t);
         EXPECT_EQ(Sent(*t, "Voltage_step").size(), 4u) << id;
         ExpectKernel(*t, {{"Voltage_step", 0, 0},

@@ -72,9 +72,10 @@ TEST_F(FactoryTest, DuplicateRegistrationKeepsTheFirstDefinition) {
 
 // Every registered technique is made, for a connection and for none, validated and converted. With a
 // connection its defaults pass its tests, but for the optical techniques, which wait for their high
-// voltage or their reference measurement (with or without one); without one, the tests of the ranges cannot
-// pass (silently: no message), and only the techniques without a range (loop, trigger and multiplexer
-// techniques, EVT, absorbance) pass.
+// voltage or their reference measurement (with or without one), and CV linear's standard form, whose
+// recording every 1 ms would run on its 20 ms time base (with a connection only); without one, the tests of
+// the ranges cannot pass (silently: no message), and only the techniques without a range (loop, trigger and
+// multiplexer techniques, EVT, absorbance) pass.
 TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
     const std::map<int32_t, std::string> waiting = {{1001, "High voltage must be adjusted before beginning"},
                                                     {1005, "Reference must be made before beginning"},
@@ -94,7 +95,14 @@ TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
             EXPECT_TRUE(t->PCToKernel()) << id << ": " << t->ConversionError();
             std::string report;
             const bool valid = t->IsValuesValid(0, report);
-            if (const auto w = waiting.find(id); w != waiting.end()) {
+            if (id == 168 && comm) {
+                EXPECT_FALSE(valid);
+                EXPECT_NE(
+                    report.find("Recording every 1000 us asks for a point more often than the time base of "
+                                "20005 us"),
+                    std::string::npos)
+                    << report;
+            } else if (const auto w = waiting.find(id); w != waiting.end()) {
                 EXPECT_FALSE(valid) << id;
                 EXPECT_NE(report.find(w->second), std::string::npos) << id << report;
             } else if (comm) {

@@ -401,6 +401,7 @@ TEST_F(TechniqueTest, EveryScanRecordingFasterThanItsTimeBaseIsRefused) {
         if (linear) {
             SetAll(*t, "Unit dE/dt", int32_t{2}); // V/s
             SetAll(*t, "Checked dE", int32_t{1});
+            SetAll(*t, "Checked dt", int32_t{0}); // by potential only
         }
         SetAll(*t, "dE (V)", 0.0001);
         std::string report;
@@ -421,6 +422,39 @@ TEST_F(TechniqueTest, EveryScanRecordingFasterThanItsTimeBaseIsRefused) {
             t->IsValuesValid(0, report);
             EXPECT_EQ(report.find("Recording every"), std::string::npos) << report;
         }
+    }
+}
+
+// Every technique that records by time refuses an interval shorter than the time base the run loads (the
+// instrument records at most one point per time base): CA at 10 us and 5 us, the fast CA, CV linear's fast
+// form at 10 us, and its standard form (20 ms time base) every 1 ms at 1 V/s; every 0.1 s passes.
+TEST_F(TechniqueTest, RecordingByTimeFasterThanTheTimeBaseIsRefused) {
+    struct TTimeCase {
+        int32_t TechID;
+        const char* Interval;
+        double Seconds;
+    };
+    for (const TTimeCase& c :
+         {TTimeCase{101, "dt (s)", 1e-5}, TTimeCase{101, "dt (s)", 5e-6}, TTimeCase{501, "dt (s)", 1e-6},
+          TTimeCase{172, "dt (s)", 1e-5}, TTimeCase{168, "dt (s)", 1e-3}}) {
+        SCOPED_TRACE(std::to_string(c.TechID) + " " + std::to_string(c.Seconds));
+        auto t = Make(c.TechID, &Comm);
+        ASSERT_NE(t, nullptr);
+        if (c.TechID == 168 || c.TechID == 172) {
+            SetAll(*t, "Checked dt", int32_t{1});
+            SetAll(*t, "Checked dE", int32_t{0});
+        }
+        SetAll(*t, c.Interval, c.Seconds);
+        std::string report;
+        EXPECT_FALSE(t->IsValuesValid(0, report));
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "Recording every %g us asks for a point more often than",
+                      c.Seconds * 1e6);
+        EXPECT_NE(report.find(expected), std::string::npos) << report;
+        SetAll(*t, c.Interval, 0.1);
+        report.clear();
+        t->IsValuesValid(0, report);
+        EXPECT_EQ(report.find("Recording every"), std::string::npos) << report;
     }
 }
 
