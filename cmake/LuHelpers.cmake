@@ -43,7 +43,9 @@ endfunction()
 # Their own code (the test bodies, full of assertion macros) is optimised lightly: -O2 spent almost half of
 # a test source's compile time optimising code that runs once, while the code under test is in the
 # libraries, built with the project's flags.
-set(LU_TEST_COMPILE_OPTIONS -g0 -Og)
+# An assertion macro guarded by an unbraced `if` hides an `else` (-Wdangling-else): the build stops there
+# rather than warn, so a test's guard always reads as it is written.
+set(LU_TEST_COMPILE_OPTIONS -g0 -Og -Werror=dangling-else)
 
 # lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
 # One GoogleTest executable per library, registered with CTest as one test, run offscreen with its tests

@@ -366,8 +366,9 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
         const QStringList after = GraphFilesOfActiveGraph(*page);
         EXPECT_FALSE(after.isEmpty());
         EXPECT_NE(after, before) << "the path changed the graph's files";
-        if (path.Expected)
+        if (path.Expected) {
             EXPECT_TRUE(after.contains(QString::fromStdString(Tmp.Root() + "data/" + path.Expected)));
+        }
     }
     analysis::AnalysisWindow()->close();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
