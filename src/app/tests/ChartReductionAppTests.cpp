@@ -3,11 +3,14 @@
 #include <qcustomplot.h>
 
 #include <QTest>
+#include <QTreeWidget>
 #include <cmath>
 #include <fstream>
 
 #include "AppFixture.h"
 #include "datafiles/VarCatalogue.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -50,7 +53,13 @@ TEST_F(ChartReductionApp, ALargeFileIsDrawnFromTheVisiblePointsAColumn) {
     graphs::TTeeGraph* graph = nullptr;
     graphs::TChartTrace* trace = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return window->FindFileGraph(path, graph, trace); }, 10000));
+    // The graph shows beside the technique the file was opened with: the user picks its node.
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    ASSERT_NE(browser.CurSelection().TechsNode, nullptr);
+    ASSERT_GT(browser.CurSelection().TechsNode->childCount(), 0);
+    browser.Tree()->setCurrentItem(browser.CurSelection().TechsNode->child(0));
     QCustomPlot* chart = graph->DataChart2D();
+    ASSERT_TRUE(PumpUntil([&] { return chart->isVisible() && chart->height() > 100; }, 5000));
     chart->replot();
 
     // Every point is in the trace; the chart library gets a few a pixel column of the chart.

@@ -481,14 +481,20 @@ void TfMainForm::SetSplitterPos() {
     // limit (a damaged file) overflowed the sum and laid every pane outside the window.
     if (o->SplitterBrowserSize > 50)
         Splitter1->setSizes({std::min(o->SplitterBrowserSize, QWIDGETSIZE_MAX), 1000});
-    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize);
+    // The width the user left the panel at, applied once the panel is laid out on screen.
+    if (o->SplitterGraphSize > 50)
+        FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize,
+                                                  TRightDoubleFrame::kMinDraggedGraphWidth);
 }
 
 void TfMainForm::StoreSplitterPos() {
     auto* o = foundation::GetIniOptions();
     if (!o) return;
-    o->SplitterBrowserSize = pnlBrowser->width();
-    o->SplitterGraphSize = FBrowser->RightFrame()->TechPanel()->width();
+    // Only widths the panels had on screen: a window never shown (closed during start-up) or a technique
+    // panel never shown this session leave the stored ones as they were.
+    if (isVisible() && pnlBrowser->isVisible()) o->SplitterBrowserSize = pnlBrowser->width();
+    if (const int shown = FBrowser->RightFrame()->ShownTechPanelWidth(); shown > 0)
+        o->SplitterGraphSize = shown;
 }
 
 void TfMainForm::EnableBrowser(bool advanced) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/Recording.h"
@@ -465,12 +466,42 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
     layout->addWidget(Splitter1);
     connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this,
             [this] { ShowTechPanel(!PnlTechFrame1->isVisible()); });
+    PnlTechFrame1->installEventFilter(this);
+}
+
+bool TRightDoubleFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Only a width the panel has on screen is the user's: hidden (the device node shown), or before the
+    // window's first layout, its geometry is the default of a widget never laid out.
+    const bool resized = event->type() == QEvent::Resize;
+    if (watched == PnlTechFrame1 && (resized || event->type() == QEvent::Show) &&
+        PnlTechFrame1->isVisible() && Splitter1->width() > 0) {
+        if (resized) LaidOut = true;
+        if (WantedWidth > 0 || FitPending) {
+            // After the layout under way has placed the splitter's panes.
+            if (!ApplyQueued) QTimer::singleShot(0, this, [this] { ApplyPending(); });
+            ApplyQueued = true;
+        } else if (LaidOut) {
+            ShownWidth = PnlTechFrame1->width();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TRightDoubleFrame::ApplyPending() {
+    ApplyQueued = false;
+    if (!OnScreen()) return; // hidden again: the next layout on screen applies them
+    const int wanted = std::exchange(WantedWidth, 0);
+    const int graphMinimum = std::exchange(WantedGraphMinimum, kMinGraphWidth);
+    const bool fit = std::exchange(FitPending, false);
+    if (wanted > 0) SetTechPanelWidth(wanted, graphMinimum);
+    if (fit) FitTechPanel();
+    ShownWidth = PnlTechFrame1->width();
 }
 
 void TRightDoubleFrame::ShowTechPanel(bool visible) {
     if (visible == !PnlTechFrame1->isHidden()) return;
     if (!visible) {
-        TechWidth = PnlTechFrame1->width();
+        if (ShownWidth > 0) TechWidth = ShownWidth;
         PnlTechFrame1->setVisible(false);
         return;
     }
@@ -478,19 +509,28 @@ void TRightDoubleFrame::ShowTechPanel(bool visible) {
     if (TechWidth > 0) SetTechPanelWidth(TechWidth);
 }
 
-void TRightDoubleFrame::SetTechPanelWidth(int width) {
+void TRightDoubleFrame::SetTechPanelWidth(int width, int graphMinimum) {
+    if (!OnScreen()) {
+        WantedWidth = width;
+        WantedGraphMinimum = graphMinimum;
+        return;
+    }
     const QList<int> sizes = Splitter1->sizes();
     if (sizes.size() < 2) return;
     const int total = std::max(sizes[0] + sizes[1], Splitter1->width() - Splitter1->handleWidth());
-    int tech = std::min(width, total - kMinGraphWidth);
+    int tech = std::min(width, total - graphMinimum);
     tech = std::max(tech, PnlTechFrame1->minimumWidth());
     if (tech >= total) return;
     Splitter1->setSizes({tech, total - tech});
-    TechWidth = tech;
+    TechWidth = ShownWidth = tech;
 }
 
 void TRightDoubleFrame::FitTechPanel() {
     if (PnlTechFrame1->isHidden()) return;
+    if (!OnScreen()) {
+        FitPending = true;
+        return;
+    }
     const int missing = FTechFrame->MissingFormWidth();
     if (missing <= 0) return;
     const QList<int> sizes = Splitter1->sizes();

@@ -158,18 +158,36 @@ public:
     // Hides or shows the technique panel; shown again, it takes back its width and the graph keeps
     // the rest (never less than kMinGraphWidth while the frame is wide enough).
     void ShowTechPanel(bool visible);
-    // The width of the technique panel beside the graph (the stored splitter position).
-    void SetTechPanelWidth(int width);
+    // The width of the technique panel beside the graph, the graph keeping `graphMinimum`; asked for
+    // before the panel has been laid out on screen, it is applied once it has.
+    void SetTechPanelWidth(int width, int graphMinimum = kMinGraphWidth);
     // Widens the technique panel, at the graph's expense down to kMinGraphWidth, until the shown
-    // parameter form fits without scrolling sideways.
+    // parameter form fits without scrolling sideways (once the panel is laid out on screen).
     void FitTechPanel();
+    // The width the technique panel had when last laid out on screen; 0 when it never was (nothing of
+    // this session to keep).
+    int ShownTechPanelWidth() const { return ShownWidth; }
     static constexpr int kMinGraphWidth = 410;
+    // What the graph keeps beside a width the user dragged the panel to (the stored splitter position).
+    static constexpr int kMinDraggedGraphWidth = 50;
     // Asked for that many more pixels when the graph cannot spare what a form needs (the main window
     // narrows its experiment pane).
     std::function<void(int wanted)> WidenFrame;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    int TechWidth = 0; // width of the technique panel when last shown, 0 before
+    bool OnScreen() const { return LaidOut && PnlTechFrame1->isVisible(); }
+    void ApplyPending();
+
+    int TechWidth = 0;   // width of the technique panel when last shown, 0 before
+    int ShownWidth = 0;  // width of the technique panel when last laid out on screen, 0 before
+    int WantedWidth = 0; // asked for before the panel was laid out, 0: none
+    int WantedGraphMinimum = kMinGraphWidth;
+    bool FitPending = false;
+    bool ApplyQueued = false;
+    bool LaidOut = false; // the panel has been laid out on screen once
     QWidget* PnlTechFrame1 = nullptr;
     TTechFrame* FTechFrame = nullptr;
     TGraphFrame* FGraphFrame = nullptr;

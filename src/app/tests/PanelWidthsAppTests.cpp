@@ -1,0 +1,125 @@
+// The widths of the main window's panels that the options file keeps: a width the user gave on screen
+// comes back after a restart, and a panel hidden, collapsed or never shown leaves the stored width as it
+// was.
+#include "AppFixture.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTest>
+#include <string>
+
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+
+namespace lu::app::test {
+namespace {
+
+class PanelWidthsApp : public AppTest {
+protected:
+    // The program made afresh (the one before, if any, is gone); its main window shown unless told.
+    experiments::TfMainForm& StartOver(bool show = true) {
+        if (Started) {
+            Program.reset();
+            FinaliseSubsystems();
+            Started = false;
+        }
+        Start();
+        if (show) return ShowMainWindow();
+        Program->MainForm().TimerSplashScreenTimer(); // start-up ends without the window ever shown
+        return Program->MainForm();
+    }
+    // The value of a key of the options file's "IHM" section, -1 when missing.
+    int StoredWidth(const char* key) {
+        const std::string text = Tmp.ReadFile("bin/OndrixLuvenor.ini");
+        const std::string name = std::string(key) + "=";
+        const auto at = text.find(name);
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + name.size()));
+    }
+    QWidget* TechPanel() { return Program->MainForm().Browser()->RightFrame()->TechPanel(); }
+    // The technique node chosen as a user does, and the panel laid out beside the graph.
+    void ShowTechniquePanel() {
+        experiments::TBrowser& browser = *Program->MainForm().Browser();
+        browser.Tree()->setCurrentItem(browser.CurSelection().TechsNode->child(0));
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->isVisible(); }, 5000));
+        Pump(50);
+    }
+    // The splitter's handle dragged with the mouse by `dx` pixels.
+    void DragTechPanelEdge(int dx) {
+        auto* splitter = Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(dx / 2, 0));
+        QTest::mouseMove(handle, grip + QPoint(dx, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(dx, 0));
+        Pump(20);
+    }
+};
+
+// Closed with the technique panel hidden (the device node shown, as after every start), collapsed by the
+// graph's button, or never shown in the session, and closed before the window was ever shown (a logout
+// during a start-up dialog): the width stored is the one the panel last had on screen, else the stored
+// one stays; none is read from a panel or a window never laid out.
+TEST_F(PanelWidthsApp, AHiddenCollapsedOrNeverShownPanelStoresNoWidthOfItsOwn) {
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "[IHM]\r\nSplitterGraphSize=480\r\nSplitterBrowserSize=300\r\n");
+    experiments::TfMainForm& hidden = StartOver(false);
+    hidden.Browser()->ForceSelection(5); // a technique shown in the window not yet laid out
+    hidden.close();
+    EXPECT_EQ(StoredWidth("SplitterGraphSize"), 480) << "window never shown";
+    EXPECT_EQ(StoredWidth("SplitterBrowserSize"), 300) << "window never shown";
+
+    StartOver().close();
+    EXPECT_EQ(StoredWidth("SplitterGraphSize"), 480) << "panel never shown";
+
+    StartOver();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    const int shown = TechPanel()->width();
+    ASSERT_GT(shown, 50);
+    Program->MainForm().Browser()->ForceSelection(2);
+    ASSERT_FALSE(TechPanel()->isVisible());
+    Program->MainForm().close();
+    EXPECT_EQ(StoredWidth("SplitterGraphSize"), shown) << "closed with the device node shown";
+
+    StartOver();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    const int collapsedFrom = TechPanel()->width();
+    Program->MainForm().Browser()->RightFrame()->GraphFrame()->ExpandButton()->click();
+    ASSERT_FALSE(TechPanel()->isVisible());
+    Program->MainForm().close();
+    EXPECT_EQ(StoredWidth("SplitterGraphSize"), collapsedFrom) << "closed collapsed";
+}
+
+// The widths the user dragged the panels to come back after a restart, whichever node was shown at the
+// close. The screen must leave the graph its room beside the panel (the app_tests_1280x800 run).
+TEST_F(PanelWidthsApp, TheDraggedWidthsComeBackAfterARestartOnA1280x800Screen) {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    StartOver();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    const int before = TechPanel()->width();
+    DragTechPanelEdge(120);
+    const int dragged = TechPanel()->width();
+    ASSERT_GT(dragged, before + 60) << "the drag widened the panel";
+    const int browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width();
+    Program->MainForm().Browser()->ForceSelection(2);
+    Program->MainForm().close();
+    EXPECT_EQ(StoredWidth("SplitterGraphSize"), dragged);
+
+    StartOver();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == dragged; }, 2000))
+        << TechPanel()->width() << " for " << dragged;
+    EXPECT_EQ(Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width(), browser);
+}
+
+} // namespace
+} // namespace lu::app::test
