@@ -178,16 +178,30 @@ void TScreenFit::FitToNewFrame(TSettling& settling) {
     settling.Placed.push_back(settling.Window->pos());
 }
 
+void TScreenFit::TitleBarIntoArea(QWidget* window) {
+    // The toolkit may have put the window itself where its frame was meant to go, before the frame was
+    // known: a title bar above the free area can be neither read nor dragged. Moved down no further than
+    // it takes, once the window has long settled (while it settles, a dialog may still read at the origin
+    // before it is centred).
+    if (!Fittable(window) || KnownDecoration(window).isNull()) return;
+    const QRect frame = window->frameGeometry();
+    const QRect area = AvailableArea(window);
+    if (!area.isEmpty() && frame.top() < area.top() && frame.height() <= area.height())
+        window->move(frame.left(), area.top());
+}
+
 void TScreenFit::LookForFrame(QWidget* window, int looksLeft) {
     QTimer::singleShot(kFrameLookMs, this, [this, shown = QPointer<QWidget>(window), looksLeft] {
         const auto settling = std::find_if(Settling.begin(), Settling.end(),
                                            [&](const TSettling& s) { return s.Window == shown; });
         if (!shown || settling == Settling.end()) return;
         FitToNewFrame(*settling);
-        if (looksLeft > 1)
+        if (looksLeft > 1) {
             LookForFrame(shown, looksLeft - 1);
-        else
+        } else {
             Settling.erase(settling);
+            TitleBarIntoArea(shown);
+        }
     });
 }
 

@@ -57,7 +57,8 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid);
 // and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
 // then, as it is first drawn, and again for a while after it is shown as the window manager frames it; a
 // window placed for it (a dialog centred over its parent, a window the window manager places) keeps its place
-// and is only made smaller. Installed on the application by the program.
+// and is only made smaller, but for a title bar above the free area, which is moved down into it. Installed
+// on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -82,6 +83,9 @@ private:
     // Fits the window again when the window manager's frame around it is known and not the one it was
     // last fitted to.
     static void FitToNewFrame(TSettling& settling);
+    // A window (placed for the program or by it) whose frame's top stands above the free area is moved
+    // down into it.
+    static void TitleBarIntoArea(QWidget* window);
 };
 
 } // namespace lu::platform
