@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/LuUtils.h"
+
 namespace lu::analysis {
 
 namespace {
@@ -64,7 +66,7 @@ void WaveBisector(double slope1, double offset1, double slope2, double offset2, 
 bool SearchHalfWavePotential(const std::vector<double>& xs, const std::vector<double>& ys, int32_t fromIndex,
                              int32_t toIndex, double slope, double offset, double& e, std::string& error) {
     error.clear();
-    if (fromIndex > toIndex) std::swap(fromIndex, toIndex);
+    foundation::OrderIntegers(fromIndex, toIndex);
     const int32_t count = static_cast<int32_t>(std::min(xs.size(), ys.size()));
     for (int32_t i = std::max(fromIndex, 1); i <= toIndex && i < count; ++i) {
         const double x0 = xs[static_cast<size_t>(i - 1)], y0 = ys[static_cast<size_t>(i - 1)];

@@ -11,6 +11,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "foundation/LuUtils.h"
 #include "ondlib_codes.h"
 #include "catalogue/FileParameters.h"
 #include "catalogue/OwnTechniques.h"
@@ -47,7 +48,7 @@ double StepZero(const techniques::TTechniqueSv& t, const char* entry) {
 TVqcParam Param(const char* name, bool single, double value) {
     TVqcParam p{};
     std::strncpy(p.Label, name, sizeof(p.Label) - 1);
-    p.Type = single ? 2 : 0;
+    p.Type = foundation::IfThenByte(single, 2, 0);
     if (single) {
         const float f = static_cast<float>(value);
         uint32_t bits = 0;

@@ -212,7 +212,7 @@ bool ParamBuffersDiffer(const datafiles::TParamBlock& a, const datafiles::TParam
 }
 
 void AnalogOutModeText(uint8_t mode, std::string& text) {
-    text = mode == 1 ? "I/mA" : "E/V";
+    IfThenShortStr(mode == 1, "I/mA", "E/V", text);
 }
 
 // Colours -------------------------------------------------------------------------------------------------

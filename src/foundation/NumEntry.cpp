@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/LuFormat.h"
+#include "foundation/LuUtils.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::foundation {
@@ -46,7 +47,7 @@ bool ReadNumber(const std::string& text, double& value) {
 std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSuppress, double value,
                               bool grouping, const std::string& passText) {
     if (IsDoubleUndefined(value)) return passText;
-    if (digits > kMaxNumEditDigits) digits = kMaxNumEditDigits;
+    ClampByte(digits, 0, kMaxNumEditDigits);
     if (value != 0 && std::fabs(value) < 0.999 * std::pow(0.1, digits)) exponentForm = true;
 
     std::string text = NumberText(value, digits, exponentForm);

@@ -27,6 +27,7 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
 #include "foundation/LuUnits.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -66,7 +67,7 @@ double FilterHertz(const QDoubleSpinBox* edit, const QComboBox* unit, uint8_t& i
 }
 
 void FilterShowFrequency(QDoubleSpinBox* edit, QComboBox* unit, float hertz, uint8_t index) {
-    index = std::min<uint8_t>(index, kFilterUnitCount - 1);
+    foundation::ClampByte(index, 0, kFilterUnitCount - 1);
     edit->setValue(hertz * foundation::HertzToFrequencyUnit(index));
     unit->setCurrentIndex(index);
 }

@@ -43,7 +43,7 @@ namespace {
 constexpr double kQcmFirstMHz = 8, kQcmLastMHz = 10, kQcmPoints = 500, kQcmNoiseLevel = 0.01;
 constexpr int kQcmMHzItem = 0;
 constexpr double kQcmFtol = 1e-5, kQcmMaxEvaluations = 1000, kQcmRefresh = 1000;
-constexpr uint32_t kQcmWaitMs = 500;
+constexpr float kQcmWaitSeconds = 0.5f;
 const char* const kQcmCoefficientDefaults[] = {"-6e-16", "9e-32", "-5.75e-16", "7.45e-32", "2.25e-48"};
 
 // A failed write of the fitted curve ends Minimize without a further message.
@@ -413,7 +413,7 @@ void TQcmFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnal
             // Only the simplex measures a spread.
             lrtol_QF->setText(spread >= 0 ? FromWin1252(QcmSignificant(spread)) : QString(kNotComputed));
             lnbIt_QF->setText(QString::number(evaluations));
-            foundation::WaitProcessingMessages(kQcmWaitMs);
+            foundation::WaitProcessingMessagesSec(kQcmWaitSeconds);
             // The graph closed meanwhile: the fit ends here, the graph untouched.
             if (!GraphStillShows(watched, trace)) throw TQcmQuietEnd{};
         });

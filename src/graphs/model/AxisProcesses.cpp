@@ -7,6 +7,7 @@
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
+#include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
 
 namespace lu::graphs {
@@ -148,16 +149,16 @@ bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t va
         suffix = ")";
         break;
     case kProcessSqrtAbs:
-        prefix = bars ? "sqrt (|" : "sqrt (";
-        suffix = bars ? "|)" : ")";
+        foundation::IfThenShortStr(bars, "sqrt (|", "sqrt (", prefix);
+        foundation::IfThenShortStr(bars, "|)", ")", suffix);
         break;
     case kProcessInverseSqrtAbs:
-        prefix = bars ? "1/sqrt (|" : "1/sqrt (";
-        suffix = bars ? "|)" : ")";
+        foundation::IfThenShortStr(bars, "1/sqrt (|", "1/sqrt (", prefix);
+        foundation::IfThenShortStr(bars, "|)", ")", suffix);
         break;
     case kProcessLogAbs:
-        prefix = bars ? "log (|" : "log (";
-        suffix = bars ? "|)" : ")";
+        foundation::IfThenShortStr(bars, "log (|", "log (", prefix);
+        foundation::IfThenShortStr(bars, "|)", ")", suffix);
         break;
     case kProcessLogSpacing:
         prefix = "";

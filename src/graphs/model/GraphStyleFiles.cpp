@@ -7,6 +7,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "foundation/LuException.h"
+#include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
 #include "platform/Files.h"
 #include "platform/HiddenMark.h"
@@ -93,7 +94,7 @@ bool ParseInto(const uint8_t* b, size_t size, TGraphWindowSetups& out) {
     uint8_t format = b[pos];
     const int32_t payload = datafiles::GetI32(b + pos + 1);
     pos += 5;
-    if (format > kCurrentFormat) format = kCurrentFormat;
+    foundation::ClampByte(format, 0, kCurrentFormat);
     if (payload < 0 || pos + static_cast<size_t>(payload) > size) return false;
     const uint8_t* p = b + pos;
     const size_t n = static_cast<size_t>(payload);

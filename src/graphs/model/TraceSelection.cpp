@@ -10,6 +10,7 @@
 
 #include "datafiles/DataModule.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/TraceFileAccess.h"
@@ -28,7 +29,7 @@ constexpr const char* kInvalidSelection = "Invalid points selection for this ana
 
 // Whether a visible point lies strictly between the two trace indexes.
 bool VisibleBetween(const TTraceSeries& s, int32_t a, int32_t b) {
-    if (a > b) std::swap(a, b);
+    foundation::OrderIntegers(a, b);
     for (int32_t i = std::max(a + 1, 0); i < b && i < s.Count(); ++i)
         if (!s.IsNull(i)) return true;
     return false;
@@ -97,7 +98,7 @@ bool TTrace::SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, in
                                bool showCursors) {
     try {
         ClearSelection();
-        if (first1 > last1) std::swap(first1, last1);
+        foundation::OrderIntegers(first1, last1);
         if (!ValidRange(Main, first1, last1)) return false;
         PrepareMarkSeries(0);
         auto mark = [this](int32_t first, int32_t last) {
@@ -106,7 +107,7 @@ bool TTrace::SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, in
         Range1First = first1;
         Range1Last = last1;
         mark(first1, last1);
-        if (first2 > last2) std::swap(first2, last2);
+        foundation::OrderIntegers(first2, last2);
         const bool two = ValidRange(Main, first2, last2);
         if (two) {
             Range2First = first2;
@@ -142,7 +143,7 @@ bool TTrace::SelectDataRange(int32_t firstData, int32_t lastData) {
 bool TTrace::SelectRangeAndShow(int32_t first, int32_t last, TCursorPoint cursorA, TCursorPoint cursorB) {
     if (!SelectPointRanges(first, last, -1, -1, false)) return false;
     try {
-        if (first > last) std::swap(first, last);
+        foundation::OrderIntegers(first, last);
         std::array<TCursorPoint, 4> p{
             TCursorPoint{Main.X[static_cast<size_t>(first)], Main.Y[static_cast<size_t>(first)]},
             TCursorPoint{Main.X[static_cast<size_t>(last)], Main.Y[static_cast<size_t>(last)]}, cursorA,
@@ -158,7 +159,7 @@ bool TTrace::SelectPointsBetween(int32_t firstCycle, int32_t lastCycle) {
     try {
         ClearSelection();
         PrepareMarkSeries(0);
-        if (firstCycle > lastCycle) std::swap(firstCycle, lastCycle);
+        foundation::OrderIntegers(firstCycle, lastCycle);
         int32_t first = 0, last = 0;
         const int column = StandardColumns[scCycle];
         if (column < 1) return false;
