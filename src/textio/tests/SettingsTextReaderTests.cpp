@@ -131,6 +131,7 @@ class SettingsDescriptionReaderTest : public SettingsTextReaderTest {
 protected:
     void SetUp() override {
         SettingsTextReaderTest::SetUp();
+        instruments::InitialiseInstrumentCatalogue(); // the range names, as the program has them
         foundation::SetDecimalSeparator('.');
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
@@ -233,6 +234,11 @@ protected:
             for (int p = 0; p < b.NbParam; ++p) {
                 if (cat::TechniqueTables().PARAM_TYPE_FILE[kDescCvCode][p] == cat::ptype::Single)
                     datafiles::PutF32(b.pBuf.data() + offset, 0.5f * static_cast<float>(p + s) - 1.0f);
+                // Range names repeat ("10 mA" is rows 1, 11 and others): the range is the "10 mA" that the
+                // description's instrument, with its amplifier, offers, which a written "10 mA" reads back
+                // as.
+                if (cat::TechniqueTables().PARAM_KIND[kDescCvCode][p] == cat::pkind::IRange)
+                    b.pBuf[static_cast<size_t>(offset)] = uint8_t{10};
                 offset += cat::ParamTypeSize(kDescCvCode, p, cat::TechniqueTables().PARAM_TYPE_FILE);
             }
         }
