@@ -65,6 +65,15 @@
 namespace lu::app::test {
 namespace {
 
+// A results file of `count` line fits, the n-th saved at 14:0n with slope n, each block's slope after `lead`.
+std::string AnalysisAppLineFits(int count, const std::string& lead = "") {
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= count; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) + ") ===\r\n" + lead +
+               "   slope = " + std::to_string(n) + "\r\n\r\n";
+    return fit;
+}
+
 std::string AnalysisAppFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -510,10 +519,7 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
                       return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
                   }));
-    std::string fit = "Ondrix fit results file\r\n\r\n";
-    for (int n = 1; n <= 3; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
-               ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    std::string fit = AnalysisAppLineFits(3, "results:\r\n");
     Tmp.WriteFile("data/cell.fit", fit);
     ASSERT_NE(ShowCellFile("cell.kxr"), nullptr);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
@@ -586,10 +592,7 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
     ASSERT_NE(ShowCellFile("cell.kxr"), nullptr);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
     const std::string fitPath = Tmp.Root() + "data/cell.fit";
-    std::string fit = "Ondrix fit results file\r\n\r\n";
-    for (int n = 1; n <= 2; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
-               ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    std::string fit = AnalysisAppLineFits(2, "results:\r\n");
     const analysis::TResultsShowModal keptShow = analysis::AnalysisServices().ResultsShowModal.Get();
     struct TFailedSave {
         bool DeleteAll; // else one result deleted: the working copy replaces the file
@@ -704,10 +707,7 @@ TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
     Start();
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
-    std::string fit = "Ondrix fit results file\r\n\r\n";
-    for (int n = 1; n <= 3; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
-               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    std::string fit = AnalysisAppLineFits(3);
     Tmp.WriteFile("data/cell.fit", fit);
     analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
     ASSERT_TRUE(analysis::AppendFitResults(Tmp.Root() + "data/cell.fit",
@@ -740,10 +740,7 @@ TEST_F(AnalysisApp, TwoResultsWindowsOnOneDataFileKeepWorkingCopiesOfTheirOwn) {
     Start();
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
-    std::string fit = "Ondrix fit results file\r\n\r\n";
-    for (int n = 1; n <= 3; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
-               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    std::string fit = AnalysisAppLineFits(3);
     Tmp.WriteFile("data/cell.fit", fit);
     auto first = std::make_unique<analysis::TAnalysisResultsWin>(Tmp.Root() + "data/cell.kxr");
     analysis::TAnalysisResultsWin second(Tmp.Root() + "data/cell.kxr");
@@ -778,10 +775,7 @@ TEST_F(AnalysisApp, ALinkPlantedBesideTheResultsNeverTakesTheWindowsWrites) {
     Start();
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
-    std::string fit = "Ondrix fit results file\r\n\r\n";
-    for (int n = 1; n <= 3; ++n)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
-               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    std::string fit = AnalysisAppLineFits(3);
     Tmp.WriteFile("data/cell.fit", fit);
     Tmp.WriteFile("precious.txt", "the user's own text\r\n");
     analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
