@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -107,6 +108,19 @@ template <class T> T* Ctl(QWidget& w, const char* name) {
     return Find<T>(&w, name);
 }
 
+// Ticks a box as the user does: a click, on a box not ticked yet.
+void Tick(QAbstractButton* box) {
+    if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->isChecked()) << box->objectName().toStdString();
+}
+
+// Types a value over a field's text as the user does: everything selected, the new text typed.
+void TypeOver(QWidget* field, const char* text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::fromUtf8(text));
+}
+
 void Choose(QComboBox* box, const char* text) {
     const int i = box->findText(QString::fromUtf8(text));
     ASSERT_GE(i, 0) << text;
@@ -146,7 +160,7 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
         Ctl<QCheckBox>(w, "ckbXscale")->setChecked(true);
         Ctl<QLineEdit>(w, "edtXmin")->setText("1");
         Ctl<QLineEdit>(w, "edtXmax")->setText("100");
-        Ctl<QCheckBox>(w, "ckbXprocess")->setChecked(true);
+        Tick(Ctl<QCheckBox>(w, "ckbXprocess"));
         Ctl<QComboBox>(w, "cmboXprocess")->setCurrentIndex(7);
         Ctl<QCheckBox>(w, "ckbXgridvisible")->setChecked(true);
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-axes.png")));
@@ -424,7 +438,7 @@ TEST_F(GraphPropertiesApp, ALinesTraceIsDrawnWithTheChosenSizeAndStyle) {
     RunProperties([&](TGraphPropertiesWin& w) {
         w.SelectPage(0);
         Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines");
-        Ctl<QSpinBox>(w, "spLinesSize")->setValue(3);
+        TypeOver(Ctl<QSpinBox>(w, "spLinesSize"), "3");
         Choose(Ctl<QComboBox>(w, "cmboLineStyle"), "Dash");
         Ctl<QPushButton>(w, "bOK")->click();
     });
@@ -490,9 +504,9 @@ TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
         w.SelectPage(1);
-        Ctl<QCheckBox>(w, "ckbY1scale")->setChecked(true);
-        Ctl<QLineEdit>(w, "edtY1min")->setText("0");
-        Ctl<QLineEdit>(w, "edtY1max")->setText("16");
+        Tick(Ctl<QCheckBox>(w, "ckbY1scale"));
+        TypeOver(Ctl<QLineEdit>(w, "edtY1min"), "0");
+        TypeOver(Ctl<QLineEdit>(w, "edtY1max"), "16");
         w.SelectPage(2);
         Ctl<QCheckBox>(w, "cbI")->setChecked(true);
         Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
@@ -508,9 +522,9 @@ TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
     // A change that rebuilds nothing keeps a typed range.
     RunProperties([&](TGraphPropertiesWin& w) {
         w.SelectPage(1);
-        Ctl<QCheckBox>(w, "ckbY1scale")->setChecked(true);
-        Ctl<QLineEdit>(w, "edtY1min")->setText("0");
-        Ctl<QLineEdit>(w, "edtY1max")->setText("20000");
+        Tick(Ctl<QCheckBox>(w, "ckbY1scale"));
+        TypeOver(Ctl<QLineEdit>(w, "edtY1min"), "0");
+        TypeOver(Ctl<QLineEdit>(w, "edtY1max"), "20000");
         Ctl<QPushButton>(w, "bOK")->click();
     });
     EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range().lower, 0);
@@ -528,7 +542,7 @@ TEST_F(GraphPropertiesApp, TheWheelAndTheKeypadZoomALogarithmicAxisInDecades) {
     ASSERT_NE(g, nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
         w.SelectPage(1);
-        Ctl<QCheckBox>(w, "ckbXprocess")->setChecked(true);
+        Tick(Ctl<QCheckBox>(w, "ckbXprocess"));
         Choose(Ctl<QComboBox>(w, "cmboXprocess"), "log spacing");
         Ctl<QPushButton>(w, "bOK")->click();
     });
