@@ -2,6 +2,7 @@
 // its look changed in the dialog opened from the chart's menu, kept with the file; a graph style
 // added, made the default and saved, there again after a restart and taken by a new graph.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "ScriptedInputQueries.h"
 
 #include <QApplication>
@@ -108,23 +109,16 @@ template <class T> T* Ctl(QWidget& w, const char* name) {
     return Find<T>(&w, name);
 }
 
-// Ticks a box as the user does: a click, on a box not ticked yet.
 void Tick(QAbstractButton* box) {
-    if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
-    ASSERT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    UserTick(box);
 }
 
-// Types a value over a field's text as the user does: everything selected, the new text typed.
 void TypeOver(QWidget* field, const char* text) {
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, QString::fromUtf8(text));
+    UserType(field, QString::fromUtf8(text));
 }
 
 void Choose(QComboBox* box, const char* text) {
-    const int i = box->findText(QString::fromUtf8(text));
-    ASSERT_GE(i, 0) << text;
-    box->setCurrentIndex(i);
+    UserPick(box, QString::fromUtf8(text));
 }
 
 TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARestart) {
@@ -325,7 +319,8 @@ TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        Ctl<QCheckBox>(w, "ckbY1process")->setChecked(true);
+        UserClick(Ctl<QPushButton>(w, "pnlAxes"));
+        UserTick(Ctl<QCheckBox>(w, "ckbY1process"));
         Choose(Ctl<QComboBox>(w, "cmboY1process"), "custom...");
         auto* button = Ctl<QToolButton>(w, "btnY1process");
         ASSERT_TRUE(button->isEnabled());
