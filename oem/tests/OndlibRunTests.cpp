@@ -263,6 +263,41 @@ TEST_F(OndlibRun, PotentialStepOnTheDoubleLayerFollowsTheRcResponse) {
     }
 }
 
+// A potential step on the default cell (couple, double layer, background and ohmic drop together, from
+// rest) gives the same currents whatever the recording interval: within 0.1 % of a converged solution of
+// the same cell (cell_reference.py beside this file: the surface concentrations by the exact integral of
+// semi-infinite diffusion, Butler-Volmer, the double layer charged through Ru, the background's Rct).
+TEST_F(OndlibRun, PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval) {
+    struct TReferencePoint {
+        double Time, At0600mV, At0250mV; // s; A for a step to 0.6 V and to 0.25 V
+    };
+    static const TReferencePoint kReference[] = {
+        {6e-5, 4.7160546e-03, 1.4169175e-03},  {1e-3, 2.2574079e-03, 6.6823958e-04},
+        {2e-3, 1.0731975e-03, 4.2232266e-04},  {4e-3, 3.7807508e-04, 2.5190888e-04},
+        {6e-3, 2.4122466e-04, 1.8762000e-04},  {8e-3, 1.9992159e-04, 1.5506101e-04},
+        {10e-3, 1.7962299e-04, 1.3541885e-04}, {60e-3, 9.9237118e-05, 5.8533318e-05},
+    };
+    for (const float step : {0.6f, 0.25f})
+        for (const float recordDT : {1e-4f, 1e-3f, 1e-2f}) {
+            SCOPED_TRACE(testing::Message() << step << " V every " << recordDT << " s");
+            Cell("Ru", 100.0); // the default cell, from rest
+            ASSERT_EQ(Load(0, "ca.vqc", CaParams(step, 0.06f, recordDT), true), 0);
+            ASSERT_EQ(Start(0), 0);
+            const auto rows = RunAndRead(0, 1.0);
+            size_t compared = 0;
+            for (const auto& ref : kReference) {
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) {
+                    return std::fabs(r.Time - ref.Time) < 1e-7;
+                });
+                if (row == rows.end()) continue;
+                const double expected = step > 0.5f ? ref.At0600mV : ref.At0250mV;
+                EXPECT_NEAR(row->Values.at(8) / expected, 1.0, 1e-3) << "t=" << ref.Time;
+                ++compared;
+            }
+            EXPECT_GE(compared, recordDT > 5e-3f ? 3u : 8u);
+        }
+}
+
 TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
     std::vector<double> ipa;
     for (const float rate : {0.02f, 0.1f, 0.5f}) {
