@@ -234,7 +234,7 @@ private:
             Start_ = ctx.Now();
             Records_ = 1;
             Next_ = GridTime(Start_, RestTime_, RestDT_, Records_);
-            Dt_ = FirstStep(ctx);
+            FirstAt_ = Start_ + FirstStep(ctx);
             First_ = true;
         }
         const double end = Start_ + RestTime_;
@@ -245,14 +245,12 @@ private:
                 BeginPolarisation(ctx);
             return true;
         }
-        double dt = std::min(Dt_, end - ctx.Now());
-        if (RestDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        dt = std::max(dt, 1e-9);
+        const double dt = HeldStep(ctx, end, RestDT_ > 0 ? Next_ : end);
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        ctx.AdvanceCell(EControl::Rest, 0.0, dt);
-        Dt_ = std::min(Dt_ * 1.25, RestDT_ > 0 ? std::min(RestDT_, KMaxStep_s) : KMaxStep_s);
+        AdvanceHeld(ctx, EControl::Rest, 0.0, dt, Start_);
         const double now = ctx.Now(), e = ctx.Cell().Ewe();
-        const bool due = First_ || now >= end - 1e-12 || (RestDT_ > 0 && now >= Next_ - 1e-9) ||
+        const bool due = (First_ && now >= FirstAt_ - 1e-12) || now >= end - 1e-12 ||
+                         (RestDT_ > 0 && now >= Next_ - 1e-9) ||
                          (RestDE_ > 0 && std::fabs(e - LastE_) >= RestDE_);
         if (due && ctx.NewTimeStamp()) {
             ctx.Emit(0, TPoint());
@@ -319,7 +317,7 @@ private:
         Start_ = ctx.Now();
         Records_ = 1;
         Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_);
-        Dt_ = firstPoint ? FirstStep(ctx) : KFirstStep_s;
+        FirstAt_ = Start_ + FirstStep(ctx);
         First_ = firstPoint;
         PittingAt_ = -1;
         LastI_ = ctx.Cell().I();
@@ -409,18 +407,16 @@ private:
             }
             return true;
         }
-        double dt = std::min(Dt_, end - ctx.Now());
-        if (RecordDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        dt = std::max(dt, 1e-9);
+        const double dt = HeldStep(ctx, end, RecordDT_ > 0 ? Next_ : end);
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        ctx.AdvanceCell(EControl::Potential, HoldLevel_, dt);
-        Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
+        AdvanceHeld(ctx, EControl::Potential, HoldLevel_, dt, Start_);
         const double now = ctx.Now(), i = ctx.Cell().I();
         if (Model_ == "psp" && PittingAt_ < 0 && Pitting_ > 0 && std::fabs(i) >= Pitting_) {
             PittingAt_ = now;
             end = std::min(end, PittingAt_ + HoldTime_);
         }
-        const bool due = First_ || now >= end - 1e-12 || (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
+        const bool due = (First_ && now >= FirstAt_ - 1e-12) || now >= end - 1e-12 ||
+                         (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
                          (RecordDI_ > 0 && std::fabs(i - LastI_) >= RecordDI_);
         if (due && ctx.NewTimeStamp()) {
             TPoint p;
@@ -433,6 +429,15 @@ private:
             while (Next_ <= now + 1e-9)
                 Next_ = GridTime(Start_, HoldDuration_, RecordDT_, ++Records_);
         return true;
+    }
+
+    // The next step of the rest or the hold (a level held since Start_) towards its end or its next
+    // recording time `next`, and its first point while that is due: its length follows the time since the
+    // level was set (as a step's does), whatever the recording interval.
+    double HeldStep(const TRunContext& ctx, double end, double next) const {
+        double stop = std::min(end, next);
+        if (First_) stop = std::min(stop, FirstAt_);
+        return lu::oem::HoldStep(ctx.Now() - Start_, stop - ctx.Now(), KMaxStep_s);
     }
 
     void Emit(TRunContext& ctx, double mean) {
@@ -452,7 +457,7 @@ private:
     int64_t Records_ = 0;
     double RestTime_ = 0, RestDE_ = 0, RestDT_ = 0, RecordDE_ = 0, RecordDT_ = 0, RecordDI_ = 0;
     double Pitting_ = 0, Final_ = 0, HoldTime_ = 0, HoldDuration_ = 0, HoldLevel_ = 0, PittingAt_ = -1;
-    double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, Dt_ = KFirstStep_s, LastE_ = 0, LastI_ = 0;
+    double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, FirstAt_ = 0, LastE_ = 0, LastI_ = 0;
     std::vector<TVertex> Vertices_;
     size_t Vertex_ = 0;
     double Value_ = 0, LastRecorded_ = 0, Sum_ = 0, SumT_ = 0;

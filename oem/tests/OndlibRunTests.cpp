@@ -264,9 +264,10 @@ TEST_F(OndlibRun, PotentialStepOnTheDoubleLayerFollowsTheRcResponse) {
 }
 
 // A potential step on the default cell (couple, double layer, background and ohmic drop together, from
-// rest) gives the same currents whatever the recording interval: within 0.1 % of a converged solution of
-// the same cell (cell_reference.py beside this file: the surface concentrations by the exact integral of
-// semi-infinite diffusion, Butler-Volmer, the double layer charged through Ru, the background's Rct).
+// rest) gives the same currents whatever the recording interval, as a CA and as the polarisation of an
+// impedance technique: within 0.1 % of a converged solution of the same cell (cell_reference.py beside
+// this file: the surface concentrations by the exact integral of semi-infinite diffusion, Butler-Volmer,
+// the double layer charged through Ru, the background's Rct).
 TEST_F(OndlibRun, PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval) {
     struct TReferencePoint {
         double Time, At0600mV, At0250mV; // s; A for a step to 0.6 V and to 0.25 V
@@ -277,24 +278,43 @@ TEST_F(OndlibRun, PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval
         {6e-3, 2.4122466e-04, 1.8762000e-04},  {8e-3, 1.9992159e-04, 1.5506101e-04},
         {10e-3, 1.7962299e-04, 1.3541885e-04}, {60e-3, 9.9237118e-05, 5.8533318e-05},
     };
-    for (const float step : {0.6f, 0.25f})
+    struct TCase {
+        const char* File;
+        float Step;
+    };
+    for (const TCase& c : {TCase{"ca.vqc", 0.6f}, TCase{"ca.vqc", 0.25f}, TCase{"peis.vqc", 0.6f}})
         for (const float recordDT : {1e-4f, 1e-3f, 1e-2f}) {
-            SCOPED_TRACE(testing::Message() << step << " V every " << recordDT << " s");
+            SCOPED_TRACE(testing::Message() << c.File << " to " << c.Step << " V every " << recordDT << " s");
             Cell("Ru", 100.0); // the default cell, from rest
-            ASSERT_EQ(Load(0, "ca.vqc", CaParams(step, 0.06f, recordDT), true), 0);
+            std::vector<TVqcParam> p;
+            if (std::string(c.File) == "ca.vqc") {
+                p = CaParams(c.Step, 0.06f, recordDT);
+            } else {
+                p = PeisParams(1e3f, 1e3f, 1, 0.01f);
+                for (auto& q : p) {
+                    const std::string label = q.Label;
+                    if (label == "Initial_Voltage_step") q = SingleParam("Initial_Voltage_step", c.Step);
+                    if (label == "vs_initial") q = IntParam("vs_initial", 0);
+                    if (label == "Duration_step") q = SingleParam("Duration_step", 0.06f);
+                    if (label == "Record_every_dT") q = SingleParam("Record_every_dT", recordDT);
+                }
+            }
+            ASSERT_EQ(Load(0, c.File, p, true), 0);
             ASSERT_EQ(Start(0), 0);
             const auto rows = RunAndRead(0, 1.0);
             size_t compared = 0;
             for (const auto& ref : kReference) {
                 const auto row = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) {
-                    return std::fabs(r.Time - ref.Time) < 1e-7;
+                    return r.Process == 0 && std::fabs(r.Time - ref.Time) < 1e-7;
                 });
                 if (row == rows.end()) continue;
-                const double expected = step > 0.5f ? ref.At0600mV : ref.At0250mV;
+                const double expected = c.Step > 0.5f ? ref.At0600mV : ref.At0250mV;
                 EXPECT_NEAR(row->Values.at(8) / expected, 1.0, 1e-3) << "t=" << ref.Time;
                 ++compared;
             }
-            EXPECT_GE(compared, recordDT > 5e-3f ? 3u : 8u);
+            // Every time of the table on the finer grids (the polarisation's first point is at 50 us, on
+            // its 25 us time base), 10 and 60 ms on the coarse one.
+            EXPECT_GE(compared, recordDT > 5e-3f ? 2u : 7u);
         }
 }
 
