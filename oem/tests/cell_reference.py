@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Reference currents of the simulated default cell after a potential step from rest, for
-PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval in OndlibRunTests.cpp.
+PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval in OndlibRunTests.cpp and (the step to
+0.6 V, in mA) ACaOnTheSimulatedCellRecordedEveryMillisecondGivesTheReferenceCurrents in
+src/app/tests/SimulatedCellAppTests.cpp.
 
 The cell (ondlib/Cell.h, TCellParams' defaults): WE - Ru - node Edl, with the double layer Cdl, the
 background Rct (resting at Erest) and the couple O + e <-> R (Butler-Volmer, equal diffusion
