@@ -86,7 +86,7 @@ TEST_F(AppTest, ACaOnTheSimulatedCellRecordedEveryMillisecondGivesTheReferenceCu
         double Time, Current;
     };
     static const TCellPoint kCellReference[] = {
-        {1e-3, 2.2574079}, {2e-3, 1.0731975},  {4e-3, 0.37807508}, {6e-3, 0.24122466},
+        {1e-3, 2.2574079},  {2e-3, 1.0731975},   {4e-3, 0.37807508},   {6e-3, 0.24122466},
         {8e-3, 0.19992159}, {10e-3, 0.17962299}, {60e-3, 0.099237118},
     };
     for (const TCellPoint& ref : kCellReference) {
