@@ -231,23 +231,31 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
             ghi = residual(hi, iext);
         }
     }
+    // False position with the Illinois rule (an end kept twice has its residual halved, so that both
+    // ends close in): a few solves where plain false position crept along one side of the bracket.
     double e = lo;
+    bool solved = false; // Work_ and iext hold the solution at e
+    int kept = 0;        // the end the last two steps kept: -1 the low one, 1 the high one
     for (int it = 0; it < 100 && hi - lo > 1e-10; ++it) {
         double guess = (ghi != glo) ? lo - glo * (hi - lo) / (ghi - glo) : 0.5 * (lo + hi);
-        // Keep the secant step well inside the bracket, else bisect.
-        if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo))) guess = 0.5 * (lo + hi);
+        if (!(guess > lo && guess < hi)) guess = 0.5 * (lo + hi);
         const double gv = residual(guess, iext);
+        e = guess;
+        solved = true;
         if (gv > 0) {
             hi = guess;
             ghi = gv;
+            if (kept == -1) glo *= 0.5;
+            kept = -1;
         } else {
             lo = guess;
             glo = gv;
+            if (kept == 1) ghi *= 0.5;
+            kept = 1;
         }
-        e = guess;
         if (std::fabs(gv) < 1e-15) break;
     }
-    residual(e, iext); // leave Work_ and iext at the final potential
+    if (!solved) residual(e, iext); // leave Work_ and iext at the final potential
     // The mean of Edl over the step (for the background's charge): a held drive's exponential lies the
     // share w of the way; a sweep's also lags by half its change of D / g.
     StepIF_ = iF;
