@@ -115,8 +115,6 @@ public:
             if (!Started_) {
                 Started_ = true;
                 SegmentStart_ = ctx.Now();
-                // Short steps for the charging after the jump, then longer ones.
-                Dt_ = std::max(KFirstStep_s, s.Duration / 400);
                 Sum_ = SumT_ = 0;
             }
             const double end = SegmentStart_ + s.Duration;
@@ -132,14 +130,23 @@ public:
                 Started_ = false;
                 continue;
             }
-            const double dt =
-                std::max(std::min({Dt_, end - ctx.Now(), std::max(s.Duration / 20, 1e-6)}), 1e-9);
+            // Each hold is a level set at its start: its steps follow the time since then, as a step's
+            // do, and stop where the measuring window opens and closes (so that the mean covers just the
+            // window).
+            double stop = end;
+            for (const double edge : {Begin_, End_}) {
+                const double at = SegmentStart_ + edge * s.Duration;
+                if (s.Sampled && at > ctx.Now() + 1e-12) stop = std::min(stop, at);
+            }
+            const double dt = HoldStep(ctx.Now() - SegmentStart_, stop - ctx.Now(), KMaxStep_s);
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             const double mid = (ctx.Now() + 0.5 * dt - SegmentStart_) / s.Duration;
-            ctx.AdvanceCell(EControl::Potential, s.Level, dt);
-            Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
+            const double chargeBefore = ctx.Charge();
+            AdvanceHeld(ctx, EControl::Potential, s.Level, dt, SegmentStart_);
             if (s.Sampled && mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
-                Sum_ += ctx.Cell().I() * dt;
+                // The charge that passed over the step: the current at the step's end times the step
+                // understated a decaying current's mean (by 8 % over the last millisecond of a 5 ms pulse).
+                Sum_ += ctx.Charge() - chargeBefore;
                 SumT_ += dt;
             }
         }
@@ -172,7 +179,7 @@ private:
     std::vector<TPulseHold> Segments_;
     size_t Periods_ = 0, Period_ = 0, Segment_ = 0;
     bool Resting_ = false, RestDone_ = false, Started_ = false;
-    double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0, Dt_ = KFirstStep_s;
+    double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0;
     double Sum_ = 0, SumT_ = 0;
 };
 

@@ -690,6 +690,36 @@ TEST_F(OndlibRun, DifferentialPulseRecordsTheBaseAndThePulseOfEachStep) {
     EXPECT_NEAR(at, 0.2 - kPH / 2, 0.003);
 }
 
+// A pulse's current is its mean over the measuring window: on the blank cell (Ru 100 ohm, Cdl 10 uF, the
+// background's Rct 10 kohm, resting at 0.1 V) the first pulse, from rest at 0.1 V up 50 mV for 5 ms and
+// measured over its last fifth, gives the closed form's mean of the RC response while its transient is
+// half the current: i = (E - Einf) / Ru + (Einf - Erest) / Ru exp(-t / tau), tau = Cdl Ru Rct / (Ru + Rct).
+TEST_F(OndlibRun, APulseRecordsTheMeanOfItsCurrentOverItsMeasuringWindow) {
+    constexpr double kRu = 100, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kPH = 0.05, kPW = 0.005;
+    Cell("CRed", 0.0);
+    const auto p = Params({{"Ei", static_cast<float>(kRest)},
+                           {"Rest_time_Ti", 0.1f},
+                           {"Ef", 0.104f},
+                           {"PH", static_cast<float>(kPH)},
+                           {"PW", static_cast<float>(kPW)},
+                           {"SH", 0.002f},
+                           {"ST", 0.02f},
+                           {"Begin_measuring_I", 0.8f},
+                           {"End_measuring_I", 1.0f}});
+    ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 1.0);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].Values.at(11), 0.0, 1e-10) << "the base at rest";
+    const double e = kRest + kPH;
+    const double tau = kCdl * kRu * kRct / (kRu + kRct);
+    const double einf = (e * kRct + kRest * kRu) / (kRu + kRct);
+    const double from = 0.8 * kPW;
+    const double mean = (e - einf) / kRu + (einf - kRest) / kRu * tau / (kPW - from) *
+                                               (std::exp(-from / tau) - std::exp(-kPW / tau));
+    EXPECT_NEAR(rows[1].Values.at(11) / mean, 1.0, 1e-4);
+}
+
 // The other pulse techniques record two points per period too, each one at the end of its sampled hold.
 TEST_F(OndlibRun, PulseTrainsGiveTwoPointsPerPeriod) {
     struct TCase {
