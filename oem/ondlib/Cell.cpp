@@ -64,6 +64,7 @@ void TCell::SetParams(const TCellParams& params) {
     const bool bulkChanged =
         params.COx != Params_.COx || params.CRed != Params_.CRed || params.D != Params_.D;
     Params_ = params;
+    LastIF_ = std::numeric_limits<double>::quiet_NaN(); // the kinetics may have changed
     if (bulkChanged) BuildGrid();
 }
 
@@ -84,6 +85,7 @@ void TCell::BuildGrid() {
     Work_ = Cox_;
     Prev_ = Cox_;
     LastDt_ = 0.0;
+    LastIF_ = std::numeric_limits<double>::quiet_NaN();
     const size_t m = X_.size();
     A_.assign(m, 0.0);
     B_.assign(m, 0.0);
@@ -170,17 +172,22 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
         const double iF = SolveFaradaic(control, dt);
         iext = cdl * (control - start) / dt + iF + (control - Params_.Erest) * gct;
         MeanEdl_ = 0.5 * (control + start);
+        StepIF_ = iF;
         return control;
     }
-    // Over the step the faradaic current is taken at its end (implicit, with the diffusion step), the rest
-    // of the circuit exactly: the double layer is charged through the conductance g (the solution's and the
-    // background's in parallel, or the background's alone under an imposed current) by the drive
-    // D(t) = g Edl(inf), linear in time, whose response is
+    // Over the step the faradaic current moves linearly from its value at the step's start to its value
+    // at the end (implicit, with the diffusion step), the rest of the circuit is taken exactly: the double
+    // layer is charged through the conductance g (the solution's and the background's in parallel, or the
+    // background's alone under an imposed current) by the drive D(t) = g Edl(inf) - i_f(t), linear in
+    // time, whose response is
     //   Edl(t) = (D(t) - s tau) / g + (Edl(0) - (D(0) - s tau) / g) exp(-t / tau),  tau = Cdl / g, s = dD/dt.
     // Written as a current balance at the step's end (finite as g goes to 0):
     //   Cdl (Edl - Edl(0)) / (dt phi) + g Edl(0) = D(dt) - psi (D(dt) - D(0)),
     // phi = (1 - exp(-k)) / k, psi = 1/k - 1/(exp(k) - 1), k = dt / tau; an implicit Euler step (phi = 1,
-    // psi = 0) overstated a step's response time by several per cent.
+    // psi = 0) overstated a step's response time by several per cent. The faradaic current held at its
+    // end value over the step (first order in the step) made the current of a step on a cell with both a
+    // couple and an ohmic drop follow the length of the steps, so the recording interval that bounds
+    // them: half a per cent low a few milliseconds after a step recorded every millisecond.
     const double g = potentiostatic ? 1.0 / ru + gct : gct;
     const double k = dt * g / cdl;
     const double phi = k < 1e-8 ? 1.0 - 0.5 * k : -std::expm1(-k) / k;
@@ -191,10 +198,16 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
     const double drive = potentiostatic ? control / ru + Params_.Erest * gct : control + Params_.Erest * gct;
     const double driveStart = potentiostatic ? start / ru + Params_.Erest * gct : start + Params_.Erest * gct;
     const double lead = drive - psi * (drive - driveStart) - g * eOld;
+    // The faradaic current at the step's start is where the last step left it; after a reset (whose first
+    // instant's current is not known) or a change of the parameters it is taken at the end alone.
+    const double iStart = LastIF_;
+    const double endShare = std::isfinite(iStart) ? 1.0 - psi : 1.0;
+    const double startPart = std::isfinite(iStart) ? psi * iStart : 0.0;
+    double iF = 0.0;
     auto residual = [&](double e, double& current) {
-        const double iF = SolveFaradaic(e, dt);
+        iF = SolveFaradaic(e, dt);
         current = potentiostatic ? (control - e) / ru : control;
-        return cdl * (e - eOld) / (dt * phi) + iF - lead;
+        return cdl * (e - eOld) / (dt * phi) + endShare * iF + startPart - lead;
     };
     // Bracket the root (the residual grows with the potential), then bisect with secant steps.
     double lo = eOld, hi = eOld;
@@ -218,27 +231,37 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
             ghi = residual(hi, iext);
         }
     }
+    // False position with the Illinois rule (an end kept twice has its residual halved, so that both
+    // ends close in): a few solves where plain false position crept along one side of the bracket.
     double e = lo;
+    bool solved = false; // Work_ and iext hold the solution at e
+    int kept = 0;        // the end the last two steps kept: -1 the low one, 1 the high one
     for (int it = 0; it < 100 && hi - lo > 1e-10; ++it) {
         double guess = (ghi != glo) ? lo - glo * (hi - lo) / (ghi - glo) : 0.5 * (lo + hi);
-        // Keep the secant step well inside the bracket, else bisect.
-        if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo))) guess = 0.5 * (lo + hi);
+        if (!(guess > lo && guess < hi)) guess = 0.5 * (lo + hi);
         const double gv = residual(guess, iext);
+        e = guess;
+        solved = true;
         if (gv > 0) {
             hi = guess;
             ghi = gv;
+            if (kept == -1) glo *= 0.5;
+            kept = -1;
         } else {
             lo = guess;
             glo = gv;
+            if (kept == 1) ghi *= 0.5;
+            kept = 1;
         }
-        e = guess;
         if (std::fabs(gv) < 1e-15) break;
     }
-    residual(e, iext); // leave Work_ and iext at the final potential
+    if (!solved) residual(e, iext); // leave Work_ and iext at the final potential
     // The mean of Edl over the step (for the background's charge): a held drive's exponential lies the
     // share w of the way; a sweep's also lags by half its change of D / g.
+    StepIF_ = iF;
     if (g > 0) {
-        const double lag = (drive - driveStart) / g;
+        const double faradaicChange = std::isfinite(iStart) ? iF - iStart : 0.0;
+        const double lag = (drive - driveStart - faradaicChange) / g;
         MeanEdl_ = e + (eOld - e + lag) * (1.0 - w) - 0.5 * lag;
     } else {
         MeanEdl_ = 0.5 * (e + eOld);
@@ -265,6 +288,7 @@ double TCell::ChargeOver(double edl, double dt) const {
 void TCell::Commit(double edl, double dt) {
     StepCharge_ = ChargeOver(edl, dt);
     Edl_ = edl;
+    LastIF_ = StepIF_;
     Prev_.swap(Cox_);
     Cox_.swap(Work_);
     LastDt_ = dt;

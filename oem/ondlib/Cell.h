@@ -6,10 +6,11 @@
 //
 // The couple's concentrations live on an expanding finite-difference grid (equal diffusion coefficients,
 // so C_O + C_R stays uniform); over each time step the double layer follows its exact response to the
-// step's drive (a level or a ramp) with the faradaic current implicit at the step's end, and the
-// concentrations (second-order backward differences over the last two steps, which follow a
-// diffusion transient to a fraction of a per cent where backward Euler overstated it by several). Currents
-// are anodic positive, in amperes; potentials in volts vs the reference.
+// step's drive (a level or a ramp) with the faradaic current moving linearly over the step to its value
+// at the step's end (implicit), and the concentrations take second-order backward differences over the
+// last two steps (which follow a diffusion transient to a fraction of a per cent where backward Euler
+// overstated it by several): both second order in the step, so the currents hardly depend on the steps'
+// lengths. Currents are anodic positive, in amperes; potentials in volts vs the reference.
 #pragma once
 
 #include <complex>
@@ -124,6 +125,10 @@ private:
     std::vector<double> Work_; // concentrations of the last solve
     std::vector<double> Prev_; // concentration of O one step before Cox_
     double LastDt_ = 0.0;      // the step that led to Cox_ (0: none since the reset)
+    // The faradaic current at the end of the last step (NaN: none since the reset or a change of the
+    // parameters), and that of the last step solved.
+    double LastIF_ = std::numeric_limits<double>::quiet_NaN();
+    double StepIF_ = 0.0;
     std::vector<double> A_, B_, C_, R_;
     std::mt19937 Rng_{12345};
 };

@@ -115,8 +115,6 @@ public:
             if (!Started_) {
                 Started_ = true;
                 SegmentStart_ = ctx.Now();
-                // Short steps for the charging after the jump, then longer ones.
-                Dt_ = std::max(KFirstStep_s, s.Duration / 400);
                 Sum_ = SumT_ = 0;
             }
             const double end = SegmentStart_ + s.Duration;
@@ -132,14 +130,23 @@ public:
                 Started_ = false;
                 continue;
             }
-            const double dt =
-                std::max(std::min({Dt_, end - ctx.Now(), std::max(s.Duration / 20, 1e-6)}), 1e-9);
+            // Each hold is a level set at its start: its steps follow the time since then, as a step's
+            // do, and stop where the measuring window opens and closes (so that the mean covers just the
+            // window).
+            double stop = end;
+            for (const double edge : {Begin_, End_}) {
+                const double at = SegmentStart_ + edge * s.Duration;
+                if (s.Sampled && at > ctx.Now() + 1e-12) stop = std::min(stop, at);
+            }
+            const double dt = HoldStep(ctx.Now() - SegmentStart_, stop - ctx.Now(), KMaxStep_s);
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             const double mid = (ctx.Now() + 0.5 * dt - SegmentStart_) / s.Duration;
-            ctx.AdvanceCell(EControl::Potential, s.Level, dt);
-            Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
+            const double chargeBefore = ctx.Charge();
+            AdvanceHeld(ctx, EControl::Potential, s.Level, dt, SegmentStart_);
             if (s.Sampled && mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
-                Sum_ += ctx.Cell().I() * dt;
+                // The charge that passed over the step: the current at the step's end times the step
+                // understated a decaying current's mean (by 8 % over the last millisecond of a 5 ms pulse).
+                Sum_ += ctx.Charge() - chargeBefore;
                 SumT_ += dt;
             }
         }
@@ -172,7 +179,7 @@ private:
     std::vector<TPulseHold> Segments_;
     size_t Periods_ = 0, Period_ = 0, Segment_ = 0;
     bool Resting_ = false, RestDone_ = false, Started_ = false;
-    double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0, Dt_ = KFirstStep_s;
+    double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0;
     double Sum_ = 0, SumT_ = 0;
 };
 
@@ -234,7 +241,7 @@ private:
             Start_ = ctx.Now();
             Records_ = 1;
             Next_ = GridTime(Start_, RestTime_, RestDT_, Records_);
-            Dt_ = FirstStep(ctx);
+            FirstAt_ = Start_ + FirstStep(ctx);
             First_ = true;
         }
         const double end = Start_ + RestTime_;
@@ -245,14 +252,12 @@ private:
                 BeginPolarisation(ctx);
             return true;
         }
-        double dt = std::min(Dt_, end - ctx.Now());
-        if (RestDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        dt = std::max(dt, 1e-9);
+        const double dt = HeldStep(ctx, end, RestDT_ > 0 ? Next_ : end);
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        ctx.AdvanceCell(EControl::Rest, 0.0, dt);
-        Dt_ = std::min(Dt_ * 1.25, RestDT_ > 0 ? std::min(RestDT_, KMaxStep_s) : KMaxStep_s);
+        AdvanceHeld(ctx, EControl::Rest, 0.0, dt, Start_);
         const double now = ctx.Now(), e = ctx.Cell().Ewe();
-        const bool due = First_ || now >= end - 1e-12 || (RestDT_ > 0 && now >= Next_ - 1e-9) ||
+        const bool due = (First_ && now >= FirstAt_ - 1e-12) || now >= end - 1e-12 ||
+                         (RestDT_ > 0 && now >= Next_ - 1e-9) ||
                          (RestDE_ > 0 && std::fabs(e - LastE_) >= RestDE_);
         if (due && ctx.NewTimeStamp()) {
             ctx.Emit(0, TPoint());
@@ -319,7 +324,7 @@ private:
         Start_ = ctx.Now();
         Records_ = 1;
         Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_);
-        Dt_ = firstPoint ? FirstStep(ctx) : KFirstStep_s;
+        FirstAt_ = Start_ + FirstStep(ctx);
         First_ = firstPoint;
         PittingAt_ = -1;
         LastI_ = ctx.Cell().I();
@@ -409,18 +414,16 @@ private:
             }
             return true;
         }
-        double dt = std::min(Dt_, end - ctx.Now());
-        if (RecordDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        dt = std::max(dt, 1e-9);
+        const double dt = HeldStep(ctx, end, RecordDT_ > 0 ? Next_ : end);
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        ctx.AdvanceCell(EControl::Potential, HoldLevel_, dt);
-        Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
+        AdvanceHeld(ctx, EControl::Potential, HoldLevel_, dt, Start_);
         const double now = ctx.Now(), i = ctx.Cell().I();
         if (Model_ == "psp" && PittingAt_ < 0 && Pitting_ > 0 && std::fabs(i) >= Pitting_) {
             PittingAt_ = now;
             end = std::min(end, PittingAt_ + HoldTime_);
         }
-        const bool due = First_ || now >= end - 1e-12 || (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
+        const bool due = (First_ && now >= FirstAt_ - 1e-12) || now >= end - 1e-12 ||
+                         (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
                          (RecordDI_ > 0 && std::fabs(i - LastI_) >= RecordDI_);
         if (due && ctx.NewTimeStamp()) {
             TPoint p;
@@ -433,6 +436,15 @@ private:
             while (Next_ <= now + 1e-9)
                 Next_ = GridTime(Start_, HoldDuration_, RecordDT_, ++Records_);
         return true;
+    }
+
+    // The next step of the rest or the hold (a level held since Start_) towards its end or its next
+    // recording time `next`, and its first point while that is due: its length follows the time since the
+    // level was set (as a step's does), whatever the recording interval.
+    double HeldStep(const TRunContext& ctx, double end, double next) const {
+        double stop = std::min(end, next);
+        if (First_) stop = std::min(stop, FirstAt_);
+        return lu::oem::HoldStep(ctx.Now() - Start_, stop - ctx.Now(), KMaxStep_s);
     }
 
     void Emit(TRunContext& ctx, double mean) {
@@ -452,7 +464,7 @@ private:
     int64_t Records_ = 0;
     double RestTime_ = 0, RestDE_ = 0, RestDT_ = 0, RecordDE_ = 0, RecordDT_ = 0, RecordDI_ = 0;
     double Pitting_ = 0, Final_ = 0, HoldTime_ = 0, HoldDuration_ = 0, HoldLevel_ = 0, PittingAt_ = -1;
-    double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, Dt_ = KFirstStep_s, LastE_ = 0, LastI_ = 0;
+    double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, FirstAt_ = 0, LastE_ = 0, LastI_ = 0;
     std::vector<TVertex> Vertices_;
     size_t Vertex_ = 0;
     double Value_ = 0, LastRecorded_ = 0, Sum_ = 0, SumT_ = 0;

@@ -424,7 +424,7 @@ public:
                     PhaseStart_ = ctx.Now();
                     Records_ = 1;
                     NextRecord_ = RecordTime(Records_);
-                    Dt_ = FirstStep(ctx);
+                    FirstAt_ = PhaseStart_ + FirstStep(ctx);
                     First_ = true;
                 }
                 const double end = PhaseStart_ + Duration_;
@@ -433,15 +433,17 @@ public:
                     PhaseStarted_ = false;
                     continue;
                 }
-                double dt = std::min(Dt_, end - ctx.Now());
-                if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
-                dt = std::max(dt, 1e-9);
+                // The level is held: its steps follow the time since it was set, as a step's do, whatever
+                // the recording interval (which only says where they stop).
+                double stop = end;
+                if (RecordDT_ > 0) stop = std::min(stop, NextRecord_);
+                if (First_) stop = std::min(stop, FirstAt_);
+                const double dt = HoldStep(ctx.Now() - PhaseStart_, stop - ctx.Now(), KMaxStep_s);
                 if (ctx.Now() + dt > tEnd + 1e-12) return false;
-                ctx.AdvanceCell(Control_, level, dt);
-                Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
+                AdvanceHeld(ctx, Control_, level, dt, PhaseStart_);
                 const TCell& cell = ctx.Cell();
                 const double measured = Galvano_ ? cell.Ewe() : cell.I();
-                const bool due = First_ || ctx.Now() >= end - 1e-12 ||
+                const bool due = (First_ && ctx.Now() >= FirstAt_ - 1e-12) || ctx.Now() >= end - 1e-12 ||
                                  (RecordDT_ > 0 && ctx.Now() >= NextRecord_ - 1e-9) ||
                                  (RecordD_ > 0 && std::fabs(measured - Last_) >= RecordD_);
                 if (due && ctx.NewTimeStamp()) {
@@ -511,7 +513,7 @@ private:
     size_t Level_ = 0, Freq_ = 0;
     int Phase_ = 0;
     bool PhaseStarted_ = false, First_ = true;
-    double PhaseStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, Last_ = 0;
+    double PhaseStart_ = 0, NextRecord_ = 0, FirstAt_ = 0, Dt_ = KFirstStep_s, Last_ = 0;
     int64_t Records_ = 0;
 };
 

@@ -37,8 +37,9 @@ inline constexpr double KFirstStep_s = 1e-5;
 inline constexpr double KMaxStep_s = 0.05;
 
 // A held level steps at most this fraction of the time since it was set: the diffusion transient after a
-// jump is followed to a few hundredths of a per cent (Cottrell's current from the first milliseconds).
-inline constexpr double KHoldStepFraction = 0.05;
+// jump is followed to a few hundredths of a per cent (Cottrell's current from the first milliseconds), and
+// so is its coupling with the double layer through the ohmic drop, whatever the recording interval.
+inline constexpr double KHoldStepFraction = 0.025;
 
 // The next internal step of a level held since `elapsed` seconds, towards the next instant the runner stops
 // at (`left` seconds away: a recording time, the level's end): equal steps up to there, each at most

@@ -263,6 +263,61 @@ TEST_F(OndlibRun, PotentialStepOnTheDoubleLayerFollowsTheRcResponse) {
     }
 }
 
+// A potential step on the default cell (couple, double layer, background and ohmic drop together, from
+// rest) gives the same currents whatever the recording interval, as a CA and as the polarisation of an
+// impedance technique: within 0.1 % of a converged solution of the same cell (cell_reference.py beside
+// this file: the surface concentrations by the exact integral of semi-infinite diffusion, Butler-Volmer,
+// the double layer charged through Ru, the background's Rct).
+TEST_F(OndlibRun, PotentialStepOnTheDefaultCellIsTheSameAtEveryRecordingInterval) {
+    struct TReferencePoint {
+        double Time, At0600mV, At0250mV; // s; A for a step to 0.6 V and to 0.25 V
+    };
+    static const TReferencePoint kReference[] = {
+        {6e-5, 4.7160546e-03, 1.4169175e-03},  {1e-3, 2.2574079e-03, 6.6823958e-04},
+        {2e-3, 1.0731975e-03, 4.2232266e-04},  {4e-3, 3.7807508e-04, 2.5190888e-04},
+        {6e-3, 2.4122466e-04, 1.8762000e-04},  {8e-3, 1.9992159e-04, 1.5506101e-04},
+        {10e-3, 1.7962299e-04, 1.3541885e-04}, {60e-3, 9.9237118e-05, 5.8533318e-05},
+    };
+    struct TCase {
+        const char* File;
+        float Step;
+    };
+    for (const TCase& c : {TCase{"ca.vqc", 0.6f}, TCase{"ca.vqc", 0.25f}, TCase{"peis.vqc", 0.6f}})
+        for (const float recordDT : {1e-4f, 1e-3f, 1e-2f}) {
+            SCOPED_TRACE(testing::Message() << c.File << " to " << c.Step << " V every " << recordDT << " s");
+            Cell("Ru", 100.0); // the default cell, from rest
+            std::vector<TVqcParam> p;
+            if (std::string(c.File) == "ca.vqc") {
+                p = CaParams(c.Step, 0.06f, recordDT);
+            } else {
+                p = PeisParams(1e3f, 1e3f, 1, 0.01f);
+                for (auto& q : p) {
+                    const std::string label = q.Label;
+                    if (label == "Initial_Voltage_step") q = SingleParam("Initial_Voltage_step", c.Step);
+                    if (label == "vs_initial") q = IntParam("vs_initial", 0);
+                    if (label == "Duration_step") q = SingleParam("Duration_step", 0.06f);
+                    if (label == "Record_every_dT") q = SingleParam("Record_every_dT", recordDT);
+                }
+            }
+            ASSERT_EQ(Load(0, c.File, p, true), 0);
+            ASSERT_EQ(Start(0), 0);
+            const auto rows = RunAndRead(0, 1.0);
+            size_t compared = 0;
+            for (const auto& ref : kReference) {
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) {
+                    return r.Process == 0 && std::fabs(r.Time - ref.Time) < 1e-7;
+                });
+                if (row == rows.end()) continue;
+                const double expected = c.Step > 0.5f ? ref.At0600mV : ref.At0250mV;
+                EXPECT_NEAR(row->Values.at(8) / expected, 1.0, 1e-3) << "t=" << ref.Time;
+                ++compared;
+            }
+            // Every time of the table on the finer grids (the polarisation's first point is at 50 us, on
+            // its 25 us time base), 10 and 60 ms on the coarse one.
+            EXPECT_GE(compared, recordDT > 5e-3f ? 2u : 7u);
+        }
+}
+
 TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
     std::vector<double> ipa;
     for (const float rate : {0.02f, 0.1f, 0.5f}) {
@@ -633,6 +688,36 @@ TEST_F(OndlibRun, DifferentialPulseRecordsTheBaseAndThePulseOfEachStep) {
     const double a = delta[peak - 1], b = delta[peak], c = delta[peak + 1];
     const double at = kEi + kSH * (static_cast<double>(peak) + 0.5 * (a - c) / (a - 2 * b + c));
     EXPECT_NEAR(at, 0.2 - kPH / 2, 0.003);
+}
+
+// A pulse's current is its mean over the measuring window: on the blank cell (Ru 100 ohm, Cdl 10 uF, the
+// background's Rct 10 kohm, resting at 0.1 V) the first pulse, from rest at 0.1 V up 50 mV for 5 ms and
+// measured over its last fifth, gives the closed form's mean of the RC response while its transient is
+// half the current: i = (E - Einf) / Ru + (Einf - Erest) / Ru exp(-t / tau), tau = Cdl Ru Rct / (Ru + Rct).
+TEST_F(OndlibRun, APulseRecordsTheMeanOfItsCurrentOverItsMeasuringWindow) {
+    constexpr double kRu = 100, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kPH = 0.05, kPW = 0.005;
+    Cell("CRed", 0.0);
+    const auto p = Params({{"Ei", static_cast<float>(kRest)},
+                           {"Rest_time_Ti", 0.1f},
+                           {"Ef", 0.104f},
+                           {"PH", static_cast<float>(kPH)},
+                           {"PW", static_cast<float>(kPW)},
+                           {"SH", 0.002f},
+                           {"ST", 0.02f},
+                           {"Begin_measuring_I", 0.8f},
+                           {"End_measuring_I", 1.0f}});
+    ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 1.0);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].Values.at(11), 0.0, 1e-10) << "the base at rest";
+    const double e = kRest + kPH;
+    const double tau = kCdl * kRu * kRct / (kRu + kRct);
+    const double einf = (e * kRct + kRest * kRu) / (kRu + kRct);
+    const double from = 0.8 * kPW;
+    const double mean = (e - einf) / kRu + (einf - kRest) / kRu * tau / (kPW - from) *
+                                               (std::exp(-from / tau) - std::exp(-kPW / tau));
+    EXPECT_NEAR(rows[1].Values.at(11) / mean, 1.0, 1e-4);
 }
 
 // The other pulse techniques record two points per period too, each one at the end of its sampled hold.
