@@ -281,8 +281,9 @@ TEST_F(CVFitTest, DeviationOfALinearValueIsTheClosedForm) {
                   lu::foundation::FormatSignificant(result.Deviations[0] * 1e6, 4, false) + ")"});
 }
 
-// At 5 % noise the standard errors of E0 and k0 match the spread of the fitted values over 20 noise draws
-// (the spread of 20 draws is itself known to about 16 %; these draws give 0.87 and 0.89).
+// At 5 % noise the standard errors of E0 and k0 match the spread of the fitted values over 20 noise draws:
+// the ratio lies in the band that holds 99 % of the spread of 20 draws (cvfit_reference.py; these draws
+// give 0.96 and 1.18).
 TEST_F(CVFitTest, DeviationsMatchTheSpreadOverNoiseDraws) {
     TCVsimDataOut out;
     TCVsimDataIn in = Ctx.In;
@@ -293,7 +294,9 @@ TEST_F(CVFitTest, DeviationsMatchTheSpreadOverNoiseDraws) {
     constexpr int kDraws = 20;
     std::vector<double> e0, k0;
     double e0Dev = 0, k0Dev = 0;
-    for (uint32_t seed = 1; seed <= kDraws; ++seed) {
+    for (uint32_t draw = 1; draw <= kDraws; ++draw) {
+        // Seeds far apart: the generator's streams from neighbouring seeds differ by a fixed pattern.
+        const uint32_t seed = draw * 2654435761u;
         TCVnoise noise;
         noise.Add = true;
         noise.Current = static_cast<float>(0.05 * peak);
@@ -320,8 +323,12 @@ TEST_F(CVFitTest, DeviationsMatchTheSpreadOverNoiseDraws) {
             sum += (x - mean) * (x - mean);
         return std::sqrt(sum / static_cast<double>(v.size() - 1));
     };
-    EXPECT_NEAR(spread(e0) / std::sqrt(e0Dev), 1, 0.25) << spread(e0) << " V against " << std::sqrt(e0Dev);
-    EXPECT_NEAR(spread(k0) / std::sqrt(k0Dev), 1, 0.25) << spread(k0) << " against " << std::sqrt(k0Dev);
+    constexpr double kSpreadLow = 0.6002, kSpreadHigh = 1.4250;
+    for (const auto& [name, ratio] : {std::pair{"E0", spread(e0) / std::sqrt(e0Dev)},
+                                      std::pair{"ln k0", spread(k0) / std::sqrt(k0Dev)}}) {
+        EXPECT_GT(ratio, kSpreadLow) << name;
+        EXPECT_LT(ratio, kSpreadHigh) << name;
+    }
 }
 
 TEST_F(CVFitTest, EmptySelectionRefusesTheFitButCalculates) {
