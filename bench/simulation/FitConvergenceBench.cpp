@@ -11,9 +11,11 @@
 //   time per fit of the two page methods;
 // - the CV fit of E0 and k0 on the built-in example 1 from starts with k0 10 and 0.1 times the truth and
 //   E0 20 mV off, on the noiseless voltammogram and with 1 % noise (seeds 1 to 5): the errors reached,
-//   whether each fit converged and how many noisy fits reach the best sum of squares of their data.
+//   whether each fit converged and how many noisy fits reach the best sum of squares of their data;
+// - "cvfar": the CV fit from E0 100 mV high and k0 10^4 times too low on wide scans (CVFitFarStarts says
+//   which): how many runs end above the deepest minimum of their data with an empty note (goal 0).
 //
-//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | cv]
+//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | cv | cvfar]
 //
 // With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results.
 #include "simulation/CVFit.h"
@@ -242,12 +244,89 @@ void CVFitStarts() {
                 noisyConverged, noisyFits, noisyBest);
 }
 
+// The CV fit from the far start (E0 100 mV high, k0 10^4 times too low) on wide scans (Ei and the upper
+// vertex 0.8 or 1 V, 100 points a sweep, the rest as example 1), with 1 % and 5 % noise of the peak current
+// (20 draws, seeds k 2654435761 mod 2^32): each run against the deepest minimum of its data (the lower of its
+// own end and the end of a fit from the truth), whether its note is empty, how many starts it tried, and the
+// fitted values with their standard errors (from the truth and from the far start).
+void CVFitFarStarts() {
+    TCVsimParam example;
+    if (!LoadCVsimExample(TCVExamplesState{}, 0, kCVSimPage, example)) return;
+    int runs = 0, silentAbove = 0, retried = 0;
+    for (const float ei : {0.8f, 1.0f})
+        for (const double level : {0.01, 0.05})
+            for (uint32_t draw = 1; draw <= 20; ++draw) {
+                // Seeds far apart: the generator's streams from neighbouring seeds differ by a fixed pattern.
+                const uint32_t seed = draw * 2654435761u;
+                TCVsimParam scan = example;
+                scan.Ei = scan.E1 = ei;
+                scan.PointsPerScan = 100;
+                TCVfitContext ctx;
+                TCVsimDataOut out;
+                BuildCVScan(scan, ctx.Grid, ctx.In);
+                const TCVsimDataIn in = ctx.In;
+                SimulateCV(scan, ctx.Grid, {}, out, ctx.In);
+                double peak = 0;
+                for (const double i : out.Faradaic)
+                    peak = std::max(peak, std::fabs(i));
+                TCVnoise noise;
+                noise.Add = true;
+                noise.Current = static_cast<float>(level * peak);
+                noise.Seed = seed;
+                ctx.In = in;
+                SimulateCV(scan, ctx.Grid, noise, out, ctx.In);
+                ctx.Current = out.Faradaic;
+                auto fitFrom = [&](float e0, float k0, TCVfitParam& fit, TCVfitProgress& result) {
+                    static_cast<TCVMechanismParam&>(fit) = scan;
+                    fit.Steps[0].E0 = e0;
+                    fit.Steps[0].k0 = k0;
+                    fit.Selection = {kCVfitE0, kCVfitk0};
+                    ctx.Fit = &fit;
+                    ctx.Simplex = {};
+                    TCVfitRunOptions options;
+                    options.Fit = true;
+                    options.ClockMs = [] {
+                        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+                    };
+                    CalculateCVfit(ctx, options, result);
+                };
+                TCVfitParam truthFit, farFit;
+                TCVfitProgress fromTruth, far;
+                fitFrom(scan.Steps[0].E0, scan.Steps[0].k0, truthFit, fromTruth);
+                fitFrom(scan.Steps[0].E0 + 0.1f, scan.Steps[0].k0 * 1e-4f, farFit, far);
+                const double deepest = std::min(fromTruth.Objective, far.Objective);
+                const bool above = far.Objective > deepest * (1 + 1e-3);
+                ++runs;
+                silentAbove += above && far.Note.empty() ? 1 : 0;
+                retried += far.Starts > 1 ? 1 : 0;
+                auto deviation = [](const TCVfitProgress& r, size_t k) {
+                    return k < r.Deviations.size() ? r.Deviations[k] : std::nan("");
+                };
+                std::printf(
+                    "cvfar Ei %.1f noise %.2f seed %u: truth-start E0 %.6f (dev %.4g) k0 %.6g (dev %.4g); "
+                    "far-start E0 %.6f (dev %.4g) k0 %.6g (dev %.4g), sum of squares / deepest %.6g, %d "
+                    "starts, note \"%s\"\n",
+                    ei, level, seed, truthFit.Steps[0].E0, deviation(fromTruth, 0), truthFit.Steps[0].k0,
+                    deviation(fromTruth, 1), farFit.Steps[0].E0, deviation(far, 0), farFit.Steps[0].k0,
+                    deviation(far, 1), far.Objective / deepest, far.Starts, far.Note.c_str());
+            }
+    std::printf("cvfit far: %d of %d runs end above the deepest minimum with an empty note; %d tried other "
+                "starts\n",
+                silentAbove, runs, retried);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool cvOnly = argc > 1 && std::string(argv[1]) == "cv";
-    // "cv" runs the CV fit alone, a spectrum's name its Z fit alone.
+    // "cv" runs the CV fit alone, "cvfar" its far starts alone, a spectrum's name its Z fit alone.
+    if (argc > 1 && std::string(argv[1]) == "cvfar") {
+        CVFitFarStarts();
+        return 0;
+    }
     for (const TZCase& c : kZCases)
         if (argc < 2 || std::string(argv[1]) == c.Name) ZFitStarts(c);
     if (argc < 2 || cvOnly) CVFitStarts();

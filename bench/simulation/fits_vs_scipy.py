@@ -7,7 +7,10 @@ the program at the page's defaults (Randomize + Simplex, and Levenberg-Marquardt
 per spectrum how many starts reach the reference's best chi-square within 0.1 % (the reference: the lowest
 of scipy's fits and of a scipy fit from the truth), the chi-square ratios, how many misses have a note in
 their result, and the time ratio per fit (elapsed and processor time); then the CV fit on noiseless and
-noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off.
+noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0
+100 mV high, k0 10^4 times too low) on wide scans with noise draws of its own: how many runs end above the
+deepest minimum of their data with an empty note (goal 0), and the standard errors it gives for E0 and k0
+against the spread of the values over the noise draws (numpy).
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
 """
@@ -115,6 +118,26 @@ def compare(case, bench):
               f"{float(m.group(1)) / scipy_us:.4f}, processor {float(m.group(2)) / scipy_cpu:.4f}")
 
 
+def compare_cv_far(bench):
+    out = subprocess.run([bench, "cvfar"], capture_output=True, text=True, check=True).stdout
+    print(re.search(r"cvfit far: .*", out).group(0))
+    # Per scan and noise level: the spread of the values fitted from the truth over the noise draws against
+    # the root mean square of their standard errors.
+    rows = re.findall(r"cvfar Ei (\S+) noise (\S+) seed \d+: truth-start E0 (\S+) \(dev (\S+)\) k0 (\S+) "
+                      r"\(dev (\S+)\)", out)
+    groups = {}
+    for ei, level, e0, e0_dev, k0, k0_dev in rows:
+        groups.setdefault((ei, level), []).append([float(v) for v in (e0, e0_dev, k0, k0_dev)])
+    for (ei, level), values in groups.items():
+        v = np.array(values)
+        e0_spread, k0_spread = np.std(v[:, 0], ddof=1), np.std(np.log(v[:, 2]), ddof=1)
+        e0_dev = np.sqrt(np.mean(v[:, 1] ** 2))
+        k0_dev = np.sqrt(np.mean((v[:, 3] / v[:, 2]) ** 2))
+        print(f"[cv Ei {ei} V, noise {level}] over {len(v)} draws: E0 spread {e0_spread * 1e3:.4g} mV, "
+              f"standard error {e0_dev * 1e3:.4g} mV (ratio {e0_spread / e0_dev:.3f}); k0 spread "
+              f"{k0_spread * 100:.4g} %, standard error {k0_dev * 100:.4g} % (ratio {k0_spread / k0_dev:.3f})")
+
+
 def main():
     # Starts far off send some trials to overflow: they count as failed trials, as in the program.
     np.seterr(all="ignore")
@@ -126,6 +149,7 @@ def main():
     if bench and only is None:
         out = subprocess.run([bench, "cv"], capture_output=True, text=True, check=True).stdout
         print(re.search(r"cvfit noisy: .*", out).group(0))
+        compare_cv_far(bench)
 
 
 if __name__ == "__main__":

@@ -90,7 +90,39 @@ struct TCVfitProgress {
     // After a fit: why CV Sim would refuse the fitted values on the measured scan (from its first
     // potential), "" when it would simulate them. A minimum there is no answer the simulation stands by.
     std::string EndFault;
+    // After a fit: the standard error of each fitted value, in the order of the selection (NaN where the
+    // current does not follow that value); empty after a calculation.
+    std::vector<double> Deviations;
+    // After a fit: the noise of the measured current (mA, from its residual about the fitted curve), the
+    // starts the fit tried (1, or more when the first end lay far above that noise) and what the end
+    // point says to the user ("" when it lies at the noise of the data).
+    double Noise = 0;
+    int32_t Starts = 0;
+    std::string Note;
 };
+
+// The noise of a series about a smooth curve: second differences of a smooth curve sampled densely are
+// near 0, those of white noise of deviation s have the deviation s sqrt(6), so s = sqrt(mean(d^2) / 6).
+// 0 for fewer than three values.
+double CVfitNoiseLevel(const std::vector<double>& values);
+// The residual of the measured current about the last simulation (the shorter of the two).
+std::vector<double> CVfitResidual(const TCVfitContext& ctx);
+// The standard errors of the selected values at the record's values: the inverse of J^T J scaled by the
+// sum of squares / (points - values), J the derivatives of the simulated current by each value (central
+// differences, as the record stores them). NaN for every value when that matrix cannot be inverted or
+// there are no more points than values. Leaves the record as it found it, the arrays of its simulation.
+std::vector<double> CVfitDeviations(TCVfitContext& ctx);
+// The starts a fit tries again from when its end lies far above the noise of the data, in the order of
+// the selection: the potentials of the selected steps at the middle of the data's highest and lowest
+// current, once with the start's other values, then with every value that lives above 0 a hundred times
+// higher, then a hundred times lower.
+std::vector<numerics::TSimplexPoint> CVfitRetryStarts(const TCVfitContext& ctx,
+                                                      const numerics::TSimplexPoint& start);
+
+// One line a fitted value, in the order of the selection and in the page's units (CA0 in mol/L, Cdl in
+// uF): its caption and step, its value and its standard error (4 digits), "xxxx" for a missing one, e.g.
+// "E0 (V), step 1 = 0.2 (dev. = 0.0001234)".
+std::vector<std::string> CVfitDeviationLines(const TCVfitParam& p, const std::vector<double>& deviations);
 
 struct TCVfitRunOptions {
     bool Fit = false;
@@ -113,9 +145,11 @@ int CVfitCurrentColumn(const fileio::TFileVarRec& header, int& variable);
 int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx);
 
 // Runs one simulation (Fit false) or the fit in chunks on the context's measured data; the fit ends as the
-// page says, or when a chunk could make no evaluation (an exact fit, a failed objective), and its end point
-// is checked against CV Sim's rules (EndFault). A fault (a fit
-// with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
+// page says, or when a chunk could make no evaluation (an exact fit, a failed objective). A fit whose end
+// lies far above the noise of the data tries again from the retry starts (each with the page's iterations,
+// within the page's time) and keeps the deepest end; the note says when even that lies far above the
+// noise. The end point gets its standard errors and is checked against CV Sim's rules (EndFault). A fault
+// (a fit with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
 // " CV Fit error : " + its text + " !" (caption "Ondrix") and gives false.
 bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result);
 

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -37,6 +39,15 @@
 
 namespace lu::app::test {
 namespace {
+
+// Types `text` into a number edit as a user does: a click opens its editor, the old text is replaced, Enter
+// commits it.
+void CVSimAppTypeNumber(foundation::TNumEdit* edit, const char* text) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, edit->height() / 2));
+    edit->Editor()->selectAll();
+    QTest::keyClicks(edit->Editor(), QString::fromLatin1(text));
+    QTest::keyClick(edit->Editor(), Qt::Key_Return);
+}
 
 class CVSimApp : public AppTest {
 protected:
@@ -206,19 +217,41 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     frm->GetResultsText(lines);
     EXPECT_EQ(lines, analysis::TTextLines{std::string()});
 
-    // From E0 100 mV high and k0 10^4 times too low the fit ends in a minimum where CV Sim refuses the
-    // scan (a reduction from 0.5 V needs Ei > E0 + 0.299 V): it says so with CV Sim's words.
-    page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.1);
-    page->Mech.Steps[0].nek0->SetValue(example.Steps[0].k0 * 1e-4);
+    // The user types a far start (E0 100 mV high, k0 10^4 times too low) and clicks Minimize: the first end
+    // lies far above the noise, the fit tries again from its other starts and ends at the simulated values,
+    // each with its standard error, without a note.
+    CVSimAppTypeNumber(page->Mech.Steps[0].neE0, "0.3");
+    CVSimAppTypeNumber(page->Mech.Steps[0].nek0, "1e-7");
     Boxes.Clear();
     Boxes.Answer({platform::IDOK});
-    frm->btMinimize->click();
+    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + fitted + " ?"});
+    EXPECT_NEAR(page->Mech.Steps[0].neE0->Value(), example.Steps[0].E0, 0.0005);
+    EXPECT_NEAR(page->Mech.Steps[0].nek0->Value(), example.Steps[0].k0, example.Steps[0].k0 * 0.01);
+    EXPECT_EQ(page->lNote_CVF->text().toStdString(), "");
+    const QStringList deviations = page->lDev_CVF->text().split('\n');
+    ASSERT_EQ(deviations.size(), 2) << page->lDev_CVF->text().toStdString();
+    EXPECT_TRUE(deviations[0].startsWith("E0 (V), step 1 = 0.2")) << deviations[0].toStdString();
+    EXPECT_TRUE(deviations[1].startsWith("k0 (cm/s), step 1 = 1e-3")) << deviations[1].toStdString();
+    for (const QString& line : deviations)
+        EXPECT_FALSE(line.endsWith("(dev. = xxxx)")) << line.toStdString();
+
+    // E0 unticked and held 100 mV high: no k0 follows the data, and the note says so.
+    QTest::mouseClick(page->findChild<QCheckBox*>("cb_E1_E0_CVF"), Qt::LeftButton);
+    CVSimAppTypeNumber(page->Mech.Steps[0].neE0, "0.3");
+    Boxes.Clear();
+    Boxes.Answer({platform::IDOK, platform::IDOK});
+    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
     ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(Boxes.Texts()[0], "Rewrite " + fitted + " ?");
-    const std::string said = Boxes.Texts()[1];
-    EXPECT_EQ(
-        said.rfind("The fitted values lie where CV Sim refuses this scan: Ei must be superior to 0.", 0), 0u)
-        << said;
+    EXPECT_EQ(Boxes.Texts()[1],
+              "The fitted values lie where CV Sim refuses this scan: Ei must be superior to "
+              "0.599 V !");
+    const std::string note = page->lNote_CVF->text().toStdString();
+    EXPECT_EQ(note.rfind("the residual lies ", 0), 0u) << note;
+    EXPECT_NE(note.find("times above the noise of the data (the deepest end of 3 starts)"), std::string::npos)
+        << note;
+    EXPECT_TRUE(page->lDev_CVF->text().startsWith("k0 (cm/s), step 1 = "))
+        << page->lDev_CVF->text().toStdString();
     frm->close();
 }
 

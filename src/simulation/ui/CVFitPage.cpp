@@ -179,6 +179,9 @@ TCVFitPage::TCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& 
     lNbIt_CVF = result("Iterations", "lNbIt_CVF", "0");
     lDuration_CVF = result("Duration", "lDuration_CVF", "00:00:00");
     lErrRel_CVF = result("Relative error", "lErrRel_CVF", analysis::kNotComputed);
+    lDev_CVF = result("Fitted values", "lDev_CVF", "");
+    lNote_CVF = result("Note", "lNote_CVF", "");
+    lNote_CVF->setWordWrap(true);
     Layout->addWidget(pFit);
 
     Mech.OnValueChange = [this](QWidget*) {
@@ -348,6 +351,8 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         lNbIt_CVF->setText("0");
         lErrRel_CVF->setText(analysis::kNotComputed);
         lDuration_CVF->setText("00:00:00");
+        lDev_CVF->clear();
+        lNote_CVF->clear();
         QElapsedTimer clock;
         clock.start();
         if (fit) state.Stop.Reset();
@@ -399,6 +404,13 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         // A fit that ended on its iterations, its time, Stop or a simplex that could not go on says so.
         if (result && fit && !progress.Converged)
             lErrRel_CVF->setText(Significant4(progress.RelativeError) + QStringLiteral(" (not converged)"));
+        if (result && fit) {
+            QStringList lines;
+            for (const std::string& line : CVfitDeviationLines(*ctx.Fit, progress.Deviations))
+                lines << platform::FromWin1252(line);
+            lDev_CVF->setText(lines.join('\n'));
+            lNote_CVF->setText(platform::FromWin1252(progress.Note));
+        }
         // A fit that ended where CV Sim refuses the scan says so (a minimum there answers nothing).
         if (result && fit && !progress.EndFault.empty())
             foundation::MyMessageBox("The fitted values lie where CV Sim refuses this scan: " +

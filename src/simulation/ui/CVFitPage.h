@@ -45,6 +45,9 @@ public:
     QPushButton* bDefaultFitOpt_CVF = nullptr;
     QLabel *lChi2_CVF = nullptr, *lChiN_CVF = nullptr, *lNbIt_CVF = nullptr, *lDuration_CVF = nullptr,
            *lErrRel_CVF = nullptr;
+    // After a fit: each fitted value with its standard error, one a line, and what its end says ("" when
+    // it lies at the noise of the data).
+    QLabel *lDev_CVF = nullptr, *lNote_CVF = nullptr;
     analysis::TSelectionLabels Selection;
 
 private:
