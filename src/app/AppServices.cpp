@@ -101,7 +101,7 @@ void InstallServices(TProgram& program) {
     // know of names.
     auto& foundationSeams = foundation::FoundationServices();
     foundationSeams.ErrorDialog.Bind(&foundation::ShowErrorDialog);
-    foundationSeams.BuiltInRepresentationName.Bind(&graphs::IsStandardRepresentationName);
+    foundationSeams.UserRepresentationName.Bind(&graphs::IsUserRepresentationName);
     foundationSeams.CircuitParamName.Bind(&simulation::CheckParamName);
     foundationSeams.AccessoryNames.Bind(&instruments::AccessoryNames);
 

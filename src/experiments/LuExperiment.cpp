@@ -13,6 +13,7 @@
 #include "experiments/PollingCommThread.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "platform/IniFile.h"
 #include "catalogue/TechniqueCodes.h"
@@ -53,7 +54,7 @@ TExperiment::~TExperiment() {
     GuardedVoid(kLuExperimentClass, "Destroy", {}, [&] {
         CloseConnection();
         MatrixConfigs.clear();
-        FTechniques.reset();
+        foundation::ClearAndFreeList(FTechniques);
         Starting.store(false);
         FSaveFiles.reset();
         FCapabilities.reset();

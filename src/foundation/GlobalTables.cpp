@@ -1,6 +1,7 @@
 #include "foundation/GlobalTables.h"
 
 #include "foundation/GlobalsLog.h"
+#include "foundation/LuDurations.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "platform/LocalTime.h"
@@ -60,7 +61,7 @@ TGlobalTables& Ready() {
 }
 
 void CheckChannel(int channel) {
-    if (channel < 1 || channel > kChannelCount) throw std::out_of_range("channel number out of range");
+    if (!IsValidDeviceNumber(channel)) throw std::out_of_range("channel number out of range");
 }
 
 uint64_t MillisecondsSinceMidnight() {

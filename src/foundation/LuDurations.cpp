@@ -154,7 +154,7 @@ std::string DateToLongText(uint16_t year, uint8_t month, uint8_t day) {
     return MonthName(month) + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
-bool IsValidDeviceNumber(uint8_t number) {
+bool IsValidDeviceNumber(int number) {
     return number >= 1 && number <= 16;
 }
 bool IsValidChannelNumber(uint8_t number) {

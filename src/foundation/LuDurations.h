@@ -47,7 +47,7 @@ std::string MonthName(uint8_t month);
 // "March 5, 2014".
 std::string DateToLongText(uint16_t year, uint8_t month, uint8_t day);
 
-bool IsValidDeviceNumber(uint8_t number);  // 1..16
+bool IsValidDeviceNumber(int number);      // 1..16
 bool IsValidChannelNumber(uint8_t number); // 1..20
 bool IsValidExpCode(uint8_t code);         // 0..134
 

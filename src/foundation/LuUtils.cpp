@@ -366,8 +366,8 @@ bool CalcImpedanceFromAmplitudes(ImpedanceValues& values) {
     return true;
 }
 
-bool IsBuiltInRepresentationName(const std::string& name) {
-    const auto check = FoundationServices().BuiltInRepresentationName.Get();
+bool IsUserRepresentationName(const std::string& name) {
+    const auto check = FoundationServices().UserRepresentationName.Get();
     return check ? check(name) : false;
 }
 

@@ -71,11 +71,14 @@ void SetComboIndex(IComboItems* box, int index, int fallback);
 void FillFFTWindows(IComboItems* box, int index);
 void FillFilterNames(IComboItems* box);
 
+// When the list is set: clears it (its Clear() or clear()), frees it and leaves the pointer empty.
 template <class TList> void ClearAndFreeList(std::unique_ptr<TList>& list) {
-    if (list) {
+    if (!list) return;
+    if constexpr (requires { list->Clear(); })
+        list->Clear();
+    else
         list->clear();
-        list.reset();
-    }
+    list.reset();
 }
 
 // Waits ----------------------------------------------------------------------------------------------
@@ -153,9 +156,9 @@ bool FindChannelOfFile(const std::string& fileName, int maxLength, int& channel,
 // changed, when |IAmplitude| <= 1.5e-45; false as well when a result overflows.
 bool CalcImpedanceFromAmplitudes(ImpedanceValues& values);
 
-// The built-in graph representations live in the graph model (FoundationServices()
-// .BuiltInRepresentationName); while unbound no name is built in.
+// The user's graph representations live in the graph model (FoundationServices()
+// .UserRepresentationName); while unbound no name is the user's.
 using TRepresentationNameCheck = std::function<bool(const std::string& name)>;
-bool IsBuiltInRepresentationName(const std::string& name);
+bool IsUserRepresentationName(const std::string& name);
 
 } // namespace lu::foundation

@@ -24,9 +24,9 @@ struct TFoundationServices : platform::TSeamList {
     TSeam<TErrorDialogHook> ErrorDialog{*this, "foundation.ErrorDialog", ESeam::Required};
     // The debug window's line queue (debug mode only). Unbound: debug lines go nowhere.
     TSeam<TDebugLineReceiver> DebugLines{*this, "foundation.DebugLines", ESeam::Optional};
-    // Whether a name is one of the graph model's standard representations. Unbound: none is.
-    TSeam<TRepresentationNameCheck> BuiltInRepresentationName{*this, "foundation.BuiltInRepresentationName",
-                                                              ESeam::Required};
+    // Whether a name is one of the user's graph representations. Unbound: none is.
+    TSeam<TRepresentationNameCheck> UserRepresentationName{*this, "foundation.UserRepresentationName",
+                                                           ESeam::Required};
     // Whether a title is an equivalent-circuit parameter name. Unbound: none is.
     TSeam<TCircuitParamNameCheck> CircuitParamName{*this, "foundation.CircuitParamName", ESeam::Required};
     // Names of the thermostats, rotating electrodes and quartz microbalances: custom units never take

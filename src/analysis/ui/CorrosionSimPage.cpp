@@ -19,6 +19,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -316,7 +317,7 @@ TTextLines TCorrSimPage::ResultsText(const std::string& date) const {
 void TCorrSimPage::EnableCorrSimControls(TTeeAnalysisFrm& window, bool enable) {
     window.EnableButtons(enable, Tool());
     for (QGroupBox* box : {gbParam_CS, gbOutput_CS, gbNoise_CS})
-        box->setEnabled(enable);
+        foundation::EnableControlTree(box, enable);
 }
 
 bool TCorrSimPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {

@@ -276,7 +276,7 @@ bool TFilterToolPage::FilterProgress(int32_t stage, int32_t percent) {
 bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
                                 graphs::IAnalysisTrace* trace, bool) {
     frm.EnableButtons(false, foundation::kToolFilter);
-    gb_parameters_FIL->setEnabled(false);
+    foundation::EnableControlTree(gb_parameters_FIL, false);
     frm.btStop->setEnabled(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
@@ -284,7 +284,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* gr
         TFilterToolPage& Page;
         ~TRestore() {
             Frm.EnableButtons(true, foundation::kToolFilter);
-            Page.gb_parameters_FIL->setEnabled(true);
+            foundation::EnableControlTree(Page.gb_parameters_FIL, true);
             QApplication::restoreOverrideCursor();
         }
     } restore{frm, *this};

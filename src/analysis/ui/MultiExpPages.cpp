@@ -29,6 +29,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -312,14 +313,14 @@ bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph,
                                  bool) {
     window.EnableButtons(false, Tool());
     for (QGroupBox* box : {gbParam_MES, gbOutput_MES, gbNoise_MES})
-        box->setEnabled(false);
+        foundation::EnableControlTree(box, false);
     struct TRestore {
         TMultiExpSimPage* Page;
         TTeeAnalysisFrm& Window;
         ~TRestore() {
             Window.EnableButtons(true, Page->Tool());
             for (QGroupBox* box : {Page->gbParam_MES, Page->gbOutput_MES, Page->gbNoise_MES})
-                box->setEnabled(true);
+                foundation::EnableControlTree(box, true);
         }
     } restore{this, window};
     try {
@@ -479,14 +480,14 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
     window.btStop->setEnabled(true);
     // N and the parameters are what the fit works on: neither is edited while it runs.
     for (QGroupBox* box : {gbParam_MEF, gb_Fit_MEF})
-        box->setEnabled(false);
+        foundation::EnableControlTree(box, false);
     struct TRestore {
         TMultiExpFitPage* Page;
         TTeeAnalysisFrm& Window;
         ~TRestore() {
             Window.EnableButtons(true, Page->Tool());
             for (QGroupBox* box : {Page->gbParam_MEF, Page->gb_Fit_MEF})
-                box->setEnabled(true);
+                foundation::EnableControlTree(box, true);
         }
     } restore{this, window};
     TModelFitPoints points;

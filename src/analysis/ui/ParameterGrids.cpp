@@ -73,20 +73,18 @@ public:
                const QModelIndex& index) const override {
         if (foundation::AppClosing || !painter || !index.isValid()) return;
         const int row = index.row(), column = index.column();
-        painter->save();
-        painter->fillRect(option.rect, Grid.CellColor(row, column));
-        if (Grid.ShowsPictures() && column == Grid.SelectionColumn() && row >= 1) {
+        const bool picture = Grid.ShowsPictures() && column == Grid.SelectionColumn() && row >= 1;
+        int markRow = -1, markCol = -1;
+        Grid.Marks(markRow, markCol);
+        foundation::DrawGridCell(*painter, option.palette, option.rect, Grid.DrawnText(row, column), column,
+                                 row, row < 1 || column < 1, !picture, true, markRow, markCol);
+        if (picture) {
             QStyleOptionButton box;
             box.rect = QRect(option.rect.topLeft() + QPoint(2, 2), QSize(13, 13));
             box.state = QStyle::State_Enabled |
                         (Grid.CellText(row, column) == kSelected ? QStyle::State_On : QStyle::State_Off);
             QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
-        } else {
-            painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
-            painter->drawText(option.rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                              Grid.DrawnText(row, column));
         }
-        painter->restore();
     }
 
 private:

@@ -35,6 +35,11 @@ public:
     // The cell's fill: data rows striped, title cells (row 0, column 0) the button face, a shade darker in
     // the current column and the current row.
     QColor CellColor(int row, int column) const;
+    // The current cell, whose title cells are drawn darker.
+    void Marks(int& row, int& column) const {
+        row = MarkRow;
+        column = MarkCol;
+    }
     bool ShowsPictures() const;
 
     // Every column at least its width in `widths` and as wide as its longest text (titles included),

@@ -32,6 +32,7 @@
 #include "graphs/model/GraphRepresentation.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -239,8 +240,8 @@ void TTafelFitPage::LoadSettings() {
 }
 
 void TTafelFitPage::EnableTafelControls(TTeeAnalysisFrm& window, bool enable) {
-    gbMinimizeParam_TA->setEnabled(enable);
-    grpBxResults_TA->setEnabled(enable);
+    foundation::EnableControlTree(gbMinimizeParam_TA, enable);
+    foundation::EnableControlTree(grpBxResults_TA, enable);
     window.EnableButtons(enable, Tool());
 }
 

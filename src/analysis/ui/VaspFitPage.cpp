@@ -30,6 +30,7 @@
 #include "graphs/model/GraphRepresentation.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::analysis {
 
@@ -174,14 +175,14 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
                                     bool minimize) {
     window.EnableButtons(false, Tool());
     window.btStop->setEnabled(true);
-    gbFit_RS->setEnabled(false);
+    foundation::EnableControlTree(gbFit_RS, false);
     TModelFitPoints points;
     struct TRestore {
         TVaspFitPage* Page;
         TTeeAnalysisFrm& Window;
         ~TRestore() {
             Window.EnableButtons(true, Page->Tool());
-            Page->gbFit_RS->setEnabled(true);
+            foundation::EnableControlTree(Page->gbFit_RS, true);
         }
     } restore{this, window};
     try {

@@ -2,6 +2,7 @@
 // drawn from its processed companion rather than from what the file stores under a neighbouring id, and
 // a file written anew under its name read again whole.
 #include "AppFixture.h"
+#include "ItemViewPixels.h"
 
 #include <qcustomplot.h>
 #include <QApplication>
@@ -647,6 +648,45 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
         if (a->text() == "My potential") a->trigger();
     EXPECT_TRUE(graph->hasFocus());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The open lists of representations, in the file selection window and in the graph window's box, paint
+// the names of the user's representations blue and the standard ones in the window's text colour.
+TEST_F(GraphFilesApp, TheOpenRepresentationListsPaintTheUsersNamesBlue) {
+    Start();
+    ShowMainWindow();
+    Tmp.WriteFile("data/mine.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId}, 20, 101,
+                                              [](int var, int i) { return var == kTimeId ? i : 0.02 * i; }));
+    graphs::TGraphRepresentation mine;
+    mine.Name = "My potential";
+    mine.XVar = kTimeId;
+    mine.Y1Var = kEweId;
+    ASSERT_GE(graphs::UserRepresentations().Add(mine), 0);
+    auto paintedBlue = [](QComboBox* box, const char* name) {
+        const int row = box->findText(name);
+        EXPECT_GE(row, 0) << name;
+        if (row < 0) return false;
+        box->showPopup();
+        // The row under the pointer is highlighted: the pointer rests on another row, the last.
+        box->view()->setCurrentIndex(box->model()->index(box->count() - 1, 0));
+        lu::test::Pump(20);
+        const bool blue = RowTextIsBlue(box->view(), row);
+        box->hidePopup();
+        return blue;
+    };
+    bool inspected = false;
+    LoadDataFileFromMenu(Tmp.Root() + "data/mine.kxr", [&](graphs::TLegendWin& legend) {
+        auto* choices = Find<QComboBox>(&legend, "cbGraph");
+        EXPECT_TRUE(paintedBlue(choices, "My potential"));
+        EXPECT_FALSE(paintedBlue(choices, "Ewe vs. t"));
+        inspected = true;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_TRUE(inspected);
+    ASSERT_NE(ShowWith("mine.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(paintedBlue(Window->cmboRepresentation, "My potential"));
+    EXPECT_FALSE(paintedBlue(Window->cmboRepresentation, "Ewe vs. t"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The impedance pages of the analysis window in the assembled program: a Z Fit of an impedance file shown
 // in a Nyquist plot, its curve over the data and its chi-square, and a Z Sim written to "Zsim.kxr".
 #include "AppFixture.h"
+#include "ItemViewPixels.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/AnalysisSession.h"
 
@@ -26,8 +27,10 @@
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "foundation/GlobalTables.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
 #include "graphs/model/TechRepresentations.h"
@@ -759,6 +762,49 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     frm->grab().save(QString::fromStdString(ShotPath("app-zfit-recorded-minimized-page.png")));
     frm->close();
     QApplication::processEvents();
+}
+
+// The user's own circuits are painted blue in the circuit editor's list and in the page's open circuit
+// list, the predefined ones are not; the parameter grid stripes its rows.
+TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    bool editorUserBlue = false, editorPredefinedBlue = true;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        win->tModel->clear();
+        QTest::keyClicks(win->tModel, "R1+Q5+L5");
+        win->bAdd->click();
+        QListWidget* list = win->lbModel;
+        list->setCurrentRow(1);
+        lu::test::Pump(20);
+        editorUserBlue = RowTextIsBlue(list, list->count() - 1);
+        editorPredefinedBlue = RowTextIsBlue(list, 0);
+        win->bOK->click();
+    });
+    page->bEditModel_ZF->click();
+    EXPECT_TRUE(editorUserBlue);
+    EXPECT_FALSE(editorPredefinedBlue);
+
+    QComboBox* circuits = page->cModel_ZF;
+    const int user = circuits->findText("R1+Q5+L5");
+    ASSERT_GE(user, 0);
+    circuits->showPopup();
+    circuits->view()->setCurrentIndex(circuits->model()->index(1, 0));
+    lu::test::Pump(20);
+    EXPECT_TRUE(RowTextIsBlue(circuits->view(), user));
+    EXPECT_FALSE(RowTextIsBlue(circuits->view(), 0));
+    circuits->hidePopup();
+
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    ASSERT_GE(grid->rowCount(), 3);
+    EXPECT_EQ(CellFill(grid, 1, 3), foundation::ToQColor(foundation::SharedOptions().GridStripeColor));
+    EXPECT_EQ(CellFill(grid, 2, 3), grid->palette().color(QPalette::Active, QPalette::Base));
 }
 
 } // namespace

@@ -161,6 +161,8 @@ TEST(Durations, DatesAndRanges) {
     EXPECT_FALSE(IsValidChannelNumber(21));
     EXPECT_TRUE(IsValidDeviceNumber(16));
     EXPECT_FALSE(IsValidDeviceNumber(17));
+    EXPECT_FALSE(IsValidDeviceNumber(0));
+    EXPECT_FALSE(IsValidDeviceNumber(257)) << "no number wraps into the range";
     EXPECT_TRUE(IsValidExpCode(0));
     EXPECT_TRUE(IsValidExpCode(134));
     EXPECT_FALSE(IsValidExpCode(135));

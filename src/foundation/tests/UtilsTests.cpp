@@ -12,6 +12,9 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 
+#include <memory>
+#include <string>
+#include <vector>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -370,6 +373,18 @@ TEST(UtilsUi, EnableControlTreeLeavesLabelsAndTabWidgets) {
     EnableControlTree(&form, true);
     EXPECT_TRUE(inner->isEnabled());
     EXPECT_TRUE(onPage->isEnabled());
+
+    // A control that was off before the tree went off is still off after it comes back.
+    auto* off = new QLineEdit;
+    groupLayout->addWidget(off);
+    off->setEnabled(false);
+    EnableControlTree(group, false);
+    EnableControlTree(group, false);
+    EnableControlTree(group, true);
+    EXPECT_TRUE(inner->isEnabled());
+    EXPECT_FALSE(off->isEnabled());
+    EnableControlTree(group, true);
+    EXPECT_TRUE(off->isEnabled()) << "an enabling without a disabling before it enables everything";
 }
 
 TEST(UtilsUi, FormVisibilityFollowsTheMainWindowAndMaximisedSiblings) {
@@ -400,6 +415,23 @@ TEST(UtilsUi, FormVisibilityFollowsTheMainWindowAndMaximisedSiblings) {
     FocusControlSafe(&edit); // hidden: not focused, nothing raised
     EXPECT_FALSE(edit.hasFocus());
     FocusControlSafe(nullptr);
+}
+
+TEST(UtilsUi, ClearAndFreeListEmptiesFreesAndForgets) {
+    struct TOwnList {
+        int* Cleared;
+        void Clear() { ++*Cleared; }
+    };
+    int cleared = 0;
+    auto own = std::make_unique<TOwnList>(TOwnList{&cleared});
+    ClearAndFreeList(own);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(own, nullptr);
+    ClearAndFreeList(own); // nothing set: nothing done
+    EXPECT_EQ(cleared, 1);
+    auto texts = std::make_unique<std::vector<std::string>>(std::vector<std::string>{"a", "b"});
+    ClearAndFreeList(texts);
+    EXPECT_EQ(texts, nullptr);
 }
 
 TEST(UtilsUi, ItemColours) {
@@ -440,11 +472,11 @@ TEST(UtilsUi, GridDelegateStripesDataRowsAndDarkensTheMarkedTitles) {
     AppClosing = false;
 }
 
-TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
-    FoundationServices().BuiltInRepresentationName.Bind(
-        [](const std::string& name) { return name == "Bode Impedance"; });
+TEST(UtilsUi, GraphStyleItemsNamingUserRepresentationsAreBlue) {
+    FoundationServices().UserRepresentationName.Bind(
+        [](const std::string& name) { return name == "my style"; });
     QComboBox box;
-    box.addItems({"Bode Impedance", "my style"});
+    box.addItems({"my style", "Bode Impedance"});
     QImage image(200, 20, QImage::Format_RGB32);
     auto textColours = [&](int index) {
         image.fill(Qt::white);
@@ -459,8 +491,8 @@ TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
     };
     EXPECT_TRUE(textColours(0));
     EXPECT_FALSE(textColours(1));
-    FoundationServices().BuiltInRepresentationName.Bind(nullptr);
-    EXPECT_FALSE(IsBuiltInRepresentationName("Bode Impedance"));
+    FoundationServices().UserRepresentationName.Bind(nullptr);
+    EXPECT_FALSE(IsUserRepresentationName("my style"));
 }
 
 } // namespace

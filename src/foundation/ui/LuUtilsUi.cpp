@@ -6,6 +6,8 @@
 #include "foundation/LuUtils.h"
 #include "platform/ui/QtText.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace lu::foundation {
@@ -101,11 +104,31 @@ bool IsContainer(const QWidget* w) {
                                   qobject_cast<const QTabWidget*>(w->parentWidget())));
 }
 
+// A control that was already disabled when its tree was disabled stays disabled when the tree is
+// enabled again (a window that disables its controls for a calculation gets back what it had).
+const char* const kTreeDisabled = "luTreeDisabled";
+const char* const kKeptDisabled = "luKeptDisabled";
+
+void SetTreeEnabled(QWidget* w, bool enable) {
+    if (!enable) {
+        if (!w->property(kTreeDisabled).toBool()) {
+            w->setProperty(kTreeDisabled, true);
+            w->setProperty(kKeptDisabled, w->testAttribute(Qt::WA_ForceDisabled));
+        }
+        w->setEnabled(false);
+        return;
+    }
+    const bool kept = w->property(kTreeDisabled).toBool() && w->property(kKeptDisabled).toBool();
+    w->setProperty(kTreeDisabled, QVariant());
+    w->setProperty(kKeptDisabled, QVariant());
+    if (!kept) w->setEnabled(true);
+}
+
 void EnableChildren(QWidget* control, bool enable) {
     for (QObject* child : control->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (!w || w->isWindow()) continue;
-        if (!qobject_cast<QLabel*>(w)) w->setEnabled(enable);
+        if (!qobject_cast<QLabel*>(w)) SetTreeEnabled(w, enable);
         if (IsContainer(w)) EnableChildren(w, enable);
     }
 }
@@ -114,7 +137,7 @@ void EnableChildren(QWidget* control, bool enable) {
 
 void EnableControlTree(QWidget* control, bool enable) {
     if (!control) return;
-    if (!qobject_cast<QTabWidget*>(control)) control->setEnabled(enable);
+    if (!qobject_cast<QTabWidget*>(control)) SetTreeEnabled(control, enable);
     EnableChildren(control, enable);
 }
 
@@ -172,7 +195,7 @@ void DrawGraphStyleItem(QPainter& painter, const QComboBox* box, int index, cons
     QColor color;
     if (selected)
         color = palette.color(QPalette::Active, QPalette::HighlightedText);
-    else if (IsBuiltInRepresentationName(ToWin1252(text)))
+    else if (IsUserRepresentationName(ToWin1252(text)))
         color = QColor(Qt::blue);
     else
         color = palette.color(QPalette::Active, QPalette::WindowText);
@@ -195,21 +218,75 @@ QColor GridCellColor(const QPalette& palette, int col, int row, bool fixedCell, 
     return face;
 }
 
+void DrawGridCell(QPainter& painter, const QPalette& palette, const QRect& rect, const QString& text, int col,
+                  int row, bool fixedCell, bool drawText, bool markRowToo, int markRow, int markCol) {
+    if (AppClosing) return;
+    painter.save();
+    painter.fillRect(rect, GridCellColor(palette, col, row, fixedCell, markRowToo, markRow, markCol));
+    if (drawText) {
+        painter.setPen(palette.color(QPalette::Active, QPalette::Text));
+        painter.drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    painter.restore();
+}
+
 void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    if (AppClosing || !painter || !index.isValid()) return;
+    if (!painter || !index.isValid()) return;
     const int row = index.row();
     const int col = index.column();
-    const bool fixed = row < FixedRows || col < FixedCols;
-    const QPalette& palette = option.palette;
-    painter->save();
-    painter->fillRect(option.rect, GridCellColor(palette, col, row, fixed, MarkRowToo, MarkRow, MarkCol));
-    if (DrawText) {
-        painter->setPen(palette.color(QPalette::Active, QPalette::Text));
-        painter->drawText(option.rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          index.data(Qt::DisplayRole).toString());
-    }
-    painter->restore();
+    DrawGridCell(*painter, option.palette, option.rect, index.data(Qt::DisplayRole).toString(), col, row,
+                 row < FixedRows || col < FixedCols, DrawText, MarkRowToo, MarkRow, MarkCol);
+}
+
+namespace {
+
+// The style's item background (the selection highlighted) of an initialised option, without the text.
+void PaintItemBackground(QPainter* painter, QStyleOptionViewItem plain) {
+    const QWidget* widget = plain.widget;
+    plain.text.clear();
+    plain.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+}
+
+} // namespace
+
+void TComboItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    if (!painter || !index.isValid()) return;
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    PaintItemBackground(painter, plain);
+    DrawComboItem(*painter, Control, ToWin1252(index.data(Qt::DisplayRole).toString()), index.row(),
+                  option.rect, (option.state & QStyle::State_Selected) != 0, Limit);
+}
+
+void SetComboItemLimit(QComboBox* box, int limit) {
+    if (!box) return;
+    if (auto* own = dynamic_cast<TComboItemDelegate*>(box->itemDelegate()))
+        own->Limit = limit;
+    else
+        box->setItemDelegate(new TComboItemDelegate(box, limit));
+}
+
+void SetComboItemLimit(QAbstractItemView* list, int limit) {
+    if (!list) return;
+    if (auto* own = dynamic_cast<TComboItemDelegate*>(list->itemDelegate()))
+        own->Limit = limit;
+    else
+        list->setItemDelegate(new TComboItemDelegate(list, limit));
+}
+
+TGraphStyleItemDelegate::TGraphStyleItemDelegate(QComboBox* box) : QStyledItemDelegate(box), Box(box) {}
+
+void TGraphStyleItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    if (!painter || !index.isValid()) return;
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    PaintItemBackground(painter, plain);
+    DrawGraphStyleItem(*painter, Box, index.row(), option.rect, (option.state & QStyle::State_Selected) != 0);
 }
 
 } // namespace lu::foundation

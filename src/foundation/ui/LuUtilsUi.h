@@ -9,6 +9,7 @@
 
 #include "foundation/LuUnits.h"
 
+class QAbstractItemView;
 class QComboBox;
 class QLabel;
 class QPainter;
@@ -46,7 +47,8 @@ void SetTestVarUnitLabel(QComboBox* box, QLabel* label);
 void LabelToAscii(QLabel* label);
 
 // Sets the control's enabled state (a tab widget keeps its own) and that of each child that is not a
-// label, descending into group boxes, frames, stacked pages and tab pages.
+// label, descending into group boxes, frames, stacked pages and tab pages. A control the tree's
+// disabling found disabled already is left disabled when the tree is enabled again.
 void EnableControlTree(QWidget* control, bool enable);
 // Focuses the control when it can take the focus; failures are ignored.
 void FocusControlSafe(QWidget* edit);
@@ -64,14 +66,46 @@ QColor ComboItemTextColor(const QPalette& palette, bool enabled, bool selected, 
 // Writes the text one pixel right of and below the rectangle's corner (the background is left).
 void DrawComboItem(QPainter& painter, const QWidget* control, const std::string& text, int index,
                    const QRect& rect, bool selected, int limit);
-// The box's item text; blue when it names a built-in graph representation.
+// The box's item text; blue when it names one of the user's graph representations.
 void DrawGraphStyleItem(QPainter& painter, const QComboBox* box, int index, const QRect& rect, bool selected);
+
+// The items of a list or of a combo box's list drawn with DrawComboItem: the items from Limit on
+// (the user's own) in blue. The background is the style's (the selection highlighted).
+class TComboItemDelegate : public QStyledItemDelegate {
+public:
+    TComboItemDelegate(QWidget* control, int limit)
+        : QStyledItemDelegate(control), Limit(limit), Control(control) {}
+    int Limit;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    QWidget* Control;
+};
+// Gives the box (or the list) a TComboItemDelegate with this limit, or sets the limit of the one it has.
+void SetComboItemLimit(QComboBox* box, int limit);
+void SetComboItemLimit(QAbstractItemView* list, int limit);
+
+// The items of a graph representation box drawn with DrawGraphStyleItem.
+class TGraphStyleItemDelegate : public QStyledItemDelegate {
+public:
+    explicit TGraphStyleItemDelegate(QComboBox* box);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    QComboBox* Box;
+};
 
 // Fill colour of a grid cell: data cells striped (odd rows GridStripeColor, even rows the window
 // colour); fixed cells the button face, 32 darker per component in the marked column, or in the
 // marked row when markRowToo.
 QColor GridCellColor(const QPalette& palette, int col, int row, bool fixedCell, bool markRowToo, int markRow,
                      int markCol);
+// Fills one grid cell in GridCellColor and, when drawText, writes its text in the text colour one
+// pixel right of and below its corner. Nothing while AppClosing is set.
+void DrawGridCell(QPainter& painter, const QPalette& palette, const QRect& rect, const QString& text, int col,
+                  int row, bool fixedCell, bool drawText, bool markRowToo, int markRow, int markCol);
 
 // Draws the cells of a table view in the grid style above. The first FixedRows rows and FixedCols
 // columns are the fixed cells. Nothing is drawn while AppClosing is set.

@@ -298,4 +298,9 @@ bool IsStandardRepresentationName(const std::string& name) {
     return StandardRepresentations().FindByName(name, index);
 }
 
+bool IsUserRepresentationName(const std::string& name) {
+    int index = 0;
+    return UserRepresentations().FindByName(name, index);
+}
+
 } // namespace lu::graphs

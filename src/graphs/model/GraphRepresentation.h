@@ -114,10 +114,11 @@ private:
 TGraphRepresentationManager& StandardRepresentations();
 TGraphRepresentationManager& UserRepresentations();
 
-// Start-up: builds the 38 built-in representations, empties the user's, and registers the built-in
-// name check with the foundation's drawing helpers. Re-runnable.
+// Start-up: builds the 38 built-in representations and empties the user's. Re-runnable.
 void InitialiseGraphRepresentations();
 // Whether the name is one of the standard representations.
 bool IsStandardRepresentationName(const std::string& name);
+// Whether the name is one of the user's representations (case-blind).
+bool IsUserRepresentationName(const std::string& name);
 
 } // namespace lu::graphs

@@ -566,7 +566,7 @@ std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& list
 }
 
 std::string ChannelCaptionText(int n, const std::vector<uint8_t>& groupNumbers) {
-    if (n < 1 || n > 16) return {};
+    if (!foundation::IsValidDeviceNumber(n)) return {};
     const uint8_t group =
         static_cast<size_t>(n) <= groupNumbers.size() ? groupNumbers[static_cast<size_t>(n - 1)] : 0;
     if (group == 0) return "Channel " + std::to_string(n) + " - Graph";

@@ -37,6 +37,7 @@
 #include "simulation/SimulationServices.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::simulation {
 
@@ -287,7 +288,7 @@ void TCVFitPage::EnableCVfitPage(bool enable, bool fit) {
     }
     Mech.bExample->setEnabled(enable);
     Mech.cbMecanism->setEnabled(enable);
-    Mech.PageControl->setEnabled(enable);
+    foundation::EnableControlTree(Mech.PageControl, enable);
     Mech.PageControl->update();
 }
 

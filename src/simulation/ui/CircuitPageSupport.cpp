@@ -18,6 +18,7 @@
 #include "simulation/CircuitLists.h"
 #include "simulation/SimulationServices.h"
 #include "simulation/ZFit.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::simulation {
 
@@ -31,6 +32,7 @@ int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircu
         if (static_cast<int>(i) >= list.PredefinedCount)
             combo->setItemData(static_cast<int>(i), QBrush(QColor(Qt::blue)), Qt::ForegroundRole);
     }
+    foundation::SetComboItemLimit(combo, list.PredefinedCount);
     int& current = foundation::UserSettings().CurCircuit;
     current = ClampCurrentCircuit(current, combo->count());
     combo->setCurrentIndex(current);

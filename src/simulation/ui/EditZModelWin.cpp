@@ -26,6 +26,7 @@
 #include "simulation/Circuit.h"
 #include "simulation/CircuitLists.h"
 #include "simulation/SimulationServices.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::simulation {
 
@@ -413,6 +414,7 @@ void TEditZModelWin::ShowList() {
         auto* item = new QListWidgetItem(FromWin1252(items[i]), lbModel);
         if (static_cast<int>(i) >= FEditor.PredefinedCount()) item->setForeground(QColor(Qt::blue));
     }
+    foundation::SetComboItemLimit(lbModel, FEditor.PredefinedCount());
     lbModel->setCurrentRow(FEditor.ValidSelection() ? FEditor.Selected() : -1);
     Filling = false;
 }

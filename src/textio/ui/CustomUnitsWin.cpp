@@ -17,6 +17,7 @@
 #include "foundation/SettingChoices.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::textio {
 
@@ -127,7 +128,7 @@ void TCustomUnitsWin::SetEditMode(bool editing) {
         p.setColor(QPalette::Window, palette().color(role));
         w->setPalette(p);
     }
-    if (editing) tName->setFocus();
+    if (editing) foundation::FocusControlSafe(tName);
 }
 
 void TCustomUnitsWin::ListBox1Click() {

@@ -37,6 +37,7 @@
 #include "textio/ForeignFormats.h"
 #include "textio/ForeignImport.h"
 #include "textio/ui/CustomUnitsWin.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::textio {
 
@@ -380,6 +381,7 @@ void TImportTextWin::FillColumnVariableList() {
     // The custom variables stand out in blue.
     for (int i = kFirstCustomColumnType; i < cColVar->count(); ++i)
         cColVar->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
+    foundation::SetComboItemLimit(cColVar, kFirstCustomColumnType);
     const int again = cColVar->findText(selected, Qt::MatchExactly);
     if (again >= 0) cColVar->setCurrentIndex(again);
 }

@@ -59,10 +59,15 @@ TEST_F(RepresentationTest, BuiltInListAtStartUp) {
     EXPECT_EQ(s.GetRepresentation(37).Name, "Q charge + Q discharge vs. t");
     EXPECT_EQ(s.GetRepresentation(8).Name, "log|I| vs. Ewe");
     EXPECT_EQ(UserRepresentations().Count(), 0);
-    lu::foundation::FoundationServices().BuiltInRepresentationName.Bind(&IsStandardRepresentationName);
-    EXPECT_TRUE(lu::foundation::IsBuiltInRepresentationName("nyquist impedance"));
-    EXPECT_FALSE(lu::foundation::IsBuiltInRepresentationName("user #1"));
-    lu::foundation::FoundationServices().BuiltInRepresentationName.Unbind();
+    EXPECT_TRUE(IsStandardRepresentationName("nyquist impedance"));
+    lu::foundation::FoundationServices().UserRepresentationName.Bind(&IsUserRepresentationName);
+    TGraphRepresentation mine;
+    mine.Name = "User #1";
+    UserRepresentations().Add(mine);
+    EXPECT_TRUE(lu::foundation::IsUserRepresentationName("user #1"));
+    EXPECT_FALSE(lu::foundation::IsUserRepresentationName("nyquist impedance"));
+    UserRepresentations().Clear();
+    lu::foundation::FoundationServices().UserRepresentationName.Unbind();
 }
 
 TEST_F(RepresentationTest, IndexesOutOfRangeAreAnswered) {

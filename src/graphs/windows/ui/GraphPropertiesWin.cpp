@@ -50,6 +50,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::graphs {
 
@@ -272,6 +273,7 @@ void OfferRefElectrodes(QComboBox* box) {
         box->addItem(FromWin1252(foundation::GetRefElectrodeName(i)));
         if (i >= foundation::kRefSSCE + 1) box->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
     }
+    foundation::SetComboItemLimit(box, foundation::kRefSSCE + 1);
 }
 
 std::string ComboText(const QComboBox* box) {

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "datafiles/DataFileOpen.h"
+#include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
@@ -226,7 +227,7 @@ void TTeeGraphWinManager::OpenFileInNewGraph(const std::string& fileName) {
 // ---- channel windows -------------------------------------------------------------------------------
 
 void TTeeGraphWinManager::ChannelGraphCaption(int n) {
-    if (n < 1 || n > 16) return;
+    if (!foundation::IsValidDeviceNumber(n)) return;
     try {
         std::vector<uint8_t> groups;
         for (int k = 1; k <= 16; ++k)

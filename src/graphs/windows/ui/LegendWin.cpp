@@ -126,6 +126,7 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     connect(cHideStateByte, &QCheckBox::toggled, this, [this] { UpdateVariableScroll(); });
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
+    cbGraph->setItemDelegate(new foundation::TGraphStyleItemDelegate(cbGraph));
     auto* representation = new QHBoxLayout;
     Label2 = new QLabel("Representation :", this);
     Label2->setObjectName("Label2");

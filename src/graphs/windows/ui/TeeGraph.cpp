@@ -35,6 +35,7 @@
 #include "graphs/windows/ui/MenuImages.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::graphs {
 
@@ -922,8 +923,9 @@ void TTeeGraph::RefreshTracesIfShown() {
         RefreshEnabled = false;
         return;
     }
+    // A graph whose window is minimised waits; it reads its new points once shown again.
     const QWidget* top = window();
-    if (top && top != this && top->isMinimized()) return;
+    if (top && top != this && !foundation::IsFormVisible(top, top)) return;
     if (Traces2D->RefreshNewPoints() > 0) {
         Controler2D->ApplyEqualScale(false, false);
         ReplotChart(Chart2D);

@@ -38,6 +38,7 @@
 #include "foundation/UserSettings.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "foundation/ui/LuUtilsUi.h"
 
 namespace lu::graphs {
 
@@ -179,6 +180,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     pnlRepresentation->setFixedWidth(kRepresentationWidth);
     cmboRepresentation = new QComboBox(pnlRepresentation);
     cmboRepresentation->setObjectName("cmboRepresentation");
+    cmboRepresentation->setItemDelegate(new foundation::TGraphStyleItemDelegate(cmboRepresentation));
     cmboRepresentation->setToolTip("representation");
     cmboRepresentation->setMaxVisibleItems(20);
     cmboRepresentation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
