@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -30,6 +31,9 @@ constexpr double kZFitBoundMargin = 1e-6;
 constexpr double kZFitRoundingFactor = 64;
 // The iterations that bring a kept draw to the foot of its valley.
 constexpr int32_t kZFitPolishIterations = 200;
+// A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
+// logarithm above this.
+constexpr double kZFitFlatLogDeviation = 1;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
 
@@ -102,6 +106,30 @@ void ZFitSetParam(TCircuitModel& model, int k, double value) {
     int e = 0, p = 0;
     if (ParamIndexToElement(k, &model, e, p))
         ElementParamValue(model.Elements[static_cast<size_t>(e)], p) = value;
+}
+
+// The coordinates of a fit that keeps every ticked non-zero value of free sign on its side of 0 (in its
+// logarithm).
+TZFitParams KeptOnTheirSide(const TZFitParams& params) {
+    TZFitParams kept = params;
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (kept.Selected[k] && kept.Types[k] == kFitEitherSign && kept.Coords[k] != 0) {
+            kept.Types[k] = kept.Coords[k] > 0 ? kFitPositive : kFitNegative;
+            kept.Coords[k] = ToFitSpace(kept.Types[k], params.Coords[k]);
+        }
+    return kept;
+}
+
+// Back from such a fit to the coordinates of `like`; a value held at the floor of its logarithm stays
+// there (not 0), so that the note can tell.
+TZFitParams BackToFitCoordinates(const TZFitParams& kept, const TZFitParams& like) {
+    TZFitParams back = kept;
+    for (size_t k = 0; k < back.Coords.size(); ++k)
+        if (back.Types[k] != like.Types[k]) {
+            back.Coords[k] = FromFitSpace(back.Types[k], std::max(back.Coords[k], std::log(kFitLogFloor)));
+            back.Types[k] = like.Types[k];
+        }
+    return back;
 }
 
 } // namespace
@@ -596,12 +624,91 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Iterations = 0;
     int64_t total = 0;
-    const bool asked = !LevMarRun(params, tolerance, limit, quiet, total);
+    // A fit of its own goes first in the logarithms of the ticked values of free sign, each kept on the side
+    // of 0 it starts on: from a start a decade off, steps in the values themselves overshoot across 0 or
+    // stall where one value dwarfs another, while steps in their logarithms scale with each value. The fit
+    // in the values themselves then goes on from where that one ended, so that a value may still cross 0
+    // and the deviations are those of the values. When the curve still does not follow some value at the
+    // end of the first fit, the fit in the values themselves runs from the start too, and the deeper end
+    // is kept.
+    TZFitParams kept = KeptOnTheirSide(params);
+    if (quiet || kept.Types == params.Types) {
+        LevMarValues(params, tolerance, limit, quiet, total);
+        return;
+    }
+    bool asked = false, flat = false;
+    try {
+        ApplyZFitParams(Model, kept);
+        asked = !LevMarRun(kept, tolerance, limit, quiet, total);
+        if (!asked) flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
+    } catch (const std::exception&) {
+        // The start cannot be evaluated: the fit in the values raises it.
+        params = start;
+        LevMarValues(params, tolerance, limit, quiet, total);
+        return;
+    }
+    params = BackToFitCoordinates(kept, params);
+    ApplyZFitParams(Model, params);
+    if (asked || total >= limit) {
+        AtLimit = !asked && !Converged ? EZFitLimit::Iterations : EZFitLimit::None;
+        LimitCount = Iterations;
+        return;
+    }
+    // What the fit in the logarithms reached, should a later fit end higher or fail.
+    struct TEnd {
+        TZFitParams Params;
+        double Chi;
+        TZFitChiSquares Sums;
+        numerics::DVector Deviations;
+        bool Converged;
+        EZFitLimit AtLimit;
+        int32_t LimitCount;
+    };
+    const auto snapshot = [this](const TZFitParams& p) {
+        return TEnd{p, LastChi, Sums, Deviations, Converged, EZFitLimit::None, Iterations};
+    };
+    const TEnd logEnd = snapshot(params);
+    const auto restore = [&](const TEnd& e) {
+        params = e.Params;
+        LastChi = e.Chi;
+        Sums = e.Sums;
+        Deviations = e.Deviations;
+        Converged = e.Converged;
+        AtLimit = e.AtLimit;
+        LimitCount = e.LimitCount;
+        ApplyZFitParams(Model, params);
+    };
+    const auto values = [&](const TZFitParams& from) {
+        params = from;
+        Stop = false;
+        try {
+            ApplyZFitParams(Model, params);
+            if (!LevMarValues(params, tolerance, limit - total, quiet, total)) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    };
+    if (!values(logEnd.Params) || !(LastChi <= logEnd.Chi)) restore(logEnd);
+    if (!flat || total >= limit) return;
+    const TEnd deepest = snapshot(params);
+    const EZFitLimit deepestAtLimit = AtLimit;
+    if (!values(start) || !(LastChi < deepest.Chi)) {
+        restore(deepest);
+        AtLimit = deepestAtLimit;
+    }
+}
+
+bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
+                                  int64_t& total) {
+    const TZFitParams start = params;
+    limit += total;
+    const bool asked = !LevMarRun(params, tolerance, limit - total, quiet, total);
     if (!quiet) {
         AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
         LimitCount = Iterations;
     }
-    if (asked || total >= limit) return;
+    if (asked || total >= limit) return !asked;
     // A value of free sign that crossed 0 went to a minimum no circuit has: the fit looks again from the
     // start with the values that started above 0 kept there.
     bool again = false;
@@ -609,7 +716,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         if (params.Selected[k] && params.Types[k] == kFitEitherSign && params.Coords[k] < 0 &&
             start.Coords[k] > 0)
             again = true;
-    if (!again) return;
+    if (!again) return true;
     // The second look keeps every ticked value of free sign on the side of 0 it started on (a fit in their
     // logarithms): keeping only the one that crossed lets another cross in its place. It starts from the
     // start; when that ends no deeper, from the first run's end with every such value turned back to its
@@ -659,6 +766,61 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         LimitCount = firstLimitCount;
     }
     ApplyZFitParams(Model, params);
+    return true;
+}
+
+bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& from, double tolerance,
+                                       int64_t limit, int64_t& total) {
+    // A value the curve no longer follows (its logarithm undetermined by more than a factor e, or no
+    // deviation at all) went down a slope where its block fades from the curve.
+    const auto flatAt = [this](const TZFitParams& p, size_t k) {
+        if (!p.Selected[k] || p.Types[k] == kFitEitherSign || p.Types[k] == kFitExponent) return false;
+        const double sigma = k < Deviations.size() ? Deviations[k] : 0;
+        return std::isnan(sigma) ||
+               sigma > kZFitFlatLogDeviation * std::fabs(FromFitSpace(p.Types[k], p.Coords[k]));
+    };
+    double deepest = LastChi;
+    // Such values start again where the fit started, then a decade below and a decade above it, the others
+    // where the deepest end so far left them.
+    const double shifts[] = {0, -std::log(10.0), std::log(10.0)};
+    for (const double shift : shifts) {
+        if (total >= limit || !std::isfinite(deepest)) break;
+        TZFitParams again = kept;
+        bool moved = false;
+        for (size_t k = 0; k < kept.Coords.size(); ++k)
+            if (flatAt(kept, k)) {
+                again.Coords[k] = from.Coords[k] + (from.Types[k] == kFitNegative ? -shift : shift);
+                moved = true;
+            }
+        if (!moved) break;
+        const numerics::DVector deviations = Deviations;
+        const bool converged = Converged;
+        Stop = false;
+        bool ran = false, asked = false;
+        try {
+            ApplyZFitParams(Model, again);
+            asked = !LevMarRun(again, tolerance, limit - total, false, total);
+            ran = true;
+        } catch (const std::exception&) {
+        }
+        if (asked) {
+            kept = again;
+            Stop = true;
+            return false;
+        }
+        if (!ran || !(LastChi < deepest)) {
+            Deviations = deviations;
+            Converged = converged;
+            LastChi = deepest;
+            ApplyZFitParams(Model, kept);
+            continue;
+        }
+        deepest = LastChi;
+        kept = again;
+    }
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (flatAt(kept, k)) return true;
+    return false;
 }
 
 bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,

@@ -147,13 +147,25 @@ public:
     // physical meaning) while it started above has the fit look again with every ticked value of free sign
     // kept on its starting side of 0 (in its logarithm), from the start and, when that ends no deeper, from
     // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
-    // serves the second looks). AtLimit (not quiet): the limit came before convergence.
+    // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
+    // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first,
+    // starting the values the curve no longer follows again around their start (at it, a decade below,
+    // a decade above) while that goes deeper; the fit in the values goes on from its end, and also from
+    // the start when some value still is not followed; the deepest end is kept.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
     double ChiSquare() const;
 
 private:
+    // The fit in the values themselves of LevMar (from params, `limit` more iterations): false when the
+    // caller's OnChunk stopped it.
+    bool LevMarValues(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
+    // After a fit in the logarithms (kept): the values the curve no longer follows start again from `from`,
+    // the others from their end, while that goes deeper; kept becomes the deepest end. True when the curve
+    // still does not follow some value there.
+    bool RestartFlatValues(TZFitParams& kept, const TZFitParams& from, double tolerance, int64_t limit,
+                           int64_t& total);
     // One Levenberg-Marquardt run; false when the caller's OnChunk stopped it.
     bool LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
 
