@@ -455,33 +455,59 @@ TEST(ZFitStages, RandomizeAndSimplexReachTheDeepestMinimum) {
     }
 }
 
-// Brought to the foot of their valleys, two draws that end in different minima: the result names the other
-// one when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %), and
-// not when the two differ only by the order of identical blocks (the same curve).
+// Brought to the foot of their valleys, the draws end in one minimum or another; the deepest end is also
+// looked at with its two blocks exchanged. The result is the deepest minimum found and names the other one
+// when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %, -0.59 %
+// with the 3 % noise of seed 5, where the exchanged minimum is the deeper), and not when the two differ only
+// by the order of identical blocks (the same curve). Levenberg-Marquardt from the truth looks at the
+// exchanged blocks too.
 TEST(ZFitStages, AnotherMinimumWithinTheNoiseIsNamed) {
     const std::vector<double> warburgExchanged = {10, 1e-4, 200, 1e-6, 50, 30};
     const std::vector<double> threeRCExchanged = {10, 1e-2, 1000, 1e-4, 200, 1e-6, 50};
+    const TZDeepCase warburgSeed5{"R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03,
+                                  0.0227775375989};
+    const std::string exchanged10 =
+        "another minimum within the noise (chi-square +1.7 %): R1 9.711, C2 0.0001124, "
+        "R2 193.2, C3 9.969e-07, R3 50.47, s3 31.43";
+    const std::string nearTruthSeed5 =
+        "another minimum within the noise (chi-square +0.59 %): R1 9.982, C2 9.957e-07, "
+        "R2 50.29, C3 0.0001002, R3 201, s3 29.61";
+    enum { kPolish, kLevMar };
     const struct {
         const TZDeepCase* Case;
-        const std::vector<double>* Other;
-        const char* Note;
-    } cases[] = {{&kWarburgNoisyCase, &warburgExchanged,
-                  "another minimum within the noise (chi-square +1.7 %): R1 9.711, C2 0.0001124, R2 193.2, "
-                  "C3 9.969e-07, R3 50.47, s3 31.43"},
-                 {&kWarburgCase, &warburgExchanged, ""},
-                 {&kThreeRCCase, &threeRCExchanged, ""}};
+        uint32_t NoiseSeed;
+        int Method;
+        std::vector<std::vector<double>> Draws;
+        std::string Note;
+    } cases[] = {
+        {&kWarburgNoisyCase, 1, kPolish, {warburgExchanged, kWarburgNoisyCase.Truth}, exchanged10},
+        {&kWarburgNoisyCase, 1, kPolish, {warburgExchanged}, exchanged10},
+        {&kWarburgCase, 1, kPolish, {warburgExchanged, kWarburgCase.Truth}, ""},
+        {&kWarburgCase, 1, kPolish, {warburgExchanged}, ""},
+        {&warburgSeed5, 5, kPolish, {warburgSeed5.Truth}, nearTruthSeed5},
+        {&kThreeRCCase, 1, kPolish, {threeRCExchanged, kThreeRCCase.Truth}, ""},
+        {&kWarburgCase, 1, kLevMar, {}, ""},
+        {&warburgSeed5, 5, kLevMar, {}, nearTruthSeed5},
+        {&kWarburgNoisyCase, 1, kLevMar, {}, exchanged10},
+    };
     for (const auto& c : cases) {
-        const TZFitData data = DeepCaseData(*c.Case);
+        const TZFitData data = DeepCaseData(*c.Case, c.NoiseSeed);
         TCircuitModel model = DeepCaseModel(*c.Case, c.Case->Truth);
         const size_t n = c.Case->Truth.size();
         TZFitMinimizer fit(model, data, true);
-        fit.Draws = {{0, *c.Other}, {0, c.Case->Truth}};
         TZFitParams p =
             MakeZFitParams(model, std::vector<std::string>(n, "1"), std::vector<std::string>(n, "+/-"));
-        fit.PolishDraws(p);
-        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2) << c.Case->Circuit;
-        EXPECT_EQ(fit.OtherMinimum, c.Note) << c.Case->Circuit;
-        EXPECT_EQ(ZFitResultNote(model, p, fit), c.Note);
+        if (c.Method == kPolish) {
+            for (const auto& values : c.Draws)
+                fit.Draws.push_back({0, values});
+            fit.PolishDraws(p);
+        } else {
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2)
+            << c.Case->Circuit << " " << c.NoiseSeed << " " << c.Draws.size();
+        const std::string note = ZFitResultNote(model, p, fit);
+        EXPECT_EQ(note, c.Note) << c.Case->Circuit << " " << c.NoiseSeed << " " << c.Draws.size();
     }
 }
 

@@ -74,15 +74,17 @@ def deeper_minima():
     """The deepest chi-square of more spectra with noise drawn as above, scipy's lowest from the truth and
     from 30 starts each value within a factor 10 of it (log-uniform, the generator seeded with 2):
     R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2) at 81 frequencies from
-    1 MHz with 3 % and with 10 % noise, and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
+    1 MHz with 3 % and with 10 % noise, and with 3 % drawn from the generator seeded with 5 (where the
+    exchanged minimum is the deeper), and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
     10 mF, 1 kOhm) at 71 from 100 kHz with 2 %. For the first, also the other minimum where the two parallel
     blocks exchange their time constants, from the truth with the blocks' R and C exchanged."""
     np.seterr(all="ignore")
-    cases = [("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
-             ("warburg 10 %", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.10),
-             ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02)]
-    for name, model, truth, first, count, noise in cases:
-        state = [1]
+    cases = [("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, 1),
+             ("warburg 10 %", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.10, 1),
+             ("warburg noise 5", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, 5),
+             ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02, 1)]
+    for name, model, truth, first, count, noise, seed in cases:
+        state = [seed]
 
         def uniform():
             state[0] = (state[0] * 134775813 + 1) % 2**32
