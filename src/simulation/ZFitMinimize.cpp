@@ -554,6 +554,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     const numerics::DVector deviations = Deviations;
     const bool converged = Converged;
     const double lastChi = LastChi;
+    const int32_t iterations = Iterations;
     try {
         ApplyZFitParams(Model, q);
         int64_t total = 0;
@@ -567,6 +568,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     Deviations = deviations;
     Converged = converged;
     LastChi = lastChi;
+    Iterations = iterations;
     Stop = false;
     if (!std::isfinite(chi)) return false;
     end = {chi, BackToFitCoordinates(q, params)};
@@ -757,8 +759,20 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     // end of the first fit, the fit in the values themselves runs from the start too, and the deeper end
     // is kept.
     TZFitParams kept = KeptOnTheirSide(params);
-    if (quiet || kept.Types == params.Types) {
+    if (quiet) {
         LevMarValues(params, tolerance, limit, quiet, total);
+        return;
+    }
+    if (kept.Types == params.Types) {
+        // Already in its logarithms (or of free sign at 0): the values the curve no longer follows start
+        // again as above.
+        if (!LevMarValues(params, tolerance, limit, quiet, total) || total >= limit) return;
+        const double reached = LastChi;
+        RestartFlatValues(params, start, tolerance, limit, total);
+        if (LastChi < reached) {
+            AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
+            LimitCount = Iterations;
+        }
         return;
     }
     bool asked = false, flat = false;
@@ -920,6 +934,7 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
         if (!moved) break;
         const numerics::DVector deviations = Deviations;
         const bool converged = Converged;
+        const TZFitChiSquares sums = Sums;
         Stop = false;
         bool ran = false, asked = false;
         try {
@@ -936,6 +951,7 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
         if (!ran || !(LastChi < deepest)) {
             Deviations = deviations;
             Converged = converged;
+            Sums = sums;
             LastChi = deepest;
             ApplyZFitParams(Model, kept);
             continue;
