@@ -87,13 +87,17 @@ def compare_draw(case, bench, seed, totals):
         d = (data - model(np.exp(u), w)) / weight
         return np.concatenate([d.real, d.imag])
 
-    scipy_chi = []
-    t0, c0 = time.perf_counter(), time.process_time()
-    for start in starts(truth):
-        fit = least_squares(residuals, np.log(start), method="lm")
-        scipy_chi.append(float(np.sum(fit.fun**2)))
-    scipy_us = (time.perf_counter() - t0) / STARTS * 1e6
-    scipy_cpu = (time.process_time() - c0) / STARTS * 1e6
+    # The median of three rounds over the starts, as the bench times its own fits.
+    walls, cpus = [], []
+    for _ in range(3):
+        scipy_chi = []
+        t0, c0 = time.perf_counter(), time.process_time()
+        for start in starts(truth):
+            fit = least_squares(residuals, np.log(start), method="lm")
+            scipy_chi.append(float(np.sum(fit.fun**2)))
+        walls.append((time.perf_counter() - t0) / STARTS * 1e6)
+        cpus.append((time.process_time() - c0) / STARTS * 1e6)
+    scipy_us, scipy_cpu = float(np.median(walls)), float(np.median(cpus))
     from_truth = least_squares(residuals, np.log(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
     tag = f"[{name} noise {seed}]"
     if not bench:
@@ -160,8 +164,9 @@ def compare(case, bench):
     for key in ("rs", "lm"):
         ratios = np.array(totals[key + "-time"])
         print(f"[{name}] over {draws} noise draws, time ratio ours/scipy, {key}: elapsed "
-              f"{ratios[:, 0].min():.4f} to {ratios[:, 0].max():.4f}, processor {ratios[:, 1].min():.4f} to "
-              f"{ratios[:, 1].max():.4f}")
+              f"{ratios[:, 0].min():.4f} to {ratios[:, 0].max():.4f} (median {np.median(ratios[:, 0]):.4f}), "
+              f"processor {ratios[:, 1].min():.4f} to {ratios[:, 1].max():.4f} "
+              f"(median {np.median(ratios[:, 1]):.4f})")
 
 
 def main():

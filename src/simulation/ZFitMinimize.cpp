@@ -828,11 +828,15 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         }
         return true;
     };
-    if (!values(logEnd.Params) || !(LastChi <= logEnd.Chi)) restore(logEnd);
+    const bool went = values(logEnd.Params);
+    if (StoppedByCaller) return;
+    if (!went || !(LastChi <= logEnd.Chi)) restore(logEnd);
     if (!flat || total >= limit) return;
     const TEnd deepest = snapshot(params);
     const EZFitLimit deepestAtLimit = AtLimit;
-    if (!values(start) || !(LastChi < deepest.Chi)) {
+    const bool ran = values(start);
+    if (StoppedByCaller) return;
+    if (!ran || !(LastChi < deepest.Chi)) {
         restore(deepest);
         AtLimit = deepestAtLimit;
     }
