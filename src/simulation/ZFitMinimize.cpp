@@ -31,6 +31,8 @@ constexpr double kZFitBoundMargin = 1e-6;
 constexpr double kZFitRoundingFactor = 64;
 // The iterations that bring a kept draw to the foot of its valley.
 constexpr int32_t kZFitPolishIterations = 200;
+// A logarithm within this of its floor holds its value at 0.
+constexpr double kZFitFloorMargin = 1;
 // A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
 // logarithm above this.
 constexpr double kZFitFlatLogDeviation = 1;
@@ -786,9 +788,16 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         LevMarValues(params, tolerance, limit, quiet, total);
         return;
     }
+    // A value at the floor of its logarithm is 0 in all but name: the fit in the values may take it across.
+    bool atFloor = false;
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (kept.Types[k] != params.Types[k] && kept.Coords[k] < std::log(kFitLogFloor) + kZFitFloorMargin)
+            atFloor = true;
     params = BackToFitCoordinates(kept, params);
     ApplyZFitParams(Model, params);
-    if (asked || total >= limit) {
+    // Settled inside every value's side of 0, the end is a minimum in the values too (the slope of the sum
+    // vanishes in either coordinates, and the deviations propagate alike): nothing is left to look at.
+    if (asked || total >= limit || (!flat && !atFloor && Converged)) {
         AtLimit = !asked && !Converged ? EZFitLimit::Iterations : EZFitLimit::None;
         LimitCount = Iterations;
         return;
