@@ -755,11 +755,11 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     const TZFitParams start = params;
     // A fit of its own goes first in the logarithms of the ticked values of free sign, each kept on the side
     // of 0 it starts on: from a start a decade off, steps in the values themselves overshoot across 0 or
-    // stall where one value dwarfs another, while steps in their logarithms scale with each value. The fit
-    // in the values themselves then goes on from where that one ended, so that a value may still cross 0
-    // and the deviations are those of the values. When the curve still does not follow some value at the
-    // end of the first fit, the fit in the values themselves runs from the start too, and the deeper end
-    // is kept.
+    // stall where one value dwarfs another, while steps in their logarithms scale with each value. When a
+    // value ended at the floor of its logarithm, the fit in the values themselves goes on from where that
+    // one ended, so that the value may still cross 0. When the curve still does not follow some value at
+    // the end of the first fit, the fit in the values themselves runs from the start too, and the deeper
+    // end is kept.
     TZFitParams kept = KeptOnTheirSide(params);
     if (quiet) {
         LevMarValues(params, tolerance, limit, quiet, total);

@@ -158,8 +158,9 @@ public:
     // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
     // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first,
     // starting the values the curve no longer follows again around their start (at it, a decade below,
-    // a decade above) while that goes deeper; the fit in the values goes on from its end, and also from
-    // the start when some value still is not followed; the deepest end is kept. Not quiet and not stopped,
+    // a decade above) while that goes deeper; unless it settled inside every value's side of 0, the fit in
+    // the values goes on from its end, and also from the start when some value still is not followed; the
+    // deepest end is kept. Not quiet and not stopped,
     // the end is also brought down with two of its blocks exchanged (as PolishDraws does): the fit goes on
     // from the deeper of the two, and a different minimum within the noise is described in OtherMinimum.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
