@@ -17,7 +17,8 @@
 //
 //     build/bench/fit_convergence_bench [2tau | warburg | 3rc | cv | cvfar]
 //
-// With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results.
+// With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results;
+// ZFIT_BENCH_NOISE=<seed> draws the Z spectra's noise from the generator seeded with it instead of 1.
 #include "simulation/CVFit.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ZFitMinimize.h"
@@ -135,7 +136,10 @@ double ProcessSeconds() {
 }
 
 void ZFitStarts(const TZCase& c) {
-    const TZFitData data = MakeZFitData(ZFitBenchSpectrum(CaseCircuit(c, c.Truth), c.From, c.Count, c.Noise));
+    const char* noiseSeed = std::getenv("ZFIT_BENCH_NOISE");
+    const uint32_t seed = noiseSeed ? static_cast<uint32_t>(std::strtoul(noiseSeed, nullptr, 10)) : 1;
+    const TZFitData data =
+        MakeZFitData(ZFitBenchSpectrum(CaseCircuit(c, c.Truth), c.From, c.Count, c.Noise, seed));
     const auto starts = CaseStarts(c);
     const bool relative = std::string(c.Name) == "2tau";
     for (int k = 0; k < kStarts; ++k) {

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Compares the Z fit's convergence from poor starts with scipy.optimize.least_squares (run by hand; needs
-Debian's python3-scipy), on the three spectra of fit_convergence_bench (FitConvergenceBench.cpp says which):
-each spectrum from the program's generator seeded with 1, the same 30 starts (each value within a factor 10
-of the truth, log-uniform, the generator seeded with 2), |Z| weight; scipy in the logarithms of the values,
-the program at the page's defaults (Randomize + Simplex, and Levenberg-Marquardt, every sign "+/-"). Prints
-per spectrum how many starts reach the reference's best chi-square within 0.1 % (the reference: the lowest
-of scipy's fits and of a scipy fit from the truth), the chi-square ratios, how many misses have a note in
-their result, and the time ratio per fit (elapsed and processor time); then the CV fit on noiseless and
-noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0
-100 mV high, k0 10^4 times too low) on wide scans with noise draws of its own: how many runs end above the
-deepest minimum of their data with an empty note (goal 0), and the standard errors it gives for E0 and k0
-against the spread of the values over the noise draws (numpy).
+Debian's python3-scipy), on the three spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
+each on noise draws of its own (NOISE_DRAWS: the program's generator seeded with 1 and more seeds), the same
+30 starts (each value within a factor 10 of the truth, log-uniform, the generator seeded with 2), |Z| weight;
+scipy in the logarithms of the values, the program at the page's defaults (Randomize + Simplex, and
+Levenberg-Marquardt, every sign "+/-"). Prints per spectrum and noise draw how many starts reach the deepest
+minimum within 0.1 % (the lowest of scipy's fits, of a scipy fit from the truth and of the program's fits),
+the chi-square ratios, how many misses have a note in their result, how many runs end above the deepest
+minimum with an empty note (goal 0), and the time ratio per fit (elapsed and processor time, measured in the
+same run); then the sums over the draws, and the CV fit on noiseless and noisy (1 %) voltammograms from
+starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0 100 mV high, k0 10^4
+times too low) on wide scans with noise draws of its own: how many runs end above the deepest minimum of their
+data with an empty note (goal 0), and the standard errors it gives for E0 and k0 against the spread of the
+values over the noise draws (numpy).
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
 """
@@ -55,8 +57,12 @@ CASES = [
 ]
 
 
-def spectrum(model, truth, first, count, noise):
-    rng = Generator(1)
+# The noise draws of each spectrum (the generator's seeds): the first is the benchmark's own.
+NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5]}
+
+
+def spectrum(model, truth, first, count, noise, seed=1):
+    rng = Generator(seed)
     freqs, data = [], []
     for i in range(count):
         f = float(np.float32(first * 10.0 ** (-i / 10.0)))
@@ -73,9 +79,10 @@ def starts(truth):
     return [np.array(truth) * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth]) for _ in range(STARTS)]
 
 
-def compare(case, bench):
+def compare_draw(case, bench, seed, totals):
+    """One noise draw of a spectrum: scipy's fits, then the program's from the same starts."""
     name, model, truth, first, count, noise = case
-    freqs, data = spectrum(model, truth, first, count, noise)
+    freqs, data = spectrum(model, truth, first, count, noise, seed)
     w = 2 * np.pi * freqs
     weight = np.abs(data)
 
@@ -83,39 +90,86 @@ def compare(case, bench):
         d = (data - model(np.exp(u), w)) / weight
         return np.concatenate([d.real, d.imag])
 
-    scipy_chi = []
-    t0, c0 = time.perf_counter(), time.process_time()
-    for start in starts(truth):
-        fit = least_squares(residuals, np.log(start), method="lm")
-        scipy_chi.append(float(np.sum(fit.fun**2)))
-    scipy_us = (time.perf_counter() - t0) / STARTS * 1e6
-    scipy_cpu = (time.process_time() - c0) / STARTS * 1e6
+    # The median of three rounds over the starts, as the bench times its own fits.
+    walls, cpus = [], []
+    for _ in range(3):
+        scipy_chi = []
+        t0, c0 = time.perf_counter(), time.process_time()
+        for start in starts(truth):
+            fit = least_squares(residuals, np.log(start), method="lm")
+            scipy_chi.append(float(np.sum(fit.fun**2)))
+        walls.append((time.perf_counter() - t0) / STARTS * 1e6)
+        cpus.append((time.process_time() - c0) / STARTS * 1e6)
+    scipy_us, scipy_cpu = float(np.median(walls)), float(np.median(cpus))
     from_truth = least_squares(residuals, np.log(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
-    best = min(min(scipy_chi), float(np.sum(from_truth.fun**2)))
-    scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
-    print(f"[{name}] scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
-          f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
+    tag = f"[{name} noise {seed}]"
     if not bench:
+        best = min(min(scipy_chi), float(np.sum(from_truth.fun**2)))
+        scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
+        print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
+              f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
         return
-    out = subprocess.run([bench, name], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([bench, name], capture_output=True, text=True, check=True,
+                         env=dict(os.environ, ZFIT_BENCH_NOISE=str(seed))).stdout
     rows = [l for l in out.splitlines() if l.startswith(f"zfit-{name} start")]
     methods = [("rs", "Randomize + Simplex (page default: 10000 draws, 5000 evaluations)"),
                ("lm", "Levenberg-Marquardt (page default: 5000 iterations)")]
     if name == "2tau":
         methods.append(("simplex-rel", "Simplex, relative error 0.001"))
+    cells = {key: [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows] for key, _ in methods}
+    # The deepest minimum: the lowest of scipy's fits, of a scipy fit from the truth and of the program's.
+    best = min([min(scipy_chi), float(np.sum(from_truth.fun**2))] +
+               [float(c.group(1)) for key, _ in methods for c in cells[key]])
+    scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
+    print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
+          f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
+    totals.setdefault("scipy", [0, 0])
+    totals["scipy"][0] += scipy_ok
+    totals["scipy"][1] += STARTS
     for key, label in methods:
-        cells = [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows]
-        chi = np.array([float(c.group(1)) for c in cells])
+        chi = np.array([float(c.group(1)) for c in cells[key]])
         hit = chi <= best * (1 + SUCCESS)
-        told = sum("told" in c.group(2) for c, h in zip(cells, hit) if not h)
-        told_hits = sum("told" in c.group(2) for c, h in zip(cells, hit) if h)
-        print(f"[{name}] {label}: {int(np.sum(hit))} of {STARTS} starts within 0.1 % of the best chi2; "
-              f"{told} of {int(np.sum(~hit))} misses have a note ({told_hits} hits too); chi2 / best: "
-              f"best {chi.min() / best:.6g}, median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
+        told = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if not h)
+        told_hits = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if h)
+        silent = int(np.sum(~hit)) - told
+        print(f"{tag} {label}: {int(np.sum(hit))} of {STARTS} starts within 0.1 % of the best chi2; "
+              f"{told} of {int(np.sum(~hit))} misses have a note ({told_hits} hits too); above the deepest "
+              f"minimum with an empty note: {silent} (goal 0); chi2 / best: best {chi.min() / best:.6g}, "
+              f"median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
+        t = totals.setdefault(key, [0, 0, 0])
+        t[0] += int(np.sum(hit))
+        t[1] += STARTS
+        t[2] += silent
     for key in ("rs", "lm"):
         m = re.search(rf"zfit-{name}-{key}: (\S+) us per fit, (\S+) us processor time", out)
-        print(f"[{name}] time ratio ours/scipy per fit, {key} at the page defaults: elapsed "
-              f"{float(m.group(1)) / scipy_us:.4f}, processor {float(m.group(2)) / scipy_cpu:.4f}")
+        ratio = (float(m.group(1)) / scipy_us, float(m.group(2)) / scipy_cpu)
+        totals.setdefault(key + "-time", []).append(ratio)
+        print(f"{tag} time ratio ours/scipy per fit, {key} at the page defaults: elapsed {ratio[0]:.4f}, "
+              f"processor {ratio[1]:.4f}")
+
+
+def compare(case, bench):
+    name = case[0]
+    totals = {}
+    for seed in NOISE_DRAWS[name]:
+        compare_draw(case, bench, seed, totals)
+    if not bench:
+        return
+    draws = len(NOISE_DRAWS[name])
+    print(f"[{name}] over {draws} noise draws: scipy {totals['scipy'][0]} of {totals['scipy'][1]} starts within "
+          f"0.1 % of the deepest minimum")
+    for key in ("rs", "lm", "simplex-rel"):
+        if key not in totals:
+            continue
+        hits, runs, silent = totals[key]
+        print(f"[{name}] over {draws} noise draws, {key}: {hits} of {runs} within 0.1 % of the deepest minimum; "
+              f"{silent} end above it with an empty note (goal 0)")
+    for key in ("rs", "lm"):
+        ratios = np.array(totals[key + "-time"])
+        print(f"[{name}] over {draws} noise draws, time ratio ours/scipy, {key}: elapsed "
+              f"{ratios[:, 0].min():.4f} to {ratios[:, 0].max():.4f} (median {np.median(ratios[:, 0]):.4f}), "
+              f"processor {ratios[:, 1].min():.4f} to {ratios[:, 1].max():.4f} "
+              f"(median {np.median(ratios[:, 1]):.4f})")
 
 
 def compare_cv_far(bench):

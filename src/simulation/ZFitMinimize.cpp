@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -30,6 +31,13 @@ constexpr double kZFitBoundMargin = 1e-6;
 constexpr double kZFitRoundingFactor = 64;
 // The iterations that bring a kept draw to the foot of its valley.
 constexpr int32_t kZFitPolishIterations = 200;
+// A logarithm within this of its floor holds its value at 0.
+constexpr double kZFitFloorMargin = 1;
+// A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
+// logarithm above this.
+constexpr double kZFitFlatLogDeviation = 1;
+// An exchanged minimum below the end of Levenberg-Marquardt by more than this fraction is deeper.
+constexpr double kZFitDeeperEnd = 1e-9;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
 
@@ -83,6 +91,17 @@ bool ZFitCurve(const TCircuitModel& model, const TZFitData& data, numerics::CVec
     return true;
 }
 
+// Two curves differ when they differ somewhere by more than kZFitDistinctMinimum of the measured |Z|.
+bool ZFitCurvesDiffer(const numerics::CVector& a, const numerics::CVector& b, const TZFitData& data) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const double dr = a[i].Re - b[i].Re, di = a[i].Im - b[i].Im;
+        if (std::sqrt(dr * dr + di * di) >
+            kZFitDistinctMinimum * std::sqrt(data.Z[i].Re * data.Z[i].Re + data.Z[i].Im * data.Z[i].Im))
+            return true;
+    }
+    return false;
+}
+
 // dx/du of a value x = FromFitSpace(type, u).
 double ZFitSlope(uint8_t type, double u, double x) {
     switch (type) {
@@ -102,6 +121,30 @@ void ZFitSetParam(TCircuitModel& model, int k, double value) {
     int e = 0, p = 0;
     if (ParamIndexToElement(k, &model, e, p))
         ElementParamValue(model.Elements[static_cast<size_t>(e)], p) = value;
+}
+
+// The coordinates of a fit that keeps every ticked non-zero value of free sign on its side of 0 (in its
+// logarithm).
+TZFitParams KeptOnTheirSide(const TZFitParams& params) {
+    TZFitParams kept = params;
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (kept.Selected[k] && kept.Types[k] == kFitEitherSign && kept.Coords[k] != 0) {
+            kept.Types[k] = kept.Coords[k] > 0 ? kFitPositive : kFitNegative;
+            kept.Coords[k] = ToFitSpace(kept.Types[k], params.Coords[k]);
+        }
+    return kept;
+}
+
+// Back from such a fit to the coordinates of `like`; a value held at the floor of its logarithm stays
+// there (not 0), so that the note can tell.
+TZFitParams BackToFitCoordinates(const TZFitParams& kept, const TZFitParams& like) {
+    TZFitParams back = kept;
+    for (size_t k = 0; k < back.Coords.size(); ++k)
+        if (back.Types[k] != like.Types[k]) {
+            back.Coords[k] = FromFitSpace(back.Types[k], std::max(back.Coords[k], std::log(kFitLogFloor)));
+            back.Types[k] = like.Types[k];
+        }
+    return back;
 }
 
 } // namespace
@@ -499,109 +542,325 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     return true;
 }
 
-void TZFitMinimizer::PolishDraws(TZFitParams& params) {
-    OtherMinimum.clear();
-    if (Draws.empty()) return;
-    struct TEnd {
-        double Chi;
-        TZFitParams Params;
-    };
-    std::vector<TEnd> ends;
+bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end) {
     const size_t count = params.Coords.size();
-    const double floorCoord = std::log(kFitLogFloor);
-    for (const TZFitDraw& draw : Draws) {
-        if (draw.Values.size() != count) continue;
-        TZFitParams q = params;
-        for (size_t k = 0; k < count; ++k) {
-            const double v = draw.Values[k];
-            if (q.Selected[k] && q.Types[k] == kFitEitherSign && v != 0)
-                q.Types[k] = v > 0 ? kFitPositive : kFitNegative;
-            q.Coords[k] = ToFitSpace(q.Types[k], v);
-        }
-        double chi = 0;
-        try {
-            ApplyZFitParams(Model, q);
-            int64_t total = 0;
-            Stop = false;
-            LevMarRun(q, 0, kZFitPolishIterations, true, total);
-            ApplyZFitParams(Model, q);
-            chi = ChiSquare();
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!std::isfinite(chi)) continue;
-        // Back to the coordinates of the fit; a value held at the floor of its logarithm stays there.
-        for (size_t k = 0; k < count; ++k)
-            if (q.Types[k] != params.Types[k]) {
-                q.Coords[k] = FromFitSpace(q.Types[k], std::max(q.Coords[k], floorCoord));
-                q.Types[k] = params.Types[k];
-            }
-        ends.push_back({chi, std::move(q)});
+    if (values.size() != count) return false;
+    TZFitParams q = params;
+    for (size_t k = 0; k < count; ++k) {
+        const double v = values[k];
+        if (q.Selected[k] && q.Types[k] == kFitEitherSign && v != 0)
+            q.Types[k] = v > 0 ? kFitPositive : kFitNegative;
+        q.Coords[k] = ToFitSpace(q.Types[k], v);
     }
+    double chi = 0;
+    const numerics::DVector deviations = Deviations;
+    const bool converged = Converged;
+    const double lastChi = LastChi;
+    const int32_t iterations = Iterations;
+    try {
+        ApplyZFitParams(Model, q);
+        int64_t total = 0;
+        Stop = false;
+        LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        ApplyZFitParams(Model, q);
+        chi = ChiSquare();
+    } catch (const std::exception&) {
+        chi = std::numeric_limits<double>::infinity();
+    }
+    Deviations = deviations;
+    Converged = converged;
+    LastChi = lastChi;
+    Iterations = iterations;
     Stop = false;
-    if (ends.empty()) {
-        ApplyZFitParams(Model, params);
-        return;
+    if (!std::isfinite(chi)) return false;
+    end = {chi, BackToFitCoordinates(q, params)};
+    return true;
+}
+
+void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends) {
+    // The parameter index of each element's first value.
+    std::vector<size_t> first;
+    size_t k = 0;
+    for (const TCircuitElement& e : Model.Elements) {
+        first.push_back(k);
+        k += static_cast<size_t>(GetElementParamCount(e));
     }
-    const auto best = std::min_element(ends.begin(), ends.end(),
-                                       [](const TEnd& a, const TEnd& b) { return a.Chi < b.Chi; });
-    params = best->Params;
+    if (k != params.Coords.size()) return;
+    TCircuitModel at = Model, work = Model;
+    ApplyZFitParams(at, params);
+    numerics::CVector curve, exchanged;
+    if (!ZFitCurve(at, Data, curve)) return;
+    std::vector<double> values;
+    ZFitModelValues(at, values);
+    std::vector<uint8_t> numbers;
+    for (const TCircuitElement& e : at.Elements)
+        if (std::find(numbers.begin(), numbers.end(), e.Number) == numbers.end()) numbers.push_back(e.Number);
+    for (size_t a = 0; a < numbers.size(); ++a)
+        for (size_t b = a + 1; b < numbers.size(); ++b) {
+            // Two blocks (the elements of two numbers) exchange the values of the element types both hold
+            // once, when they share two types at least (a time constant) and every value exchanged is ticked.
+            std::vector<double> swapped = values;
+            int shared = 0;
+            bool ticked = true;
+            for (size_t e = 0; e < at.Elements.size(); ++e) {
+                if (at.Elements[e].Number != numbers[a]) continue;
+                size_t match = at.Elements.size(), same = 0;
+                for (size_t f = 0; f < at.Elements.size(); ++f)
+                    if (at.Elements[f].Number == numbers[b] && at.Elements[f].Type == at.Elements[e].Type) {
+                        match = f;
+                        ++same;
+                    }
+                if (same != 1) continue;
+                ++shared;
+                for (int p = 0; p < GetElementParamCount(at.Elements[e]); ++p) {
+                    const size_t ke = first[e] + static_cast<size_t>(p),
+                                 kf = first[match] + static_cast<size_t>(p);
+                    ticked = ticked && params.Selected[ke] && params.Selected[kf];
+                    std::swap(swapped[ke], swapped[kf]);
+                }
+            }
+            if (shared < 2 || !ticked) continue;
+            // Blocks of the same shape give the same curve exchanged: nothing else to find there.
+            TZFitParams q = params;
+            for (size_t i = 0; i < swapped.size(); ++i)
+                ZFitSetParam(work, static_cast<int>(i), swapped[i]);
+            if (!ZFitCurve(work, Data, exchanged) || !ZFitCurvesDiffer(curve, exchanged, Data)) continue;
+            TZFitEnd end;
+            if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
+        }
     ApplyZFitParams(Model, params);
+}
+
+std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
+                                                       const std::vector<TZFitEnd>& ends) const {
     // Another minimum within the noise: its chi-square above the deepest by less than the variance of one
     // residual (chi-square over the residuals left free, Re and Im of each point) times the ticked values.
     const int selectedCount = params.SelectedCount();
     const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
-    if (freedom <= 0) return;
-    const double within = best->Chi / freedom * selectedCount;
+    if (freedom <= 0) return {};
+    const double within = chi / freedom * selectedCount;
     // A minimum is another one when its curve differs from the deepest's: values exchanged between
     // elements that play the same part (two RC pairs in series) give the same curve.
-    numerics::CVector deepest, curve;
-    if (!ZFitCurve(Model, Data, deepest)) return;
     TCircuitModel work = Model;
-    const TEnd* other = nullptr;
-    for (const TEnd& e : ends) {
-        if (&e == &*best || e.Chi - best->Chi > within || (other && other->Chi <= e.Chi)) continue;
+    ApplyZFitParams(work, params);
+    numerics::CVector deepest, curve;
+    if (!ZFitCurve(work, Data, deepest)) return {};
+    const TZFitEnd* other = nullptr;
+    for (const TZFitEnd& e : ends) {
+        if (e.Chi - chi > within || (other && other->Chi <= e.Chi)) continue;
         ApplyZFitParams(work, e.Params);
-        if (!ZFitCurve(work, Data, curve)) continue;
-        for (size_t i = 0; i < curve.size(); ++i) {
-            const double dr = curve[i].Re - deepest[i].Re, di = curve[i].Im - deepest[i].Im;
-            if (std::sqrt(dr * dr + di * di) >
-                kZFitDistinctMinimum * std::sqrt(Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im)) {
-                other = &e;
-                break;
-            }
-        }
+        if (ZFitCurve(work, Data, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
     }
-    if (!other) return;
+    if (!other) return {};
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "another minimum within the noise (chi-square %+.2g %%):",
-                  100 * (other->Chi / best->Chi - 1));
-    OtherMinimum = buffer;
+    std::snprintf(buffer, sizeof buffer,
+                  "another minimum within the noise (chi-square %+.2g %%):", 100 * (other->Chi / chi - 1));
+    std::string text = buffer;
     const char* separator = " ";
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < params.Coords.size(); ++k) {
         int e = 0, p = 0;
         if (!params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
         std::string name;
         GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
         std::snprintf(buffer, sizeof buffer, "%.4g",
                       FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
-        OtherMinimum += separator + name + " " + buffer;
+        text += separator + name + " " + buffer;
         separator = ", ";
     }
+    return text;
+}
+
+void TZFitMinimizer::PolishDraws(TZFitParams& params) {
+    OtherMinimum.clear();
+    if (Draws.empty()) return;
+    std::vector<TZFitEnd> ends;
+    for (const TZFitDraw& draw : Draws) {
+        TZFitEnd end;
+        if (PolishFrom(draw.Values, params, end)) ends.push_back(std::move(end));
+    }
+    if (ends.empty()) {
+        ApplyZFitParams(Model, params);
+        return;
+    }
+    auto deepest = [&ends] {
+        return std::min_element(ends.begin(), ends.end(),
+                                [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
+    };
+    // The deepest end with its blocks exchanged may lie deeper still, or be the other minimum to name.
+    const TZFitParams first = deepest()->Params;
+    AddExchangedEnds(first, ends);
+    const auto best = deepest();
+    params = best->Params;
+    const double chi = best->Chi;
+    ends.erase(best);
+    ApplyZFitParams(Model, params);
+    OtherMinimum = OtherMinimumWithinTheNoise(params, chi, ends);
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
-    const TZFitParams start = params;
     Sums = {};
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Iterations = 0;
+    StoppedByCaller = false;
     int64_t total = 0;
-    const bool asked = !LevMarRun(params, tolerance, limit, quiet, total);
+    LevMarStage(params, tolerance, limit, quiet, total);
+    if (quiet || StoppedByCaller) return;
+    // A minimum with two blocks exchanged: the fit ends at the deeper, and names the other within the noise.
+    double chi = 0;
+    try {
+        chi = ChiSquare();
+    } catch (const std::exception&) {
+        return;
+    }
+    std::vector<TZFitEnd> ends;
+    AddExchangedEnds(params, ends);
+    if (ends.empty()) return;
+    const auto best = std::min_element(ends.begin(), ends.end(),
+                                       [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
+    if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
+        const TZFitParams here = params;
+        const TZFitChiSquares sums = Sums;
+        const numerics::DVector deviations = Deviations;
+        const EZFitLimit atLimit = AtLimit;
+        const int32_t limitCount = LimitCount;
+        params = best->Params;
+        ends.erase(best);
+        ends.push_back({chi, here});
+        bool deeper = false;
+        try {
+            ApplyZFitParams(Model, params);
+            Stop = false;
+            LevMarValues(params, tolerance, limit - total, quiet, total);
+            const double reached = ChiSquare();
+            deeper = reached < chi;
+            chi = reached;
+        } catch (const std::exception&) {
+        }
+        if (!deeper) {
+            params = here;
+            Sums = sums;
+            Deviations = deviations;
+            AtLimit = atLimit;
+            LimitCount = limitCount;
+            ApplyZFitParams(Model, params);
+            return;
+        }
+    }
+    const std::string other = OtherMinimumWithinTheNoise(params, chi, ends);
+    if (!other.empty()) OtherMinimum = other;
+}
+
+void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t limit, bool quiet,
+                                 int64_t& total) {
+    const TZFitParams start = params;
+    // A fit of its own goes first in the logarithms of the ticked values of free sign, each kept on the side
+    // of 0 it starts on: from a start a decade off, steps in the values themselves overshoot across 0 or
+    // stall where one value dwarfs another, while steps in their logarithms scale with each value. When a
+    // value ended at the floor of its logarithm, the fit in the values themselves goes on from where that
+    // one ended, so that the value may still cross 0. When the curve still does not follow some value at
+    // the end of the first fit, the fit in the values themselves runs from the start too, and the deeper
+    // end is kept.
+    TZFitParams kept = KeptOnTheirSide(params);
+    if (quiet) {
+        LevMarValues(params, tolerance, limit, quiet, total);
+        return;
+    }
+    if (kept.Types == params.Types) {
+        // Already in its logarithms (or of free sign at 0): the values the curve no longer follows start
+        // again as above.
+        if (!LevMarValues(params, tolerance, limit, quiet, total) || total >= limit) return;
+        const double reached = LastChi;
+        RestartFlatValues(params, start, tolerance, limit, total);
+        if (LastChi < reached) {
+            AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
+            LimitCount = Iterations;
+        }
+        return;
+    }
+    bool asked = false, flat = false;
+    try {
+        ApplyZFitParams(Model, kept);
+        asked = !LevMarRun(kept, tolerance, limit, quiet, total);
+        if (!asked) flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
+    } catch (const std::exception&) {
+        // The start cannot be evaluated: the fit in the values raises it.
+        params = start;
+        LevMarValues(params, tolerance, limit, quiet, total);
+        return;
+    }
+    // A value at the floor of its logarithm is 0 in all but name: the fit in the values may take it across.
+    bool atFloor = false;
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (kept.Types[k] != params.Types[k] && kept.Coords[k] < std::log(kFitLogFloor) + kZFitFloorMargin)
+            atFloor = true;
+    params = BackToFitCoordinates(kept, params);
+    ApplyZFitParams(Model, params);
+    // Settled inside every value's side of 0, the end is a minimum in the values too (the slope of the sum
+    // vanishes in either coordinates, and the deviations propagate alike): nothing is left to look at.
+    if (asked || total >= limit || (!flat && !atFloor && Converged)) {
+        AtLimit = !asked && !Converged ? EZFitLimit::Iterations : EZFitLimit::None;
+        LimitCount = Iterations;
+        return;
+    }
+    // What the fit in the logarithms reached, should a later fit end higher or fail.
+    struct TEnd {
+        TZFitParams Params;
+        double Chi;
+        TZFitChiSquares Sums;
+        numerics::DVector Deviations;
+        bool Converged;
+        EZFitLimit AtLimit;
+        int32_t LimitCount;
+    };
+    const auto snapshot = [this](const TZFitParams& p) {
+        return TEnd{p, LastChi, Sums, Deviations, Converged, EZFitLimit::None, Iterations};
+    };
+    const TEnd logEnd = snapshot(params);
+    const auto restore = [&](const TEnd& e) {
+        params = e.Params;
+        LastChi = e.Chi;
+        Sums = e.Sums;
+        Deviations = e.Deviations;
+        Converged = e.Converged;
+        AtLimit = e.AtLimit;
+        LimitCount = e.LimitCount;
+        ApplyZFitParams(Model, params);
+    };
+    const auto values = [&](const TZFitParams& from) {
+        params = from;
+        Stop = false;
+        try {
+            ApplyZFitParams(Model, params);
+            if (!LevMarValues(params, tolerance, limit - total, quiet, total)) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    };
+    const bool went = values(logEnd.Params);
+    if (StoppedByCaller) return;
+    if (!went || !(LastChi <= logEnd.Chi)) restore(logEnd);
+    if (!flat || total >= limit) return;
+    const TEnd deepest = snapshot(params);
+    const EZFitLimit deepestAtLimit = AtLimit;
+    const bool ran = values(start);
+    if (StoppedByCaller) return;
+    if (!ran || !(LastChi < deepest.Chi)) {
+        restore(deepest);
+        AtLimit = deepestAtLimit;
+    }
+}
+
+bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
+                                  int64_t& total) {
+    const TZFitParams start = params;
+    limit += total;
+    const bool asked = !LevMarRun(params, tolerance, limit - total, quiet, total);
     if (!quiet) {
         AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
         LimitCount = Iterations;
     }
-    if (asked || total >= limit) return;
+    if (asked || total >= limit) return !asked;
     // A value of free sign that crossed 0 went to a minimum no circuit has: the fit looks again from the
     // start with the values that started above 0 kept there.
     bool again = false;
@@ -609,7 +868,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         if (params.Selected[k] && params.Types[k] == kFitEitherSign && params.Coords[k] < 0 &&
             start.Coords[k] > 0)
             again = true;
-    if (!again) return;
+    if (!again) return true;
     // The second look keeps every ticked value of free sign on the side of 0 it started on (a fit in their
     // logarithms): keeping only the one that crossed lets another cross in its place. It starts from the
     // start; when that ends no deeper, from the first run's end with every such value turned back to its
@@ -659,6 +918,63 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         LimitCount = firstLimitCount;
     }
     ApplyZFitParams(Model, params);
+    return true;
+}
+
+bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& from, double tolerance,
+                                       int64_t limit, int64_t& total) {
+    // A value the curve no longer follows (its logarithm undetermined by more than a factor e, or no
+    // deviation at all) went down a slope where its block fades from the curve.
+    const auto flatAt = [this](const TZFitParams& p, size_t k) {
+        if (!p.Selected[k] || p.Types[k] == kFitEitherSign || p.Types[k] == kFitExponent) return false;
+        const double sigma = k < Deviations.size() ? Deviations[k] : 0;
+        return std::isnan(sigma) ||
+               sigma > kZFitFlatLogDeviation * std::fabs(FromFitSpace(p.Types[k], p.Coords[k]));
+    };
+    double deepest = LastChi;
+    // Such values start again where the fit started, then a decade below and a decade above it, the others
+    // where the deepest end so far left them.
+    const double shifts[] = {0, -std::log(10.0), std::log(10.0)};
+    for (const double shift : shifts) {
+        if (total >= limit || !std::isfinite(deepest)) break;
+        TZFitParams again = kept;
+        bool moved = false;
+        for (size_t k = 0; k < kept.Coords.size(); ++k)
+            if (flatAt(kept, k)) {
+                again.Coords[k] = from.Coords[k] + (from.Types[k] == kFitNegative ? -shift : shift);
+                moved = true;
+            }
+        if (!moved) break;
+        const numerics::DVector deviations = Deviations;
+        const bool converged = Converged;
+        const TZFitChiSquares sums = Sums;
+        Stop = false;
+        bool ran = false, asked = false;
+        try {
+            ApplyZFitParams(Model, again);
+            asked = !LevMarRun(again, tolerance, limit - total, false, total);
+            ran = true;
+        } catch (const std::exception&) {
+        }
+        if (asked) {
+            kept = again;
+            Stop = true;
+            return false;
+        }
+        if (!ran || !(LastChi < deepest)) {
+            Deviations = deviations;
+            Converged = converged;
+            Sums = sums;
+            LastChi = deepest;
+            ApplyZFitParams(Model, kept);
+            continue;
+        }
+        deepest = LastChi;
+        kept = again;
+    }
+    for (size_t k = 0; k < kept.Coords.size(); ++k)
+        if (flatAt(kept, k)) return true;
+    return false;
 }
 
 bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
@@ -737,7 +1053,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         if (Converged) Stop = true;
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
-            if (OnChunk && !OnChunk()) Stop = asked = true;
+            if (OnChunk && !OnChunk()) Stop = asked = StoppedByCaller = true;
         }
     } while (!Stop && done < limit);
     return !asked;

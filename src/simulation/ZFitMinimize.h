@@ -86,6 +86,12 @@ struct TZFitDraw {
     std::vector<double> Values;
 };
 
+// A minimum a fit reached: its chi-square and the coordinates of the values.
+struct TZFitEnd {
+    double Chi = 0;
+    TZFitParams Params;
+};
+
 class TZFitMinimizer {
 public:
     // The model receives the values being tried; it must outlive the minimiser.
@@ -135,7 +141,9 @@ public:
     bool Simplex(TZFitParams& params, double tolerance, int32_t limit);
     // The start of the refining stage after Randomize: each kept draw is brought to the foot of its valley
     // (Levenberg-Marquardt on the logarithms of the ticked values, exponents in their own coordinate, a
-    // value of 0 left as drawn), and the deepest becomes the model's values and the coordinates of params.
+    // value of 0 left as drawn); the deepest end is brought down again with the values of two of its blocks
+    // exchanged (the elements of two numbers sharing two element types or more: R2, C2 and R3, C3), where
+    // that changes the curve. The deepest of all becomes the model's values and the coordinates of params.
     // A different minimum within the noise of the deepest (chi-square above it by less than the variance
     // of one residual times the number of ticked values) is described in OtherMinimum. Without kept draws
     // nothing changes.
@@ -147,13 +155,41 @@ public:
     // physical meaning) while it started above has the fit look again with every ticked value of free sign
     // kept on its starting side of 0 (in its logarithm), from the start and, when that ends no deeper, from
     // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
-    // serves the second looks). AtLimit (not quiet): the limit came before convergence.
+    // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
+    // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first,
+    // starting the values the curve no longer follows again around their start (at it, a decade below,
+    // a decade above) while that goes deeper; unless it settled inside every value's side of 0, the fit in
+    // the values goes on from its end, and also from the start when some value still is not followed; the
+    // deepest end is kept. Not quiet and not stopped,
+    // the end is also brought down with two of its blocks exchanged (as PolishDraws does): the fit goes on
+    // from the deeper of the two, and a different minimum within the noise is described in OtherMinimum.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
     double ChiSquare() const;
 
 private:
+    // Levenberg-Marquardt in the logarithms of the ticked non-zero values (kZFitPolishIterations at most)
+    // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
+    // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
+    bool PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end);
+    // Adds to ends the minima reached from the end params with the values of two of its
+    // blocks exchanged, where that changes the curve.
+    void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);
+    // The description of the deepest of ends (other than params) within the noise of params whose curve
+    // differs; empty when none.
+    std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
+                                           const std::vector<TZFitEnd>& ends) const;
+    // LevMar but for the look at the exchanged blocks.
+    void LevMarStage(TZFitParams& params, double tolerance, int32_t limit, bool quiet, int64_t& total);
+    // The fit in the values themselves of LevMar (from params, `limit` more iterations): false when the
+    // caller's OnChunk stopped it.
+    bool LevMarValues(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
+    // After a fit in the logarithms (kept): the values the curve no longer follows start again from `from`,
+    // the others from their end, while that goes deeper; kept becomes the deepest end. True when the curve
+    // still does not follow some value there.
+    bool RestartFlatValues(TZFitParams& kept, const TZFitParams& from, double tolerance, int64_t limit,
+                           int64_t& total);
     // One Levenberg-Marquardt run; false when the caller's OnChunk stopped it.
     bool LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
 
@@ -163,6 +199,8 @@ private:
     // The last Levenberg-Marquardt call converged (or could not move), and its chi-square (infinity when it
     // could not run).
     bool Converged = false;
+    // The caller's OnChunk stopped the last Levenberg-Marquardt stage.
+    bool StoppedByCaller = false;
     double LastChi = 0;
     // The compiled circuit of the Levenberg-Marquardt runs, compiled at the first.
     enum class EProgramState : uint8_t { Unknown, Compiled, Refused };

@@ -51,6 +51,7 @@
 #include "simulation/ZFit.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
+#include "numerics/VrRandom.h"
 #include "catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
@@ -805,6 +806,102 @@ TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     ASSERT_GE(grid->rowCount(), 3);
     EXPECT_EQ(CellFill(grid, 1, 3), foundation::ToQColor(foundation::SharedOptions().GridStripeColor));
     EXPECT_EQ(CellFill(grid, 2, 3), grid->palette().color(QPalette::Active, QPalette::Base));
+}
+
+} // namespace
+} // namespace lu::app::test
+
+namespace lu::app::test {
+namespace {
+
+// Two time constants and a Warburg element, R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
+// 30 Ohm.s^-1/2) at 81 frequencies from 1 MHz, Re and Im each multiplied by 1 + 0.03 (2u - 1), u from the
+// program's generator seeded with 5: on these data the minimum with the two blocks exchanged (R2 198.7 Ohm,
+// C2 107 uF) is 0.59 % deeper than the one near the truth (scipy's values, zfit_reference.py).
+constexpr int kTwoBlockPoints = 81;
+
+std::vector<std::complex<double>> TwoBlockSpectrum() {
+    numerics::TRandomGenerator rng(5);
+    std::vector<std::complex<double>> z;
+    const std::complex<double> j(0, 1);
+    for (int i = 0; i < kTwoBlockPoints; ++i) {
+        const double w = 2 * 3.14159265358979323846 * static_cast<float>(1e6 * std::pow(10.0, -i / 10.0));
+        const std::complex<double> exact =
+            10.0 + 1.0 / (j * w * 1e-6 + 1.0 / 50.0) +
+            1.0 / (j * w * 1e-4 + 1.0 / (200.0 + 30.0 * (1.0 - j) / std::sqrt(w)));
+        const double re = exact.real() * (1 + 0.03 * (2 * rng.Next() - 1));
+        const double im = exact.imag() * (1 + 0.03 * (2 * rng.Next() - 1));
+        z.emplace_back(re, im);
+    }
+    return z;
+}
+
+// Levenberg-Marquardt from the page's start values on a circuit typed by the user ends at the deeper of
+// the two minima, and its note names the other one, which lies within the noise.
+TEST_F(ImpedanceApp, ZFitEndsAtTheDeeperOfTwoExchangedMinimaAndNamesTheOther) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<std::complex<double>> spectrum = TwoBlockSpectrum();
+    Tmp.WriteFile("data/twoblocks.kxr",
+                  graphs::test::DataFileBytes(
+                      {32, 37, 38, 36, 35}, kTwoBlockPoints, kEisExpCode, [&spectrum](int var, int i) {
+                          const std::complex<double> z = spectrum[static_cast<size_t>(i)];
+                          switch (var) {
+                          case 32:
+                              return static_cast<double>(static_cast<float>(1e6 * std::pow(10.0, -i / 10.0)));
+                          case 37:
+                              return z.real();
+                          case 38:
+                              return -z.imag();
+                          case 36:
+                              return std::abs(z);
+                          default:
+                              return std::arg(z) * 180 / 3.14159265358979323846;
+                          }
+                      }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "twoblocks.kxr", 37, 38);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(g && g->TraceCount() > 0);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    // The circuit typed into the model's box, the method picked from its list.
+    QLineEdit* circuit = page->cModel_ZF->lineEdit();
+    ASSERT_NE(circuit, nullptr);
+    circuit->selectAll();
+    QTest::keyClicks(circuit, "R1+C2/R2+C3/(R3+W3)");
+    const int method = page->cMethod_ZF->findText("Levenberg-Marquardt");
+    ASSERT_GE(method, 0);
+    page->cMethod_ZF->setCurrentIndex(method);
+    emit page->cMethod_ZF->activated(method);
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    const struct {
+        const char* Label;
+        double Value;
+    } deeper[] = {{"R1", 9.97575014211},     {"C2", 0.000106644980614}, {"R2", 198.719718861},
+                  {"C3", 9.91893365736e-07}, {"R3", 49.6922247294},     {"s3", 30.1890986862}};
+    for (const auto& v : deeper) {
+        bool found = false;
+        for (int row = 1; row < grid->rowCount(); ++row)
+            if (grid->CellText(row, 0) == v.Label) {
+                found = true;
+                EXPECT_NEAR(grid->CellText(row, 3).toDouble() / v.Value, 1, 1e-3)
+                    << v.Label << " " << grid->CellText(row, 3).toStdString();
+            }
+        EXPECT_TRUE(found) << v.Label;
+    }
+    EXPECT_TRUE(page->lNote_ZF->text().startsWith("another minimum within the noise (chi-square +0.59 %): "
+                                                  "R1 9.98"))
+        << page->lNote_ZF->text().toStdString();
+    frm->close();
+    QApplication::processEvents();
 }
 
 } // namespace

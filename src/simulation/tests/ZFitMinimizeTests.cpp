@@ -385,10 +385,10 @@ TEST(ZFitStages, ResultsSayWhenAValueHasNoPhysicalMeaningOrEndedAtALimit) {
     EXPECT_EQ(ZFitResultWarning(model, p), "");
 }
 
-// Spectra with 3 % (2 %) noise from the program's generator seeded with 1, each of Re and Im multiplied by
-// 1 + noise (2u - 1), 10 points a decade: R1+C2/R2+C3/(R3+W3) from 1 MHz (81 points), where the two
-// parallel blocks can exchange their time constants, and R1+C2/R2+C3/R3+C4/R4 from 100 kHz (71 points).
-// The deepest chi-squares (|Z| weight) are scipy's (zfit_reference.py, deeper_minima).
+// Spectra with 3 % (2 %) noise from the program's generator seeded with 1 (or another seed), each of Re and
+// Im multiplied by 1 + noise (2u - 1), 10 points a decade: R1+C2/R2+C3/(R3+W3) from 1 MHz (81 points), where
+// the two parallel blocks can exchange their time constants, and R1+C2/R2+C3/R3+C4/R4 from 100 kHz (71
+// points). The deepest chi-squares (|Z| weight) are scipy's (zfit_reference.py, deeper_minima).
 struct TZDeepCase {
     const char* Circuit;
     std::vector<double> Truth;
@@ -411,10 +411,10 @@ TCircuitModel DeepCaseModel(const TZDeepCase& c, const std::vector<double>& valu
     return m;
 }
 
-TZFitData DeepCaseData(const TZDeepCase& c) {
+TZFitData DeepCaseData(const TZDeepCase& c, uint32_t noiseSeed = 1) {
     const TCircuitModel truth = DeepCaseModel(c, c.Truth);
     TMeasuredImpedance m;
-    lu::numerics::TRandomGenerator rng(1);
+    lu::numerics::TRandomGenerator rng(noiseSeed);
     for (float f : MinimizeDecades(c.From, c.Count)) {
         lu::numerics::Complex z;
         int code = 0;
@@ -455,62 +455,103 @@ TEST(ZFitStages, RandomizeAndSimplexReachTheDeepestMinimum) {
     }
 }
 
-// Brought to the foot of their valleys, two draws that end in different minima: the result names the other
-// one when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %), and
-// not when the two differ only by the order of identical blocks (the same curve).
+// Brought to the foot of their valleys, the draws end in one minimum or another; the deepest end is also
+// looked at with its two blocks exchanged. The result is the deepest minimum found and names the other one
+// when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %, -0.59 %
+// with the 3 % noise of seed 5, where the exchanged minimum is the deeper), and not when the two differ only
+// by the order of identical blocks (the same curve). Levenberg-Marquardt from the truth looks at the
+// exchanged blocks too.
 TEST(ZFitStages, AnotherMinimumWithinTheNoiseIsNamed) {
     const std::vector<double> warburgExchanged = {10, 1e-4, 200, 1e-6, 50, 30};
     const std::vector<double> threeRCExchanged = {10, 1e-2, 1000, 1e-4, 200, 1e-6, 50};
+    const TZDeepCase warburgSeed5{"R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03,
+                                  0.0227775375989};
+    const std::string exchanged10 =
+        "another minimum within the noise (chi-square +1.7 %): R1 9.711, C2 0.0001124, "
+        "R2 193.2, C3 9.969e-07, R3 50.47, s3 31.43";
+    const std::string nearTruthSeed5 =
+        "another minimum within the noise (chi-square +0.59 %): R1 9.982, C2 9.957e-07, "
+        "R2 50.29, C3 0.0001002, R3 201, s3 29.61";
+    enum { kPolish, kLevMar };
     const struct {
         const TZDeepCase* Case;
-        const std::vector<double>* Other;
-        const char* Note;
-    } cases[] = {{&kWarburgNoisyCase, &warburgExchanged,
-                  "another minimum within the noise (chi-square +1.7 %): R1 9.711, C2 0.0001124, R2 193.2, "
-                  "C3 9.969e-07, R3 50.47, s3 31.43"},
-                 {&kWarburgCase, &warburgExchanged, ""},
-                 {&kThreeRCCase, &threeRCExchanged, ""}};
+        uint32_t NoiseSeed;
+        int Method;
+        std::vector<std::vector<double>> Draws;
+        std::string Note;
+    } cases[] = {
+        {&kWarburgNoisyCase, 1, kPolish, {warburgExchanged, kWarburgNoisyCase.Truth}, exchanged10},
+        {&kWarburgNoisyCase, 1, kPolish, {warburgExchanged}, exchanged10},
+        {&kWarburgCase, 1, kPolish, {warburgExchanged, kWarburgCase.Truth}, ""},
+        {&kWarburgCase, 1, kPolish, {warburgExchanged}, ""},
+        {&warburgSeed5, 5, kPolish, {warburgSeed5.Truth}, nearTruthSeed5},
+        {&kThreeRCCase, 1, kPolish, {threeRCExchanged, kThreeRCCase.Truth}, ""},
+        {&kWarburgCase, 1, kLevMar, {}, ""},
+        {&warburgSeed5, 5, kLevMar, {}, nearTruthSeed5},
+        {&kWarburgNoisyCase, 1, kLevMar, {}, exchanged10},
+    };
     for (const auto& c : cases) {
-        const TZFitData data = DeepCaseData(*c.Case);
+        const TZFitData data = DeepCaseData(*c.Case, c.NoiseSeed);
         TCircuitModel model = DeepCaseModel(*c.Case, c.Case->Truth);
         const size_t n = c.Case->Truth.size();
         TZFitMinimizer fit(model, data, true);
-        fit.Draws = {{0, *c.Other}, {0, c.Case->Truth}};
         TZFitParams p =
             MakeZFitParams(model, std::vector<std::string>(n, "1"), std::vector<std::string>(n, "+/-"));
-        fit.PolishDraws(p);
-        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2) << c.Case->Circuit;
-        EXPECT_EQ(fit.OtherMinimum, c.Note) << c.Case->Circuit;
-        EXPECT_EQ(ZFitResultNote(model, p, fit), c.Note);
+        if (c.Method == kPolish) {
+            for (const auto& values : c.Draws)
+                fit.Draws.push_back({0, values});
+            fit.PolishDraws(p);
+        } else {
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.Case->ScipyChi2, 1e-6 * c.Case->ScipyChi2)
+            << c.Case->Circuit << " " << c.NoiseSeed << " " << c.Draws.size();
+        const std::string note = ZFitResultNote(model, p, fit);
+        EXPECT_EQ(note, c.Note) << c.Case->Circuit << " " << c.NoiseSeed << " " << c.Draws.size();
     }
 }
 
 // Levenberg-Marquardt at the page's defaults (5000 iterations, every sign "+/-") on three RC pairs from 30
-// starts within a factor 10 of the truth (the generator seeded with 2): at least 27 reach scipy's minimum
-// (a value that crosses 0 sends the fit back in the logarithms of the values), and every other result says
-// why it is not to be taken as it stands; a value held at the floor of its logarithm is not shown as 0.
+// starts within a factor 10 of the truth (the generator seeded with 2), on five noise draws (the noise
+// generator seeded with 1 to 5): it reaches the deepest minimum (within 0.1 %) from at least as many starts
+// as scipy less one (zfit_reference.py, three_rc_draws), every other result says why it is not to be taken
+// as it stands, and a value held at the floor of its logarithm is not shown as 0. Block 4's time constant
+// lies beyond the lowest frequency: from starts where that block fades from the curve, the fit starts its
+// values again around their start.
 TEST(ZFitStages, LevenbergMarquardtOnThreeRCPairsReachesTheMinimumOrSaysWhy) {
-    const TZFitData data = DeepCaseData(kThreeRCCase);
-    lu::numerics::TRandomGenerator rng(2);
-    int reached = 0;
-    for (int n = 0; n < 30; ++n) {
-        std::vector<double> start = kThreeRCCase.Truth;
-        for (double& v : start)
-            v *= std::pow(10.0, 2 * rng.Next() - 1);
-        TCircuitModel model = DeepCaseModel(kThreeRCCase, start);
-        TZFitParams p =
-            MakeZFitParams(model, std::vector<std::string>(7, "1"), std::vector<std::string>(7, "+/-"));
-        TZFitMinimizer fit(model, data, true);
-        fit.LevMar(p, 0, 5000, false);
-        const bool deepest = std::fabs(fit.ChiSquare() / kThreeRCCase.ScipyChi2 - 1) < 1e-6;
-        reached += deepest ? 1 : 0;
-        if (!deepest) {
-            EXPECT_NE(ZFitResultNote(model, p, fit), "") << n;
+    const struct {
+        uint32_t NoiseSeed;
+        double DeepestChi2;
+        int ScipyReached;
+    } draws[] = {{1, 0.00882422818219, 30},
+                 {2, 0.00873731442792, 29},
+                 {3, 0.00904635667426, 30},
+                 {4, 0.0106181668166, 29},
+                 {5, 0.00859061312231, 29}};
+    for (const auto& d : draws) {
+        const TZFitData data = DeepCaseData(kThreeRCCase, d.NoiseSeed);
+        lu::numerics::TRandomGenerator rng(2);
+        int reached = 0;
+        for (int n = 0; n < 30; ++n) {
+            std::vector<double> start = kThreeRCCase.Truth;
+            for (double& v : start)
+                v *= std::pow(10.0, 2 * rng.Next() - 1);
+            TCircuitModel model = DeepCaseModel(kThreeRCCase, start);
+            TZFitParams p =
+                MakeZFitParams(model, std::vector<std::string>(7, "1"), std::vector<std::string>(7, "+/-"));
+            TZFitMinimizer fit(model, data, true);
+            fit.LevMar(p, 0, 5000, false);
+            const bool deepest = fit.ChiSquare() <= d.DeepestChi2 * (1 + 1e-3);
+            EXPECT_GE(fit.ChiSquare(), d.DeepestChi2 * (1 - 1e-9)) << d.NoiseSeed << " " << n;
+            reached += deepest ? 1 : 0;
+            if (!deepest) {
+                EXPECT_NE(ZFitResultNote(model, p, fit), "") << d.NoiseSeed << " " << n;
+            }
+            for (const TCircuitElement& e : model.Elements)
+                EXPECT_NE(e.Value0, 0) << d.NoiseSeed << " " << n;
         }
-        for (const TCircuitElement& e : model.Elements)
-            EXPECT_NE(e.Value0, 0) << n;
+        EXPECT_GE(reached, d.ScipyReached - 1) << d.NoiseSeed;
     }
-    EXPECT_GE(reached, 27);
 }
 
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.

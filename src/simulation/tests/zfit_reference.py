@@ -57,6 +57,7 @@ def main():
     print("values", ", ".join(f"{v:.12g}" for v in popt))
     print("standard errors", ", ".join(f"{v:.12g}" for v in np.sqrt(np.diag(pcov))))
     deeper_minima()
+    three_rc_draws()
 
 
 def warburg(p, w):
@@ -73,15 +74,17 @@ def deeper_minima():
     """The deepest chi-square of more spectra with noise drawn as above, scipy's lowest from the truth and
     from 30 starts each value within a factor 10 of it (log-uniform, the generator seeded with 2):
     R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2) at 81 frequencies from
-    1 MHz with 3 % and with 10 % noise, and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
+    1 MHz with 3 % and with 10 % noise, and with 3 % drawn from the generator seeded with 5 (where the
+    exchanged minimum is the deeper), and R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
     10 mF, 1 kOhm) at 71 from 100 kHz with 2 %. For the first, also the other minimum where the two parallel
     blocks exchange their time constants, from the truth with the blocks' R and C exchanged."""
     np.seterr(all="ignore")
-    cases = [("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
-             ("warburg 10 %", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.10),
-             ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02)]
-    for name, model, truth, first, count, noise in cases:
-        state = [1]
+    cases = [("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, 1),
+             ("warburg 10 %", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.10, 1),
+             ("warburg noise 5", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, 5),
+             ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02, 1)]
+    for name, model, truth, first, count, noise, seed in cases:
+        state = [seed]
 
         def uniform():
             state[0] = (state[0] * 134775813 + 1) % 2**32
@@ -115,6 +118,47 @@ def deeper_minima():
             other = least_squares(residuals, np.log(swapped), **tight)
             print(f"{name} exchanged: chi2 {2 * other.cost:.12g}, values",
                   ", ".join(f"{v:.12g}" for v in np.exp(other.x)))
+
+
+def three_rc_draws():
+    """R1+C2/R2+C3/R3+C4/R4 as in deeper_minima with 2 % noise drawn from the generator seeded with 1 to 5:
+    the deepest chi-square (scipy's lowest from the truth and from the 30 starts, tight tolerances) and how
+    many of the 30 starts scipy's least_squares at its defaults (method "lm", in the logarithms) brings
+    within 0.1 % of it."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0]
+    for seed in range(1, 6):
+        state = [seed]
+
+        def uniform():
+            state[0] = (state[0] * 134775813 + 1) % 2**32
+            return state[0] / 4294967296.0
+
+        freqs, data = [], []
+        for i in range(71):
+            f = float(np.float32(1e5 * 10.0 ** (-i / 10.0)))
+            z = three_rc(np.array(truth), 2 * np.pi * f)
+            re = z.real * (1 + 0.02 * (2 * uniform() - 1))
+            im = z.imag * (1 + 0.02 * (2 * uniform() - 1))
+            freqs.append(f)
+            data.append(complex(re, im))
+        w, data = 2 * np.pi * np.array(freqs), np.array(data)
+        weight = np.abs(data)
+
+        def residuals(u):
+            d = (data - three_rc(np.exp(u), w)) / weight
+            return np.concatenate([d.real, d.imag])
+
+        tight = dict(method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
+        state[0] = 2
+        starts = [np.array(truth) * np.array([10.0 ** (2 * uniform() - 1) for _ in truth]) for _ in range(30)]
+        deepest = 2 * least_squares(residuals, np.log(truth), **tight).cost
+        plain = []
+        for start in starts:
+            deepest = min(deepest, 2 * least_squares(residuals, np.log(start), **tight).cost)
+            plain.append(2 * least_squares(residuals, np.log(start), method="lm").cost)
+        reached = sum(c <= deepest * (1 + 1e-3) for c in plain)
+        print(f"3rc noise {seed}: deepest chi2 {deepest:.12g}, scipy reaches it from {reached} of 30 starts")
 
 
 if __name__ == "__main__":
