@@ -1,9 +1,11 @@
 // The 3D view of a file in the graph pane of the main window, entered as a user does ("3D..." of the
 // graph, the file selection window answered with the variables of the three axes).
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -56,31 +58,50 @@ protected:
         item->trigger();
         EXPECT_TRUE(ran);
     }
-    // Picks the entry of the box showing `text`.
-    static void Pick(QComboBox* box, const char* text) {
-        ASSERT_NE(box, nullptr) << text;
-        const int i = box->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        box->setCurrentIndex(i);
-    }
-    // Enters the 3D view of the graph's file: X, Y and the depth chosen in the file selection window.
-    void Enter3D(graphs::TTeeGraph* g, int x, int y, int depth) {
-        auto& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarTriple(x, y, depth, false, true, true));
-            legend.bOKClick();
-            return legend.result();
-        };
+    // Enters the 3D view of the graph's file through "3D...": in the file selection window the user ticks
+    // the variables of X, Y and the depth in their columns and clicks OK.
+    void Enter3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth) {
         g->PopupMnu2DPopup();
-        g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
-        manager.ShowLegendModal = nullptr;
+        RunModal<graphs::TLegendWin>(
+            g->PopupMnu2D()->findChild<QAction*>("mnu3D"), [&](graphs::TLegendWin& legend) {
+                const char* columns[] = {"cX%1", "cY1_%1", "cY2_%1"};
+                const char* names[] = {x, y, depth};
+                for (int axis = 0; axis < 3; ++axis) {
+                    int row = 0;
+                    while (QLabel* label = legend.findChild<QLabel*>(QString("lUnit%1").arg(row + 1))) {
+                        if (label->isVisible() && label->text() == QString::fromUtf8(names[axis])) break;
+                        ++row;
+                    }
+                    auto* box = legend.findChild<QCheckBox*>(QString(columns[axis]).arg(row + 1));
+                    ASSERT_NE(box, nullptr) << names[axis] << " is not listed";
+                    UserTick(box);
+                }
+                UserClick(Find<QPushButton>(&legend, "bOK"));
+            });
         Pump(200);
+    }
+    // Where the 3D chart draws: the box around its dark pixels (axes, lines, labels), the cutting-plan
+    // buttons in the top left corner left out.
+    static QRect DrawnView3D(graphs::TTeeGraph* g) {
+        QCustomPlot* chart = g->DataChart3D();
+        chart->replot();
+        const QImage image = chart->grab().toImage();
+        const QRect buttons = g->findChild<QWidget*>("Panel1")->geometry().adjusted(-2, -2, 2, 2);
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100 && !buttons.contains(x, y)) drawn |= QRect(x, y, 1, 1);
+        return drawn;
     }
 };
 
 } // namespace
 
-TEST_F(Chart3DViewApp, TheThreeDViewFillsTheGraphPane) {
+// The 3D view fills its chart in every view and at every size of the window: the cube with its axes
+// spans the room of the chart (at the zoom the layout gives, the height/width ratio of a wide chart
+// above the 2D chart included: it had left a wide chart's view squeezed into a third of its width), the
+// 3D chart fills the graph alone and takes the upper half above the 2D chart.
+TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
     // A CV in the experiment, its form shown beside the graph pane.
@@ -93,38 +114,57 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsTheGraphPane) {
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cycles.kxr", k3DTime, k3DEwe), nullptr);
-    auto& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarTriple(k3DTime, k3DEwe, k3DCycle, false, true, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
-    manager.ShowLegendModal = nullptr;
-    Pump(200);
+    Enter3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     QCustomPlot* chart = g->DataChart3D();
     // The three axes are titled after their variables, the depth axis like the other two.
     EXPECT_EQ(chart->xAxis->label(), "time/s");
     EXPECT_EQ(chart->yAxis->label(), "Ewe/V");
     EXPECT_EQ(chart->yAxis2->label(), "cycle number");
-    chart->replot();
     // The X axis title, the lowest text of the view, is drawn whole inside the chart, near its bottom.
-    const QImage image = chart->grab().toImage();
-    int lowestDark = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 100) lowestDark = y;
-    EXPECT_LE(lowestDark, image.height() - 3) << "text cut at the bottom edge";
-    EXPECT_GE(lowestDark, image.height() - 60);
+    const QRect first = DrawnView3D(g);
+    EXPECT_LE(first.bottom(), chart->height() - 3) << "text cut at the bottom edge";
+    EXPECT_GE(first.bottom(), chart->height() - 60);
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-view.png")));
-    // Alone, the 3D chart fills the pane and its view is centred in it.
-    g->PopupMnu3D()->findChild<QAction*>("mnu3Donly")->trigger();
-    Pump(100);
-    EXPECT_FALSE(g->DataChart2D()->isVisible());
-    EXPECT_GT(chart->height(), g->height() * 3 / 4);
-    chart->replot();
+
+    struct TView {
+        const char* Name;
+        const char* Item; // of the 3D chart's menu, or none
+        QSize Window;     // of the main window, or the size it has
+        bool Widen;       // "<>" clicked: the graph pane takes the parameters' width too, or gives it back
+        bool Split;
+    };
+    const TView views[] = {
+        {"2D/3D as entered", nullptr, {}, false, true},
+        {"3D alone", "mnu3Donly", {}, false, false},
+        {"2D/3D again", "mnu3D2D", {}, false, true},
+        {"2D/3D in the widened graph pane", nullptr, {}, true, true},
+        {"3D alone in the widened graph pane", "mnu3Donly", {}, false, false},
+        {"2D/3D, the window made smaller", "mnu3D2D", {1000, 700}, false, true},
+        {"2D/3D, the window made larger again", nullptr, {1280, 800}, false, true},
+        {"3D alone in the larger window", "mnu3Donly", {}, false, false},
+        {"3D alone, the window made smaller", nullptr, {1000, 700}, false, false},
+        {"3D alone, the pane narrow again", nullptr, {}, true, false},
+    };
+    auto* widen = Find<QPushButton>(&main, "sbtnExpand");
+    for (const TView& v : views) {
+        SCOPED_TRACE(v.Name);
+        if (v.Item) g->PopupMnu3D()->findChild<QAction*>(v.Item)->trigger();
+        if (v.Window.isValid()) main.resize(v.Window);
+        if (v.Widen) UserClick(widen);
+        Pump(100);
+        EXPECT_EQ(g->DataChart2D()->isVisible(), v.Split);
+        EXPECT_EQ(chart->width(), g->width());
+        if (v.Split)
+            EXPECT_NEAR(chart->height(), g->height() / 2, 1);
+        else
+            EXPECT_EQ(chart->height(), g->height());
+        const QRect drawn = DrawnView3D(g);
+        EXPECT_TRUE(drawn.height() >= chart->height() * 4 / 5 || drawn.width() >= chart->width() * 4 / 5)
+            << "the view takes " << drawn.width() << " x " << drawn.height() << " of a chart of "
+            << chart->width() << " x " << chart->height();
+        EXPECT_LE(drawn.bottom(), chart->height() - 3);
+    }
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-view-alone.png")));
 }
 
@@ -133,7 +173,10 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsTheGraphPane) {
 // the depth; the slice the cutting plan shows on the 2D chart is the cycle at the processed cut.
 TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
     Start();
-    ShowMainWindow();
+    experiments::TfMainForm& main = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(103)); // a technique shown beside the graph pane
+    main.Browser()->ForceSelection(5);
+    Pump(50);
     std::filesystem::create_directories(Tmp.Root() + "data");
     Tmp.WriteFile("data/cycles.kxr",
                   graphs::test::DataFileBytes({k3DTime, k3DEwe, k3DCycle}, 120, 6, SmallRampValue));
@@ -141,17 +184,17 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
     ASSERT_NE(g, nullptr);
     ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cycles.kxr", k3DTime, k3DEwe), nullptr);
     RunChartProperties(g, false, [&](graphs::TGraphPropertiesWin& w) {
-        w.SelectPage(1);
-        Find<QCheckBox>(&w, "ckbXprocess")->setChecked(true);
-        Pick(Find<QComboBox>(&w, "cmboXprocess"), "- X");
-        w.SelectPage(2);
-        Find<QCheckBox>(&w, "cbE")->setChecked(true);
-        Pick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
-        Find<QPushButton>(&w, "bOK")->click();
+        UserClick(Find<QPushButton>(&w, "pnlAxes"));
+        UserTick(Find<QCheckBox>(&w, "ckbXprocess"));
+        UserPick(Find<QComboBox>(&w, "cmboXprocess"), "- X");
+        UserClick(Find<QPushButton>(&w, "pnlUnits"));
+        UserTick(Find<QCheckBox>(&w, "cbE"));
+        UserPick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
+        UserClick(Find<QPushButton>(&w, "bOK"));
     });
     ASSERT_EQ(g->DataChart2D()->yAxis->label(), "Ewe/mV");
 
-    Enter3D(g, k3DTime, k3DEwe, k3DCycle);
+    Enter3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     QCustomPlot* chart = g->DataChart3D();
     EXPECT_EQ(chart->xAxis->label(), "- time/s");
@@ -167,10 +210,10 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
 
     // The depth turned over in the 3D graph's properties.
     RunChartProperties(g, true, [&](graphs::TGraphPropertiesWin& w) {
-        w.SelectPage(1);
-        Find<QCheckBox>(&w, "ckbY2process")->setChecked(true);
-        Pick(Find<QComboBox>(&w, "cmboY2process"), "- Y2");
-        Find<QPushButton>(&w, "bOK")->click();
+        UserClick(Find<QPushButton>(&w, "pnlAxes"));
+        UserTick(Find<QCheckBox>(&w, "ckbY2process"));
+        UserPick(Find<QComboBox>(&w, "cmboY2process"), "- Y2");
+        UserClick(Find<QPushButton>(&w, "bOK"));
     });
     EXPECT_EQ(chart->yAxis2->label(), "- cycle number");
     ASSERT_EQ(trace3D->Slices.size(), 3u);
@@ -181,7 +224,7 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
     // The cutting plan at the middle depth, -1: the 2D chart shows the 40 points of cycle 1.
     auto* cut = Find<QToolButton>(chart, "sbtnCuttingPlan");
     ASSERT_NE(cut, nullptr);
-    cut->click();
+    UserClick(cut);
     Pump(100);
     ASSERT_NE(g->CuttingPlan(), nullptr);
     EXPECT_EQ(g->CuttingPlan()->CutValue, -1.0);

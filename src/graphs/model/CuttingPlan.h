@@ -15,6 +15,9 @@ struct TView3D {
     double Rotation = 345;  // degrees
     double Elevation = 345; // degrees
     int Zoom = 50;          // percent of the smaller side of the chart
+    // The zoom the chart's layout gave (50 alone, the height/width ratio above the 2D chart): at it the
+    // cube fills the room the chart leaves inside its margins; the user's zoom scales from there.
+    int LayoutZoom = 50;
 };
 
 // A point of the unit cube (each coordinate -0.5 .. 0.5; x right, y up, z into the screen) projected
@@ -24,8 +27,8 @@ void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, do
 
 // Where the projected cube goes in a chart of width x height pixels that keeps margins (pixels) around
 // it for the axes' labels and titles: a pixel (px, py) of Project3D is drawn at (px * Scale + DX,
-// py * Scale + DY). The cube is shrunk (never enlarged) until its eight corners fit inside the margins,
-// and centred there.
+// py * Scale + DY). At the layout's zoom the cube's eight corners fill the room inside the margins (the
+// wider of its two spans touching them), centred there; another zoom scales that by zoom / layout zoom.
 struct TViewPlacement3D {
     double Scale = 1, DX = 0, DY = 0;
 };

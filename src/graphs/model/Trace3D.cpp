@@ -177,8 +177,12 @@ TViewPlacement3D PlaceView3D(const TView3D& view, int width, int height, const T
             }
     const double roomX = width - margins.Left - margins.Right, roomY = height - margins.Top - margins.Bottom;
     if (roomX <= 0 || roomY <= 0) return place;
-    if (maxX > minX) place.Scale = std::min(place.Scale, roomX / (maxX - minX));
-    if (maxY > minY) place.Scale = std::min(place.Scale, roomY / (maxY - minY));
+    double fit = std::numeric_limits<double>::infinity();
+    if (maxX > minX) fit = std::min(fit, roomX / (maxX - minX));
+    if (maxY > minY) fit = std::min(fit, roomY / (maxY - minY));
+    if (!std::isfinite(fit)) return place;
+    // The projection already grows with the zoom: the fit undoes that, the user's zoom is put back.
+    place.Scale = view.LayoutZoom > 0 ? fit * view.Zoom / view.LayoutZoom : fit;
     place.DX = margins.Left + roomX / 2 - (minX + maxX) / 2 * place.Scale;
     place.DY = margins.Top + roomY / 2 - (minY + maxY) / 2 * place.Scale;
     return place;

@@ -377,19 +377,25 @@ TEST(Projection3D, TurnsTiltsAndScales) {
     EXPECT_EQ(Zoom3DFor(false, 300, 300), 50);
 }
 
-TEST(Trace3DTicks, TheCubeFitsInsideTheMarginsCentredAndNeverGrows) {
+// At the layout's zoom the cube fills the room inside the margins whatever the chart's shape (a wide
+// chart above the 2D chart included, whose layout zoom is already its height/width ratio); the user's
+// zoom scales it from there, about the same centre.
+TEST(Trace3DTicks, TheCubeFillsTheRoomInsideTheMarginsAtTheLayoutsZoom) {
     const TViewMargins3D margins{95, 10, 110, 45};
     const struct {
         TView3D View;
         int Width, Height;
+        double Share; // of the room, along the side it fills
     } cases[] = {
-        {{345, 345, 50}, 390, 520}, // 3D alone in a narrow pane
-        {{345, 345, 67}, 390, 260}, // above the 2D chart
-        {{0, 0, 20}, 800, 800},     // small enough already
+        {{345, 345, 50, 50}, 390, 520, 1},    // 3D alone in a narrow pane
+        {{345, 345, 67, 67}, 390, 260, 1},    // above the 2D chart
+        {{345, 345, 40, 40}, 900, 300, 1},    // above the 2D chart in a wide pane: a zoom of 33 clamped to 40
+        {{0, 0, 50, 50}, 800, 800, 1},        // square
+        {{345, 345, 60, 50}, 760, 600, 1.2},  // zoomed in by the user
+        {{345, 345, 30, 40}, 900, 300, 0.75}, // zoomed out by the user
     };
     for (const auto& c : cases) {
         const TViewPlacement3D place = PlaceView3D(c.View, c.Width, c.Height, margins);
-        EXPECT_LE(place.Scale, 1.0);
         double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
         for (const double x : {-0.5, 0.5})
             for (const double y : {-0.5, 0.5})
@@ -401,10 +407,10 @@ TEST(Trace3DTicks, TheCubeFitsInsideTheMarginsCentredAndNeverGrows) {
                     minX = std::min(minX, px), maxX = std::max(maxX, px);
                     minY = std::min(minY, py), maxY = std::max(maxY, py);
                 }
-        EXPECT_GE(minX, margins.Left - 1e-9) << c.Width << "x" << c.Height;
-        EXPECT_LE(maxX, c.Width - margins.Right + 1e-9) << c.Width << "x" << c.Height;
-        EXPECT_GE(minY, margins.Top - 1e-9) << c.Width << "x" << c.Height;
-        EXPECT_LE(maxY, c.Height - margins.Bottom + 1e-9) << c.Width << "x" << c.Height;
+        const double roomX = c.Width - margins.Left - margins.Right,
+                     roomY = c.Height - margins.Top - margins.Bottom;
+        const double share = std::max((maxX - minX) / roomX, (maxY - minY) / roomY);
+        EXPECT_NEAR(share, c.Share, 1e-9) << c.Width << "x" << c.Height;
         EXPECT_NEAR((minX + maxX) / 2, (margins.Left + c.Width - margins.Right) / 2, 1e-9);
         EXPECT_NEAR((minY + maxY) / 2, (margins.Top + c.Height - margins.Bottom) / 2, 1e-9);
     }

@@ -467,7 +467,7 @@ void TTeeGraph::Layout3D() {
     }
     const int w = Chart3D->width() > 0 ? Chart3D->width() : width();
     const int h = Split3D ? height() / 2 : height();
-    View3D.Zoom = Zoom3DFor(Split3D != 0, w, h);
+    View3D.Zoom = View3D.LayoutZoom = Zoom3DFor(Split3D != 0, w, h);
 }
 
 void TTeeGraph::ShowCuttingPlan(bool on) {
