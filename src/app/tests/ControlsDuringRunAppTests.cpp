@@ -171,6 +171,10 @@ TEST_F(ControlsDuringRunApp, TheCellDeviceAndCurrentValuesPanesFollowARunOnTheIn
     ASSERT_TRUE(lu::test::PumpUntil([&] { return channel->isEnabled(); }, 5000));
     ExpectRunLockRows(false);
     ASSERT_FALSE(HasFatalFailure());
+    // Stopped, the strip shows the channel the user picks, and keeps it through its next updates.
+    UserPick(channel, "2");
+    Pump(700);
+    EXPECT_EQ(channel->currentText(), "2");
     // Stopped, the cell pane takes what the user types.
     ShowRunLockNode("experiment");
     UserType(Find<QLineEdit>(&form, "edtMaterial"), "Pt");

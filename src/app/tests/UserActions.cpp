@@ -37,6 +37,12 @@ QPoint UserClickPoint(QAbstractButton* button) {
     return area.isValid() ? area.center() : button->rect().center();
 }
 
+// Where an item takes a click: the middle of the part of it the view shows (a narrow list cuts wide items).
+QPoint UserItemPoint(QAbstractItemView* view, const QModelIndex& index) {
+    const QRect shown = view->visualRect(index).intersected(view->viewport()->rect());
+    return shown.isValid() ? shown.center() : view->visualRect(index).center();
+}
+
 } // namespace
 
 void UserShowTabs(QWidget* control) {
@@ -82,10 +88,12 @@ void UserPick(QComboBox* box, const QString& text) {
     QAbstractItemView* view = box->view();
     if (!view->isVisible()) box->showPopup(); // a style that opens the list on press only
     ASSERT_TRUE(view->isVisible()) << UserName(box) << " did not open its list";
+    // Under a window manager the list is a window of its own, mapped a little later.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), 2000)) << UserName(box) << "'s list never showed";
     const QModelIndex index = view->model()->index(row, box->modelColumn(), box->rootModelIndex());
     view->scrollTo(index);
     QApplication::processEvents();
-    const QPoint at = view->visualRect(index).center();
+    const QPoint at = UserItemPoint(view, index);
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     if (view->isVisible()) box->hidePopup();
@@ -116,7 +124,7 @@ void UserClickItem(QAbstractItemView* view, const QModelIndex& index, bool doubl
     ASSERT_TRUE(view->isVisible()) << UserName(view) << " is not shown";
     view->scrollTo(index);
     QApplication::processEvents();
-    const QPoint at = view->visualRect(index).center();
+    const QPoint at = UserItemPoint(view, index);
     if (doubleClick) {
         // A double click is a click and its second press, as the window system delivers it.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
