@@ -169,26 +169,26 @@ TEST_F(StoredValuesApp, EveryKeyOfTheOptionsFileReadsBackAsItWasWritten) {
     const foundation::TSettingsSections& sections = Program->Settings().Sections();
     foundation::TIniOptions& options = *foundation::GetIniOptions();
     analysis::TAnalysisToolSettings tools;
-    const TStoredIniFile store{
-        [&](const std::string& path) {
-            options.Load(path);
-            foundation::LoadUserSettings(path, sections);
-            platform::TIniFile ini(path);
-            for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
-                analysis::ReadAnalysisToolSettings(tool, ini, tools);
-        },
-        [&](const std::string& path) {
-            ASSERT_TRUE(options.Save(path));
-            ASSERT_TRUE(foundation::SaveUserSettings(path, sections));
-            platform::TIniFile ini(path);
-            for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
-                analysis::WriteAnalysisToolSettings(tool, ini, tools);
-            ASSERT_TRUE(ini.UpdateFile());
-        }};
+    const TStoredIniFile store{[&](const std::string& path) {
+                                   options.Load(path);
+                                   foundation::LoadUserSettings(path, sections);
+                                   platform::TIniFile ini(path);
+                                   for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
+                                       analysis::ReadAnalysisToolSettings(tool, ini, tools);
+                               },
+                               [&](const std::string& path) {
+                                   ASSERT_TRUE(options.Save(path));
+                                   ASSERT_TRUE(foundation::SaveUserSettings(path, sections));
+                                   platform::TIniFile ini(path);
+                                   for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
+                                       analysis::WriteAnalysisToolSettings(tool, ini, tools);
+                                   ASSERT_TRUE(ini.UpdateFile());
+                               }};
     int tried = 0;
     const std::vector<std::string> differences = SweepKeys(store, tried);
     EXPECT_GT(tried, 1000);
-    EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried << " values read back otherwise:\n"
+    EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried
+                                     << " values read back otherwise:\n"
                                      << Listed(differences);
 }
 
@@ -244,12 +244,14 @@ TEST_F(StoredValuesApp, WhatTheAnalysisWindowHoldsComesBackAfterARestartWhicheve
         analysis::TTeeAnalysisFrm* window = OpenTool(foundation::kToolLinearInterpolation);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->pos(), stored->At) << name;
-        EXPECT_EQ(static_cast<analysis::TLinearInterpolationPage*>(window->Page(foundation::kToolLinearInterpolation))
+        EXPECT_EQ(static_cast<analysis::TLinearInterpolationPage*>(
+                      window->Page(foundation::kToolLinearInterpolation))
                       ->neNbPts_INTPL->Value(),
                   stored->Points)
             << name;
         ASSERT_EQ(OpenTool(foundation::kToolZfit), window);
-        EXPECT_EQ(window->Page(foundation::kToolZfit)->CircuitCombo()->currentIndex(), stored->Circuit) << name;
+        EXPECT_EQ(window->Page(foundation::kToolZfit)->CircuitCombo()->currentIndex(), stored->Circuit)
+            << name;
         stored->At = window->pos(); // the larger page may have moved it onto the screen
         window->btClose->click();
         Program->MainForm().close();
