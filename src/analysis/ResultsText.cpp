@@ -1,5 +1,7 @@
 #include "analysis/ResultsText.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -48,8 +50,16 @@ TTextLines LineFitResultsText(const TSelectionTexts& sel, const std::string& slo
 
 std::string JoinResultsLines(const TTextLines& lines) {
     std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
+    for (const auto& line : lines) {
+        // A line break inside a line (a file name may hold one) would split it, and the results file is
+        // read line by line: it is written as a blank.
+        const size_t start = text.size();
+        text += line;
+        std::replace_if(
+            text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+            [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        text += "\r\n";
+    }
     return text;
 }
 

@@ -35,7 +35,8 @@ void AddSelectionLines(const TSelectionTexts& sel, bool withTrace, bool withCycl
 TTextLines LineFitResultsText(const TSelectionTexts& sel, const std::string& slope, const std::string& offset,
                               const std::string& correlation, const std::string& date);
 
-// The lines joined by CR LF, with a final CR LF (the clipboard's text).
+// The lines joined by CR LF, with a final CR LF (the clipboard's text); a CR or LF inside a line is
+// written as a blank.
 std::string JoinResultsLines(const TTextLines& lines);
 
 // The fit results file of a data file: its extension replaced by ".fit".

@@ -224,6 +224,10 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
     experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
     experimentSeams.ImportDataFileWindow.Bind([guarded] { textio::ExecuteImportTextWin(guarded.data()); });
+    experimentSeams.CloseToolWindows.Bind([] {
+        if (analysis::TTeeAnalysisFrm* window = analysis::AnalysisWindow(); window && window->isVisible())
+            window->close();
+    });
 
     // The chart's "Export As text...": the text export window with the traces' data files, modal.
     graphs::GraphModelServices().TextExportWindow.Bind([guarded](const std::vector<std::string>& files) {

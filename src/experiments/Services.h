@@ -54,6 +54,10 @@ struct TExperimentsServices : platform::TSeamList {
     // Unbound: the command does nothing.
     TSeam<std::function<void()>> ImportDataFileWindow{*this, "experiments.ImportDataFileWindow",
                                                       ESeam::Required};
+    // Closes the tool windows that write what they hold when they close (the analysis window: its place,
+    // its tools' settings, the chosen circuit), so that closing the program keeps it; run before the
+    // options file is written. Unbound: nothing to close.
+    TSeam<std::function<void()>> CloseToolWindows{*this, "experiments.CloseToolWindows", ESeam::Optional};
     // The graph windows of the main window. Unbound: no graph frame.
     TSeam<IGraphWindowServices*> GraphWindows{*this, "experiments.GraphWindows", ESeam::Required};
 };

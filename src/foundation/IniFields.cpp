@@ -1,5 +1,7 @@
 #include "foundation/IniFields.h"
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace lu::foundation {
@@ -13,8 +15,12 @@ void ReadIniFields(const TIniFileP& ini, const std::string& section, const TIniF
                     *p = ini.ReadBool(section, f.Key, f.Default != 0);
                 else if constexpr (std::is_integral_v<T>)
                     *p = static_cast<T>(ini.ReadInteger(section, f.Key, static_cast<int32_t>(f.Default)));
-                else
-                    *p = static_cast<T>(ReadIniFloat(ini, section, f.Key, f.Default));
+                else {
+                    // A value beyond the field's precision reads as the default, as a text that is no
+                    // number does (a single would hold an infinity, written "INF" and never read back).
+                    const double value = ReadIniFloat(ini, section, f.Key, f.Default);
+                    *p = static_cast<T>(std::fabs(value) > std::numeric_limits<T>::max() ? f.Default : value);
+                }
             },
             f.Field);
     }

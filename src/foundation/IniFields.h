@@ -1,7 +1,8 @@
 #pragma once
 // Keys of an ini section bound to the fields of a settings record, read and written in one pass: each
 // key is written in the form it is read (booleans "1"/"0", integers as decimal text, floats through
-// ReadIniFloat/WriteIniFloat). An absent key or a text that is no number reads as the field's default.
+// ReadIniFloat/WriteIniFloat). An absent key, a text that is no number or a value beyond the field's
+// range of reals reads as the field's default.
 #include <cstdint>
 #include <string>
 #include <variant>

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
 
 namespace lu::foundation {
@@ -34,8 +35,9 @@ void TOptionsSection::Read(const TIniFileP& ini) {
     s.FastDiplayPoints = ini.ReadInteger(sec, "FastDiplayPoints", 10000);
     s.AppliedCurrentConv = ini.ReadBool(sec, "AppliedCurrentConv", true);
     s.DfltTafelRepr = static_cast<uint8_t>(ini.ReadInteger(sec, "DfltTafelRepr", 0));
-    s.ColorAttenuationFactor =
-        std::fabs(static_cast<float>(ReadIniFloat(ini, sec, "ColorAttenuationFactor", 0.9)));
+    // Beyond single precision there is no factor: the default, as for a text that is no number.
+    const double factor = std::fabs(ReadIniFloat(ini, sec, "ColorAttenuationFactor", 0.9));
+    s.ColorAttenuationFactor = static_cast<float>(factor > std::numeric_limits<float>::max() ? 0.9 : factor);
     s.ZfitWarnNyquist = ini.ReadBool(sec, "Zfit_Warn_Nyquist", true);
     if (ScreenRatio) ScreenRatio->Read(ini);
     s.UseTeeChartMethodForIsoAxes = ini.ReadBool(sec, "UseTeeChartMethodForIsoAxes", false);
@@ -164,7 +166,9 @@ void TCustomUnitsSection::Read(const TIniFileP& ini) {
     for (const auto& a : accessories)
         taken.insert(lower(a));
     int i = 0;
-    std::string next = title(0, "custom unit");
+    // A new file starts with one unit; a list the user emptied is written with a count of 0 and stays
+    // empty.
+    std::string next = title(0, count > 0 ? "custom unit" : "");
     for (;;) {
         if (!next.empty() && !IsOwnVariableTitle(next) && taken.insert(lower(next)).second)
             list.push_back(next);

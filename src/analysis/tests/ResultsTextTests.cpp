@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -34,7 +39,100 @@ TSelectionTexts LineFitSelection() {
             "29"};
 }
 
+// The texts a field of a results block is tried with: numbers and units as the pages show them, names
+// of files and variables with every kind of character, and texts that look like the file's own marks.
+const std::vector<std::string>& ResultsTrialTexts() {
+    static const std::vector<std::string> texts = {"",
+                                                   "0",
+                                                   "-1.5E-7",
+                                                   "12",
+                                                   "2.5 \xB5"
+                                                   "A/V",
+                                                   "\xE9\x80\xFF",
+                                                   "x\ty",
+                                                   " lead",
+                                                   "trail ",
+                                                   "a: b",
+                                                   "=== a ===",
+                                                   "=== Line Fit (03/07/25 14:05) ===",
+                                                   "b (c) ===",
+                                                   "cell 1 (2) ===",
+                                                   "two\r\nlines",
+                                                   "cr\ronly",
+                                                   "lf\nonly",
+                                                   "Ondrix fit results file",
+                                                   std::string(300, 'z')};
+    return texts;
+}
+
 } // namespace
+
+// Every field of a block, given each trial text, saved into the results file between two other blocks
+// and read back: the block's header and non-empty lines come back as written, and the blocks around
+// it stay where they were. A line break inside a field is written as a blank (the file is read line by
+// line). A line that ends as a header does (") ===") and holds "=== " further on is read as a line cut
+// short by a failed save with the next header glued to it: such lines are counted apart.
+TEST(ResultsText, EveryFieldOfABlockReadsBackAsItWasSaved) {
+    using TField = std::string TSelectionTexts::*;
+    const std::vector<std::pair<std::string, TField>> selectionFields = {
+        {"Trace", &TSelectionTexts::Trace},         {"FirstIndex", &TSelectionTexts::FirstIndex},
+        {"FirstX", &TSelectionTexts::FirstX},       {"FirstY", &TSelectionTexts::FirstY},
+        {"LastIndex", &TSelectionTexts::LastIndex}, {"LastX", &TSelectionTexts::LastX},
+        {"LastY", &TSelectionTexts::LastY},         {"Count", &TSelectionTexts::Count}};
+    const std::vector<std::string> resultFields = {"slope", "offset", "correlation", "date"};
+    QTemporaryDir dir;
+    const std::string fit = dir.path().toStdString() + "/sweep.fit";
+    const TTextLines plain = LineFitResultsText(LineFitSelection(), "1", "2", "0.5", "03/07/25 14:05");
+    int tried = 0, glued = 0;
+    std::vector<std::string> differences;
+    for (size_t field = 0; field < selectionFields.size() + resultFields.size(); ++field)
+        for (const std::string& text : ResultsTrialTexts()) {
+            TSelectionTexts sel = LineFitSelection();
+            std::string values[4] = {"1", "2", "0.5", "03/07/25 14:05"};
+            const bool inSelection = field < selectionFields.size();
+            if (inSelection)
+                sel.*selectionFields[field].second = text;
+            else
+                values[field - selectionFields.size()] = text;
+            const TTextLines block = LineFitResultsText(sel, values[0], values[1], values[2], values[3]);
+            std::filesystem::remove(fit);
+            ASSERT_TRUE(AppendFitResults(fit, plain));
+            ASSERT_TRUE(AppendFitResults(fit, block));
+            ASSERT_TRUE(AppendFitResults(fit, plain));
+            ++tried;
+            TTextLines written;
+            bool looksGlued = false;
+            for (std::string line : block) {
+                std::replace_if(
+                    line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                looksGlued =
+                    looksGlued || (line.ends_with(") ===") && line.find("=== ", 1) != std::string::npos);
+                if (!line.empty()) written.push_back(line);
+            }
+            if (looksGlued) {
+                ++glued;
+                continue;
+            }
+            const TFitBlockWalk walk = ReadFitBlock(fit, 2);
+            const TFitBlockWalk all = ReadFitBlock(fit, 9);
+            const TTextLines lines(written.begin() + 1, written.end());
+            if (walk.Title != written.front() || walk.Lines != lines || all.Headers != 3)
+                differences.push_back((inSelection ? selectionFields[field].first
+                                                   : resultFields[field - selectionFields.size()]) +
+                                      " = '" + text.substr(0, 40) + "': " + std::to_string(all.Headers) +
+                                      " blocks, title '" + walk.Title + "', " +
+                                      std::to_string(walk.Lines.size()) + " lines for " +
+                                      std::to_string(lines.size()));
+        }
+    std::string list;
+    for (const std::string& d : differences)
+        list += d + "\n";
+    EXPECT_EQ(tried, 12 * static_cast<int>(ResultsTrialTexts().size()));
+    EXPECT_EQ(glued, 13) << "the header text in each field, and \"=== a ===\" as the date";
+    EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried
+                                     << " blocks read back otherwise:\n"
+                                     << list;
+}
 
 TEST(ResultsText, DateIsMonthDayTwoDigitYearHoursMinutes) {
     std::tm t{};

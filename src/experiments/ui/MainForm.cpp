@@ -640,6 +640,8 @@ bool TfMainForm::FormCloseQuery() {
             ClosingSplash->show();
             ClosingSplash->repaint();
         }
+        // A tool window still open writes what it holds as it closes: before the options file.
+        if (const auto& close = ExperimentsServices().CloseToolWindows.Get()) close();
         StoreSplitterPos();
         TExperiment* e = FBrowser->GetCurExperiment();
         const foundation::TDeviceConnectionInfo info =

@@ -6,6 +6,14 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "TempProgramFolder.h"
 #include "foundation/LuException.h"
@@ -74,6 +82,111 @@ void FillLayout(TMGR& layout) {
     graph->Y1Axis.Find("Max")->SetPropValue(2.5);
     window->Graphs.push_back(std::move(graph));
     layout.Windows.push_back(std::move(window));
+}
+
+// Every property set of a layout, as TMGR holds them: the window's, then each graph's in file order.
+std::vector<TGraphProperties_XML*> LayoutPropertySets(TMGR& layout) {
+    std::vector<TGraphProperties_XML*> sets;
+    for (auto& window : layout.Windows) {
+        sets.push_back(&window->WindowProp);
+        for (auto& graph : window->Graphs) {
+            for (TGraphProperties_XML* set : std::initializer_list<TGraphProperties_XML*>{
+                     &graph->GraphStyle, &graph->TitleStyle, &graph->LegendStyle, &graph->Units,
+                     &graph->XAxis, &graph->Y1Axis, &graph->Y2Axis})
+                sets.push_back(set);
+            for (auto& s : graph->TracesStyle)
+                sets.push_back(s.get());
+            for (auto& s : graph->TracesParams)
+                sets.push_back(s.get());
+            for (auto& s : graph->Comments)
+                sets.push_back(s.get());
+        }
+    }
+    return sets;
+}
+
+// The attributes of the windows' elements that are no property (numbering and axis kind).
+int StructuralAttributeCount(const TLayoutNode& node) {
+    int n = 0;
+    for (const auto& [name, value] : node.Attributes)
+        if (name == "Num" || name == "Axis") ++n;
+    for (const TLayoutNode& child : node.Children)
+        n += StructuralAttributeCount(child);
+    return n;
+}
+const TLayoutNode* LayoutElementNamed(const TLayoutNode& node, const char* name) {
+    if (node.NameIs(name)) return &node;
+    for (const TLayoutNode& child : node.Children)
+        if (const TLayoutNode* found = LayoutElementNamed(child, name)) return found;
+    return nullptr;
+}
+int AttributeCount(const TLayoutNode& node) {
+    int n = static_cast<int>(node.Attributes.size());
+    for (const TLayoutNode& child : node.Children)
+        n += AttributeCount(child);
+    return n;
+}
+
+// The values a property of that kind can hold: each end of its range and values between; for reals,
+// the smallest and largest magnitudes and values with no short decimal form; for texts, every kind of
+// character a file name, a title or a comment may hold.
+std::vector<TPropValue> LayoutTrialValues(EPropKind kind) {
+    switch (kind) {
+    case EPropKind::Boolean:
+        return {false, true};
+    case EPropKind::Single:
+        return {0.0,
+                -0.0,
+                static_cast<double>(0.1f),
+                0.1,
+                1.0 / 3.0,
+                static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                static_cast<double>(std::numeric_limits<float>::min()),
+                static_cast<double>(std::numeric_limits<float>::max()),
+                -static_cast<double>(std::numeric_limits<float>::max()),
+                123456.789,
+                -2.5e-10};
+    case EPropKind::Double:
+        return {0.0,    -0.0,     0.1,     1.0 / 3.0,           std::numeric_limits<double>::denorm_min(),
+                1e-300, -1.7e308, 1.7e308, 123456789.123456789, -2.5e-10};
+    case EPropKind::AnsiString:
+        return {std::string(),
+                std::string("a"),
+                std::string("  blanks before and after  "),
+                std::string("tab\there"),
+                std::string("two\r\nlines\nand\rmore"),
+                std::string("<quote \" amp & apos ' gt >"),
+                std::string("\xB5\xE9\x80\x9F\xFF\xA0"), // Windows-1252 letters and signs
+                std::string("C:\\data\\cell 1\\a.kxr"),
+                std::string(255, 'x')};
+    default:
+        break;
+    }
+    // Integer kinds: their own range, read from the property's reader.
+    TGraphProperty probe(kind, "probe", int64_t{0});
+    std::vector<TPropValue> values;
+    for (int64_t v : {int64_t{INT32_MIN}, int64_t{-129}, int64_t{-128}, int64_t{-1}, int64_t{0}, int64_t{1},
+                      int64_t{2}, int64_t{7}, int64_t{127}, int64_t{128}, int64_t{255}, int64_t{256},
+                      int64_t{32767}, int64_t{65535}, int64_t{16777215}, int64_t{INT32_MAX}}) {
+        TPropValue parsed;
+        if (probe.ParseValue(std::to_string(v), parsed)) values.push_back(v);
+    }
+    return values;
+}
+
+std::string LayoutValueText(const TPropValue& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+                return '"' + x + '"';
+            else {
+                std::ostringstream out;
+                out.precision(17);
+                out << x;
+                return out.str();
+            }
+        },
+        v);
 }
 
 class GraphLayoutTest : public ::testing::Test {
@@ -332,6 +445,66 @@ TEST_F(GraphLayoutTest, AFailedWindowSaveLeavesTheFileAsItWas) {
     layout.Windows[0]->Graphs.push_back(nullptr);
     EXPECT_FALSE(layout.SaveToXML(Path("layout.xml")));
     EXPECT_EQ(Tmp.ReadFile("layout.xml"), before);
+}
+
+// Every property of every element a layout file holds, set to each value its kind can hold, saved to
+// the file and loaded back: each comes back as it was. The properties are those of the layout's own
+// sets (a window, a graph with two of each list); that they are all the file holds is checked against
+// the written tree. Control characters other than tab, CR and LF are written '?' on purpose (an XML
+// file cannot hold them) and are not tried.
+TEST_F(GraphLayoutTest, EveryValueOfEveryPropertyReadsBackAsItWasSaved) {
+    TMGR saved;
+    FillLayout(saved);
+    const std::vector<TGraphProperties_XML*> sets = LayoutPropertySets(saved);
+    int properties = 0;
+    for (TGraphProperties_XML* set : sets)
+        properties += set->Count();
+    ASSERT_TRUE(saved.SaveToXML(Path("every.xml")));
+    const TLayoutNode tree = ReadLayoutTree(Path("every.xml"));
+    const TLayoutNode* windows = LayoutElementNamed(tree, "Windows");
+    ASSERT_NE(windows, nullptr);
+    ASSERT_EQ(AttributeCount(*windows) - StructuralAttributeCount(*windows), properties)
+        << "every attribute of the windows is a property of a set walked";
+
+    // One value of each property a save: the longest list of values of a kind sets the number of saves.
+    std::vector<std::string> differences;
+    int tried = 0;
+    for (size_t round = 0;; ++round) {
+        bool any = false;
+        for (TGraphProperties_XML* set : sets)
+            for (int i = 0; i < set->Count(); ++i) {
+                const std::vector<TPropValue> values = LayoutTrialValues(set->At(i)->Kind());
+                if (round < values.size()) {
+                    set->At(i)->SetPropValue(values[round]);
+                    any = true;
+                } else {
+                    set->At(i)->Reset();
+                }
+            }
+        if (!any) break;
+        std::filesystem::remove(Path("every.xml"));
+        ASSERT_TRUE(saved.SaveToXML(Path("every.xml")));
+        TMGR loaded;
+        ASSERT_TRUE(loaded.LoadFromXML(Path("every.xml")));
+        const std::vector<TGraphProperties_XML*> back = LayoutPropertySets(loaded);
+        ASSERT_EQ(back.size(), sets.size());
+        for (size_t s = 0; s < sets.size(); ++s)
+            for (int i = 0; i < sets[s]->Count(); ++i) {
+                const TPropValue& was = sets[s]->At(i)->PropValue();
+                const TPropValue& is = back[s]->At(i)->PropValue();
+                ++tried;
+                if (!(was == is) ||
+                    (std::holds_alternative<double>(was) &&
+                     std::signbit(std::get<double>(was)) != std::signbit(std::get<double>(is))))
+                    differences.push_back("set " + std::to_string(s) + " " + sets[s]->At(i)->Name() + ": " +
+                                          LayoutValueText(was) + " read back " + LayoutValueText(is));
+            }
+    }
+    EXPECT_GT(tried, 2000);
+    std::string list;
+    for (const std::string& d : differences)
+        list += d + "\n";
+    EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried << " values differ:\n" << list;
 }
 
 TEST(GraphProperties, ObserversPropertiesAndSets) {
