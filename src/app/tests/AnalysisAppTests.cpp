@@ -1,6 +1,7 @@
 // The analysis window reached from a graph window of the assembled program: the Analysis button's menu,
 // a Line Fit on the marked points of a loaded data file, Copy and Save into the fit results file.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -237,12 +238,12 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
 
     // The button repeats Line Fit without the menu.
     frm->SetupToolPage(3);
-    button->click();
+    button->click(); // the main window's graph panel stays hidden offscreen
     EXPECT_EQ(frm->CurrentTool(), 0);
 
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
     const int itemsBefore = g->DataChart2D()->itemCount();
-    frm->findChild<QPushButton*>("btCalculate")->click();
+    UserClick(frm->findChild<QPushButton*>("btCalculate"));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     std::string xUnit, yUnit, ratio, product;
     trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratio, product);
@@ -259,13 +260,13 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-analysis-line-fit-graph.png")));
 
-    frm->btCopyRes->click();
+    UserClick(frm->btCopyRes);
     const std::string copied = QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(copied.rfind("=== Line Fit (", 0), 0u) << copied;
     EXPECT_NE(copied.find("\r\n   slope = "), std::string::npos) << copied;
 
-    frm->btSave->click();
-    frm->btSave->click();
+    UserClick(frm->btSave);
+    UserClick(frm->btSave);
     const std::string fit = AnalysisAppFileText(Tmp.Root() + "data/cell.fit");
     EXPECT_EQ(fit.rfind("Ondrix fit results file\r\n\r\n=== Line Fit (", 0), 0u) << fit;
     EXPECT_EQ(AnalysisAppCount(fit, "=== Line Fit ("), 2u);
@@ -285,7 +286,7 @@ TEST_F(AnalysisApp, ThePrintPageShowsTheResultsOfTheOpenAnalysisWindow) {
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    frm->findChild<QPushButton*>("btCalculate")->click();
+    UserClick(frm->findChild<QPushButton*>("btCalculate"));
     bool printed = false;
     RunModal<graphs::TTeePrintFrm>(g->PopupMnu2D()->findChild<QAction*>("mnuPrint"),
                                    [&](graphs::TTeePrintFrm& w) {
@@ -335,7 +336,7 @@ TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalcu
     averaged->setText("7");
 
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     std::string xUnit, yUnit, ratio, product;
     trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratio, product);
@@ -356,10 +357,11 @@ TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalcu
     bool ran = false;
     QTimer::singleShot(0, [&] {
         graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
-        Find<QCheckBox>(&w, "cbE")->setChecked(true);
+        UserClick(Find<QPushButton>(&w, "pnlUnits"));
+        UserTick(Find<QCheckBox>(&w, "cbE"));
         auto* unit = Find<QComboBox>(&w, "cmbo_unit_E");
-        unit->setCurrentIndex(unit->findText("mV"));
-        Find<QPushButton>(&w, "bOK")->click();
+        UserPick(unit, "mV");
+        UserClick(Find<QPushButton>(&w, "bOK"));
         ran = true;
         if (w.isVisible()) w.reject();
     });
@@ -427,7 +429,7 @@ TEST_F(AnalysisApp, LineFitOnPointsOfOneXDrawsNothingAndLogsTheRegressionError) 
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(5, 20));
     const int itemsBefore = g->DataChart2D()->itemCount();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(frm->findChild<QLabel*>("lbSlope_LF")->text(), "....");
     EXPECT_EQ(frm->findChild<QLabel*>("lbCorrelation_LF")->text(), "....");
@@ -449,14 +451,14 @@ TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(2, 20));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(frm->btSave->isEnabled()) << "Line Fit runs";
 
     for (int tool : {1, 11}) { // a fit, and a simulation while a trace is active
         ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
         Boxes.Clear();
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         ASSERT_EQ(Boxes.Shown().size(), 1u) << tool;
         EXPECT_EQ(Boxes.Shown()[0].Text, "This analysis is not allowed on files created with a Wd-41 !\r\n");
         EXPECT_EQ(Boxes.Shown()[0].Caption, "Warning");
@@ -488,10 +490,10 @@ TEST_F(AnalysisApp, TheCircuitFollowsTheUserAndClosingWritesOnlyTheShownToolsSet
     EXPECT_EQ(frm->windowTitle(), " Z Fit");
     EXPECT_TRUE(frm->btPseudoCapa->isVisible());
     EXPECT_FALSE(frm->btCalculate->isVisible());
-    frm->Page(10)->CircuitCombo()->setCurrentIndex(2);
+    UserPickRow(frm->Page(10)->CircuitCombo(), 2);
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
     EXPECT_EQ(frm->Page(11)->CircuitCombo()->currentIndex(), 2) << "Z Fit's circuit carried to Z Sim";
-    frm->Page(11)->CircuitCombo()->setCurrentIndex(1);
+    UserPickRow(frm->Page(11)->CircuitCombo(), 1);
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     EXPECT_EQ(frm->Page(10)->CircuitCombo()->currentIndex(), 1);
 
@@ -537,31 +539,31 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     });
     bool shown = false;
     analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
+        w.show();
         shown = true;
         auto memo = [&] { return w.MemoFit->toPlainText().toStdString(); };
         EXPECT_EQ(w.lFitFile->text(), "cell.kxr");
         EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:01) ===");
         EXPECT_EQ(w.lFitNb->text(), "") << "not counted yet";
         EXPECT_TRUE(w.bNext->isEnabled());
-        w.nCurFit->setValue(7);
-        QTest::keyClick(w.nCurFit, Qt::Key_Return);
+        UserType(w.nCurFit, "7", true);
         EXPECT_EQ(w.CurrentBlock(), 3) << "past the end shows the last block";
         EXPECT_EQ(w.lFitNb->text(), "/3");
-        w.bHome->click();
+        UserClick(w.bHome);
         EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:01) ===");
-        w.bEnd->click();
+        UserClick(w.bEnd);
         EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:03) ===");
         EXPECT_FALSE(w.bNext->isEnabled());
 
-        w.bPrevious->click();
+        UserClick(w.bPrevious);
         EXPECT_EQ(memo(), "results:\n   slope = 2");
         Boxes.Answer({platform::IDOK});
-        w.bDelete->click();
+        UserClick(w.bDelete);
         EXPECT_EQ(w.lFitNb->text(), "/2");
         EXPECT_TRUE(w.bSave->isEnabled());
         EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"), fit) << "nothing saved yet";
         Boxes.Answer({platform::IDYES});
-        w.bSave->click();
+        UserClick(w.bSave);
         EXPECT_FALSE(w.bSave->isEnabled());
         const std::string saved = AnalysisAppFileText(Tmp.Root() + "data/cell.fit");
         EXPECT_EQ(AnalysisAppCount(saved, "\r\n\r\n=== Line Fit ("), 2u) << saved;
@@ -569,8 +571,8 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
 
         w.resize(460, 300);
         w.grab().save(QString::fromStdString(ShotPath("app-analysis-results.png")));
-        w.bPrint->click();
-        w.bExit->click();
+        UserClick(w.bPrint);
+        UserClick(w.bExit);
         return 0;
     });
     window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
@@ -604,29 +606,30 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
         Tmp.WriteFile("data/cell.fit", fit);
         bool shown = false;
         analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
+            w.show();
             shown = true;
             Boxes.Answer({platform::IDOK});
-            (c.DeleteAll ? w.bDeleteAll : w.bDelete)->click();
+            UserClick((c.DeleteAll ? w.bDeleteAll : w.bDelete));
             EXPECT_TRUE(w.bSave->isEnabled());
             // The results file became a folder holding a file: it can be neither replaced nor deleted.
             std::filesystem::remove(fitPath);
             std::filesystem::create_directories(fitPath + "/held");
             Boxes.Clear();
             Boxes.Answer({platform::IDYES});
-            w.bSave->click();
+            UserClick(w.bSave);
             EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Save analysis results ?", c.Warning}));
             EXPECT_TRUE(w.bSave->isEnabled()) << "the deletions are kept for another save";
             // Closing offers the save again; a failed one keeps the window open.
             Boxes.Clear();
             Boxes.Answer({platform::IDYES});
-            w.bExit->click();
+            UserClick(w.bExit);
             EXPECT_EQ(Boxes.Texts(),
                       (std::vector<std::string>{"Save the analysis results before closing the window ?",
                                                 c.Warning}));
             EXPECT_EQ(w.result(), 0) << "still open";
             Boxes.Clear();
             Boxes.Answer({platform::IDNO});
-            w.bExit->click();
+            UserClick(w.bExit);
             return 0;
         });
         window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
@@ -641,25 +644,25 @@ TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnceUntilASaveSucceeds) {
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_TRUE(frm->btSave->isEnabled());
     // The results file cannot be written: a folder holding a file stands in its place.
     const std::string fitPath = Tmp.Root() + "data/cell.fit";
     std::filesystem::create_directories(fitPath + "/held");
     for (int i = 0; i < 3; ++i)
-        frm->btSave->click();
+        UserClick(frm->btSave);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
     EXPECT_TRUE(frm->btSave->isEnabled());
     // Once a save succeeds, a later failure is told again.
     Boxes.Clear();
     std::filesystem::remove_all(fitPath);
-    frm->btSave->click();
+    UserClick(frm->btSave);
     EXPECT_TRUE(Boxes.Texts().empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(fitPath));
     std::filesystem::remove(fitPath);
     std::filesystem::create_directories(fitPath + "/held");
-    frm->btSave->click();
-    frm->btSave->click();
+    UserClick(frm->btSave);
+    UserClick(frm->btSave);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
     Boxes.Clear();
     frm->close();

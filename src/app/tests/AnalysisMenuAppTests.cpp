@@ -2,6 +2,7 @@
 // button that takes the picture of the item chosen, and the entries that the program's mode and build
 // switches keep hidden, each reaching its tool once turned on.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -182,7 +183,7 @@ TEST_F(AnalysisMenuApp, EachSwitchAndTheKineticsModeShowTheirHiddenEntriesWhichR
     // The button does not repeat a hidden entry: it drops the menu down (closed here at once).
     window->LastAnalysisCaption = "Smooth...";
     QTimer::singleShot(0, window->popupMnuAnalysis, &QMenu::close);
-    window->btnAnalysis->click();
+    window->btnAnalysis->click(); // the main window's graph panel stays hidden offscreen
     EXPECT_EQ(analysis::AnalysisWindow(), nullptr);
 
     for (const auto& e : entries) {
@@ -271,7 +272,7 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
     foundation::UserSettings().LoadFilterIndex = 2;
     {
         TShotsOpenChooser chooser(other + "cycles.kxr", 3);
-        shots->bLoad->click();
+        UserClick(shots->bLoad);
         EXPECT_EQ(chooser.Request.InitialDir, before);
         EXPECT_EQ(chooser.Request.FilterIndex, 2);
     }
@@ -287,7 +288,7 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
             asked = r;
             return Tmp.Root() + "data/kept";
         });
-    shots->bChange->click();
+    UserClick(shots->bChange);
     graphs::GraphModelServices().SaveDataFileChooser.Unbind();
     EXPECT_EQ(asked.InitialDir, other);
     EXPECT_EQ(asked.FileName, "cycles.kxp");
@@ -309,8 +310,8 @@ TEST_F(AnalysisMenuApp, SmoothWritesTheTitlesOfTheSourcesCustomVariablesIntoItsR
     Item(window, "mnuSmooth")->trigger();
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
-    Find<QSpinBox>(frm, "tSmooothWindow_SM")->setValue(3);
-    frm->btCalculate->click();
+    UserType(Find<QSpinBox>(frm, "tSmooothWindow_SM"), "3");
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
     const std::string result = Tmp.Root() + "data/charge_smooth.kxp";

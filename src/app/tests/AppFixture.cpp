@@ -1,5 +1,7 @@
 #include "AppFixture.h"
+#include "UserActions.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "platform/Services.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QScrollBar>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,7 +107,7 @@ editors::TTechniqueForm* AppTest::ShowTechniqueForm(int position) {
         ADD_FAILURE() << "no technique node " << position << " " << reason;
         return nullptr;
     }
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(position));
+    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(position));
     Pump(20);
     return browser.RightFrame()->TechFrame()->Form();
 }
@@ -117,7 +121,7 @@ std::vector<std::string> AppTest::RunToItsEnd(experiments::TExperiment& e, const
     }
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + fileName);
-        run->click();
+        UserClick(run);
     }
     if (!lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) {
         ADD_FAILURE() << "the run did not end";
@@ -155,7 +159,7 @@ std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fil
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + fileName);
-        Find<QPushButton>(&Program->MainForm(), "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&Program->MainForm(), "sbtnRun"));
     }
     experiments::TExperiment& e = *browser.GetCurExperiment();
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the CV ends";
@@ -191,11 +195,55 @@ int AppTest::LoadDataFileFromMenu(const std::string& path,
     return legendFiles;
 }
 
+void UserChooseAxes(graphs::TLegendWin& legend, int x, int y1, int y2, bool same) {
+    if (!legend.isVisible()) legend.show();
+    Pump(10);
+    UserTick(legend.cSameUnits, same);
+    QScrollBar* bar = legend.UnitsScrollBar;
+    const auto everyPosition = [&](const std::function<bool()>& act) {
+        if (bar->isHidden()) {
+            act();
+            return;
+        }
+        for (int at = bar->minimum(); at <= bar->maximum(); ++at) {
+            UserScrollTo(bar, at);
+            if (act()) return;
+        }
+    };
+    const auto columns = [&](int r) {
+        return std::array<QCheckBox*, 3>{legend.cX[static_cast<size_t>(r)],
+                                         legend.cY1[static_cast<size_t>(r)],
+                                         legend.cY2[static_cast<size_t>(r)]};
+    };
+    everyPosition([&] {
+        for (int r = 0; r < graphs::kVariableRows; ++r)
+            for (QCheckBox* box : columns(r))
+                if (box->isVisible() && box->isChecked()) UserTick(box, false);
+        return false;
+    });
+    const std::pair<int, int> picks[] = {{x, 0}, {y1, 1}, {y2, 2}};
+    for (const auto& [var, axis] : picks) {
+        if (var == 0) continue;
+        int shown = 0; // the file's own id for the variable (an equivalent may stand for it)
+        ASSERT_TRUE(legend.Model.IsVarSelectable(var, legend.Model.CurrentSlot, shown)) << var;
+        bool ticked = false;
+        everyPosition([&] {
+            for (int r = 0; r < graphs::kVariableRows && !ticked; ++r)
+                if (legend.RowVars[static_cast<size_t>(r)] == shown) {
+                    UserTick(columns(r)[static_cast<size_t>(axis)]);
+                    ticked = true;
+                }
+            return ticked;
+        });
+        ASSERT_TRUE(ticked) << "no row shows the variable " << var;
+    }
+}
+
 void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, x, y);
+        UserClick(legend.bOK);
         return legend.result();
     };
     manager.ShowDataFile(folder, name);

@@ -52,6 +52,12 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
 
 using lu::test::Pump;
 
+// In the shown file selection window, axes chosen as the user chooses them: "Same selection for all files"
+// set to `same`, every box ticked in the current file's rows cleared, then the rows of `x`, `y1` (and `y2`
+// when not 0) ticked in their columns, each row brought into view with the scroll bar's arrows. The window
+// is shown first when it is not.
+void UserChooseAxes(graphs::TLegendWin& legend, int x, int y1, int y2 = 0, bool same = true);
+
 // The open dialog answering with one file while alive (the bound chooser comes back afterwards).
 class TOneFileChooser final : public platform::IFileChooserService {
 public:

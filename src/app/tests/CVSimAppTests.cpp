@@ -2,6 +2,7 @@
 // the simulated voltammogram "CVsim.kxr" drawn in the active graph, and its mechanism fitted back on the
 // CV Fit page (a tool kept closed by its build switch, reached through the window itself).
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
 #include <QApplication>
@@ -83,17 +84,17 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
         auto* win = dynamic_cast<simulation::TCVsimExWin*>(QApplication::activeModalWidget());
         ASSERT_NE(win, nullptr);
         listed = win->lbTitle->count();
-        win->lbTitle->setCurrentRow(0);
+        UserClickItem(win->lbTitle, win->lbTitle->model()->index(0, 0));
         win->grab().save(QString::fromStdString(ShotPath("h48-cv-examples.png")));
-        win->bSelect->click();
+        UserClick(win->bSelect);
     });
-    page->Mech.bExample->click();
+    UserClick(page->Mech.bExample);
     EXPECT_EQ(listed, 13);
     page->TimerCVsimEx_CVSTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "(1) - (E), DLSI");
     EXPECT_EQ(page->lN_CVS->text().toStdString(), "~1601");
 
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string file = analysis::SimulatedFileName(25);
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
@@ -107,7 +108,7 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     EXPECT_EQ(std::vector<int>(vars.VarIds.begin(), vars.VarIds.begin() + vars.NbVar),
               (std::vector<int>{4, 6, 8, 24, 198, 199}));
     EXPECT_EQ(vars.NbPoints, 1600);
-    frm->btCopyRes->click();
+    UserClick(frm->btCopyRes);
     const std::string copied = QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(copied.rfind("=== CV sim (", 0), 0u) << copied;
     EXPECT_NE(copied.find("\r\nMechanism: E\r\nE:\r\n   Reaction:\r\n"), std::string::npos) << copied;
@@ -116,11 +117,11 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
 
     // A second run asks before rewriting the file, then reloads it in the graph instead of adding a trace.
     Boxes.Answer({platform::IDOK});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + file + " ?"});
     EXPECT_EQ(g->TraceCount(), 2);
     // A changed value clears the label at the next tick.
-    page->neVb_CVS->SetValue(0.2);
+    CVSimAppTypeNumber(page->neVb_CVS, "0.2");
     page->TimerCVsimEx_CVSTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
     frm->close();
@@ -142,7 +143,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     ASSERT_TRUE(simulation::LoadCVsimExample(simulation.Examples, 0, simulation::kCVSimPage, example));
     simulation.CVsim = example;
     dynamic_cast<simulation::TCVSimPage*>(frm->Page(25))->ShowCVsimParams();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     const std::string measured = analysis::SimulatedFileName(25);
     graphs::TChartTrace* trace =
         g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), measured));
@@ -174,7 +175,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     // A trace without a cycle number cannot be fitted.
     graphs::TChartTrace* cell = g->Traces()->At(0);
     g->Traces()->SelectTrace(cell);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" CV Fit error : Do not find Ewe, I, time and cycle "
                                                       "variables into " +
                                                       cell->DataFileName() + " !"});
@@ -182,17 +183,19 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     g->Traces()->SelectTrace(trace);
 
     // E0 + 20 mV and k0 x 3, both ticked, come back to the simulated values.
-    page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.02);
-    page->Mech.Steps[0].nek0->SetValue(example.Steps[0].k0 * 3);
-    page->findChild<QCheckBox*>("cb_E1_E0_CVF")->setChecked(true);
-    page->findChild<QCheckBox*>("cb_E1_k0_CVF")->setChecked(true);
+    CVSimAppTypeNumber(page->Mech.Steps[0].neE0,
+                       QByteArray::number(example.Steps[0].E0 + 0.02, 'g', 12).constData());
+    CVSimAppTypeNumber(page->Mech.Steps[0].nek0,
+                       QByteArray::number(example.Steps[0].k0 * 3, 'g', 12).constData());
+    UserTick(page->findChild<QCheckBox*>("cb_E1_E0_CVF"));
+    UserTick(page->findChild<QCheckBox*>("cb_E1_k0_CVF"));
     page->TimerCVfitEx_CVFTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
     ASSERT_TRUE(frm->btMinimize->isVisible() && frm->btMinimize->isEnabled());
     // Shown against time, the trace is switched back to I vs. Ewe once the user agrees.
     ASSERT_TRUE(analysis::ShowTraceAlone(&g->AnalysisTarget(), trace, 4, 8, 0, 0));
     Boxes.Answer({platform::IDYES});
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{"Switch into I vs. Ewe representation to perform CV calculous ?"});
     EXPECT_EQ(trace->GetInfo().XVar, 6);
@@ -205,9 +208,9 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     const std::string fitted = measured.substr(0, measured.size() - 4) + "_cvfit.kxp";
     EXPECT_TRUE(std::filesystem::exists(fitted)) << fitted;
     EXPECT_TRUE(g->ContainsFile(fitted));
-    page->Mech.PageControl->setCurrentIndex(0);
+    UserClickTab(page->Mech.PageControl, 0);
     frm->grab().save(QString::fromStdString(ShotPath("h48-cv-fit-page.png")));
-    page->Mech.PageControl->setCurrentIndex(page->Mech.PageControl->count() - 1);
+    UserClickTab(page->Mech.PageControl, page->Mech.PageControl->count() - 1);
     frm->grab().save(QString::fromStdString(ShotPath("h48-cv-fit-options.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h48-cv-fit-graph.png")));
 
@@ -224,7 +227,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     CVSimAppTypeNumber(page->Mech.Steps[0].nek0, "1e-7");
     Boxes.Clear();
     Boxes.Answer({platform::IDOK});
-    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + fitted + " ?"});
     EXPECT_NEAR(page->Mech.Steps[0].neE0->Value(), example.Steps[0].E0, 0.0005);
     EXPECT_NEAR(page->Mech.Steps[0].nek0->Value(), example.Steps[0].k0, example.Steps[0].k0 * 0.01);
@@ -237,11 +240,11 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
         EXPECT_FALSE(line.endsWith("(dev. = xxxx)")) << line.toStdString();
 
     // E0 unticked and held 100 mV high: no k0 follows the data, and the note says so.
-    QTest::mouseClick(page->findChild<QCheckBox*>("cb_E1_E0_CVF"), Qt::LeftButton);
+    UserTick(page->findChild<QCheckBox*>("cb_E1_E0_CVF"), false);
     CVSimAppTypeNumber(page->Mech.Steps[0].neE0, "0.3");
     Boxes.Clear();
     Boxes.Answer({platform::IDOK, platform::IDOK});
-    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
+    UserClick(frm->btMinimize);
     ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Texts()[1],
               "The fitted values lie where CV Sim refuses this scan: Ei must be superior to "
@@ -265,7 +268,7 @@ TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
     ASSERT_NE(page, nullptr);
-    page->neVb_CVS->SetValue(0.123); // settings of no example
+    CVSimAppTypeNumber(page->neVb_CVS, "0.123"); // settings of no example
     std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
         << "[CVsim]\r\nCVsimEx_NbCustom=0\r\nCustom1.title=removed\r\nCustom1.NbComments=1\r\n"
            "Custom1.comment1=left behind\r\n";
@@ -274,12 +277,12 @@ TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TCVsimExWin*>(QApplication::activeModalWidget());
         ASSERT_NE(win, nullptr);
-        win->bAdd->click();
+        UserClick(win->bAdd);
         title = win->tExTitle->text().toStdString();
         comments = win->mExComments->toPlainText().toStdString();
-        win->bClose->click();
+        UserClick(win->bClose);
     });
-    page->Mech.bExample->click();
+    UserClick(page->Mech.bExample);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(title, "(E), DLSI");
     EXPECT_EQ(comments, "");
@@ -325,7 +328,7 @@ TEST_F(CVSimApp, MultiStepAndOhmicDropExamplesAreSimulated) {
         page->TimerCVsimEx_CVSTimer();
         EXPECT_EQ(page->Mech.lExample->text().toStdString(), c.Title);
         Boxes.Answer({platform::IDOK});
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         foundation::TFileVarRec vars;
         foundation::TDataFileRec rec;
         ASSERT_TRUE(datafiles::OpenFileData(file, vars, rec));

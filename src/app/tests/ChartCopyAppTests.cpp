@@ -2,6 +2,7 @@
 // hint, the points copied as text, the chart copied as a picture, and a comment added to the chart; the
 // 3D view of a spectrum and the file selection of a graph in its 3D view and back in 2D.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <qcustomplot.h>
 
@@ -70,9 +71,8 @@ void TurnThreeDWithEweDepth(graphs::TTeeGraph* g, const std::function<void(graph
     auto& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
         if (before) before(legend);
-        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
-                                                 true, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar);
+        UserClick(legend.bOK);
         return legend.result();
     };
     g->PopupMnu2DPopup();
@@ -154,14 +154,14 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     EXPECT_TRUE(g->Controler3D()->GetEqualScale());
 
     // The cutting plane, its label edited through "Edit Axis Item...".
-    g->findChild<QToolButton*>("sbtnCuttingPlan")->click();
+    UserClick(g->findChild<QToolButton*>("sbtnCuttingPlan"));
     ASSERT_TRUE(g->CuttingPlan()->IsActive());
     foundation::UserSettings().ShowGraphAdvanced = true;
     g->PopupMnu3DPopup();
     foundation::UserSettings().ShowGraphAdvanced = false;
     RunModal<QDialog>(g->PopupMnu3D()->findChild<QAction*>("mnuEditAxisItem"), [](QDialog& d) {
-        d.findChild<QLineEdit*>("edtText")->setText("E = 0.1 V");
-        d.findChild<QPushButton*>("btnOK")->click();
+        UserType(d.findChild<QLineEdit*>("edtText"), "E = 0.1 V");
+        UserClick(d.findChild<QPushButton*>("btnOK"));
     });
     EXPECT_EQ(g->CutLabelText, QString("E = 0.1 V"));
     QApplication::processEvents();
@@ -179,9 +179,9 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     RunModal<graphs::TTeePrintFrm>(g->PopupMnu3D()->findChild<QAction*>("mnuPrint3D"),
                                    [&](graphs::TTeePrintFrm& w) {
                                        EXPECT_GT(PlaneGreenPixels(w.PreviewImage()), 20);
-                                       w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+                                       UserPick(w.cbxPrinters, "PDF file");
                                        w.grab().save(QString::fromStdString(ShotPath("h43-print-3d.png")));
-                                       Find<QPushButton>(&w, "bbtnPrint")->click();
+                                       UserClick(Find<QPushButton>(&w, "bbtnPrint"));
                                    });
     EXPECT_TRUE(std::filesystem::exists(pdf));
 
@@ -191,10 +191,10 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     RunModal<graphs::TGraphPropertiesWin>(g->PopupMnu3D()->findChild<QAction*>("mnuGraphProperties3D"),
                                           [](graphs::TGraphPropertiesWin& w) {
                                               w.SelectPage(1);
-                                              w.findChild<QCheckBox*>("ckbXscale")->setChecked(true);
-                                              w.findChild<QLineEdit*>("edtXmin")->setText("0");
-                                              w.findChild<QLineEdit*>("edtXmax")->setText("100");
-                                              w.findChild<QPushButton*>("bOK")->click();
+                                              UserTick(w.findChild<QCheckBox*>("ckbXscale"));
+                                              UserType(w.findChild<QLineEdit*>("edtXmin"), "0");
+                                              UserType(w.findChild<QLineEdit*>("edtXmax"), "100");
+                                              UserClick(w.findChild<QPushButton*>("bOK"));
                                           });
     EXPECT_EQ(g->ViewBox().X.Min, 0);
     EXPECT_EQ(g->ViewBox().X.Max, 100);
@@ -249,8 +249,8 @@ TEST_F(ChartCopyAppTest, ThreeDChoosesYAndZOfTheFileAndTheGraphsLoadFilesAfterwa
     std::vector<std::string> refusals;
     TurnThreeDWithEweDepth(g, [&](graphs::TLegendWin& legend) {
         look = LookOf(legend);
-        EXPECT_TRUE(legend.Model.SelectVarPair(kVarReZ_Ohm, kVarMinusImZ_Ohm, false, false, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kVarReZ_Ohm, kVarMinusImZ_Ohm, 0, false);
+        UserClick(legend.bOK);
         refusals = Boxes.Texts();
         Boxes.Clear();
     });
@@ -270,8 +270,8 @@ TEST_F(ChartCopyAppTest, ThreeDChoosesYAndZOfTheFileAndTheGraphsLoadFilesAfterwa
     manager.OpenDialog = [&](const std::string&) { return std::vector<std::string>{third, second}; };
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
         look = LookOf(legend);
-        EXPECT_TRUE(legend.Model.SelectVarPair(kVarReZ_Ohm, kVarMinusImZ_Ohm, true, false, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kVarReZ_Ohm, kVarMinusImZ_Ohm);
+        UserClick(legend.bOK);
         return legend.result();
     };
     other->PopupMnu2DPopup();

@@ -2,6 +2,7 @@
 // main window's graph window: the mouse modes, Zoom Back, marking with a rubber band, hiding and
 // showing points, stepping through the cycles of a CV with "Show :" and Save Data File As.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <qcustomplot.h>
 
@@ -70,7 +71,8 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     // Opened as a user does: the file selection takes its standard representation.
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return static_cast<int>(QDialog::Accepted);
     };
     manager.ShowDataFile("", recorded);
@@ -91,7 +93,7 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     chart->replot();
 
     // Zoom +: a click zooms in; Zoom Back walks back to where it was.
-    window->btnZoomIn->click();
+    UserClick(window->btnZoomIn);
     EXPECT_TRUE(window->btnZoomIn->isChecked());
     const QCPRange before = chart->xAxis->range();
     const QPoint centre = chart->axisRect()->rect().center();
@@ -99,8 +101,8 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     EXPECT_LT(chart->xAxis->range().size(), before.size());
     EXPECT_TRUE(window->btnZoomBack->isEnabled());
     QTest::mouseClick(chart, Qt::LeftButton, {}, centre);
-    window->btnZoomBack->click();
-    window->btnZoomBack->click();
+    UserClick(window->btnZoomBack);
+    UserClick(window->btnZoomBack);
     EXPECT_FALSE(window->btnZoomBack->isEnabled());
     // The wheel over the graph zooms; Zoom - zooms out.
     const double wide = chart->xAxis->range().size();
@@ -108,14 +110,14 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &wheel);
     EXPECT_NEAR(chart->xAxis->range().size(), wide * 0.96, wide * 1e-9);
-    window->btnZoomOut->click();
+    UserClick(window->btnZoomOut);
     QTest::mouseClick(chart, Qt::LeftButton, {}, centre);
     EXPECT_NEAR(chart->xAxis->range().size(), wide * 0.96 * 1.1, wide * 1e-9);
     g->Controler()->AutoScale(1);
     chart->replot();
 
     // Selection: a rubber band over the whole plot marks every visible point.
-    window->btnSelection->click();
+    UserClick(window->btnSelection);
     const QRect plot = chart->axisRect()->rect();
     QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
     QTest::mouseMove(chart, plot.center());
@@ -144,14 +146,14 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     // "Show :" steps through the cycles of the CV.
     ASSERT_TRUE(window->chkCycleLoopSelection->isEnabled()) << "the CV file has cycles";
     EXPECT_EQ(window->cmboCycleLoopSelection->itemText(0), "cycle");
-    window->chkCycleLoopSelection->click();
+    UserClick(window->chkCycleLoopSelection);
     EXPECT_EQ(t->GetInfo().HLightSel, 2);
     const int32_t first = t->GetInfo().HLightNum;
     const int shownFirst = t->PointCount();
-    window->sbMore->click();
+    UserClick(window->sbMore);
     EXPECT_EQ(t->GetInfo().HLightNum, first + 1);
     EXPECT_EQ(window->neCycleLoopSelection->value(), first + 1);
-    window->sbLess->click();
+    UserClick(window->sbLess);
     EXPECT_EQ(t->GetInfo().HLightNum, first);
     EXPECT_EQ(t->PointCount(), shownFirst);
     // An arrow key in the number box shows that cycle at once, without Enter.
@@ -160,7 +162,7 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     EXPECT_EQ(t->GetInfo().HLightNum, first + 1);
     QTest::keyClick(window->neCycleLoopSelection, Qt::Key_Down);
     EXPECT_EQ(t->GetInfo().HLightNum, first);
-    window->chkCycleLoopSelection->click();
+    UserClick(window->chkCycleLoopSelection);
     EXPECT_EQ(t->GetInfo().HLightSel, 0);
 
     // Save Data File As: a byte-identical copy that the graph then names.
@@ -194,8 +196,8 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
                   }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarTriple(4, 6, 11, true, true, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, 4, 6, 11);
+        UserClick(legend.bOK);
         return legend.result();
     };
     manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
@@ -229,7 +231,7 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     chart->replot();
     EXPECT_TRUE(ctl->XOriginLine()->visible());
     EXPECT_TRUE(ctl->YOriginLine()->visible());
-    window->btnZoomIn->click();
+    UserClick(window->btnZoomIn);
     const QRect plot = chart->axisRect()->rect();
     // Zooms in near the bottom right corner (away from the legend), where neither origin lies.
     const QPoint corner(plot.left() + plot.width() * 9 / 10, plot.top() + plot.height() * 19 / 20);
@@ -243,7 +245,7 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     ctl->GetChartLook(kept);
     EXPECT_EQ(kept.ShowOrigin, 1);
     while (window->btnZoomBack->isEnabled())
-        window->btnZoomBack->click();
+        UserClick(window->btnZoomBack);
     chart->replot();
     EXPECT_TRUE(ctl->XOriginLine()->visible());
     EXPECT_TRUE(ctl->YOriginLine()->visible());

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "datafiles/VarCatalogue.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -39,8 +40,8 @@ TEST_F(ChartReductionApp, ALargeFileIsDrawnFromTheVisiblePointsAColumn) {
     auto& manager = graphs::GraphWinManager();
     const auto showLegend = manager.ShowLegendModal;
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, 4, 6);
+        UserClick(legend.bOK);
         return legend.result();
     };
     ShowMainWindow();
@@ -57,7 +58,7 @@ TEST_F(ChartReductionApp, ALargeFileIsDrawnFromTheVisiblePointsAColumn) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     ASSERT_NE(browser.CurSelection().TechsNode, nullptr);
     ASSERT_GT(browser.CurSelection().TechsNode->childCount(), 0);
-    browser.Tree()->setCurrentItem(browser.CurSelection().TechsNode->child(0));
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
     QCustomPlot* chart = graph->DataChart2D();
     ASSERT_TRUE(PumpUntil([&] { return chart->isVisible() && chart->height() > 100; }, 5000));
     chart->replot();

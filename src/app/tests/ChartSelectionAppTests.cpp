@@ -2,6 +2,7 @@
 // click on its line, the Active Trace menu): the analysis cursors placed on the trace chosen before go,
 // and the window's "Show :" controls follow the trace now chosen.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,8 +158,8 @@ TEST_F(AppTest, ACvOpenedFromTheMenuIsReadyToShowOneCycle) {
             return v == kSelEwe ? e : (cycle + 1) * (k < 20 ? 1.0 : -1.0) * e / 0.2;
         }));
     const int files = LoadDataFileFromMenu(Tmp.Root() + "data/cv3.kxr", [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(kSelEwe, kCvCurrent, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kSelEwe, kCvCurrent);
+        UserClick(legend.bOK);
         return legend.result();
     });
     ASSERT_EQ(files, 1);
@@ -171,9 +172,9 @@ TEST_F(AppTest, ACvOpenedFromTheMenuIsReadyToShowOneCycle) {
     EXPECT_EQ(window->cmboCycleLoopSelection->currentText(), "cycle");
     QCustomPlot* chart = g->DataChart2D();
     ASSERT_GT(chart->yAxis->range().upper, 2.5);
-    window->chkCycleLoopSelection->click();
+    UserClick(window->chkCycleLoopSelection);
     ASSERT_EQ(g->Traces()->SelectedTrace()->GetInfo().HLightSel, 2);
-    window->neCycleLoopSelection->setValue(window->neCycleLoopSelection->minimum());
+    UserType(window->neCycleLoopSelection, QString::number(window->neCycleLoopSelection->minimum()));
     Pump(20);
     EXPECT_LT(chart->yAxis->range().upper, 1.5) << "the first cycle's currents reach 1 mA";
     EXPECT_GT(chart->yAxis->range().upper, 0.9);

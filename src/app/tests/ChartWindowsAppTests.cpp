@@ -2,6 +2,7 @@
 // instrument: its surface corrected (written into the file's settings and LOG, there after reopening),
 // its LOG read and copied, its page printed to a PDF file, and a report made from the shipped template.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "FaultProcess.h"
 
 #include <QApplication>
@@ -59,7 +60,8 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     ASSERT_FALSE(recorded.empty());
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return static_cast<int>(QDialog::Accepted);
     };
     manager.ShowDataFile("", recorded);
@@ -73,8 +75,8 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     // The surface: 2.5 mm² written into the file (settings and LOG), in force in the trace.
     RunFromMenu<graphs::TfWarnSufMassWin>(g, "mnuEditSurfaceMass", [](graphs::TfWarnSufMassWin& w) {
         Find<foundation::TNumEdit>(&w, "neSurfaceArea")->SetValue(2.5);
-        Find<QComboBox>(&w, "cmboSurfAreaUnit")->setCurrentIndex(3);
-        Find<QPushButton>(&w, "btnOK")->click();
+        UserPickRow(Find<QComboBox>(&w, "cmboSurfAreaUnit"), 3);
+        UserClick(Find<QPushButton>(&w, "btnOK"));
     });
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FLOAT_EQ(g->Traces()->SelectedTrace()->FileRecord().Area, 2.5f);
@@ -99,7 +101,7 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
         EXPECT_EQ(w.windowTitle().toStdString(), "cv.kxr Settings");
         EXPECT_GT(w.Memo->document()->blockCount(), 10);
         w.grab().save(QString::fromStdString(ShotPath("h57-log-viewer.png")));
-        Find<QPushButton>(&w, "bCopy")->click();
+        UserClick(Find<QPushButton>(&w, "bCopy"));
         EXPECT_EQ(QApplication::clipboard()->text(), w.Memo->toPlainText());
     });
 
@@ -107,9 +109,9 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     const std::string pdf = std::filesystem::path(recorded).replace_extension(".pdf").string();
     RunFromMenu<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
         EXPECT_FALSE(w.EditorLOG->toPlainText().isEmpty());
-        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+        UserPick(w.cbxPrinters, "PDF file");
         w.grab().save(QString::fromStdString(ShotPath("h57-print-preview.png")));
-        Find<QPushButton>(&w, "bbtnPrint")->click();
+        UserClick(Find<QPushButton>(&w, "bbtnPrint"));
     });
     EXPECT_TRUE(std::filesystem::exists(pdf));
 
@@ -121,9 +123,9 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     Boxes.Answer({platform::IDYES});
     RunFromMenu<graphs::TReportWin>(g, "mnuReport", [&](graphs::TReportWin& w) {
         ASSERT_FALSE(w.Edits.empty());
-        w.Edits[0]->setText("Ann");
+        UserType(w.Edits[0], "Ann");
         w.grab().save(QString::fromStdString(ShotPath("h57-report.png")));
-        Find<QPushButton>(&w, "bOK")->click();
+        UserClick(Find<QPushButton>(&w, "bOK"));
     });
     Boxes.Clear();
     const std::string report = std::filesystem::path(recorded).replace_extension(".rep").string();

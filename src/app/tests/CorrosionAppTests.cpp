@@ -1,6 +1,7 @@
 // The corrosion tools reached from a graph window of the assembled program: a Corr. Sim linear scan
 // written to "CorrSim.kxr" and shown, then Tafel Fit's construction and its simplex refinement on it.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include "AsciiUnitsGuard.h"
 #include "analysis/AnalysisSession.h"
@@ -81,8 +82,8 @@ void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& 
     tafel.neBa_TA->SetValue(start[2]);
     tafel.neBc_TA->SetValue(start[3]);
     for (QCheckBox* box : {tafel.cbSelEcorr_TA, tafel.cbSelIcorr_TA, tafel.cbSelBa_TA, tafel.cbSelBc_TA})
-        box->setChecked(true);
-    frm.btMinimize->click();
+        UserTick(box);
+    UserClick(frm.btMinimize);
 }
 
 // Mode, time, Ewe and I of `count` points: a rest at 0.1 V (points 0 .. 49), then E from 0.05 V up by
@@ -122,13 +123,13 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
 
     // No ends quietly; Yes shows the trace as I vs. Ewe.
     Boxes.Answer({platform::IDNO});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{question});
     EXPECT_EQ(rp->lbRp_RP->text(), "....");
     EXPECT_TRUE(frm->btCalculate->isEnabled());
     Boxes.Clear();
     Boxes.Answer({platform::IDYES});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts(),
               (std::vector<std::string>{question, "Select points before launching the analysis !"}));
     Boxes.Clear();
@@ -138,7 +139,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
 
     // Marked points around Ecorr: the window of +/- 25 mV, Rp, Ecorr and Stern-Geary Icorr.
     trace->ModelTrace().SelectRange(0, 200);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
     EXPECT_NEAR(LeadingNumber(rp->lbEcorr_RP), 100, 1e-3);
@@ -166,7 +167,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
         Boxes.Clear();
         trace = g->Traces()->At(0);
         trace->ModelTrace().SelectRange(0, 200);
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(rp->lbRp_RP->text().endsWith(QString::fromUtf8(" Ohm.cm²")))
             << rp->lbRp_RP->text().toStdString();
         EXPECT_TRUE(rp->lbIcorr_RP->text().endsWith(QString::fromUtf8(" µA/cm²")))
@@ -176,7 +177,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
         Boxes.Clear();
         trace = g->Traces()->At(0);
         trace->ModelTrace().SelectRange(0, 200);
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(rp->lbRp_RP->text().endsWith(" Ohm")) << rp->lbRp_RP->text().toStdString();
     }
 
@@ -193,7 +194,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     EXPECT_EQ(text[15], "   Rp = " + platform::ToWin1252(rp->lbRp_RP->text()));
     EXPECT_TRUE(HasLineStarting(text, "   Icorr = 173.9"));
     EXPECT_EQ(text.back(), "");
-    frm->btSave->click();
+    UserClick(frm->btSave);
     std::ifstream fit(Tmp.Root() + "data/rp.fit", std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(fit), {}};
     EXPECT_NE(saved.find("=== Rp Fit ("), std::string::npos);
@@ -204,7 +205,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     trace->ModelTrace().SelectRange(0, 200);
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     Boxes.Answer({platform::IDNO, platform::IDNO});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NE(Boxes.Texts()[0].find("log|I| vs. Ewe ?"), std::string::npos) << Boxes.Texts()[0];
     EXPECT_NE(Boxes.Texts()[1].find("Ewe vs. log|I| ?"), std::string::npos) << Boxes.Texts()[1];
@@ -230,7 +231,7 @@ TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
     graphs::TChartTrace* trace = g->Traces()->At(0);
     ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 250));
     for (int run = 0; run < 3; ++run) {
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(Boxes.Texts().empty()) << run << ::testing::PrintToString(Boxes.Texts());
         EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5) << run;
         EXPECT_NEAR(LeadingNumber(rp->lbEcorr_RP), 100, 1e-3) << run;
@@ -259,15 +260,16 @@ TEST_F(AppTest, RpFitOffersTheZonesItCanFitAndAsksAgainAfterARefusal) {
     bool accept = true;
     auto& run = graphs::GraphModelServices().PointsSelectionForm;
     run.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
         offered.push_back(dialog.Label1->text().toStdString());
-        (accept ? dialog.btOK : dialog.btCancel)->click();
+        UserClick((accept ? dialog.btOK : dialog.btCancel));
         return dialog.result() == QDialog::Accepted;
     });
 
     // Around Ecorr: the rest, the rising and the falling sweep; the rest is not offered.
     ASSERT_TRUE(trace.SelectPointsInRect({100, 100, 0.08, 0.12, -0.25, 0.25}));
     ASSERT_EQ(trace.CountSelectionGroups(false), 3);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(offered, std::vector<std::string>{"/ 2"});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
@@ -277,12 +279,12 @@ TEST_F(AppTest, RpFitOffersTheZonesItCanFitAndAsksAgainAfterARefusal) {
     offered.clear();
     ASSERT_TRUE(trace.SelectPointsInRect({100, 100, 0.12, 0.2, 0.1, 1.1}));
     ASSERT_EQ(trace.CountSelectionGroups(false), 2);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot find Ecorr into ", 0), 0u) << Boxes.Texts()[0];
     EXPECT_EQ(trace.CountSelectionGroups(false), 2);
     accept = false;
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(offered, (std::vector<std::string>{"/ 2", "/ 2"}));
     run.Unbind();
     frm->close();
@@ -355,9 +357,9 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     ASSERT_NE(frm, nullptr);
     auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
     sim->SetCorrSimSettings(analysis::TCorrSimSettings{});
-    sim->cbAddNoise_CS->setChecked(false);
+    UserTick(sim->cbAddNoise_CS, false);
     EXPECT_EQ(sim->cmbOutput_CS->currentText(), "LP");
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string simulated = analysis::SimulatedFileName(foundation::kToolCorrSim);
     ASSERT_TRUE(std::filesystem::exists(simulated));
@@ -375,7 +377,7 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     // The results belong to the file of the trace that was active, although the simulation replaced it.
     EXPECT_TRUE(foundation::SameText(Program->AnalysisSession().Results.ResultsSourceFile,
                                      Tmp.Root() + "data/cell.kxr"));
-    frm->btSave->click();
+    UserClick(frm->btSave);
     EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/cell.fit"));
     frm->grab().save(QString::fromStdString(ShotPath("h49-corr-sim-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-corr-sim-graph.png")));
@@ -386,7 +388,7 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     Boxes.Answer({platform::IDYES});
     const int itemsBefore = g->DataChart2D()->itemCount();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 1u);
     EXPECT_EQ(Boxes.Texts()[0],
               "Cannot perform tafel fit with the representation selected.\r\nSwitch the representation to "
@@ -448,7 +450,7 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
     ASSERT_NE(frm, nullptr);
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     Boxes.Answer({platform::IDYES});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
     ASSERT_TRUE(frm->btMinimize->isEnabled());
 
@@ -487,7 +489,7 @@ TEST_F(AppTest, TafelFitLeavesReadingsHeldAtTheCurrentRangeLimitOut) {
     ASSERT_NE(frm, nullptr);
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     Boxes.Answer({platform::IDYES});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), -199.5, 0.5);
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 1.936, 0.02);
@@ -534,7 +536,7 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     settings.Output = 1;
     settings.AddNoise = false;
     sim->SetCorrSimSettings(settings);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(g->TraceCount(), 1);
     graphs::TChartTrace* trace = g->Traces()->At(0);
@@ -548,18 +550,18 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     start.Ba = 100;
     start.Bc = 150;
     vasp->SetVaspSettings(start, true);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(vasp->lIter_RS->text(), "xxxx");
     ASSERT_TRUE(frm->btMinimize->isEnabled());
     int displays = 0;
     vasp->OnDisplay = [&] {
         ++displays;
         EXPECT_TRUE(frm->btStop->isEnabled());
-        frm->btStop->click();
+        UserClick(frm->btStop);
     };
     // A run replaces the model file of the last one after one question.
     Boxes.Answer({platform::IDOK});
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_EQ(displays, 1) << "Stop ends the fit at its next check";
     ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Texts()[0].rfind("Rewrite ", 0), 0u) << Boxes.Texts()[0];
@@ -567,7 +569,7 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_GT(vasp->lIter_RS->text().toInt(), 0);
     vasp->OnDisplay = nullptr;
     Boxes.Answer({platform::IDOK});
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     Boxes.Clear();
     analysis::TRpSinAmplSettings fitted;
     vasp->GetVaspSettings(fitted);
@@ -584,11 +586,11 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
 
     // The b form converts Ba and Bc (ln 10 x 1000 / beta) and back; an unreadable cell reads 0.
     const double ba = vasp->GridParam_RS->CellText(2, 2).toDouble();
-    vasp->rbUseB_RS->click();
+    UserClick(vasp->rbUseB_RS);
     EXPECT_NEAR(vasp->GridParam_RS->CellText(2, 2).toDouble(), std::log(10.0) * 1000 / ba, 0.01);
     EXPECT_EQ(vasp->GridParam_RS->CellText(2, 3), "V-1");
     EXPECT_EQ(vasp->ResultsText("12/14/26 05:00")[11], "   use ba and bc");
-    vasp->rbUseBeta_RS->click();
+    UserClick(vasp->rbUseBeta_RS);
     EXPECT_NEAR(vasp->GridParam_RS->CellText(2, 2).toDouble(), ba, ba * 1e-3);
     for (const char* cell : {"", "abc"}) {
         vasp->GridParam_RS->SetCellText(1, 2, cell);
@@ -602,8 +604,8 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
     auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
     mes->SetMesSettings(analysis::TMultiExpSimSettings{});
-    mes->cbAddNoise_MES->setChecked(false);
-    frm->btCalculate->click();
+    UserTick(mes->cbAddNoise_MES, false);
+    UserClick(frm->btCalculate);
     ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     text = mes->ResultsText("12/14/26 05:00");
     ASSERT_GE(text.size(), 17u);
@@ -638,14 +640,14 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     ASSERT_TRUE(frm->btMinimize->isEnabled());
     displays = 0;
     mef->OnDisplay = [&] {
-        if (++displays == 2) frm->btStop->click();
+        if (++displays == 2) UserClick(frm->btStop);
     };
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_EQ(displays, 2);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     mef->OnDisplay = nullptr;
     Boxes.Answer({platform::IDOK});
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     ASSERT_EQ(Boxes.Texts().size(), 1u) << "the model file of the stopped run";
     Boxes.Clear();
     analysis::TMultiExpFitSettings result;
@@ -700,7 +702,7 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
     settings.Output = 1;
     settings.AddNoise = false;
     sim->SetCorrSimSettings(settings);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(g->TraceCount(), 1);
     g->Traces()->SelectTrace(g->Traces()->At(0));
 
@@ -712,7 +714,7 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
         if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool) || !frm->btMinimize->isVisible())
             continue;
         // Minimize waits for a first Calculate on some pages.
-        if (!frm->btMinimize->isEnabled()) frm->btCalculate->click();
+        if (!frm->btMinimize->isEnabled()) UserClick(frm->btCalculate);
         if (!frm->btMinimize->isEnabled()) continue;
         analysis::TAnalysisPage* page = frm->Page(tool);
         bool clicking = false, seen = false;
@@ -728,10 +730,10 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
             for (QPushButton* b :
                  {frm->btCalculate, frm->btMinimize, frm->btCopyRes, frm->btSave, frm->btClose})
                 if (b->isVisible() && b->isEnabled()) open.push_back(b->objectName().toStdString());
-            frm->btStop->click();
+            UserClick(frm->btStop);
         });
         clicking = true;
-        frm->btMinimize->click();
+        UserClick(frm->btMinimize);
         clicking = false;
         QApplication::processEvents();
         (seen ? watched : unwatched).push_back(analysis::kAnalysisPageCaptions[tool]);
@@ -767,7 +769,7 @@ TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
     int displays = 0;
     mef->OnDisplay = [&] { ++displays; };
     Boxes.Answer({platform::IDOK});
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     mef->OnDisplay = nullptr;
     EXPECT_GE(displays, 2);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"}) << "asked once a run";
@@ -794,7 +796,7 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     auto* sim = static_cast<analysis::TQcmSimPage*>(frm->Page(foundation::kToolQcmSim));
     EXPECT_EQ(sim->n_N_QS->Value(), 500);
     EXPECT_EQ(sim->c_Unit_fi_QS->currentText(), "MHz");
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string simulated = analysis::SimulatedFileName(foundation::kToolQcmSim);
     graphs::TChartTrace* response =
@@ -803,7 +805,7 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     EXPECT_EQ(response->GetInfo().XVar, datafiles::kVarFreq_Hz);
     // The simulation asks before it replaces its file.
     Boxes.Answer({platform::IDCANCEL});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + simulated + " ?"});
     Boxes.Clear();
     g->Traces()->SelectTrace(response);
@@ -816,13 +818,13 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     start.Cs = 1.4e-14;
     start.Cp = 1.1e-11;
     fit->SetQcmFitParams(start);
-    fit->cbMethod_QF->setCurrentIndex(analysis::kQcmHeuristic);
-    frm->btMinimize->click();
+    UserPickRow(fit->cbMethod_QF, analysis::kQcmHeuristic);
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"QCM fit error : no variable selected !"});
     Boxes.Clear();
     for (QCheckBox* box : {fit->cbRs_QF, fit->cbL_QF, fit->cbCs_QF, fit->cbCp_QF})
-        box->setChecked(true);
-    frm->btMinimize->click();
+        UserTick(box);
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const analysis::TQcmParams found = fit->GetQcmFitParams();
     EXPECT_NEAR(found.Cs, 1.5e-14, 1.5e-17);
@@ -839,11 +841,11 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     EXPECT_EQ(text[3].rfind("   duration : ", 0), 0u) << text[3];
     EXPECT_EQ(text[8], "   L : " + fit->nL_QF->Text() + " H");
 
-    fit->cbMethod_QF->setCurrentIndex(analysis::kQcmRandomize);
-    frm->btMinimize->click();
+    UserPickRow(fit->cbMethod_QF, analysis::kQcmRandomize);
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"QCM fit error : Method not implemented yet !"});
     Boxes.Clear();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NE(fit->lChi2_QF->text(), "xxxx");
     // Whatever the trace shows, the fitted response is written as |Z| against the frequency.
@@ -851,7 +853,7 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
         g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), Tmp.Root() + "data/cell.kxr"));
     ASSERT_NE(ramp, nullptr);
     g->Traces()->SelectTrace(ramp);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     datafiles::TFileVarRec written;
     datafiles::TDataFileRec writtenRec;
@@ -887,25 +889,26 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
 
     // QCM fit on the first of two graphs, whose pause lets a queued removal run.
     frm->SetupToolPage(foundation::kToolQcmSim);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     graphs::TChartTrace* response = g->ChartTraceOf(analysis::FindTraceByFileName(
         &g->AnalysisTarget(), analysis::SimulatedFileName(foundation::kToolQcmSim)));
     ASSERT_NE(response, nullptr) << ::testing::PrintToString(Boxes.Texts());
     g->Traces()->SelectTrace(response);
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return legend.result();
     };
     g->mnuAddGraphClick(); // a second graph with the same traces, which keeps the window open
     manager.ShowLegendModal = nullptr;
     frm->SetupToolPage(foundation::kToolQcmFit);
     auto* qcm = static_cast<analysis::TQcmFitPage*>(frm->Page(foundation::kToolQcmFit));
-    qcm->cbMethod_QF->setCurrentIndex(analysis::kQcmHeuristic);
+    UserPickRow(qcm->cbMethod_QF, analysis::kQcmHeuristic);
     for (QCheckBox* box : {qcm->cbRs_QF, qcm->cbL_QF, qcm->cbCs_QF, qcm->cbCp_QF})
-        box->setChecked(true);
+        UserTick(box);
     watched = g;
     QTimer::singleShot(0, removeGraph);
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     expectCleanEnd(qcm->gb_Fit_QF);
     EXPECT_FALSE(Program->AnalysisSession().QcmFitMinimizing);
 
@@ -915,8 +918,8 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
     auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
     mes->SetMesSettings(analysis::TMultiExpSimSettings{});
-    mes->cbAddNoise_MES->setChecked(false);
-    frm->btCalculate->click();
+    UserTick(mes->cbAddNoise_MES, false);
+    UserClick(frm->btCalculate);
     graphs::TChartTrace* decay = g->ChartTraceOf(analysis::FindTraceByFileName(
         &g->AnalysisTarget(), analysis::SimulatedFileName(foundation::kToolMultiExpSim)));
     ASSERT_NE(decay, nullptr) << ::testing::PrintToString(Boxes.Texts());
@@ -934,7 +937,7 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
         EXPECT_FALSE(frm->close()) << "the analysis window outlives a running Minimize";
         removeGraph();
     };
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     mef->OnDisplay = nullptr;
     EXPECT_EQ(displays, 1) << "no display after the graph went";
     expectCleanEnd(mef->gb_Fit_MEF);

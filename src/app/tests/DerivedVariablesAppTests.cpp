@@ -4,6 +4,7 @@
 // A live graph of (Q-Qo) keeps the companion of the file being recorded while the run goes and builds
 // it again once, complete, when the run is over.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <QCheckBox>
@@ -128,7 +129,7 @@ protected:
         auto* button = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
         ASSERT_TRUE(button && button->isEnabled());
         TOneSaveAnswer save(Tmp.Root() + "data/" + name);
-        button->click();
+        UserClick(button);
     }
 };
 
@@ -360,15 +361,16 @@ TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraph
     const auto previous = manager.ShowLegendModal;
     bool offered = false;
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        legend.show();
         for (int r = 0; r < graphs::kVariableRows; ++r) {
-            if (legend.RowVars[static_cast<size_t>(r)] == 4) legend.cX[static_cast<size_t>(r)]->click();
+            if (legend.RowVars[static_cast<size_t>(r)] == 4) UserClick(legend.cX[static_cast<size_t>(r)]);
             if (legend.RowVars[static_cast<size_t>(r)] == 13) {
                 offered = legend.lUnit[static_cast<size_t>(r)]->text() == "(Q-Qo)/mA.h";
-                legend.cY1[static_cast<size_t>(r)]->click();
+                UserClick(legend.cY1[static_cast<size_t>(r)]);
             }
         }
         legend.grab().save(QString::fromStdString(ShotPath("app-derived-file-selection.png")));
-        legend.bOKClick();
+        UserClick(legend.bOK);
         return legend.result();
     };
     experiments::ShowDataFilesInGraphs({cycling});

@@ -1,6 +1,7 @@
 // The "Application error" dialog as a user meets it in the assembled program: the debug window's
 // "Exception" button raises an ordinary failure that nothing catches.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuLOG.h"
@@ -36,7 +37,7 @@ TEST_F(AppTest, DebugWindowExceptionButtonShowsTheErrorDialogWithItsReportAndLog
         if (auto* memo = dialog->findChild<QPlainTextEdit*>()) report = memo->toPlainText();
         dialog->reject();
     });
-    button->click();
+    UserClick(button);
 
     ASSERT_TRUE(shown) << "the error dialog was not shown";
     EXPECT_EQ(caption, QStringLiteral("Application error"));

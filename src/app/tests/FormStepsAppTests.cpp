@@ -2,6 +2,7 @@
 // shows the copy, the tabs show each step's own values, Remove shows the step before; the run then
 // applies each step's potential in turn.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -39,21 +40,21 @@ TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
 
     // Step 1 typed, then Add: step 2 is shown with what step 1 held before the edit.
     ewe->SetValue(0.3);
-    add->click();
+    UserClick(add);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(tabs->tabText(1).toStdString(), "2");
     EXPECT_DOUBLE_EQ(ewe->Value(), before);
     ewe->SetValue(0.6);
-    tabs->setCurrentIndex(0);
+    UserClickTab(tabs, 0);
     EXPECT_DOUBLE_EQ(ewe->Value(), 0.3);
-    tabs->setCurrentIndex(1);
+    UserClickTab(tabs, 1);
     EXPECT_DOUBLE_EQ(ewe->Value(), 0.6);
     // A third step from the second, then removed: the second is shown again, as it was.
-    add->click();
+    UserClick(add);
     ASSERT_EQ(tabs->count(), 3);
     ewe->SetValue(0.9);
-    remove->click();
+    UserClick(remove);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(ewe->Value(), 0.6);

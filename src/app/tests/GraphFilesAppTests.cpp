@@ -3,6 +3,7 @@
 // a file written anew under its name read again whole.
 #include "AppFixture.h"
 #include "ItemViewPixels.h"
+#include "UserActions.h"
 
 #include <qcustomplot.h>
 #include <QApplication>
@@ -201,9 +202,10 @@ TEST_F(GraphFilesApp, TheArrowKeysStepThroughTheListedFilesAndGoRound) {
     }
     std::vector<int> rows;
     const int files = LoadDataFileFromMenu(paths[0], [&](graphs::TLegendWin& legend) {
+        legend.show();
         for (size_t k = 1; k < paths.size(); ++k) {
             TOneFileChooser chooser(paths[k]);
-            legend.bAdd->click();
+            UserClick(legend.bAdd);
         }
         QListWidget* list = legend.ListBox1;
         EXPECT_EQ(list->count(), 3);
@@ -259,13 +261,14 @@ TEST_F(GraphFilesApp, TheControlRowsOfAFileStoringControlAndModeCanBeTickedAndLo
         EXPECT_GE(rowV, 0);
         EXPECT_GE(rowMA, 0);
         if (rowTime < 0 || rowV < 0 || rowMA < 0) return static_cast<int>(QDialog::Rejected);
-        legend.cX[static_cast<size_t>(rowTime)]->click();
-        legend.cY1[static_cast<size_t>(rowV)]->click();
-        legend.cY2[static_cast<size_t>(rowMA)]->click();
+        legend.show();
+        UserClick(legend.cX[static_cast<size_t>(rowTime)]);
+        UserClick(legend.cY1[static_cast<size_t>(rowV)]);
+        UserClick(legend.cY2[static_cast<size_t>(rowMA)]);
         EXPECT_TRUE(legend.cY1[static_cast<size_t>(rowV)]->isChecked());
         EXPECT_TRUE(legend.cY2[static_cast<size_t>(rowMA)]->isChecked());
         shown = true;
-        legend.bOKClick();
+        UserClick(legend.bOK);
         return legend.result();
     });
     EXPECT_EQ(files, 1);
@@ -319,8 +322,8 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
         for (const std::string& name : added)
             legend.Model.LoadFiles({Tmp.Root() + "data/" + name});
-        EXPECT_TRUE(legend.Model.SelectVarPair(kTimeId, kEweId, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kTimeId, kEweId);
+        UserClick(legend.bOK);
         return legend.result();
     };
     added = {"b.kxr"};
@@ -339,8 +342,8 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
 
     // The other paths that change the active graph's files, each followed by the list at once.
     const auto okWithAxes = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(kTimeId, kEweId, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kTimeId, kEweId);
+        UserClick(legend.bOK);
         return legend.result();
     };
     struct TPath {
@@ -390,8 +393,8 @@ TEST_F(GraphFilesApp, TheThreeDViewLeavesTheTwoDimensionalTracesAlone) {
     ASSERT_EQ(graph->TraceCount(), 1);
     auto& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarTriple(kTimeId, kEweId, kCycleId, false, true, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, kTimeId, kEweId, kCycleId);
+        UserClick(legend.bOK);
         return legend.result();
     };
     graph->PopupMnu2DPopup();

@@ -121,6 +121,12 @@ void Choose(QComboBox* box, const char* text) {
     UserPick(box, QString::fromUtf8(text));
 }
 
+// The page shown by a click on its button at the dialog's side.
+void ShowPage(TGraphPropertiesWin& w, int page) {
+    static const char* const buttons[] = {"pnlTraces", "pnlAxes", "pnlUnits", "pnlGraph"};
+    UserClick(Ctl<QPushButton>(w, buttons[page]));
+}
+
 TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARestart) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -139,38 +145,38 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
 
     RunProperties([&](TGraphPropertiesWin& w) {
         w.resize(820, 600);
-        w.SelectPage(0);
-        Ctl<QCheckBox>(w, "ckbScrollGraph")->click();
-        Ctl<QSpinBox>(w, "nScrollGraphPoints")->setValue(12345);
+        ShowPage(w, 0);
+        UserClick(Ctl<QCheckBox>(w, "ckbScrollGraph"));
+        TypeOver(Ctl<QSpinBox>(w, "nScrollGraphPoints"), "12345");
         Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines + Markers");
         Choose(Ctl<QComboBox>(w, "cmboLineColor"), "Red");
-        Ctl<QComboBox>(w, "cbMarkersStyle")->setCurrentIndex(8); // hollow circle
+        UserPickRow(Ctl<QComboBox>(w, "cbMarkersStyle"), 8); // hollow circle
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-traces.png")));
-        w.SelectPage(1);
+        ShowPage(w, 1);
         // The origin's controls have no caption: their hints name them.
         EXPECT_EQ(Ctl<QComboBox>(w, "cmboOriginColor")->toolTip(), "Origin Color");
         EXPECT_EQ(Ctl<QComboBox>(w, "cmboOriginStyle")->toolTip(), "Origin Style");
         EXPECT_EQ(Ctl<QSpinBox>(w, "edtOriginSize")->toolTip(), "Origin Size");
-        Ctl<QCheckBox>(w, "ckbXscale")->setChecked(true);
-        Ctl<QLineEdit>(w, "edtXmin")->setText("1");
-        Ctl<QLineEdit>(w, "edtXmax")->setText("100");
+        Tick(Ctl<QCheckBox>(w, "ckbXscale"));
+        TypeOver(Ctl<QLineEdit>(w, "edtXmin"), "1");
+        TypeOver(Ctl<QLineEdit>(w, "edtXmax"), "100");
         Tick(Ctl<QCheckBox>(w, "ckbXprocess"));
-        Ctl<QComboBox>(w, "cmboXprocess")->setCurrentIndex(7);
-        Ctl<QCheckBox>(w, "ckbXgridvisible")->setChecked(true);
+        UserPickRow(Ctl<QComboBox>(w, "cmboXprocess"), 7);
+        Tick(Ctl<QCheckBox>(w, "ckbXgridvisible"));
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-axes.png")));
-        w.SelectPage(2);
-        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        ShowPage(w, 2);
+        Tick(Ctl<QCheckBox>(w, "cbI"));
         Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
                                                  "A");
         Choose(Ctl<QComboBox>(w, "cmbo_unit_I_div"), "cm\xC2\xB2");
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-units.png")));
-        w.SelectPage(3);
-        Ctl<QCheckBox>(w, "cbTitleVisible")->setChecked(true);
-        Ctl<QLineEdit>(w, "EdTitle")->setText("Cell current");
-        Ctl<QCheckBox>(w, "cbLegendVisible")->setChecked(true);
+        ShowPage(w, 3);
+        Tick(Ctl<QCheckBox>(w, "cbTitleVisible"));
+        TypeOver(Ctl<QLineEdit>(w, "EdTitle"), "Cell current");
+        Tick(Ctl<QCheckBox>(w, "cbLegendVisible"));
         Choose(Ctl<QComboBox>(w, "cbLegendPosition"), "Top");
         w.grab().save(QString::fromStdString(ShotPath("graph-properties-graph.png")));
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     EXPECT_FALSE(graphs::GraphPropertiesWin().isVisible());
 
@@ -226,12 +232,12 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     queries.Type("Yellow back");
     Boxes.Answer({platform::IDYES});
     RunProperties([&](TGraphPropertiesWin& w) {
-        Ctl<QRadioButton>(w, "rbtnGraphStyles")->setChecked(true);
+        UserTick(Ctl<QRadioButton>(w, "rbtnGraphStyles"));
         ASSERT_TRUE(Ctl<QToolButton>(w, "btnAddGraphType")->isEnabled());
-        Ctl<QToolButton>(w, "btnAddGraphType")->click();
-        Ctl<QToolButton>(w, "btnSetDefaultGraphType")->click();
+        UserClick(Ctl<QToolButton>(w, "btnAddGraphType"));
+        UserClick(Ctl<QToolButton>(w, "btnSetDefaultGraphType"));
         Choose(Ctl<QComboBox>(w, "ColorBoxBckGrdColor"), "Yellow");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Set selected graph style as default ?"});
     ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
@@ -285,7 +291,7 @@ TEST_F(GraphPropertiesApp, AManualScaleComesBackUnchangedThroughOk) {
     RunProperties([&](TGraphPropertiesWin& w) {
         EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmin")->text().toStdString(), "1.2345678e-01");
         EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmax")->text().toStdString(), "2.55e+01");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     EXPECT_EQ(controler->Current().XAxis.Min, 0.12345678);
     EXPECT_EQ(controler->Current().XAxis.Max, 25.5);
@@ -298,14 +304,16 @@ TEST_F(GraphPropertiesApp, TheReferenceElectrodesMetSinceTheDialogWasBuiltAreOff
     ShowMainWindow();
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
-    RunProperties([](TGraphPropertiesWin& w) { Ctl<QPushButton>(w, "bCancel")->click(); });
+    RunProperties([](TGraphPropertiesWin& w) { UserClick(Ctl<QPushButton>(w, "bCancel")); });
     uint8_t met = 0;
     ASSERT_TRUE(foundation::AddRefElectrode("Pt quasi-reference", 0.1f, met)); // as a data file read adds it
     RunProperties([&](TGraphPropertiesWin& w) {
         auto* electrode = Ctl<QComboBox>(w, "cmboRefElectrode");
         EXPECT_EQ(electrode->count(), foundation::RefElectrodeCount());
         EXPECT_EQ(electrode->findText(QStringLiteral("Pt quasi-reference")), met);
-        electrode->setCurrentIndex(met);
+        ShowPage(w, 2);
+        Tick(Ctl<QCheckBox>(w, "cb_CvtPotvsRef"));
+        UserPickRow(electrode, met);
         EXPECT_EQ(Ctl<QLabel>(w, "lRefElectrodeVolt")->text(), QStringLiteral("0.100 V"));
     });
 }
@@ -319,7 +327,7 @@ TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        UserClick(Ctl<QPushButton>(w, "pnlAxes"));
+        ShowPage(w, 1);
         UserTick(Ctl<QCheckBox>(w, "ckbY1process"));
         Choose(Ctl<QComboBox>(w, "cmboY1process"), "custom...");
         auto* button = Ctl<QToolButton>(w, "btnY1process");
@@ -333,15 +341,15 @@ TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
             auto* expression = Find<QLineEdit>(calculator, "lblExpression");
             QTest::keyClicks(expression, "2*Yx+1");
             EXPECT_EQ(expression->text(), "2*y+1");
-            Find<QLineEdit>(calculator, "edtVariableValue")->setText("4");
+            UserType(Find<QLineEdit>(calculator, "edtVariableValue"), "4");
             EXPECT_EQ(Find<QLineEdit>(calculator, "edtFxResult")->text(), "9");
-            Find<QPushButton>(calculator, "btOK")->click();
+            UserClick(Find<QPushButton>(calculator, "btOK"));
             calculated = true;
         });
-        button->click();
+        UserClick(button);
         EXPECT_TRUE(calculated);
         EXPECT_EQ(Ctl<QLineEdit>(w, "edtY1process")->text(), "2*y+1");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     const TGraphSetup& setup = MainGraph()->Controler()->Current();
     EXPECT_EQ(setup.Y1Axis.ProcessID, 9);
@@ -364,13 +372,13 @@ TEST_F(GraphPropertiesApp, DisplayUnitsScaleTheDrawnValues) {
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        w.SelectPage(2);
-        Ctl<QCheckBox>(w, "cbTime")->setChecked(true);
+        ShowPage(w, 2);
+        Tick(Ctl<QCheckBox>(w, "cbTime"));
         Choose(Ctl<QComboBox>(w, "cmbo_unit_time"), "mn");
-        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        Tick(Ctl<QCheckBox>(w, "cbI"));
         Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
                                                  "A");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     QCustomPlot* chart = MainGraph()->DataChart2D();
     EXPECT_EQ(chart->xAxis->label().toStdString(), "time/mn");
@@ -401,7 +409,7 @@ TEST_F(GraphPropertiesApp, ADraggedZoomAndTheKeypadAreWalkedBack) {
     chart->setViewport(QRect(0, 0, 800, 500));
     chart->replot();
     const QCPRange x0 = chart->xAxis->range(), y0 = chart->yAxis->range();
-    window->btnZoomIn->click();
+    window->btnZoomIn->click(); // the main window's graph panel stays hidden offscreen
     const QRect plot = chart->axisRect()->rect();
     const QPoint a = plot.center(), b = plot.center() + QPoint(plot.width() / 4, plot.height() / 4);
     const double xa = chart->xAxis->pixelToCoord(a.x()), xb = chart->xAxis->pixelToCoord(b.x());
@@ -431,11 +439,11 @@ TEST_F(GraphPropertiesApp, ALinesTraceIsDrawnWithTheChosenSizeAndStyle) {
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        w.SelectPage(0);
+        ShowPage(w, 0);
         Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines");
         TypeOver(Ctl<QSpinBox>(w, "spLinesSize"), "3");
         Choose(Ctl<QComboBox>(w, "cmboLineStyle"), "Dash");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     const graphs::TTraceLineStyle& line = MainGraph()->Controler()->Current().Traces[0].Line;
     EXPECT_EQ(line.FastDisplay, 1); // lines alone: the plain line
@@ -498,15 +506,15 @@ TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        w.SelectPage(1);
+        ShowPage(w, 1);
         Tick(Ctl<QCheckBox>(w, "ckbY1scale"));
         TypeOver(Ctl<QLineEdit>(w, "edtY1min"), "0");
         TypeOver(Ctl<QLineEdit>(w, "edtY1max"), "16");
-        w.SelectPage(2);
-        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        ShowPage(w, 2);
+        Tick(Ctl<QCheckBox>(w, "cbI"));
         Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
                                                  "A");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     const QCPRange y = MainGraph()->DataChart2D()->yAxis->range();
     EXPECT_LE(y.lower, 1000) << y.lower << " .. " << y.upper; // <I> = 1 + 0.5 i mA, i = 0 .. 29
@@ -516,11 +524,11 @@ TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
 
     // A change that rebuilds nothing keeps a typed range.
     RunProperties([&](TGraphPropertiesWin& w) {
-        w.SelectPage(1);
+        ShowPage(w, 1);
         Tick(Ctl<QCheckBox>(w, "ckbY1scale"));
         TypeOver(Ctl<QLineEdit>(w, "edtY1min"), "0");
         TypeOver(Ctl<QLineEdit>(w, "edtY1max"), "20000");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range().lower, 0);
     EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range().upper, 20000);
@@ -536,10 +544,10 @@ TEST_F(GraphPropertiesApp, TheWheelAndTheKeypadZoomALogarithmicAxisInDecades) {
     graphs::TTeeGraph* g = MainGraph();
     ASSERT_NE(g, nullptr);
     RunProperties([&](TGraphPropertiesWin& w) {
-        w.SelectPage(1);
+        ShowPage(w, 1);
         Tick(Ctl<QCheckBox>(w, "ckbXprocess"));
         Choose(Ctl<QComboBox>(w, "cmboXprocess"), "log spacing");
-        Ctl<QPushButton>(w, "bOK")->click();
+        UserClick(Ctl<QPushButton>(w, "bOK"));
     });
     g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
     QCustomPlot* chart = g->DataChart2D();

@@ -2,6 +2,7 @@
 // in a Nyquist plot, its curve over the data and its chi-square, and a Z Sim written to "Zsim.kxr".
 #include "AppFixture.h"
 #include "ItemViewPixels.h"
+#include "UserActions.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/AnalysisSession.h"
 
@@ -108,7 +109,7 @@ protected:
 void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char* value, int column) {
     for (int row = 1; row < grid->rowCount(); ++row)
         if (grid->CellText(row, 0) == label) {
-            grid->SetCellText(row, column, value);
+            UserTypeInCell(grid, grid->model()->index(row, column), QString::fromLatin1(value));
             return;
         }
     ADD_FAILURE() << label;
@@ -128,8 +129,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     EXPECT_EQ(page->cModel_ZF->count(), 135);
     const int randles = page->cModel_ZF->findText("R1+C2/(R2+W2)");
     ASSERT_GE(randles, 0);
-    page->cModel_ZF->setCurrentIndex(randles);
-    page->cModel_ZFClick();
+    UserPickRow(page->cModel_ZF, randles);
     analysis::TParameterGrid* grid = page->GridParam_ZF;
     EXPECT_EQ(grid->rowCount(), 12);
     EXPECT_EQ(grid->CellText(2, 0), "C2");
@@ -139,7 +139,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     SetGridValue(grid, "R2", "1 50", 3); // blanks are removed
     SetGridValue(grid, "s2", "40", 3);
 
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string result = Tmp.Root() + "data/eis_zfit.kxp";
     ASSERT_TRUE(std::filesystem::exists(result));
@@ -151,9 +151,9 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     const double weighted = page->lChi2_ZF->text().toDouble(&ok);
     ASSERT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
     EXPECT_LT(weighted, 1e-8) << "the data are the circuit's own values";
-    page->cChi2Weight_ZF->setCurrentIndex(0);
+    UserPickRow(page->cChi2Weight_ZF, 0);
     EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the other sum shows at once";
-    page->cChi2Weight_ZF->setCurrentIndex(1);
+    UserPickRow(page->cChi2Weight_ZF, 1);
     EXPECT_TRUE(frm->btSave->isEnabled());
     lu::test::Pump(200);
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-graph.png")));
@@ -161,7 +161,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
 
     // A circuit with a wrong value: a visible distance, and the weight-1 sum is larger than the relative one.
     SetGridValue(grid, "R2", "300", 3);
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(g->TraceCount(), 2) << "the result trace is reloaded, not added again";
     EXPECT_GT(page->ChiSquares.Chi2, page->ChiSquares.Chi2Weighted);
@@ -170,8 +170,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-graph-apart.png")));
 
     // The stop value takes a number: a comma becomes the decimal separator, a letter beeps.
-    page->cmboStopIterOption_ZF->setCurrentIndex(0);
-    page->cmboStopIterOption_ZFClick();
+    UserPickRow(page->cmboStopIterOption_ZF, 0);
     page->tStopIter_ZF->clear();
     const int beeps = Boxes.Beeps();
     QTest::keyClicks(page->tStopIter_ZF, "1,5x");
@@ -179,7 +178,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     EXPECT_EQ(Boxes.Beeps(), beeps + 1);
 
     page->cModel_ZF->setEditText("R1++C2");
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{" Z Fit error : circuit definition error : empty circuit !"});
     Boxes.Clear();
@@ -191,14 +190,14 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     EXPECT_EQ(sim->cModel_ZS->currentIndex(), randles) << "the circuit follows from Z Fit";
     sim->cModel_ZSClick();
     sim->n_fi_ZS->SetValue(100);
-    sim->c_unit_fi_ZS->setCurrentIndex(1); // kHz
+    UserPickRow(sim->c_unit_fi_ZS, 1); // kHz
     sim->n_ff_ZS->SetValue(10);
-    sim->c_unit_ff_ZS->setCurrentIndex(3); // mHz
+    UserPickRow(sim->c_unit_ff_ZS, 3); // mHz
     sim->n_N_ZS->SetValue(10);
-    sim->cb_N_opt_ZS->setCurrentIndex(0);
+    UserPickRow(sim->cb_N_opt_ZS, 0);
     const std::string zsim = foundation::GetDataDir() + "Zsim.kxr";
     std::filesystem::remove(zsim);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -210,11 +209,11 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     frm->grab().save(QString::fromStdString(ShotPath("app-zsim-page.png")));
 
     Boxes.Answer({platform::IDOK});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + zsim + " ?"});
     Boxes.Clear();
     sim->n_ff_ZS->SetValue(0);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Sim error : cannot build the frequencies list !"});
     Boxes.Clear();
     // A mistyped point count: the edit keeps to the most points a list holds, and per decade the count
@@ -223,7 +222,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     sim->n_N_ZS->SetValueNoBeep(3e9);
     EXPECT_EQ(sim->n_N_ZS->Value(), analysis::kMaxFrequencyPoints);
     sim->n_N_ZS->SetValueNoBeep(20000);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{" Z Sim error : too many frequencies (140001), at most 100000 !"});
     Boxes.Clear();
@@ -242,9 +241,8 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
-    page->cModel_ZFClick();
-    page->Button1->click();
+    UserPick(page->cModel_ZF, "R1+C2/R2");
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(g->TraceCount(), 4);
     EXPECT_EQ(g->Traces()->At(2)->GetInfo().YVar, 36);
@@ -259,7 +257,7 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     graphs::TChartTrace* bode = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/bode.kxr", 32, 36);
     ASSERT_NE(bode, nullptr);
     g->Traces()->SelectTrace(bode);
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : the file has no Re(Z) and -Im(Z) !"});
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/bode_zfit.kxp"));
     Boxes.Clear();
@@ -296,13 +294,12 @@ TEST_F(ImpedanceApp, AZFitOnTheStacksImpedanceReadsTheStacksColumns) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
-    page->cModel_ZFClick();
+    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
     SetGridValue(page->GridParam_ZF, "R1", "20", 3);
     SetGridValue(page->GridParam_ZF, "C2", "2e-5", 3);
     SetGridValue(page->GridParam_ZF, "R2", "150", 3);
     SetGridValue(page->GridParam_ZF, "s2", "40", 3);
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     bool ok = false;
     EXPECT_LT(page->lChi2_ZF->text().toDouble(&ok), 1e-8) << page->lChi2_ZF->text().toStdString();
@@ -328,8 +325,7 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+Q2/R2"));
-    page->cModel_ZFClick();
+    UserPick(page->cModel_ZF, "R1+Q2/R2");
     SetGridValue(page->GridParam_ZF, "R1", "20", 3);
     SetGridValue(page->GridParam_ZF, "Q2", "1e-5", 3);
     SetGridValue(page->GridParam_ZF, "a2", "0.9", 3);
@@ -343,10 +339,10 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
         converted = win->lEqCircuit0->text();
         lu::test::Pump(100);
         win->grab().save(QString::fromStdString(ShotPath("app-pseudocapa.png")));
-        win->bClose->click();
+        UserClick(win->bClose);
     });
     ASSERT_TRUE(analysis::AnalysisWindow()->btPseudoCapa->isVisible());
-    analysis::AnalysisWindow()->btPseudoCapa->click();
+    UserClick(analysis::AnalysisWindow()->btPseudoCapa);
     EXPECT_EQ(converted, "R1+C2/R2");
 
     // The editor opens on the page's circuit; a circuit added there and OK come back to the page.
@@ -359,13 +355,14 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
         win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor.png")));
         win->SetCircuit("Q1/(R1+Q2/R2)");
         win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor-equivalents.png")));
-        win->tModel->setText("R1+Q5+L5");
-        win->bAdd->click();
-        win->lbModel->setCurrentRow(win->lbModel->count() - 1);
+        UserType(win->tModel, "R1+Q5+L5");
+        QTest::keyClick(win->tModel, Qt::Key_Delete); // the completed tail, if any, taken away
+        UserClick(win->bAdd);
+        UserClickItem(win->lbModel, win->lbModel->model()->index(win->lbModel->count() - 1, 0));
         win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor-user.png")));
-        win->bOK->click();
+        UserClick(win->bOK);
     });
-    page->bEditModel_ZF->click();
+    UserClick(page->bEditModel_ZF);
     EXPECT_EQ(opened, "R1+Q2/R2");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Program->SimulationSession().UserCircuits, std::vector<std::string>{"R1+Q5+L5"});
@@ -374,15 +371,14 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     EXPECT_EQ(page->GridParam_ZF->CellText(4, 0), "L5");
 
     // A second calculation on other axes of the data: the result trace follows them.
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
-    page->cModel_ZFClick();
-    page->Button1->click();
+    UserPick(page->cModel_ZF, "R1+C2/R2");
+    UserClick(page->Button1);
     ASSERT_EQ(g->TraceCount(), 2);
     graphs::TTraceParams info = trace->GetInfo();
     info.XVar = 36;
     info.YVar = 35;
     trace->SetInfo(info);
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(g->TraceCount(), 2);
     EXPECT_EQ(g->Traces()->At(1)->GetInfo().XVar, 36);
@@ -392,7 +388,7 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     g->ClearTraces(true);
     g->RepresentationIndex = graphs::StandardIndexes().BodeImpedance;
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
-    analysis::AnalysisWindow()->btCalculate->click();
+    UserClick(analysis::AnalysisWindow()->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_GE(g->TraceCount(), 1);
     EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, 32);
@@ -424,12 +420,11 @@ TEST_F(ImpedanceApp, TheCircuitEditorKeepsADeletedTailAndAClickOnTheSelectedItem
         QListWidgetItem* current = win->lbModel->currentItem();
         ASSERT_NE(current, nullptr);
         selected = current->text();
-        QTest::mouseClick(win->lbModel->viewport(), Qt::LeftButton, {},
-                          win->lbModel->visualItemRect(current).center());
+        UserClickItem(win->lbModel, win->lbModel->model()->index(win->lbModel->row(current), 0));
         afterClick = win->tModel->text();
-        win->bCancel->click();
+        UserClick(win->bCancel);
     });
-    page->bEditModel_ZF->click();
+    UserClick(page->bEditModel_ZF);
     EXPECT_EQ(completed, "R1+C1");
     EXPECT_EQ(afterDelete, "R1+C");
     EXPECT_EQ(selected, "R1+C1");
@@ -450,19 +445,17 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
-    page->cModel_ZFClick();
+    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
     analysis::TParameterGrid* grid = page->GridParam_ZF;
     for (const char* label : {"R1", "C2", "R2", "s2"})
         SetGridValue(grid, label, "+", 2);
-    page->cMethod_ZF->setCurrentIndex(3);
+    UserPickRow(page->cMethod_ZF, 3);
     page->neNbIterRand_ZF->SetValueNoBeep(3000);
-    page->cmboStopIterOption_ZF->setCurrentIndex(1);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("3000");
+    UserPickRow(page->cmboStopIterOption_ZF, 1);
+    UserType(page->tStopIter_ZF, "3000");
     page->RandomSeed = 20261214;
     ASSERT_TRUE(frm->btMinimize->isEnabled());
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
@@ -489,18 +482,17 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     // Nothing ticked: refused. Levenberg-Marquardt from values 30 % off comes back.
     for (int row = 1; row <= 4; ++row)
         grid->SetCellText(row, 1, "0");
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Z fit error : No parameters selected !"});
     Boxes.Clear();
     for (int row = 1; row <= 4; ++row) {
         grid->SetCellText(row, 1, "1");
         grid->SetCellText(row, 3, QString::number(expected[row - 1] * (row % 2 ? 1.3 : 0.7)));
     }
-    page->cMethod_ZF->setCurrentIndex(2);
-    page->cmboStopIterOption_ZF->setCurrentIndex(0);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("0.001");
-    frm->btMinimize->click();
+    UserPickRow(page->cMethod_ZF, 2);
+    UserPickRow(page->cmboStopIterOption_ZF, 0);
+    UserType(page->tStopIter_ZF, "0.001");
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     for (int row = 1; row <= 4; ++row) {
         EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3);
@@ -514,11 +506,10 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     // results text.
     for (int row = 1; row <= 4; ++row)
         grid->SetCellText(row, 3, QString::number(expected[row - 1] * (row % 2 ? 1.3 : 0.7)));
-    page->cMethod_ZF->setCurrentIndex(1);
-    page->cmboStopIterOption_ZF->setCurrentIndex(1);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("30");
-    frm->btMinimize->click();
+    UserPickRow(page->cMethod_ZF, 1);
+    UserPickRow(page->cmboStopIterOption_ZF, 1);
+    UserType(page->tStopIter_ZF, "30");
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(page->lNote_ZF->text().contains(
         "the Simplex stopped at its limit of 30 evaluations before it settled"))
@@ -527,18 +518,17 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "   note: " + platform::ToWin1252(page->lNote_ZF->text())),
         lines.end());
-    page->cmboStopIterOption_ZF->setCurrentIndex(0);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("0.001");
+    UserPickRow(page->cmboStopIterOption_ZF, 0);
+    UserType(page->tStopIter_ZF, "0.001");
 
     // A plot of |Z| against frequency is fitted on Re(Z) and -Im(Z): said once. Randomize over all
     // cycles asks first.
     graphs::TChartTrace* bode = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/eis.kxr", 32, 36);
     ASSERT_NE(bode, nullptr);
     g->Traces()->SelectTrace(bode);
-    page->cMethod_ZF->setCurrentIndex(2);
-    frm->btMinimize->click();
-    frm->btMinimize->click();
+    UserPickRow(page->cMethod_ZF, 2);
+    UserClick(frm->btMinimize);
+    UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{"Warning : the fit will be performed on Re(Z) and Im(Z), "
                                        "even if it does not correspond to the selected "
@@ -586,16 +576,14 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
-    page->cModel_ZFClick();
+    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
     const char* values[4] = {"20", "2e-5", "150", "40"};
     for (int row = 1; row <= 4; ++row)
         page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
-    page->cbCycle_ZF->setCurrentIndex(1);
-    page->cMethod_ZF->setCurrentIndex(2);
-    page->cmboStopIterOption_ZF->setCurrentIndex(1);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("100");
+    UserPickRow(page->cbCycle_ZF, 1);
+    UserPickRow(page->cMethod_ZF, 2);
+    UserPickRow(page->cmboStopIterOption_ZF, 1);
+    UserType(page->tStopIter_ZF, "100");
     // The points marked in cycle 2 give the frequencies fitted in every cycle.
     constexpr int kMarked = 10;
     constexpr int kFirstMarked = 8;
@@ -603,7 +591,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     bool autoX = false, autoY1 = false, autoY2 = false;
     g->Controler()->SetAutoScaleFlags(true, true, false);
     g->DataChart2D()->xAxis->setRange(0, 300); // the user's view, kept by the run
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 0);
     EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 300);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -699,7 +687,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
         win->RemoveGraph(g);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(watched.isNull());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
@@ -727,13 +715,12 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
-    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
-    page->cModel_ZFClick();
+    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
     // The simulated cell: 100 Ohm in series with 10 uF parallel to 10 kOhm.
     SetGridValue(page->GridParam_ZF, "R1", "100", 3);
     SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
     SetGridValue(page->GridParam_ZF, "R2", "10 000", 3);
-    page->Button1->click();
+    UserClick(page->Button1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(g->TraceCount(), before + 1) << "the circuit's curve over the data";
     EXPECT_TRUE(g->ContainsFile(Tmp.Root() + "data/peis_zfit.kxp"));
@@ -745,13 +732,12 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
 
     // Minimize "Randomize + Simplex" brings the curve onto the recorded points.
     const double chiBefore = page->ChiSquares.Chi2Weighted;
-    page->cMethod_ZF->setCurrentIndex(3);
+    UserPickRow(page->cMethod_ZF, 3);
     page->neNbIterRand_ZF->SetValueNoBeep(1000);
-    page->cmboStopIterOption_ZF->setCurrentIndex(1);
-    page->cmboStopIterOption_ZFClick();
-    page->tStopIter_ZF->setText("1000");
+    UserPickRow(page->cmboStopIterOption_ZF, 1);
+    UserType(page->tStopIter_ZF, "1000");
     page->RandomSeed = 5;
-    frm->btMinimize->click();
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_LT(page->ChiSquares.Chi2Weighted, chiBefore);
     // At most the 1000 evaluations asked; fewer when the simplex has settled before.

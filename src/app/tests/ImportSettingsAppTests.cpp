@@ -2,6 +2,7 @@
 // whose cell differs from the file's: the user is asked whether to import the file's cell
 // characteristics and hardware configuration; No keeps the experiment's, Yes takes the file's.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QPushButton>
 #include <filesystem>
@@ -54,7 +55,7 @@ TEST_F(AppTest, AddingAFileToAnExperimentWithAnotherCellAsksBeforeImportingItsCe
         browser.ForceSelection(4);
         Boxes.Clear();
         Boxes.Answer({c.Answer});
-        selection->click();
+        UserClick(selection);
         Pump(20);
         const auto shown = Boxes.Shown();
         ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(Boxes.Texts());

@@ -2,6 +2,7 @@
 // 127.0.0.1: connect, tick channels, add techniques, type values, run, watch the data grow, stop, run
 // again; and what the user is told when the instrument or the disk fails during a run.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/road.kxr");
-        run->click();
+        UserClick(run);
     }
     TExperiment& e = Experiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -223,7 +224,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     form.grab().save(QString::fromStdString(ShotPath("app-main-window-live-cv.png")));
 
     // Stop: within a second Run is back, Stop off, the form editable.
-    stop->click();
+    UserClick(stop);
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 30000)) << "Stop ends the run";
     EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500))
         << ::testing::PrintToString(Controls());
@@ -232,7 +233,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
     {
         TOneSaveAnswer save(Tmp.Root() + "data/road-again.kxr");
-        run->click();
+        UserClick(run);
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
@@ -259,7 +260,7 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/dense.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     EXPECT_FALSE(Experiment().IsRunning());
     const auto texts = Boxes.Texts();
@@ -303,7 +304,7 @@ TEST_F(MainRoad, ACaRecordingByTimeFasterThanItsTimeBaseIsRefusedAtRun) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/fast.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     EXPECT_FALSE(Experiment().IsRunning());
     const auto texts = Boxes.Texts();
@@ -330,7 +331,7 @@ TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/beyond.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     EXPECT_FALSE(Experiment().IsRunning());
     const auto texts = Boxes.Texts();
@@ -358,7 +359,7 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/update.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     TExperiment& e = Experiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -382,7 +383,7 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     EXPECT_DOUBLE_EQ(potential->Value(), 0.5);
     auto* update = Find<QPushButton>(&form, "btnUpdate");
     ASSERT_TRUE(update->isEnabled());
-    update->click();
+    UserClick(update);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FLOAT_EQ(sent(), 0.5f);
     // What a run forbids the form refuses itself: a new sequence.
@@ -390,12 +391,12 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     ASSERT_NE(add, nullptr);
     EXPECT_TRUE(add->isEnabled());
     Boxes.AllowUnscripted();
-    add->click();
+    UserClick(add);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{"Operation not allowed : experiment is still running !"});
     Boxes.Clear();
     EXPECT_TRUE(e.IsRunning());
-    Find<QPushButton>(&form, "sbtnStop")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
     EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 20000));
     e.CloseConnection();
 }
@@ -418,14 +419,14 @@ TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
         std::string reason;
         ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
         ASSERT_EQ(selection.TechsNode->childCount(), 3);
-        browser.Tree()->setCurrentItem(selection.TechsNode->child(2)); // the loop
+        UserClickTreeItem(browser.Tree(), selection.TechsNode->child(2)); // the loop
         Pump(20);
         auto* target = InShownForm<foundation::TNumEdit>("ne_TechNumber");
         ASSERT_NE(target, nullptr);
         target->SetValue(gotoNe);
         Boxes.Clear();
         TOneSaveAnswer save(Tmp.Root() + "data/loop.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
         if (gotoNe == 2) {
             EXPECT_EQ(Boxes.Texts(),
                       std::vector<std::string>{"Cannot run experiment: cannot link LOOP technique to MIR !"});
@@ -438,7 +439,7 @@ TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
         }
     }
     Boxes.AllowUnscripted();
-    if (Experiment().IsRunning()) Find<QPushButton>(&form, "sbtnStop")->click();
+    if (Experiment().IsRunning()) UserClick(Find<QPushButton>(&form, "sbtnStop"));
     PumpUntil([&] { return !Experiment().IsRunning(); }, 60000);
     Experiment().CloseConnection();
 }
@@ -475,7 +476,7 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/lost.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     TExperiment& e = Experiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -514,7 +515,7 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     auto* channels = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
     ASSERT_GT(channels->count(), 1);
     for (int i = 0; i < channels->count(); ++i)
-        channels->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+        UserCheckItem(channels, channels->model()->index(i, 0), i == 1);
     for (int i = 0; i < 2; ++i) { // an OCV in each
         browser.SetCurExperiment(i);
         AddTechniques({kOcv});
@@ -542,16 +543,16 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
             EXPECT_EQ(drawn.pixel(rows->columnWidth(0) / 2, lower.bottom()),
                       rows->palette().color(QPalette::Mid).rgb());
             EXPECT_FALSE(run->isEnabled()) << "nothing ticked yet";
-            Find<QLineEdit>(dialog, "edDir")->setText(QString::fromStdString(folder));
-            rows->topLevelItem(0)->setText(1, first);
-            rows->topLevelItem(1)->setText(1, second);
+            UserType(Find<QLineEdit>(dialog, "edDir"), QString::fromStdString(folder));
+            UserTypeInCell(rows, rows->model()->index(0, 1), first);
+            UserTypeInCell(rows, rows->model()->index(1, 1), second);
             for (int i = 0; i < 2; ++i)
-                rows->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                UserCheckItem(rows, rows->model()->index(i, 0));
             EXPECT_TRUE(run->isEnabled());
             answered = true;
-            run->click();
+            UserClick(run);
         });
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
         EXPECT_TRUE(answered);
     };
     runWith(QStringLiteral("same"), QStringLiteral("same"));
@@ -586,7 +587,7 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
-        Find<QPushButton>(&first, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&first, "sbtnRun"));
     }
     ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
     ASSERT_EQ(Experiment().GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
@@ -635,7 +636,7 @@ TEST_F(MainRoad, ARecordedFileFollowsTheUsersDateAndDecimalSeparators) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/dated.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
     ASSERT_EQ(Experiment().GetFilesName().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
@@ -702,7 +703,7 @@ TEST_F(MainRoad, RemoveIsDisabledWhileTheExperimentRuns) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/remove.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -710,7 +711,7 @@ TEST_F(MainRoad, RemoveIsDisabledWhileTheExperimentRuns) {
     Pump(1200); // a pass of the run state
     EXPECT_FALSE(remove->isEnabled());
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(50.0), 0);
-    Find<QPushButton>(&form, "sbtnStop")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000));
     Pump(1200);
     EXPECT_TRUE(remove->isEnabled());

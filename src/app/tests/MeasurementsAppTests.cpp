@@ -2,6 +2,7 @@
 // Analysis on a recorded CV, Circle Fit on a Nyquist plot, Wave Analysis, Photovoltaic analysis, Integral and
 // Min Max on files of known curves.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -72,7 +73,7 @@ protected:
     }
     // The number a label begins with.
     double LabelValue(const char* name) { return std::stod(Label(name)); }
-    void Calculate() { analysis::AnalysisWindow()->btCalculate->click(); }
+    void Calculate() { UserClick(analysis::AnalysisWindow()->btCalculate); }
     void Shot(graphs::TTeeGraph* g, const char* name) {
         g->DataChart2D()->replot();
         g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath(name)));
@@ -95,7 +96,8 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     ASSERT_FALSE(recorded.empty());
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return static_cast<int>(QDialog::Accepted);
     };
     manager.ShowDataFile("", recorded);
@@ -123,8 +125,8 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
 
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 6));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    frm->findChild<QRadioButton*>("rbLinearBaseline_PA")->setChecked(true);
-    frm->findChild<QComboBox*>("cmboLinearBaseline_PA")->setCurrentIndex(1);
+    UserTick(frm->findChild<QRadioButton*>("rbLinearBaseline_PA"));
+    UserPickRow(frm->findChild<QComboBox*>("cmboLinearBaseline_PA"), 1);
     const int itemsBefore = g->DataChart2D()->itemCount();
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -140,7 +142,7 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     EXPECT_EQ(f2, first) << "the baseline range starts it";
     Shot(g, "h50-peak-analysis.png");
     frm->grab().save(QString::fromStdString(ShotPath("h50-peak-analysis-page.png")));
-    frm->btCopyRes->click();
+    UserClick(frm->btCopyRes);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString().rfind("=== Peak Analysis (", 0), 0u);
 }
 
@@ -173,8 +175,8 @@ TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsI
     for (const TPeakCase& c : {TPeakCase{"rbLinearBaseline_PA", 0}, TPeakCase{"rbLinearBaseline_PA", 1},
                                TPeakCase{"rbPolyBaseline_PA", -1}}) {
         ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
-        frm->findChild<QRadioButton*>(c.Baseline)->setChecked(true);
-        if (c.LinearItem >= 0) linearKind->setCurrentIndex(c.LinearItem);
+        UserTick(frm->findChild<QRadioButton*>(c.Baseline));
+        if (c.LinearItem >= 0) UserPickRow(linearKind, c.LinearItem);
         Calculate();
         EXPECT_TRUE(Boxes.Texts().empty()) << c.Baseline << ::testing::PrintToString(Boxes.Texts());
         EXPECT_EQ(Label("lbPosition_PA"), "0.1 V") << c.Baseline;
@@ -186,8 +188,8 @@ TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsI
     }
 
     ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
-    linear->setChecked(true);
-    linearKind->setCurrentIndex(2);
+    UserTick(linear);
+    UserPickRow(linearKind, 2);
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Label("lblSlope_PA"), "0.5 mA/V");
@@ -530,7 +532,7 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
         lines += qobject_cast<QCPItemLine*>(g->DataChart2D()->item(i)) ? 1 : 0;
     EXPECT_GE(lines, 3);
     // Save appends the page's block to the results file beside the data.
-    analysis::AnalysisWindow()->btSave->click();
+    UserClick(analysis::AnalysisWindow()->btSave);
     const std::string saved = Tmp.ReadFile("data/ms.fit");
     EXPECT_NE(saved.find("=== Mott-Schottky Analysis ("), std::string::npos) << saved;
     EXPECT_NE(saved.find("   Temperature = 25.0 \xB0"

@@ -3,6 +3,7 @@
 // records every selected pad in turn into a file named after the configuration, and the settings file
 // keeps the configuration's file name.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -63,8 +64,7 @@ void SelectThePlatesElectrodes(editors::TTechniqueForm* mux) {
     auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
     const int entry = files->findText(QStringLiteral("plate"));
     ASSERT_GE(entry, 0);
-    files->setCurrentIndex(entry);
-    files->activated(entry);
+    UserPickRow(files, entry);
     bool selected = false;
     QTimer::singleShot(0, [&] {
         auto* window = dynamic_cast<editors::TVarnolithGridSelection*>(QApplication::activeModalWidget());
@@ -76,10 +76,10 @@ void SelectThePlatesElectrodes(editors::TTechniqueForm* mux) {
         };
         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, centre(0));
         QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, centre(2));
-        window->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        UserClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")));
         selected = true;
     });
-    Find<QPushButton>(mux, "btnSelect")->click();
+    UserClick(Find<QPushButton>(mux, "btnSelect"));
     ASSERT_TRUE(selected);
 }
 
@@ -106,7 +106,7 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
     ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/plate.kxr");
-        run->click();
+        UserClick(run);
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));

@@ -3,6 +3,7 @@
 // that leave room for each other on a narrow chart, and a Nyquist chart at equal scale that shows
 // every point.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "ScriptedInputQueries.h"
 
 #include <QCheckBox>
@@ -398,7 +399,7 @@ TEST_F(NewUserApp, TheBuildsFactoryStylesStartTheStyleList) {
         ASSERT_EQ(box->count(), 2);
         EXPECT_EQ(box->itemText(0), "Standard");
         EXPECT_EQ(box->itemText(1), "Plain");
-        Find<QRadioButton>(&w, "rbtnGraphStyles")->setChecked(true);
+        UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
         w.grab().save(QString::fromStdString(ShotPath("app-style-list-fresh-install.png")));
     });
 }
@@ -413,9 +414,9 @@ TEST_F(NewUserApp, WithNoStyleAtAllTheUserAddsOneFromTheGraph) {
     RunGraphProperties([&](graphs::TGraphPropertiesWin& w) {
         auto* add = Find<QToolButton>(&w, "btnAddGraphType");
         ASSERT_TRUE(add->isEnabled());
-        add->click();
+        UserClick(add);
         EXPECT_EQ(Find<QComboBox>(&w, "cmboGraphType")->currentText(), "Mine");
-        Find<QPushButton>(&w, "bOK")->click();
+        UserClick(Find<QPushButton>(&w, "bOK"));
     });
     ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
     graphs::TGraphSetup style;
@@ -439,7 +440,7 @@ bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
     if (!browser.GetCurSelection(selection, reason) || !selection.TechsNode ||
         selection.TechsNode->childCount() == 0)
         return false;
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(selection.TechsNode->childCount() - 1));
     Pump(20);
     return browser.RightFrame()->TechFrame()->Form() != nullptr;
 }
@@ -466,14 +467,14 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/pane.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     Pump(100);
     EXPECT_TRUE(usable()) << "run start: " << graph->width();
     auto* expand = Find<QPushButton>(&form, "sbtnExpand");
-    expand->click();
+    UserClick(expand);
     Pump(50);
     EXPECT_TRUE(usable()) << "<>: " << graph->width();
     EXPECT_GE(graph->width(), before) << "<> widens the graph";
@@ -483,7 +484,7 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     Pump(300);
     EXPECT_TRUE(usable()) << "run end: " << graph->width();
     form.grab().save(QString::fromStdString(ShotPath("app-graph-pane-after-run.png")));
-    expand->click();
+    UserClick(expand);
     Pump(50);
     EXPECT_TRUE(usable()) << "<> again: " << graph->width();
 }
@@ -551,7 +552,7 @@ TEST_F(NewUserApp, LoadingAFileAfterARunShowsItOrSaysWhyNot) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/load.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     experiments::TExperiment& e = *browser.GetCurExperiment();
     const std::vector<std::string> files = e.GetFilesName();
@@ -586,7 +587,8 @@ TEST_F(NewUserApp, LoadingAFileAfterARunShowsItOrSaysWhyNot) {
     std::filesystem::copy_file(files[0], copy);
     Boxes.AllowUnscripted();
     const int listed = LoadDataFileFromMenu(copy, [](graphs::TLegendWin& legend) {
-        Find<QPushButton>(&legend, "bOK")->click();
+        legend.show();
+        UserClick(Find<QPushButton>(&legend, "bOK"));
         return legend.result();
     });
     EXPECT_EQ(listed, 1);
@@ -613,8 +615,8 @@ TEST_F(NewUserApp, ADataFileCutInsideItsPointsSaysOnceHowManyPointsWereRead) {
     bytes.resize(bytes.size() - 21 * pointSize + 8);
     Tmp.WriteFile("data/cut.kxr", bytes);
     const int listed = LoadDataFileFromMenu(Tmp.Root() + "data/cut.kxr", [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-        legend.bOKClick();
+        UserChooseAxes(legend, 4, 6);
+        UserClick(legend.bOK);
         return legend.result();
     });
     EXPECT_EQ(listed, 1);

@@ -1,6 +1,7 @@
 // The options file through the assembled program: the sections each subsystem keeps, read when the
 // main window is built and written when closing is accepted, come back byte for byte.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 // Edits made in the experiment tree's panes reach the very next run: the data file's header describes the
 // cell and the hardware the user has just given, not those of the run before.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -52,7 +53,7 @@ TEST_F(AppTest, AnEditInTheCellOrDevicePaneReachesTheHeaderOfTheNextRunsFile) {
     const std::vector<TPaneEdit> edits = {
         {"surface and mass",
          [](experiments::TfMainForm& form) {
-             form.Browser()->Tree()->setCurrentItem(form.Browser()->CurSelection().ExpNode);
+             UserClickTreeItem(form.Browser()->Tree(), form.Browser()->CurSelection().ExpNode);
              PaneEditTypeNumber(Find<foundation::TNumEdit>(&form, "edtSurface"), "0.0707");
              PaneEditTypeNumber(Find<foundation::TNumEdit>(&form, "edtMass"), "0.0123456");
              QTest::mouseClick(Find<QLineEdit>(&form, "edtMaterial"), Qt::LeftButton);
@@ -63,7 +64,7 @@ TEST_F(AppTest, AnEditInTheCellOrDevicePaneReachesTheHeaderOfTheNextRunsFile) {
          }},
         {"electrolyte and surface",
          [](experiments::TfMainForm& form) {
-             form.Browser()->Tree()->setCurrentItem(form.Browser()->CurSelection().ExpNode);
+             UserClickTreeItem(form.Browser()->Tree(), form.Browser()->CurSelection().ExpNode);
              PaneEditTypeLine(Find<QLineEdit>(&form, "edtElectrolyte"), "KCl");
              PaneEditTypeNumber(Find<foundation::TNumEdit>(&form, "edtSurface"), "2");
              QTest::mouseClick(Find<QLineEdit>(&form, "edtMaterial"), Qt::LeftButton);
@@ -74,7 +75,7 @@ TEST_F(AppTest, AnEditInTheCellOrDevicePaneReachesTheHeaderOfTheNextRunsFile) {
          }},
         {"CE to ground",
          [](experiments::TfMainForm& form) {
-             form.Browser()->Tree()->setCurrentItem(form.Browser()->CurSelection().DeviceNode);
+             UserClickTreeItem(form.Browser()->Tree(), form.Browser()->CurSelection().DeviceNode);
              auto* connection = Find<QComboBox>(form.Browser()->DeviceSelPane(), "cmbElectConn");
              ASSERT_TRUE(connection->isEnabled());
              QStringList shown;
@@ -84,13 +85,12 @@ TEST_F(AppTest, AnEditInTheCellOrDevicePaneReachesTheHeaderOfTheNextRunsFile) {
                  if (connection->itemText(i).startsWith(QStringLiteral("CE"), Qt::CaseInsensitive)) ce = i;
              }
              ASSERT_GE(ce, 0) << shown.join(QStringLiteral(", ")).toStdString();
-             connection->setCurrentIndex(ce);
-             emit connection->activated(ce);
+             UserPick(connection, connection->itemText(ce));
          },
          [](const datafiles::TTechniqueSettings& s) { EXPECT_TRUE(s.IsCEToGroundConnection()); }},
         {"record Analog IN 1",
          [](experiments::TfMainForm& form) {
-             form.Browser()->Tree()->setCurrentItem(form.Browser()->CurSelection().DeviceNode);
+             UserClickTreeItem(form.Browser()->Tree(), form.Browser()->CurSelection().DeviceNode);
              auto* ain1 = Find<QCheckBox>(form.Browser()->DeviceSelPane(), "ckbAin1");
              ASSERT_TRUE(ain1->isEnabled());
              ASSERT_FALSE(ain1->isChecked());

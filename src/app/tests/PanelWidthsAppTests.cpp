@@ -2,6 +2,7 @@
 // comes back after a restart, and a panel hidden, collapsed or never shown leaves the stored width as it
 // was.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -43,7 +44,7 @@ protected:
     // The technique node chosen as a user does, and the panel laid out beside the graph.
     void ShowTechniquePanel() {
         experiments::TBrowser& browser = *Program->MainForm().Browser();
-        browser.Tree()->setCurrentItem(browser.CurSelection().TechsNode->child(0));
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
         ASSERT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->isVisible(); }, 5000));
         Pump(50);
     }
@@ -90,7 +91,7 @@ TEST_F(PanelWidthsApp, AHiddenCollapsedOrNeverShownPanelStoresNoWidthOfItsOwn) {
     ShowTechniquePanel();
     ASSERT_FALSE(HasFatalFailure());
     const int collapsedFrom = TechPanel()->width();
-    Program->MainForm().Browser()->RightFrame()->GraphFrame()->ExpandButton()->click();
+    UserClick(Program->MainForm().Browser()->RightFrame()->GraphFrame()->ExpandButton());
     ASSERT_FALSE(TechPanel()->isVisible());
     Program->MainForm().close();
     EXPECT_EQ(StoredWidth("SplitterGraphSize"), collapsedFrom) << "closed collapsed";

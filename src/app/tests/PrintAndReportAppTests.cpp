@@ -4,6 +4,7 @@
 // that printing failed; the print page refuses a printer that is gone; the report made from the
 // shipped template keeps each label left of its edit.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,8 +101,8 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
     Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") + points);
     const auto load = [&](const std::string& path) {
         return LoadDataFileFromMenu(path, [](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-            legend.bOKClick();
+            UserChooseAxes(legend, 4, 6);
+            UserClick(legend.bOK);
             return legend.result();
         });
     };
@@ -153,11 +154,11 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
                   static_cast<std::ptrdiff_t>(valueColumn.size()));
 
         printTo = Tmp.Root() + "data/log.pdf";
-        Find<QPushButton>(&w, "bPrint")->click();
+        UserClick(Find<QPushButton>(&w, "bPrint"));
         EXPECT_EQ(Tmp.ReadFile("data/log.pdf").rfind("%PDF", 0), 0u);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         printTo = Tmp.Root() + "no-such-folder/log.pdf";
-        Find<QPushButton>(&w, "bPrint")->click();
+        UserClick(Find<QPushButton>(&w, "bPrint"));
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Printing failed !"});
         Boxes.Clear();
     });
@@ -171,7 +172,7 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
     const auto showPlain = [&](graphs::TSettingWin& w) {
         const int at = w.cbFileName->findText("plain.kxt");
         ASSERT_GE(at, 0);
-        w.cbFileName->setCurrentIndex(at);
+        UserPickRow(w.cbFileName, at);
         w.cbFileNameClick();
     };
     RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
@@ -202,10 +203,10 @@ TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfT
 
     // The printer chosen in the list is no longer there: nothing goes to the PDF file instead.
     RunChartItem<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
-        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+        UserPick(w.cbxPrinters, "PDF file");
         w.cbxPrinters->addItem("Gone printer");
-        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("Gone printer"));
-        Find<QPushButton>(&w, "bbtnPrint")->click();
+        UserPick(w.cbxPrinters, "Gone printer");
+        UserClick(Find<QPushButton>(&w, "bbtnPrint"));
     });
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"No printer is selected : nothing was printed !"});
     Boxes.Clear();
@@ -278,13 +279,13 @@ TEST_F(PrintAndReportApp, PrintPageIsLaidOutAtThePrintersResolutionAndKeepsTheCh
         EXPECT_NEAR(pixels(drawn["first line of the log"]), 8 * kDpi / 72.0, 1);
 
         // Esc closes the dialog and keeps the boxes as they are.
-        w.cbPrintLOG->setChecked(false);
+        UserTick(w.cbPrintLOG, false);
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_FALSE(w.isVisible());
     });
     RunChartItem<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
         EXPECT_FALSE(w.cbPrintLOG->isChecked());
-        w.cbPrintLOG->setChecked(true);
+        UserTick(w.cbPrintLOG);
         w.close(); // the window's close button
     });
     EXPECT_TRUE(graphs::PrintChoices().Log);

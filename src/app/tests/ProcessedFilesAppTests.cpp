@@ -2,6 +2,7 @@
 // Linear Interpolation of a marked range into "<file>_intpl.kxp" and Subtract Files of two CVs, each
 // result shown in the graph.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
 #include "SimulatorControl.h"
@@ -72,9 +73,9 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
     ASSERT_NE(frm, nullptr);
     auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
     ASSERT_NE(page, nullptr);
-    page->rbNbPts_INTPL->setChecked(true);
+    UserTick(page->rbNbPts_INTPL);
     page->neNbPts_INTPL->SetValue(61);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string out = Tmp.Root() + "data/cell_intpl.kxp";
     EXPECT_EQ(PointCount(out), 61);
@@ -89,9 +90,9 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
 
     // With the interpolated trace selected the tool works on its source again and rewrites the file.
     g->Traces()->SelectTrace(g->Traces()->At(1));
-    page->rbDX_INTPL->setChecked(true);
+    UserTick(page->rbDX_INTPL);
     page->neDX_INTPL->SetValue(1);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(PointCount(out), 16);
     EXPECT_EQ(g->TraceCount(), 2) << "no second trace of the same file";
@@ -101,7 +102,7 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
                       return var == 32 ? 1000.0 / (i + 1) : var == 37 ? 10 + i : i;
                   }));
     ASSERT_NE(ShowProcessedSource("eis.kxr", df::kVarReZ_Ohm, df::kVarMinusImZ_Ohm), nullptr);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Do not find time variable into the selected file !"});
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/eis_intpl.kxp"));
     frm->close();
@@ -141,8 +142,8 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
     ASSERT_EQ(page->cmboFile1_DIFF->count(), 2);
     EXPECT_EQ(page->cmboFile1_DIFF->currentText(), "cv1.kxr");
     EXPECT_EQ(page->cmboFile2_DIFF->currentText(), "cv2.kxr");
-    page->rbFile1Sampling_DIFF->setChecked(true);
-    frm->btCalculate->click();
+    UserTick(page->rbFile1Sampling_DIFF);
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string out = Tmp.Root() + "data/cv1-cv2.kxp";
     df::TFileVarRec h;
@@ -162,8 +163,8 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
         QString::fromStdString(ShotPath("app-subtract-files-graph.png")));
 
     // The same file twice is refused once, with the tool's caption.
-    page->cmboFile2_DIFF->setCurrentIndex(0);
-    frm->btCalculate->click();
+    UserPickRow(page->cmboFile2_DIFF, 0);
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"file 1 must be different from File 2 !"});
 
     // The two CVs against time: the user is asked first, and Cancel ends silently.
@@ -172,10 +173,10 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
         info.XVar = df::kVarTime_s;
         ASSERT_TRUE(g->Traces()->At(i)->ModelTrace().SetInfo(info));
     }
-    page->cmboFile2_DIFF->setCurrentIndex(1);
+    UserPickRow(page->cmboFile2_DIFF, 1);
     Boxes.Clear();
     Boxes.Answer({platform::IDCANCEL});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{"Warning: one should select the I vs. Ewe representation to "
                                        "subtract CV files !\r\nContinue ?"});
@@ -194,7 +195,8 @@ TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
     std::filesystem::copy_file(recorded, copy);
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return static_cast<int>(QDialog::Accepted);
     };
     manager.ShowDataFile("", recorded);
@@ -211,7 +213,7 @@ TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 16));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     analysis::UpdateAnalysisSelection();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string difference = Tmp.Root() + "data/cv-cv2.kxp";
     df::TFileVarRec h;
@@ -235,9 +237,9 @@ TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
     frm->SetupToolPage(15);
     auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
     ASSERT_NE(page, nullptr);
-    page->rbNbPts_INTPL->setChecked(true);
+    UserTick(page->rbNbPts_INTPL);
     page->neNbPts_INTPL->SetValue(200);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(PointCount(Tmp.Root() + "data/cv_intpl.kxp"), 200);
     EXPECT_EQ(g->TraceCount(), 4);

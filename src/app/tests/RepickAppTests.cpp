@@ -4,6 +4,7 @@
 // are then as before. (A click on a check box always changes it: clicked twice, a box follows the rules of
 // its form, which may tick the rows it needs or write its off value.)
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -417,8 +418,7 @@ TEST_F(RepickApp, TheBetaFormsAndTheScanTypePickedAgainKeepTheirValues) {
 
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCVsim));
     auto* cv = static_cast<simulation::TCVSimPage*>(frm->Page(foundation::kToolCVsim));
-    cv->cSanType_CVS->setCurrentIndex(0);
-    cv->ScanTypeChanged(false);
+    UserPick(cv->cSanType_CVS, QStringLiteral("Linear"));
     cv->neE1_CVS->SetValue(-0.3);
     cv->neE2_CVS->SetValue(0.5);
     cv->neVb_CVS->SetValue(0.1);

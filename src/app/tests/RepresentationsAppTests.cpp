@@ -2,6 +2,7 @@
 // a user representation added and offered for the open-circuit voltage in the technique tree; a run
 // of that technique on the simulated instrument shows its channel graph in it.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <QAction>
@@ -58,10 +59,10 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
         ASSERT_NE(w, nullptr);
         w->resize(760, 440);
         w->SelectName("Ewe vs. t");
-        w->bAdd->click();
-        w->tName->setText("My OCV");
-        w->cmboY1process->setCurrentIndex(graphs::kProcessNegate);
-        w->PageControl1->setCurrentIndex(1);
+        UserClick(w->bAdd);
+        UserType(w->tName, "My OCV");
+        UserPickRow(w->cmboY1process, graphs::kProcessNegate);
+        UserClickTab(w->PageControl1, 1);
         QTimer::singleShot(0, [&] {
             auto* f = qobject_cast<graphs::TfTechSelFrm*>(QApplication::activeModalWidget());
             ASSERT_NE(f, nullptr);
@@ -74,14 +75,14 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
                               QPoint(r.left() + 8, r.center().y()));
             EXPECT_EQ(graphs::TfTechSelFrm::StateOf(leaf), graphs::kTechTicked);
             f->grab().save(QString::fromStdString(ShotPath("app-representations-techniques.png")));
-            f->btnOK->click();
+            UserClick(f->btnOK);
         });
-        w->btnTechEdit->click();
+        UserClick(w->btnTechEdit);
         EXPECT_EQ(w->TechniquesListView->count(), 1);
         w->grab().save(QString::fromStdString(ShotPath("app-representations-advanced.png")));
-        w->PageControl1->setCurrentIndex(0);
+        UserClickTab(w->PageControl1, 0);
         w->grab().save(QString::fromStdString(ShotPath("app-representations-editor.png")));
-        w->bOK->click();
+        UserClick(w->bOK);
         edited = true;
     });
     QAction* menu = form.findChild<QAction*>("mnuRepresentations");
@@ -111,7 +112,7 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
     experiments::TExperiment& e = *browser.GetCurExperiment();
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/mine.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();

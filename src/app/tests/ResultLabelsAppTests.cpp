@@ -2,6 +2,7 @@
 // selection with hidden points or two zones, and the units of every page of the analysis window on a system
 // that writes its units in ASCII.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,12 +80,12 @@ TEST_F(ResultLabelsApp, TheTotalPointsAreThePointsTheToolUsed) {
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         ASSERT_NE(frm, nullptr);
         ASSERT_TRUE(c.Select());
-        frm->btCalculate->click();
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         auto* count = frm->findChild<QLabel*>(c.Label);
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->text().toInt(), c.Used);
-        frm->btCopyRes->click();
+        UserClick(frm->btCopyRes);
         const std::string copied = QApplication::clipboard()->text().toStdString();
         EXPECT_NE(copied.find("   total points = " + std::to_string(c.Used) + "\r\n"), std::string::npos)
             << copied;
@@ -105,8 +106,7 @@ TEST_F(ResultLabelsApp, EveryPageShowsAndWritesItsUnitsInAsciiOnFarEastSystems) 
     auto* corr = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
     // Every output: the noise level is in Ohm for the Rp output, in the unit of Icorr otherwise.
     for (int output = 0; output < corr->cmbOutput_CS->count(); ++output) {
-        corr->cmbOutput_CS->setCurrentIndex(output);
-        emit corr->cmbOutput_CS->activated(output);
+        UserPick(corr->cmbOutput_CS, corr->cmbOutput_CS->itemText(output));
         EXPECT_EQ(corr->lNoiseUnit_CS->text().toStdString(), output == 1 ? "Ohm" : "uA") << output;
     }
     // The unit signs of a label: micro, degree, square metre.

@@ -1,6 +1,7 @@
 // What Run tells the user of an experiment the instrument cannot execute: one warning, captioned
 // "Error", that names the reason; nothing starts and no data file is made.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -100,7 +101,7 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
             experiments::TBrowserSelection selection;
             std::string reason;
             ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
-            browser.Tree()->setCurrentItem(selection.TechsNode->child(c.LoopPosition));
+            UserClickTreeItem(browser.Tree(), selection.TechsNode->child(c.LoopPosition));
             Pump(20);
             editors::TTechniqueForm* loop = browser.RightFrame()->TechFrame()->Form();
             ASSERT_NE(loop, nullptr);
@@ -113,7 +114,7 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
         const std::string data = Tmp.Root() + "data/refused.kxr";
         {
             lu::test::TOneSaveAnswer save(data);
-            run->click();
+            UserClick(run);
         }
         Pump(20);
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run experiment: " + c.Reason + " !"});
@@ -142,7 +143,7 @@ TEST_F(RunRefusalsApp, RecordedFilesAreReplacedOnlyWhenTheUserSaysYes) {
     const auto runOnce = [&] {
         EXPECT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
         lu::test::TOneSaveAnswer save(data);
-        run->click();
+        UserClick(run);
     };
     runOnce();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());

@@ -4,6 +4,7 @@
 // app_tests_1280x800 pass (the offscreen platform given that screen) and under scripts/tool-window-shots
 // (a virtual X display of that size), which also writes the screenshots.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -450,9 +451,9 @@ TEST_F(ScreenFitApp, ZFitGridShowsItsValuesWholeAndKeepsItsRowsWhenTheWindowShri
     auto* grid = frm->findChild<QTableWidget*>("GridParam_ZF");
     ASSERT_NE(grid, nullptr);
     ASSERT_GE(grid->rowCount(), 4);
-    grid->item(1, 3)->setText("10.04e-6");
-    grid->item(2, 3)->setText("9.9512345e3");
-    grid->item(1, 5)->setText("1.234e-3");
+    UserTypeInCell(grid, grid->model()->index(1, 3), "10.04e-6");
+    UserTypeInCell(grid, grid->model()->index(2, 3), "9.9512345e3");
+    UserTypeInCell(grid, grid->model()->index(1, 5), "1.234e-3");
     Pump(20);
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int c = 0; c < grid->columnCount(); ++c) {
@@ -513,7 +514,7 @@ TEST_F(ScreenFitApp, TheChannelArrowsOfTheCurrentValuesChangeTheChannel) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/arrows.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -524,7 +525,7 @@ TEST_F(ScreenFitApp, TheChannelArrowsOfTheCurrentValuesChangeTheChannel) {
     EXPECT_NE(channel->currentText(), running);
     EXPECT_EQ(values->ShownChannel(), channel->currentText().toInt());
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(50.0), 0);
-    Find<QPushButton>(&form, "sbtnStop")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000));
     form.grab().save(QString::fromStdString(ShotPath("app-current-values-channels.png")));
     Boxes.Clear();
@@ -754,7 +755,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         dialog.show();
         settle(&dialog, [&] { return form.screen()->availableGeometry().contains(ShownFrame(&dialog)); });
         zoneBox = ShownFrame(&dialog);
-        dialog.findChild<QPushButton*>("btCancel")->click();
+        UserClick(dialog.findChild<QPushButton*>("btCancel"));
         return false;
     });
     // The mouse left on the graph (the user pressed Calculate from the keyboard).

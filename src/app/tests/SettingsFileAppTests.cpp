@@ -1,6 +1,7 @@
 // A run of several techniques leaves its experiment settings file beside its data files, and File >
 // "Load Settings..." on that file builds the same technique sequence again, the loop with its values.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -51,7 +52,7 @@ TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/seq.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";

@@ -2,6 +2,7 @@
 // Transform adds the DFT graph to the graph window; Filter "Low pass" shows its progress, stops on Stop and
 // writes its "_filter" file; a file without time is refused.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -92,7 +93,7 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     for (const std::string& text : Boxes.Texts())
         EXPECT_EQ(text.find("error"), std::string::npos) << text;
     ASSERT_EQ(window->GraphCount(), 2) << ::testing::PrintToString(Boxes.Texts());
@@ -109,7 +110,7 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     frm->grab().save(QString::fromStdString(ShotPath("h55-fourier-page.png")));
     // Again: the DFT graph is reused, not a third one added.
     window->GetGraph(1)->Traces()->SelectTrace(trace);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_EQ(window->GraphCount(), 2);
     Boxes.Clear();
 
@@ -118,13 +119,12 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     auto* page = dynamic_cast<analysis::TFilterToolPage*>(frm->Page(foundation::kToolFilter));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(frm->btStop->isVisible());
-    page->cmboMethod_FIL->setCurrentIndex(2);
-    page->cmboMethod_FILClick();
-    page->cUnit_Fc_FIL->setCurrentIndex(2); // Hz
-    page->neFc_FIL->setValue(10 / duration);
+    UserPickRow(page->cmboMethod_FIL, 2);
+    UserPickRow(page->cUnit_Fc_FIL, 2); // Hz
+    UserType(page->neFc_FIL, QString::number(10 / duration, 'f', 3));
     window->GetGraph(1)->Traces()->SelectTrace(trace);
-    QTimer::singleShot(0, frm, [frm] { frm->btStop->click(); });
-    frm->btCalculate->click();
+    QTimer::singleShot(0, frm, [frm] { UserClick(frm->btStop); });
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Process stopped by the user !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Filter error");
@@ -137,7 +137,7 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     std::vector<int> overall;
     QObject::connect(page->pgGlobal_FIL, &QProgressBar::valueChanged, frm,
                      [&](int v) { overall.push_back(v); });
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(std::filesystem::exists(filtered));
     ASSERT_FALSE(overall.empty());
@@ -164,7 +164,7 @@ TEST_F(SpectraApp, FilterRefusesAFileWithoutTime) {
     graphs::TChartTrace* trace = ShowAgainst(Tmp.Root() + "data/notime.kxr", 6, 11);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFilter));
-    analysis::AnalysisWindow()->btCalculate->click();
+    UserClick(analysis::AnalysisWindow()->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Input file must have time variable to be filtered !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Filter error");
@@ -183,7 +183,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     ASSERT_NE(zra, nullptr) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Do not find mode variable into input file !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
@@ -204,10 +204,10 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     for (const QLabel* label : cycles->parentWidget()->findChildren<QLabel*>())
         cyclesCaption = cyclesCaption || label->text() == "cycle(s)";
     EXPECT_TRUE(cyclesCaption);
-    method->setCurrentIndex(1); // "PSD with DFT"
-    cycles->setCurrentIndex(1); // all cycles
+    UserPickRow(method, 1); // "PSD with DFT"
+    UserPickRow(cycles, 1); // all cycles
     Boxes.Answer({platform::IDYES});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u)
         << "asked once over the cycles" << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
@@ -261,16 +261,16 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         QString::fromStdString(ShotPath("h55-noise-psd.png")));
 
     // The current cycle: 10 measured points among the marked ones are refused, 11 analysed.
-    cycles->setCurrentIndex(0);
-    method->setCurrentIndex(0);
+    UserPickRow(cycles, 0);
+    UserPickRow(method, 0);
     window->GetGraph(1)->Traces()->SelectTrace(trace);
     ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 43));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "The number of selected points must be greater then 10 !");
     Boxes.Clear();
     ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 44));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
     EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
@@ -312,10 +312,10 @@ TEST_F(SpectraApp, NoiseAnalysisOfARecordDaysIntoARunSeesItsRegularTimes) {
         ASSERT_NE(ShowAgainst(file, 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
         ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA")->setCurrentIndex(1); // "Linear Fit"
-        Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(0);            // current cycle
-        Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(1);            // "PSD with DFT"
-        frm->btCalculate->click();
+        UserPickRow(Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA"), 1); // "Linear Fit"
+        UserPickRow(Find<QComboBox>(frm, "cbCycleSel_ENA"), 0);            // current cycle
+        UserPickRow(Find<QComboBox>(frm, "cmboMethod_ENA"), 1);            // "PSD with DFT"
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(Boxes.Shown().empty()) << t0 << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
         sigmas.push_back(Find<QLabel>(frm, "lbStdDevEwe_ENA")->text().toStdString() + " " +
@@ -361,8 +361,8 @@ TEST_F(SpectraApp, FourierOfARecordDaysIntoARunSeesItsRegularTimes) {
         ASSERT_NE(ShowAgainst(stem + ".kxp", 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
         ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        Find<QComboBox>(frm, "cmboApoWin_FOUR")->setCurrentIndex(2); // "Hann"
-        frm->btCalculate->click();
+        UserPickRow(Find<QComboBox>(frm, "cmboApoWin_FOUR"), 2); // "Hann"
+        UserClick(frm->btCalculate);
         EXPECT_TRUE(Boxes.Shown().empty()) << t0 << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
         sampling.push_back(Find<QLabel>(frm, "lSampling_FOUR")->text().toStdString());
@@ -401,9 +401,9 @@ TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {
     ASSERT_NE(ShowAgainst(file, 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(0); // "Standard Deviation"
-    Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(1); // all cycles
-    frm->btCalculate->click();
+    UserPickRow(Find<QComboBox>(frm, "cmboMethod_ENA"), 0); // "Standard Deviation"
+    UserPickRow(Find<QComboBox>(frm, "cbCycleSel_ENA"), 1); // all cycles
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text,
               "The results could not be written to " + Tmp.Root() + "data/unsaved.fit !");
@@ -438,15 +438,15 @@ TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
     auto* va = Find<QDoubleSpinBox>(frm, "neE0_HAR");
     // Cancel to the representation question ends quietly.
     Boxes.Answer({platform::IDCANCEL});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Change to I vs. t representation ?");
     EXPECT_EQ(Find<QLabel>(frm, "lIcorr_HAR")->text(), "xxxx");
     Boxes.Clear();
 
-    autoDetect->setChecked(true);
+    UserTick(autoDetect);
     Boxes.Answer({platform::IDOK});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     Boxes.Clear();
     EXPECT_EQ(trace->GetInfo().YVar, 8) << "I vs. t";
@@ -462,10 +462,10 @@ TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
     frm->grab().save(QString::fromStdString(ShotPath("h55-casp-page.png")));
 
     // A frequency of 0 entered by hand.
-    autoDetect->setChecked(false);
-    fs->setValue(0);
+    UserTick(autoDetect, false);
+    UserType(fs, "0");
     window->GetGraph(1)->Traces()->SelectTrace(trace);
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Freq Max must be superior to Freq Min !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Harmonic analysis error");
@@ -487,7 +487,7 @@ TEST_F(SpectraApp, FourierNbPointsIsACountOfAtLeastTen) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<analysis::TFourierToolPage*>(frm->Page(foundation::kToolFourier));
     ASSERT_NE(page, nullptr);
-    if (page->cbFreqAuto_FOUR->isChecked()) page->cbFreqAuto_FOUR->click();
+    UserTick(page->cbFreqAuto_FOUR, false);
     auto type = [](QAbstractSpinBox* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
@@ -496,7 +496,7 @@ TEST_F(SpectraApp, FourierNbPointsIsACountOfAtLeastTen) {
     type(page->neFreqMin_FOUR, "0.01");
     type(page->neFreqMax_FOUR, "0.4");
     type(page->neNbFreq_FOUR, "3");
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     foundation::TFileVarRec header;
     foundation::TDataFileRec rec;
@@ -522,12 +522,12 @@ TEST_F(SpectraApp, NoiseTrendsTakeTheLookOfTheTraceTheyFit) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA")->setCurrentIndex(1); // "Linear Fit"
-    Find<QComboBox>(frm, "cmboITimeDeriveCorr_ENA")->setCurrentIndex(1);
-    Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(0);
-    Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(0);
+    UserPickRow(Find<QComboBox>(frm, "cmboEweTimeDeriveCorr_ENA"), 1); // "Linear Fit"
+    UserPickRow(Find<QComboBox>(frm, "cmboITimeDeriveCorr_ENA"), 1);
+    UserPickRow(Find<QComboBox>(frm, "cbCycleSel_ENA"), 0);
+    UserPickRow(Find<QComboBox>(frm, "cmboMethod_ENA"), 0);
     ASSERT_TRUE(current->ModelTrace().SelectDataRange(30, 44));
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* main = window->GetGraph(1);
     const std::string fit = Tmp.Root() + "data/trends_ena_fit.kxp";

@@ -2,6 +2,7 @@
 // side draws the slave file only up to the time the on-line processing has completed (its cycle
 // numbers come from the master's), and the master file whole; the limit goes with the run.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <QComboBox>
@@ -28,7 +29,7 @@ TEST_F(StackRunApp, TheSlaveFileIsDrawnUpToTheProcessedTimeWhileTheRunGoes) {
     ASSERT_FALSE(HasFatalFailure());
     experiments::TBrowser& browser = *form.Browser();
     auto* master = Find<QComboBox>(&form, "cmbMaster");
-    master->setCurrentIndex(master->findText(QStringLiteral("1")));
+    UserPick(master, QStringLiteral("1"));
     browser.ForceSelection(4);
     ASSERT_TRUE(browser.RemoveTechniques());
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::STACKPDYN));
@@ -38,7 +39,7 @@ TEST_F(StackRunApp, TheSlaveFileIsDrawnUpToTheProcessedTimeWhileTheRunGoes) {
     graphs::MaxTimeDisplayed().SetFiles({"left over from another run.kxr"});
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/stack.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const auto& channels = e.SaveFiles().Channels();

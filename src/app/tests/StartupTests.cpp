@@ -1,6 +1,7 @@
 // The program assembled as main assembles it: every required seam bound, the windows and receivers
 // there, the device error manager ticking.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include "app/AppServices.h"
 #include "datafiles/Services.h"
@@ -117,12 +118,12 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     emit config->aboutToShow();
     EXPECT_TRUE(calibration->isEnabled());
 
-    Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(true);
-    Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(true);
+    UserTick(Find<QCheckBox>(debug, "ckbReloadFirmware"));
+    UserTick(Find<QCheckBox>(debug, "ckbDisplaySelectedParameters"));
     EXPECT_TRUE(foundation::DebugSwitches().ReloadFirmware.load());
     EXPECT_TRUE(foundation::DebugSwitches().DisplaySelectedParameters.load());
-    Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
-    Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
+    UserTick(Find<QCheckBox>(debug, "ckbReloadFirmware"), false);
+    UserTick(Find<QCheckBox>(debug, "ckbDisplaySelectedParameters"), false);
     EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
 }
 

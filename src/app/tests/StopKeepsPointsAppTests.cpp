@@ -2,6 +2,7 @@
 // clock of the simulated instrument, a 10 s OCV recording every 10 ms stopped after 3 s holds the 301
 // points from 0 to 3 s, none missing and none twice.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QPushButton>
 #include <cmath>
@@ -39,14 +40,14 @@ TEST_F(AppTest, StopKeepsEveryPointMeasuredBeforeIt) {
     ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/stopped.kxr");
-        run->click();
+        UserClick(run);
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     for (int k = 0; k < 6; ++k) {
         ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
         Pump(300);
     }
-    Find<QPushButton>(&form, "sbtnStop")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000));
     Pump(1500); // the polling thread's last passes
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());

@@ -2,6 +2,7 @@
 // every technique in the techniques folder, named after its kernel parameter file, and the page shows the
 // text of the technique chosen in the experiment (no picture ships, so none is shown).
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -80,7 +81,7 @@ TEST_F(TechniqueDescriptionApp, DescriptionPageShowsTheTextOfTheChosenTechnique)
     auto* pages = qobject_cast<QTabWidget*>(tabs);
     ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Description"));
-    pages->setCurrentIndex(1);
+    UserClickTab(pages, 1);
     Pump(20);
     EXPECT_TRUE(memo->isVisible());
     EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Cyclic Voltammetry (CV)\n")))

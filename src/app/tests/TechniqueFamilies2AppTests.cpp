@@ -2,6 +2,7 @@
 // main window: added from the technique tree on the simulated instrument at 127.0.0.1, run, ended where
 // their limits hold, recorded in their files.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <QComboBox>
@@ -74,7 +75,7 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/families.kxr");
-        run->click();
+        UserClick(run);
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();
@@ -130,7 +131,7 @@ TEST_F(AppTest, APotentialStepOnTheBlankCellFollowsItsRcResponseInTheFile) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/step.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();
@@ -162,7 +163,7 @@ TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
     auto* master = Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster");
     ASSERT_NE(master, nullptr);
     ASSERT_TRUE(master->isEnabled());
-    master->setCurrentIndex(master->findText(QStringLiteral("1")));
+    UserPick(master, QStringLiteral("1"));
     browser.ForceSelection(4);
     ASSERT_TRUE(browser.RemoveTechniques());
     AddFromTree(browser, 161);
@@ -175,7 +176,7 @@ TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/bipot.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();
@@ -283,7 +284,7 @@ TEST_F(AppTest, APulseVoltammetryWithoutRoomForItsPulseIsRefusedAtRun) {
         Boxes.AllowUnscripted();
         {
             TOneSaveAnswer save(Tmp.Root() + "data/pulse.kxr");
-            Find<QPushButton>(&form, "sbtnRun")->click();
+            UserClick(Find<QPushButton>(&form, "sbtnRun"));
         }
         EXPECT_FALSE(e.IsRunning()) << c.TechID;
         const std::vector<std::string> texts = Boxes.Texts();

@@ -3,6 +3,7 @@
 // standard time base (and back above it), and each variant loads and runs on the simulated
 // instrument at 127.0.0.1.
 #include "AppFixture.h"
+#include "UserActions.h"
 #include "MainWindowDriver.h"
 
 #include <QAbstractButton>
@@ -67,7 +68,7 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
     ASSERT_NE(selection.TechsNode, nullptr);
     ASSERT_EQ(selection.TechsNode->childCount(), 1);
-    browser->Tree()->setCurrentItem(selection.TechsNode->child(0));
+    UserClickTreeItem(browser->Tree(), selection.TechsNode->child(0));
     Pump(20);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
@@ -85,9 +86,9 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     edit("ne_E1")->SetValue(0.1);
     edit("ne_E2")->SetValue(-0.1);
     edit("ne_NumberOfCycles")->SetValue(0);
-    Find<QAbstractButton>(shown, "rbtnRecordEveryDE")->click();
+    UserClick(Find<QAbstractButton>(shown, "rbtnRecordEveryDE"));
     auto* units = Find<QComboBox>(shown, "cmboddEdtUnit");
-    units->setCurrentIndex(units->findText("mV/s"));
+    UserPick(units, "mV/s");
     edit("ne_ScanRate")->SetValue(100);
 
     struct TCase {
@@ -104,14 +105,14 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         shown = shownForm();
         ASSERT_NE(shown, nullptr);
         auto* range = Find<QComboBox>(shown, "cmbo_IRange");
-        range->setCurrentIndex(range->findText("10 mA", Qt::MatchContains));
+        UserPickRow(range, range->findText("10 mA", Qt::MatchContains));
         ASSERT_GE(range->currentIndex(), 0);
         if (c.Code == 133) shown->grab().save(QString::fromStdString(ShotPath("app-cv-linear-fast.png")));
         auto* run = Find<QPushButton>(&form, "sbtnRun");
         ASSERT_TRUE(PumpUntil([&] { return run->isEnabled(); }, 5000));
         {
             TOneSaveAnswer save(Tmp.Root() + "data/" + c.File);
-            run->click();
+            UserClick(run);
         }
         // A short scan on a fast clock may already be over when the click returns.
         ASSERT_TRUE(e.IsRunning() || std::filesystem::exists(Tmp.Root() + "data/" + c.File))
@@ -162,8 +163,8 @@ TEST_F(AppTest, CvLinearIsChosenOnTheChannelsWithTheLinearScanBoard) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Channel);
         browser->ForceSelection(2);
-        channels->item(c.Channel - 1)->setCheckState(Qt::Checked);
-        channels->item(2 - c.Channel)->setCheckState(Qt::Unchecked);
+        UserCheckItem(channels, channels->model()->index(c.Channel - 1, 0));
+        UserCheckItem(channels, channels->model()->index(2 - c.Channel, 0), false);
         ASSERT_EQ(browser->GetCurExperiment()->DeviceComm().Selection().Channels(),
                   std::vector<int32_t>{c.Channel});
         browser->ForceSelection(4);
@@ -217,7 +218,7 @@ TEST_F(AppTest, TheSelectionButtonAddsTheTechniqueOfARawFileInAnAccentedFolder) 
         QTimer::singleShot(2000, [] {
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
-        Find<QPushButton>(browser->TechSelPane(), "btnFileSelection")->click();
+        UserClick(Find<QPushButton>(browser->TechSelPane(), "btnFileSelection"));
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(e.Techniques().Count(), 1);

@@ -2,6 +2,7 @@
 // window: added on the simulated instrument at 127.0.0.1, each technique's form is docked in the
 // technique frame without an error box.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,7 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
         ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
         ASSERT_NE(selection.TechsNode, nullptr);
         ASSERT_GT(selection.TechsNode->childCount(), 0);
-        browser->Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+        UserClickTreeItem(browser->Tree(), selection.TechsNode->child(selection.TechsNode->childCount() - 1));
         Pump(20);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
@@ -203,13 +204,13 @@ TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
     QTest::mouseClick(box3, Qt::LeftButton, {}, QPoint(2, box3->height() / 2));
     EXPECT_TRUE(box2->isChecked());
     EXPECT_FALSE(box3->isChecked());
-    Find<QComboBox>(limits, "cmbTest1Var")->setCurrentText("Q");
+    UserPick(Find<QComboBox>(limits, "cmbTest1Var"), "Q");
     EXPECT_EQ(Find<QLabel>(limits, "lbTest1Unit")->text(), "C");
-    Find<QComboBox>(limits, "cmbTest1Logic")->setCurrentText("AND");
+    UserPick(Find<QComboBox>(limits, "cmbTest1Logic"), "AND");
     Find<foundation::TNumEdit>(limits, "neTest1Value")->SetValue(0.5);
-    Find<QComboBox>(limits, "cmbTest2Sign")->setCurrentText(">");
+    UserPick(Find<QComboBox>(limits, "cmbTest2Sign"), ">");
     Find<foundation::TNumEdit>(limits, "neTest2Value")->SetValue(0.001);
-    Find<QComboBox>(limits, "cmbExit")->setCurrentText("Stop Experiment");
+    UserPick(Find<QComboBox>(limits, "cmbExit"), "Stop Experiment");
 
     show(1);
     experiments::TExperiment& e = *browser->GetCurExperiment();

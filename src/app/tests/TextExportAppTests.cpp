@@ -1,6 +1,7 @@
 // A CV recorded on the simulated instrument, written out as text as a user does: Save Data File As
 // with a text data file name, and the text export window opened from the chart's menu.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +83,8 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
 
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        legend.bOKClick();
+        legend.show();
+        UserClick(legend.bOK);
         return static_cast<int>(QDialog::Accepted);
     };
     manager.ShowDataFile("", recorded);
@@ -137,8 +139,8 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
         EXPECT_EQ(win->windowTitle(), "Text File Exportation");
         ASSERT_EQ(win->ListBox1->count(), 1);
         EXPECT_EQ(win->ListBox1->item(0)->text().toStdString(), recorded);
-        win->bExport->click();
-        win->bClose->click();
+        UserClick(win->bExport);
+        UserClick(win->bClose);
     });
     exportAsText->trigger();
     EXPECT_TRUE(shown);
@@ -228,8 +230,7 @@ TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
         auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
         if (!win) return;
         shown = true;
-        win->cbEISFormat->setCurrentIndex(
-            win->cbEISFormat->findText("Stelvane Conductivity Ascii File (*.sva)"));
+        UserPick(win->cbEISFormat, "Stelvane Conductivity Ascii File (*.sva)");
         foundation::TNumEdit* kcell = win->ne_cond_k;
         EXPECT_TRUE(kcell->isEnabled());
         QTest::mouseClick(kcell, Qt::LeftButton, {}, QPoint(4, kcell->height() / 2));
@@ -239,8 +240,8 @@ TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
             QTest::keyClick(kcell->Editor(), Qt::Key_Return);
         }
         typed = kcell->Value();
-        win->bExport->click();
-        win->bClose->click();
+        UserClick(win->bExport);
+        UserClick(win->bClose);
     });
     window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
     ASSERT_TRUE(shown);
@@ -297,9 +298,9 @@ TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
             auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
             if (!win) return;
             shown = true;
-            win->rUsersUnits->setChecked(true);
-            win->bExport->click();
-            win->bClose->click();
+            UserTick(win->rUsersUnits);
+            UserClick(win->bExport);
+            UserClick(win->bClose);
         });
         window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
     };
@@ -362,25 +363,25 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
         auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
         if (!win) return;
         shown = true;
-        win->bAdd->click();
+        UserClick(win->bAdd);
         ASSERT_EQ(win->ListBox1->count(), 2);
         ASSERT_EQ(win->ListBox1->currentRow(), 1);
         // The loop edit greys while "all" is chosen and turns back to the window colour with "loop".
         const QPalette style = QApplication::palette(win->tHLightSel);
         EXPECT_EQ(win->tHLightSel->palette().color(QPalette::Base), style.color(QPalette::Button));
-        win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+        UserPick(win->cbHLightSel, "loop");
         EXPECT_TRUE(win->tHLightSel->isEnabled());
         EXPECT_EQ(win->tHLightSel->palette().color(QPalette::Base), style.color(QPalette::Base));
-        win->tHLightSel->setText("3");
+        UserType(win->tHLightSel, "3");
         QTest::keyClick(win->ListBox1, Qt::Key_Up);
         EXPECT_EQ(win->cbHLightSel->currentText().toStdString(), "all");
         EXPECT_EQ(win->tHLightSel->text().toStdString(), "");
-        win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
-        win->tHLightSel->setText("0-1");
+        UserPick(win->cbHLightSel, "loop");
+        UserType(win->tHLightSel, "0-1");
         QTest::keyClick(win->ListBox1, Qt::Key_Down);
         EXPECT_EQ(win->tHLightSel->text().toStdString(), "3");
-        win->bExport->click();
-        win->bClose->click();
+        UserClick(win->bExport);
+        UserClick(win->bClose);
     });
     window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
     ASSERT_TRUE(shown);
@@ -415,7 +416,7 @@ TEST_F(TextExportApp, TheSelectionEditLetsTheKeyboardLeaveAndEscapeCloses) {
             [&] {
                 QApplication::setActiveWindow(win);
                 ASSERT_TRUE(QTest::qWaitForWindowActive(win));
-                win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+                UserPick(win->cbHLightSel, "loop");
                 ASSERT_TRUE(win->tHLightSel->isEnabled());
                 win->tHLightSel->setFocus();
                 ASSERT_TRUE(win->tHLightSel->hasFocus());
@@ -506,10 +507,10 @@ TEST_F(TextExportApp, AbsoluteTimesKeepTheStartsFractionOfASecond) {
         auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
         if (!win) return;
         shown = true;
-        win->findChild<QRadioButton*>("rdio_absolute_time")->click();
-        win->findChild<QComboBox*>("cbNbDigits")->setCurrentText("2");
-        win->bExport->click();
-        win->bClose->click();
+        UserClick(win->findChild<QRadioButton*>("rdio_absolute_time"));
+        UserPick(win->findChild<QComboBox*>("cbNbDigits"), "2");
+        UserClick(win->bExport);
+        UserClick(win->bClose);
     });
     g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
     foundation::SharedOptions().TextExportAbsoluteTime = false;

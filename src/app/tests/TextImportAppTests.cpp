@@ -2,6 +2,7 @@
 // the import window, which loads the file, previews it, guesses its format, imports it with progress,
 // lists the output and shows it in a graph window; its custom units follow the units window.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +66,7 @@ std::string WidgetText(QWidget* root, const char* name) {
 
 void Click(QWidget* root, const char* name) {
     if (auto* button = root->findChild<QPushButton*>(QString::fromLatin1(name)))
-        button->click();
+        UserClick(button);
     else
         ADD_FAILURE() << name;
 }
@@ -87,8 +88,8 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     const auto showLegend = manager.ShowLegendModal;
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true)); // Ewe against time
-        legend.bOKClick();
+        UserChooseAxes(legend, 4, 6); // Ewe against time
+        UserClick(legend.bOK);
         return legend.result();
     };
     TTextImportChooser chooser;
@@ -107,12 +108,12 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
         QTimer::singleShot(0, [] {
             auto* units = dynamic_cast<textio::TCustomUnitsWin*>(QApplication::activeModalWidget());
             if (!units) return ADD_FAILURE() << "no custom units window";
-            units->findChild<QListWidget*>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-            units->ListBox1Click();
-            units->bAddClick();
-            units->findChild<QLineEdit*>(QStringLiteral("tName"))->setText(QStringLiteral("Speed"));
-            units->findChild<QLineEdit*>(QStringLiteral("tUnit"))->setText(QStringLiteral("rpm"));
-            units->bOKClick();
+            auto* list = units->findChild<QListWidget*>(QStringLiteral("ListBox1"));
+            UserClickItem(list, list->model()->index(0, 0));
+            UserClick(units->findChild<QPushButton*>(QStringLiteral("bAdd")));
+            UserType(units->findChild<QLineEdit*>(QStringLiteral("tName")), QStringLiteral("Speed"));
+            UserType(units->findChild<QLineEdit*>(QStringLiteral("tUnit")), QStringLiteral("rpm"));
+            UserClick(units->findChild<QPushButton*>(QStringLiteral("bOK")));
         });
         Click(win, "bCustomiUnits");
         columns = WidgetText(win, "lColumns");
@@ -230,7 +231,7 @@ TEST_F(AppTest, TheColumnEditsLetTheKeyboardLeaveAndEscapeCloses) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(win));
             auto* detect = win->findChild<QCheckBox*>(QStringLiteral("cbAutoDetect"));
             ASSERT_NE(detect, nullptr);
-            if (detect->isChecked()) detect->click(); // the column edits take input by hand only
+            UserTick(detect, false); // the column edits take input by hand only
             for (const char* name : {"tColNb", "tCurCol"}) {
                 auto* edit = win->findChild<QLineEdit*>(QString::fromLatin1(name));
                 ASSERT_NE(edit, nullptr) << name;
@@ -294,16 +295,16 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
             closeEnabledDuring = win->findChild<QPushButton*>(QStringLiteral("bClose"))->isEnabled();
             win->reject();
             closedDuring = !win->isVisible();
-            import->click();
+            UserClick(import);
         });
-        import->click();
+        UserClick(import);
         after = import->text().toStdString();
         closeEnabledAfter = win->findChild<QPushButton*>(QStringLiteral("bClose"))->isEnabled();
         auto* list = win->findChild<QListWidget*>(QStringLiteral("lbImport"));
         if (list && list->count() > 0) stopped = list->item(list->count() - 1)->text().toStdString();
         chooser.Answer.Files = {dashes};
         Click(win, "bLoad");
-        import->click();
+        UserClick(import);
         if (list && list->count() > 0) refused = list->item(0)->text().toStdString();
         Click(win, "bClose");
     });

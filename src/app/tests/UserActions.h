@@ -8,18 +8,29 @@ class QAbstractButton;
 class QAbstractItemView;
 class QComboBox;
 class QModelIndex;
+class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTabBar;
+class QTabWidget;
 class QWidget;
 
 namespace lu::app::test {
 
 // The tab of every tab page that holds the control clicked, outermost first, so that the control shows.
 void UserShowTabs(QWidget* control);
+// The tab of the page at `index` clicked in the tab bar (the tabs holding the tab widget clicked first).
+void UserClickTab(QTabWidget* tabs, int index);
+// The tab at `index` of a tab bar standing alone clicked.
+void UserClickTab(QTabBar* bar, int index);
 // A click on the button where it takes clicks (a check box's or radio button's box and label).
 void UserClick(QAbstractButton* button);
 // A check box or radio button brought to `ticked` by a click, when it is not so already.
 void UserTick(QAbstractButton* box, bool ticked = true);
 // The list opened with a click and the entry showing `text` clicked in it.
 void UserPick(QComboBox* box, const QString& text);
+// The list opened with a click and the entry of the row clicked (an entry whose text shows twice).
+void UserPickRow(QComboBox* box, int row);
 // Everything in the field selected and `text` typed over it; `enter` presses Return afterwards.
 void UserType(QWidget* field, const QString& text, bool enter = false);
 // The field left with Tab, as a user moves on to the next one (an edit is taken on leaving).
@@ -28,5 +39,15 @@ void UserLeave(QWidget* field);
 void UserClickItem(QAbstractItemView* view, const QModelIndex& index, bool doubleClick = false);
 // A click on the first item of the view whose text in `column` is `text`.
 void UserClickText(QAbstractItemView* view, const QString& text, int column = 0, bool doubleClick = false);
+// A click on the view's cell, then `text` typed: the first key opens the cell's editor when the view edits
+// on a key (a double click opens it otherwise; a cell that takes keys only gets them), the rest go to the
+// editor, and Return ends the edit.
+void UserTypeInCell(QAbstractItemView* view, const QModelIndex& index, const QString& text);
+// The scroll bar brought to `value` with clicks on its arrows, a step a click.
+void UserScrollTo(QScrollBar* bar, int value);
+// A click on the item of the tree (its branch opened and scrolled to first, as a user does).
+void UserClickTreeItem(QTreeWidget* tree, QTreeWidgetItem* item);
+// The check box of the view's item brought to `checked` by a click on it, when it is not so already.
+void UserCheckItem(QAbstractItemView* view, const QModelIndex& index, bool checked = true);
 
 } // namespace lu::app::test
