@@ -7,6 +7,7 @@
 
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
@@ -23,9 +24,6 @@ constexpr int kModelWd41 = 8, kModelWd42 = 9;
 // Two frequencies closer than this share of their sum make one point.
 constexpr double kSameFrequencyShare = 0.0005;
 constexpr int kMicroHertz = 4;
-// The stored variable read back for a processed one without a stored column of its own.
-constexpr int kFallbackOfRp = datafiles::kVarReZ_Ohm;
-constexpr int kFallbackOfSinAmpl = datafiles::kVarAbsEwe_V;
 
 bool AxisProcessed(bool converted, const graphs::TAxisStyle& style) {
     return converted || style.ProcessID != 0;
@@ -142,14 +140,9 @@ bool GetSelectionCycle(graphs::TTrace& trace, const graphs::TTraceValueDynArray&
 }
 
 int OriginalVariable(int id) {
-    switch (id) {
-    case datafiles::kVarRp_Ohm:
-        return kFallbackOfRp;
-    case datafiles::kVarSinAmpl_V:
-        return kFallbackOfSinAmpl;
-    default:
-        return id;
-    }
+    int stored = id;
+    datafiles::SubstituteVarId(id, stored); // a processed variable without a stored column of its own
+    return stored;
 }
 
 void ReloadOriginalData(graphs::TTrace& trace, graphs::TTraceValueDynArray& points) {

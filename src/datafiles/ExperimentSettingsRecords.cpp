@@ -109,7 +109,7 @@ TExperimentSettings::~TExperimentSettings() = default;
 void TExperimentSettings::ResetSettings() {
     InitCellCharacteristics(CellChar);
     ResetEweCtrlSettings(AdvParams, 0);
-    IRComp.Clear();
+    foundation::ClearNineByteRecord(IRComp);
     RecordOptions.Clear();
     Instrument.Clear();
     ClearExtDevConfig(ExtDevice);

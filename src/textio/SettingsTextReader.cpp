@@ -1194,7 +1194,7 @@ bool ReadSettingsFile(const std::string& fileName, TSettingsText& settings) {
 bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, datafiles::TLogChange& change,
                         bool firstLineOnly) {
     TReader r{source};
-    change.IRComp.Clear();
+    foundation::ClearNineByteRecord(change.IRComp);
     TTypedValue date;
     for (;;) {
         const int m = r.Value(kModifyLabel, "", ptype::DoubleHMS, date);

@@ -652,6 +652,7 @@ bool TfMainForm::FormCloseQuery() {
         if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();
         if (GraphWindowServices()) GraphWindowServices()->CloseGraphWindow();
         if (InternetManager()) InternetManager()->CloseNewsletter();
+        if (CurValues) CurValues->UnDock(); // its content goes back before the host panel goes
     });
     Closing = false;
     return canClose;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafiles/FileAccess.h"
+#include "datafiles/ProcessedFiles.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
@@ -202,12 +203,7 @@ void TTrace::SetFile(const datafiles::TFileVarRec& header, const datafiles::TDat
     datafiles::ClearFileRecord(FileVariables, FileRecord);
     FileVariables = header;
     FileRecord = rec;
-    // A copy gets its own read cache.
-    FileRecord.Cache.clear();
-    FileRecord.CacheCapacity = 0;
-    FileRecord.CacheSize = 0;
-    FileRecord.FirstCachedPoint = -1;
-    FileRecord.LastCachedPoint = -1;
+    datafiles::ResetReadCache(FileRecord); // a copy gets its own read cache
     LocateStandardVariables(FileVariables, StandardColumns);
     LoadFileVarTitles();
     RefreshTitles();

@@ -496,9 +496,11 @@ void TfCurValuesForm::HandleMessage(const platform::TPostedMessage& message) {
     foundation::GuardedVoid(
         kCurValuesFormClass, HandlerName(message.Msg), {static_cast<int32_t>(message.Msg)}, [&] {
             std::string text;
+            intptr_t first = 0, second = 0;
             switch (message.Msg) {
             case foundation::MsgConnectionMode:
-                SetConnnectionMode(static_cast<int32_t>(message.WParam));
+                foundation::TWinMessages().ReadMsgParams(message, first, second);
+                SetConnnectionMode(static_cast<int32_t>(first));
                 break;
             case foundation::MsgDeviceConnected:
                 if (!foundation::TWinMessages().ReadAnsiMsg(message, text))
@@ -506,7 +508,8 @@ void TfCurValuesForm::HandleMessage(const platform::TPostedMessage& message) {
                 DisplayBalloonMsg(text);
                 break;
             case foundation::MsgPadNumber:
-                lblPad->setText(QString::number(message.WParam));
+                foundation::TWinMessages().ReadMsgParams(message, first, second);
+                lblPad->setText(QString::number(first));
                 break;
             case foundation::MsgOverflowErrors: {
                 TDeviceErrorsManager* errors = DeviceErrorsManager();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
 #include "datafiles/Recording.h"
 #include "fileio/XLQfileIO.h"
 #include "foundation/LuException.h"
@@ -231,12 +232,7 @@ bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
                 int64_t dataSize = 0;
                 datafiles::OpenDataFileHeader(file.FileName, handle, entry.Header, dataSize, entry.FileRec);
                 datafiles::CloseFileSafe(handle);
-                entry.FileRec.Cache.clear();
-                entry.FileRec.Cache.shrink_to_fit();
-                entry.FileRec.CacheCapacity = 0;
-                entry.FileRec.CacheSize = 0;
-                entry.FileRec.FirstCachedPoint = -1;
-                entry.FileRec.LastCachedPoint = -1;
+                datafiles::ResetReadCache(entry.FileRec);
                 if (axes) axes(expCode, entry.XCode, entry.Y1Code, entry.RepresentationGroup);
                 entry.MasterOfGroup = (stackOrBipot && channel.IsMaster != 0) ? 1 : 0;
                 files.push_back(std::move(entry));

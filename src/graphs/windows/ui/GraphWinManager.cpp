@@ -77,7 +77,8 @@ void TTeeGraphWinManager::SetGraphFrameWin(TTeeGraphWin* window) {
 }
 
 TTeeGraph* TTeeGraphWinManager::GetActiveGraph() const {
-    return GraphFrameWin ? GraphFrameWin->GetActiveGraph() : nullptr;
+    TTeeGraphWin* window = GetActiveWin();
+    return window ? window->GetActiveGraph() : nullptr;
 }
 
 void TTeeGraphWinManager::ExecuteOnActiveGraph(uint8_t command) {
@@ -96,7 +97,7 @@ bool TTeeGraphWinManager::IsFitRunning() const {
 
 void TTeeGraphWinManager::SetMouseMode(int mode) {
     if (mode < kMouseScroll || mode > kMouseCursor) mode = kMouseScroll;
-    if (GraphFrameWin) GraphFrameWin->SetMouseMode(static_cast<uint8_t>(mode));
+    if (TTeeGraphWin* window = GetActiveWin()) window->SetMouseMode(static_cast<uint8_t>(mode));
     UpdateActiveToolbar();
 }
 
@@ -106,7 +107,7 @@ void TTeeGraphWinManager::RestoreToolButtons() {
 }
 
 void TTeeGraphWinManager::UpdateActiveToolbar() {
-    if (GraphFrameWin) GraphFrameWin->UpdateToolbar();
+    if (TTeeGraphWin* window = GetActiveWin()) window->UpdateToolbar();
 }
 
 TTeeGraphWin* TTeeGraphWinManager::FindFileWin(const std::string& fileName) const {

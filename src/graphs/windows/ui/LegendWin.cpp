@@ -243,8 +243,7 @@ void TLegendWin::LoadSelectionFromGraph() {
                 TFileSlot slot;
                 slot.Vars = t->FileVars();
                 slot.File = t->FileRecord();
-                slot.File.Cache.clear();
-                slot.File.FirstCachedPoint = slot.File.LastCachedPoint = -1;
+                datafiles::ResetReadCache(slot.File);
                 slot.Path = slot.DisplayName();
                 if (!Model.AddSlot(slot)) break;
                 s = Model.Count();

@@ -16,6 +16,7 @@
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
 #include "graphs/windows/Services.h"
 #include "foundation/LuMessages.h"
 #include "datafiles/VarCatalogue.h"
@@ -676,8 +677,7 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
                 throw std::runtime_error("Cannot display " + title(r.Y1Var) +
                                          (hasY2 ? "," + title(r.Y2Var) : "") + "=f(" + title(r.XVar) + ")" +
                                          " for the file " + t->GetFileName());
-            copy.File.Cache.clear();
-            copy.File.FirstCachedPoint = copy.File.LastCachedPoint = -1;
+            datafiles::ResetReadCache(copy.File);
             files.push_back(std::move(copy));
         }
         if (files.empty()) throw std::runtime_error("Invalid representation");
@@ -795,8 +795,7 @@ bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {
             const TChartTrace* t = from->At(i);
             const TTraceParams info = t->GetInfo();
             foundation::TDataFileRec file = t->FileRecord(); // a copy of its own, cache emptied
-            file.Cache.clear();
-            file.FirstCachedPoint = file.LastCachedPoint = -1;
+            datafiles::ResetReadCache(file);
             AddTrace(
                 t->FileVars(), file,
                 ParamsFor(static_cast<int16_t>(info.XVar), static_cast<int16_t>(info.YVar), info.Y2Axis, 0),
