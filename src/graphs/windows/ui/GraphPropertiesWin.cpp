@@ -1293,6 +1293,8 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
     const TChartTrace* selected = controler.TracesList()->SelectedTrace();
     if (selected && selected->ModelTrace().HasGraphSelection())
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
+    // The open page's selection shows the rebuilt points (their units, their process).
+    if (const auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 // ---- entry points ---------------------------------------------------------------------------------------
