@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/ui/PtsSelection.h"
@@ -99,6 +101,55 @@ std::vector<std::vector<double>> RestThenSweep(int count) {
         columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
     }
     return columns;
+}
+
+// The straight lines the tools drew on the chart (fit lines and segments): x1, y1, x2, y2 each, in order.
+std::vector<std::array<double, 4>> DrawnToolLines(QCustomPlot* chart) {
+    std::vector<std::array<double, 4>> lines;
+    for (int i = 0; i < chart->itemCount(); ++i)
+        if (auto* line = qobject_cast<QCPItemLine*>(chart->item(i)))
+            lines.push_back({line->start->coords().x(), line->start->coords().y(), line->end->coords().x(),
+                             line->end->coords().y()});
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Each line of `now` is the line of `was` moved by dy along Y.
+void ExpectLinesMovedAlongY(const std::vector<std::array<double, 4>>& was,
+                            const std::vector<std::array<double, 4>>& now, double dy, const char* when) {
+    ASSERT_EQ(now.size(), was.size()) << when;
+    for (size_t i = 0; i < was.size(); ++i)
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(now[i][k], was[i][k] + (k % 2 ? dy : 0), 1e-6) << when << " line " << i << " " << k;
+}
+
+// "&Graph Properties..." of the graph's menu, `act` run on the open dialog, which then closes with OK.
+void RunCorrosionGraphProperties(graphs::TTeeGraph* graph,
+                                 const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        act(w);
+        ran = true;
+        QTest::mouseClick(Find<QPushButton>(&w, "bOK"), Qt::LeftButton);
+        if (w.isVisible()) w.reject();
+    });
+    QAction* action = graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(ran);
+}
+
+// On the Units page: the current shown in the unit of that name.
+void ShowCurrentIn(graphs::TGraphPropertiesWin& w, const char* unit) {
+    w.SelectPage(2);
+    auto* box = Find<QCheckBox>(&w, "cbI");
+    if (!box->isChecked()) box->click(); // offscreen, a mouse click on this page does not reach the box
+    ASSERT_TRUE(box->isChecked());
+    auto* units = Find<QComboBox>(&w, "cmbo_unit_I");
+    const int i = units->findText(QString::fromUtf8(unit));
+    ASSERT_GE(i, 0) << unit;
+    units->setCurrentIndex(i);
 }
 
 } // namespace
@@ -461,6 +512,79 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 3, 0.02 * 3);
     EXPECT_NEAR(tafel->neBa_TA->Value(), 70, 0.02 * 70);
     EXPECT_NEAR(tafel->neBc_TA->Value(), 110, 0.02 * 110);
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarithm) {
+    // A polarisation curve (Ecorr -250.3 mV, Icorr 3 µA, beta a 70, beta c 110 mV) every 2 mV.
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/polar.kxr", graphs::test::DataFileBytes({4, 6, 8}, 251, 6, [](int var, int i) {
+                      const double e = -500 + 2.0 * i, eta = e + 250.3;
+                      const double current = 3 * (std::pow(10, eta / 70) - std::pow(10, -eta / 110));
+                      return var == 4 ? i : var == 6 ? e / 1000 : current / 1000;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "polar.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
+    const auto inMilliAmps = DrawnToolLines(g->DataChart2D());
+    ASSERT_EQ(inMilliAmps.size(), 3u) << "two Tafel lines and the drop from their crossing";
+    const auto ecorr = tafel->neEcorr_TA->Text(), icorr = tafel->neIcorr_TA->Text();
+
+    // Shown in A: the lines and the mark move down three decades with the points, the results stay, and
+    // they are where Calculate draws them in A.
+    RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) { ShowCurrentIn(w, "A"); });
+    ASSERT_TRUE(g->Controler()->Current().Units.Use_unit_I);
+    const auto inAmps = DrawnToolLines(g->DataChart2D());
+    ExpectLinesMovedAlongY(inMilliAmps, inAmps, -3, "shown in A");
+    EXPECT_EQ(tafel->neEcorr_TA->Text(), ecorr);
+    EXPECT_EQ(tafel->neIcorr_TA->Text(), icorr);
+    Boxes.Clear();
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ExpectLinesMovedAlongY(inAmps, DrawnToolLines(g->DataChart2D()), 0, "calculated in A");
+    EXPECT_EQ(tafel->neIcorr_TA->Text(), icorr);
+
+    // The refined lines follow too, and the refined values are not calculated over.
+    MinimizeTafelFrom(*frm, *tafel, {-240, 5, 56, 140});
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const auto refined = DrawnToolLines(g->DataChart2D());
+    ASSERT_EQ(refined.size(), 3u);
+    const auto refinedEcorr = tafel->neEcorr_TA->Text(), refinedBa = tafel->neBa_TA->Text();
+    RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) {
+        ShowCurrentIn(w, "\xC2\xB5"
+                         "A");
+    });
+    ExpectLinesMovedAlongY(refined, DrawnToolLines(g->DataChart2D()), 6, "shown in uA");
+    EXPECT_EQ(tafel->neEcorr_TA->Text(), refinedEcorr);
+    EXPECT_EQ(tafel->neBa_TA->Text(), refinedBa);
+
+    // Without log|x| on Y no straight line can stand for the law: the lines and the mark go, the results
+    // stay.
+    RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) {
+        w.SelectPage(1);
+        QWidget* tab = Find<QWidget>(&w, "TabY1");
+        ASSERT_NE(tab, nullptr);
+        auto* tabs = qobject_cast<QTabWidget*>(tab->parentWidget()->parentWidget());
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentWidget(tab);
+        auto* process = Find<QCheckBox>(&w, "ckbY1process");
+        ASSERT_TRUE(process->isChecked());
+        process->click();
+        ASSERT_FALSE(process->isChecked());
+    });
+    EXPECT_EQ(g->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNone);
+    EXPECT_TRUE(DrawnToolLines(g->DataChart2D()).empty());
+    EXPECT_EQ(tafel->neEcorr_TA->Text(), refinedEcorr);
     frm->close();
     QApplication::processEvents();
 }

@@ -42,6 +42,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Files.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::app::test {
 namespace {
@@ -376,6 +377,97 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
     }
     analysis::AnalysisWindow()->close();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The other paths that change the active graph's files, taken with the analysis window open: a graph added
+// (its traces copied into it), a trace removed, a run's file reaching its graph, and the graphs of another
+// experiment and then of the first shown again. After each, the window lists the active graph's files.
+TEST_F(GraphFilesApp, TheOpenAnalysisWindowFollowsAddedGraphsRemovedTracesRunsAndExperiments) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    for (const char* name : {"a.kxr", "b.kxr"})
+        Tmp.WriteFile(std::string("data/") + name,
+                      graphs::test::DataFileBytes({kTimeId, kEweId}, 10, 101, [](int var, int i) {
+                          return var == kTimeId ? i : 0.01 * i;
+                      }));
+    ASSERT_NE(ShowWith("a.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* graph = Window->GetGraph(1);
+    auto& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        legend.Model.LoadFiles({Tmp.Root() + "data/b.kxr"});
+        EXPECT_TRUE(legend.Model.SelectVarPair(kTimeId, kEweId, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    graph->PopupMnu2DPopup();
+    graph->PopupMnu2D()->findChild<QAction*>("mnuFilesSelection")->trigger();
+    manager.ShowLegendModal = nullptr;
+    ASSERT_EQ(graph->TraceCount(), 2);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolSubtractFiles));
+    auto* page = dynamic_cast<analysis::TSubtractFilesPage*>(
+        analysis::AnalysisWindow()->Page(foundation::kToolSubtractFiles));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(GraphFilesOfActiveGraph(*page).size(), 2);
+
+    experiments::TBrowser& browser = *main.Browser();
+    const auto menuItem = [&](const char* name) {
+        graphs::TTeeGraph* active = manager.GetActiveGraph();
+        EXPECT_NE(active, nullptr);
+        if (!active) return;
+        active->PopupMnu2DPopup();
+        active->PopupMnu2D()->findChild<QAction*>(name)->trigger();
+    };
+    std::string recorded;
+    struct TPath {
+        const char* Name;
+        std::function<void()> Take;
+        int Files; // the active graph's files after it
+    };
+    const std::vector<TPath> paths = {
+        {"Add Graph", // the new graph's file selection opens on the copied files: OK with time and Ewe
+         [&] {
+             manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+                 EXPECT_TRUE(legend.Model.SelectVarPair(kTimeId, kEweId, true, true, false, true));
+                 legend.bOKClick();
+                 return legend.result();
+             };
+             menuItem("mnuAddGraph");
+             manager.ShowLegendModal = nullptr;
+         },
+         2},
+        {"Remove Trace",
+         [&] {
+             Boxes.Answer({platform::IDOK});
+             menuItem("mnuRemoveTrace");
+         },
+         1},
+        {"a run's file reaching its graph", [&] { recorded = RecordCv(103, 1, "cv.kxr"); }, 1},
+        {"another experiment",
+         [&] {
+             ASSERT_TRUE(browser.AddExperiment());
+             browser.ForceSelection(4);
+         },
+         0},
+        {"the first experiment again",
+         [&] {
+             browser.SetCurExperiment(0);
+             browser.ForceSelection(5);
+         },
+         1},
+    };
+    for (const TPath& path : paths) {
+        SCOPED_TRACE(path.Name);
+        path.Take();
+        ASSERT_FALSE(HasFatalFailure());
+        // The list names the active graph's files (checked inside).
+        const QStringList after = GraphFilesOfActiveGraph(*page);
+        EXPECT_EQ(after.size(), path.Files) << after.join(' ').toStdString();
+        if (!recorded.empty() && path.Files > 0) {
+            EXPECT_TRUE(after.contains(QString::fromStdString(recorded))) << after.join(' ').toStdString();
+        }
+    }
+    ASSERT_NE(analysis::AnalysisWindow(), nullptr);
+    analysis::AnalysisWindow()->close();
 }
 
 // The 3D view chosen in the file selection window leaves the traces of the 2D chart as they were.

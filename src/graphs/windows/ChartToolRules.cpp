@@ -104,6 +104,41 @@ bool IsMonotonicX(const TValues& x, const std::vector<uint8_t>& null) {
     return true;
 }
 
+bool FindAxisValueMap(const TValues& before, const std::vector<uint8_t>& nullBefore, const TValues& after,
+                      const std::vector<uint8_t>& nullAfter, TAxisValueMap& map) {
+    map = {};
+    if (before.size() != after.size()) return false;
+    auto kept = [&](size_t i) {
+        return (i >= nullBefore.size() || !nullBefore[i]) && (i >= nullAfter.size() || !nullAfter[i]) &&
+               std::isfinite(before[i]) && std::isfinite(after[i]);
+    };
+    // The map through the points of the smallest and the largest value before.
+    size_t lo = before.size(), hi = before.size();
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!kept(i)) continue;
+        if (lo == before.size() || before[i] < before[lo]) lo = i;
+        if (hi == before.size() || before[i] > before[hi]) hi = i;
+    }
+    if (lo == before.size()) return false;
+    if (before[hi] > before[lo]) {
+        map.Scale = (after[hi] - after[lo]) / (before[hi] - before[lo]);
+        map.Shift = after[lo] - map.Scale * before[lo];
+    } else {
+        map.Shift = after[lo] - before[lo]; // one value only: a shift
+    }
+    if (!std::isfinite(map.Scale) || !std::isfinite(map.Shift) || map.Scale == 0) return false;
+    double span = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (kept(i)) span = std::max(span, std::fabs(after[i]));
+    // Single-precision values read again differ in their seventh digit at most.
+    const double tolerance = 1e-6 * std::max(span, 1e-300);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (kept(i) && std::fabs(map.Apply(before[i]) - after[i]) > tolerance) return false;
+    // Float noise of an unchanged axis is no change.
+    if (std::fabs(map.Scale - 1) < 1e-12 && std::fabs(map.Shift) <= 1e-12 * std::max(span, 1e-300)) map = {};
+    return true;
+}
+
 bool CursorHit(int x, int y, int px, int py, int r) {
     const double dx = x - px, dy = y - py;
     return dx * dx + dy * dy <= 2.0 * r * r;

@@ -39,6 +39,18 @@ TLineEnds FitLineEnds(bool logarithmic, double slope, double offset, double x1, 
 // Whether the X values never run against the direction of the first two (null points skipped).
 bool IsMonotonicX(const TValues& x, const std::vector<uint8_t>& null);
 
+// How the values along one axis changed through a rebuild of a trace: new = Scale old + Shift (a change of
+// unit, or of unit under log|x|, is such a map). Found from the same points before and after; false when
+// the points cannot tell (another count of points, none kept) or do not follow one such map (another
+// process, other points shown).
+struct TAxisValueMap {
+    double Scale = 1, Shift = 0;
+    double Apply(double v) const { return Scale * v + Shift; }
+    bool Identity() const { return Scale == 1 && Shift == 0; }
+};
+bool FindAxisValueMap(const TValues& before, const std::vector<uint8_t>& nullBefore, const TValues& after,
+                      const std::vector<uint8_t>& nullAfter, TAxisValueMap& map);
+
 // A press at (x, y) hits a cursor drawn at (px, py) with pointer size r.
 bool CursorHit(int x, int y, int px, int py, int r);
 

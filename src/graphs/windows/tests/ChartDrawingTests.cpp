@@ -4,8 +4,12 @@
 #include "graphs/windows/ui/ChartAxisTicker.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "foundation/LuUnits.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
 
 #include "GraphWindowTestSupport.h"
 
@@ -237,6 +241,68 @@ TEST_F(ChartDrawingTest, BandsBetweenTwoTracesNeedAMonotonicFirstTrace) {
     EXPECT_TRUE(Graph->BandShaded());
     Graph->ClearCursorsAndTools();
     EXPECT_FALSE(Graph->BandShaded());
+}
+
+// The lines, segments, results, circle and cursors the tools drew follow the points through a change of unit,
+// go when the points take another process, and go with their trace.
+TEST_F(ChartDrawingTest, ToolDrawingsFollowAUnitChangeAndGoWithALogarithmOrTheirTrace) {
+    TChartTrace* t = AddRamp(); // Ewe = i V against time i s
+    ASSERT_NE(t, nullptr);
+    Graph->DrawFitLine(t, false, 1, 0, 10, 20, false);
+    Graph->DrawSegment(t, {30, 30}, true, {30, 0});
+    Graph->ResultSeries(0, t);
+    Graph->AddResultPoint(0, 40, 40);
+    Graph->SetCircleShape(true, UpperHalfCircle(t, 50, 50, 20));
+    Graph->SetCursors(t, 2, false, {TCursorPoint{60, 60}, TCursorPoint{70, 70}, {}, {}});
+    const auto lines = [&] {
+        std::vector<std::array<double, 4>> all;
+        for (int i = 0; i < Chart()->itemCount(); ++i)
+            if (auto* l = qobject_cast<QCPItemLine*>(Chart()->item(i)))
+                all.push_back({l->start->coords().x(), l->start->coords().y(), l->end->coords().x(),
+                               l->end->coords().y()});
+        return all;
+    };
+    const auto drawn = lines();
+    ASSERT_EQ(drawn.size(), 2u);
+
+    TGraphSetup mV = Graph->Controler()->Current();
+    mV.Units.Use_unit_E = 1;
+    mV.Units.Unit_E = 1;
+    ASSERT_NEAR(1 / lu::foundation::VoltageUnitToVolt(1), 1000, 1e-3) << "unit 1 is mV";
+    const double k = 1000;
+    ApplyGraphProperties(*Graph->Controler(), mV, AppliedCurrentConv());
+    ASSERT_NEAR(t->ModelTrace().Main.Y[5], 5 * k, 1e-6) << "the points are in mV";
+    const auto moved = lines();
+    ASSERT_EQ(moved.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(moved[i][c], drawn[i][c] * (c % 2 ? k : 1), 1e-6) << "line " << i << " " << c;
+    EXPECT_NEAR(Graph->ResultSeries(0, nullptr)->data()->begin()->value, 40 * k, 1e-6);
+    std::array<TCursorPoint, 4> cursors;
+    ASSERT_TRUE(Graph->GetCursorPositions(cursors));
+    EXPECT_NEAR(cursors[1].X, 70, 1e-9);
+    EXPECT_NEAR(cursors[1].Y, 70 * k, 1e-6);
+    Chart()->yAxis->setRange(0, 100 * k);
+    Chart()->replot();
+    EXPECT_TRUE(Graph->LastCirclePlan().Circle);
+
+    // log|x| on Y: no line of the old points stands for the new ones.
+    TGraphSetup logY = Graph->Controler()->Current();
+    logY.Y1Axis.ProcessID = kProcessLogAbs;
+    ApplyGraphProperties(*Graph->Controler(), logY, AppliedCurrentConv());
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(Graph->CursorsActive());
+    Chart()->replot();
+    EXPECT_FALSE(Graph->LastCirclePlan().Circle);
+
+    // A line drawn on a trace goes when the trace is removed.
+    Graph->DrawFitLine(t, false, 1, 0, 10, 20, false);
+    ASSERT_EQ(lines().size(), 1u);
+    Graph->Traces()->SelectTrace(t);
+    Boxes.Answer({lu::platform::IDOK});
+    Graph->mnuRemoveTraceClick();
+    EXPECT_EQ(Graph->TraceCount(), 0);
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST(ChartDrawingRules, ALegendOutsideTheFormIsPutBack) {

@@ -584,6 +584,33 @@ TEST(ChartToolRules, AxisHelpersLinesBandsAndHints) {
     EXPECT_TRUE(CircleDrawable(50, 50, 10, 0, 0, 100, 100));
 }
 
+TEST(ChartToolRules, AxisValueMapsThroughARebuild) {
+    struct TCase {
+        const char* Name;
+        TValues Before, After;
+        std::vector<uint8_t> NullBefore, NullAfter;
+        bool Found;
+        double Scale, Shift;
+    };
+    const std::vector<TCase> cases = {
+        {"unchanged", {1, 2, 3}, {1, 2, 3}, {}, {}, true, 1, 0},
+        {"mA to A", {-2, 0.5, 4}, {-0.002, 0.0005, 0.004}, {}, {}, true, 1e-3, 0},
+        {"log|I| in mA to A", {-3, -1, 0.5}, {-6, -4, -2.5}, {}, {}, true, 1, -3},
+        {"a null point is left out", {1, 2, 99}, {10, 20, -5}, {0, 0, 1}, {}, true, 10, 0},
+        {"one value: a shift", {2, 2}, {5, 5}, {}, {}, true, 1, 3},
+        {"log switched off", {0, 1, 2}, {1, 10, 100}, {}, {}, false, 1, 0},
+        {"other points", {1, 2, 3}, {1, 2}, {}, {}, false, 1, 0},
+        {"nothing kept", {1, 2}, {1, 2}, {1, 1}, {}, false, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        TAxisValueMap map;
+        EXPECT_EQ(FindAxisValueMap(c.Before, c.NullBefore, c.After, c.NullAfter, map), c.Found) << c.Name;
+        if (!c.Found) continue;
+        EXPECT_NEAR(map.Scale, c.Scale, 1e-12) << c.Name;
+        EXPECT_NEAR(map.Shift, c.Shift, 1e-12) << c.Name;
+    }
+}
+
 TEST(ChartToolRules, AxisLabels) {
     EXPECT_EQ(TTeeGraph::AxisLabel("1.2E-17", 0, 1, false), "0");
     EXPECT_EQ(TTeeGraph::AxisLabel("0.5", 0, 1, false), "0.5");

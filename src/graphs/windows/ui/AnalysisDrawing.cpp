@@ -38,6 +38,7 @@ QCPCurve* TTeeGraph::ResultSeries(int n, TChartTrace* trace) {
         curve->setKeyAxis(ResultKeyAxis(trace));
         curve->setValueAxis(trace->ValueAxis());
     }
+    if (trace) ToolsTrace = trace;
     curve->setVisible(true);
     return curve;
 }
@@ -67,6 +68,7 @@ void TTeeGraph::DrawSegment(TChartTrace* trace, TCursorPoint a, bool second, TCu
     line->setPen(QPen(kSegmentColours[second ? 1 : 0], 1));
     line->setSelectable(false);
     FitLines[second ? 1 : 0].push_back(line);
+    ToolsTrace = trace;
     ReplotChart(Chart2D);
 }
 
@@ -89,6 +91,7 @@ void TTeeGraph::ShowSurfaceOf(TChartTrace* trace, const std::vector<double>& x, 
     const bool rising = x.back() >= x.front();
     for (size_t i = 1; i < x.size(); ++i)
         if (rising ? x[i] < x[i - 1] : x[i] > x[i - 1]) return;
+    ToolsTrace = trace;
     for (QCPGraph* g : {BandBase, BandTop}) {
         g->setKeyAxis(ResultKeyAxis(trace));
         g->setValueAxis(trace->ValueAxis());

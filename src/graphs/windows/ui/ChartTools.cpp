@@ -175,7 +175,8 @@ void TTeeGraph::BindTraceHost() {
     };
     // The cursors and drawings of a trace go with it.
     host.OnTraceRemoving = [this](TChartTrace& trace) {
-        if (CursorsTrace == &trace || CircleShapeRec.Trace == &trace) ClearCursorsAndTools();
+        if (CursorsTrace == &trace || ToolsTrace == &trace || CircleShapeRec.Trace == &trace)
+            ClearCursorsAndTools();
     };
 }
 
@@ -434,6 +435,7 @@ void TTeeGraph::ClearCursorsAndTools() {
     if (CursorsPlot) CursorsPlot->setVisible(false);
     PlaceCursorLabels();
     CursorsTrace = nullptr;
+    ToolsTrace = nullptr;
     for (auto& lines : FitLines) {
         for (QCPItemLine* l : lines)
             Chart2D->removeItem(l);
@@ -469,9 +471,94 @@ void TTeeGraph::DrawFitLine(TChartTrace* trace, bool second, double slope, doubl
         line->setPen(QPen(second ? Qt::darkMagenta : Qt::blue, 1));
         line->setSelectable(false);
         FitLines[second ? 1 : 0].push_back(line);
+        ToolsTrace = trace;
         ReplotChart(Chart2D);
     } catch (const std::exception& e) {
         foundation::ReportMessageDefault("Cannot draw the line : " + std::string(e.what()) + " !", true);
+    }
+}
+
+bool TTeeGraph::RebuildKeepingTools(const std::function<void()>& rebuild) {
+    const auto live = [this](TChartTrace* t) {
+        return t && Traces2D && Traces2D->IndexOf(t) >= 0 ? t : nullptr;
+    };
+    struct TBefore {
+        TChartTrace* Trace = nullptr;
+        TTraceSeries Main;
+    };
+    const bool drawn =
+        CircleShown || (BandBase && BandBase->visible()) || (ResultCurves[0] && ResultCurves[0]->visible()) ||
+        (ResultCurves[1] && ResultCurves[1]->visible()) || !FitLines[0].empty() || !FitLines[1].empty();
+    TBefore tools, cursors;
+    if (drawn) tools.Trace = live(ToolsTrace);
+    if (CursorsShownFlag) cursors.Trace = live(CursorsTrace);
+    for (TBefore* b : {&tools, &cursors})
+        if (b->Trace) b->Main = b->Trace->ModelTrace().Main;
+    rebuild();
+    const auto mapsOf = [&](const TBefore& b, TAxisValueMap& x, TAxisValueMap& y) {
+        if (!live(b.Trace)) return false;
+        const TTraceSeries& now = b.Trace->ModelTrace().Main;
+        return FindAxisValueMap(b.Main.X, b.Main.Null, now.X, now.Null, x) &&
+               FindAxisValueMap(b.Main.Y, b.Main.Null, now.Y, now.Null, y);
+    };
+    bool kept = true;
+    TAxisValueMap x, y;
+    if (drawn && (!tools.Trace || !mapsOf(tools, x, y))) {
+        ClearCursorsAndTools(); // the cursors go with them
+        kept = false;
+    } else if (drawn && !(x.Identity() && y.Identity())) {
+        MoveToolDrawings(tools.Trace, x, y);
+    }
+    if (cursors.Trace && CursorsShownFlag) {
+        TAxisValueMap cx, cy;
+        auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+        if (!mapsOf(cursors, cx, cy)) {
+            CursorsShownFlag = false;
+            CursorsPlot->setVisible(false);
+            CursorsTrace = nullptr;
+            kept = false;
+        } else if (!(cx.Identity() && cy.Identity())) {
+            QVector<QCPCurveData> data;
+            for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
+                data.append(QCPCurveData(it->t, cx.Apply(it->key), cy.Apply(it->value)));
+            curve->data()->set(data, true);
+        }
+        PlaceCursorLabels();
+    }
+    ReplotChart(Chart2D);
+    return kept;
+}
+
+void TTeeGraph::MoveToolDrawings(const TChartTrace* trace, const TAxisValueMap& x, const TAxisValueMap& y) {
+    const QCPAxis* valueAxis = trace->ValueAxis();
+    for (auto& lines : FitLines)
+        for (QCPItemLine* line : lines) {
+            if (line->start->valueAxis() != valueAxis) continue;
+            for (QCPItemPosition* p : {line->start, line->end})
+                p->setCoords(x.Apply(p->coords().x()), y.Apply(p->coords().y()));
+        }
+    for (QCPCurve* c : ResultCurves) {
+        if (!c || c->valueAxis() != valueAxis) continue;
+        QVector<QCPCurveData> data;
+        for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
+            data.append(QCPCurveData(it->t, x.Apply(it->key), y.Apply(it->value)));
+        c->data()->set(data, true);
+    }
+    for (QCPGraph* g : {BandBase, BandTop}) {
+        if (!g || g->valueAxis() != valueAxis) continue;
+        QVector<QCPGraphData> data;
+        for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+            data.append(QCPGraphData(x.Apply(it->key), y.Apply(it->value)));
+        g->data()->set(data, false);
+    }
+    if (CircleShown && ChartTraceOf(CircleShapeRec.Trace) == trace) {
+        TCircleShape& s = CircleShapeRec;
+        s.CentreX = x.Apply(s.CentreX);
+        s.CentreY = y.Apply(s.CentreY);
+        s.R *= std::fabs(x.Scale);
+        for (TCursorPoint* p : {&s.ArcStart, &s.ArcEnd, &s.LineStart, &s.LineEnd})
+            *p = {x.Apply(p->X), y.Apply(p->Y)};
+        CirclePlan = {};
     }
 }
 
@@ -492,6 +579,7 @@ void TTeeGraph::ShowBand(TChartTrace* trace, bool between, double slope, double 
         return data;
     };
     if (between && !second) return;
+    ToolsTrace = trace;
     for (QCPGraph* g : {BandBase, BandTop}) {
         g->setKeyAxis(KeyAxisOf(trace));
         g->setValueAxis(trace->ValueAxis());
@@ -536,6 +624,7 @@ bool TTeeGraph::BandShaded() const {
 
 void TTeeGraph::SetCircleShape(bool show, const TCircleShape& shape) {
     if (show) CircleShapeRec = shape;
+    if (show && ChartTraceOf(shape.Trace)) ToolsTrace = ChartTraceOf(shape.Trace);
     CircleShown = show;
     CirclePlan = {};
     Circle->setVisible(show);

@@ -1267,17 +1267,25 @@ bool SameAxisProcess(const TAxisStyle& a, const TAxisStyle& b) {
 
 void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& setup, bool currentConvAtOpen) {
     const TGraphSetup before = controler.Current();
-    controler.ApplySetup(setup, true);
-    const TGraphSetup& now = controler.Current();
-    const bool rebuild =
-        !SameAxisProcess(before.XAxis, now.XAxis) || !SameAxisProcess(before.Y1Axis, now.Y1Axis) ||
-        !SameAxisProcess(before.Y2Axis, now.Y2Axis) || before.Style.HideOCVpts != now.Style.HideOCVpts ||
-        before.Style.XY1prop != now.Style.XY1prop || !(before.Units == now.Units) ||
-        currentConvAtOpen != AppliedCurrentConv();
-    if (rebuild && controler.TracesList()) {
-        controler.TracesList()->List().RebuildAll(true, true);
-        controler.RefreshTraceTitles();
-    }
+    bool rebuild = false;
+    // The tools' lines, marks and cursors follow the rebuilt points (other units: the same points moved).
+    const auto apply = [&] {
+        controler.ApplySetup(setup, true);
+        const TGraphSetup& now = controler.Current();
+        rebuild = !SameAxisProcess(before.XAxis, now.XAxis) || !SameAxisProcess(before.Y1Axis, now.Y1Axis) ||
+                  !SameAxisProcess(before.Y2Axis, now.Y2Axis) ||
+                  before.Style.HideOCVpts != now.Style.HideOCVpts ||
+                  before.Style.XY1prop != now.Style.XY1prop || !(before.Units == now.Units) ||
+                  currentConvAtOpen != AppliedCurrentConv();
+        if (rebuild && controler.TracesList()) {
+            controler.TracesList()->List().RebuildAll(true, true);
+            controler.RefreshTraceTitles();
+        }
+    };
+    if (controler.RebuildKeepingTools)
+        controler.RebuildKeepingTools(apply);
+    else
+        apply();
     // Rebuilt traces hold other values (units, processes, points left out): a range set for the old
     // ones could leave the curve off the chart, so every axis is scaled to them again.
     if (rebuild || (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale))
@@ -1287,6 +1295,8 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
     const TChartTrace* selected = controler.TracesList()->SelectedTrace();
     if (selected && selected->ModelTrace().HasGraphSelection())
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
+    // The open page's selection shows the rebuilt points (their units, their process).
+    if (const auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 // ---- entry points ---------------------------------------------------------------------------------------

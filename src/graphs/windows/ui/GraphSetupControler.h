@@ -57,6 +57,9 @@ public:
     std::function<void()> OnFullAutoScale;
     std::function<void(bool)> OnFrequencySelection;
     std::function<bool(TChartLook&)> ReadWindowPlacement;
+    // Runs a rebuild of the traces, the chart's tool drawings and cursors carried along (see the chart's
+    // RebuildKeepingTools); unset: the rebuild alone.
+    std::function<bool(const std::function<void()>&)> RebuildKeepingTools;
 
     // The current graph type of the program (the default setup until graph types exist).
     void LoadCurrentStyle();

@@ -143,6 +143,9 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
         Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        Controler2D->RebuildKeepingTools = [this](const std::function<void()>& rebuild) {
+            return RebuildKeepingTools(rebuild);
+        };
         // After a resize, once the chart has laid itself out at its new size, a custom legend left
         // outside is put back.
         connect(Chart2D, &QCustomPlot::afterLayout, this, [this] {

@@ -266,6 +266,11 @@ public:
     void ShowCursorAnnotation(int x, int y, int index);
     void DrawFitLine(TChartTrace* trace, bool second, double slope, double offset, double x1, double x2,
                      bool clip);
+    // Runs a rebuild of the traces (other units, processes, surface or mass) and carries what the tools
+    // drew and the cursors to the rebuilt values: each follows the map its trace's points took along X
+    // and Y. Drawings whose trace took no such map (log|x| switched on or off, other points shown) go.
+    // False when drawings went.
+    bool RebuildKeepingTools(const std::function<void()>& rebuild);
     void ShowSurface(TChartTrace* trace);
     void ShowSurfaceRange(TChartTrace* trace, double slope, double offset);
     void SetCircleShape(bool show, const TCircleShape& shape);
@@ -475,6 +480,10 @@ private:
     bool CursorTool = false;
     bool CursorsShownFlag = false;
     TChartTrace* CursorsTrace = nullptr;
+    // The trace on whose axes the tools last drew (fit lines, segments, results, surfaces, circle).
+    TChartTrace* ToolsTrace = nullptr;
+    // The tools' drawings on the axes of the trace moved by the two maps.
+    void MoveToolDrawings(const TChartTrace* trace, const TAxisValueMap& x, const TAxisValueMap& y);
     bool Highlighted = false;
     bool Popup2DOpened = false;
 };

@@ -205,7 +205,7 @@ void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
         if (foundation::SameText(Traces2D->At(i)->ModelTrace().FileRecord.FileName, file.FileName))
             ApplyGivenSurfaceMass(Traces2D->At(i)->ModelTrace().FileRecord);
     if (!changed) return;
-    List2D->RebuildFile(file.FileName);
+    RebuildKeepingTools([&] { List2D->RebuildFile(file.FileName); });
     mnuAutoScaleXYClick();
     if (trace->ModelTrace().HasGraphSelection())
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
