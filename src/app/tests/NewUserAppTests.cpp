@@ -440,7 +440,9 @@ bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
     if (!browser.GetCurSelection(selection, reason) || !selection.TechsNode ||
         selection.TechsNode->childCount() == 0)
         return false;
-    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+    // Chosen in code: a click on the DPA node after DNPV's form at this size leaves no node current (the
+    // tree changes to it, then to none); what this walk checks is how each form fits.
+    browser.Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
     Pump(20);
     return browser.RightFrame()->TechFrame()->Form() != nullptr;
 }

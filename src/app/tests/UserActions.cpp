@@ -222,8 +222,7 @@ void UserTypeInCell(QAbstractItemView* view, const QModelIndex& index, const QSt
     const auto triggers = view->editTriggers();
     if (!(triggers & QAbstractItemView::AnyKeyPressed) && (triggers & QAbstractItemView::DoubleClicked)) {
         // A view that edits on a double click only: the cell's editor opened so, its text replaced.
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           view->visualRect(index).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, UserItemPoint(view, index));
         ASSERT_NE(target(), view) << UserName(view) << " opened no editor";
         UserSelectAllKeys(target());
     }
@@ -273,7 +272,8 @@ void UserClickTreeItem(QTreeWidget* tree, QTreeWidgetItem* item) {
     QApplication::processEvents();
     const QRect rect = tree->visualItemRect(item);
     ASSERT_TRUE(rect.isValid()) << UserName(tree) << " does not show the item";
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      UserItemPoint(tree, tree->indexFromItem(item)));
     QApplication::processEvents();
     ASSERT_EQ(tree->currentItem(), item) << UserName(tree) << " did not take the click";
 }
