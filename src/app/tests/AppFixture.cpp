@@ -13,6 +13,7 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "instruments/ui/DeviceSelectionForm.h"
@@ -283,6 +284,37 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
     }
     datafiles::ClearFileRecord(header, rec);
     return values;
+}
+
+void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
+                          const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok) {
+    if (!graph) {
+        graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_TRUE(win && win->GetGraph(1));
+        graph = win->GetGraph(1);
+    }
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        act(w);
+        ran = true;
+        if (ok && w.isVisible()) UserClick(Find<QPushButton>(&w, "bOK"));
+        if (w.isVisible()) w.reject();
+    });
+    graph->PopupMnu2DPopup();
+    QAction* action = graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(ran);
+}
+
+void AppTest::StartAfresh(const std::vector<std::string>& arguments) {
+    if (Started) {
+        Program.reset();
+        FinaliseSubsystems();
+        Started = false;
+    }
+    Start(arguments);
 }
 
 void AppTest::TearDown() {

@@ -26,8 +26,10 @@
 #include <gtest/gtest.h>
 
 namespace lu::graphs {
+class TGraphPropertiesWin;
 class TLegendWin;
-}
+class TTeeGraph;
+} // namespace lu::graphs
 namespace lu::experiments {
 class TBrowser;
 class TExperiment;
@@ -92,6 +94,12 @@ template <class W> void RunModal(QAction* item, const std::function<void(W&)>& a
     EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
 
+// "&Graph Properties..." of the graph's menu (the active window's first graph when none is given) and
+// `act` run on the open dialog; OK is clicked afterwards when `ok`, and a dialog a failed step left open is
+// cancelled.
+void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
+                          const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok);
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -99,6 +107,9 @@ protected:
 
     // Initialises the subsystems with these arguments (after the program name) and makes the program.
     void Start(const std::vector<std::string>& arguments = {});
+    // The program made afresh, as after a restart: the one before, if any, ended and its subsystems
+    // finalised first.
+    void StartAfresh(const std::vector<std::string>& arguments = {});
     // The main window after its start-up timer, shown at a fixed size.
     experiments::TfMainForm& ShowMainWindow();
     // The simulated instrument at 127.0.0.1 chosen in the device pane as a user does, with these channels

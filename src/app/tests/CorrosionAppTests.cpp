@@ -126,30 +126,14 @@ void ExpectLinesMovedAlongY(const std::vector<std::array<double, 4>>& was,
 // "&Graph Properties..." of the graph's menu, `act` run on the open dialog, which then closes with OK.
 void RunCorrosionGraphProperties(graphs::TTeeGraph* graph,
                                  const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
-        act(w);
-        ran = true;
-        QTest::mouseClick(Find<QPushButton>(&w, "bOK"), Qt::LeftButton);
-        if (w.isVisible()) w.reject();
-    });
-    QAction* action = graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    EXPECT_TRUE(ran);
+    RunGraphPropertiesOf(graph, act, true);
 }
 
 // On the Units page: the current shown in the unit of that name.
 void ShowCurrentIn(graphs::TGraphPropertiesWin& w, const char* unit) {
-    w.SelectPage(2);
-    auto* box = Find<QCheckBox>(&w, "cbI");
-    if (!box->isChecked()) box->click(); // offscreen, a mouse click on this page does not reach the box
-    ASSERT_TRUE(box->isChecked());
-    auto* units = Find<QComboBox>(&w, "cmbo_unit_I");
-    const int i = units->findText(QString::fromUtf8(unit));
-    ASSERT_GE(i, 0) << unit;
-    units->setCurrentIndex(i);
+    UserClick(Find<QPushButton>(&w, "pnlUnits"));
+    UserTick(Find<QCheckBox>(&w, "cbI"));
+    UserPick(Find<QComboBox>(&w, "cmbo_unit_I"), QString::fromUtf8(unit));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // traces and graphs, activates another graph and changes units and axis processes. After each path the page
 // shows what it shows once refreshed.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <qcustomplot.h>
 
@@ -112,40 +113,20 @@ protected:
 
     // "&Graph Properties..." of the active graph, `act` on the open dialog, then OK.
     void Properties(const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
-            act(w);
-            ran = true;
-            QTest::mouseClick(Find<QPushButton>(&w, "bOK"), Qt::LeftButton);
-            if (w.isVisible()) w.reject();
-        });
-        MenuItem(Active(), "mnuGraphProperties");
-        EXPECT_TRUE(ran);
+        RunGraphPropertiesOf(Active(), act, true);
     }
 
     // On the Units page, the potential shown in mV (or not switched).
     static void DvPotentialInMilliVolts(graphs::TGraphPropertiesWin& w, bool on) {
-        w.SelectPage(2);
-        auto* box = Find<QCheckBox>(&w, "cbE");
-        if (box->isChecked() != on)
-            box->click(); // offscreen, a mouse click on this page does not reach the box
-        ASSERT_EQ(box->isChecked(), on);
-        if (!on) return;
-        auto* units = Find<QComboBox>(&w, "cmbo_unit_E");
-        units->setCurrentIndex(units->findText("mV"));
+        UserClick(Find<QPushButton>(&w, "pnlUnits"));
+        UserTick(Find<QCheckBox>(&w, "cbE"), on);
+        if (on) UserPick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
     }
 
     // On the Y1 axis tab, its process ticked or not.
     static void DvY1Process(graphs::TGraphPropertiesWin& w, bool on) {
-        w.SelectPage(1);
-        QWidget* tab = Find<QWidget>(&w, "TabY1");
-        if (auto* tabs = qobject_cast<QTabWidget*>(tab->parentWidget()->parentWidget()))
-            tabs->setCurrentWidget(tab);
-        auto* box = Find<QCheckBox>(&w, "ckbY1process");
-        if (box->isChecked() != on)
-            box->click(); // offscreen, a mouse click on this page does not reach the box
-        ASSERT_EQ(box->isChecked(), on);
+        UserClick(Find<QPushButton>(&w, "pnlAxes"));
+        UserTick(Find<QCheckBox>(&w, "ckbY1process"), on);
     }
 };
 

@@ -257,10 +257,7 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     EXPECT_NE(saved.find("ScrollGraphPoints=12345"), std::string::npos);
     EXPECT_NE(saved.find("ScrollGraph=1"), std::string::npos);
     EXPECT_NE(saved.find("DefaultGraphType=1"), std::string::npos);
-    Program.reset();
-    FinaliseSubsystems();
-    Started = false;
-    Start();
+    StartAfresh();
     ShowMainWindow();
     ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
     TGraphSetup style;

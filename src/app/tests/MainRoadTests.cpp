@@ -594,11 +594,9 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     const std::string recorded = Experiment().GetFilesName().front();
     ASSERT_GT(std::filesystem::file_size(recorded), 0u);
     Experiment().CloseConnection();
-    Program.reset();
-    FinaliseSubsystems();
 
     // The program started again with the file as its only argument.
-    Start({recorded});
+    StartAfresh({recorded});
     ShowMainWindow();
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
         << ::testing::PrintToString(Boxes.Texts());

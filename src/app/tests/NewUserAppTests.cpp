@@ -352,19 +352,7 @@ TEST_F(NewUserApp, CurrentValuesTilesWrapToFitAnEightHundredPixelWindow) {
 
 // The chart menu's "&Graph Properties..." of the main window's first graph, `act` run on the open dialog.
 void RunGraphProperties(const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
-        act(w);
-        ran = true;
-        if (w.isVisible()) w.reject();
-    });
-    graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
-    ASSERT_TRUE(win && win->GetGraph(1));
-    QAction* action = win->GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    EXPECT_TRUE(ran);
+    RunGraphPropertiesOf(nullptr, act, false);
 }
 
 // A fresh installation: the build puts the factory graph styles beside the program, hidden-marked, and

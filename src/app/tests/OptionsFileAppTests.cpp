@@ -35,12 +35,7 @@ protected:
     }
     // The program made afresh (the one before, if any, is gone) and its main window shown.
     void StartAgain() {
-        if (Started) {
-            Program.reset();
-            FinaliseSubsystems();
-            Started = false;
-        }
-        Start();
+        StartAfresh();
         ShowMainWindow();
     }
     static void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {

@@ -23,12 +23,7 @@ class PanelWidthsApp : public AppTest {
 protected:
     // The program made afresh (the one before, if any, is gone); its main window shown unless told.
     experiments::TfMainForm& StartOver(bool show = true) {
-        if (Started) {
-            Program.reset();
-            FinaliseSubsystems();
-            Started = false;
-        }
-        Start();
+        StartAfresh();
         if (show) return ShowMainWindow();
         Program->MainForm().TimerSplashScreenTimer(); // start-up ends without the window ever shown
         return Program->MainForm();

@@ -90,12 +90,7 @@ class StoredValuesApp : public AppTest {
 protected:
     // The program made afresh (the one before, if any, is gone), its main window shown.
     void Restart() {
-        if (Started) {
-            Program.reset();
-            FinaliseSubsystems();
-            Started = false;
-        }
-        Start();
+        StartAfresh();
         ShowMainWindow();
     }
     // The analysis window on that tool's page, as the graph's analysis menu opens it.
