@@ -518,7 +518,7 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     ASSERT_NE(frm, nullptr);
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     Boxes.Answer({platform::IDYES});
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
     const auto inMilliAmps = DrawnToolLines(g->DataChart2D());
     ASSERT_EQ(inMilliAmps.size(), 3u) << "two Tafel lines and the drop from their crossing";
@@ -533,7 +533,7 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     EXPECT_EQ(tafel->neEcorr_TA->Text(), ecorr);
     EXPECT_EQ(tafel->neIcorr_TA->Text(), icorr);
     Boxes.Clear();
-    frm->btCalculate->click();
+    UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ExpectLinesMovedAlongY(inAmps, DrawnToolLines(g->DataChart2D()), 0, "calculated in A");
     EXPECT_EQ(tafel->neIcorr_TA->Text(), icorr);
@@ -867,7 +867,7 @@ TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     Boxes.Answer({platform::IDCANCEL});
-    frm->btCalculate->click();
+    frm->btCalculate->click(); // hidden on this page: the window's writer is what is checked here
     ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"});
     Boxes.Clear();
     EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";

@@ -857,14 +857,9 @@ TEST_F(ImpedanceApp, ZFitEndsAtTheDeeperOfTwoExchangedMinimaAndNamesTheOther) {
     // The circuit typed into the model's box, the method picked from its list.
     QLineEdit* circuit = page->cModel_ZF->lineEdit();
     ASSERT_NE(circuit, nullptr);
-    circuit->selectAll();
-    QTest::keyClicks(circuit, "R1+C2/R2+C3/(R3+W3)");
-    const int method = page->cMethod_ZF->findText("Levenberg-Marquardt");
-    ASSERT_GE(method, 0);
-    page->cMethod_ZF->setCurrentIndex(method);
-    emit page->cMethod_ZF->activated(method);
-    ASSERT_TRUE(frm->btMinimize->isEnabled());
-    QTest::mouseClick(frm->btMinimize, Qt::LeftButton);
+    UserType(circuit, "R1+C2/R2+C3/(R3+W3)");
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     analysis::TParameterGrid* grid = page->GridParam_ZF;
