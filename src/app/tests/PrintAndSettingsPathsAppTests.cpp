@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QLineEdit>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuFormat.h"
+#include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/tests/RecordingPrinter.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -50,6 +52,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/TeePrint.h"
+#include "graphs/windows/ui/WarnSurf.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "textio/SettingsDescription.h"
@@ -151,8 +154,8 @@ protected:
         log.replace(log.size() - 4, 4, ".kxl");
         datafiles::TSettingsOutput out;
         out.Target = datafiles::stFile;
-        ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out, datafiles::kLogFileHeader, log, head,
-                                         {}, {}));
+        ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out, datafiles::kLogFileHeader, log,
+                                         head, {}, {}));
     }
 
     // `act`, the file selection window it opens answered with OK on these files (added first), time
@@ -231,7 +234,9 @@ protected:
                  PsMenuItem(Active(), "mnuRemoveTrace");
              }},
             {"file selection (Selector)",
-             [&] { PsChooseFilesAfter([&] { PsMenuItem(Active(), "mnuFilesSelection"); }, {Data("a.kxr")}); }},
+             [&] {
+                 PsChooseFilesAfter([&] { PsMenuItem(Active(), "mnuFilesSelection"); }, {Data("a.kxr")});
+             }},
             {"graph add", [&] { PsChooseFilesAfter([&] { PsMenuItem(Active(), "mnuAddGraph"); }, {}); }},
             {"graph activate", [&] { PsClickGraph(1); }},
             {"unit change",
@@ -300,24 +305,32 @@ protected:
         EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000));
         e.CloseConnection();
     }
-    // The trace of the active graph that shows the run's file, after the graph has read points of it.
-    graphs::TChartTrace* PsLiveTrace(experiments::TExperiment& e) {
+    // The trace of the active graph that shows the file now (the graph may make it anew), null when none.
+    graphs::TChartTrace* PsTraceOf(const std::string& file) const {
+        graphs::TTeeGraph* g = Active();
+        for (int i = 0; g && i < g->Traces()->Count(); ++i)
+            if (g->Traces()->At(i)->DataFileName() == file) return g->Traces()->At(i);
+        return nullptr;
+    }
+    // The run's file, once the active graph has read points of it; empty when it does not.
+    std::string PsLiveFile(experiments::TExperiment& e) {
         const std::vector<std::string> names = e.GetFilesName();
         EXPECT_EQ(names.size(), 1u);
-        if (names.empty()) return nullptr;
+        if (names.empty()) return {};
         const std::string file = names.front();
-        graphs::TChartTrace* found = nullptr;
-        EXPECT_TRUE(lu::test::PumpUntil(
+        const bool shown = lu::test::PumpUntil(
             [&] {
-                graphs::TTeeGraph* g = Active();
-                for (int i = 0; g && i < g->Traces()->Count(); ++i)
-                    if (g->Traces()->At(i)->DataFileName() == file && g->Traces()->At(i)->PointCount() > 0)
-                        found = g->Traces()->At(i);
-                return found != nullptr;
+                const graphs::TChartTrace* t = PsTraceOf(file);
+                return t && t->PointCount() > 0;
             },
-            20000))
-            << file;
-        return found;
+            20000);
+        EXPECT_TRUE(shown) << file;
+        return shown ? file : std::string();
+    }
+    // Points of the file that the active graph shows (0 without a trace of it).
+    int PsShownPoints(const std::string& file) const {
+        const graphs::TChartTrace* t = PsTraceOf(file);
+        return t ? t->PointCount() : 0;
     }
 };
 
@@ -343,7 +356,8 @@ TEST_F(PrintAndSettingsPathsApp, ThePrintPageShowsWhatEachPathLeavesAndFollowsAR
             Pump(20); // the window as the user first sees it
             EXPECT_EQ(platform::ToWin1252(w.EditorLOG->toPlainText()), history);
             if (namedInHistory) {
-                EXPECT_NE(history.find("File : " + PsWithoutFolder(selected->DataFileName())), std::string::npos)
+                EXPECT_NE(history.find("File : " + PsWithoutFolder(selected->DataFileName())),
+                          std::string::npos)
                     << history;
             }
             const std::string printed = PsPrintedTexts(w);
@@ -368,16 +382,16 @@ TEST_F(PrintAndSettingsPathsApp, ThePrintPageShowsWhatEachPathLeavesAndFollowsAR
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     experiments::TExperiment* e = PsStartLongRun("live.kxr");
     ASSERT_NE(e, nullptr);
-    graphs::TChartTrace* live = PsLiveTrace(*e);
-    ASSERT_NE(live, nullptr);
+    const std::string live = PsLiveFile(*e);
+    ASSERT_FALSE(live.empty());
     PsRunItem<graphs::TTeePrintFrm>("mnuPrint", [&](graphs::TTeePrintFrm& w) {
         SCOPED_TRACE("a run's points arriving while the page is open");
         Pump(20);
         const QImage opened = w.PreviewImage();
-        const int before = live->PointCount();
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return live->PointCount() >= before + 2; }, 20000));
+        const int before = PsShownPoints(live);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return PsShownPoints(live) >= before + 2; }, 20000));
         EXPECT_TRUE(lu::test::PumpUntil([&] { return w.PreviewImage() != opened; }, 3000))
-            << before << " -> " << live->PointCount();
+            << before << " -> " << PsShownPoints(live);
     });
     PsStopRun(*e);
     {
@@ -397,9 +411,10 @@ TEST_F(PrintAndSettingsPathsApp, TheSettingsViewerShowsWhatEachPathLeavesAndFoll
     const auto expectShown = [&](graphs::TSettingWin& w, const std::string& file) {
         EXPECT_EQ(PsWithoutFolder(platform::ToWin1252(w.cbFileName->currentText())), PsWithoutFolder(file));
         const std::string info = platform::ToWin1252(w.lInfo->text());
-        EXPECT_EQ(info, foundation::InsertDigitSeparators(std::to_string(PsFilePoints(file))) + " points (" +
-                            foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(file))) +
-                            " bytes)");
+        EXPECT_EQ(info,
+                  foundation::InsertDigitSeparators(std::to_string(PsFilePoints(file))) + " points (" +
+                      foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(file))) +
+                      " bytes)");
         const QString memo = w.Memo->toPlainText();
         const QString title = w.windowTitle();
         UserPickRow(w.cbFileName, w.cbFileName->currentIndex());
@@ -421,7 +436,7 @@ TEST_F(PrintAndSettingsPathsApp, TheSettingsViewerShowsWhatEachPathLeavesAndFoll
             EXPECT_EQ(listed, expected);
             expectShown(w, selected->DataFileName());
             EXPECT_NE(w.Memo->toPlainText().toStdString().find("File : " +
-                                                                PsWithoutFolder(selected->DataFileName())),
+                                                               PsWithoutFolder(selected->DataFileName())),
                       std::string::npos);
             // Each other file of the graph, picked in the list.
             for (int i = 0; i < w.cbFileName->count(); ++i) {
@@ -442,11 +457,10 @@ TEST_F(PrintAndSettingsPathsApp, TheSettingsViewerShowsWhatEachPathLeavesAndFoll
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     experiments::TExperiment* e = PsStartLongRun("live.kxr");
     ASSERT_NE(e, nullptr);
-    graphs::TChartTrace* live = PsLiveTrace(*e);
-    ASSERT_NE(live, nullptr);
+    const std::string file = PsLiveFile(*e);
+    ASSERT_FALSE(file.empty());
     PsRunItem<graphs::TSettingWin>("mnuLOG", [&](graphs::TSettingWin& w) {
         SCOPED_TRACE("a run's points arriving while the viewer is open");
-        const std::string file = live->DataFileName();
         // The run's file reached the graph: the viewer lists it.
         std::vector<std::string> listed, expected;
         for (int i = 0; i < w.cbFileName->count(); ++i)
@@ -454,21 +468,50 @@ TEST_F(PrintAndSettingsPathsApp, TheSettingsViewerShowsWhatEachPathLeavesAndFoll
         for (const std::string& f : PsGraphFiles(Active()))
             expected.push_back(PsWithoutFolder(f));
         EXPECT_EQ(listed, expected);
-        const int before = PsFilePoints(file);
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return PsFilePoints(file) >= before + 2; }, 20000));
-        Pump(1200); // a refresh of the graph
         const int at = w.cbFileName->findText(QString::fromStdString(PsWithoutFolder(file)));
         ASSERT_GE(at, 0);
         UserPickRow(w.cbFileName, at);
-        const std::string info = platform::ToWin1252(w.lInfo->text());
-        const std::string points = info.substr(0, info.find(" points"));
-        std::string digits;
-        for (const char ch : points)
-            if (ch >= '0' && ch <= '9') digits += ch;
-        ASSERT_FALSE(digits.empty()) << info;
-        EXPECT_GE(std::stoi(digits), before + 2) << info;
+        // The count the viewer shows follows the file, without the user picking it again.
+        const auto shownPoints = [&] {
+            std::string digits;
+            for (const char ch : platform::ToWin1252(w.lInfo->text()))
+                if (ch >= '0' && ch <= '9')
+                    digits += ch;
+                else if (ch != ' ')
+                    break;
+            return digits.empty() ? -1 : std::stoi(digits);
+        };
+        const int before = PsFilePoints(file);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return PsFilePoints(file) >= before + 2; }, 20000));
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return shownPoints() >= before + 2; }, 3000))
+            << platform::ToWin1252(w.lInfo->text()) << " " << before;
     });
     PsStopRun(*e);
+    // The run's file, once the graph has read it whole, with its surface edited.
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            const graphs::TChartTrace* t = PsTraceOf(file);
+            return t && t->FilePointCount() == PsFilePoints(file);
+        },
+        10000));
+    PsRunItem<graphs::TfWarnSufMassWin>("mnuEditSurfaceMass", [&](graphs::TfWarnSufMassWin& w) {
+        auto* surface = Find<foundation::TNumEdit>(&w, "neSurfaceArea");
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+        ASSERT_NE(surface->Editor(), nullptr);
+        surface->Editor()->selectAll();
+        QTest::keyClicks(surface->Editor(), "2.5");
+        QTest::keyClick(surface->Editor(), Qt::Key_Return);
+        UserClick(Find<QPushButton>(&w, "btnOK"));
+    });
+    {
+        SCOPED_TRACE("a run's file reaching the graph, its surface edited");
+        PsRunItem<graphs::TSettingWin>("mnuLOG", [&](graphs::TSettingWin& w) {
+            expectShown(w, file);
+            const std::string memo = platform::ToWin1252(w.Memo->toPlainText());
+            EXPECT_NE(memo.find("Electrode surface area : 2.500 cm"), std::string::npos) << memo;
+        });
+    }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
