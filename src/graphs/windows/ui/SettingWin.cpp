@@ -1,5 +1,7 @@
 #include "graphs/windows/ui/SettingWin.h"
 
+#include <qcustomplot.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -240,6 +242,18 @@ int TSettingWin::SelectedFile() const {
 }
 
 void TSettingWin::cbFileNameClick() {
+    ShowSelectedFile(false);
+}
+
+void TSettingWin::FollowPointCounts(const std::vector<std::string>& counts) {
+    if (counts.size() != PointCounts.size()) return;
+    const int i = SelectedFile();
+    const bool changed = i >= 0 && counts[static_cast<size_t>(i)] != PointCounts[static_cast<size_t>(i)];
+    PointCounts = counts;
+    if (changed) ShowSelectedFile(true);
+}
+
+void TSettingWin::ShowSelectedFile(bool again) {
     const int i = SelectedFile();
     if (i < 0) return;
     const std::string& path = FilePaths[static_cast<size_t>(i)];
@@ -262,7 +276,9 @@ void TSettingWin::cbFileNameClick() {
         std::string joined;
         for (size_t k = 0; k < lines.size(); ++k)
             joined += (k ? "\n" : "") + lines[k];
-        Memo->setPlainText(platform::FromWin1252(joined));
+        const QString text = platform::FromWin1252(joined);
+        if (again && Memo->toPlainText() == text) return;
+        Memo->setPlainText(text);
         Memo->moveCursor(QTextCursor::Start);
     } else {
         Memo->setPlainText(
@@ -340,6 +356,19 @@ void TTeeGraph::mnuLOGClick() {
     const int at = window.cbFileName->findText(platform::FromWin1252(selectedName));
     window.cbFileName->setCurrentIndex(at >= 0 ? at : 0);
     window.cbFileNameClick();
+    // While the window is open the chart goes on reading the files being recorded: each of its drawings
+    // gives the listed files' point counts again.
+    connect(DataChart2D(), &QCustomPlot::afterReplot, &window, [this, &window, listed] {
+        std::vector<std::string> counts;
+        for (const std::string& file : listed) {
+            const TChartTrace* first = nullptr;
+            for (int i = 0; Traces2D && !first && i < Traces2D->Count(); ++i)
+                if (foundation::SameText(Traces2D->At(i)->DataFileName(), file)) first = Traces2D->At(i);
+            if (!first) return; // the trace went: the window keeps what it shows
+            counts.push_back(foundation::InsertDigitSeparators(std::to_string(first->FilePointCount())));
+        }
+        window.FollowPointCounts(counts);
+    });
     const auto modal = GraphWinServices().SettingWinModal.Get();
     if (modal)
         modal(window);

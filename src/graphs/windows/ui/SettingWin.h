@@ -35,6 +35,10 @@ public:
                  const std::string& userPath = {});
     // Shows the file selected in the combo (nothing when the lists disagree).
     void cbFileNameClick();
+    // The point counts of the listed files as the chart reads them now (a file being recorded grows while
+    // the window is open): the selected file is shown again when its count changed, its text replaced
+    // only when it reads otherwise (the reader keeps his place).
+    void FollowPointCounts(const std::vector<std::string>& counts);
     void bCopyClick();
     // After the print dialog: PrintFile.
     void bPrintClick();
@@ -50,6 +54,8 @@ public:
 private:
     // The selected index, or -1 when nothing is selected or the lists disagree.
     int SelectedFile() const;
+    // Shows the selected file; `again`: the memo keeps its text (and place) when the file reads the same.
+    void ShowSelectedFile(bool again);
 };
 
 // The history of a data file as lines: its LOG module, else the text log (".kxl") beside the raw file

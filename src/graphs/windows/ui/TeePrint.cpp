@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,11 @@ TTeePrintFrm::TTeePrintFrm(TTeeGraph* graph, QWidget* parent)
     connect(trckbGraphSize, &QSlider::valueChanged, this, [this] { BuildPreview(); });
     connect(cbPrintComments, &QCheckBox::toggled, this, [this] { BuildPreview(); });
     connect(cbPrintLOG, &QCheckBox::toggled, this, [this] { BuildPreview(); });
+    // The page follows the chart while the dialog is open (a run's points arriving): the preview is built
+    // again after the chart's drawings, once for a burst of them, while it is the page shown.
+    for (QCustomPlot* chart :
+         {graph ? graph->DataChart2D() : nullptr, graph ? graph->DataChart3D() : nullptr})
+        if (chart) connect(chart, &QCustomPlot::afterReplot, this, [this] { PreviewAfterChartDrawn(); });
     connect(cancel, &QPushButton::clicked, this, &TTeePrintFrm::reject);
     connect(print, &QPushButton::clicked, this, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -219,6 +225,15 @@ TTeePrintFrm::TTeePrintFrm(TTeeGraph* graph, QWidget* parent)
 }
 
 TTeePrintFrm::~TTeePrintFrm() = default;
+
+void TTeePrintFrm::PreviewAfterChartDrawn() {
+    if (PreviewPending) return;
+    PreviewPending = true;
+    QTimer::singleShot(0, this, [this] {
+        PreviewPending = false;
+        if (PageControl1->currentIndex() == 0) BuildPreview();
+    });
+}
 
 void TTeePrintFrm::StoreChoices() {
     PrintChoices() = {cbPrintGraph->isChecked(), cbPrintComments->isChecked(), cbPrintLOG->isChecked()};

@@ -63,12 +63,15 @@ public:
 
 private:
     void cbxPrintersChange();
+    // The chart was drawn again: the preview is built again on the next turn of the event loop.
+    void PreviewAfterChartDrawn();
 
     TTeeGraph* Graph;
     std::unique_ptr<QPrinter> PagePrinter;
     QPicture PageImage;
     QImage Preview;
     bool Busy = false;
+    bool PreviewPending = false;       // a preview waits for the next turn of the event loop
     bool ChosenPrinterMissing = false; // the printer chosen in the list could not be selected
 };
 
