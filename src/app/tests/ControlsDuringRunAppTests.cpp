@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "analysis/AnalysisSession.h"
@@ -58,7 +59,7 @@ enum class TRunUse {
     Free,       // enabled in both: it shows, reads or copies, or folds a bar; the run does not concern it
     Connection, // greyed in both: it follows the open connection (Disconnect first), not the run
     Withdrawn,  // its pane is not shown while it runs (the node shows the graph), enabled once stopped
-    Unreached,  // never shown here: debug mode only, or the advanced ethernet view, not opened
+    Unreached,  // never shown here: the advanced ethernet view, which a connected instrument does not open
 };
 
 enum class TShown { Enabled, Greyed, Hidden };
@@ -92,11 +93,13 @@ struct TRunPaneControl {
     TRunUse Use;
 };
 
-// Every control the panes hold, on a connected series-4 instrument with two channels ticked:
+// Every control the panes hold in debug mode (which shows every control), on a connected series-4
+// instrument with two channels ticked:
 // - the cell pane describes the cell the run's files were written with: read-only while it runs;
 // - the device pane: the channel ticks, the master channel and Disconnect stay enabled and the tree
 //   refuses them while it runs; the recording options and the hardware lists (and "Apply Configuration",
-//   which writes them to the channels) are locked; the discovery choices follow the connection;
+//   which writes them to the channels) are locked, and so is "Load flash...", which restarts the board;
+//   the discovery choices follow the connection;
 // - the channel pane only reads the channel (its values and its messages): free during a run;
 // - the techniques pane gives way to the graph while the experiment runs;
 // - the strip's channel list is locked on the running channels; its arrows only choose which channel
@@ -136,7 +139,7 @@ const TRunPaneControl kRunPaneControls[] = {
     {"device", "cmbVirtual", TRunUse::Connection},
     {"device", "btnConnect", TRunUse::Refused},
     {"device", "btnInfo", TRunUse::Free},
-    {"device", "btnLoadFlash", TRunUse::Unreached},
+    {"device", "btnLoadFlash", TRunUse::Locked},
     {"device", "edtAdvIP", TRunUse::Unreached},
     {"device", "edtNetmask", TRunUse::Unreached},
     {"device", "edtGateway", TRunUse::Unreached},
@@ -286,7 +289,7 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     // A series-4 instrument: its recording options and "Apply Configuration" are offered.
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
-    Start();
+    Start({"debug"});
     experiments::TfMainForm& form = ShowMainWindow();
     ConnectSimulator({1, 2});
     ASSERT_FALSE(HasFatalFailure());
@@ -328,6 +331,18 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     Pump(20);
     EXPECT_FALSE(ece->isChecked());
     EXPECT_EQ(e.GetSaveOpt().U8(R::oRecEce), recorded.U8(R::oRecEce));
+    // Nor does a click on the greyed "Load flash..." load a firmware into the running instrument.
+    const std::string firmware = Tmp.Root() + "board.flash";
+    std::ofstream(firmware, std::ios::binary) << "firmware";
+    {
+        TOneFileChooser answer(firmware);
+        auto* flash = RunPaneControl<QPushButton>("device", "btnLoadFlash");
+        ASSERT_NE(flash, nullptr);
+        QTest::mouseClick(flash, Qt::LeftButton);
+        Pump(20);
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(e.IsRunning());
 
     // Refused: what stays enabled in the device pane is refused by the tree, saying why, and nothing changes.
     auto* ticks = RunPaneControl<QListWidget>("device", "lstChannels");

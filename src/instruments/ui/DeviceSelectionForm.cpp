@@ -146,6 +146,7 @@ void TfDeviceSelectionForm::ClickOkChannel(TDeviceComm* comm) {
     foundation::GuardedVoid(kDeviceSelectionFormClass, "ClickOkChannel", {}, [&] {
         const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
         if (!s.Valid) foundation::MsgBoxW("Cannot add selected device: " + s.Reason + " !", "Error");
+        FDiscovery->SetRunning(s.Comm && s.Comm->IsRunning());
         if (s.Comm) {
             FDiscovery->SelectConnectedRow(s.Comm->GetDeviceAddress());
             FDiscovery->SetConnected(s.Comm->IsConnected());
