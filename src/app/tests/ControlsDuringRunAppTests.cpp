@@ -1,9 +1,10 @@
-// What a user can use while a run goes on and once it has ended, in the windows a run touches beside the
-// technique form: every control of the experiment tree's panes (cell, device, channel, techniques) and of
-// the current-values strip during a real run on the simulated instrument, and CV Sim's page during a real
-// simulation. Each table names every control the user reaches there and why it is enabled or greyed while
-// running and after; a control the program has and the table lacks fails, so a new one is swept too. What
-// stays enabled during a run is used as a user does, and the program refuses what the run forbids.
+// What a user can use while a run goes on and once it has ended, in the windows a run touches: every
+// control of the experiment tree's panes (cell, device, channel, techniques, and the technique with its
+// form) and of the current-values strip during a real run on the simulated instrument, and CV Sim's page
+// during a real simulation. Each table names every control the user reaches there and why it is enabled
+// or greyed while running and after; a control the program has and the table lacks fails, so a new one
+// is swept too. What stays enabled during a run is used as a user does, and the program refuses what the
+// run forbids.
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 #include "UserActions.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -28,6 +30,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "analysis/AnalysisSession.h"
@@ -40,12 +43,15 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuTechID.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "instruments/ui/LuCmbo.h"
 #include "simulation/ui/CVSimPage.h"
 #include "SimulatorControl.h"
 
@@ -57,6 +63,7 @@ enum class TRunUse {
     Locked,     // greyed while it runs (the run started with what it holds), enabled once stopped
     Refused,    // enabled in both; while it runs the tree refuses the change, saying why, and nothing changes
     Free,       // enabled in both: it shows, reads or copies, or folds a bar; the run does not concern it
+    Sent,       // enabled in both: while it runs, "Update" sends the technique's edits to its channels
     Connection, // greyed in both: it follows the open connection (Disconnect first), not the run
     Withdrawn,  // its pane is not shown while it runs (the node shows the graph), enabled once stopped
     Unreached,  // never shown here: the advanced ethernet view, which a connected instrument does not open
@@ -70,6 +77,7 @@ TShown ShownWhile(TRunUse use, bool running) {
         return running ? TShown::Greyed : TShown::Enabled;
     case TRunUse::Refused:
     case TRunUse::Free:
+    case TRunUse::Sent:
         return TShown::Enabled;
     case TRunUse::Connection:
         return TShown::Greyed;
@@ -103,7 +111,10 @@ struct TRunPaneControl {
 // - the channel pane only reads the channel (its values and its messages): free during a run;
 // - the techniques pane gives way to the graph while the experiment runs;
 // - the strip's channel list is locked on the running channels; its arrows only choose which channel
-//   it shows.
+//   it shows;
+// - the technique pane (the first technique's node) keeps its form open to typed changes, which
+//   "Update" sends: only the form's instrument selectors are greyed while it runs (the form's own
+//   controls are taken from the form and compared with what they were before the run).
 const TRunPaneControl kRunPaneControls[] = {
     {"cell", "edtMaterial", TRunUse::Locked},
     {"cell", "edtInitialState", TRunUse::Locked},
@@ -159,12 +170,15 @@ const TRunPaneControl kRunPaneControls[] = {
     {"channel", "btnClear", TRunUse::Free},
     {"techniques", "TreeViewTechniques", TRunUse::Withdrawn},
     {"techniques", "btnFileSelection", TRunUse::Withdrawn},
+    {"technique", "qt_tabwidget_tabbar", TRunUse::Free},
+    {"technique", "btnUpdate", TRunUse::Sent},
+    {"technique", "mmotech", TRunUse::Free},
     {"strip", "cmbChannel", TRunUse::Locked},
     {"strip", "btnChUp", TRunUse::Free},
     {"strip", "btnChDown", TRunUse::Free},
 };
 
-const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "strip"};
+const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "technique", "strip"};
 
 // The controls a user operates under `w`, found in the widget tree: buttons and boxes, fields, lists and
 // sliders (a control's own parts, such as a list's scroll bars or a number edit's editor, are not counted).
@@ -173,9 +187,10 @@ void CollectRunPaneControls(QWidget* w, std::vector<QWidget*>& out) {
         auto* c = qobject_cast<QWidget*>(child);
         if (!c || c->isWindow() || qobject_cast<QScrollBar*>(c)) continue;
         if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c) ||
-            qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QAbstractItemView*>(c) ||
-            qobject_cast<QPlainTextEdit*>(c) || qobject_cast<QTextEdit*>(c) ||
-            qobject_cast<QAbstractSlider*>(c) || dynamic_cast<foundation::TNumEdit*>(c)) {
+            qobject_cast<QTabBar*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
+            qobject_cast<QAbstractItemView*>(c) || qobject_cast<QPlainTextEdit*>(c) ||
+            qobject_cast<QTextEdit*>(c) || qobject_cast<QAbstractSlider*>(c) ||
+            dynamic_cast<foundation::TNumEdit*>(c)) {
             out.push_back(c);
             continue;
         }
@@ -228,10 +243,11 @@ protected:
         QTreeWidgetItem* experiment = tree->topLevelItem(0);
         EXPECT_NE(experiment, nullptr);
         if (!experiment || pane == "strip") return form.findChild<QWidget*>(QStringLiteral("pnlCurValues"));
-        QTreeWidgetItem* node = pane == "cell"      ? experiment
-                                : pane == "device"  ? experiment->child(0)
-                                : pane == "channel" ? experiment->child(0)->child(0)
-                                                    : experiment->child(1);
+        QTreeWidgetItem* node = pane == "cell"        ? experiment
+                                : pane == "device"    ? experiment->child(0)
+                                : pane == "channel"   ? experiment->child(0)->child(0)
+                                : pane == "technique" ? experiment->child(1)->child(0)
+                                                      : experiment->child(1);
         EXPECT_NE(node, nullptr) << pane;
         if (!node) return nullptr;
         UserClickTreeItem(tree, node);
@@ -239,6 +255,7 @@ protected:
         if (pane == "cell") return form.findChild<QWidget*>(QStringLiteral("CellCharPane"));
         if (pane == "channel") return form.findChild<QWidget*>(QStringLiteral("ChannelInfoPane"));
         if (pane == "techniques") return RunLockBrowser().TechSelPane();
+        if (pane == "technique") return RunLockBrowser().RightFrame()->TechFrame();
         QWidget* device = RunLockBrowser().DeviceSelPane();
         for (QWidget* w : device->findChildren<QWidget*>())
             if (auto* bar = dynamic_cast<instruments::TCollapsibleSection*>(w);
@@ -256,8 +273,33 @@ protected:
             std::vector<QWidget*> controls;
             CollectRunPaneControls(root, controls);
             std::set<std::string> seen;
+            const editors::TTechniqueForm* form = pane == std::string("technique")
+                                                      ? RunLockBrowser().RightFrame()->TechFrame()->Form()
+                                                      : nullptr;
+            int formIndex = 0;
             for (QWidget* c : controls) {
+                if (root->isVisible()) UserShowTabs(c); // a control on another tab page is reached by its tab
+                const TShown shown = !c->isVisible()  ? TShown::Hidden
+                                     : c->isEnabled() ? TShown::Enabled
+                                                      : TShown::Greyed;
                 const std::string name = RunPaneControlName(c);
+                if (form && form->isAncestorOf(c)) {
+                    const std::string key = std::to_string(formIndex++) + " " + name;
+                    bool selector = false;
+                    for (instruments::TCmboManager* m : form->Selectors())
+                        selector = selector || m->ComboBox() == c;
+                    const auto before = FormShownBefore.find(key);
+                    if (before == FormShownBefore.end()) {
+                        EXPECT_FALSE(running) << "the technique form has no " << key << " before the run";
+                        FormShownBefore[key] = shown;
+                        continue;
+                    }
+                    const TShown expected = running && selector && before->second == TShown::Enabled
+                                                ? TShown::Greyed
+                                                : before->second;
+                    EXPECT_STREQ(ShownText(shown), ShownText(expected)) << "technique form: " << key << state;
+                    continue;
+                }
                 seen.insert(name);
                 const TRunPaneControl* row = nullptr;
                 for (const TRunPaneControl& r : kRunPaneControls)
@@ -266,11 +308,12 @@ protected:
                     ADD_FAILURE() << pane << " pane: " << name << " is not in the table";
                     continue;
                 }
-                const TShown shown = !c->isVisible()  ? TShown::Hidden
-                                     : c->isEnabled() ? TShown::Enabled
-                                                      : TShown::Greyed;
                 EXPECT_STREQ(ShownText(shown), ShownText(ShownWhile(row->Use, running)))
                     << pane << " pane: " << name << state;
+            }
+            if (form) {
+                EXPECT_GT(formIndex, 0) << "technique form" << state;
+                EXPECT_EQ(formIndex, static_cast<int>(FormShownBefore.size())) << "technique form" << state;
             }
             for (const TRunPaneControl& r : kRunPaneControls) {
                 if (pane == std::string(r.Pane)) {
@@ -279,6 +322,8 @@ protected:
             }
         }
     }
+    // How each control of the technique form showed before the run, by its place in the form and its name.
+    std::map<std::string, TShown> FormShownBefore;
     template <class T> T* RunPaneControl(const char* pane, const char* name) {
         QWidget* root = ShowRunPane(pane);
         return root ? Find<T>(root, name) : nullptr;
@@ -290,6 +335,10 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     // A series-4 instrument: its recording options and "Apply Configuration" are offered.
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
     Start({"debug"});
+    // The technique's description, shown on the technique pane's second page.
+    const std::string description =
+        std::filesystem::path(foundation::TechIDTable().GetVQCFName(100, false, false)).stem().string();
+    std::ofstream(foundation::GetTechniquesDir() + description + ".txt") << "Open circuit voltage";
     experiments::TfMainForm& form = ShowMainWindow();
     ConnectSimulator({1, 2});
     ASSERT_FALSE(HasFatalFailure());
