@@ -16,8 +16,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -127,6 +129,8 @@ const TRunPaneControl kRunPaneControls[] = {
     {"cell", "cmbMassUnit", TRunUse::Locked},
     {"device", "barChannelsHeader", TRunUse::Free},
     {"device", "lstChannels", TRunUse::Refused},
+    {"device", "mniSelectAll", TRunUse::Refused},
+    {"device", "mniUnselectAll", TRunUse::Refused},
     {"device", "cmbMaster", TRunUse::Refused},
     {"device", "barRecordHeader", TRunUse::Free},
     {"device", "ckbEce", TRunUse::Locked},
@@ -180,8 +184,9 @@ const TRunPaneControl kRunPaneControls[] = {
 
 const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "technique", "strip"};
 
-// The controls a user operates under `w`, found in the widget tree: buttons and boxes, fields, lists and
-// sliders (a control's own parts, such as a list's scroll bars or a number edit's editor, are not counted).
+// The controls a user operates under `w`, found in the widget tree: buttons and boxes, fields, lists, tab
+// bars and sliders (a control's own parts, such as a list's scroll bars or a number edit's editor, are not
+// counted).
 void CollectRunPaneControls(QWidget* w, std::vector<QWidget*>& out) {
     for (QObject* child : w->children()) {
         auto* c = qobject_cast<QWidget*>(child);
@@ -270,46 +275,68 @@ protected:
         for (const char* pane : kRunPanes) {
             QWidget* root = ShowRunPane(pane);
             ASSERT_NE(root, nullptr) << pane;
-            std::vector<QWidget*> controls;
-            CollectRunPaneControls(root, controls);
-            std::set<std::string> seen;
             const editors::TTechniqueForm* form = pane == std::string("technique")
                                                       ? RunLockBrowser().RightFrame()->TechFrame()->Form()
                                                       : nullptr;
-            int formIndex = 0;
+            // The controls and the items of the pane's pop-up menus, each with how the user finds it.
+            struct TFound {
+                std::string Name;
+                TShown Shown;
+                bool InForm, Selector;
+            };
+            std::vector<TFound> found;
+            std::vector<QWidget*> controls;
+            CollectRunPaneControls(root, controls);
             for (QWidget* c : controls) {
                 if (root->isVisible()) UserShowTabs(c); // a control on another tab page is reached by its tab
-                const TShown shown = !c->isVisible()  ? TShown::Hidden
-                                     : c->isEnabled() ? TShown::Enabled
-                                                      : TShown::Greyed;
-                const std::string name = RunPaneControlName(c);
-                if (form && form->isAncestorOf(c)) {
-                    const std::string key = std::to_string(formIndex++) + " " + name;
-                    bool selector = false;
+                bool selector = false;
+                if (form)
                     for (instruments::TCmboManager* m : form->Selectors())
                         selector = selector || m->ComboBox() == c;
+                found.push_back({RunPaneControlName(c),
+                                 !c->isVisible()  ? TShown::Hidden
+                                 : c->isEnabled() ? TShown::Enabled
+                                                  : TShown::Greyed,
+                                 form && form->isAncestorOf(c), selector});
+            }
+            for (QMenu* menu : root->findChildren<QMenu*>())
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator())
+                        found.push_back({a->objectName().isEmpty()
+                                             ? "(unnamed menu item '" + a->text().toStdString() + "')"
+                                             : a->objectName().toStdString(),
+                                         !a->isVisible()  ? TShown::Hidden
+                                         : a->isEnabled() ? TShown::Enabled
+                                                          : TShown::Greyed,
+                                         form && form->isAncestorOf(menu), false});
+            std::set<std::string> seen;
+            int formIndex = 0;
+            for (const TFound& f : found) {
+                if (f.InForm) {
+                    const std::string key = std::to_string(formIndex++) + " " + f.Name;
                     const auto before = FormShownBefore.find(key);
                     if (before == FormShownBefore.end()) {
                         EXPECT_FALSE(running) << "the technique form has no " << key << " before the run";
-                        FormShownBefore[key] = shown;
+                        FormShownBefore[key] = f.Shown;
                         continue;
                     }
-                    const TShown expected = running && selector && before->second == TShown::Enabled
+                    const TShown expected = running && f.Selector && before->second == TShown::Enabled
                                                 ? TShown::Greyed
                                                 : before->second;
-                    EXPECT_STREQ(ShownText(shown), ShownText(expected)) << "technique form: " << key << state;
+                    EXPECT_STREQ(ShownText(f.Shown), ShownText(expected))
+                        << "technique form: " << key << state;
                     continue;
                 }
-                seen.insert(name);
+                seen.insert(f.Name);
                 const TRunPaneControl* row = nullptr;
                 for (const TRunPaneControl& r : kRunPaneControls)
-                    if (pane == std::string(r.Pane) && name == r.Name) row = &r;
+                    if (pane == std::string(r.Pane) && f.Name == r.Name) row = &r;
                 if (!row) {
-                    ADD_FAILURE() << pane << " pane: " << name << " is not in the table";
+                    ADD_FAILURE() << pane << " pane: " << f.Name << " is not in the table";
                     continue;
                 }
-                EXPECT_STREQ(ShownText(shown), ShownText(ShownWhile(row->Use, running)))
-                    << pane << " pane: " << name << state;
+                EXPECT_STREQ(ShownText(f.Shown), ShownText(ShownWhile(row->Use, running)))
+                    << pane << " pane: " << f.Name << state;
             }
             if (form) {
                 EXPECT_GT(formIndex, 0) << "technique form" << state;
@@ -403,6 +430,23 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
         "Cannot add/remove selected channel(s): experiment is still running !"};
     EXPECT_EQ(Boxes.Texts(), channelsRefused);
     EXPECT_EQ(ticks->item(2)->checkState(), Qt::Unchecked);
+    Boxes.Clear();
+    // "Select All" of the list's pop-up menu, opened with a right click: refused the same way.
+    auto* menu = Find<QMenu>(ticks->parentWidget(), "mnuChannels");
+    {
+        // The right click, and the context menu event the window system makes of it.
+        const QPoint at = ticks->visualItemRect(ticks->item(0)).center();
+        QTest::mouseClick(ticks->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, ticks->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(ticks->viewport(), &request);
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(Find<QAction>(menu, "mniSelectAll")).center());
+    Pump(20);
+    EXPECT_EQ(Boxes.Texts(), channelsRefused);
+    EXPECT_EQ(ticks->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(e.DeviceComm().Selection().GetCount(), 2);
     Boxes.Clear();
     auto* master = RunPaneControl<QComboBox>("device", "cmbMaster");
     ASSERT_GT(master->count(), 1);
