@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QScrollArea>
+#include <QToolButton>
 #include <optional>
 #include <string>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ constexpr const char* kDeviceSelectionFormClass = "TfDeviceSelectionForm";
 TCollapsibleSection* Bar(QVBoxLayout* layout, QWidget* parent, const char* caption, const char* name) {
     auto* bar = new TCollapsibleSection(QString::fromLatin1(caption), parent);
     bar->setObjectName(QString::fromLatin1(name));
+    bar->Header()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Header"));
     layout->addWidget(bar);
     return bar;
 }
@@ -144,6 +146,7 @@ void TfDeviceSelectionForm::ClickOkChannel(TDeviceComm* comm) {
     foundation::GuardedVoid(kDeviceSelectionFormClass, "ClickOkChannel", {}, [&] {
         const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
         if (!s.Valid) foundation::MsgBoxW("Cannot add selected device: " + s.Reason + " !", "Error");
+        FDiscovery->SetRunning(s.Comm && s.Comm->IsRunning());
         if (s.Comm) {
             FDiscovery->SelectConnectedRow(s.Comm->GetDeviceAddress());
             FDiscovery->SetConnected(s.Comm->IsConnected());

@@ -344,11 +344,16 @@ void TfXLQadddevice::SetConnected(bool connected) {
     p.setColor(QPalette::ButtonText, connected ? QColor(0, 128, 0) : QColor(Qt::black));
     btnConnect->setPalette(p);
     btnInfo->setEnabled(connected);
-    btnLoadFlash->setEnabled(connected);
+    btnLoadFlash->setEnabled(connected && !Running);
     for (QWidget* w : std::initializer_list<QWidget*>{edtIPAddress, cmbVirtual, rbOnline, rbCustomIP,
                                                       rbOffline, btnRefresh, grdDevices})
         w->setEnabled(!connected);
     btnModify->setEnabled(!connected && CurrentDataRow() >= 0 && FDevices[CurrentDataRow()].IsEthernet());
+}
+
+void TfXLQadddevice::SetRunning(bool running) {
+    Running = running;
+    btnLoadFlash->setEnabled(Connected && !Running);
 }
 
 void TfXLQadddevice::ClickConnect() {

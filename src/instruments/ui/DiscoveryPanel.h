@@ -39,6 +39,9 @@ public:
     void SelectConnectedRow(const TDeviceAddress& address);
     void SetConnected(bool connected);
     bool IsConnected() const { return Connected; }
+    // Whether the connected instrument's channels run: a firmware load restarts the board, so "Load
+    // flash..." is greyed while they do.
+    void SetRunning(bool running);
     // The automatic reconnection: waits (at most 3 s) for a running refresh, then chooses the stored
     // instrument among those listed and hands it to the on-select callback.
     bool AutoSelectDevice(int32_t modelCode, int32_t kind, bool& found, int32_t usbPort,
@@ -72,6 +75,7 @@ private:
     std::vector<TDiscoveredDevice> FDevices;
     TDeviceAddress Address;
     bool Connected = false;
+    bool Running = false;
     bool Docked = false;
     bool FRefreshDone = false;
     bool Remembered = false;

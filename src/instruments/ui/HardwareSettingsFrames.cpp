@@ -223,9 +223,11 @@ void TfAdvSettingsFrm::GetAdvSettings(datafiles::TAdvancedParams& record) {
 
 void TfAdvSettingsFrm::UpdateBtnApply() {
     const bool open = Comm && Comm->IsConnected();
-    const bool enabled = open && !Comm->IsVirtual() && IsSeries4Model(Comm->GetDeviceCode());
-    btnApply->setEnabled(enabled);
-    btnApply->setVisible(!open || enabled);
+    const bool applies = open && !Comm->IsVirtual() && IsSeries4Model(Comm->GetDeviceCode());
+    // While the channels run, their wiring stays as the run set it: the lists are locked, and so is the
+    // button that would write them to the running channels.
+    btnApply->setEnabled(applies && !Comm->IsRunning());
+    btnApply->setVisible(!open || applies);
 }
 
 void TfAdvSettingsFrm::UpdateGraphConn() {
@@ -327,6 +329,11 @@ void TfRecordSettingsFrm::Update() {
     foundation::GuardedVoid("TfRecordSettingsFrm", "Update", {}, [&] {
         for (instruments::TCmboManager* m : {Aux1.get(), Aux2.get(), CERange.get()})
             m->Update();
+        // What a run records was fixed when it started (its files' headers and columns): the ticks are
+        // locked with the range lists while the channels run.
+        const bool running = Device && Device->IsRunning();
+        for (QCheckBox* tick : {ckbEce, ckbAin1, ckbAin2, ckbExtControl, ckbControl, ckbCharge, ckbIRange})
+            tick->setEnabled(!running);
     });
     Filling = false;
 }
