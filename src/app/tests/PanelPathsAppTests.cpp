@@ -168,11 +168,8 @@ protected:
         UserClick(connect);
         Pump(20);
     }
-    // The experiment tree's menu opened on its current node with a right click, and the entry chosen.
-    void ChooseFromTreeMenu(const QString& entry) {
-        QTreeWidget* tree = Browser().Tree();
-        ASSERT_NE(tree->currentItem(), nullptr);
-        const QPoint at = tree->visualItemRect(tree->currentItem()).center();
+    // The menu that `open` opens, and its entry chosen with a click.
+    void ChooseFromMenu(const std::function<void()>& open, const QString& entry) {
         bool chosen = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -185,10 +182,21 @@ protected:
                 }
             if (!chosen) menu->close();
         });
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(tree->viewport(), &click);
+        open();
         Pump(20);
         EXPECT_TRUE(chosen) << entry.toStdString();
+    }
+    // The experiment tree's menu opened on its current node with a right click, and the entry chosen.
+    void ChooseFromTreeMenu(const QString& entry) {
+        QTreeWidget* tree = Browser().Tree();
+        ASSERT_NE(tree->currentItem(), nullptr);
+        const QPoint at = tree->visualItemRect(tree->currentItem()).center();
+        ChooseFromMenu(
+            [&] {
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(tree->viewport(), &click);
+            },
+            entry);
     }
     void ClickMainButton(const char* name) {
         auto* b = Find<QAbstractButton>(&Program->MainForm(), name);
@@ -415,6 +423,21 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
         UserClickTreeItem(tree, techniquesNode()->child(i));
         ExpectTechniquePanelFresh("loaded technique " + std::to_string(i) + " clicked");
     }
+    // "Add Technique..." of the Add button while a technique shows, then the run's file chosen with
+    // "Selection..." of the technique tree.
+    ChooseFromMenu([&] { QTest::mouseClick(Find<QToolButton>(&Program->MainForm(), "btnAdd"), Qt::LeftButton); },
+                   QStringLiteral("Add Technique..."));
+    ExpectTechniquePanelFresh("Add Technique...");
+    const int loaded = techniquesNode()->childCount();
+    {
+        TOneFileChooser chooser(files.front());
+        UserClick(Find<QPushButton>(browser.TechSelPane(), "btnFileSelection"));
+        Pump(20);
+    }
+    ASSERT_EQ(techniquesNode()->childCount(), loaded + 1);
+    ExpectTechniquePanelFresh("a technique added from the run's file");
+    UserClickTreeItem(tree, techniquesNode()->child(loaded));
+    ExpectTechniquePanelFresh("the technique added from the run's file clicked");
     ASSERT_FALSE(HasFatalFailure());
 
     // The instrument: disconnected, connected again, other channels, another connection mode.
@@ -433,6 +456,11 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     TickChannels({1, 2});
     ASSERT_EQ(e.DeviceComm().Selection().GetCount(), 2);
     bothViews("channels 1 and 2");
+    UserClickTreeItem(tree, Current().DeviceNode->child(1));
+    ClickMainButton("btnRemove");
+    ASSERT_EQ(e.DeviceComm().Selection().GetCount(), 1);
+    bothViews("channel 2 removed in the experiment tree");
+    TickChannels({1, 2});
     auto* mode = dynamic_cast<QComboBox*>(DevicePaneControl("cmbElectConn"));
     ASSERT_NE(mode, nullptr);
     for (int i = 0; i < mode->count(); ++i)
@@ -500,6 +528,8 @@ TEST_F(PanelPathsApp, TheCurrentValuesStripShowsWhatAFreshStripShowsAfterEveryPa
     ClickStop();
     ASSERT_FALSE(HasFatalFailure());
     ExpectCurValuesFresh("run stopped", 4);
+    UserClickTreeItem(Browser().Tree(), Browser().CurSelection().DeviceNode->child(0));
+    ExpectCurValuesFresh("a channel node clicked", 4);
 
     // Another connection mode chosen in the device pane.
     auto* mode = dynamic_cast<QComboBox*>(DevicePaneControl("cmbElectConn"));
@@ -518,6 +548,13 @@ TEST_F(PanelPathsApp, TheCurrentValuesStripShowsWhatAFreshStripShowsAfterEveryPa
     ExpectCurValuesFresh("second experiment", -1);
     UserClickTreeItem(tree, tree->topLevelItem(0));
     ExpectCurValuesFresh("first experiment again", -1);
+    UserClickTreeItem(tree, tree->topLevelItem(1));
+    Boxes.Answer({platform::IDYES});
+    ClickMainButton("btnRemove");
+    ASSERT_EQ(Browser().Experiments().Count(), 1);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Remove selected experiment ?"});
+    Boxes.Clear();
+    ExpectCurValuesFresh("second experiment removed", -1);
 
     // The instrument disconnected.
     ClickConnect();
