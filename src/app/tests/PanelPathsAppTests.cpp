@@ -496,8 +496,13 @@ TEST_F(PanelPathsApp, TheCurrentValuesStripShowsWhatAFreshStripShowsAfterEveryPa
     TickChannels({1, 2, 3});
     ExpectCurValuesFresh("channels 1 to 3 ticked", -1);
     auto* list = Find<QComboBox>(&form, "cmbChannel");
+    ASSERT_EQ(list->count(), 3);
+    for (int i = list->count() - 1; i >= 0; --i) { // every channel the strip offers, chosen from its list
+        const QString channel = list->itemText(i);
+        UserPick(list, channel);
+        ExpectCurValuesFresh("channel " + channel.toStdString() + " chosen in the strip", channel.toInt());
+    }
     UserPick(list, QStringLiteral("2"));
-    ExpectCurValuesFresh("channel 2 chosen in the strip", 2);
     UserClick(Find<QToolButton>(&form, "btnChDown"));
     ExpectCurValuesFresh("the down button", 3);
     UserClick(Find<QToolButton>(&form, "btnChUp"));
