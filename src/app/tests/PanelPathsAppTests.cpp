@@ -65,8 +65,8 @@ bool PanelPathsInsideCompound(const QWidget* w, const QWidget* root) {
 
 // What the named controls below `root` show, a row each: shown or not, enabled or not, and their text,
 // value, entries or tick. `reduce` may turn a control's text into what is compared of it.
-std::vector<std::string> PanelPathsShot(QWidget* root,
-                                        const std::function<std::string(const QWidget*, QString)>& reduce = {}) {
+std::vector<std::string>
+PanelPathsShot(QWidget* root, const std::function<std::string(const QWidget*, QString)>& reduce = {}) {
     std::vector<std::string> rows;
     const auto text = [&](const QWidget* w, const QString& t) {
         return reduce ? reduce(w, t) : t.toStdString();
@@ -76,7 +76,8 @@ std::vector<std::string> PanelPathsShot(QWidget* root,
         if (PanelPathsInsideCompound(w, root)) continue;
         std::ostringstream row;
         row << w->objectName().toStdString() << ' ' << w->metaObject()->className()
-            << (w->isVisibleTo(root) ? " shown" : " hidden") << (w->isEnabledTo(root) ? " enabled" : " greyed");
+            << (w->isVisibleTo(root) ? " shown" : " hidden")
+            << (w->isEnabledTo(root) ? " enabled" : " greyed");
         if (!w->isVisibleTo(root)) {
             // what a hidden control holds is not shown
         } else if (auto* n = dynamic_cast<foundation::TNumEdit*>(w)) {
@@ -116,7 +117,8 @@ std::vector<std::string> PanelPathsTreeShot(QTreeWidget* tree) {
 }
 
 // The rows only one side shows (empty when the two agree).
-std::string PanelPathsDifference(const std::vector<std::string>& shown, const std::vector<std::string>& fresh) {
+std::string PanelPathsDifference(const std::vector<std::string>& shown,
+                                 const std::vector<std::string>& fresh) {
     std::string out;
     if (shown == fresh) return out;
     const std::multiset<std::string> a(shown.begin(), shown.end()), b(fresh.begin(), fresh.end());
@@ -157,7 +159,8 @@ protected:
                           std::find(channels.begin(), channels.end(), i + 1) != channels.end());
         Pump(20);
     }
-    // Connect (or Disconnect) of the device pane clicked; connecting takes the simulated instrument's address.
+    // Connect (or Disconnect) of the device pane clicked; connecting takes the simulated instrument's
+    // address.
     void ClickConnect() {
         auto* connect = dynamic_cast<QPushButton*>(DevicePaneControl("btnConnect"));
         ASSERT_NE(connect, nullptr);
@@ -255,11 +258,11 @@ protected:
             EXPECT_EQ(s.TechNode->text(0).toStdString(),
                       foundation::TechIDTable().GetName(s.Experiment->Technique(index)->GetTechID()));
             // The whole frame: the form, its Update button and the description page.
-            const std::string difference =
-                PanelPathsDifference(PanelPathsShot(Browser().RightFrame()->TechFrame()), PanelPathsShot(&fresh));
-            EXPECT_TRUE(difference.empty()) << "the frame of technique " << index << " ("
-                                            << s.TechNode->text(0).toStdString() << ")\n"
-                                            << difference;
+            const std::string difference = PanelPathsDifference(
+                PanelPathsShot(Browser().RightFrame()->TechFrame()), PanelPathsShot(&fresh));
+            EXPECT_TRUE(difference.empty())
+                << "the frame of technique " << index << " (" << s.TechNode->text(0).toStdString() << ")\n"
+                << difference;
         } else if (s.Kind == experiments::browsernode::Techniques && !running) {
             experiments::TfTechniqueSelection* pane = Browser().TechSelPane();
             ASSERT_TRUE(pane->isVisible());
@@ -326,9 +329,9 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     TBrowser& browser = StartWithTechniques({catalogue::techid::CA, catalogue::techid::OCV});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(ShowTechniqueForm(0), nullptr);
-    lu::test::TypeDuration(*Find<editors::TTimeEditCombo>(browser.RightFrame()->TechFrame()->Form(),
-                                                           "tecmbo_Duration"),
-                           "min", "10");
+    lu::test::TypeDuration(
+        *Find<editors::TTimeEditCombo>(browser.RightFrame()->TechFrame()->Form(), "tecmbo_Duration"), "min",
+        "10");
     ASSERT_FALSE(HasFatalFailure());
     QTreeWidget* tree = browser.Tree();
     const auto techniquesNode = [&] { return Current().ExpNode->child(1); };
@@ -425,8 +428,9 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     }
     // "Add Technique..." of the Add button while a technique shows, then the run's file chosen with
     // "Selection..." of the technique tree.
-    ChooseFromMenu([&] { QTest::mouseClick(Find<QToolButton>(&Program->MainForm(), "btnAdd"), Qt::LeftButton); },
-                   QStringLiteral("Add Technique..."));
+    ChooseFromMenu(
+        [&] { QTest::mouseClick(Find<QToolButton>(&Program->MainForm(), "btnAdd"), Qt::LeftButton); },
+        QStringLiteral("Add Technique..."));
     ExpectTechniquePanelFresh("Add Technique...");
     const int loaded = techniquesNode()->childCount();
     {
