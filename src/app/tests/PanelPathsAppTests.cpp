@@ -287,10 +287,10 @@ protected:
         QWidget* shown = form.findChild<QWidget*>(QStringLiteral("pnlCurValuesContent"));
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(shown->isVisible());
-        const auto reduce = [](const QWidget* w, QString t) {
-            static const QStringList moving = {QStringLiteral("lblEwe"), QStringLiteral("lblEce"),
-                                               QStringLiteral("lblCurrent"), QStringLiteral("lblTime"),
-                                               QStringLiteral("lblFreq")};
+        const QStringList moving = {QStringLiteral("lblEwe"), QStringLiteral("lblEce"),
+                                    QStringLiteral("lblCurrent"), QStringLiteral("lblTime"),
+                                    QStringLiteral("lblFreq")};
+        const auto reduce = [&moving](const QWidget* w, QString t) {
             if (moving.contains(w->objectName()))
                 return t.startsWith(QStringLiteral("...")) ? t.toStdString() : std::string("a value");
             return t.toStdString();
@@ -320,10 +320,12 @@ protected:
 };
 
 // Every path that changes the technique panel, taken by a user on an experiment of two techniques (a
-// chronoamperometry of ten minutes and an OCV) connected to the simulated instrument: the nodes chosen by
-// click and by keys, Up and Down, a technique added from the tree and removed, settings loaded from a run's
-// file, a run started, an edit sent with Update, the run stopped, the instrument disconnected and
-// connected again, other channels, another connection mode and another experiment.
+// chronoamperometry of ten minutes and an OCV) connected to the simulated instrument: every technique node
+// clicked (the tree takes no keys), the description page, Move Up and Move Down of the tree's menu, a
+// technique added from the tree and removed, a run started, an edit sent with Update, the run stopped,
+// settings loaded from the run's file, "Add Technique..." and a technique added from a file, the instrument
+// disconnected and connected again, other channels, a channel removed in the tree, another connection mode,
+// another experiment and the first again.
 TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     TBrowser& browser = StartWithTechniques({catalogue::techid::CA, catalogue::techid::OCV});
@@ -477,18 +479,23 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     foundation::GetIniOptions()->Browser = true;
     Program->MainForm().EnableBrowser(true);
     ASSERT_EQ(AddExperimentFromMenu(), 2);
-    UserClickTreeItem(tree, tree->topLevelItem(1)->child(1));
-    ExpectTechniquePanelFresh("second experiment's techniques");
-    UserClickTreeItem(tree, tree->topLevelItem(0)->child(1));
-    ExpectTechniquePanelFresh("first experiment's techniques");
-    UserClickTreeItem(tree, tree->topLevelItem(0)->child(1)->child(0));
-    ExpectTechniquePanelFresh("first experiment's technique 0");
+    for (int x : {1, 0}) { // every experiment's techniques node and technique nodes
+        QTreeWidgetItem* node = tree->topLevelItem(x)->child(1);
+        UserClickTreeItem(tree, node);
+        ExpectTechniquePanelFresh("experiment " + std::to_string(x) + "'s techniques");
+        for (int i = 0; i < node->childCount(); ++i) {
+            UserClickTreeItem(tree, node->child(i));
+            ExpectTechniquePanelFresh("experiment " + std::to_string(x) + "'s technique " +
+                                      std::to_string(i));
+        }
+    }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-// Every path that changes the current-values strip: the instrument connected, channels ticked, a channel
-// chosen in the strip, channels ticked and unticked around it, a run started, data arriving, the run
-// stopped, another connection mode, another experiment and back, the instrument disconnected.
+// Every path that changes the current-values strip: the instrument connected, channels ticked, every
+// channel the strip lists chosen from it, its down and up buttons, channels ticked and unticked around the
+// chosen one, a run started, data arriving, the run stopped, a channel node clicked, another connection
+// mode, another experiment, the first again, the other removed, the instrument disconnected.
 TEST_F(PanelPathsApp, TheCurrentValuesStripShowsWhatAFreshStripShowsAfterEveryPath) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     Start();
