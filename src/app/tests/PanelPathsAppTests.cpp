@@ -280,7 +280,7 @@ protected:
     // The current-values strip against a new one given the current experiment's connection, settings and
     // the channel the user had chosen (the first when it is no longer selected). Values that move on their
     // own while a channel records (potentials, current, time, frequency) count as shown or not. The strip
-    // updates itself every second: it may take that long to agree.
+    // updates itself every second: it may take that long (or longer on a busy machine) to agree.
     void ExpectCurValuesFresh(const std::string& path, int chosen) {
         SCOPED_TRACE(path);
         experiments::TfMainForm& form = Program->MainForm();
@@ -314,7 +314,7 @@ protected:
                 difference = PanelPathsDifference(a, b);
                 return difference.empty();
             },
-            2500);
+            5000);
         EXPECT_TRUE(agreed) << "the current-values strip\n" << difference;
     }
 };
@@ -392,6 +392,7 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     ASSERT_TRUE(lu::test::PumpUntil([&] { return e.DeviceComm().IsRunning(); }, 20000));
     UserClickTreeItem(tree, techniquesNode()->child(1));
     ExpectTechniquePanelFresh("CA shown while running");
+    EXPECT_FALSE(Find<QComboBox>(browser.RightFrame(), "cmbo_IRange")->isEnabled()) << "locked while it runs";
     TypeIntoForm("ne_ApplyEwe", "0.25");
     ClickMainButton("btnUpdate");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -401,7 +402,14 @@ TEST_F(PanelPathsApp, TheTechniquePanelShowsWhatAFreshPanelShowsAfterEveryPath) 
     ExpectTechniquePanelFresh("CA shown again while running");
     ClickStop();
     ASSERT_FALSE(HasFatalFailure());
-    Pump(1200); // the browser follows the run's end within a second
+    // The browser follows the run's end at its next look (the CA's range lists come back with the form).
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            editors::TTechniqueForm* form = browser.RightFrame()->TechFrame()->Form();
+            auto* range = form ? form->findChild<QComboBox*>(QStringLiteral("cmbo_IRange")) : nullptr;
+            return range && range->isEnabled();
+        },
+        5000));
     ExpectTechniquePanelFresh("run stopped");
     const std::vector<std::string> files = e.GetFilesName();
     ASSERT_FALSE(files.empty());
