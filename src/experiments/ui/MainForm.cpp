@@ -438,7 +438,7 @@ void TfMainForm::FollowCurValues() {
     ShownComm = comm;
     ShownConnected = connected;
     ShownChannels = channels;
-    CurValues->SetDeviceComm(comm, e ? &e->Settings() : nullptr, 0,
+    CurValues->SetDeviceComm(comm, e ? &e->Settings() : nullptr, -1,
                              [e](const datafiles::TAdvancedParams& adv) {
                                  if (!e->IsRunning()) e->SetAdvParam(adv);
                              });

@@ -330,6 +330,7 @@ void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, const datafiles::TExperim
         StoreHardware = std::move(store);
         if (!Comm) return;
         Updating = true; // the refill is not a choice of the user
+        const QString kept = cmbChannel->currentText();
         cmbChannel->clear();
         const TChannelsSelection& selection = Comm->Selection();
         const int32_t count = selection.GetCount();
@@ -339,9 +340,13 @@ void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, const datafiles::TExperim
         QPalette p = cmbChannel->palette();
         p.setColor(QPalette::Base, Qt::white);
         cmbChannel->setPalette(p);
+        // -1: the channel shown stays shown while it is still selected, else the first.
+        const int keptIndex = position < 0 && !kept.isEmpty() ? cmbChannel->findText(kept) : -1;
         if (position >= 0 && position < cmbChannel->count())
             cmbChannel->setCurrentIndex(position);
-        else if (cmbChannel->currentIndex() < 0 && cmbChannel->count() > 0)
+        else if (keptIndex >= 0)
+            cmbChannel->setCurrentIndex(keptIndex);
+        else if (cmbChannel->count() > 0)
             cmbChannel->setCurrentIndex(0);
         Updating = false;
         UpdateValues(false);
@@ -367,6 +372,10 @@ void TfCurValuesForm::ShowPlaceholders() {
     lblFreq->setText(QStringLiteral("...Hz"));
     lblRcomp->setText(QStringLiteral("..."));
     lblPad->setText(QStringLiteral("..."));
+    // No instrument to report a connection mode or a pad: hidden, as at creation.
+    lblConnection->hide();
+    lblPadCaption->hide();
+    lblPad->hide();
     pbBuffer->setValue(0);
     lblEweOverflow->hide();
     lblCurrentOverflow->hide();

@@ -45,7 +45,8 @@ public:
     // The hardware settings changed by the connection mode the instrument reports, handed to their owner.
     using THardwareStore = std::function<void(const datafiles::TAdvancedParams&)>;
     // The connection shown (not owned; null: none, the display stays) with the experiment's settings (read
-    // only: a reported connection mode goes to `store`).
+    // only: a reported connection mode goes to `store`). `position` chooses the channel shown among the
+    // selected ones; -1 keeps the channel shown while it is still selected (else the first).
     void SetDeviceComm(TDeviceComm* comm, const datafiles::TExperimentSettings* settings, int32_t position,
                        THardwareStore store = {});
     void UpdateValues(bool forced);
