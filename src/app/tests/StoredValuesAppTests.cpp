@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,8 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -608,6 +611,78 @@ TEST_F(StoredValuesApp,
         }
         Program->MainForm().close();
     }
+}
+
+// The graph style a file keeps beside it is written from the graph that shows it and comes back when the
+// file is opened after a restart, whichever way the graph was left when the program closed: shown, hidden
+// behind the device pane (as after every start), never shown in the session (the file not opened), or
+// with its change cancelled.
+TEST_F(StoredValuesApp, AFilesGraphStyleComesBackAfterARestartWhicheverWayItsGraphWasLeft) {
+    enum class EGraphLeft { Shown, Hidden, NeverShown, Cancelled };
+    struct TRound {
+        EGraphLeft Left;
+        const char* Title;
+    };
+    const TRound rounds[] = {{EGraphLeft::Shown, "Shown at the close"},
+                             {EGraphLeft::Hidden, "Hidden at the close"},
+                             {EGraphLeft::NeverShown, ""},
+                             {EGraphLeft::Cancelled, "Cancelled"}};
+    Restart();
+    Tmp.WriteFile("data/styled.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    // The file opened in the main window's graph (with its graph style once it has one); its graph.
+    const auto openStyled = [&]() -> graphs::TTeeGraph* {
+        ShowFileWithAxes(Tmp.Root() + "data/", "styled.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        graphs::TTeeGraph* graph = window ? window->GetGraph(1) : nullptr;
+        EXPECT_TRUE(graph && graph->TraceCount() == 1);
+        return graph && graph->TraceCount() == 1 ? graph : nullptr;
+    };
+    std::string stored = "Untitled";
+    RunGraphPropertiesOf(
+        openStyled(),
+        [&](graphs::TGraphPropertiesWin& w) {
+            UserClick(Find<QPushButton>(&w, "pnlGraph"));
+            UserTick(Find<QCheckBox>(&w, "cbTitleVisible"));
+            UserType(Find<QLineEdit>(&w, "EdTitle"), QString::fromLatin1(stored.c_str()));
+        },
+        true);
+    Program->MainForm().close();
+    for (const TRound& round : rounds) {
+        const std::string name = "round " + std::to_string(&round - rounds);
+        Restart();
+        if (round.Left != EGraphLeft::NeverShown) {
+            graphs::TTeeGraph* graph = openStyled();
+            ASSERT_NE(graph, nullptr) << name;
+            RunGraphPropertiesOf(
+                graph,
+                [&](graphs::TGraphPropertiesWin& w) {
+                    UserClick(Find<QPushButton>(&w, "pnlGraph"));
+                    UserType(Find<QLineEdit>(&w, "EdTitle"), QString::fromLatin1(round.Title));
+                },
+                round.Left != EGraphLeft::Cancelled);
+            if (round.Left != EGraphLeft::Cancelled) stored = round.Title;
+            if (round.Left == EGraphLeft::Hidden) {
+                experiments::TBrowser& browser = *Program->MainForm().Browser();
+                UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+                ASSERT_FALSE(graph->isVisible()) << name;
+            }
+        }
+        Program->MainForm().close();
+
+        Restart();
+        graphs::TTeeGraph* graph = openStyled();
+        ASSERT_NE(graph, nullptr) << name;
+        EXPECT_EQ(graph->Controler()->Current().Style.Text.Str(), stored) << name;
+        Program->MainForm().close();
+    }
+    // One file with a graph style of its own, loaded again, opens straight in its graph without the file
+    // selection window (which is why LoadFilesIntoGraph chooses two files).
+    Restart();
+    EXPECT_EQ(LoadDataFileFromMenu(Tmp.Root() + "data/styled.kxr"), -1);
+    EXPECT_EQ(graphs::GraphWinManager().GetActiveWin()->GetGraph(1)->Controler()->Current().Style.Text.Str(),
+              stored);
 }
 
 // What the analysis window holds when it is left is written at the close and comes back after a
