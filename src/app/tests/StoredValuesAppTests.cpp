@@ -31,9 +31,11 @@
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "app/ProgramSettings.h"
+#include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/ui/NumEdit.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
@@ -683,6 +685,66 @@ TEST_F(StoredValuesApp, AFilesGraphStyleComesBackAfterARestartWhicheverWayItsGra
     EXPECT_EQ(LoadDataFileFromMenu(Tmp.Root() + "data/styled.kxr"), -1);
     EXPECT_EQ(graphs::GraphWinManager().GetActiveWin()->GetGraph(1)->Controler()->Current().Style.Text.Str(),
               stored);
+}
+
+// The current-limit warning's "Show message next time" is kept however the warning is left (OK or its
+// frame) and comes back after a restart: the next connection to a channel of a limited board shows the
+// warning, ticked, or none once it was unticked. A session without a connection leaves it as it was.
+TEST_F(StoredValuesApp, TheCurrentLimitWarningsTickComesBackAfterARestartWhicheverWayItWasLeft) {
+    constexpr int32_t kLimitedBoardModel = 13;
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", kLimitedBoardModel, 4), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+    // Channel 1 connected from the device pane (the close of the program ends the connection); what the
+    // warning showed ("ticked", "unticked" or "none"), `leave` run on it when it shows.
+    const auto connectOnce = [&](const std::function<void(QDialog&)>& leave) {
+        std::string shown = "none";
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!form || form->objectName() != QStringLiteral("fMsgCurrentLimitBoards")) return;
+            shown = form->findChild<QCheckBox*>(QStringLiteral("ckbShowMessage"))->isChecked() ? "ticked"
+                                                                                               : "unticked";
+            leave(*form);
+            if (form->isVisible()) form->reject();
+        });
+        ConnectSimulator({1});
+        Pump(20);
+        EXPECT_TRUE(Program->MainForm().Browser()->GetCurExperiment()->DeviceComm().IsConnected());
+        return shown;
+    };
+    struct TRound {
+        EStoredLeft Left;
+        bool Ticked;
+        const char* Expected;
+    };
+    const TRound rounds[] = {{EStoredLeft::Cancelled, true, "ticked"},
+                             {EStoredLeft::NeverShown, false, "ticked"},
+                             {EStoredLeft::Confirmed, true, "ticked"},
+                             {EStoredLeft::Cancelled, false, "none"},
+                             {EStoredLeft::NeverShown, true, "none"}};
+    for (const TRound& round : rounds) {
+        const std::string name = "round " + std::to_string(&round - rounds);
+        Restart();
+        if (round.Left != EStoredLeft::NeverShown) {
+            EXPECT_EQ(connectOnce([&](QDialog& form) {
+                          UserTick(form.findChild<QCheckBox*>(QStringLiteral("ckbShowMessage")),
+                                   round.Ticked);
+                          if (round.Left == EStoredLeft::Confirmed)
+                              UserClick(form.findChild<QPushButton*>(QStringLiteral("btnOK")));
+                          else
+                              QTest::keyClick(&form, Qt::Key_Escape);
+                      }),
+                      "ticked")
+                << name;
+        }
+        Program->MainForm().close();
+        Restart();
+        EXPECT_EQ(connectOnce([](QDialog& form) { form.reject(); }), round.Expected) << name;
+        Program->MainForm().close();
+    }
 }
 
 // What the analysis window holds when it is left is written at the close and comes back after a
