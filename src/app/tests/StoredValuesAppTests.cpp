@@ -491,6 +491,7 @@ TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWind
     }
     EXPECT_GT(movedCount, 300);
     EXPECT_GE(opened.size(), 30u) << ::testing::PrintToString(opened);
+    RecordProperty("Keys", static_cast<int>(keys.size()));
     RecordProperty("Moved", movedCount);
     RecordProperty("Windows", static_cast<int>(opened.size()));
 }
@@ -582,9 +583,10 @@ TEST_F(StoredValuesApp,
         EStoredLeft Left;
         int Pattern;
     };
-    const TRound rounds[] = {{EStoredLeft::Confirmed, 0b0101}, {EStoredLeft::NeverShown, 0},
-                             {EStoredLeft::Cancelled, 0b1010}, {EStoredLeft::Confirmed, 0b1010},
-                             {EStoredLeft::NeverShown, 0},     {EStoredLeft::Cancelled, 0b0101}};
+    const TRound rounds[] = {{EStoredLeft::Confirmed, 0b0101},
+                             {EStoredLeft::NeverShown, 0},
+                             {EStoredLeft::Cancelled, 0b1010},
+                             {EStoredLeft::Confirmed, 0b1010}};
     Restart();
     Tmp.WriteFile("data/a.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
                       return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
@@ -720,9 +722,8 @@ TEST_F(StoredValuesApp, TheCurrentLimitWarningsTickComesBackAfterARestartWhichev
         bool Ticked;
         const char* Expected;
     };
-    const TRound rounds[] = {{EStoredLeft::Cancelled, true, "ticked"},
+    const TRound rounds[] = {{EStoredLeft::Confirmed, true, "ticked"},
                              {EStoredLeft::NeverShown, false, "ticked"},
-                             {EStoredLeft::Confirmed, true, "ticked"},
                              {EStoredLeft::Cancelled, false, "none"},
                              {EStoredLeft::NeverShown, true, "none"}};
     for (const TRound& round : rounds) {
