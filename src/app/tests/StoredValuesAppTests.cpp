@@ -1,6 +1,8 @@
-// The values the program stores in its options file, as its own writers write them: every key each
-// writer puts into the file, given every kind of value it can hold, is read and written again and
-// reads back as it was written.
+// The values the program stores in its options file and beside its data files: every key each writer
+// puts into the options file, given every kind of value it can hold, reads back as it was written; a
+// value no user changed is written back as it was read, whichever windows were shown; and what a window
+// holds when it is left (confirmed, cancelled, hidden, left open or never shown) comes back after a
+// restart, read through the window as a user sees it.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -446,7 +448,7 @@ TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWind
         {"[File] LoadPath", "the folder of the file shown"},
         {"[File] SameFileUnits", "ticked in the file selection window"},
         {"[Graph] LastFitSelected", "the analysis menu's item picked last"},
-        // A rule of the window: with a reduced species present, Ei is the equilibrium potential.
+        // A rule of the window: with the reduced form present (CB0 > 0), Ei is the equilibrium potential.
         {"[CVsim] Ei", "computed from CB0 > 0"},
         // Values no entry of their window's list or range offers (only an edited file holds them): the
         // window shows and keeps its own.
