@@ -457,11 +457,7 @@ TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWind
         {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
         {"[Text Importation] ColumnSeparator", "no such separator in the list"},
         {"[Zfit] Zfit_ErrRel", "above the box's range"},
-        {"[Zsim] Zsim_ff_unit", "no such unit"},
-        // A frequency shown in another unit than Hz goes through single-precision unit factors: 51 Hz
-        // comes back 51.0000114 Hz.
-        {"[Filter] Fc", "single-precision unit factors"},
-        {"[Filter] FcR", "single-precision unit factors"}};
+        {"[Zsim] Zsim_ff_unit", "no such unit"}};
     // On a screen smaller than the window the panels are laid out narrower than their stored widths, and
     // the widths they had on screen are stored (PanelWidthsApp holds them on a 1280 x 800 screen).
     if (QGuiApplication::primaryScreen()->size().width() < 1280) {
