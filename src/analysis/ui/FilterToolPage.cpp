@@ -58,17 +58,27 @@ QComboBox* FilterUnitCombo(QWidget* parent, const char* name) {
     return c;
 }
 
+// A value taken from one unit to another by a power of ten given as a single-precision factor and its
+// reciprocal: of the two only the one not below 1 is exact, so the value is multiplied by that one or
+// divided by it. A frequency shown in mHz and read back unchanged thus keeps its hertz (through the factor
+// 0.001 it gained a step of the single's precision at each showing: 51 Hz came back 51.0000038 Hz).
+double FilterScaled(double value, float factor, float reciprocal) {
+    return factor >= 1.0f ? value * factor : value / reciprocal;
+}
+
 // Hertz of the unit shown in the combo (a text outside the list counts as "Hz"), and its index.
 double FilterHertz(const QDoubleSpinBox* edit, const QComboBox* unit, uint8_t& index) {
     bool ok = false;
     index = foundation::FrequencyUnitIndex(platform::ToWin1252(unit->currentText()), ok);
     if (!ok) index = kFilterUnitHz;
-    return edit->value() * foundation::FrequencyUnitToHertz(index);
+    return FilterScaled(edit->value(), foundation::FrequencyUnitToHertz(index),
+                        foundation::HertzToFrequencyUnit(index));
 }
 
 void FilterShowFrequency(QDoubleSpinBox* edit, QComboBox* unit, float hertz, uint8_t index) {
     foundation::ClampByte(index, 0, kFilterUnitCount - 1);
-    edit->setValue(hertz * foundation::HertzToFrequencyUnit(index));
+    edit->setValue(FilterScaled(hertz, foundation::HertzToFrequencyUnit(index),
+                                foundation::FrequencyUnitToHertz(index)));
     unit->setCurrentIndex(index);
 }
 

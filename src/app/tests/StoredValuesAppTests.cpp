@@ -1,13 +1,28 @@
-// The values the program stores in its options file, as its own writers write them: every key each
-// writer puts into the file, given every kind of value it can hold, is read and written again and
-// reads back as it was written.
+// The values the program stores in its options file and beside its data files: every key each writer
+// puts into the options file, given every kind of value it can hold, reads back as it was written; a
+// value no user changed is written back as it was read, whichever windows were shown; and what a window
+// holds when it is left (confirmed, cancelled, hidden, left open or never shown) comes back after a
+// restart, read through the window as a user sees it.
 #include "AppFixture.h"
+#include "UserActions.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,11 +33,24 @@
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "app/ProgramSettings.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/ui/NumEdit.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/FileChooserService.h"
 #include "platform/IniFile.h"
+#include "platform/Services.h"
 
 namespace lu::app::test {
 namespace {
@@ -86,12 +114,203 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b) {
     return "'" + line(a) + "' then '" + line(b) + "'";
 }
 
+// Other texts for a key the program wrote as `written`, in the order they are tried: an integer one
+// up or down (a flag turned over) and further off, a real moved, a text lengthened or replaced.
+std::vector<std::string> MovedIniTexts(const std::string& written) {
+    if (const auto i = platform::ParseIniInteger(written)) {
+        const long long v = *i;
+        return {std::to_string(v == 1 ? 0 : v + 1), std::to_string(v - 1), std::to_string(v * 2 + 101)};
+    }
+    if (platform::ParseIniFloat(written)) return {written + "5", "0.75", "12.5"};
+    return {written + "x", "Space", "x"};
+}
+
+// The keys of a file by "[section] key", with their values.
+std::map<std::string, std::string> IniKeyMap(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    for (const auto& [section, keyValue] : IniKeys(path))
+        keys["[" + section + "] " + keyValue.first] = keyValue.second;
+    return keys;
+}
+
+// The keys whose values differ between two files, each with both values ("-" for a key missing).
+std::map<std::string, std::string> IniDifferences(const std::map<std::string, std::string>& was,
+                                                  const std::map<std::string, std::string>& now) {
+    std::map<std::string, std::string> differences;
+    for (const auto& [key, value] : was)
+        if (!now.count(key) || now.at(key) != value)
+            differences[key] = value + " -> " + (now.count(key) ? now.at(key) : "-");
+    for (const auto& [key, value] : now)
+        if (!was.count(key)) differences[key] = "- -> " + value;
+    return differences;
+}
+
+// The open dialog answering with these files while alive (the bound chooser comes back afterwards).
+class TStoredValuesChooser final : public platform::IFileChooserService {
+public:
+    explicit TStoredValuesChooser(std::vector<std::string> paths)
+        : Paths(std::move(paths)), Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TStoredValuesChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Paths.front();
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        return {Paths, 1};
+    }
+
+private:
+    std::vector<std::string> Paths;
+    platform::IFileChooserService* Previous;
+};
+
+// How a window was left in a round. A modal window cannot be left open by a user closing the program: a
+// logout closes it first as Cancel does.
+enum class EStoredLeft { Confirmed, Cancelled, NeverShown };
+
 class StoredValuesApp : public AppTest {
 protected:
     // The program made afresh (the one before, if any, is gone), its main window shown.
     void Restart() {
         StartAfresh();
         ShowMainWindow();
+    }
+    // The options file as the running program reads and writes it: the connection options and panel
+    // widths, the sections the subsystems keep (as the program lists them) and the analysis tools'
+    // settings (into `tools`).
+    TStoredIniFile OptionsStore(analysis::TAnalysisToolSettings& tools) {
+        const foundation::TSettingsSections& sections = Program->Settings().Sections();
+        foundation::TIniOptions& options = *foundation::GetIniOptions();
+        return {[&options, &sections, &tools](const std::string& path) {
+                    options.Load(path);
+                    foundation::LoadUserSettings(path, sections);
+                    platform::TIniFile ini(path);
+                    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
+                        analysis::ReadAnalysisToolSettings(tool, ini, tools);
+                },
+                [&options, &sections, &tools](const std::string& path) {
+                    ASSERT_TRUE(options.Save(path));
+                    ASSERT_TRUE(foundation::SaveUserSettings(path, sections));
+                    platform::TIniFile ini(path);
+                    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
+                        analysis::WriteAnalysisToolSettings(tool, ini, tools);
+                    ASSERT_TRUE(ini.UpdateFile());
+                }};
+    }
+    // Every window the program offers opened and left as it opened: a file shown in a graph, the technique
+    // panel and the device pane, every page of the analysis window (closed with its Close), and every
+    // window an item of the main window's and the graph window's menus opens ("..." items), cancelled or
+    // closed. The names of the windows opened.
+    std::vector<std::string> OpenAndLeaveEveryWindow() {
+        experiments::TfMainForm& form = Program->MainForm();
+        std::vector<std::string> opened;
+        Tmp.WriteFile("data/left.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "left.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        EXPECT_NE(window, nullptr);
+        experiments::TBrowser& browser = *form.Browser();
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
+        EXPECT_TRUE(
+            lu::test::PumpUntil([&] { return browser.RightFrame()->TechPanel()->isVisible(); }, 5000));
+        opened.push_back("technique panel");
+        browser.ForceSelection(2);
+        for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+            if (Program->ToolOffer().SwitchedOff(tool)) continue;
+            EXPECT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
+            Pump(10);
+            opened.push_back(analysis::kAnalysisPageCaptions[tool]);
+        }
+        if (analysis::TTeeAnalysisFrm* analysisWindow = analysis::AnalysisWindow()) {
+            UserClick(analysisWindow->btClose);
+            EXPECT_TRUE(lu::test::PumpUntil([&] { return !analysisWindow->isVisible(); }, 2000));
+        }
+        std::vector<QPointer<QAction>> items;
+        for (QWidget* owner : std::initializer_list<QWidget*>{&form, window})
+            if (owner)
+                for (QAction* item : owner->findChildren<QAction*>())
+                    if (item->text().endsWith("...") && !item->menu() &&
+                        std::find(items.begin(), items.end(), item) == items.end())
+                        items.emplace_back(item);
+        Boxes.AllowUnscripted();
+        for (const QPointer<QAction>& item : items) {
+            if (!item || !item->isEnabled()) continue;
+            const std::string name = item->text().toStdString();
+            QTimer watcher;
+            watcher.setInterval(5);
+            QObject::connect(&watcher, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) return;
+                opened.push_back(name + ": " + modal->metaObject()->className());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
+            std::vector<QWidget*> shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) shown.push_back(w);
+            watcher.start();
+            item->trigger();
+            QApplication::processEvents();
+            watcher.stop();
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || std::find(shown.begin(), shown.end(), w) != shown.end()) continue;
+                opened.push_back(name + ": " + w->metaObject()->className());
+                w->close();
+            }
+            QApplication::processEvents();
+        }
+        return opened;
+    }
+    // The graph's "Load Files..." with two files of the data folder chosen (one file already shown or with
+    // a graph style would open straight in its graph, without the file selection window), and `act` run
+    // on the file selection window it shows; false when the window did not show.
+    bool LoadFilesIntoGraph(const std::function<void(graphs::TLegendWin&)>& act) {
+        for (const char* name : {"b.kxr", "c.kxr"})
+            if (!std::filesystem::exists(Tmp.Root() + "data/" + name))
+                Tmp.WriteFile(std::string("data/") + name,
+                              graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                                  return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                              }));
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        graphs::TTeeGraph* graph = manager.GetActiveGraph();
+        EXPECT_NE(graph, nullptr);
+        if (!graph) return false;
+        bool shown = false;
+        manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+            shown = true;
+            legend.show();
+            Pump(10);
+            act(legend);
+            if (legend.isVisible()) UserClick(legend.bCancel);
+            return legend.result();
+        };
+        {
+            TStoredValuesChooser chooser({Tmp.Root() + "data/b.kxr", Tmp.Root() + "data/c.kxr"});
+            graph->PopupMnu2DPopup();
+            graph->PopupMnu2D()->findChild<QAction*>("mnuLoadFiles")->trigger();
+        }
+        manager.ShowLegendModal = nullptr;
+        return shown;
+    }
+    // File > "Import Data File..." and `act` run on the import window it shows (cancelled afterwards when
+    // still shown); false when it did not show.
+    bool OnImportWindow(const std::function<void(QDialog&)>& act) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window) return;
+            shown = true;
+            act(*window);
+            if (window->isVisible()) window->reject();
+        });
+        QAction* item = Program->MainForm().findChild<QAction*>(QStringLiteral("mnuImportDataFile"));
+        EXPECT_NE(item, nullptr);
+        if (item) item->trigger();
+        return shown;
     }
     // The analysis window on that tool's page, as the graph's analysis menu opens it.
     analysis::TTeeAnalysisFrm* OpenTool(int tool) {
@@ -161,30 +380,370 @@ std::string Listed(const std::vector<std::string>& lines) {
 TEST_F(StoredValuesApp, EveryKeyOfTheOptionsFileReadsBackAsItWasWritten) {
     Start();
     ShowMainWindow();
-    const foundation::TSettingsSections& sections = Program->Settings().Sections();
-    foundation::TIniOptions& options = *foundation::GetIniOptions();
     analysis::TAnalysisToolSettings tools;
-    const TStoredIniFile store{[&](const std::string& path) {
-                                   options.Load(path);
-                                   foundation::LoadUserSettings(path, sections);
-                                   platform::TIniFile ini(path);
-                                   for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
-                                       analysis::ReadAnalysisToolSettings(tool, ini, tools);
-                               },
-                               [&](const std::string& path) {
-                                   ASSERT_TRUE(options.Save(path));
-                                   ASSERT_TRUE(foundation::SaveUserSettings(path, sections));
-                                   platform::TIniFile ini(path);
-                                   for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
-                                       analysis::WriteAnalysisToolSettings(tool, ini, tools);
-                                   ASSERT_TRUE(ini.UpdateFile());
-                               }};
+    const TStoredIniFile store = OptionsStore(tools);
     int tried = 0;
     const std::vector<std::string> differences = SweepKeys(store, tried);
     EXPECT_GT(tried, 1000);
     EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried
                                      << " values read back otherwise:\n"
                                      << Listed(differences);
+}
+
+// Every key of the options file, each moved beforehand to another value the program keeps, and the program
+// closed twice: started and closed before its window was ever shown, then with every window it offers
+// opened and left as it opened. A key then written back otherwise was taken from the state of a window the
+// user did not change, or from something else than the windows: those are named with what they follow.
+TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWindowsWereShown) {
+    Start();
+    ShowMainWindow();
+    // Widths a user gave the panels (the defaults are no width: the panels' own apply).
+    foundation::GetIniOptions()->SplitterBrowserSize = 300;
+    foundation::GetIniOptions()->SplitterGraphSize = 480;
+    analysis::TAnalysisToolSettings tools;
+    TStoredIniFile store = OptionsStore(tools);
+    const std::string folder = Tmp.Root() + "moved/";
+    std::filesystem::create_directories(folder);
+    const std::string written = folder + "written.ini", moved = folder + "moved.ini";
+    store.Write(written);
+    const std::map<std::string, std::string> own = IniKeyMap(written);
+    // Each key moved to the first of its other texts that the program reads and writes back as another
+    // value than its own; all keys at once, a round each.
+    std::map<std::string, std::string> keys = own;
+    for (int round = 0; round < 3; ++round) {
+        {
+            platform::TIniFile ini(written);
+            for (const auto& [section, keyValue] : IniKeys(written)) {
+                const std::string key = "[" + section + "] " + keyValue.first;
+                // Reconnecting at start-up stays off, as the fixture's start leaves it.
+                if (key == "[Configuration] AutoReconnect" || !own.count(key)) continue;
+                if (keys.at(key) == own.at(key))
+                    ini.WriteString(section, keyValue.first, MovedIniTexts(own.at(key))[round]);
+            }
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        store.Read(written);
+        store.Write(moved);
+        store.Read(moved);
+        std::filesystem::remove(written);
+        store.Write(written);
+        keys = IniKeyMap(written);
+    }
+    EXPECT_EQ(keys, IniKeyMap(moved)) << "the moved values read back as they were written";
+    int movedCount = 0;
+    for (const auto& [key, value] : keys)
+        movedCount += own.count(key) && own.at(key) != value;
+    const std::string movedText = Tmp.ReadFile("moved/written.ini");
+    Program->MainForm().close();
+
+    // What a close writes that is not the value read, and why.
+    std::map<std::string, std::string> following = {
+        // Taken from the current experiment's instrument (none connected here).
+        {"[Configuration] Device", "the instrument connected"},
+        {"[Configuration] CommType", "the instrument connected"},
+        {"[Configuration] IPAddress", "the instrument connected"},
+        {"[Configuration] USBport", "the instrument connected"},
+        // What the sweep itself does as a user: a file shown with "Same selection for all files" ticked,
+        // every item of the analysis menu picked.
+        {"[File] LoadPath", "the folder of the file shown"},
+        {"[File] SameFileUnits", "ticked in the file selection window"},
+        {"[Graph] LastFitSelected", "the analysis menu's item picked last"},
+        // A rule of the window: with the reduced form present (CB0 > 0), Ei is the equilibrium potential.
+        {"[CVsim] Ei", "computed from CB0 > 0"},
+        // Values no entry of their window's list or range offers (only an edited file holds them): the
+        // window shows and keeps its own.
+        {"[CVsim] mechanism", "no such mechanism"},
+        {"[Multi-exponential simulation] XUnit", "no such variable in the list"},
+        {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
+        {"[Text Importation] ColumnSeparator", "no such separator in the list"},
+        {"[Zfit] Zfit_ErrRel", "above the box's range"},
+        {"[Zsim] Zsim_ff_unit", "no such unit"}};
+    // On a screen smaller than the window the panels are laid out narrower than their stored widths, and
+    // the widths they had on screen are stored (PanelWidthsApp holds them on a 1280 x 800 screen).
+    if (QGuiApplication::primaryScreen()->size().width() < 1280) {
+        following["[IHM] SplitterBrowserSize"] = "squeezed into a small screen";
+        following["[IHM] SplitterGraphSize"] = "squeezed into a small screen";
+    }
+    std::vector<std::string> opened;
+    for (const bool shown : {false, true}) {
+        const std::string round = shown ? "every window shown" : "window never shown";
+        Tmp.WriteFile("bin/OndrixLuvenor.ini", movedText);
+        StartAfresh();
+        if (shown) {
+            ShowMainWindow();
+            opened = OpenAndLeaveEveryWindow();
+        } else {
+            Program->MainForm().TimerSplashScreenTimer();
+        }
+        Program->MainForm().close();
+        std::map<std::string, std::string> differences =
+            IniDifferences(keys, IniKeyMap(Tmp.Root() + "bin/OndrixLuvenor.ini"));
+        for (const auto& [key, why] : following)
+            differences.erase(key);
+        std::vector<std::string> listed;
+        for (const auto& [key, change] : differences)
+            listed.push_back(key + ": " + change);
+        EXPECT_TRUE(differences.empty()) << round << ": " << differences.size() << " of " << movedCount
+                                         << " moved values written back otherwise:\n"
+                                         << Listed(listed);
+    }
+    EXPECT_GT(movedCount, 300);
+    EXPECT_GE(opened.size(), 30u) << ::testing::PrintToString(opened);
+    RecordProperty("Keys", static_cast<int>(keys.size()));
+    RecordProperty("Moved", movedCount);
+    RecordProperty("Windows", static_cast<int>(opened.size()));
+}
+
+// What the file selection window's ticks and the import window's format hold when they are left comes back
+// after a restart, read through the window as a user sees it. Each round leaves the window in another way:
+// confirmed (OK, Close), cancelled (Cancel, Escape) or never shown in the session. The file selection
+// window keeps its two "keep previous" ticks however it is left and the other two on OK. The import window
+// takes each change into the settings as it is made and shows the format they match; Close also keeps the
+// format picked among those of the same layout.
+TEST_F(StoredValuesApp,
+       WhatTheFileSelectionAndImportWindowsHoldComesBackAfterARestartWhicheverWayTheyWereLeft) {
+    struct TStoredWindow {
+        const char* Name;
+        // Changes the window to the round's values (a pattern of its choices) and leaves it; what it
+        // showed as it was left.
+        std::function<std::string(EStoredLeft, int)> Leave;
+        // What the window shows when opened.
+        std::function<std::string()> Shown;
+        // What a cancel keeps of what the window showed as it was left, from what it held before.
+        std::function<std::string(const std::string&, const std::string&)> KeptByCancel;
+    };
+    const auto ticks = [](graphs::TLegendWin& legend) {
+        std::string shown;
+        for (QCheckBox* box :
+             {legend.cSameUnits, legend.cHideStateByte, legend.ckbKeepPrevProc, legend.ckbKeepPrevZoom})
+            shown += box->isChecked() ? '1' : '0';
+        return shown;
+    };
+    const auto importShown = [](QDialog& window) {
+        return window.findChild<QComboBox*>(QStringLiteral("cFileFormat"))->currentText().toStdString() +
+               "|" +
+               (window.findChild<QRadioButton*>(QStringLiteral("rbEuropeanCurrentConv"))->isChecked()
+                    ? "oxidation"
+                    : "reduction");
+    };
+    const char* formats[] = {"Chi", "Gamry", "FRA"};
+    const std::vector<TStoredWindow> windows = {
+        {"file selection window",
+         [&](EStoredLeft left, int pattern) {
+             std::string asLeft;
+             EXPECT_TRUE(LoadFilesIntoGraph([&](graphs::TLegendWin& legend) {
+                 UserChooseAxes(legend, 4, 6);
+                 QCheckBox* boxes[] = {legend.cSameUnits, legend.cHideStateByte, legend.ckbKeepPrevProc,
+                                       legend.ckbKeepPrevZoom};
+                 for (int b = 0; b < 4; ++b)
+                     UserTick(boxes[b], (pattern >> b) & 1);
+                 asLeft = ticks(legend);
+                 UserClick(left == EStoredLeft::Confirmed ? legend.bOK : legend.bCancel);
+             })) << "the file selection window showed";
+             return asLeft;
+         },
+         [&] {
+             std::string shown;
+             EXPECT_TRUE(LoadFilesIntoGraph([&](graphs::TLegendWin& legend) { shown = ticks(legend); }));
+             return shown;
+         },
+         [](const std::string& before, const std::string& asLeft) {
+             return before.substr(0, 2) + asLeft.substr(2);
+         }},
+        {"import window",
+         [&](EStoredLeft left, int pattern) {
+             std::string asLeft;
+             EXPECT_TRUE(OnImportWindow([&](QDialog& window) {
+                 // The convention, then (confirmed rounds) a format, which brings its own layout and
+                 // convention; a format sharing its layout with another (FRA) is told apart by the pick.
+                 UserTick(window.findChild<QRadioButton*>(pattern & 1
+                                                              ? QStringLiteral("rbAmericanCurrentConv")
+                                                              : QStringLiteral("rbEuropeanCurrentConv")));
+                 if (left == EStoredLeft::Confirmed)
+                     UserPick(window.findChild<QComboBox*>(QStringLiteral("cFileFormat")),
+                              QString::fromLatin1(formats[pattern % 3]));
+                 asLeft = importShown(window);
+                 if (left == EStoredLeft::Confirmed)
+                     UserClick(window.findChild<QPushButton*>(QStringLiteral("bClose")));
+                 else
+                     QTest::keyClick(&window, Qt::Key_Escape);
+             })) << "the import window showed";
+             return asLeft;
+         },
+         [&] {
+             std::string shown;
+             EXPECT_TRUE(OnImportWindow([&](QDialog& window) { shown = importShown(window); }));
+             return shown;
+         },
+         [](const std::string&, const std::string& asLeft) { return asLeft; }},
+    };
+    struct TRound {
+        EStoredLeft Left;
+        int Pattern;
+    };
+    const TRound rounds[] = {{EStoredLeft::Confirmed, 0b0101},
+                             {EStoredLeft::NeverShown, 0},
+                             {EStoredLeft::Cancelled, 0b1010},
+                             {EStoredLeft::Confirmed, 0b1010}};
+    Restart();
+    Tmp.WriteFile("data/a.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "a.kxr", 4, 6);
+    std::vector<std::string> stored;
+    for (const TStoredWindow& window : windows)
+        stored.push_back(window.Shown());
+    Program->MainForm().close();
+    for (const TRound& round : rounds) {
+        const std::string name = "round " + std::to_string(&round - rounds);
+        Restart();
+        std::vector<std::string> asLeft(windows.size());
+        if (round.Left != EStoredLeft::NeverShown)
+            for (size_t w = 0; w < windows.size(); ++w)
+                asLeft[w] = windows[w].Leave(round.Left, round.Pattern);
+        Program->MainForm().close();
+        Restart();
+        for (size_t w = 0; w < windows.size(); ++w) {
+            const std::string expected = round.Left == EStoredLeft::NeverShown ? stored[w]
+                                         : round.Left == EStoredLeft::Confirmed
+                                             ? asLeft[w]
+                                             : windows[w].KeptByCancel(stored[w], asLeft[w]);
+            stored[w] = windows[w].Shown();
+            EXPECT_EQ(stored[w], expected) << windows[w].Name << ", " << name;
+        }
+        Program->MainForm().close();
+    }
+}
+
+// The graph style a file keeps beside it is written from the graph that shows it and comes back when the
+// file is opened after a restart, whichever way the graph was left when the program closed: shown, hidden
+// behind the device pane (as after every start), never shown in the session (the file not opened), or
+// with its change cancelled.
+TEST_F(StoredValuesApp, AFilesGraphStyleComesBackAfterARestartWhicheverWayItsGraphWasLeft) {
+    enum class EGraphLeft { Shown, Hidden, NeverShown, Cancelled };
+    struct TRound {
+        EGraphLeft Left;
+        const char* Title;
+    };
+    const TRound rounds[] = {{EGraphLeft::Shown, "Shown at the close"},
+                             {EGraphLeft::Hidden, "Hidden at the close"},
+                             {EGraphLeft::NeverShown, ""},
+                             {EGraphLeft::Cancelled, "Cancelled"}};
+    Restart();
+    Tmp.WriteFile("data/styled.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    // The file opened in the main window's graph (with its graph style once it has one); its graph.
+    const auto openStyled = [&]() -> graphs::TTeeGraph* {
+        ShowFileWithAxes(Tmp.Root() + "data/", "styled.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        graphs::TTeeGraph* graph = window ? window->GetGraph(1) : nullptr;
+        EXPECT_TRUE(graph && graph->TraceCount() == 1);
+        return graph && graph->TraceCount() == 1 ? graph : nullptr;
+    };
+    std::string stored = "Untitled";
+    RunGraphPropertiesOf(
+        openStyled(),
+        [&](graphs::TGraphPropertiesWin& w) {
+            UserClick(Find<QPushButton>(&w, "pnlGraph"));
+            UserTick(Find<QCheckBox>(&w, "cbTitleVisible"));
+            UserType(Find<QLineEdit>(&w, "EdTitle"), QString::fromLatin1(stored.c_str()));
+        },
+        true);
+    Program->MainForm().close();
+    for (const TRound& round : rounds) {
+        const std::string name = "round " + std::to_string(&round - rounds);
+        Restart();
+        if (round.Left != EGraphLeft::NeverShown) {
+            graphs::TTeeGraph* graph = openStyled();
+            ASSERT_NE(graph, nullptr) << name;
+            RunGraphPropertiesOf(
+                graph,
+                [&](graphs::TGraphPropertiesWin& w) {
+                    UserClick(Find<QPushButton>(&w, "pnlGraph"));
+                    UserType(Find<QLineEdit>(&w, "EdTitle"), QString::fromLatin1(round.Title));
+                },
+                round.Left != EGraphLeft::Cancelled);
+            if (round.Left != EGraphLeft::Cancelled) stored = round.Title;
+            if (round.Left == EGraphLeft::Hidden) {
+                experiments::TBrowser& browser = *Program->MainForm().Browser();
+                UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+                ASSERT_FALSE(graph->isVisible()) << name;
+            }
+        }
+        Program->MainForm().close();
+
+        Restart();
+        graphs::TTeeGraph* graph = openStyled();
+        ASSERT_NE(graph, nullptr) << name;
+        EXPECT_EQ(graph->Controler()->Current().Style.Text.Str(), stored) << name;
+        Program->MainForm().close();
+    }
+    // One file with a graph style of its own, loaded again, opens straight in its graph without the file
+    // selection window (which is why LoadFilesIntoGraph chooses two files).
+    Restart();
+    EXPECT_EQ(LoadDataFileFromMenu(Tmp.Root() + "data/styled.kxr"), -1);
+    EXPECT_EQ(graphs::GraphWinManager().GetActiveWin()->GetGraph(1)->Controler()->Current().Style.Text.Str(),
+              stored);
+}
+
+// The current-limit warning's "Show message next time" is kept however the warning is left (OK or its
+// frame) and comes back after a restart: the next connection to a channel of a limited board shows the
+// warning, ticked, or none once it was unticked. A session without a connection leaves it as it was.
+TEST_F(StoredValuesApp, TheCurrentLimitWarningsTickComesBackAfterARestartWhicheverWayItWasLeft) {
+    constexpr int32_t kLimitedBoardModel = 13;
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", kLimitedBoardModel, 4), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+    // Channel 1 connected from the device pane (the close of the program ends the connection); what the
+    // warning showed ("ticked", "unticked" or "none"), `leave` run on it when it shows.
+    const auto connectOnce = [&](const std::function<void(QDialog&)>& leave) {
+        std::string shown = "none";
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!form || form->objectName() != QStringLiteral("fMsgCurrentLimitBoards")) return;
+            shown = form->findChild<QCheckBox*>(QStringLiteral("ckbShowMessage"))->isChecked() ? "ticked"
+                                                                                               : "unticked";
+            leave(*form);
+            if (form->isVisible()) form->reject();
+        });
+        ConnectSimulator({1});
+        Pump(20);
+        EXPECT_TRUE(Program->MainForm().Browser()->GetCurExperiment()->DeviceComm().IsConnected());
+        return shown;
+    };
+    struct TRound {
+        EStoredLeft Left;
+        bool Ticked;
+        const char* Expected;
+    };
+    const TRound rounds[] = {{EStoredLeft::Confirmed, true, "ticked"},
+                             {EStoredLeft::NeverShown, false, "ticked"},
+                             {EStoredLeft::Cancelled, false, "none"},
+                             {EStoredLeft::NeverShown, true, "none"}};
+    for (const TRound& round : rounds) {
+        const std::string name = "round " + std::to_string(&round - rounds);
+        Restart();
+        if (round.Left != EStoredLeft::NeverShown) {
+            EXPECT_EQ(connectOnce([&](QDialog& form) {
+                          UserTick(form.findChild<QCheckBox*>(QStringLiteral("ckbShowMessage")),
+                                   round.Ticked);
+                          if (round.Left == EStoredLeft::Confirmed)
+                              UserClick(form.findChild<QPushButton*>(QStringLiteral("btnOK")));
+                          else
+                              QTest::keyClick(&form, Qt::Key_Escape);
+                      }),
+                      "ticked")
+                << name;
+        }
+        Program->MainForm().close();
+        Restart();
+        EXPECT_EQ(connectOnce([](QDialog& form) { form.reject(); }), round.Expected) << name;
+        Program->MainForm().close();
+    }
 }
 
 // What the analysis window holds when it is left is written at the close and comes back after a
