@@ -253,6 +253,12 @@ public:
     // the traces the caller describes.
     void RefreshTitles();
     void RefreshTitles(const TCommonSelection& common);
+    // What a legend built now shows of the trace among traces with `common` in common: its row, and the
+    // two lines above the rows (shown for the selected trace, else the first).
+    struct TLegendTexts {
+        std::string Row, Line1, Line2;
+    };
+    TLegendTexts LegendTextsFor(const TCommonSelection& common) const;
     std::string GetSelectionText() const;
     std::string GetAxisTitle(int axis) const; // 1 X, 2 Y, 3 Z (the depth)
     // The depth axis of a 3D chart is drawn where a flat chart has its right axis: it takes that axis' style.
