@@ -1,11 +1,11 @@
 // The legends of the graphs against every path that changes what they show: files loaded from the File menu
 // (through the file selection, and a file shown before, which opens with its graph style) and from a graph's
 // menu, the file selection window's OK, a trace chosen in the legend, added and removed, units, axis
-// processes (one that makes the points run backwards), trace colours and the legend's font changed in Graph
-// Properties, a cycle shown, another representation, graphs added, activated and removed, and a run's file
-// reaching its graph. After each path every legend of every graph window shows what a legend built afresh
-// from its graph's traces shows: the rows in the traces' order, each with its trace's text, font and line,
-// and the lines above them.
+// processes (one that makes the points run backwards), trace colours and markers and the legend's font
+// changed in Graph Properties, a cycle shown, another representation, graphs added, activated and removed,
+// and a run's file reaching its graph. After each path every legend of every graph window shows what a legend
+// built afresh from its graph's traces shows: the rows in the traces' order, each with its trace's text,
+// font, line and marker, and the lines above them.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -27,6 +27,7 @@
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartMarkers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
@@ -51,10 +52,20 @@ double LpValue(int k, int var, int i) {
     return 1e-3 * k * (i + 1);
 }
 
-// A row of a legend as drawn: its text, its font and the line it is drawn with.
-std::string LpRow(const std::string& text, const QFont& font, const QPen& pen) {
+// A row of a legend as drawn: its text, its font, and the line and the marker of its swatch.
+std::string LpRow(const std::string& text, const QFont& font, const QPen& pen,
+                  const QCPScatterStyle& marker) {
     return "row " + text + " | " + font.toString().toStdString() + " | " + pen.color().name().toStdString() +
-           " " + std::to_string(static_cast<int>(pen.style())) + " " + std::to_string(pen.width());
+           " " + std::to_string(static_cast<int>(pen.style())) + " " + std::to_string(pen.width()) + " | " +
+           std::to_string(static_cast<int>(marker.shape())) + " " +
+           marker.pen().color().name().toStdString() + " " + std::to_string(marker.size());
+}
+
+// The marker a plottable draws its points (and its legend swatch) with.
+QCPScatterStyle LpMarkerOf(const QCPAbstractPlottable* plot) {
+    if (const auto* g = qobject_cast<const QCPGraph*>(plot)) return g->scatterStyle();
+    if (const auto* c = qobject_cast<const QCPCurve*>(plot)) return c->scatterStyle();
+    return {};
 }
 
 // What the graph's legend shows once painted: whether it shows, the lines above the rows, then every row.
@@ -68,9 +79,11 @@ std::vector<std::string> LpShownLegend(graphs::TTeeGraph& g) {
         if (!e) continue;
         if (auto* title = qobject_cast<QCPTextElement*>(e)) {
             if (title->visible())
-                shown.push_back("title " + title->text().toStdString() + " | " + title->font().toString().toStdString());
+                shown.push_back("title " + title->text().toStdString() + " | " +
+                                title->font().toString().toStdString());
         } else if (auto* item = qobject_cast<QCPPlottableLegendItem*>(e)) {
-            shown.push_back(LpRow(item->plottable()->name().toStdString(), item->font(), item->plottable()->pen()));
+            shown.push_back(LpRow(item->plottable()->name().toStdString(), item->font(),
+                                  item->plottable()->pen(), LpMarkerOf(item->plottable())));
         }
     }
     return shown;
@@ -101,7 +114,15 @@ std::vector<std::string> LpFreshLegend(graphs::TTeeGraph& g) {
         pen.setWidth(std::max<int>(line.LineSize, 1));
         graphs::SetPenStyleCodeOnPen(line.LineStyle, pen);
         if (!line.DrawLines) pen.setStyle(Qt::NoPen);
-        fresh.push_back(LpRow(model.LegendTextsFor(common).Row, g.DataChart2D()->legend->font(), pen));
+        QCPScatterStyle marker;
+        if (line.DrawPoints && !line.FastDisplay) {
+            QColor c = graphs::ColorFromStored(line.PointsColor);
+            c.setAlphaF(1.0 - std::min<int>(line.PointsTransparency, 100) / 100.0);
+            marker = graphs::MarkerScatterStyle(line.PointsStyle, line.HollowPoints != 0, c,
+                                                std::max<int>(line.PointsSize, 2) * 2);
+        }
+        fresh.push_back(
+            LpRow(model.LegendTextsFor(common).Row, g.DataChart2D()->legend->font(), pen, marker));
     }
     return fresh;
 }
@@ -131,7 +152,8 @@ protected:
             auto* item = qobject_cast<QCPPlottableLegendItem*>(chart->legend->item(i));
             for (int k = 0; item && k < graph->Traces()->Count(); ++k) {
                 graphs::TChartTrace* t = graph->Traces()->At(k);
-                if (t->Plottable() != item->plottable() || t->DataFileName() != file || t->GetInfo().YVar != y)
+                if (t->Plottable() != item->plottable() || t->DataFileName() != file ||
+                    t->GetInfo().YVar != y)
                     continue;
                 QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, item->rect().center());
                 ASSERT_EQ(graph->Traces()->SelectedTrace(), t);
@@ -237,6 +259,19 @@ TEST_F(LegendPathsApp, EveryLegendShowsWhatAFreshLegendWouldAfterEachPath) {
                  UserClickItem(list, list->model()->index(0, 0));
                  UserPick(Find<QComboBox>(&w, "cmboLineColor"), "Red");
              });
+         },
+         0},
+        {"trace markers",
+         [&] {
+             const int last = Active()->Traces()->Count() - 1;
+             properties([last](graphs::TGraphPropertiesWin& w) {
+                 UserClick(Find<QPushButton>(&w, "pnlTraces"));
+                 auto* list = Find<QListWidget>(&w, "lstTracesList");
+                 UserClickItem(list, list->model()->index(last, 0));
+                 UserPick(Find<QComboBox>(&w, "cbTraceStyle"), "Lines + Markers");
+                 UserPickRow(Find<QComboBox>(&w, "cbMarkersStyle"), 8);
+             });
+             ASSERT_TRUE(Active()->Traces()->At(last)->GetLineStyle().DrawPoints);
          },
          0},
         {"legend font size",
