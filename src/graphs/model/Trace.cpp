@@ -402,6 +402,7 @@ void TTrace::RefreshTitles() {
         common.TraceCount = Host->Traces->Count();
     }
     RefreshTitles(common);
+    if (Host) Host->TraceTitlesChanged(*this);
 }
 
 void TTrace::RefreshTitles(const TCommonSelection& common) {

@@ -136,6 +136,9 @@ public:
     // only the ones after those it had.
     virtual void TraceRebuilding(TTrace&) {}
     virtual void TraceRebuilt(TTrace&, bool /*whole*/) {}
+    // The trace's own texts changed (its file, variables, cycle or selection): the texts of the chart
+    // that read every trace (the legend's, the axis titles) are due again.
+    virtual void TraceTitlesChanged(TTrace&) {}
     TGraphSetup Setup;
     TAxisRange Bottom, Left, Right;
     bool XExtended = false; // the live display has widened the time axis
