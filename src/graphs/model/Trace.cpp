@@ -402,47 +402,56 @@ void TTrace::RefreshTitles() {
         common.TraceCount = Host->Traces->Count();
     }
     RefreshTitles(common);
+    if (Host) Host->TraceTitlesChanged(*this);
 }
 
 void TTrace::RefreshTitles(const TCommonSelection& common) {
+    TLegendTexts texts = LegendTextsFor(common);
+    LegendTitle = std::move(texts.Row);
+    LegendLine1 = std::move(texts.Line1);
+    LegendLine2 = std::move(texts.Line2);
+    const std::string caption = GetCaption();
+    const std::string tag = caption + " (" + NamePart(GetFileName()) + ")";
+    Point.Title = "Point: " + tag;
+    Main.Title = "Data: " + tag;
+    Marked.Title = "Selection: " + tag;
+}
+
+TTrace::TLegendTexts TTrace::LegendTextsFor(const TCommonSelection& common) const {
     const std::string caption = GetCaption();
     const std::string selection = GetSelectionText();
     const std::string frequency = foundation::FrequencyToText(Info.frequency);
     const std::string file = NamePart(GetFileName());
     const bool sameFile = common.SameFile, sameVars = common.SameVariables, allFreq = common.AllWithFrequency,
                sameFreq = common.SameFrequency;
-    LegendLine1.clear();
-    LegendLine2.clear();
+    TLegendTexts t;
     if (sameFile && !allFreq) {
-        LegendLine1 = file;
-        LegendTitle = caption + (selection.empty() ? "" : ", " + selection);
+        t.Line1 = file;
+        t.Row = caption + (selection.empty() ? "" : ", " + selection);
     } else if (sameFile && sameVars) {
-        LegendLine1 = file;
-        LegendLine2 = caption;
-        LegendTitle = frequency;
+        t.Line1 = file;
+        t.Line2 = caption;
+        t.Row = frequency;
     } else if (sameFile) {
-        LegendLine1 = file;
-        LegendTitle = caption + ", " + frequency;
+        t.Line1 = file;
+        t.Row = caption + ", " + frequency;
     } else if (sameVars) {
-        LegendLine1 = caption;
-        if (allFreq && sameFreq) LegendLine2 = frequency;
-        LegendTitle = file;
+        t.Line1 = caption;
+        if (allFreq && sameFreq) t.Line2 = frequency;
+        t.Row = file;
         if (allFreq && !sameFreq)
-            LegendTitle += ", " + frequency;
+            t.Row += ", " + frequency;
         else if (!allFreq && !selection.empty())
-            LegendTitle += ", " + selection;
+            t.Row += ", " + selection;
     } else {
-        LegendTitle = file + " : " + caption;
+        t.Row = file + " : " + caption;
         if (allFreq)
-            LegendTitle += ", " + frequency;
+            t.Row += ", " + frequency;
         else if (!selection.empty())
-            LegendTitle += ", " + selection;
+            t.Row += ", " + selection;
     }
-    if (Selected && common.TraceCount > 1) LegendTitle += " #";
-    const std::string tag = caption + " (" + file + ")";
-    Point.Title = "Point: " + tag;
-    Main.Title = "Data: " + tag;
-    Marked.Title = "Selection: " + tag;
+    if (Selected && common.TraceCount > 1) t.Row += " #";
+    return t;
 }
 
 void TTrace::ClearSelection() {

@@ -136,6 +136,9 @@ public:
     // only the ones after those it had.
     virtual void TraceRebuilding(TTrace&) {}
     virtual void TraceRebuilt(TTrace&, bool /*whole*/) {}
+    // The trace's own texts changed (its file, variables, cycle or selection): the texts of the chart
+    // that read every trace (the legend's, the axis titles) are due again.
+    virtual void TraceTitlesChanged(TTrace&) {}
     TGraphSetup Setup;
     TAxisRange Bottom, Left, Right;
     bool XExtended = false; // the live display has widened the time axis
@@ -253,6 +256,12 @@ public:
     // the traces the caller describes.
     void RefreshTitles();
     void RefreshTitles(const TCommonSelection& common);
+    // What a legend built now shows of the trace among traces with `common` in common: its row, and the
+    // two lines above the rows (shown for the selected trace, else the first).
+    struct TLegendTexts {
+        std::string Row, Line1, Line2;
+    };
+    TLegendTexts LegendTextsFor(const TCommonSelection& common) const;
     std::string GetSelectionText() const;
     std::string GetAxisTitle(int axis) const; // 1 X, 2 Y, 3 Z (the depth)
     // The depth axis of a 3D chart is drawn where a flat chart has its right axis: it takes that axis' style.

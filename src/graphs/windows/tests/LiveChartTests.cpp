@@ -310,3 +310,26 @@ TEST_F(LiveChartTest, AChartWithoutAreaIsNotDrawn) {
 }
 
 } // namespace
+
+// The same experiment run again on the channel: the window's traces take the new file over, and the legend
+// names the new file from then on, as a legend built afresh would.
+TEST_F(LiveChartTest, TheLegendNamesTheNextRunsFileThatTookTheTracesOver) {
+    TTeeGraphWin* w = FrameWindow();
+    w->AddGraph();
+    TFilesToDisplay first{Entry(WriteCv("run1.kxr", 20))};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, first, false));
+    TTeeGraph* g = w->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_GE(g->TraceCount(), 1);
+    const TChartTrace* kept = g->Traces()->At(0);
+    ASSERT_NE(g->Controler()->LegendTitleElement(), nullptr);
+    EXPECT_EQ(g->Controler()->LegendTitleElement()->text().toStdString(), "run1.kxr");
+
+    TFilesToDisplay next{Entry(WriteCv("run2.kxr", 30))};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, next, false));
+    ASSERT_EQ(w->GetGraph(1), g);
+    ASSERT_EQ(g->Traces()->At(0), kept) << "the trace was taken over";
+    EXPECT_EQ(kept->GetFileName(), "run2.kxr");
+    g->DataChart2D()->replot();
+    EXPECT_EQ(g->Controler()->LegendTitleElement()->text().toStdString(), "run2.kxr");
+}

@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,29 @@ bool NonDecreasing(const TValues& x, size_t from) {
     return true;
 }
 
+// The row of the plottable in the legend, counted from the top (the legend's title is a row); -1 for none.
+int LegendRowOf(QCPLegend* legend, const QCPAbstractPlottable* plot) {
+    const QCPPlottableLegendItem* item = plot ? legend->itemWithPlottable(plot) : nullptr;
+    for (int i = 0; item && i < legend->elementCount(); ++i)
+        if (legend->elementAt(i) == item) {
+            int row = 0, column = 0;
+            legend->indexToRowCol(i, row, column);
+            return row;
+        }
+    return -1;
+}
+
+// The plottable's legend row moved to `row` (the row of a plottable made anew comes last).
+void MoveLegendRow(QCPLegend* legend, const QCPAbstractPlottable* plot, int row) {
+    QCPPlottableLegendItem* item = legend->itemWithPlottable(plot);
+    if (!item || row < 0 || LegendRowOf(legend, plot) == row) return;
+    legend->take(item);
+    legend->simplify();
+    row = std::min(row, legend->rowCount());
+    legend->insertRow(row);
+    legend->addElement(row, 0, item);
+}
+
 } // namespace
 
 TChartTrace::TChartTrace(QCustomPlot* chart, TTrace& model, TChartTraces* host)
@@ -62,6 +86,8 @@ QCPAxis* TChartTrace::ValueAxis() const {
 }
 
 void TChartTrace::MakePlottable(bool curve) {
+    // A trace drawn anew (as a curve, on another axis) keeps its row in the legend.
+    const int legendRow = LegendRowOf(Chart->legend, Plot);
     if (Plot) Chart->removePlottable(Plot);
     if (PointPlot) Chart->removePlottable(PointPlot); // made again on the new axes
     PointPlot = nullptr;
@@ -73,6 +99,7 @@ void TChartTrace::MakePlottable(bool curve) {
     else
         Plot = Chart->addGraph(key, ValueAxis());
     Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
+    MoveLegendRow(Chart->legend, Plot, legendRow);
     ApplyLineStyle();
     ShowNewestPoint();
 }

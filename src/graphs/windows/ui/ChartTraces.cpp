@@ -44,6 +44,16 @@ int TChartTraces::RefreshNewPoints() {
 void TChartTraces::TraceAdded(TTrace& trace) {
     if (!Chart) return;
     Drawn.push_back(std::make_unique<TChartTrace>(Chart, trace, this));
+    MarkTitlesStale();
+}
+
+void TChartTraces::TraceTitlesChanged(TTrace&) {
+    MarkTitlesStale();
+}
+
+void TChartTraces::MarkTitlesStale() {
+    TitlesStale = true;
+    if (Chart) Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TChartTraces::TraceRemoving(TTrace& trace) {
@@ -52,6 +62,7 @@ void TChartTraces::TraceRemoving(TTrace& trace) {
     if (it == Drawn.end()) return;
     if (OnTraceRemoving) OnTraceRemoving(**it);
     Drawn.erase(it);
+    MarkTitlesStale();
 }
 
 void TChartTraces::TraceSelected(TTrace& trace, bool wasSelected) {

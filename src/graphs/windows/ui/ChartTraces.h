@@ -59,8 +59,14 @@ public:
     void TraceShownSelected(TTrace& trace) override;
     void TraceRebuilding(TTrace& trace) override;
     void TraceRebuilt(TTrace& trace, bool whole) override;
+    void TraceTitlesChanged(TTrace& trace) override;
+    // The chart's texts that read every trace (the legend, the axis titles) no longer describe the
+    // traces: a trace was added or removed, or its own texts changed, on whatever path. The chart titles
+    // them again before it paints next.
+    bool TitlesStale = false;
 
 private:
+    void MarkTitlesStale();
     QCustomPlot* Chart = nullptr;
     const TGraphSetup* SetupSource = nullptr;
     std::vector<std::unique_ptr<TChartTrace>> Drawn; // in the order the list added them

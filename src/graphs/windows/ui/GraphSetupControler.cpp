@@ -80,8 +80,12 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
             line->setSelectable(false);
             line->setVisible(false);
         }
-        // Before each paint: the origin lines show only while their value lies inside the axis range.
-        QObject::connect(ChartPlot, &QCustomPlot::beforeReplot, ChartPlot, [this] { UpdateColorLines(); });
+        // Before each paint: the origin lines show only while their value lies inside the axis range, and
+        // texts that no longer describe the traces are made again.
+        QObject::connect(ChartPlot, &QCustomPlot::beforeReplot, ChartPlot, [this] {
+            UpdateColorLines();
+            if (Traces && Traces->TitlesStale) RetitleTraces();
+        });
     }
 }
 
@@ -614,14 +618,19 @@ void TGraphSetupControler::SyncStackedXAxis() {
 
 void TGraphSetupControler::RefreshTraceTitles() {
     if (!ChartPlot || !Traces) return;
+    if (RetitleTraces()) ReplotChart(ChartPlot);
+}
+
+bool TGraphSetupControler::RetitleTraces() {
+    Traces->TitlesStale = false;
     if (View3D) { // the one trace of the 3D chart titles its three axes (the depth on the right axis)
         Traces->TakeSetup();
         const TChartTrace* t = Traces->Count() > 0 ? Traces->At(0) : nullptr;
-        if (!t || t->ModelTrace().DataFileName().empty()) return;
+        if (!t || t->ModelTrace().DataFileName().empty()) return false;
         for (int n = 1; n <= 3; ++n)
             if (QCPAxis* axis = AxisOfNumber(n); axis && Setup.Axis(n).TitleAuto)
                 axis->setLabel(platform::FromWin1252(t->AxisTitle(n)));
-        return;
+        return false;
     }
     std::vector<const TTrace*> models;
     for (int i = 0; i < Traces->Count(); ++i)
@@ -653,7 +662,7 @@ void TGraphSetupControler::RefreshTraceTitles() {
         SetLegendTitle(first->ModelTrace().LegendLine1, first->ModelTrace().LegendLine2);
     else
         SetLegendTitle({}, {});
-    ReplotChart(ChartPlot);
+    return true;
 }
 
 void TGraphSetupControler::GetSetup(TGraphSetup& setup) {

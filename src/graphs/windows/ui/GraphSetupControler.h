@@ -132,6 +132,8 @@ private:
     void FitAxisToVisiblePoints(QCPAxis* axis);
     void ShowTitle(bool visible);
     void SetLegendTitle(const std::string& line1, const std::string& line2);
+    // RefreshTraceTitles without the paint; false on a 3D chart (its axes only).
+    bool RetitleTraces();
     // Stacked Y axes: Y1 in the upper part of the chart, Y2 in a plot area of its own below it,
     // sharing the X range; the X axis shows under the lower area.
     void ApplyStackedYAxes();
