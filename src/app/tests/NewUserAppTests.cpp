@@ -428,10 +428,12 @@ bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
     if (!browser.GetCurSelection(selection, reason) || !selection.TechsNode ||
         selection.TechsNode->childCount() == 0)
         return false;
-    // Chosen in code: a click on the DPA node after DNPV's form at this size leaves no node current (the
-    // tree changes to it, then to none); what this walk checks is how each form fits.
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+    // Clicked as a user does: the node stays current and its form shows, whatever form the click leaves
+    // (the experiment pane narrows for a wide form while the tree still handles the press).
+    QTreeWidgetItem* shown = selection.TechsNode->child(selection.TechsNode->childCount() - 1);
+    UserClickTreeItem(browser.Tree(), shown);
     Pump(20);
+    EXPECT_EQ(browser.Tree()->currentItem(), shown) << techID;
     return browser.RightFrame()->TechFrame()->Form() != nullptr;
 }
 
