@@ -11,8 +11,7 @@
 
 namespace lu::foundation {
 
-template <class View>
-class TPressSettledView : public View {
+template <class View> class TPressSettledView : public View {
 public:
     using View::View;
 
