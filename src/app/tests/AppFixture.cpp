@@ -16,6 +16,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
@@ -254,16 +255,24 @@ void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& nam
 void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     auto* pane = browser.DeviceSelPane();
-    browser.ForceSelection(2);
-    Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
-    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    Find<QPushButton>(pane, "btnConnect")->click();
+    // The current experiment's Device node clicked, the address typed, Connect clicked, the channels
+    // ticked: as a user connects.
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+    UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pane->isVisible());
+    UserOpenSection(pane->DeviceBar());
+    UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
+    UserType(Find<QLineEdit>(pane, "edtIPAddress"), QStringLiteral("127.0.0.1"));
+    UserClick(Find<QPushButton>(pane, "btnConnect"));
     ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
         << ::testing::PrintToString(Boxes.Texts());
     auto* list = Find<QListWidget>(pane, "lstChannels");
     for (const int ch : channels) {
         ASSERT_GT(list->count(), ch - 1);
-        list->item(ch - 1)->setCheckState(Qt::Checked);
+        UserCheckItem(list, list->model()->index(ch - 1, 0));
     }
 }
 
@@ -322,6 +331,13 @@ void AppTest::TearDown() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (Started) FinaliseSubsystems();
     lu::test::SimCtl().Reset();
+}
+
+void UserOpenSection(instruments::TCollapsibleSection* section) {
+    ASSERT_NE(section, nullptr);
+    if (section->IsExpanded()) return;
+    UserClick(section->Header());
+    ASSERT_TRUE(section->IsExpanded()) << section->objectName().toStdString() << " did not open";
 }
 
 } // namespace lu::app::test

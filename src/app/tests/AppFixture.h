@@ -37,6 +37,9 @@ class TExperiment;
 namespace lu::editors {
 class TTechniqueForm;
 }
+namespace lu::instruments {
+class TCollapsibleSection;
+}
 
 namespace lu::app::test {
 
@@ -148,5 +151,8 @@ protected:
     std::unique_ptr<TProgram> Program;
     bool Started = false;
 };
+
+// The section of the device pane opened with a click on its header, when it is closed.
+void UserOpenSection(instruments::TCollapsibleSection* section);
 
 } // namespace lu::app::test

@@ -1,6 +1,7 @@
 // Connecting to a Tz-11 whose channel 1 board accepts a limited continuous current: the warning form
 // names the board's limit, and stops coming once the user unticks "Show message next time".
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,22 +27,31 @@ constexpr int32_t kWarnTz11Model = 13;
 std::string ConnectAndAnswerLimitForm(AppTest& test, experiments::TBrowser& browser, bool showNextTime,
                                       const std::function<void()>& connect) {
     std::string shown;
-    QTimer::singleShot(0, [&] {
+    // The form is answered once it shows (the connection's clicks let the event loop run before it).
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* form = dynamic_cast<experiments::TfMsgCurrentLimitBoards*>(QApplication::activeModalWidget());
-        if (!form) return;
+        if (!form || !form->isVisible()) return;
+        answer.stop();
         EXPECT_EQ(form->windowTitle().toStdString(), "Warning");
         shown = form->findChild<QLabel*>(QStringLiteral("lblMessage"))->text().toStdString();
         auto* box = form->findChild<QCheckBox*>(QStringLiteral("ckbShowMessage"));
         EXPECT_TRUE(box->isChecked()) << "the box starts with the option";
-        box->setChecked(showNextTime);
-        form->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        UserTick(box, showNextTime);
+        UserClick(form->findChild<QPushButton*>(QStringLiteral("btnOK")));
+        EXPECT_FALSE(form->isVisible()) << "OK closes the form";
+        if (form->isVisible()) form->close(); // never left blocking the test
     });
+    answer.start();
     connect();
+    answer.stop();
     Pump(20);
     // Disconnected as the user does, with the same button.
     auto* button = browser.DeviceSelPane()->findChild<QPushButton*>(QStringLiteral("btnConnect"));
     EXPECT_EQ(button->text().toStdString(), "Disconnect");
-    button->click();
+    UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+    UserClick(button);
     EXPECT_FALSE(browser.GetCurExperiment()->DeviceComm().IsConnected());
     (void)test;
     return shown;

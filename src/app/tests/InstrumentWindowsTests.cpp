@@ -1,6 +1,7 @@
 // The instrument windows of the assembled main window: choosing and connecting the simulated
 // instrument, its channels, and the live values of a run with their overflow warnings.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/DataFileNaming.h"
@@ -24,7 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,19 +71,34 @@ protected:
         return condition();
     }
 
-    // The simulated instrument at 127.0.0.1 with channel 1 ticked.
-    void ConnectChannelOne(experiments::TfMainForm& form) {
-        experiments::TBrowser* browser = form.Browser();
-        browser->ForceSelection(2);
-        auto* pane = browser->DeviceSelPane();
-        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
-        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-        Find<QPushButton>(pane, "btnConnect")->click();
-        ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
-            << ::testing::PrintToString(Boxes.Texts());
-        auto* channels = Find<QListWidget>(pane, "lstChannels");
-        ASSERT_GT(channels->count(), 0);
-        channels->item(0)->setCheckState(Qt::Checked);
+    // A node of the current experiment clicked in the tree: its own node (the cell description), its
+    // Device node or its Techniques node.
+    enum class ENode { Experiment, Device, Techniques };
+    static void ClickNode(experiments::TBrowser& browser, ENode node) {
+        experiments::TBrowserSelection s;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(s, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), node == ENode::Experiment ? s.ExpNode
+                                          : node == ENode::Device   ? s.DeviceNode
+                                                                    : s.TechsNode);
+    }
+
+    // The list's pop-up menu opened with a right click on its first item, and the entry clicked.
+    static void ChooseFromListMenu(QListWidget* list, QAction* entry) {
+        ASSERT_NE(entry, nullptr);
+        auto* menu = qobject_cast<QMenu*>(entry->parent());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_GT(list->count(), 0);
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        // The window system follows a right press with the context-menu request.
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &request);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return menu->isVisible(); }, 2000)) << "no menu";
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        Pump(10);
+        EXPECT_FALSE(menu->isVisible());
     }
 
     static QString Text(QWidget* root, const char* name) {
@@ -104,7 +122,8 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
 
     // The simulated clock moves only when the test says.
     ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
-    ConnectChannelOne(form);
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
     experiments::TBrowser* browser = form.Browser();
     ASSERT_TRUE(WaitFor([&] { return values->TimerActive() && values->ShownChannel() == 1; }));
     auto* channel = Find<QComboBox>(&form, "cmbChannel");
@@ -117,11 +136,11 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
     ASSERT_TRUE(AddTechniqueFromTree(101));
-    browser->ForceSelection(5);
+    ASSERT_NE(ShowTechniqueForm(0), nullptr);
     TFixedSavePath save(Tmp.Root() + "data/ca.kxr");
     std::filesystem::create_directories(Tmp.Root() + "data");
     experiments::ExperimentsServices().SaveFileChooser.Bind(&save);
-    Find<QPushButton>(&form, "sbtnRun")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnRun"));
     experiments::TExperiment* e = browser->GetCurExperiment();
     ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(values->TileColour(), instruments::kRunningColour) << "the forced update right after Run";
@@ -148,7 +167,7 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     form.grab().save(QString::fromStdString(ShotPath("current-values.png")));
     ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 0), 0);
 
-    Find<QPushButton>(&form, "sbtnStop")->click();
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
     ASSERT_TRUE(WaitFor([&] { return !e->IsRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return values->TileColour() == instruments::kPaneColour; }));
     Boxes.Clear();
@@ -159,9 +178,9 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
     // The cell description reaches the experiment's settings when the tree leaves its node.
-    browser->ForceSelection(1);
-    Find<QLineEdit>(&form, "edtMaterial")->setText(QStringLiteral("Glassy carbon"));
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Experiment);
+    UserType(Find<QLineEdit>(&form, "edtMaterial"), QStringLiteral("Glassy carbon"));
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(
         browser->GetCurExperiment()->Settings().CellChar.Str(datafiles::TCellCharacteristics::oMaterial, 80),
         "Glassy carbon");
@@ -171,7 +190,7 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     EXPECT_FALSE(pane->ChannelsBar()->IsExpanded());
 
     // "Refresh" lists the simulated instrument of the network.
-    Find<QPushButton>(pane, "btnRefresh")->click();
+    UserClick(Find<QPushButton>(pane, "btnRefresh"));
     auto* grid = Find<QTableWidget>(pane, "grdDevices");
     int row = -1;
     for (int r = 0; r < grid->rowCount(); ++r)
@@ -179,10 +198,9 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     ASSERT_GE(row, 0) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(grid->item(row, 0)->text(), QStringLiteral("Ethernet"));
     EXPECT_FALSE(grid->item(row, 1)->text().isEmpty());
-    grid->selectRow(row);
-    emit grid->cellClicked(row, 0);
+    UserClickItem(grid, grid->model()->index(row, 0));
     auto* connectButton = Find<QPushButton>(pane, "btnConnect");
-    connectButton->click();
+    UserClick(connectButton);
     experiments::TExperiment* first = browser->GetCurExperiment();
     ASSERT_TRUE(first->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(first->DeviceComm().GetAddress(), "127.0.0.1");
@@ -203,9 +221,9 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     first->DeviceComm().GetChannelPlugged(plugged);
     ASSERT_GE(plugged.size(), 3u);
     ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()));
-    channels->item(0)->setCheckState(Qt::Checked);
-    channels->item(1)->setCheckState(Qt::Checked);
-    Find<QComboBox>(pane, "cmbMaster")->setCurrentText(channels->item(1)->text());
+    UserCheckItem(channels, channels->model()->index(0, 0));
+    UserCheckItem(channels, channels->model()->index(1, 0));
+    UserPick(Find<QComboBox>(pane, "cmbMaster"), channels->item(1)->text());
     std::vector<int32_t> selected;
     int32_t master = -1;
     first->DeviceComm().Selection().GetChannels(selected, master);
@@ -218,18 +236,18 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     QTreeWidgetItem* deviceNode = browser->CurSelection().DeviceNode;
     ASSERT_NE(deviceNode, nullptr);
     ASSERT_GE(deviceNode->childCount(), 1);
-    browser->Tree()->setCurrentItem(deviceNode->child(0));
+    UserClickTreeItem(browser->Tree(), deviceNode->child(0));
     auto* boards = Find<QTableWidget>(&form, "grdChannelInfos");
     ASSERT_TRUE(boards->isVisibleTo(&form));
     ASSERT_GT(boards->rowCount(), 0);
     EXPECT_EQ(boards->horizontalHeaderItem(1)->text(), channels->item(0)->text());
     EXPECT_NE(boards->item(0, 1)->text(), QStringLiteral("........"));
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
 
     // A second experiment takes the instrument of the first, which has channels left, and is not
     // offered the channels of the first.
     form.mnuExperimentClick();
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     ASSERT_NE(browser->GetCurExperiment(), first);
     ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
         << ::testing::PrintToString(Boxes.Texts());
@@ -242,7 +260,8 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     }
 
     // "Connect" while connected disconnects.
-    connectButton->click();
+    UserOpenSection(pane->DeviceBar());
+    UserClick(connectButton);
     EXPECT_FALSE(browser->GetCurExperiment()->DeviceComm().IsConnected());
     EXPECT_EQ(connectButton->text(), QStringLiteral("Connect"));
     EXPECT_TRUE(first->DeviceComm().IsConnected()) << "the other experiment keeps its connection";
@@ -262,12 +281,12 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     given.SetF32(C::oSurface, 0.0707f);
     given.SetF32(C::oCharMass, 0.0123456f);
     browser->GetCurExperiment()->SetCellChar(given);
-    browser->ForceSelection(1);
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Experiment);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
     EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
     // Clicking into the surface, then the mass, then the electrolyte, changes nothing.
-    browser->ForceSelection(1);
+    ClickNode(*browser, ENode::Experiment);
     auto* surface = Find<foundation::TNumEdit>(&form, "edtSurface");
     auto* mass = Find<foundation::TNumEdit>(&form, "edtMass");
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
@@ -275,22 +294,25 @@ TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
     auto* electrolyte = Find<QLineEdit>(&form, "edtElectrolyte");
     QTest::mouseClick(electrolyte, Qt::LeftButton);
     EXPECT_FALSE(mass->Editor()->isVisible());
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
     EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
-    // A value the user gives is kept as well, typed or set.
-    browser->ForceSelection(1);
+    // The values the user types are kept as well.
+    ClickNode(*browser, ENode::Experiment);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
     surface->Editor()->selectAll();
     QTest::keyClicks(surface->Editor(), "0.0314");
     QTest::mouseClick(mass, Qt::LeftButton, {}, QPoint(5, mass->height() / 2));
     QTest::mouseClick(electrolyte, Qt::LeftButton);
     EXPECT_EQ(surface->Text(), "0.031");
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.F32(C::oSurface), 0.0314f);
-    browser->ForceSelection(1);
-    surface->SetValue(0.00196);
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Experiment);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, surface->height() / 2));
+    UserType(surface->Editor(), QStringLiteral("0.00196"));
+    QTest::mouseClick(electrolyte, Qt::LeftButton);
+    EXPECT_EQ(surface->Text(), "0.002");
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
 }
 
@@ -318,21 +340,19 @@ TEST_F(InstrumentWindows, TheCellDescriptionOffersTheElectrodesMetInDataFiles) {
         given.SetStr(C::oRefName, foundation::kRefElectrodeNameCapacity, c.Name);
         given.SetF32(C::oRefPotential, c.Potential);
         browser->GetCurExperiment()->SetCellChar(given);
-        browser->ForceSelection(1);
+        ClickNode(*browser, ENode::Experiment);
         EXPECT_EQ(electrode->currentText(), QString::fromLatin1(c.Name));
         EXPECT_EQ(potential->text(), QString::fromLatin1(c.Shown));
         EXPECT_EQ(electrode->count(), foundation::RefElectrodeCount());
-        browser->ForceSelection(2);
+        ClickNode(*browser, ENode::Device);
         EXPECT_EQ(cell.Str(C::oRefName, foundation::kRefElectrodeNameCapacity), c.Name);
         EXPECT_EQ(cell.F32(C::oRefPotential), c.Potential);
     }
     // Chosen in the box, the electrode met in the data file brings its own potential.
-    browser->ForceSelection(1);
-    const int chosen = electrode->findText(QStringLiteral("Pt quasi-reference"));
-    electrode->setCurrentIndex(chosen);
-    emit electrode->activated(chosen);
+    ClickNode(*browser, ENode::Experiment);
+    UserPick(electrode, QStringLiteral("Pt quasi-reference"));
     EXPECT_EQ(potential->text(), QStringLiteral("0.100 V"));
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.Str(C::oRefName, foundation::kRefElectrodeNameCapacity), "Pt quasi-reference");
     EXPECT_EQ(cell.F32(C::oRefPotential), 0.1f);
 }
@@ -346,14 +366,12 @@ TEST_F(InstrumentWindows, TheCellCommentsKeepTheirLinesInTheSettingsText) {
     experiments::TBrowser* browser = form.Browser();
     using C = datafiles::TCellCharacteristics;
     const datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
-    browser->ForceSelection(1);
+    ClickNode(*browser, ENode::Experiment);
     auto* comments = Find<QPlainTextEdit>(&form, "memComments");
-    comments->setFocus();
-    comments->clear();
-    QTest::keyClicks(comments, "first");
+    UserType(comments, QStringLiteral("first"));
     QTest::keyClick(comments, Qt::Key_Return);
     QTest::keyClicks(comments, "second");
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(cell.Str(C::oComments, 255), "first\r\nsecond");
 
     std::string text;
@@ -364,19 +382,17 @@ TEST_F(InstrumentWindows, TheCellCommentsKeepTheirLinesInTheSettingsText) {
     ASSERT_TRUE(textio::WriteCellCharChange(out, 0, before, cell, 0.0, ""));
     EXPECT_NE(text.find("Comments : first\r\nComments : second"), std::string::npos) << text;
 
-    browser->ForceSelection(1);
+    ClickNode(*browser, ENode::Experiment);
     EXPECT_EQ(comments->toPlainText(), QStringLiteral("first\nsecond"));
     EXPECT_EQ(comments->document()->blockCount(), 2);
 
     // 250 characters and two line breaks leave room for one more character.
-    comments->clear();
-    comments->setFocus();
-    QTest::keyClicks(comments, QString(125, 'a'));
+    UserType(comments, QString(125, 'a'));
     QTest::keyClick(comments, Qt::Key_Return);
     QTest::keyClicks(comments, QString(125, 'b'));
     QTest::keyClick(comments, Qt::Key_Return);
     QTest::keyClicks(comments, "cdef");
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     const std::string stored = cell.Str(C::oComments, 255);
     EXPECT_EQ(stored, std::string(125, 'a') + "\r\n" + std::string(125, 'b') + "\r\nc");
 }
@@ -386,7 +402,7 @@ TEST_F(InstrumentWindows, TheCellCommentsKeepTheirLinesInTheSettingsText) {
 TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    ConnectChannelOne(form);
+    ConnectSimulator({1});
     if (HasFatalFailure()) return;
     Pump(50);
     ASSERT_TRUE(foundation::TWinMessages().SendMsg(form.CurValuesHandle(), foundation::MsgDeviceConnected,
@@ -417,13 +433,13 @@ TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
 TEST_F(InstrumentWindows, TheChannelPaneAndItsListsArePaintedInThePanesColour) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    ConnectChannelOne(form);
+    ConnectSimulator({1});
     if (HasFatalFailure()) return;
     experiments::TBrowser* browser = form.Browser();
     QTreeWidgetItem* deviceNode = browser->CurSelection().DeviceNode;
     ASSERT_NE(deviceNode, nullptr);
     ASSERT_GE(deviceNode->childCount(), 1);
-    browser->Tree()->setCurrentItem(deviceNode->child(0));
+    UserClickTreeItem(browser->Tree(), deviceNode->child(0));
     Pump(50);
     const QColor pane(instruments::kPaneColour.R, instruments::kPaneColour.G, instruments::kPaneColour.B);
     auto* channelPane = Find<QWidget>(&form, "ChannelInfoPane");
@@ -479,15 +495,16 @@ TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument)
     ConnectSimulator({1});
     if (HasFatalFailure()) return;
     experiments::TBrowser* browser = form.Browser();
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Device);
     auto* pane = browser->DeviceSelPane();
+    UserOpenSection(pane->DeviceBar());
     auto* button = Find<QPushButton>(pane, "btnLoadFlash");
     ASSERT_FALSE(button->isHidden());
     ASSERT_TRUE(button->isEnabled());
     experiments::TExperiment* e = browser->GetCurExperiment();
     {
         TOneFileChooser answer(Tmp.Root() + "missing.flash");
-        button->click();
+        UserClick(button);
     }
     ASSERT_EQ(Boxes.Shown().size(), 1u);
     EXPECT_EQ(Boxes.Shown()[0].Text, "Load flash failed ....");
@@ -499,7 +516,7 @@ TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument)
     std::ofstream(firmware, std::ios::binary) << "firmware";
     {
         TOneFileChooser answer(firmware);
-        button->click();
+        UserClick(button);
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FALSE(e->DeviceComm().IsConnected());
@@ -517,12 +534,13 @@ TEST_F(InstrumentWindows, TheChannelMenuAppliesSelectAllAndUnselectAll) {
     std::vector<int32_t> plugged;
     e->DeviceComm().GetChannelPlugged(plugged);
     auto* pane = browser->DeviceSelPane();
-    Find<QAction>(pane, "mniSelectAll")->trigger();
+    auto* list = Find<QListWidget>(pane, "lstChannels");
+    ChooseFromListMenu(list, Find<QAction>(pane, "mniSelectAll"));
     std::vector<int32_t> selected;
     int32_t master = -1;
     e->DeviceComm().Selection().GetChannels(selected, master);
     EXPECT_EQ(selected, plugged);
-    Find<QAction>(pane, "mniUnselectAll")->trigger();
+    ChooseFromListMenu(list, Find<QAction>(pane, "mniUnselectAll"));
     e->DeviceComm().Selection().GetChannels(selected, master);
     EXPECT_TRUE(selected.empty());
 }
@@ -532,28 +550,27 @@ TEST_F(InstrumentWindows, TheChannelMenuAppliesSelectAllAndUnselectAll) {
 TEST_F(InstrumentWindows, TheMasterChannelCannotBeRemovedFromTheTree) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    ConnectSimulator({});
+    ConnectSimulator({1, 2});
     if (HasFatalFailure()) return;
     experiments::TBrowser* browser = form.Browser();
-    browser->ForceSelection(2);
-    ASSERT_TRUE(browser->SelectChannels({1, 2}, 1));
-    browser->ForceSelection(2);
+    UserPick(Find<QComboBox>(browser->DeviceSelPane(), "cmbMaster"), QStringLiteral("1"));
     instruments::TChannelsSelection& selection = browser->GetCurExperiment()->DeviceComm().Selection();
-    QTreeWidgetItem* device = browser->Tree()->currentItem();
+    ASSERT_EQ(selection.MasterChannel(), 1);
+    QTreeWidgetItem* device = browser->CurSelection().DeviceNode;
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->childCount(), 2);
     auto* remove = Find<QToolButton>(&form, "btnRemove");
 
     Boxes.Clear();
-    browser->Tree()->setCurrentItem(device->child(0)); // channel 1, the master
-    remove->click();
+    UserClickTreeItem(browser->Tree(), device->child(0)); // channel 1, the master
+    UserClick(remove);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot delete channel !"});
     EXPECT_EQ(selection.Channels(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(device->childCount(), 2);
 
     Boxes.Clear();
-    browser->Tree()->setCurrentItem(device->child(1)); // channel 2
-    remove->click();
+    UserClickTreeItem(browser->Tree(), device->child(1)); // channel 2
+    UserClick(remove);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(selection.Channels(), (std::vector<int32_t>{1}));
     EXPECT_EQ(selection.MasterChannel(), 1);
@@ -567,7 +584,7 @@ TEST_F(InstrumentWindows, TheRecordingOptionsAndTheChannelModeReachTheExperiment
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
-    ConnectChannelOne(form);
+    ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
     instruments::TfDeviceSelectionForm* pane = browser->DeviceSelPane();
     ASSERT_TRUE(pane->RecordBar()->Header()->isEnabled());
@@ -575,35 +592,36 @@ TEST_F(InstrumentWindows, TheRecordingOptionsAndTheChannelModeReachTheExperiment
     using R = datafiles::TRecordOptions;
     using A = datafiles::TAdvancedParams;
 
+    UserOpenSection(pane->RecordBar());
     auto* ain2 = Find<QCheckBox>(pane, "ckbAin2");
     auto* external = Find<QCheckBox>(pane, "ckbExtControl");
     ASSERT_FALSE(ain2->isChecked());
-    external->click();
+    UserClick(external);
     EXPECT_TRUE(ain2->isChecked()) << "external control records analog input 2";
     EXPECT_EQ(settings.RecordOptions.U8(R::oRecExtCtrl), 1);
     EXPECT_EQ(settings.RecordOptions.U8(R::oRecAin2), 1);
-    external->click();
+    UserClick(external);
     EXPECT_TRUE(ain2->isChecked()) << "clearing external control leaves analog input 2";
     EXPECT_EQ(settings.RecordOptions.U8(R::oRecExtCtrl), 0);
     EXPECT_EQ(settings.RecordOptions.U8(R::oRecAin2), 1);
-    Find<QCheckBox>(pane, "ckbCharge")->click();
+    UserClick(Find<QCheckBox>(pane, "ckbCharge"));
     EXPECT_EQ(settings.RecordOptions.U8(R::oRecCharge), 1);
 
     auto* mode = Find<QComboBox>(pane, "cmbChMode");
     ASSERT_TRUE(mode->isEnabled());
-    mode->setCurrentIndex(mode->findText(QStringLiteral("Floating")));
+    UserPick(mode, QStringLiteral("Floating"));
     EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 1);
     EXPECT_EQ(settings.AdvParams.U8(A::oGround), 1);
 
     // Away from the device node and back: the lists and ticks show what the settings hold.
-    browser->ForceSelection(1);
-    browser->ForceSelection(2);
+    ClickNode(*browser, ENode::Experiment);
+    ClickNode(*browser, ENode::Device);
     EXPECT_EQ(mode->currentText(), QStringLiteral("Floating"));
     EXPECT_TRUE(ain2->isChecked());
     EXPECT_FALSE(external->isChecked());
     EXPECT_TRUE(Find<QCheckBox>(pane, "ckbCharge")->isChecked());
 
-    mode->setCurrentIndex(mode->findText(QStringLiteral("Grounded")));
+    UserPick(mode, QStringLiteral("Grounded"));
     EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 0);
     EXPECT_EQ(settings.AdvParams.U8(A::oGround), 0);
 }

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -428,10 +429,12 @@ bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
     if (!browser.GetCurSelection(selection, reason) || !selection.TechsNode ||
         selection.TechsNode->childCount() == 0)
         return false;
-    // Chosen in code: a click on the DPA node after DNPV's form at this size leaves no node current (the
-    // tree changes to it, then to none); what this walk checks is how each form fits.
-    browser.Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+    // Clicked as a user does: the node stays current and its form shows, whatever form the click leaves
+    // (the experiment pane narrows for a wide form while the tree still handles the press).
+    QTreeWidgetItem* shown = selection.TechsNode->child(selection.TechsNode->childCount() - 1);
+    UserClickTreeItem(browser.Tree(), shown);
     Pump(20);
+    EXPECT_EQ(browser.Tree()->currentItem(), shown) << techID;
     return browser.RightFrame()->TechFrame()->Form() != nullptr;
 }
 
@@ -521,6 +524,44 @@ TEST_F(NewUserApp, EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen) {
         if (id == kNuPeis) form.grab().save(QString::fromStdString(ShotPath("app-form-peis-1280x800.png")));
     }
     EXPECT_EQ(shownForms, 59);
+}
+
+// At 1280 x 800 a click on any node of the experiment tree, after any other node's pane, makes that node
+// current and shows its pane, though a wide form narrows the tree while the tree handles the click. The
+// nodes are the tree's own: the experiment, its device and channels, its techniques (OCV, and the DNPV
+// and DPA forms whose sequence left no node current).
+TEST_F(NewUserApp, EveryTreeNodeClickedAfterEveryOtherIsCurrentOnA1280x800Screen) {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    Start();
+    experiments::TfMainForm& form = Program->MainForm();
+    form.show();
+    form.TimerSplashScreenTimer();
+    Pump(100);
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *form.Browser();
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::DNPV));
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::DPA));
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(browser.Tree()); *it; ++it)
+        nodes.push_back(*it);
+    ASSERT_EQ(nodes.size(), 8u);
+    for (QTreeWidgetItem* from : nodes)
+        for (QTreeWidgetItem* to : nodes) {
+            if (from == to) continue;
+            UserClickTreeItem(browser.Tree(), from);
+            UserClickTreeItem(browser.Tree(), to);
+            Pump(5);
+            experiments::TBrowserSelection current;
+            std::string reason;
+            EXPECT_TRUE(browser.GetCurSelection(current, reason) && current == browser.CurSelection())
+                << "the pane shown is not the current node's " << reason;
+            if (HasFailure()) {
+                ADD_FAILURE() << from->text(0).toStdString() << " then " << to->text(0).toStdString();
+                return;
+            }
+        }
 }
 
 // Loading a file after a run. The run's own file, loaded while the tree shows another node, brings the

@@ -48,6 +48,7 @@
 #include "foundation/ui/BalloonHint.h"
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/LogForm.h"
+#include "foundation/ui/PressSettledView.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "instruments/DeviceErrors.h"
 #include "instruments/Ondlib_func.h"
@@ -135,7 +136,7 @@ void TfMainForm::BuildWidgets() {
     auto* bl = new QVBoxLayout(pnlBrowser);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(new QLabel(QStringLiteral("Experiment"), pnlBrowser));
-    TreeView = new QTreeWidget(pnlBrowser);
+    TreeView = new foundation::TPressSettledView<QTreeWidget>(pnlBrowser);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     // Its selection changes by the mouse only: every key pressed on it but Tab is swallowed.
@@ -370,10 +371,15 @@ void TfMainForm::FormCreate() {
             TfBatchFilesSelectionFrm batch(*FBrowser, this);
             batch.exec();
         });
+        // A node's pane may be wider than the one it replaces, and the tree's pane then gives way: shown
+        // while the tree still handles the press, the tree would take its selection from the press point
+        // in the narrower layout and leave no node current.
         connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
-            if (!FBrowser) return;
-            FBrowser->TreeViewClick();
-            TreeViewChange();
+            TreeView->ReactToCurrent([this] {
+                if (!FBrowser) return;
+                FBrowser->TreeViewClick();
+                TreeViewChange();
+            });
         });
         connect(TreeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
             const auto* o = foundation::GetIniOptions();

@@ -21,6 +21,7 @@ class QTreeWidget;
 namespace lu::foundation {
 class TfDebugForm;
 class TBalloonHint;
+template <class View> class TPressSettledView;
 } // namespace lu::foundation
 namespace lu::instruments {
 class TDeviceComm;
@@ -119,7 +120,8 @@ private:
     foundation::TBalloonHint* ErrorBalloon = nullptr; // the device errors' balloon, once shown
     QTimer* TimerSplashScreen = nullptr;
     QTimer* TimerRunState = nullptr;
-    QTreeWidget* TreeView = nullptr;
+    // Its current node's pane is shown once the tree has handled the press that chose the node.
+    foundation::TPressSettledView<QTreeWidget>* TreeView = nullptr;
     QWidget* pnlBrowser = nullptr;
     QWidget* JvPanel1 = nullptr;
     QSplitter* Splitter1 = nullptr;
