@@ -208,9 +208,8 @@ TEST_F(ChartMenusApp, TheFrequenciesOfAnImpedanceFileAreChosenAndSpread) {
         UserClickItem(w.ListBox1, w.ListBox1->model()->index(0, 0));
         EXPECT_EQ(w.Model.CurrentSlot, 1);
         QStringList listed;
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelFreqWin>([&](graphs::TSelFreqWin& window) {
+            auto* d = &window;
             for (int i = 0; i < d->cbFrequencies->count(); ++i)
                 listed << d->cbFrequencies->item(i)->text();
             UserCheckItem(d->cbFrequencies, d->cbFrequencies->model()->index(0, 0));
@@ -251,9 +250,8 @@ TEST_F(ChartMenusApp, TheFrequenciesOfALongSpectrumShowInTwoWholeColumns) {
     std::set<int> columns;
     int listed = 0;
     const int shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelFreqWin>([&](graphs::TSelFreqWin& window) {
+            auto* d = &window;
             Pump(50);
             QListWidget* list = d->cbFrequencies;
             listed = list->count();
@@ -293,9 +291,8 @@ TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
                                                                 5, 6, MenuTestValue));
     QStringList listed;
     const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/stack.kxr", [&](graphs::TLegendWin& w) {
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelStackEltsWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelStackEltsWin>([&](graphs::TSelStackEltsWin& window) {
+            auto* d = &window;
             for (int i = 0; i < d->clStackElts->count(); ++i) {
                 listed << d->clStackElts->item(i)->text();
                 UserCheckItem(d->clStackElts, d->clStackElts->model()->index(i, 0), i != 1);

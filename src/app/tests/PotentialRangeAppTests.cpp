@@ -58,9 +58,8 @@ struct TRangeDialogSeen {
 TRangeDialogSeen PickCustomRange(QComboBox& list, double emin, double emax, bool ok) {
     TRangeDialogSeen seen;
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<instruments::TfERangeFrm*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModalShows<instruments::TfERangeFrm>([&](instruments::TfERangeFrm& shownDialog) {
+        instruments::TfERangeFrm* dialog = &shownDialog;
         EXPECT_EQ(dialog->windowTitle().toStdString(), "E Range");
         for (const char* name : {"lblmax", "lblmax_2", "lblmin_2", "lblmin"})
             seen.Scale.push_back(dialog->findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString());
@@ -75,6 +74,7 @@ TRangeDialogSeen PickCustomRange(QComboBox& list, double emin, double emax, bool
         seen.Measure =
             dialog->findChild<QLineEdit*>(QStringLiteral("EdMeasureResolution"))->text().toStdString();
         UserClick(dialog->findChild<QPushButton*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnClose")));
+        if (dialog->isVisible()) dialog->reject();
         shown = true;
     });
     const int custom = list.findText(QStringLiteral("Custom"), Qt::MatchStartsWith);
