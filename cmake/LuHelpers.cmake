@@ -47,15 +47,19 @@ endfunction()
 # rather than warn, so a test's guard always reads as it is written.
 set(LU_TEST_COMPILE_OPTIONS -g0 -Og -Werror=dangling-else)
 
-# lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
+# lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>] [SHARDS <n>])
 # One GoogleTest executable per library, registered with CTest as one test, run offscreen with its tests
 # in a random order (GoogleTest prints the seed: rerun one order with --gtest_random_seed=<seed>). PCH: the
 # shared precompiled header, tests unless told (charttests for the tests that draw charts).
+# SHARDS: the program is registered as that many tests instead, <target>_shard_1 ... <target>_shard_<n>,
+# each running every n-th of its tests (GoogleTest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), so that
+# `ctest -j` runs them side by side; each shard has the whole program's timeout. GoogleTest deals the tests
+# out before it shuffles them: every test runs in exactly one shard whatever the seed.
 function(lu_add_test target)
     if(NOT LU_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH;SHARDS" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_PCH)
         set(ARG_PCH tests)
     endif()
@@ -65,11 +69,21 @@ function(lu_add_test target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(${target} PRIVATE -Wall -Wextra ${LU_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
-    add_test(NAME ${target} COMMAND ${target})
     math(EXPR timeout "600 * ${LU_TEST_TIME_FACTOR}")
-    set_tests_properties(${target} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR};GTEST_SHUFFLE=1"
-        TIMEOUT ${timeout})
+    set(environment "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR};GTEST_SHUFFLE=1")
+    if(NOT ARG_SHARDS)
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})
+        return()
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        add_test(NAME ${target}_shard_${number} COMMAND ${target})
+        set_tests_properties(${target}_shard_${number} PROPERTIES
+            ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+            TIMEOUT ${timeout})
+    endforeach()
 endfunction()
 
 # lu_subsystem(<name> [PUBLIC_DEPS ...] [DEPS ...] [UI_PUBLIC_DEPS ...] [UI_DEPS ...] [TEST_DEPS ...]

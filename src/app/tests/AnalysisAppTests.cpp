@@ -680,17 +680,18 @@ TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
     TAnalysisAppChooser chooser;
     chooser.Answers = {Tmp.Root() + "data/one.kxr", Tmp.Root() + "data/two.kxr"};
     analysis::TAnalysisResultsWin w;
+    w.show();
     EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr");
     EXPECT_EQ(w.BlockCount(), 1) << "the walk reached the end";
     Boxes.Answer({platform::IDOK});
-    w.bDelete->click();
+    UserClick(w.bDelete);
     EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***");
     EXPECT_EQ(w.lFitNb->text(), "/0");
     // A results file that cannot be deleted is reported, and the window keeps the deletion unsaved.
     std::filesystem::rename(Tmp.Root() + "data/one.fit", Tmp.Root() + "data/one.keep");
     std::filesystem::create_directories(Tmp.Root() + "data/one.fit/locked");
     Boxes.Answer({platform::IDYES});
-    w.bOpen->click();
+    UserClick(w.bOpen);
     EXPECT_EQ(Boxes.Texts().back(), "Cannot delete " + Tmp.Root() + "data/one.fit !");
     EXPECT_TRUE(w.bSave->isEnabled());
     EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr") << "no other file opened";
@@ -698,7 +699,7 @@ TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
     std::filesystem::rename(Tmp.Root() + "data/one.keep", Tmp.Root() + "data/one.fit");
     // Opening another file asks to save first: Yes deletes the results file.
     Boxes.Answer({platform::IDYES});
-    w.bOpen->click();
+    UserClick(w.bOpen);
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/one.fit"));
     EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***") << "a foreign file holds no result";
     EXPECT_EQ(w.lFitNb->text(), "/0");
@@ -713,24 +714,25 @@ TEST_F(AnalysisApp, TheResultsWindowsSaveKeepsABlockAnotherCopyAddedMeanwhile) {
     std::string fit = AnalysisAppLineFits(3);
     Tmp.WriteFile("data/cell.fit", fit);
     analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
+    w.show();
     ASSERT_TRUE(analysis::AppendFitResults(Tmp.Root() + "data/cell.fit",
                                            {"=== RMS (03/07/25 14:04) ===", "   RMS = 4", ""}));
-    w.bNext->click();
+    UserClick(w.bNext);
     Boxes.Answer({platform::IDOK, platform::IDYES});
-    w.bDelete->click();
-    w.bSave->click();
+    UserClick(w.bDelete);
+    UserClick(w.bSave);
     EXPECT_FALSE(w.bSave->isEnabled());
     const std::string saved = AnalysisAppFileText(Tmp.Root() + "data/cell.fit");
     EXPECT_EQ(saved, "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\n   slope = 1\r\n"
                      "\r\n=== Line Fit (03/07/25 14:03) ===\r\n   slope = 3\r\n"
                      "\r\n=== RMS (03/07/25 14:04) ===\r\n   RMS = 4\r\n");
-    w.bEnd->click();
+    UserClick(w.bEnd);
     EXPECT_EQ(w.lFitTitle->text(), "=== RMS (03/07/25 14:04) ===");
     EXPECT_EQ(w.lFitNb->text(), "/3");
     // Removing the other copy's block too and saving again leaves the user's two.
     Boxes.Answer({platform::IDOK, platform::IDYES});
-    w.bDelete->click();
-    w.bSave->click();
+    UserClick(w.bDelete);
+    UserClick(w.bSave);
     EXPECT_EQ(AnalysisAppCount(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"), "\r\n=== "), 2u);
     EXPECT_EQ(Boxes.Texts(),
               (std::vector<std::string>{"Remove analysis result 2 ?", "Save analysis results ?",
@@ -747,22 +749,24 @@ TEST_F(AnalysisApp, TwoResultsWindowsOnOneDataFileKeepWorkingCopiesOfTheirOwn) {
     Tmp.WriteFile("data/cell.fit", fit);
     auto first = std::make_unique<analysis::TAnalysisResultsWin>(Tmp.Root() + "data/cell.kxr");
     analysis::TAnalysisResultsWin second(Tmp.Root() + "data/cell.kxr");
+    first->show();
+    second.show();
     EXPECT_NE(first->WorkingCopy(), second.WorkingCopy());
     // The first window removes block 1 and is closed without saving.
     Boxes.Answer({platform::IDOK});
-    first->bDelete->click();
+    UserClick(first->bDelete);
     // The second removes block 2 of the file as it is and saves.
-    second.bNext->click();
+    UserClick(second.bNext);
     EXPECT_EQ(second.lFitTitle->text(), "=== Line Fit (03/07/25 14:02) ===");
     Boxes.Answer({platform::IDOK});
-    second.bDelete->click();
+    UserClick(second.bDelete);
     Boxes.Answer({platform::IDNO});
-    first->bExit->click();
+    UserClick(first->bExit);
     first.reset();
     EXPECT_EQ(AnalysisAppFilesNamed(Tmp.Root() + "data", "cell.~fit"),
               std::vector<std::string>{second.WorkingCopy()});
     Boxes.Answer({platform::IDYES});
-    second.bSave->click();
+    UserClick(second.bSave);
     EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"),
               "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\n   slope = 1\r\n"
               "\r\n=== Line Fit (03/07/25 14:03) ===\r\n   slope = 3\r\n");
@@ -782,9 +786,10 @@ TEST_F(AnalysisApp, ALinkPlantedBesideTheResultsNeverTakesTheWindowsWrites) {
     Tmp.WriteFile("data/cell.fit", fit);
     Tmp.WriteFile("precious.txt", "the user's own text\r\n");
     analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
+    w.show();
     std::filesystem::create_symlink(Tmp.Root() + "precious.txt", Tmp.Root() + "data/cell.~~it");
     Boxes.Answer({platform::IDOK});
-    w.bDelete->click();
+    UserClick(w.bDelete);
     EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:02) ===") << "block 1 removed";
     EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "precious.txt"), "the user's own text\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(Tmp.Root() + "data/cell.~~it"));

@@ -155,4 +155,27 @@ protected:
 // The section of the device pane opened with a click on its header, when it is closed.
 void UserOpenSection(instruments::TCollapsibleSection* section);
 
+// Runs `act` once on the modal window of type W as soon as one is shown, looked for on every turn of the
+// event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the
+// window: unlike a single zero-delay call, it does not fire too early when the action itself turns the
+// event loop before the window shows (a list opening, a window exposed), which left the window open with
+// no one to close it.
+template <class W> void WhenModalShows(std::function<void(W&)> act, int timeoutMs = 10000) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, timeoutMs, act = std::move(act)] {
+        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+        if (!w && !clock.hasExpired(timeoutMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        if (w)
+            act(*w);
+        else
+            ADD_FAILURE() << "no modal window of the expected kind showed";
+    });
+    timer->start();
+}
+
 } // namespace lu::app::test

@@ -2,6 +2,7 @@
 // pane: the menu enables only what can run on the graph, and the file selection window scrolls the
 // variables of a file that has more than its rows and keeps the user's choices of its check boxes.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -124,30 +125,31 @@ TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices
     auto title = [](int id) { return QString::fromStdString(graphs::FileVarTitle(id, nullptr, nullptr)); };
 
     int shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
+        w.show();
+        Pump(50);
         // The mode variable opens the list and is hidden: twenty rows, the bar reaches the last thirteen.
         EXPECT_TRUE(w.cHideStateByte->isChecked());
         EXPECT_FALSE(w.UnitsScrollBar->isHidden());
         EXPECT_EQ(w.UnitsScrollBar->maximum(), 8);
         EXPECT_EQ(w.lUnit[0]->text(), title(4));
-        w.UnitsScrollBar->setValue(8);
+        UserScrollTo(w.UnitsScrollBar, 8);
         EXPECT_EQ(w.lUnit[0]->text(), title(twenty[8]));
         EXPECT_EQ(w.lUnit[12]->text(), title(twenty[20]));
-        w.show();
-        Pump(50);
         w.grab().save(QString::fromStdString(ShotPath("file-selection-scrolled-rows.png")));
         // Shown again: the mode variable takes the first row and the list one row more.
-        w.cHideStateByte->click();
+        UserTick(w.cHideStateByte, false);
         EXPECT_EQ(w.lUnit[0]->text(), title(datafiles::kVarMode));
         EXPECT_EQ(w.UnitsScrollBar->maximum(), 9);
-        w.ckbKeepPrevZoom->click();
-        w.bCancelClick();
+        UserTick(w.ckbKeepPrevZoom);
+        UserClick(w.bCancel);
         return w.result();
     });
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(foundation::UserSettings().SelectorKeepZoom);
     shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
+        w.show();
         EXPECT_TRUE(w.ckbKeepPrevZoom->isChecked());
-        w.bCancelClick();
+        UserClick(w.bCancel);
         return w.result();
     });
     EXPECT_EQ(shown, 1);
@@ -201,23 +203,26 @@ TEST_F(ChartMenusApp, TheFrequenciesOfAnImpedanceFileAreChosenAndSpread) {
     bool answered = false;
     manager.ShowLegendModal = [&](graphs::TLegendWin& w) {
         EXPECT_EQ(w.Model.Count(), 2);
-        w.SelectFile(1);
+        w.show();
+        Pump(10);
+        UserClickItem(w.ListBox1, w.ListBox1->model()->index(0, 0));
+        EXPECT_EQ(w.Model.CurrentSlot, 1);
         QStringList listed;
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelFreqWin>([&](graphs::TSelFreqWin& window) {
+            auto* d = &window;
             for (int i = 0; i < d->cbFrequencies->count(); ++i)
                 listed << d->cbFrequencies->item(i)->text();
-            d->cbFrequencies->item(0)->setCheckState(Qt::Checked);
-            d->cbFrequencies->item(1)->setCheckState(Qt::Checked);
-            d->bOK->click();
+            UserCheckItem(d->cbFrequencies, d->cbFrequencies->model()->index(0, 0));
+            UserCheckItem(d->cbFrequencies, d->cbFrequencies->model()->index(1, 0));
+            UserClick(d->bOK);
+            if (d->isVisible()) d->reject();
         });
-        w.bFreqList->click();
+        UserClick(w.bFreqList);
         EXPECT_EQ(listed.size(), 3) << listed.join(" | ").toStdString();
         EXPECT_EQ(w.Model.Slot(1).FreqSel, (std::vector<float>{1000, 100}));
         EXPECT_EQ(w.Model.Slot(2).FreqSel, (std::vector<float>{1000, 100}));
         answered = true;
-        w.bCancelClick();
+        UserClick(w.bCancel);
         return w.result();
     };
     QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
@@ -245,9 +250,8 @@ TEST_F(ChartMenusApp, TheFrequenciesOfALongSpectrumShowInTwoWholeColumns) {
     std::set<int> columns;
     int listed = 0;
     const int shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelFreqWin>([&](graphs::TSelFreqWin& window) {
+            auto* d = &window;
             Pump(50);
             QListWidget* list = d->cbFrequencies;
             listed = list->count();
@@ -263,10 +267,12 @@ TEST_F(ChartMenusApp, TheFrequenciesOfALongSpectrumShowInTwoWholeColumns) {
                     << list->item(i)->text().toStdString();
             }
             d->grab().save(QString::fromStdString(ShotPath("frequencies-two-columns.png")));
-            d->bCancel->click();
+            UserClick(d->bCancel);
+            if (d->isVisible()) d->reject();
         });
-        w.bFreqList->click();
-        w.bCancelClick();
+        w.show();
+        UserClick(w.bFreqList);
+        UserClick(w.bCancel);
         return w.result();
     });
     EXPECT_EQ(shown, 1);
@@ -285,18 +291,19 @@ TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
                                                                 5, 6, MenuTestValue));
     QStringList listed;
     const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/stack.kxr", [&](graphs::TLegendWin& w) {
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<graphs::TSelStackEltsWin*>(QApplication::activeModalWidget());
-            if (!d) return;
+        WhenModalShows<graphs::TSelStackEltsWin>([&](graphs::TSelStackEltsWin& window) {
+            auto* d = &window;
             for (int i = 0; i < d->clStackElts->count(); ++i) {
                 listed << d->clStackElts->item(i)->text();
-                d->clStackElts->item(i)->setCheckState(i == 1 ? Qt::Unchecked : Qt::Checked);
+                UserCheckItem(d->clStackElts, d->clStackElts->model()->index(i, 0), i != 1);
             }
-            d->bOK->click();
+            UserClick(d->bOK);
+            if (d->isVisible()) d->reject();
         });
-        w.bStack->click();
+        w.show();
+        UserClick(w.bStack);
         EXPECT_EQ(w.Model.Slot(1).Y1Sel.Values(), (std::vector<int32_t>{e1, e1 + 3}));
-        w.bCancelClick();
+        UserClick(w.bCancel);
         return w.result();
     });
     EXPECT_EQ(shown, 1);
@@ -324,9 +331,10 @@ TEST_F(ChartMenusApp, TheFrequencyAndStackButtonsShowOnlyForFilesThatHaveThem) {
                       graphs::test::DataFileBytes(c.Vars, 5, 6, MenuTestValue));
         bool frequencies = !c.Frequencies, stack = !c.Stack;
         const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/" + c.Name, [&](graphs::TLegendWin& w) {
-            frequencies = w.bFreqList->isVisibleTo(&w);
-            stack = w.bStack->isVisibleTo(&w);
-            w.bCancelClick();
+            w.show();
+            frequencies = w.bFreqList->isVisible();
+            stack = w.bStack->isVisible();
+            UserClick(w.bCancel);
             return w.result();
         });
         EXPECT_EQ(shown, 1) << c.Name;
@@ -351,12 +359,16 @@ TEST_F(ChartMenusApp, AFileWithAnXAndNoYIsNamedAndLeftOut) {
     manager.ShowLegendModal = [&](graphs::TLegendWin& w) {
         EXPECT_EQ(w.Model.Count(), 2);
         second = w.Model.Slot(2).DisplayName();
-        w.SelectFile(1);
-        EXPECT_TRUE(
-            w.Model.SelectVarPair(datafiles::kVarTime_s, datafiles::kVarEwe_V, false, true, false, true));
-        w.Model.SelectSlotVar(datafiles::kVarTime_s, 2, 0);
+        // Each file's own axes: time and Ewe for the first, only time on X for the second.
+        w.show();
+        Pump(10);
+        UserClickItem(w.ListBox1, w.ListBox1->model()->index(0, 0));
+        UserChooseAxes(w, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0, false);
+        UserClickItem(w.ListBox1, w.ListBox1->model()->index(1, 0));
+        EXPECT_EQ(w.Model.CurrentSlot, 2);
+        UserChooseAxes(w, datafiles::kVarTime_s, 0, 0, false);
         Boxes.Answer({platform::IDOK});
-        w.bOK->click();
+        UserClick(w.bOK);
         shown = w.Graph();
         return w.result();
     };

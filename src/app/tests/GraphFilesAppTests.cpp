@@ -383,6 +383,8 @@ TEST_F(GraphFilesApp, TheOpenAnalysisWindowListsTheFilesChosenInTheFileSelection
 // (its traces copied into it), a trace removed, a run's file reaching its graph, and the graphs of another
 // experiment and then of the first shown again. After each, the window lists the active graph's files.
 TEST_F(GraphFilesApp, TheOpenAnalysisWindowFollowsAddedGraphsRemovedTracesRunsAndExperiments) {
+    // The run's CV only has to reach its graph: the simulated clock runs fast.
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
     for (const char* name : {"a.kxr", "b.kxr"})

@@ -698,6 +698,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
 }
 
 TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     ShowMainWindow();
     const std::string file = RecordCv(catalogue::techid::PEIS, 1, "peis.kxr");

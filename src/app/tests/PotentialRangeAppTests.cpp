@@ -2,13 +2,16 @@
 // limits within the instrument's span and shows the resolutions; Cancel changes nothing, OK gives the
 // technique its range, which the run's data file keeps.
 #include "AppFixture.h"
+#include "UserActions.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -28,6 +31,24 @@
 namespace lu::app::test {
 namespace {
 
+// The entry of the row chosen as a user does from the keyboard: the list opened with a click, the arrow
+// keys and Return. (A click on the entry opens the dialog while the click is handled; after Cancel the list
+// shows the entry before, which a pick that checks and tries again would take for a missed click.)
+void RangeListPick(QComboBox& list, int row) {
+    UserShowTabs(&list);
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_TRUE(list.isEnabled());
+    list.setFocus();
+    QTest::mouseClick(&list, Qt::LeftButton);
+    if (!list.view()->isVisible()) list.showPopup(); // a style that opens the list on press only
+    QAbstractItemView* view = list.view();
+    ASSERT_TRUE(view->isVisible());
+    for (int guard = list.count(); view->currentIndex().row() != row && guard > 0; --guard)
+        QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(view->currentIndex().row(), row);
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
 // Picks "Custom" in the list and, in the dialog, types the two limits; the dialog's texts afterwards.
 struct TRangeDialogSeen {
     std::vector<std::string> Scale;
@@ -37,31 +58,28 @@ struct TRangeDialogSeen {
 TRangeDialogSeen PickCustomRange(QComboBox& list, double emin, double emax, bool ok) {
     TRangeDialogSeen seen;
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<instruments::TfERangeFrm*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModalShows<instruments::TfERangeFrm>([&](instruments::TfERangeFrm& shownDialog) {
+        instruments::TfERangeFrm* dialog = &shownDialog;
         EXPECT_EQ(dialog->windowTitle().toStdString(), "E Range");
         for (const char* name : {"lblmax", "lblmax_2", "lblmin_2", "lblmin"})
             seen.Scale.push_back(dialog->findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString());
         auto* edtEmin = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("EdtEmin"));
         auto* edtEmax = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("EdtEmax"));
-        edtEmax->setValue(emax);
-        edtEmax->editingFinished();
-        edtEmin->setValue(emin);
-        edtEmin->editingFinished();
+        UserType(edtEmax, QString::number(emax), true);
+        UserType(edtEmin, QString::number(emin), true);
         seen.Emin = edtEmin->value();
         seen.Emax = edtEmax->value();
         seen.Control =
             dialog->findChild<QLineEdit*>(QStringLiteral("EdControlResolution"))->text().toStdString();
         seen.Measure =
             dialog->findChild<QLineEdit*>(QStringLiteral("EdMeasureResolution"))->text().toStdString();
-        dialog->findChild<QPushButton*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnClose"))->click();
+        UserClick(dialog->findChild<QPushButton*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnClose")));
+        if (dialog->isVisible()) dialog->reject();
         shown = true;
     });
     const int custom = list.findText(QStringLiteral("Custom"), Qt::MatchStartsWith);
     EXPECT_GE(custom, 0);
-    list.setCurrentIndex(custom);
-    list.activated(custom);
+    RangeListPick(list, custom);
     EXPECT_TRUE(shown);
     return seen;
 }
