@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -244,8 +245,26 @@ struct TDvDrawn {
     std::vector<std::array<double, 4>> Lines; // every line item: start and end
     bool Cursors = false;
     std::array<graphs::TCursorPoint, 4> CursorAt{};
-    std::vector<std::pair<const graphs::TChartTrace*, std::vector<double>>> Points; // X then Y of each trace
+    // Each trace's points shown (X, Y; hidden points left out, as the index of each point).
+    std::vector<std::pair<const graphs::TChartTrace*, std::vector<std::array<double, 3>>>> Points;
 };
+
+// Whether every point shown before is shown now, at the same place, in the same traces.
+bool DvSamePointsShown(const TDvDrawn& before, const TDvDrawn& now) {
+    if (before.Points.size() != now.Points.size()) return false;
+    for (size_t k = 0; k < before.Points.size(); ++k) {
+        const auto& [trace, was] = before.Points[k];
+        if (now.Points[k].first != trace) return false;
+        const auto& is = now.Points[k].second;
+        size_t j = 0;
+        for (const auto& p : was) {
+            while (j < is.size() && is[j][0] < p[0])
+                ++j;
+            if (j == is.size() || is[j] != p) return false;
+        }
+    }
+    return true;
+}
 
 TDvDrawn DvDrawnOn(graphs::TTeeGraph& graph) {
     TDvDrawn d;
@@ -257,9 +276,12 @@ TDvDrawn DvDrawnOn(graphs::TTeeGraph& graph) {
     d.Cursors = graph.CursorsActive() && graph.GetCursorPositions(d.CursorAt);
     for (int k = 0; k < graph.TraceCount(); ++k) {
         const graphs::TChartTrace* t = graph.Traces()->At(k);
-        std::vector<double> xy(t->ModelTrace().Main.X.begin(), t->ModelTrace().Main.X.end());
-        xy.insert(xy.end(), t->ModelTrace().Main.Y.begin(), t->ModelTrace().Main.Y.end());
-        d.Points.emplace_back(t, std::move(xy));
+        const graphs::TTraceSeries& m = t->ModelTrace().Main;
+        std::vector<std::array<double, 3>> shown;
+        for (size_t i = 0; i < m.X.size(); ++i)
+            if ((i >= m.Null.size() || !m.Null[i]) && std::isfinite(m.X[i]) && std::isfinite(m.Y[i]))
+                shown.push_back({double(i), m.X[i], m.Y[i]});
+        d.Points.emplace_back(t, std::move(shown));
     }
     return d;
 }
@@ -307,6 +329,23 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         ASSERT_EQ(Active(), g);
     };
 
+    // Points marked as a user marks them: a rubber band over the plot of the active graph, over its whole
+    // width or the left part of it.
+    const auto mark = [&](double part) {
+        graphs::TTeeGraph* g = Active();
+        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+        QCustomPlot* chart = g->DataChart2D();
+        lu::test::Pump(20); // a graph just added is laid out
+        chart->replot();
+        UserClick(win->btnSelection);
+        const QRect plot = chart->axisRect()->rect();
+        QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
+        QTest::mouseMove(chart, plot.center());
+        const int right = plot.left() + static_cast<int>(part * plot.width()) - 1;
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(right, plot.bottom() - 1));
+        UserClick(win->btnScroll);
+    };
+
     struct TPath {
         const char* Name;
         std::function<void()> Take;
@@ -325,6 +364,12 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
              ASSERT_EQ(Active()->Traces()->SelectedTrace()->GetInfo().HLightNum, 1);
          }},
         {"every cycle again (Show : cleared)", [&] { UserClick(win->chkCycleLoopSelection); }},
+        {"points marked and hidden",
+         [&] {
+             mark(0.3);
+             MenuItem(Active(), "mnuHideSelectedPts");
+         }},
+        {"every point shown again", [&] { MenuItem(Active(), "mnuShowAllPts"); }},
         {"trace choice (the legend)", [&] { ClickLegendRow(Active(), Data("earlier.kxr")); }},
         {"graph add",
          [&] { ChooseFilesWithAxesAfter([&] { MenuItem(Active(), "mnuAddGraph"); }, {}, x, y, false); }},
@@ -343,8 +388,8 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         {"files chosen again", showEarlierAndRun},
     };
 
-    // Line Fit's line and cursors drawn on the chosen trace as a user draws them: points marked with a
-    // rubber band over the plot, then Calculate (asked which zone: the first).
+    // Line Fit's line and cursors drawn on the chosen trace as a user draws them: points marked, then
+    // Calculate (asked which zone: the first).
     auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
     zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
         dialog.show();
@@ -358,16 +403,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
     } unbind{zoneChoice};
     const auto draw = [&](analysis::TTeeAnalysisFrm& frm) {
         graphs::TTeeGraph* g = Active();
-        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
-        QCustomPlot* chart = g->DataChart2D();
-        lu::test::Pump(20); // a graph just added is laid out
-        chart->replot();
-        UserClick(win->btnSelection);
-        const QRect plot = chart->axisRect()->rect();
-        QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
-        QTest::mouseMove(chart, plot.center());
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, plot.bottomRight() - QPoint(1, 1));
-        UserClick(win->btnScroll);
+        mark(1);
         UserClick(frm.btCalculate);
         ASSERT_FALSE(DvDrawnOn(*g).Lines.empty()) << ::testing::PrintToString(Boxes.Texts());
         ASSERT_TRUE(g->CursorsActive());
@@ -404,7 +440,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
                 if (!kept) continue;
                 const TDvDrawn now = DvDrawnOn(*graph);
                 if (now.Lines.empty() && !now.Cursors) continue;
-                EXPECT_EQ(now.Points, was.Points) << "lines or cursors left over other points";
+                EXPECT_TRUE(DvSamePointsShown(was, now)) << "lines or cursors left over other points";
                 EXPECT_EQ(now.Lines, was.Lines);
                 EXPECT_EQ(now.Cursors, was.Cursors);
                 for (size_t c = 0; now.Cursors && was.Cursors && c < now.CursorAt.size(); ++c) {
