@@ -1,7 +1,8 @@
 // The views derived from the graphs against the paths that change what they show: every page of the
 // analysis window (taken from the window itself) while the user chooses files, chooses, adds and removes
-// traces and graphs, activates another graph and changes units and axis processes. After each path the page
-// shows what it shows once refreshed.
+// traces and graphs, activates another graph, changes units and axis processes, chooses a cycle and while a
+// run's file reaches the graph. After each path the page shows what it shows once refreshed, and the lines
+// and cursors the tools drew stand on the points they were drawn on or are gone.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -15,10 +16,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,7 +32,13 @@
 #include "analysis/AnalysisSession.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/AnalysisSettings.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -79,10 +90,16 @@ protected:
 
     // `act`, the file selection window it opens answered with OK, these files added and time against Ewe.
     void ChooseFilesAfter(const std::function<void()>& act, const std::vector<std::string>& files) {
+        ChooseFilesWithAxesAfter(act, files, kDvTimeId, kDvEweId, false);
+    }
+    // The same with `x` against `y`; with `only`, the window lists these files and no other.
+    void ChooseFilesWithAxesAfter(const std::function<void()>& act, const std::vector<std::string>& files,
+                                  int x, int y, bool only) {
         auto& manager = graphs::GraphWinManager();
         manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+            if (only) legend.Model.Clear();
             if (!files.empty()) legend.Model.LoadFiles(files);
-            EXPECT_TRUE(legend.Model.SelectVarPair(kDvTimeId, kDvEweId, true, true, false, true));
+            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
             legend.bOKClick();
             return legend.result();
         };
@@ -218,6 +235,225 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
         ASSERT_EQ(Win()->GraphCount(), 1);
         ASSERT_EQ(Active()->TraceCount(), 2);
         Boxes.Clear();
+    }
+    EXPECT_GT(pagesSwept, 20);
+    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+}
+
+// What the tools drew on a graph and the points they were drawn on.
+struct TDvDrawn {
+    std::vector<std::array<double, 4>> Lines; // every line item: start and end
+    bool Cursors = false;
+    std::array<graphs::TCursorPoint, 4> CursorAt{};
+    // Each trace's points shown (X, Y; hidden points left out, as the index of each point).
+    std::vector<std::pair<const graphs::TChartTrace*, std::vector<std::array<double, 3>>>> Points;
+};
+
+// Whether every point shown before is shown now, at the same place, in the same traces.
+bool DvSamePointsShown(const TDvDrawn& before, const TDvDrawn& now) {
+    if (before.Points.size() != now.Points.size()) return false;
+    for (size_t k = 0; k < before.Points.size(); ++k) {
+        const auto& [trace, was] = before.Points[k];
+        if (now.Points[k].first != trace) return false;
+        const auto& is = now.Points[k].second;
+        size_t j = 0;
+        for (const auto& p : was) {
+            while (j < is.size() && is[j][0] < p[0])
+                ++j;
+            if (j == is.size() || is[j] != p) return false;
+        }
+    }
+    return true;
+}
+
+TDvDrawn DvDrawnOn(graphs::TTeeGraph& graph) {
+    TDvDrawn d;
+    QCustomPlot* chart = graph.DataChart2D();
+    for (int i = 0; i < chart->itemCount(); ++i)
+        if (auto* l = qobject_cast<QCPItemLine*>(chart->item(i)))
+            d.Lines.push_back(
+                {l->start->coords().x(), l->start->coords().y(), l->end->coords().x(), l->end->coords().y()});
+    d.Cursors = graph.CursorsActive() && graph.GetCursorPositions(d.CursorAt);
+    for (int k = 0; k < graph.TraceCount(); ++k) {
+        const graphs::TChartTrace* t = graph.Traces()->At(k);
+        const graphs::TTraceSeries& m = t->ModelTrace().Main;
+        std::vector<std::array<double, 3>> shown;
+        for (size_t i = 0; i < m.X.size(); ++i)
+            if ((i >= m.Null.size() || !m.Null[i]) && std::isfinite(m.X[i]) && std::isfinite(m.Y[i]))
+                shown.push_back({double(i), m.X[i], m.Y[i]});
+        d.Points.emplace_back(t, std::move(shown));
+    }
+    return d;
+}
+
+// The cycle box, a run's file reaching the graph, the active graph and the chosen trace, against every page
+// of the analysis window and the lines and cursors the tools drew. The run is recorded once; each round of
+// paths hands its file to the graph again as the run does when it starts.
+TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFileAndTheChosenGraph) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string cv = RecordCv(103, 2, "cv.kxr"); // three cycles
+    ASSERT_FALSE(cv.empty());
+    experiments::TExperiment* run = Program->MainForm().Browser()->GetCurExperiment();
+    ASSERT_NE(run, nullptr);
+    const std::vector<std::string> runFiles = run->GetFilesName();
+    ASSERT_NE(Active(), nullptr);
+    ASSERT_EQ(Active()->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    const graphs::TChartTrace* recorded = Active()->Traces()->At(0);
+    const int x = recorded->GetInfo().XVar, y = recorded->GetInfo().YVar;
+    // An earlier file of the same technique and axes, of other values: the run's file takes its place.
+    const int16_t expCode = static_cast<int16_t>(recorded->FileRecord().ExpCode);
+    Tmp.WriteFile("data/earlier.kxr",
+                  graphs::test::DataFileBytes({kDvTimeId, x, y}, 60, expCode, [&](int var, int i) {
+                      return var == kDvTimeId ? i : var == x ? 0.02 * (i % 30) : 2e-4 * (i % 30) - 1e-3;
+                  }));
+    const auto showEarlierAndRun = [&] {
+        ChooseFilesWithAxesAfter([&] { MenuItem(Active(), "mnuFilesSelection"); }, {Data("earlier.kxr"), cv},
+                                 x, y, true);
+        ASSERT_EQ(Win()->GraphCount(), 1);
+        ASSERT_EQ(Active()->TraceCount(), 2);
+        ClickLegendRow(Active(), cv);
+        ASSERT_EQ(Active()->Traces()->SelectedTrace()->DataFileName(), cv);
+    };
+    showEarlierAndRun();
+    ASSERT_FALSE(HasFatalFailure());
+    graphs::TTeeGraphWin* win = Win();
+    const auto clickGraph = [&](int slot) {
+        graphs::TTeeGraph* g = Win()->GetGraph(slot);
+        ASSERT_NE(g, nullptr);
+        QCustomPlot* chart = g->DataChart2D();
+        chart->replot();
+        QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier,
+                          chart->axisRect()->rect().topLeft() + QPoint(4, 4));
+        ASSERT_EQ(Active(), g);
+    };
+
+    // Points marked as a user marks them: a rubber band over the plot of the active graph, over its whole
+    // width or the left part of it.
+    const auto mark = [&](double part) {
+        graphs::TTeeGraph* g = Active();
+        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+        QCustomPlot* chart = g->DataChart2D();
+        lu::test::Pump(20); // a graph just added is laid out
+        chart->replot();
+        UserClick(win->btnSelection);
+        const QRect plot = chart->axisRect()->rect();
+        QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
+        QTest::mouseMove(chart, plot.center());
+        const int right = plot.left() + static_cast<int>(part * plot.width()) - 1;
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(right, plot.bottom() - 1));
+        UserClick(win->btnScroll);
+    };
+
+    struct TPath {
+        const char* Name;
+        std::function<void()> Take;
+    };
+    // Each round starts and ends with one graph of the earlier file and the run's, the run's chosen.
+    const std::vector<TPath> paths = {
+        {"cycle typed in the cycle box",
+         [&] {
+             UserClick(win->chkCycleLoopSelection);
+             UserType(win->neCycleLoopSelection, "2", true);
+             ASSERT_EQ(Active()->Traces()->SelectedTrace()->GetInfo().HLightNum, 2);
+         }},
+        {"cycle stepped with an arrow key",
+         [&] {
+             QTest::keyClick(win->neCycleLoopSelection, Qt::Key_Down);
+             ASSERT_EQ(Active()->Traces()->SelectedTrace()->GetInfo().HLightNum, 1);
+         }},
+        {"every cycle again (Show : cleared)", [&] { UserClick(win->chkCycleLoopSelection); }},
+        {"points marked and hidden",
+         [&] {
+             mark(0.3);
+             MenuItem(Active(), "mnuHideSelectedPts");
+         }},
+        {"every point shown again", [&] { MenuItem(Active(), "mnuShowAllPts"); }},
+        {"trace choice (the legend)", [&] { ClickLegendRow(Active(), Data("earlier.kxr")); }},
+        {"graph add",
+         [&] { ChooseFilesWithAxesAfter([&] { MenuItem(Active(), "mnuAddGraph"); }, {}, x, y, false); }},
+        {"graph activate (a click)", [&] { clickGraph(1); }},
+        {"a run's file reaching the graph",
+         [&] {
+             experiments::GraphWindowServices()->OpenChannelGraphWin(1, runFiles);
+             experiments::GraphWindowServices()->RefreshGraphTraces();
+         }},
+        {"graph remove",
+         [&] {
+             clickGraph(2);
+             MenuItem(Active(), "mnuRemoveGraph");
+             ASSERT_EQ(Win()->GraphCount(), 1);
+         }},
+        {"files chosen again", showEarlierAndRun},
+    };
+
+    // Line Fit's line and cursors drawn on the chosen trace as a user draws them: points marked, then
+    // Calculate (asked which zone: the first).
+    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
+    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
+        UserClick(dialog.rbGroup);
+        UserClick(dialog.btOK);
+        return dialog.result() == QDialog::Accepted;
+    });
+    struct TDvUnbind {
+        decltype(zoneChoice)& Seam;
+        ~TDvUnbind() { Seam.Unbind(); }
+    } unbind{zoneChoice};
+    const auto draw = [&](analysis::TTeeAnalysisFrm& frm) {
+        graphs::TTeeGraph* g = Active();
+        mark(1);
+        UserClick(frm.btCalculate);
+        ASSERT_FALSE(DvDrawnOn(*g).Lines.empty()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(g->CursorsActive());
+    };
+
+    analysis::TAnalysisSession& session = Program->AnalysisSession();
+    int pagesSwept = 0;
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (!analysis::ShowAnalysis(session, tool)) continue; // switched off in this program
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr);
+        ASSERT_EQ(frm->CurrentTool(), tool);
+        ++pagesSwept;
+        const bool drawing = tool == foundation::kToolLinearFit;
+        for (const TPath& path : paths) {
+            SCOPED_TRACE(std::string(analysis::kAnalysisPageCaptions[tool]) + " / " + path.Name);
+            std::vector<std::pair<graphs::TTeeGraph*, TDvDrawn>> before;
+            if (drawing) {
+                draw(*frm);
+                ASSERT_FALSE(HasFatalFailure());
+                for (int k = 1; k <= Win()->GraphCount(); ++k)
+                    before.emplace_back(Win()->GetGraph(k), DvDrawnOn(*Win()->GetGraph(k)));
+            }
+            path.Take();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(analysis::AnalysisWindow(), frm);
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+            Boxes.Clear();
+            // The drawings still stand on the points they were drawn on, or are gone.
+            for (const auto& [graph, was] : before) {
+                bool kept = false;
+                for (int k = 1; k <= Win()->GraphCount(); ++k)
+                    kept = kept || Win()->GetGraph(k) == graph;
+                if (!kept) continue;
+                const TDvDrawn now = DvDrawnOn(*graph);
+                if (now.Lines.empty() && !now.Cursors) continue;
+                EXPECT_TRUE(DvSamePointsShown(was, now)) << "lines or cursors left over other points";
+                EXPECT_EQ(now.Lines, was.Lines);
+                EXPECT_EQ(now.Cursors, was.Cursors);
+                for (size_t c = 0; now.Cursors && was.Cursors && c < now.CursorAt.size(); ++c) {
+                    EXPECT_EQ(now.CursorAt[c].X, was.CursorAt[c].X) << "cursor " << c;
+                    EXPECT_EQ(now.CursorAt[c].Y, was.CursorAt[c].Y) << "cursor " << c;
+                }
+            }
+            const std::vector<std::string> shown = DvShownTexts(frm->Page(tool));
+            analysis::UpdateAnalysisSelection();
+            EXPECT_EQ(shown, DvShownTexts(frm->Page(tool)));
+        }
+        ASSERT_EQ(Win()->GraphCount(), 1);
+        ASSERT_EQ(Active()->TraceCount(), 2);
     }
     EXPECT_GT(pagesSwept, 20);
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();

@@ -222,7 +222,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
             auto* item = qobject_cast<QCPPlottableLegendItem*>(Chart2D->legend->item(i));
             if (!item || !item->realVisibility() || !item->rect().contains(p)) continue;
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
-                if (Traces2D->At(k)->Plottable() == item->plottable()) SelectChartTrace(Traces2D->At(k));
+                if (Traces2D->At(k)->Plottable() == item->plottable()) UserChoosesTrace(Traces2D->At(k));
         }
         return;
     }
@@ -257,7 +257,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         if (QCPAbstractPlottable* hit = Chart2D->plottableAt(p, false)) {
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
                 if (Traces2D->At(k)->Plottable() == hit && hit != CursorsPlot) {
-                    SelectChartTrace(Traces2D->At(k));
+                    UserChoosesTrace(Traces2D->At(k));
                     return;
                 }
         }

@@ -413,6 +413,12 @@ bool TTeeGraph::SelectChartTrace(TChartTrace* trace) {
     return List2D->SelectTrace(&trace->ModelTrace().Main);
 }
 
+void TTeeGraph::UserChoosesTrace(TChartTrace* trace) {
+    const TChartTrace* before = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    if (!SelectChartTrace(trace) || trace == before) return;
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+}
+
 void TTeeGraph::TraceSelected(TChartTrace& trace, bool wasSelected) {
     UpdateCycleLoopSelection(&trace);
     if (!wasSelected && !KeepToolsOnSelect) {

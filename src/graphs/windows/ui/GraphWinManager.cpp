@@ -361,9 +361,16 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
                         !FindAvailableVarAnyKind(q.YVar, f.FileVars, f.FileRecord, qy))
                         continue;
                     other.Matched = true;
-                    // The trace now shows the new file; its style and the graph's zoom stay.
-                    other.Trace->SetFile(f.FileVars, f.FileRecord);
-                    other.Trace->Rebuild();
+                    // The trace now shows the new file; its style and the graph's zoom stay. What the tools
+                    // drew on it stays only where the new points are the old ones.
+                    const auto takeFile = [&] {
+                        other.Trace->SetFile(f.FileVars, f.FileRecord);
+                        other.Trace->Rebuild();
+                    };
+                    if (TTeeGraph* owner = window->GetGraph(other.Slot))
+                        owner->RebuildKeepingTools(takeFile);
+                    else
+                        takeFile();
                     f.Trace = other.Trace;
                 }
                 break;

@@ -370,7 +370,7 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
         QAction* a = menu->addAction(platform::FromWin1252(trace->GetCaption()));
         a->setCheckable(true);
         a->setChecked(trace == Traces2D->SelectedTrace());
-        connect(a, &QAction::triggered, this, [this, trace] { SelectChartTrace(trace); });
+        connect(a, &QAction::triggered, this, [this, trace] { UserChoosesTrace(trace); });
     }
 }
 

@@ -222,6 +222,9 @@ public:
     // analysis tool): the window's cycle/loop controls follow it and, when another trace was selected,
     // the analysis cursors and drawings of that trace go. False for a trace not in the chart.
     bool SelectChartTrace(TChartTrace* trace);
+    // The user's choice of a trace (the legend, a press on the trace, the traces menu): selected as above,
+    // and the open analysis window's page follows the trace chosen.
+    void UserChoosesTrace(TChartTrace* trace);
 
     // ---- mouse, keys and zoom (ChartMouse.cpp) ----
     void SetMouseMode(uint8_t mode);

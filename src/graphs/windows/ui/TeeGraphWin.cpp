@@ -489,6 +489,8 @@ void TTeeGraphWin::CycleLoopSelect(uint8_t kind, int32_t number, int32_t step) {
     } else if (TTeeGraph* g = GetActiveGraph()) {
         g->SelectTraceCycle(kind, number, step);
     }
+    // Other points shown: the open analysis window's page follows them.
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 void TTeeGraphWin::RedrawGraphs(bool force) {
