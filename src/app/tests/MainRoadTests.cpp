@@ -254,8 +254,8 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     AddTechniques({kCv});
     ASSERT_FALSE(HasFatalFailure());
     Program->MainForm().Browser()->ForceSelection(5);
-    InShownForm<foundation::TNumEdit>("ne_ScanRate")->SetValue(5000);
-    InShownForm<foundation::TNumEdit>("ne_RecordEveryDE")->SetValue(0.1); // mV
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_ScanRate"), "5000");
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_RecordEveryDE"), "0.1"); // mV
     Boxes.AllowUnscripted();
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
@@ -325,8 +325,8 @@ TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
     AddTechniques({kCv});
     ASSERT_FALSE(HasFatalFailure());
     Program->MainForm().Browser()->ForceSelection(5);
-    InShownForm<foundation::TNumEdit>("ne_E2")->SetValue(-3);
-    InShownForm<foundation::TNumEdit>("ne_Ef")->SetValue(3);
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_E2"), "-3");
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_Ef"), "3");
     Boxes.AllowUnscripted();
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
@@ -423,7 +423,7 @@ TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
         Pump(20);
         auto* target = InShownForm<foundation::TNumEdit>("ne_TechNumber");
         ASSERT_NE(target, nullptr);
-        target->SetValue(gotoNe);
+        UserTypeNumber(target, QString::number(gotoNe));
         Boxes.Clear();
         TOneSaveAnswer save(Tmp.Root() + "data/loop.kxr");
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
