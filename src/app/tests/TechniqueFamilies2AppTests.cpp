@@ -287,13 +287,20 @@ TEST_F(AppTest, APulseVoltammetryWithoutRoomForItsPulseIsRefusedAtRun) {
         AddFromTree(browser, c.TechID);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(e.Techniques().Count(), 1);
-        catalogue::TFileParameters& params = *e.Techniques().GetItem(0)->FileParams;
+        editors::TTechniqueForm* shown = ShowTechniqueForm(0);
+        ASSERT_NE(shown, nullptr);
+        // Each entry's field is named after it: "ST (ms)" is typed into ne_ST.
+        for (const auto& [entry, value] : c.Values) {
+            const std::string name = "ne_" + std::string(entry).substr(0, std::string(entry).find(' '));
+            UserTypeNumber(Find<foundation::TNumEdit>(shown, name.c_str()), QString::number(value));
+        }
+        browser.ForceSelection(5);
+        const catalogue::TFileParameters& params = *e.Techniques().GetItem(0)->FileParams;
         for (const auto& [entry, value] : c.Values) {
             const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             ASSERT_GE(slot, 0) << c.TechID << " " << entry;
-            ASSERT_TRUE(params.SetValue(slot, catalogue::TVariant(value)));
+            EXPECT_EQ(catalogue::VarToDouble(params.GetValue(slot, 0)), value) << c.TechID << " " << entry;
         }
-        browser.ForceSelection(5);
         Boxes.Clear();
         Boxes.AllowUnscripted();
         {
