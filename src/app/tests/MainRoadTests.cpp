@@ -613,8 +613,11 @@ TEST_F(MainRoad, ARecordedFileFollowsTheUsersDateAndDecimalSeparators) {
     ASSERT_FALSE(HasFatalFailure());
     AddTechniques({kOcv, kTriggerOut});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(Experiment().Techniques().GetItem(1)->FileParams->SetValue(1, catalogue::TVariant(0.25)));
+    // The trigger's duration typed into its form (slot 1 of the technique).
+    ASSERT_NE(ShowTechniqueForm(1), nullptr);
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("neTD"), "0.25");
     form.Browser()->ForceSelection(5);
+    EXPECT_EQ(catalogue::VarToDouble(Experiment().Techniques().GetItem(1)->FileParams->GetValue(1, 0)), 0.25);
     const foundation::TFormatSettings saved = foundation::FormatSettings();
     struct TRestore {
         const foundation::TFormatSettings& Settings;
