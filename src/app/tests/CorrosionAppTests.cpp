@@ -555,15 +555,10 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     // Without log|x| on Y no straight line can stand for the law: the lines and the mark go, the results
     // stay.
     RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) {
-        w.SelectPage(1);
-        QWidget* tab = Find<QWidget>(&w, "TabY1");
-        ASSERT_NE(tab, nullptr);
-        auto* tabs = qobject_cast<QTabWidget*>(tab->parentWidget()->parentWidget());
-        ASSERT_NE(tabs, nullptr);
-        tabs->setCurrentWidget(tab);
+        UserClick(Find<QAbstractButton>(&w, "pnlAxes"));
         auto* process = Find<QCheckBox>(&w, "ckbY1process");
         ASSERT_TRUE(process->isChecked());
-        process->click();
+        UserTick(process, false);
         ASSERT_FALSE(process->isChecked());
     });
     EXPECT_EQ(g->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNone);
