@@ -171,13 +171,12 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
 
     // The stop value takes a number: a comma becomes the decimal separator, a letter beeps.
     UserPickRow(page->cmboStopIterOption_ZF, 0);
-    page->tStopIter_ZF->clear();
     const int beeps = Boxes.Beeps();
-    QTest::keyClicks(page->tStopIter_ZF, "1,5x");
+    UserType(page->tStopIter_ZF, "1,5x");
     EXPECT_EQ(page->tStopIter_ZF->text(), QString("1") + QChar(foundation::DecimalSeparator()) + "5");
     EXPECT_EQ(Boxes.Beeps(), beeps + 1);
 
-    page->cModel_ZF->setEditText("R1++C2");
+    UserType(page->cModel_ZF, "R1++C2");
     UserClick(page->Button1);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{" Z Fit error : circuit definition error : empty circuit !"});
