@@ -863,7 +863,7 @@ TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     Boxes.Answer({platform::IDCANCEL});
-    UserClick(frm->btMinimize); // the page's only run: Calculate is not offered on it
+    UserClick(Find<QPushButton>(frm, "bCalculate_MEF")); // the page's own Calculate (the window's is hidden)
     ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"});
     Boxes.Clear();
     EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";
