@@ -74,7 +74,7 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
 
     // The surface: 2.5 mm² written into the file (settings and LOG), in force in the trace.
     RunFromMenu<graphs::TfWarnSufMassWin>(g, "mnuEditSurfaceMass", [](graphs::TfWarnSufMassWin& w) {
-        Find<foundation::TNumEdit>(&w, "neSurfaceArea")->SetValue(2.5);
+        UserTypeNumber(Find<foundation::TNumEdit>(&w, "neSurfaceArea"), "2.5");
         UserPickRow(Find<QComboBox>(&w, "cmboSurfAreaUnit"), 3);
         UserClick(Find<QPushButton>(&w, "btnOK"));
     });

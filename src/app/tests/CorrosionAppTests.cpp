@@ -79,10 +79,10 @@ bool HasLineStarting(const analysis::TTextLines& lines, const std::string& start
 // Minimize on the Tafel Fit page from these start values (Ecorr, Icorr, beta a, beta c), all four ticked.
 void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& tafel,
                        const std::array<double, 4>& start) {
-    tafel.neEcorr_TA->SetValue(start[0]);
-    tafel.neIcorr_TA->SetValue(start[1]);
-    tafel.neBa_TA->SetValue(start[2]);
-    tafel.neBc_TA->SetValue(start[3]);
+    UserTypeNumber(tafel.neEcorr_TA, QString::number(start[0], 'g', 12));
+    UserTypeNumber(tafel.neIcorr_TA, QString::number(start[1], 'g', 12));
+    UserTypeNumber(tafel.neBa_TA, QString::number(start[2], 'g', 12));
+    UserTypeNumber(tafel.neBc_TA, QString::number(start[3], 'g', 12));
     for (QCheckBox* box : {tafel.cbSelEcorr_TA, tafel.cbSelIcorr_TA, tafel.cbSelBa_TA, tafel.cbSelBc_TA})
         UserTick(box);
     UserClick(frm.btMinimize);
@@ -182,15 +182,15 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     EXPECT_NEAR(rp->Selection.NbPts->text().toInt(), 51, 2) << "the points within 25 mV of Ecorr";
 
     // A beta recalculates at once on the same points, without a question.
-    rp->neBetaa_RP->SetValue(60);
+    UserTypeNumber(rp->neBetaa_RP, "60");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
     EXPECT_EQ(rp->lbIcorr_RP->text().right(3), QString::fromUtf8(" µA"));
     // Betas that give no Icorr (beta a + beta c = 0) leave no Icorr of the betas before.
-    rp->neBetaa_RP->SetValue(-120);
+    UserTypeNumber(rp->neBetaa_RP, "-120");
     EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
     EXPECT_EQ(rp->lbIcorr_RP->text(), "....");
-    rp->neBetaa_RP->SetValue(60);
+    UserTypeNumber(rp->neBetaa_RP, "60");
     EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
     // A current density on the Y axis: Rp per area, Icorr per area.
     {
@@ -223,7 +223,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     EXPECT_EQ(text[9], "   total points = " + platform::ToWin1252(rp->Selection.NbPts->text()));
     EXPECT_EQ(text[10], "parameters:");
     EXPECT_EQ(text[11], "   beta c = 120.0 mV");
-    EXPECT_EQ(text[12], "   beta a = 60.0 mV");
+    EXPECT_EQ(text[12], "   beta a = 60 mV") << "the field's text as the user typed it";
     EXPECT_EQ(text[13], "   range = +/- 25.0 mV");
     EXPECT_EQ(text[14], "results:");
     EXPECT_EQ(text[15], "   Rp = " + platform::ToWin1252(rp->lbRp_RP->text()));
@@ -555,15 +555,10 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     // Without log|x| on Y no straight line can stand for the law: the lines and the mark go, the results
     // stay.
     RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) {
-        w.SelectPage(1);
-        QWidget* tab = Find<QWidget>(&w, "TabY1");
-        ASSERT_NE(tab, nullptr);
-        auto* tabs = qobject_cast<QTabWidget*>(tab->parentWidget()->parentWidget());
-        ASSERT_NE(tabs, nullptr);
-        tabs->setCurrentWidget(tab);
+        UserClick(Find<QAbstractButton>(&w, "pnlAxes"));
         auto* process = Find<QCheckBox>(&w, "ckbY1process");
         ASSERT_TRUE(process->isChecked());
-        process->click();
+        UserTick(process, false);
         ASSERT_FALSE(process->isChecked());
     });
     EXPECT_EQ(g->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNone);
@@ -796,12 +791,13 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
     EXPECT_EQ(mef->neN_MEF->Value(), 1);
     auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
     ASSERT_NE(mes->sbDecN_MES, nullptr);
-    mes->neN_MES->SetValue(0);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
+    UserTypeNumber(mes->neN_MES, "0");
     const int beeps = Boxes.Beeps();
     QTest::mouseClick(mes->sbDecN_MES, Qt::LeftButton);
     EXPECT_EQ(Boxes.Beeps(), beeps + 1) << "below the minimum: a beep";
     EXPECT_EQ(mes->neN_MES->Value(), 0);
-    mes->neN_MES->SetValue(1);
+    UserTypeNumber(mes->neN_MES, "1");
 
     // Rp against the sine amplitude from Corr. Sim: a trace the VASP fit and the multi-exponential fit take.
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
@@ -867,7 +863,7 @@ TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     Boxes.Answer({platform::IDCANCEL});
-    frm->btCalculate->click(); // hidden on this page: the window's writer is what is checked here
+    UserClick(Find<QPushButton>(frm, "bCalculate_MEF")); // the page's own Calculate (the window's is hidden)
     ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"});
     Boxes.Clear();
     EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";

@@ -39,13 +39,13 @@ TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
     const double before = ewe->Value();
 
     // Step 1 typed, then Add: step 2 is shown with what step 1 held before the edit.
-    ewe->SetValue(0.3);
+    UserTypeNumber(ewe, "0.3");
     UserClick(add);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(tabs->tabText(1).toStdString(), "2");
     EXPECT_DOUBLE_EQ(ewe->Value(), before);
-    ewe->SetValue(0.6);
+    UserTypeNumber(ewe, "0.6");
     UserClickTab(tabs, 0);
     EXPECT_DOUBLE_EQ(ewe->Value(), 0.3);
     UserClickTab(tabs, 1);
@@ -53,7 +53,7 @@ TEST_F(AppTest, StepsAddedAndRemovedInTheFormAreRunEachWithItsOwnPotential) {
     // A third step from the second, then removed: the second is shown again, as it was.
     UserClick(add);
     ASSERT_EQ(tabs->count(), 3);
-    ewe->SetValue(0.9);
+    UserTypeNumber(ewe, "0.9");
     UserClick(remove);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentIndex(), 1);

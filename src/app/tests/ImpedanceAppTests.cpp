@@ -171,13 +171,12 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
 
     // The stop value takes a number: a comma becomes the decimal separator, a letter beeps.
     UserPickRow(page->cmboStopIterOption_ZF, 0);
-    page->tStopIter_ZF->clear();
     const int beeps = Boxes.Beeps();
-    QTest::keyClicks(page->tStopIter_ZF, "1,5x");
+    UserType(page->tStopIter_ZF, "1,5x");
     EXPECT_EQ(page->tStopIter_ZF->text(), QString("1") + QChar(foundation::DecimalSeparator()) + "5");
     EXPECT_EQ(Boxes.Beeps(), beeps + 1);
 
-    page->cModel_ZF->setEditText("R1++C2");
+    UserType(page->cModel_ZF, "R1++C2");
     UserClick(page->Button1);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{" Z Fit error : circuit definition error : empty circuit !"});
@@ -189,11 +188,11 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(sim->cModel_ZS->currentIndex(), randles) << "the circuit follows from Z Fit";
     sim->cModel_ZSClick();
-    sim->n_fi_ZS->SetValue(100);
+    UserTypeNumber(sim->n_fi_ZS, "100");
     UserPickRow(sim->c_unit_fi_ZS, 1); // kHz
-    sim->n_ff_ZS->SetValue(10);
+    UserTypeNumber(sim->n_ff_ZS, "10");
     UserPickRow(sim->c_unit_ff_ZS, 3); // mHz
-    sim->n_N_ZS->SetValue(10);
+    UserTypeNumber(sim->n_N_ZS, "10");
     UserPickRow(sim->cb_N_opt_ZS, 0);
     const std::string zsim = foundation::GetDataDir() + "Zsim.kxr";
     std::filesystem::remove(zsim);
@@ -212,16 +211,16 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + zsim + " ?"});
     Boxes.Clear();
-    sim->n_ff_ZS->SetValue(0);
+    UserTypeNumber(sim->n_ff_ZS, "0");
     UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Sim error : cannot build the frequencies list !"});
     Boxes.Clear();
     // A mistyped point count: the edit keeps to the most points a list holds, and per decade the count
     // over the decades is refused with its reason.
-    sim->n_ff_ZS->SetValue(10);
-    sim->n_N_ZS->SetValueNoBeep(3e9);
+    UserTypeNumber(sim->n_ff_ZS, "10");
+    UserTypeNumber(sim->n_N_ZS, "3000000000");
     EXPECT_EQ(sim->n_N_ZS->Value(), analysis::kMaxFrequencyPoints);
-    sim->n_N_ZS->SetValueNoBeep(20000);
+    UserTypeNumber(sim->n_N_ZS, "20000");
     UserClick(frm->btCalculate);
     EXPECT_EQ(Boxes.Texts(),
               std::vector<std::string>{" Z Sim error : too many frequencies (140001), at most 100000 !"});
@@ -765,17 +764,16 @@ TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
         if (!win) return;
-        win->tModel->clear();
-        QTest::keyClicks(win->tModel, "R1+Q5+L5");
-        win->bAdd->click();
+        UserType(win->tModel, "R1+Q5+L5");
+        UserClick(win->bAdd);
         QListWidget* list = win->lbModel;
-        list->setCurrentRow(1);
+        UserClickItem(list, list->model()->index(1, 0));
         lu::test::Pump(20);
         editorUserBlue = RowTextIsBlue(list, list->count() - 1);
         editorPredefinedBlue = RowTextIsBlue(list, 0);
-        win->bOK->click();
+        UserClick(win->bOK);
     });
-    page->bEditModel_ZF->click();
+    UserClick(page->bEditModel_ZF);
     EXPECT_TRUE(editorUserBlue);
     EXPECT_FALSE(editorPredefinedBlue);
 

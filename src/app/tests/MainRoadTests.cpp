@@ -254,8 +254,8 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     AddTechniques({kCv});
     ASSERT_FALSE(HasFatalFailure());
     Program->MainForm().Browser()->ForceSelection(5);
-    InShownForm<foundation::TNumEdit>("ne_ScanRate")->SetValue(5000);
-    InShownForm<foundation::TNumEdit>("ne_RecordEveryDE")->SetValue(0.1); // mV
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_ScanRate"), "5000");
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_RecordEveryDE"), "0.1"); // mV
     Boxes.AllowUnscripted();
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
@@ -325,8 +325,8 @@ TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
     AddTechniques({kCv});
     ASSERT_FALSE(HasFatalFailure());
     Program->MainForm().Browser()->ForceSelection(5);
-    InShownForm<foundation::TNumEdit>("ne_E2")->SetValue(-3);
-    InShownForm<foundation::TNumEdit>("ne_Ef")->SetValue(3);
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_E2"), "-3");
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("ne_Ef"), "3");
     Boxes.AllowUnscripted();
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
@@ -423,7 +423,7 @@ TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
         Pump(20);
         auto* target = InShownForm<foundation::TNumEdit>("ne_TechNumber");
         ASSERT_NE(target, nullptr);
-        target->SetValue(gotoNe);
+        UserTypeNumber(target, QString::number(gotoNe));
         Boxes.Clear();
         TOneSaveAnswer save(Tmp.Root() + "data/loop.kxr");
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
@@ -613,8 +613,11 @@ TEST_F(MainRoad, ARecordedFileFollowsTheUsersDateAndDecimalSeparators) {
     ASSERT_FALSE(HasFatalFailure());
     AddTechniques({kOcv, kTriggerOut});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(Experiment().Techniques().GetItem(1)->FileParams->SetValue(1, catalogue::TVariant(0.25)));
+    // The trigger's duration typed into its form (slot 1 of the technique).
+    ASSERT_NE(ShowTechniqueForm(1), nullptr);
+    UserTypeNumber(InShownForm<foundation::TNumEdit>("neTD"), "0.25");
     form.Browser()->ForceSelection(5);
+    EXPECT_EQ(catalogue::VarToDouble(Experiment().Techniques().GetItem(1)->FileParams->GetValue(1, 0)), 0.25);
     const foundation::TFormatSettings saved = foundation::FormatSettings();
     struct TRestore {
         const foundation::TFormatSettings& Settings;

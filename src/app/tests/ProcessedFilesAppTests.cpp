@@ -74,7 +74,7 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
     auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
     ASSERT_NE(page, nullptr);
     UserTick(page->rbNbPts_INTPL);
-    page->neNbPts_INTPL->SetValue(61);
+    UserTypeNumber(page->neNbPts_INTPL, "61");
     UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string out = Tmp.Root() + "data/cell_intpl.kxp";
@@ -91,7 +91,7 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
     // With the interpolated trace selected the tool works on its source again and rewrites the file.
     g->Traces()->SelectTrace(g->Traces()->At(1));
     UserTick(page->rbDX_INTPL);
-    page->neDX_INTPL->SetValue(1);
+    UserTypeNumber(page->neDX_INTPL, "1");
     UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(PointCount(out), 16);
@@ -238,7 +238,7 @@ TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
     auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
     ASSERT_NE(page, nullptr);
     UserTick(page->rbNbPts_INTPL);
-    page->neNbPts_INTPL->SetValue(200);
+    UserTypeNumber(page->neNbPts_INTPL, "200");
     UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(PointCount(Tmp.Root() + "data/cv_intpl.kxp"), 200);

@@ -384,8 +384,8 @@ TEST_F(RepickApp, TheBetaFormsAndTheScanTypePickedAgainKeepTheirValues) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     auto* corr = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
-    corr->neBa_CS->SetValue(80);
-    corr->neBc_CS->SetValue(190);
+    UserTypeNumber(corr->neBa_CS, "80");
+    UserTypeNumber(corr->neBc_CS, "190");
     // b = ln 10 / beta (mV -> V-1).
     const double ba = std::log(10.0) / 0.080, bc = std::log(10.0) / 0.190;
     for (int click = 0; click < 3; ++click) {
@@ -419,9 +419,9 @@ TEST_F(RepickApp, TheBetaFormsAndTheScanTypePickedAgainKeepTheirValues) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCVsim));
     auto* cv = static_cast<simulation::TCVSimPage*>(frm->Page(foundation::kToolCVsim));
     UserPick(cv->cSanType_CVS, QStringLiteral("Linear"));
-    cv->neE1_CVS->SetValue(-0.3);
-    cv->neE2_CVS->SetValue(0.5);
-    cv->neVb_CVS->SetValue(0.1);
+    UserTypeNumber(cv->neE1_CVS, "-0.3");
+    UserTypeNumber(cv->neE2_CVS, "0.5");
+    UserTypeNumber(cv->neVb_CVS, "0.1");
     for (int pick = 0; pick < 3; ++pick) {
         RepickFromList(cv->cSanType_CVS);
         EXPECT_EQ(cv->cSanType_CVS->currentIndex(), 0);

@@ -105,7 +105,7 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
             Pump(20);
             editors::TTechniqueForm* loop = browser.RightFrame()->TechFrame()->Form();
             ASSERT_NE(loop, nullptr);
-            Find<foundation::TNumEdit>(loop, "ne_TechNumber")->SetValue(c.LoopTarget);
+            UserTypeNumber(Find<foundation::TNumEdit>(loop, "ne_TechNumber"), QString::number(c.LoopTarget));
         }
         // Run comes on with the next refresh of the current values.
         auto* run = Find<QPushButton>(&form, "sbtnRun");

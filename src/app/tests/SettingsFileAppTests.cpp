@@ -46,8 +46,8 @@ TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
     // The loop goes back to technique 1 three times, typed in its form.
     editors::TTechniqueForm* loopForm = ShowTechniqueForm(1);
     ASSERT_NE(loopForm, nullptr);
-    Find<foundation::TNumEdit>(loopForm, "ne_TechNumber")->SetValue(1);
-    Find<foundation::TNumEdit>(loopForm, "ne_LoopNtimes")->SetValue(3);
+    UserTypeNumber(Find<foundation::TNumEdit>(loopForm, "ne_TechNumber"), "1");
+    UserTypeNumber(Find<foundation::TNumEdit>(loopForm, "ne_LoopNtimes"), "3");
 
     std::filesystem::create_directories(Tmp.Root() + "data");
     {

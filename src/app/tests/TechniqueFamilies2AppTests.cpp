@@ -5,6 +5,7 @@
 #include "UserActions.h"
 #include "MainWindowDriver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -22,6 +23,8 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "catalogue/FileParameters.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "foundation/ui/NumEdit.h"
 #include "catalogue/TechniqueCatalogue.h"
 #include "techniques/model/TechniqueFactory.h"
 
@@ -64,13 +67,20 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
 
     // CA L: 0.6 V for 60 s, left when the current falls below 60 uA (the couple's Cottrell decay on the
     // background's 50 uA: after about 1.3 s).
-    catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
-    ASSERT_TRUE(ca.SetValue(0, catalogue::TVariant(0.6)));
-    ASSERT_TRUE(ca.SetValue(2, catalogue::TVariant(60.0)));
-    ASSERT_TRUE(ca.SetValue(11, catalogue::TVariant(int32_t{1 + 32 * 3}))); // active, "I", "<"
-    ASSERT_TRUE(ca.SetValue(12, catalogue::TVariant(6e-5)));
+    editors::TTechniqueForm* caForm = ShowTechniqueForm(0);
+    ASSERT_NE(caForm, nullptr);
+    UserTypeNumber(Find<foundation::TNumEdit>(caForm, "ne_ApplyEwe"), "0.6");
+    UserTypeNumber(Find<foundation::TNumEdit>(Find<QWidget>(caForm, "tecmbo_Duration"), "neValue"), "60");
+    UserTick(Find<QCheckBox>(caForm, "cbTest1Active"));
+    UserPick(Find<QComboBox>(caForm, "cmbTest1Var"), "I");
+    UserPick(Find<QComboBox>(caForm, "cmbTest1Sign"), "<");
+    UserTypeNumber(Find<foundation::TNumEdit>(caForm, "neTest1Value"), "0.00006");
 
     browser.ForceSelection(5);
+    const catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
+    EXPECT_EQ(catalogue::VarToInt64(ca.GetValue(11, 0)), 1 + 32 * 3) << "active, \"I\", \"<\"";
+    for (const auto& [slot, value] : {std::pair{0, 0.6}, {2, 60.0}, {12, 6e-5}})
+        EXPECT_NEAR(catalogue::VarToDouble(ca.GetValue(slot, 0)), value, value * 1e-6) << slot;
     auto* run = Find<QPushButton>(&form, "sbtnRun");
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
@@ -122,12 +132,16 @@ TEST_F(AppTest, APotentialStepOnTheBlankCellFollowsItsRcResponseInTheFile) {
     ASSERT_FALSE(HasFatalFailure());
     TExperiment& e = *browser.GetCurExperiment();
     ASSERT_EQ(e.Techniques().Count(), 1);
-    catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
-    ASSERT_TRUE(ca.SetValue(0, catalogue::TVariant(0.6)));  // Ewe (V)
-    ASSERT_TRUE(ca.SetValue(2, catalogue::TVariant(0.01))); // t (s)
-    ASSERT_TRUE(ca.SetValue(6, catalogue::TVariant(1e-4))); // dt (s)
+    editors::TTechniqueForm* caForm = ShowTechniqueForm(0);
+    ASSERT_NE(caForm, nullptr);
+    UserTypeNumber(Find<foundation::TNumEdit>(caForm, "ne_ApplyEwe"), "0.6");
+    UserTypeNumber(Find<foundation::TNumEdit>(Find<QWidget>(caForm, "tecmbo_Duration"), "neValue"), "0.01");
+    UserTypeNumber(Find<foundation::TNumEdit>(caForm, "ne_RecordEveryDT"), "0.0001");
 
     browser.ForceSelection(5);
+    const catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
+    for (const auto& [slot, value] : {std::pair{0, 0.6}, {2, 0.01}, {6, 1e-4}}) // Ewe (V), t (s), dt (s)
+        EXPECT_NEAR(catalogue::VarToDouble(ca.GetValue(slot, 0)), value, value * 1e-6) << slot;
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
         TOneSaveAnswer save(Tmp.Root() + "data/step.kxr");
@@ -273,13 +287,20 @@ TEST_F(AppTest, APulseVoltammetryWithoutRoomForItsPulseIsRefusedAtRun) {
         AddFromTree(browser, c.TechID);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(e.Techniques().Count(), 1);
-        catalogue::TFileParameters& params = *e.Techniques().GetItem(0)->FileParams;
+        editors::TTechniqueForm* shown = ShowTechniqueForm(0);
+        ASSERT_NE(shown, nullptr);
+        // Each entry's field is named after it: "ST (ms)" is typed into ne_ST.
+        for (const auto& [entry, value] : c.Values) {
+            const std::string name = "ne_" + std::string(entry).substr(0, std::string(entry).find(' '));
+            UserTypeNumber(Find<foundation::TNumEdit>(shown, name.c_str()), QString::number(value));
+        }
+        browser.ForceSelection(5);
+        const catalogue::TFileParameters& params = *e.Techniques().GetItem(0)->FileParams;
         for (const auto& [entry, value] : c.Values) {
             const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             ASSERT_GE(slot, 0) << c.TechID << " " << entry;
-            ASSERT_TRUE(params.SetValue(slot, catalogue::TVariant(value)));
+            EXPECT_EQ(catalogue::VarToDouble(params.GetValue(slot, 0)), value) << c.TechID << " " << entry;
         }
-        browser.ForceSelection(5);
         Boxes.Clear();
         Boxes.AllowUnscripted();
         {

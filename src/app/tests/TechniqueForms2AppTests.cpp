@@ -82,14 +82,14 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     // The frame may dock a new form after a run: always the one shown.
     auto edit = [&](const char* name) { return Find<foundation::TNumEdit>(shownForm(), name); };
     // A short scan: 0 V to 0.1 V to -0.1 V and back, once.
-    edit("ne_Ei")->SetValue(0);
-    edit("ne_E1")->SetValue(0.1);
-    edit("ne_E2")->SetValue(-0.1);
-    edit("ne_NumberOfCycles")->SetValue(0);
+    UserTypeNumber(edit("ne_Ei"), "0");
+    UserTypeNumber(edit("ne_E1"), "0.1");
+    UserTypeNumber(edit("ne_E2"), "-0.1");
+    UserTypeNumber(edit("ne_NumberOfCycles"), "0");
     UserClick(Find<QAbstractButton>(shown, "rbtnRecordEveryDE"));
     auto* units = Find<QComboBox>(shown, "cmboddEdtUnit");
     UserPick(units, "mV/s");
-    edit("ne_ScanRate")->SetValue(100);
+    UserTypeNumber(edit("ne_ScanRate"), "100");
 
     struct TCase {
         double StepMV;
@@ -99,7 +99,8 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     for (const TCase& c : {TCase{1, 133, "cvfast.kxr"}, TCase{5, 124, "cvstd.kxr"}}) {
         SCOPED_TRACE(c.Code);
-        edit("ne_RecordEveryDE")->SetValue(c.StepMV); // 0.01 s, then 0.05 s against 0.02 s
+        UserTypeNumber(edit("ne_RecordEveryDE"),
+                       QString::number(c.StepMV)); // 0.01 s, then 0.05 s against 0.02 s
         EXPECT_EQ(cv->GetExpCode(), c.Code);
         // The fast variant has no automatic current range: the user picks one.
         shown = shownForm();

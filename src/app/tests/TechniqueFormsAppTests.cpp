@@ -96,8 +96,8 @@ TEST_F(AppTest, CorrosionIrAndChronocoulometryFormsAsTheUserSeesThem) {
         cppTexts << label->text().trimmed();
     for (const char* caption : {"I Range  =", "E Range  =", "Bandwidth  ="})
         EXPECT_TRUE(cppTexts.contains(QString::fromLatin1(caption))) << cppTexts.join('|').toStdString();
-    Find<foundation::TNumEdit>(cpp, "ne_Ei")->SetValue(1000);
-    Find<foundation::TNumEdit>(cpp, "ne_EL")->SetValue(-1000);
+    UserTypeNumber(Find<foundation::TNumEdit>(cpp, "ne_Ei"), "1000");
+    UserTypeNumber(Find<foundation::TNumEdit>(cpp, "ne_EL"), "-1000");
     editors::TTechniqueForm* mir = show(1);
     ASSERT_NE(mir, nullptr);
     bool ohmSign = false, ohmWord = false;
@@ -207,9 +207,9 @@ TEST_F(AppTest, LimitTestRowsAsTheUserClicksThemAndTheChargeRecord) {
     UserPick(Find<QComboBox>(limits, "cmbTest1Var"), "Q");
     EXPECT_EQ(Find<QLabel>(limits, "lbTest1Unit")->text(), "C");
     UserPick(Find<QComboBox>(limits, "cmbTest1Logic"), "AND");
-    Find<foundation::TNumEdit>(limits, "neTest1Value")->SetValue(0.5);
+    UserTypeNumber(Find<foundation::TNumEdit>(limits, "neTest1Value"), "0.5");
     UserPick(Find<QComboBox>(limits, "cmbTest2Sign"), ">");
-    Find<foundation::TNumEdit>(limits, "neTest2Value")->SetValue(0.001);
+    UserTypeNumber(Find<foundation::TNumEdit>(limits, "neTest2Value"), "0.001");
     UserPick(Find<QComboBox>(limits, "cmbExit"), "Stop Experiment");
 
     show(1);

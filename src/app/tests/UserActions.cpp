@@ -1,4 +1,5 @@
 #include "UserActions.h"
+#include "foundation/ui/NumEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -301,6 +302,20 @@ void UserCheckItem(QAbstractItemView* view, const QModelIndex& index, bool check
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QApplication::processEvents();
     ASSERT_EQ(state(), checked) << UserName(view) << " did not take the click on the check box";
+}
+
+void UserTypeNumber(foundation::TNumEdit* edit, const QString& text, bool enter) {
+    ASSERT_NE(edit, nullptr);
+    UserShowTabs(edit);
+    ASSERT_TRUE(edit->isVisible()) << UserName(edit) << " is not shown";
+    ASSERT_TRUE(edit->isEnabled()) << UserName(edit) << " is greyed";
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, edit->height() / 2));
+    QWidget* box = edit->Editor();
+    ASSERT_NE(box, nullptr) << UserName(edit) << " opened no box";
+    UserSelectAllKeys(box);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Tab);
+    QApplication::processEvents();
 }
 
 } // namespace lu::app::test

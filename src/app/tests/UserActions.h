@@ -15,6 +15,10 @@ class QTabBar;
 class QTabWidget;
 class QWidget;
 
+namespace lu::foundation {
+class TNumEdit;
+}
+
 namespace lu::app::test {
 
 // The tab of every tab page that holds the control clicked, outermost first, so that the control shows.
@@ -49,5 +53,9 @@ void UserScrollTo(QScrollBar* bar, int value);
 void UserClickTreeItem(QTreeWidget* tree, QTreeWidgetItem* item);
 // The check box of the view's item brought to `checked` by a click on it, when it is not so already.
 void UserCheckItem(QAbstractItemView* view, const QModelIndex& index, bool checked = true);
+
+// A number typed into a number edit: a click opens its box, the old text is replaced, then Enter commits
+// it (`enter`) or Tab leaves the box, which commits it too.
+void UserTypeNumber(foundation::TNumEdit* edit, const QString& text, bool enter = true);
 
 } // namespace lu::app::test
