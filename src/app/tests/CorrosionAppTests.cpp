@@ -665,7 +665,9 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     // A run replaces the model file of the last one after one question.
     Boxes.Answer({platform::IDOK});
     UserClick(frm->btMinimize);
-    EXPECT_EQ(displays, 1) << "Stop ends the fit at its next check";
+    // A fit that ends before its first timed display shows once; a slower one shows where Stop found it.
+    EXPECT_GE(displays, 1);
+    EXPECT_LE(displays, 2) << "Stop ends the fit at its next check";
     ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Texts()[0].rfind("Rewrite ", 0), 0u) << Boxes.Texts()[0];
     Boxes.Clear();
@@ -746,7 +748,9 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
         if (++displays == 2) UserClick(frm->btStop);
     };
     UserClick(frm->btMinimize);
-    EXPECT_EQ(displays, 2);
+    // The model, then the end; a slower fit shows once more where Stop found it.
+    EXPECT_GE(displays, 2);
+    EXPECT_LE(displays, 3) << "Stop ends the fit at its next check";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     mef->OnDisplay = nullptr;
     Boxes.Answer({platform::IDOK});

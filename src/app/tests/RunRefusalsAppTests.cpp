@@ -124,7 +124,14 @@ TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
         EXPECT_FALSE(e.IsRunning());
         EXPECT_TRUE(std::filesystem::is_empty(Tmp.Root() + "data")) << "no data file is made";
         // Disconnected with the pane's button, as the user does before the next instrument set-up.
-        browser.DeviceSelPane()->findChild<QPushButton*>(QStringLiteral("btnConnect"))->click();
+        {
+            experiments::TBrowserSelection device;
+            std::string why;
+            ASSERT_TRUE(browser.GetCurSelection(device, why)) << why;
+            UserClickTreeItem(browser.Tree(), device.DeviceNode);
+        }
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        UserClick(browser.DeviceSelPane()->findChild<QPushButton*>(QStringLiteral("btnConnect")));
         ASSERT_FALSE(e.DeviceComm().IsConnected());
     }
 }
