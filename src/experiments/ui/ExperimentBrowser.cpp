@@ -868,6 +868,11 @@ void TBrowser::FollowRunState() {
         RunStates = states;
         if (FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning) {
             // The panes were built for the other state: show them again (which updates the controls).
+            // The graph window as it is now (grown by the run, set up by the user meanwhile) is the
+            // experiment's: kept first, so that showing the panes again does not bring back the window
+            // as it was at the run's start (its traces made anew, the user's changes lost).
+            if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
+                SaveGraphContext(FCurSelection.Experiment);
             FCurSelection = TBrowserSelection{};
             DisplaySelection();
         } else if (changed) {
