@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/model/Trace.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
@@ -120,6 +122,40 @@ TEST_F(RunAgainApp, TheGraphKeepsTheTraceLookSetDuringAndAfterARunAndTakesOverTh
     EXPECT_EQ(trace->ModelTrace().Main.Count(), static_cast<int>(values.begin()->second.size()));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
+}
+
+// Removing a technique takes its file out of the experiment's graph window and keeps the rest as the
+// window shows it now: a file shown and a colour set since the technique's node was chosen stay.
+TEST_F(RunAgainApp, RemovingATechniqueKeepsWhatTheGraphShowsSinceItsNodeWasChosen) {
+    experiments::TBrowser& browser = StartWithTechniques({100, kRunAgainCv});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.TechniqueCount(), 2);
+    Tmp.WriteFile("data/shown.kxr", graphs::test::DataFileBytes({4, 6}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : 0.01 * i;
+                  }));
+    ASSERT_NE(ShowTechniqueForm(1), nullptr);
+    ShowFileWithAxes(Tmp.Root() + "data/", "shown.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = window->GetGraph(1);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    RunGraphPropertiesOf(
+        graph,
+        [](graphs::TGraphPropertiesWin& w) {
+            UserClick(Find<QPushButton>(&w, "pnlTraces"));
+            UserPick(Find<QComboBox>(&w, "cmboLineColor"), QStringLiteral("Red"));
+        },
+        true);
+    ASSERT_EQ(graph->Traces()->At(0)->GetLineStyle().LineColor, kRunAgainRed);
+    UserClick(Find<QToolButton>(&Program->MainForm(), "btnRemove"));
+    ASSERT_EQ(e.TechniqueCount(), 1);
+    ASSERT_EQ(window->GetGraph(1), graph);
+    ASSERT_EQ(graph->TraceCount(), 1) << "the file shown stays";
+    EXPECT_EQ(graph->Traces()->At(0)->FileRecord().FileName, Tmp.Root() + "data/shown.kxr");
+    EXPECT_EQ(graph->Traces()->At(0)->GetLineStyle().LineColor, kRunAgainRed);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

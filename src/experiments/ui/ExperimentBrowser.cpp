@@ -463,6 +463,9 @@ bool TBrowser::RemoveTechnique() {
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
             if (!s.Experiment->RemoveTechnique(index)) return false;
+            // The technique's file leaves the window as it is now (what it shows and how, set since the
+            // node was chosen), not as the context last kept it.
+            SaveGraphContext(s.Experiment);
             GraphContextOf(s.Experiment)->DeleteFile(index);
             delete s.TechNode;
             SelectNode(next);
