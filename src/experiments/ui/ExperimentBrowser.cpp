@@ -463,6 +463,9 @@ bool TBrowser::RemoveTechnique() {
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
             if (!s.Experiment->RemoveTechnique(index)) return false;
+            // The technique's file leaves the window as it is now (what it shows and how, set since the
+            // node was chosen), not as the context last kept it.
+            SaveGraphContext(s.Experiment);
             GraphContextOf(s.Experiment)->DeleteFile(index);
             delete s.TechNode;
             SelectNode(next);
@@ -868,6 +871,11 @@ void TBrowser::FollowRunState() {
         RunStates = states;
         if (FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning) {
             // The panes were built for the other state: show them again (which updates the controls).
+            // The graph window as it is now (grown by the run, set up by the user meanwhile) is the
+            // experiment's: kept first, so that showing the panes again does not bring back the window
+            // as it was at the run's start (its traces made anew, the user's changes lost).
+            if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
+                SaveGraphContext(FCurSelection.Experiment);
             FCurSelection = TBrowserSelection{};
             DisplaySelection();
         } else if (changed) {
