@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <qcustomplot.h>
 
 #include "datafiles/LeBytes.h"
@@ -438,6 +439,28 @@ bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
     return browser.RightFrame()->TechFrame()->Form() != nullptr;
 }
 
+// Every button of every tool bar of the main window that is shown lies in view within its bar, not folded
+// into the bar's overflow; a button whose action is hidden (the batch button outside debug mode) is not
+// looked for. The names of the bars looked at.
+std::set<QString> ExpectEveryToolBarButtonInView(QWidget& window, const QString& pane) {
+    std::set<QString> bars;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        bars.insert(bar->objectName());
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (!action->isVisible() || action->isSeparator() || !button) continue;
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            EXPECT_TRUE(button->isVisible() && bar->rect().contains(button->geometry()))
+                << bar->objectName().toStdString() << " (" << bar->width()
+                << " px): " << button->objectName().toStdString() << " \""
+                << (tool ? tool->text() : action->text()).toStdString() << "\" is out of view with "
+                << pane.toStdString() << " shown";
+        }
+    }
+    return bars;
+}
+
 // The graph pane keeps a usable width when a run starts from the form, when "<>" gives the graph the
 // whole width during the run, and when the end of the run puts the form back.
 TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
@@ -483,9 +506,10 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
 }
 
 // At the first start on a 1280 x 800 screen every technique form shows all its controls without scrolling
-// sideways: the parameter pane is at least as wide as the form's size hint, and the graph beside it keeps a
-// usable width. The screen comes from the offscreen platform's screen file (the app_tests_1280x800 run); on
-// any other screen the case is skipped.
+// sideways: the parameter pane is at least as wide as the form's size hint, the graph beside it keeps a
+// usable width, and the experiment pane, which gives way to a wide form, keeps every tool bar button in view.
+// The screen comes from the offscreen platform's screen file (the app_tests_1280x800 run); on any other
+// screen the case is skipped.
 TEST_F(NewUserApp, EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen) {
     if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
         GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
@@ -518,6 +542,7 @@ TEST_F(NewUserApp, EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen) {
         EXPECT_GE(area->viewport()->width(), shown->sizeHint().width())
             << id << " " << shown->FormClassName();
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << id << " " << shown->FormClassName();
+        ExpectEveryToolBarButtonInView(form, QString::fromStdString(shown->FormClassName()));
         EXPECT_GE(graph->width(), 400) << id;
         EXPECT_LE(form.frameGeometry().right(), 1280) << id;
         if (id == kNuCv) form.grab().save(QString::fromStdString(ShotPath("app-form-cv-1280x800.png")));
@@ -562,6 +587,34 @@ TEST_F(NewUserApp, EveryTreeNodeClickedAfterEveryOtherIsCurrentOnA1280x800Screen
                 return;
             }
         }
+}
+
+// At the first start on a 1280 x 800 screen every button of every tool bar of the main window is in view
+// within its bar, none folded into the bar's overflow, whichever node's pane the tree shows beside it (the
+// technique forms are walked by EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen). The bars, their buttons
+// and the tree's nodes are the window's own.
+TEST_F(NewUserApp, EveryToolBarButtonOfTheMainWindowIsInViewOnA1280x800Screen) {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    Start();
+    experiments::TfMainForm& form = Program->MainForm();
+    form.show();
+    form.TimerSplashScreenTimer();
+    Pump(100);
+    EXPECT_TRUE(form.isMaximized());
+    experiments::TBrowser& browser = *form.Browser();
+    std::set<QString> bars = ExpectEveryToolBarButtonInView(form, QStringLiteral("the first start's pane"));
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(browser.Tree()); *it; ++it)
+        nodes.push_back(*it);
+    for (QTreeWidgetItem* node : nodes) {
+        UserClickTreeItem(browser.Tree(), node);
+        Pump(20);
+        bars.merge(ExpectEveryToolBarButtonInView(form, node->text(0)));
+    }
+    form.grab().save(QString::fromStdString(ShotPath("app-toolbars-1280x800.png")));
+    EXPECT_TRUE(bars.count(QStringLiteral("ToolBarExp"))) << "the experiment pane's tool bar was never shown";
+    EXPECT_GT(nodes.size(), 2u);
 }
 
 // Loading a file after a run. The run's own file, loaded while the tree shows another node, brings the

@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -68,6 +71,44 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* text) {
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromLatin1(text));
     bar->addWidget(b);
+    return b;
+}
+
+enum class EToolGlyph { Plus, Minus, Up, Down };
+
+// The picture of a tool button of the experiment pane, drawn in the button's text colour.
+QIcon ToolGlyph(EToolGlyph glyph, const QColor& ink) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    switch (glyph) {
+    case EToolGlyph::Plus:
+        painter.drawRect(QRectF(7, 3, 2, 10));
+        [[fallthrough]];
+    case EToolGlyph::Minus:
+        painter.drawRect(QRectF(3, 7, 10, 2));
+        break;
+    case EToolGlyph::Up:
+        painter.drawPolygon(QPolygonF({QPointF(8, 3), QPointF(14, 12), QPointF(2, 12)}));
+        break;
+    case EToolGlyph::Down:
+        painter.drawPolygon(QPolygonF({QPointF(2, 4), QPointF(14, 4), QPointF(8, 13)}));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+// A button of the experiment pane's tool bar shows its picture and names itself in its hint: four
+// named buttons side by side are wider than the pane beside the widest parameter forms, and the bar
+// would fold Up and Down into its overflow.
+QToolButton* GlyphToolButton(QToolBar* bar, const char* name, const char* text, EToolGlyph glyph) {
+    QToolButton* b = ToolButton(bar, name, text);
+    b->setIcon(ToolGlyph(glyph, b->palette().color(QPalette::ButtonText)));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setToolTip(QString::fromLatin1(text));
     return b;
 }
 
@@ -142,13 +183,13 @@ void TfMainForm::BuildWidgets() {
     // Its selection changes by the mouse only: every key pressed on it but Tab is swallowed.
     TreeView->installEventFilter(this);
     bl->addWidget(TreeView, 1);
-    auto* tools = new QToolBar(pnlBrowser);
+    auto* tools = ToolBarExp = new QToolBar(pnlBrowser);
     tools->setObjectName(QStringLiteral("ToolBarExp"));
-    btnAdd = ToolButton(tools, "btnAdd", "Add");
+    btnAdd = GlyphToolButton(tools, "btnAdd", "Add", EToolGlyph::Plus);
     btnAdd->setPopupMode(QToolButton::InstantPopup);
-    btnRemove = ToolButton(tools, "btnRemove", "Remove");
-    btnUp = ToolButton(tools, "btnUp", "Up");
-    btnDown = ToolButton(tools, "btnDown", "Down");
+    btnRemove = GlyphToolButton(tools, "btnRemove", "Remove", EToolGlyph::Minus);
+    btnUp = GlyphToolButton(tools, "btnUp", "Up", EToolGlyph::Up);
+    btnDown = GlyphToolButton(tools, "btnDown", "Down", EToolGlyph::Down);
     // A tool bar shows or hides its buttons through their actions.
     tbsBatchMode = tools->addSeparator();
     tbsBatchMode->setObjectName(QStringLiteral("tbsBatchMode"));
@@ -310,12 +351,14 @@ void TfMainForm::FormCreate() {
                                            std::string(instruments::kOndlibFileName) + " could not be loaded";
         FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
         // A parameter form wider than its panel and all the graph can spare: the experiment pane gives
-        // way, down to a width that still shows the tree's names.
+        // way, down to a width that still shows the tree's names and every button of its tool bar (a
+        // narrower bar folds Up and Down into its overflow).
         FBrowser->RightFrame()->WidenFrame = [this](int wanted) {
             constexpr int kMinBrowserWidth = 130;
             const QList<int> sizes = Splitter1->sizes();
             if (sizes.size() < 2) return;
-            const int give = std::clamp(sizes[0] - kMinBrowserWidth, 0, wanted);
+            const int least = std::max(kMinBrowserWidth, ToolBarExp->sizeHint().width());
+            const int give = std::clamp(sizes[0] - least, 0, wanted);
             if (give > 0) Splitter1->setSizes({sizes[0] - give, sizes[1] + give});
         };
         BuildMenus();

@@ -15,6 +15,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
@@ -125,6 +126,7 @@ private:
     QWidget* pnlBrowser = nullptr;
     QWidget* JvPanel1 = nullptr;
     QSplitter* Splitter1 = nullptr;
+    QToolBar* ToolBarExp = nullptr;
     QPushButton* sbtnRun = nullptr;
     QPushButton* sbtnStop = nullptr;
     QToolButton* btnAdd = nullptr;
