@@ -159,8 +159,9 @@ void UserOpenSection(instruments::TCollapsibleSection* section);
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the
 // window: unlike a single zero-delay call, it does not fire too early when the action itself turns the
 // event loop before the window shows (a list opening, a window exposed), which left the window open with
-// no one to close it.
-template <class W> void WhenModalShows(std::function<void(W&)> act, int timeoutMs = 10000) {
+// no one to close it. The timer is returned so that a caller whose window may rightly not show can stop it
+// (it deletes itself once it ran).
+template <class W> QTimer* WhenModalShows(std::function<void(W&)> act, int timeoutMs = 10000) {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(0);
     QElapsedTimer clock;
@@ -176,6 +177,7 @@ template <class W> void WhenModalShows(std::function<void(W&)> act, int timeoutM
             ADD_FAILURE() << "no modal window of the expected kind showed";
     });
     timer->start();
+    return timer;
 }
 
 } // namespace lu::app::test
