@@ -81,22 +81,6 @@ private:
     platform::IFileChooserService* Previous;
 };
 
-// Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
-// when still shown).
-template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
-    ASSERT_NE(item, nullptr);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr) << item->objectName().toStdString();
-        act(*w);
-        ran = true;
-        if (w->isVisible()) w->reject();
-    });
-    item->trigger();
-    EXPECT_TRUE(ran) << item->objectName().toStdString();
-}
-
 // "&Graph Properties..." of the graph's menu (the active window's first graph when none is given) and
 // `act` run on the open dialog; OK is clicked afterwards when `ok`, and a dialog a failed step left open is
 // cancelled.
@@ -178,6 +162,20 @@ template <class W> QTimer* WhenModalShows(std::function<void(W&)> act, int timeo
     });
     timer->start();
     return timer;
+}
+
+// Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
+// when still shown).
+template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
+    ASSERT_NE(item, nullptr);
+    bool ran = false;
+    WhenModalShows<W>([&](W& w) {
+        act(w);
+        ran = true;
+        if (w.isVisible()) w.reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
 
 } // namespace lu::app::test
