@@ -355,8 +355,7 @@ TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalcu
 
     // The potential shown in mV rebuilds the traces: the open Line Fit calculates again on the marked points.
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+    WhenModalShows<graphs::TGraphPropertiesWin>([&](graphs::TGraphPropertiesWin& w) {
         UserClick(Find<QPushButton>(&w, "pnlUnits"));
         UserTick(Find<QCheckBox>(&w, "cbE"));
         auto* unit = Find<QComboBox>(&w, "cmbo_unit_E");

@@ -303,8 +303,7 @@ void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
         graph = win->GetGraph(1);
     }
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+    WhenModalShows<graphs::TGraphPropertiesWin>([&](graphs::TGraphPropertiesWin& w) {
         act(w);
         ran = true;
         if (ok && w.isVisible()) UserClick(Find<QPushButton>(&w, "bOK"));

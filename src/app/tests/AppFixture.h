@@ -81,22 +81,6 @@ private:
     platform::IFileChooserService* Previous;
 };
 
-// Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
-// when still shown).
-template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
-    ASSERT_NE(item, nullptr);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr) << item->objectName().toStdString();
-        act(*w);
-        ran = true;
-        if (w->isVisible()) w->reject();
-    });
-    item->trigger();
-    EXPECT_TRUE(ran) << item->objectName().toStdString();
-}
-
 // "&Graph Properties..." of the graph's menu (the active window's first graph when none is given) and
 // `act` run on the open dialog; OK is clicked afterwards when `ok`, and a dialog a failed step left open is
 // cancelled.
@@ -159,8 +143,9 @@ void UserOpenSection(instruments::TCollapsibleSection* section);
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the
 // window: unlike a single zero-delay call, it does not fire too early when the action itself turns the
 // event loop before the window shows (a list opening, a window exposed), which left the window open with
-// no one to close it.
-template <class W> void WhenModalShows(std::function<void(W&)> act, int timeoutMs = 10000) {
+// no one to close it. The timer is returned so that a caller whose window may rightly not show can stop it
+// (it deletes itself once it ran).
+template <class W> QTimer* WhenModalShows(std::function<void(W&)> act, int timeoutMs = 10000) {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(0);
     QElapsedTimer clock;
@@ -176,6 +161,21 @@ template <class W> void WhenModalShows(std::function<void(W&)> act, int timeoutM
             ADD_FAILURE() << "no modal window of the expected kind showed";
     });
     timer->start();
+    return timer;
+}
+
+// Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
+// when still shown).
+template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
+    ASSERT_NE(item, nullptr);
+    bool ran = false;
+    WhenModalShows<W>([&](W& w) {
+        act(w);
+        ran = true;
+        if (w.isVisible()) w.reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
 
 } // namespace lu::app::test

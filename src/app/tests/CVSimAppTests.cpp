@@ -80,9 +80,8 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
 
     // The examples window lists the 13 built-in examples; example 1 is chosen.
     int listed = 0;
-    QTimer::singleShot(0, [&] {
-        auto* win = dynamic_cast<simulation::TCVsimExWin*>(QApplication::activeModalWidget());
-        ASSERT_NE(win, nullptr);
+    WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& shownWin) {
+        auto* win = &shownWin;
         listed = win->lbTitle->count();
         UserClickItem(win->lbTitle, win->lbTitle->model()->index(0, 0));
         win->grab().save(QString::fromStdString(ShotPath("h48-cv-examples.png")));
@@ -274,9 +273,8 @@ TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
            "Custom1.comment1=left behind\r\n";
 
     std::string title, comments;
-    QTimer::singleShot(0, [&] {
-        auto* win = dynamic_cast<simulation::TCVsimExWin*>(QApplication::activeModalWidget());
-        ASSERT_NE(win, nullptr);
+    WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& shownWin) {
+        auto* win = &shownWin;
         UserClick(win->bAdd);
         title = win->tExTitle->text().toStdString();
         comments = win->mExComments->toPlainText().toStdString();

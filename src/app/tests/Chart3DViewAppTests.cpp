@@ -46,8 +46,7 @@ protected:
     void RunChartProperties(graphs::TTeeGraph* g, bool chart3D,
                             const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
-            graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        WhenModalShows<graphs::TGraphPropertiesWin>([&](graphs::TGraphPropertiesWin& w) {
             act(w);
             ran = true;
             if (w.isVisible()) w.reject(); // a step that failed leaves it open

@@ -29,9 +29,8 @@ TEST_F(AppTest, DebugWindowExceptionButtonShowsTheErrorDialogWithItsReportAndLog
     bool shown = false;
     QString report;
     QString caption;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<foundation::TfException*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModalShows<foundation::TfException>([&](foundation::TfException& shownDialog) {
+        auto* dialog = &shownDialog;
         shown = true;
         caption = dialog->windowTitle();
         if (auto* memo = dialog->findChild<QPlainTextEdit*>()) report = memo->toPlainText();

@@ -88,8 +88,7 @@ protected:
     // Triggers the chart menu's "&Graph Properties..." and runs `act` on the open dialog.
     void RunProperties(const std::function<void(TGraphPropertiesWin&)>& act) {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
-            TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        WhenModalShows<TGraphPropertiesWin>([&](TGraphPropertiesWin& w) {
             EXPECT_TRUE(w.isVisible());
             act(w);
             ran = true;
@@ -330,9 +329,8 @@ TEST_F(GraphPropertiesApp, AnAxisFormulaWrittenInTheCalculatorIsPlotted) {
         auto* button = Ctl<QToolButton>(w, "btnY1process");
         ASSERT_TRUE(button->isEnabled());
         bool calculated = false;
-        QTimer::singleShot(0, [&] {
-            auto* calculator = dynamic_cast<graphs::TfTeeParser*>(QApplication::activeModalWidget());
-            ASSERT_NE(calculator, nullptr);
+        WhenModalShows<graphs::TfTeeParser>([&](graphs::TfTeeParser& shown) {
+            auto* calculator = &shown;
             EXPECT_EQ(calculator->windowTitle(), "Calculator");
             EXPECT_EQ(Find<QLabel>(calculator, "lblFx")->text(), "f(y)");
             auto* expression = Find<QLineEdit>(calculator, "lblExpression");

@@ -66,9 +66,8 @@ void SelectThePlatesElectrodes(editors::TTechniqueForm* mux) {
     ASSERT_GE(entry, 0);
     UserPickRow(files, entry);
     bool selected = false;
-    QTimer::singleShot(0, [&] {
-        auto* window = dynamic_cast<editors::TVarnolithGridSelection*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
+    WhenModalShows<editors::TVarnolithGridSelection>([&](editors::TVarnolithGridSelection& shownWindow) {
+        auto* window = &shownWindow;
         editors::TVarnolithGrid* grid = window->VarnolithGrid1;
         const auto centre = [&](int col) {
             return QPoint(col * (grid->DefaultColWidth + grid->GridLineWidth) + grid->DefaultColWidth / 2,

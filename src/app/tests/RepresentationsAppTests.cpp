@@ -54,18 +54,16 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
     // Config > "Representations...": a copy of "Ewe vs. t" with its potential negated, offered for
     // the OCV.
     bool edited = false;
-    QTimer::singleShot(0, [&] {
-        auto* w = qobject_cast<graphs::TUsersRepresentationWin*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
+    WhenModalShows<graphs::TUsersRepresentationWin>([&](graphs::TUsersRepresentationWin& shownW) {
+        auto* w = &shownW;
         w->resize(760, 440);
         w->SelectName("Ewe vs. t");
         UserClick(w->bAdd);
         UserType(w->tName, "My OCV");
         UserPickRow(w->cmboY1process, graphs::kProcessNegate);
         UserClickTab(w->PageControl1, 1);
-        QTimer::singleShot(0, [&] {
-            auto* f = qobject_cast<graphs::TfTechSelFrm*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
+        WhenModalShows<graphs::TfTechSelFrm>([&](graphs::TfTechSelFrm& shownF) {
+            auto* f = &shownF;
             QTreeWidgetItem* leaf = f->EntryOf(ocvCode);
             ASSERT_NE(leaf, nullptr);
             f->JvTreeView->scrollToItem(leaf);

@@ -31,6 +31,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "textio/ForeignFormats.h"
+#include "textio/ui/CustomUnitsWin.h"
 #include "textio/ui/ImportTextWin.h"
 
 namespace lu::app::test {
@@ -75,15 +76,13 @@ TEST_F(AppTest, TheImportsCustomVariablesArePaintedBlueAndAnAddedUnitTakesTheTyp
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     bool shown = false, nameFocused = false, customBlue = false, catalogueBlue = true;
-    QTimer::singleShot(0, [&] {
-        auto* win = dynamic_cast<textio::TImportTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         [&] {
             // Custom Variables, Add: the unit's name takes the typing at once.
-            QTimer::singleShot(0, [&] {
-                auto* units = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!units || units == win) return;
+            WhenModalShows<textio::TCustomUnitsWin>([&](textio::TCustomUnitsWin& shownUnits) {
+                auto* units = &shownUnits;
                 QApplication::setActiveWindow(units);
                 if (!QTest::qWaitForWindowActive(units)) return;
                 units->findChild<QPushButton*>(QStringLiteral("bAdd"))->click();

@@ -34,6 +34,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "app/ProgramSettings.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -300,12 +301,10 @@ protected:
     // still shown); false when it did not show.
     bool OnImportWindow(const std::function<void(QDialog&)>& act) {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!window) return;
+        WhenModalShows<QDialog>([&](QDialog& window) {
             shown = true;
-            act(*window);
-            if (window->isVisible()) window->reject();
+            act(window);
+            if (window.isVisible()) window.reject();
         });
         QAction* item = Program->MainForm().findChild<QAction*>(QStringLiteral("mnuImportDataFile"));
         EXPECT_NE(item, nullptr);
@@ -702,16 +701,18 @@ TEST_F(StoredValuesApp, TheCurrentLimitWarningsTickComesBackAfterARestartWhichev
     // warning showed ("ticked", "unticked" or "none"), `leave` run on it when it shows.
     const auto connectOnce = [&](const std::function<void(QDialog&)>& leave) {
         std::string shown = "none";
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!form || form->objectName() != QStringLiteral("fMsgCurrentLimitBoards")) return;
-            shown = form->findChild<QCheckBox*>(QStringLiteral("ckbShowMessage"))->isChecked() ? "ticked"
-                                                                                               : "unticked";
-            leave(*form);
-            if (form->isVisible()) form->reject();
-        });
+        // The warning rightly stays away in some rounds: the script is stopped once the connection is made.
+        const QPointer<QTimer> script = WhenModalShows<experiments::TfMsgCurrentLimitBoards>(
+            [&](experiments::TfMsgCurrentLimitBoards& form) {
+                shown = form.findChild<QCheckBox*>(QStringLiteral("ckbShowMessage"))->isChecked()
+                            ? "ticked"
+                            : "unticked";
+                leave(form);
+                if (form.isVisible()) form.reject();
+            });
         ConnectSimulator({1});
         Pump(20);
+        delete script.data();
         EXPECT_TRUE(Program->MainForm().Browser()->GetCurExperiment()->DeviceComm().IsConnected());
         return shown;
     };

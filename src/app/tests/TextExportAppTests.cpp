@@ -132,9 +132,8 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
     ASSERT_NE(exportAsText, nullptr);
     EXPECT_TRUE(exportAsText->isVisible());
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         EXPECT_EQ(win->windowTitle(), "Text File Exportation");
         ASSERT_EQ(win->ListBox1->count(), 1);
@@ -226,9 +225,8 @@ TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     bool shown = false;
     double typed = 0;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         UserPick(win->cbEISFormat, "Stelvane Conductivity Ascii File (*.sva)");
         foundation::TNumEdit* kcell = win->ne_cond_k;
@@ -294,9 +292,8 @@ TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
     bool shown = false;
     auto exportInUserUnits = [&] {
         shown = false;
-        QTimer::singleShot(0, [&] {
-            auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-            if (!win) return;
+        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+            auto* win = &shownWin;
             shown = true;
             UserTick(win->rUsersUnits);
             UserClick(win->bExport);
@@ -359,9 +356,8 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     TOneFileChooser chooser(files[1]);
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         UserClick(win->bAdd);
         ASSERT_EQ(win->ListBox1->count(), 2);
@@ -409,9 +405,8 @@ TEST_F(TextExportApp, TheSelectionEditLetsTheKeyboardLeaveAndEscapeCloses) {
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     for (const bool fromEdit : {true, false}) {
         int result = -1;
-        QTimer::singleShot(0, [&] {
-            auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-            if (!win) return;
+        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+            auto* win = &shownWin;
             QObject::connect(win, &QDialog::finished, [&](int r) { result = r; });
             [&] {
                 QApplication::setActiveWindow(win);
@@ -503,9 +498,8 @@ TEST_F(TextExportApp, AbsoluteTimesKeepTheStartsFractionOfASecond) {
     graphs::TTeeGraph* g = window->GetActiveGraph();
     ASSERT_NE(g, nullptr);
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         UserClick(win->findChild<QRadioButton*>("rdio_absolute_time"));
         UserPick(win->findChild<QComboBox*>("cbNbDigits"), "2");

@@ -100,14 +100,12 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
 
     std::string caption, preview, format, outputs, columns;
     int progress = -1;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!win) return ADD_FAILURE() << "no import window";
+    WhenModalShows<QDialog>([&](QDialog& shownWin) {
+        auto* win = &shownWin;
         caption = win->windowTitle().toStdString();
         // The custom units window renames the unit of column 1: its column then reads over.
-        QTimer::singleShot(0, [] {
-            auto* units = dynamic_cast<textio::TCustomUnitsWin*>(QApplication::activeModalWidget());
-            if (!units) return ADD_FAILURE() << "no custom units window";
+        WhenModalShows<textio::TCustomUnitsWin>([](textio::TCustomUnitsWin& shownUnits) {
+            auto* units = &shownUnits;
             auto* list = units->findChild<QListWidget*>(QStringLiteral("ListBox1"));
             UserClickItem(list, list->model()->index(0, 0));
             UserClick(units->findChild<QPushButton*>(QStringLiteral("bAdd")));
@@ -175,9 +173,8 @@ TEST_F(AppTest, ImportedCsvKeepsTheCurrentSign) {
         platform::PlatformServices().FileChoosers.Bind(&chooser);
         std::string columnCount, columns, separator, format;
         bool positiveOxidation = false;
-        QTimer::singleShot(0, [&] {
-            auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!win) return ADD_FAILURE() << "no import window";
+        WhenModalShows<QDialog>([&](QDialog& shownWin) {
+            auto* win = &shownWin;
             Click(win, "bLoad");
             columnCount = win->findChild<QLineEdit*>(QStringLiteral("tColNb"))->text().toStdString();
             columns = WidgetText(win, "lColumns");
@@ -221,9 +218,8 @@ TEST_F(AppTest, TheColumnEditsLetTheKeyboardLeaveAndEscapeCloses) {
     experiments::TfMainForm& form = ShowMainWindow();
     bool shown = false;
     int result = -1;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!win) return;
+    WhenModalShows<QDialog>([&](QDialog& shownWin) {
+        auto* win = &shownWin;
         shown = true;
         QObject::connect(win, &QDialog::finished, [&](int r) { result = r; });
         [&] {
@@ -282,9 +278,8 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
     platform::PlatformServices().FileChoosers.Bind(&chooser);
     std::string during, after, stopped, refused;
     bool closeEnabledDuring = true, closedDuring = false, closeEnabledAfter = false;
-    QTimer::singleShot(0, [&] {
-        auto* win = dynamic_cast<textio::TImportTextWin*>(QApplication::activeModalWidget());
-        if (!win) return ADD_FAILURE() << "no import window";
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& shownWin) {
+        auto* win = &shownWin;
         chooser.Answer.Files = {input};
         chooser.Answer.FilterIndex = 22; // text files
         Click(win, "bLoad");
@@ -332,9 +327,8 @@ TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {
     QStringList listed;
     auto look = [&](const char* filter) {
         listed.clear();
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return ADD_FAILURE() << "no open dialog";
+        WhenModalShows<QFileDialog>([&](QFileDialog& shownDialog) {
+            auto* dialog = &shownDialog;
             auto* model = dialog->findChild<QFileSystemModel*>();
             QElapsedTimer clock;
             clock.start();
@@ -395,9 +389,8 @@ TEST_F(AppTest, ATextOfNoKnownLayoutLeavesTheFormatAndTheConvention) {
         return TSeen{WidgetText(win, "cFileFormat"),
                      win->findChild<QRadioButton*>(QStringLiteral("rbEuropeanCurrentConv"))->isChecked()};
     };
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!win) return ADD_FAILURE() << "no import window";
+    WhenModalShows<QDialog>([&](QDialog& shownWin) {
+        auto* win = &shownWin;
         opened = look(win);
         chooser.Answer.Files = {noise};
         chooser.Answer.FilterIndex = 1; // "Chi files (*.TXT)", as the dialog opens
@@ -432,9 +425,8 @@ TEST_F(AppTest, ATextOfNoKnownLayoutLeavesTheFormatAndTheConvention) {
 
     // The same lines under the Chi filter in a ".txt": laid out as Chi says, they take Chi.
     TSeen chiSeen;
-    QTimer::singleShot(0, [&] {
-        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!win) return ADD_FAILURE() << "no import window";
+    WhenModalShows<QDialog>([&](QDialog& shownWin) {
+        auto* win = &shownWin;
         chooser.Answer.Files = {chi};
         chooser.Answer.FilterIndex = 1;
         Click(win, "bLoad");
