@@ -207,7 +207,13 @@ void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
     if (!changed) return;
     RebuildKeepingTools([&] { List2D->RebuildFile(file.FileName); });
     mnuAutoScaleXYClick();
-    if (trace->ModelTrace().HasGraphSelection())
+    // The rebuild may have made the file's traces anew: `trace` is not read past this point.
+    bool selected = false;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        if (foundation::SameText(Traces2D->At(i)->ModelTrace().FileRecord.FileName, file.FileName) &&
+            Traces2D->At(i)->ModelTrace().HasGraphSelection())
+            selected = true;
+    if (selected)
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
     if (const auto update = GraphModelServices().UpdateAnalysisSelection.Get()) update();
 }
