@@ -199,6 +199,8 @@ void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
     foundation::TDataFileRec file = trace->ModelTrace().FileRecord;
     file.Cache.clear();
     const bool changed = editor(file);
+    // While the dialog was open, a run's file may have taken the graph over and the trace with it.
+    if (Traces2D->IndexOf(trace) < 0) trace = nullptr;
     if (file.AreaSet || file.MassSet) RememberGivenSurfaceMass(file);
     // The given flags hold at once, also when the values stayed the same.
     for (int i = 0; i < Traces2D->Count(); ++i)
@@ -207,7 +209,7 @@ void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
     if (!changed) return;
     RebuildKeepingTools([&] { List2D->RebuildFile(file.FileName); });
     mnuAutoScaleXYClick();
-    if (trace->ModelTrace().HasGraphSelection())
+    if (trace && trace->ModelTrace().HasGraphSelection())
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
     if (const auto update = GraphModelServices().UpdateAnalysisSelection.Get()) update();
 }
