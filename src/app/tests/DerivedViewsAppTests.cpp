@@ -74,6 +74,52 @@ std::vector<std::string> DvShownTexts(const QWidget* page) {
     return texts;
 }
 
+// What the tools drew on a graph and the points they were drawn on.
+struct TDvDrawn {
+    std::vector<std::array<double, 4>> Lines; // every line item: start and end
+    bool Cursors = false;
+    std::array<graphs::TCursorPoint, 4> CursorAt{};
+    // Each trace's points shown (X, Y; hidden points left out, as the index of each point).
+    std::vector<std::pair<const graphs::TChartTrace*, std::vector<std::array<double, 3>>>> Points;
+};
+
+// Whether every point shown before is shown now, at the same place, in the same traces.
+bool DvSamePointsShown(const TDvDrawn& before, const TDvDrawn& now) {
+    if (before.Points.size() != now.Points.size()) return false;
+    for (size_t k = 0; k < before.Points.size(); ++k) {
+        const auto& [trace, was] = before.Points[k];
+        if (now.Points[k].first != trace) return false;
+        const auto& is = now.Points[k].second;
+        size_t j = 0;
+        for (const auto& p : was) {
+            while (j < is.size() && is[j][0] < p[0])
+                ++j;
+            if (j == is.size() || is[j] != p) return false;
+        }
+    }
+    return true;
+}
+
+TDvDrawn DvDrawnOn(graphs::TTeeGraph& graph) {
+    TDvDrawn d;
+    QCustomPlot* chart = graph.DataChart2D();
+    for (int i = 0; i < chart->itemCount(); ++i)
+        if (auto* l = qobject_cast<QCPItemLine*>(chart->item(i)))
+            d.Lines.push_back(
+                {l->start->coords().x(), l->start->coords().y(), l->end->coords().x(), l->end->coords().y()});
+    d.Cursors = graph.CursorsActive() && graph.GetCursorPositions(d.CursorAt);
+    for (int k = 0; k < graph.TraceCount(); ++k) {
+        const graphs::TChartTrace* t = graph.Traces()->At(k);
+        const graphs::TTraceSeries& m = t->ModelTrace().Main;
+        std::vector<std::array<double, 3>> shown;
+        for (size_t i = 0; i < m.X.size(); ++i)
+            if ((i >= m.Null.size() || !m.Null[i]) && std::isfinite(m.X[i]) && std::isfinite(m.Y[i]))
+                shown.push_back({double(i), m.X[i], m.Y[i]});
+        d.Points.emplace_back(t, std::move(shown));
+    }
+    return d;
+}
+
 class DerivedViewsApp : public AppTest {
 protected:
     graphs::TTeeGraphWin* Win() const { return graphs::GraphWinManager().GetActiveWin(); }
@@ -139,6 +185,15 @@ protected:
         UserTick(Find<QCheckBox>(&w, "cbE"), on);
         if (on) UserPick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
     }
+
+    // Points marked as a user marks them: a rubber band over the plot of the active graph, over its whole
+    // width or the left part of it.
+    void MarkPoints(double part);
+    // Line Fit's line and cursors drawn on the chosen trace as a user draws them: points marked, then
+    // Calculate (asked which zone: the first).
+    void DrawLineFit(analysis::TTeeAnalysisFrm& frm);
+    // The drawings of each graph still there stand on the points they were drawn on, or are gone.
+    void ExpectDrawingsFollow(const std::vector<std::pair<graphs::TTeeGraph*, TDvDrawn>>& before);
 
     // On the Y1 axis tab, its process ticked or not.
     static void DvY1Process(graphs::TGraphPropertiesWin& w, bool on) {
@@ -240,50 +295,58 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
 }
 
-// What the tools drew on a graph and the points they were drawn on.
-struct TDvDrawn {
-    std::vector<std::array<double, 4>> Lines; // every line item: start and end
-    bool Cursors = false;
-    std::array<graphs::TCursorPoint, 4> CursorAt{};
-    // Each trace's points shown (X, Y; hidden points left out, as the index of each point).
-    std::vector<std::pair<const graphs::TChartTrace*, std::vector<std::array<double, 3>>>> Points;
-};
-
-// Whether every point shown before is shown now, at the same place, in the same traces.
-bool DvSamePointsShown(const TDvDrawn& before, const TDvDrawn& now) {
-    if (before.Points.size() != now.Points.size()) return false;
-    for (size_t k = 0; k < before.Points.size(); ++k) {
-        const auto& [trace, was] = before.Points[k];
-        if (now.Points[k].first != trace) return false;
-        const auto& is = now.Points[k].second;
-        size_t j = 0;
-        for (const auto& p : was) {
-            while (j < is.size() && is[j][0] < p[0])
-                ++j;
-            if (j == is.size() || is[j] != p) return false;
-        }
-    }
-    return true;
+void DerivedViewsApp::MarkPoints(double part) {
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+    QCustomPlot* chart = g->DataChart2D();
+    lu::test::Pump(20); // a graph just added is laid out
+    chart->replot();
+    UserClick(Win()->btnSelection);
+    const QRect plot = chart->axisRect()->rect();
+    QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
+    QTest::mouseMove(chart, plot.center());
+    const int right = plot.left() + static_cast<int>(part * plot.width()) - 1;
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(right, plot.bottom() - 1));
+    UserClick(Win()->btnScroll);
 }
 
-TDvDrawn DvDrawnOn(graphs::TTeeGraph& graph) {
-    TDvDrawn d;
-    QCustomPlot* chart = graph.DataChart2D();
-    for (int i = 0; i < chart->itemCount(); ++i)
-        if (auto* l = qobject_cast<QCPItemLine*>(chart->item(i)))
-            d.Lines.push_back(
-                {l->start->coords().x(), l->start->coords().y(), l->end->coords().x(), l->end->coords().y()});
-    d.Cursors = graph.CursorsActive() && graph.GetCursorPositions(d.CursorAt);
-    for (int k = 0; k < graph.TraceCount(); ++k) {
-        const graphs::TChartTrace* t = graph.Traces()->At(k);
-        const graphs::TTraceSeries& m = t->ModelTrace().Main;
-        std::vector<std::array<double, 3>> shown;
-        for (size_t i = 0; i < m.X.size(); ++i)
-            if ((i >= m.Null.size() || !m.Null[i]) && std::isfinite(m.X[i]) && std::isfinite(m.Y[i]))
-                shown.push_back({double(i), m.X[i], m.Y[i]});
-        d.Points.emplace_back(t, std::move(shown));
+void DerivedViewsApp::DrawLineFit(analysis::TTeeAnalysisFrm& frm) {
+    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
+    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
+        UserClick(dialog.rbGroup);
+        UserClick(dialog.btOK);
+        return dialog.result() == QDialog::Accepted;
+    });
+    struct TDvUnbind {
+        decltype(zoneChoice)& Seam;
+        ~TDvUnbind() { Seam.Unbind(); }
+    } unbind{zoneChoice};
+    graphs::TTeeGraph* g = Active();
+    MarkPoints(1);
+    UserClick(frm.btCalculate);
+    ASSERT_FALSE(DvDrawnOn(*g).Lines.empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(g->CursorsActive());
+}
+
+void DerivedViewsApp::ExpectDrawingsFollow(
+    const std::vector<std::pair<graphs::TTeeGraph*, TDvDrawn>>& before) {
+    for (const auto& [graph, was] : before) {
+        bool kept = false;
+        for (int k = 1; k <= Win()->GraphCount(); ++k)
+            kept = kept || Win()->GetGraph(k) == graph;
+        if (!kept) continue;
+        const TDvDrawn now = DvDrawnOn(*graph);
+        if (now.Lines.empty() && !now.Cursors) continue;
+        EXPECT_TRUE(DvSamePointsShown(was, now)) << "lines or cursors left over other points";
+        EXPECT_EQ(now.Lines, was.Lines);
+        EXPECT_EQ(now.Cursors, was.Cursors);
+        for (size_t c = 0; now.Cursors && was.Cursors && c < now.CursorAt.size(); ++c) {
+            EXPECT_EQ(now.CursorAt[c].X, was.CursorAt[c].X) << "cursor " << c;
+            EXPECT_EQ(now.CursorAt[c].Y, was.CursorAt[c].Y) << "cursor " << c;
+        }
     }
-    return d;
 }
 
 // The cycle box, a run's file reaching the graph, the active graph and the chosen trace, against every page
@@ -329,23 +392,6 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         ASSERT_EQ(Active(), g);
     };
 
-    // Points marked as a user marks them: a rubber band over the plot of the active graph, over its whole
-    // width or the left part of it.
-    const auto mark = [&](double part) {
-        graphs::TTeeGraph* g = Active();
-        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
-        QCustomPlot* chart = g->DataChart2D();
-        lu::test::Pump(20); // a graph just added is laid out
-        chart->replot();
-        UserClick(win->btnSelection);
-        const QRect plot = chart->axisRect()->rect();
-        QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
-        QTest::mouseMove(chart, plot.center());
-        const int right = plot.left() + static_cast<int>(part * plot.width()) - 1;
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(right, plot.bottom() - 1));
-        UserClick(win->btnScroll);
-    };
-
     struct TPath {
         const char* Name;
         std::function<void()> Take;
@@ -366,10 +412,12 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         {"every cycle again (Show : cleared)", [&] { UserClick(win->chkCycleLoopSelection); }},
         {"points marked and hidden",
          [&] {
-             mark(0.3);
+             MarkPoints(0.3);
              MenuItem(Active(), "mnuHideSelectedPts");
          }},
         {"every point shown again", [&] { MenuItem(Active(), "mnuShowAllPts"); }},
+        {"OCV points hidden", [&] { MenuItem(Active(), "mnuHideOCVpoints"); }},
+        {"OCV points shown again", [&] { MenuItem(Active(), "mnuHideOCVpoints"); }},
         {"trace choice (the legend)", [&] { ClickLegendRow(Active(), Data("earlier.kxr")); }},
         {"graph add",
          [&] { ChooseFilesWithAxesAfter([&] { MenuItem(Active(), "mnuAddGraph"); }, {}, x, y, false); }},
@@ -388,27 +436,6 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         {"files chosen again", showEarlierAndRun},
     };
 
-    // Line Fit's line and cursors drawn on the chosen trace as a user draws them: points marked, then
-    // Calculate (asked which zone: the first).
-    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
-    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
-        dialog.show();
-        UserClick(dialog.rbGroup);
-        UserClick(dialog.btOK);
-        return dialog.result() == QDialog::Accepted;
-    });
-    struct TDvUnbind {
-        decltype(zoneChoice)& Seam;
-        ~TDvUnbind() { Seam.Unbind(); }
-    } unbind{zoneChoice};
-    const auto draw = [&](analysis::TTeeAnalysisFrm& frm) {
-        graphs::TTeeGraph* g = Active();
-        mark(1);
-        UserClick(frm.btCalculate);
-        ASSERT_FALSE(DvDrawnOn(*g).Lines.empty()) << ::testing::PrintToString(Boxes.Texts());
-        ASSERT_TRUE(g->CursorsActive());
-    };
-
     analysis::TAnalysisSession& session = Program->AnalysisSession();
     int pagesSwept = 0;
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
@@ -422,7 +449,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
             SCOPED_TRACE(std::string(analysis::kAnalysisPageCaptions[tool]) + " / " + path.Name);
             std::vector<std::pair<graphs::TTeeGraph*, TDvDrawn>> before;
             if (drawing) {
-                draw(*frm);
+                DrawLineFit(*frm);
                 ASSERT_FALSE(HasFatalFailure());
                 for (int k = 1; k <= Win()->GraphCount(); ++k)
                     before.emplace_back(Win()->GetGraph(k), DvDrawnOn(*Win()->GetGraph(k)));
@@ -432,22 +459,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
             ASSERT_EQ(analysis::AnalysisWindow(), frm);
             EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
             Boxes.Clear();
-            // The drawings still stand on the points they were drawn on, or are gone.
-            for (const auto& [graph, was] : before) {
-                bool kept = false;
-                for (int k = 1; k <= Win()->GraphCount(); ++k)
-                    kept = kept || Win()->GetGraph(k) == graph;
-                if (!kept) continue;
-                const TDvDrawn now = DvDrawnOn(*graph);
-                if (now.Lines.empty() && !now.Cursors) continue;
-                EXPECT_TRUE(DvSamePointsShown(was, now)) << "lines or cursors left over other points";
-                EXPECT_EQ(now.Lines, was.Lines);
-                EXPECT_EQ(now.Cursors, was.Cursors);
-                for (size_t c = 0; now.Cursors && was.Cursors && c < now.CursorAt.size(); ++c) {
-                    EXPECT_EQ(now.CursorAt[c].X, was.CursorAt[c].X) << "cursor " << c;
-                    EXPECT_EQ(now.CursorAt[c].Y, was.CursorAt[c].Y) << "cursor " << c;
-                }
-            }
+            ExpectDrawingsFollow(before);
             const std::vector<std::string> shown = DvShownTexts(frm->Page(tool));
             analysis::UpdateAnalysisSelection();
             EXPECT_EQ(shown, DvShownTexts(frm->Page(tool)));

@@ -112,6 +112,11 @@ bool FindAxisValueMap(const TValues& before, const std::vector<uint8_t>& nullBef
         return (i >= nullBefore.size() || !nullBefore[i]) && (i >= nullAfter.size() || !nullAfter[i]) &&
                std::isfinite(before[i]) && std::isfinite(after[i]);
     };
+    // A point shown before and hidden now: the drawings were made on points no longer shown.
+    for (size_t i = 0; i < before.size(); ++i) {
+        const bool shownBefore = (i >= nullBefore.size() || !nullBefore[i]) && std::isfinite(before[i]);
+        if (shownBefore && i < nullAfter.size() && nullAfter[i]) return false;
+    }
     // The map through the points of the smallest and the largest value before.
     size_t lo = before.size(), hi = before.size();
     for (size_t i = 0; i < before.size(); ++i) {

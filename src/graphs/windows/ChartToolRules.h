@@ -41,8 +41,8 @@ bool IsMonotonicX(const TValues& x, const std::vector<uint8_t>& null);
 
 // How the values along one axis changed through a rebuild of a trace: new = Scale old + Shift (a change of
 // unit, or of unit under log|x|, is such a map). Found from the same points before and after; false when
-// the points cannot tell (another count of points, none kept) or do not follow one such map (another
-// process, other points shown).
+// the points cannot tell (another count of points, none kept, a point shown before hidden now) or do not
+// follow one such map (another process, other points shown).
 struct TAxisValueMap {
     double Scale = 1, Shift = 0;
     double Apply(double v) const { return Scale * v + Shift; }

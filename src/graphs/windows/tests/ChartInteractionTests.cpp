@@ -601,6 +601,8 @@ TEST(ChartToolRules, AxisValueMapsThroughARebuild) {
         {"log switched off", {0, 1, 2}, {1, 10, 100}, {}, {}, false, 1, 0},
         {"other points", {1, 2, 3}, {1, 2}, {}, {}, false, 1, 0},
         {"nothing kept", {1, 2}, {1, 2}, {1, 1}, {}, false, 1, 0},
+        {"a point hidden since", {1, 2, 3}, {1, 2, 3}, {}, {0, 1, 0}, false, 1, 0},
+        {"a point shown since", {1, 2, 3}, {1, 2, 3}, {0, 1, 0}, {}, true, 1, 0},
     };
     for (const TCase& c : cases) {
         TAxisValueMap map;

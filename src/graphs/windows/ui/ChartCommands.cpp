@@ -312,7 +312,9 @@ void TTeeGraph::mnuShowAllPtsClick() {
             mnuHideOCVpointsClick();
         }
         if (TChartTrace* t = Traces2D->SelectedTrace())
-            if (t->ModelTrace().ShowAllPoints()) t->ShowModelPoints();
+            RebuildKeepingTools([t] {
+                if (t->ModelTrace().ShowAllPoints()) t->ShowModelPoints();
+            });
         RefreshMarks();
         ReplotChart(Chart2D);
     } catch (...) {

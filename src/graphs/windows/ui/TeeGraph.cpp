@@ -915,7 +915,7 @@ TChartTrace* TTeeGraph::FindFileTrace(const std::string& fileName) const {
 
 void TTeeGraph::RefreshTraces() {
     if (!List2D) return;
-    List2D->RebuildAll(true, true);
+    RebuildKeepingTools([this] { List2D->RebuildAll(true, true); });
     Controler2D->AutoScale(1);
 }
 
@@ -935,7 +935,7 @@ void TTeeGraph::RefreshTracesIfShown() {
 }
 
 void TTeeGraph::RefreshFile(const std::string& fileName) {
-    if (List2D) List2D->RebuildFile(fileName);
+    if (List2D) RebuildKeepingTools([&] { List2D->RebuildFile(fileName); });
 }
 
 void TTeeGraph::UpdateEqualScale(bool force) {
