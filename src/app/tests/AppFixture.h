@@ -81,6 +81,26 @@ private:
     platform::IFileChooserService* Previous;
 };
 
+// The open dialog answering with these files while alive (the bound chooser comes back afterwards).
+class TFilesChooser final : public platform::IFileChooserService {
+public:
+    explicit TFilesChooser(std::vector<std::string> paths)
+        : Paths(std::move(paths)), Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TFilesChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Paths.front();
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        return {Paths, 1};
+    }
+
+private:
+    std::vector<std::string> Paths;
+    platform::IFileChooserService* Previous;
+};
+
 // "&Graph Properties..." of the graph's menu (the active window's first graph when none is given) and
 // `act` run on the open dialog; OK is clicked afterwards when `ok`, and a dialog a failed step left open is
 // cancelled.

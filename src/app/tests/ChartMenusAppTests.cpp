@@ -155,26 +155,6 @@ TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices
     EXPECT_EQ(shown, 1);
 }
 
-// The open dialog answering with these files while alive.
-class TFilesChooser final : public platform::IFileChooserService {
-public:
-    explicit TFilesChooser(std::vector<std::string> paths)
-        : Paths(std::move(paths)), Previous(platform::PlatformServices().FileChoosers.Get()) {
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TFilesChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return Paths.front();
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
-        return {Paths, 1};
-    }
-
-private:
-    std::vector<std::string> Paths;
-    platform::IFileChooserService* Previous;
-};
-
 // Three frequencies measured twice; the second file has the second one 0.05 % away and a fourth one.
 double FrequencyValue(int var, int i) {
     if (var == datafiles::kVarFreq_Hz)

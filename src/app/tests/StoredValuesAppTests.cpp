@@ -146,26 +146,6 @@ std::map<std::string, std::string> IniDifferences(const std::map<std::string, st
     return differences;
 }
 
-// The open dialog answering with these files while alive (the bound chooser comes back afterwards).
-class TStoredValuesChooser final : public platform::IFileChooserService {
-public:
-    explicit TStoredValuesChooser(std::vector<std::string> paths)
-        : Paths(std::move(paths)), Previous(platform::PlatformServices().FileChoosers.Get()) {
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TStoredValuesChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return Paths.front();
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
-        return {Paths, 1};
-    }
-
-private:
-    std::vector<std::string> Paths;
-    platform::IFileChooserService* Previous;
-};
-
 // How a window was left in a round. A modal window cannot be left open by a user closing the program: a
 // logout closes it first as Cancel does.
 enum class EStoredLeft { Confirmed, Cancelled, NeverShown };
@@ -290,7 +270,7 @@ protected:
             return legend.result();
         };
         {
-            TStoredValuesChooser chooser({Tmp.Root() + "data/b.kxr", Tmp.Root() + "data/c.kxr"});
+            TFilesChooser chooser({Tmp.Root() + "data/b.kxr", Tmp.Root() + "data/c.kxr"});
             graph->PopupMnu2DPopup();
             graph->PopupMnu2D()->findChild<QAction*>("mnuLoadFiles")->trigger();
         }
