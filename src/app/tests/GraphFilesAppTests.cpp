@@ -766,7 +766,7 @@ TEST_F(GraphFilesApp, TheOpenRepresentationListsPaintTheUsersNamesBlue) {
         if (row < 0) return false;
         box->showPopup();
         // The row under the pointer is highlighted: the pointer rests on another row, the last.
-        box->view()->setCurrentIndex(box->model()->index(box->count() - 1, 0));
+        UserHover(box->view(), box->model()->index(box->count() - 1, 0));
         lu::test::Pump(20);
         const bool blue = RowTextIsBlue(box->view(), row);
         box->hidePopup();

@@ -781,7 +781,7 @@ TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     const int user = circuits->findText("R1+Q5+L5");
     ASSERT_GE(user, 0);
     circuits->showPopup();
-    circuits->view()->setCurrentIndex(circuits->model()->index(1, 0));
+    UserHover(circuits->view(), circuits->model()->index(1, 0));
     lu::test::Pump(20);
     EXPECT_TRUE(RowTextIsBlue(circuits->view(), user));
     EXPECT_FALSE(RowTextIsBlue(circuits->view(), 0));

@@ -103,7 +103,7 @@ TEST_F(AppTest, TheImportsCustomVariablesArePaintedBlueAndAnAddedUnitTakesTheTyp
             ASSERT_GE(added, textio::kFirstCustomColumnType);
             columns->showPopup();
             // The pointer rests on the first row: the rows looked at are not highlighted.
-            columns->view()->setCurrentIndex(columns->model()->index(0, 0));
+            UserHover(columns->view(), columns->model()->index(0, 0));
             lu::test::Pump(20);
             customBlue = RowTextIsBlue(columns->view(), added);
             catalogueBlue = RowTextIsBlue(columns->view(), 1);

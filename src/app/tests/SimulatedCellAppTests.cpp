@@ -3,6 +3,7 @@
 // same cell (oem/tests/cell_reference.py), within 0.1 %, as the instrument's own tests check at every
 // recording interval.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -36,10 +37,8 @@ void TypeIntoCellForm(foundation::TNumEdit& edit, const char* typed) {
 
 // Picks an entry of a list of the form by its text, as the user does.
 void PickInCellForm(QComboBox& list, const char* text) {
-    const int index = list.findText(QString::fromLatin1(text));
-    ASSERT_GE(index, 0) << text;
-    list.setCurrentIndex(index);
-    emit list.activated(index);
+    ASSERT_GE(list.findText(QString::fromLatin1(text)), 0) << text;
+    UserPick(&list, QString::fromLatin1(text));
 }
 
 TEST_F(AppTest, ACaOnTheSimulatedCellRecordedEveryMillisecondGivesTheReferenceCurrents) {

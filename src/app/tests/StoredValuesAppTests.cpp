@@ -763,8 +763,7 @@ TEST_F(StoredValuesApp, WhatTheAnalysisWindowHoldsComesBackAfterARestartWhicheve
             ASSERT_EQ(OpenTool(foundation::kToolZfit), window);
             QComboBox* circuits = window->Page(foundation::kToolZfit)->CircuitCombo();
             ASSERT_GT(circuits->count(), round.Circuit);
-            circuits->setCurrentIndex(round.Circuit);
-            emit circuits->activated(round.Circuit);
+            UserPickRow(circuits, round.Circuit);
             window->move(round.MoveTo); // dragged by its title bar
             stored = TStored{window->pos(), std::stod(round.Points), round.Circuit};
             if (round.Left == ELeft::ClosedByTheUser) {

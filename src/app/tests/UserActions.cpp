@@ -318,4 +318,17 @@ void UserTypeNumber(foundation::TNumEdit* edit, const QString& text, bool enter)
     QApplication::processEvents();
 }
 
+void UserHover(QAbstractItemView* view, const QModelIndex& index) {
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible()) << "the list is not open";
+    view->scrollTo(index);
+    // From the row's edge to its middle: a list takes a pointer that moves over it, not one put there.
+    QTest::mouseMove(view->viewport(), view->visualRect(index).topLeft() + QPoint(1, 1));
+    QTest::mouseMove(view->viewport(), view->visualRect(index).center());
+    QApplication::processEvents();
+    ASSERT_EQ(view->currentIndex(), index)
+        << "the row under the pointer is not highlighted: " << view->currentIndex().row() << " for "
+        << index.row() << " at " << view->visualRect(index).y() << " in " << view->viewport()->height();
+}
+
 } // namespace lu::app::test

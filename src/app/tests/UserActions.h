@@ -57,5 +57,7 @@ void UserCheckItem(QAbstractItemView* view, const QModelIndex& index, bool check
 // A number typed into a number edit: a click opens its box, the old text is replaced, then Enter commits
 // it (`enter`) or Tab leaves the box, which commits it too.
 void UserTypeNumber(foundation::TNumEdit* edit, const QString& text, bool enter = true);
+// The pointer moved onto the row of an open list, which highlights it as it does for a user.
+void UserHover(QAbstractItemView* view, const QModelIndex& index);
 
 } // namespace lu::app::test
