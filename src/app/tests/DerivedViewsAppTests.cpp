@@ -126,6 +126,24 @@ protected:
     graphs::TTeeGraph* Active() const { return graphs::GraphWinManager().GetActiveGraph(); }
     std::string Data(const char* name) const { return Tmp.Root() + "data/" + name; }
 
+    // Every page the analysis window accepts (those switched off in this program are refused) shown in
+    // turn and `sweep` run on it; more than 20 pages are swept, and the window is closed afterwards.
+    void ForEveryAnalysisPage(const std::function<void(int, analysis::TTeeAnalysisFrm*)>& sweep) {
+        analysis::TAnalysisSession& session = Program->AnalysisSession();
+        int pagesSwept = 0;
+        for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+            if (!analysis::ShowAnalysis(session, tool)) continue;
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            ASSERT_NE(frm, nullptr);
+            ASSERT_EQ(frm->CurrentTool(), tool);
+            ++pagesSwept;
+            sweep(tool, frm);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(pagesSwept, 20);
+        if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+    }
+
     void MenuItem(graphs::TTeeGraph* graph, const char* name) {
         ASSERT_NE(graph, nullptr);
         graph->PopupMnu2DPopup();
@@ -268,14 +286,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
          }},
     };
 
-    analysis::TAnalysisSession& session = Program->AnalysisSession();
-    int pagesSwept = 0;
-    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (!analysis::ShowAnalysis(session, tool)) continue; // switched off in this program
-        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        ASSERT_NE(frm, nullptr);
-        ASSERT_EQ(frm->CurrentTool(), tool);
-        ++pagesSwept;
+    ForEveryAnalysisPage([&](int tool, analysis::TTeeAnalysisFrm* frm) {
         for (const TPath& path : paths) {
             SCOPED_TRACE(std::string(analysis::kAnalysisPageCaptions[tool]) + " / " + path.Name);
             path.Take();
@@ -290,9 +301,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
         ASSERT_EQ(Win()->GraphCount(), 1);
         ASSERT_EQ(Active()->TraceCount(), 2);
         Boxes.Clear();
-    }
-    EXPECT_GT(pagesSwept, 20);
-    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+    });
 }
 
 void DerivedViewsApp::MarkPoints(double part) {
@@ -436,14 +445,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         {"files chosen again", showEarlierAndRun},
     };
 
-    analysis::TAnalysisSession& session = Program->AnalysisSession();
-    int pagesSwept = 0;
-    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (!analysis::ShowAnalysis(session, tool)) continue; // switched off in this program
-        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        ASSERT_NE(frm, nullptr);
-        ASSERT_EQ(frm->CurrentTool(), tool);
-        ++pagesSwept;
+    ForEveryAnalysisPage([&](int tool, analysis::TTeeAnalysisFrm* frm) {
         const bool drawing = tool == foundation::kToolLinearFit;
         for (const TPath& path : paths) {
             SCOPED_TRACE(std::string(analysis::kAnalysisPageCaptions[tool]) + " / " + path.Name);
@@ -466,9 +468,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
         }
         ASSERT_EQ(Win()->GraphCount(), 1);
         ASSERT_EQ(Active()->TraceCount(), 2);
-    }
-    EXPECT_GT(pagesSwept, 20);
-    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+    });
 }
 
 } // namespace
