@@ -69,6 +69,8 @@ constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
 // How far the window manager and the screen fit may shift a window the program placed (its frame's
 // decoration at most).
 constexpr int kPlacementSlack = 48;
+// The points of the active graph a tool window placed beside it looks at (taken evenly along its traces).
+constexpr size_t kPlacementPoints = 20000;
 const char* const kPositionSection = "Position";
 
 std::string AnalysisIniFileName() {
@@ -362,9 +364,15 @@ bool TTeeAnalysisFrm::MovedByUser() const {
 void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     if (isVisible() && MovedByUser()) FUserPlaced = true;
     if (FUserPlaced) return;
-    const QWidget* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
+    const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
-    platform::PlaceWindowBeside(this, QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()));
+    // Beside the graph where there is room, else where it hides the least of the graph window's tool bars,
+    // then of the points drawn (a Nyquist plot's high frequencies are as much the data as the rest).
+    platform::TKeptInView kept;
+    kept.Window = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    if (const graphs::IGraphWindowHost* host = graph->GraphWin()) kept.Controls = host->ControlsOnScreen();
+    kept.Points = graph->DrawnPointsOnScreen(kPlacementPoints);
+    platform::PlaceWindowHidingLeast(this, kept);
     FPlacedAt = pos();
 }
 

@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -28,10 +30,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <qcustomplot.h>
 
 #include "analysis/AnalysisSession.h"
 #include "analysis/AnalysisTools.h"
@@ -58,6 +64,7 @@
 #include "graphs/model/ui/Calculator.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
@@ -136,8 +143,10 @@ std::string ScreenFitFault(QWidget* window) {
     return {};
 }
 
-// A window the window manager has framed (its decoration known, the frame around the window).
+// A window the window manager has framed (its decoration known, the frame around the window); a window
+// without a frame (the splash, the wait box) as soon as it is shown.
 bool Framed(const QWidget* window) {
+    if (window->windowFlags() & Qt::FramelessWindowHint) return window->isVisible();
     const QRect frame = window->frameGeometry();
     return frame != window->geometry() && frame.contains(window->geometry());
 }
@@ -172,6 +181,112 @@ long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area
         for (int y = area.top(); y + size.height() <= area.bottom() + 1; y += 8)
             least = std::min(least, Covered(QRect(QPoint(x, y), size), hidden));
     return least;
+}
+
+// What a user looks at in a graph window, taken from the screen and the file, not from the program's
+// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks) and
+// the points of the file as the chart's axes put them.
+struct TGraphInView {
+    QRect Graph;
+    std::vector<QRect> Controls;
+    std::vector<QPoint> Points;
+};
+TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& values) {
+    TGraphInView view;
+    view.Graph = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    const QWidget* window = graph->parentWidget();
+    while (window && !qobject_cast<const graphs::TTeeGraphWin*>(window))
+        window = window->parentWidget();
+    if (window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                     qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w)))
+                continue;
+            bool inChart = false;
+            for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                if (qobject_cast<graphs::TTeeGraph*>(p)) inChart = true;
+            if (!inChart) view.Controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+        }
+    }
+    QCustomPlot* chart = graph->DataChart2D();
+    const QCPAbstractPlottable* plot = graph->TraceCount() ? graph->Traces()->At(0)->Plottable() : nullptr;
+    if (!plot) return view;
+    for (const QPointF& v : values) {
+        const QPointF at = plot->coordsToPixels(v.x(), v.y());
+        if (chart->axisRect()->rect().contains(at.toPoint()))
+            view.Points.push_back(chart->mapToGlobal(at.toPoint()));
+    }
+    return view;
+}
+
+// What a frame hides of a graph in view: its controls (pixels), then its points.
+std::pair<long long, int> HiddenOf(const QRect& frame, const TGraphInView& view) {
+    std::pair<long long, int> hidden{0, 0};
+    for (const QRect& c : view.Controls) {
+        const QRect common = frame.intersected(c);
+        hidden.first += static_cast<long long>(common.width()) * common.height();
+    }
+    for (const QPoint& p : view.Points)
+        hidden.second += frame.contains(p) ? 1 : 0;
+    return hidden;
+}
+
+// What is wrong with a tool window's frame over a graph in view: it hides more of the graph window's
+// controls, or then more of its points, than a frame of its size must somewhere in the area (every place
+// tried, 4 px apart). The frame is taken a few pixels in from its edges, which the window manager's
+// decoration may shift. Empty when it hides no more than it must. The least is kept for the next call
+// with the same graph in view and frame size (the checks are waited for, and asked again and again).
+class THidingCheck {
+public:
+    std::string operator()(const QRect& frame, const TGraphInView& view, const QRect& area) {
+        if (!Known || view.Graph != Last.Graph || view.Controls != Last.Controls ||
+            view.Points != Last.Points || frame.size() != Size || area != Area) {
+            Least = {std::numeric_limits<long long>::max(), 0};
+            for (int x = area.left(); x + frame.width() <= area.right() + 1; x += 4)
+                for (int y = area.top(); y + frame.height() <= area.bottom() + 1; y += 4)
+                    Least = std::min(Least, HiddenOf(QRect(QPoint(x, y), frame.size()), view));
+            Known = true;
+            Last = view;
+            Size = frame.size();
+            Area = area;
+        }
+        const std::pair<long long, int> hidden = HiddenOf(frame.adjusted(8, 8, -8, -8), view);
+        if (hidden <= Least) return {};
+        return RectText(frame) + " hides " + std::to_string(hidden.first) + " px of controls and " +
+               std::to_string(hidden.second) + " of " + std::to_string(view.Points.size()) +
+               " points of the graph at " + RectText(view.Graph) + " where " + std::to_string(Least.first) +
+               " px and " + std::to_string(Least.second) + " would do";
+    }
+
+private:
+    bool Known = false;
+    TGraphInView Last;
+    QSize Size;
+    QRect Area;
+    std::pair<long long, int> Least;
+};
+
+// Shown, framed and placed as checked. The window manager places a window a moment after it frames it,
+// and on a loaded machine the toolkit reads the new place later still (a frame read at 757,-20 for a
+// window placed at 757,0), so the check is waited for: a window that stays misplaced still fails once
+// the wait is over. A window that closes itself, as the splash does, is left out (false).
+// The toolkit can also keep a frame it read while the window manager was still building it (1 x 1)
+// until the window is next configured: a window still unframed after a second is made a pixel taller and
+// back, which has the toolkit read its frame again, and waited for once more (twice on a loaded machine).
+bool SettleFramed(QWidget* window, const std::function<bool()>& placed) {
+    const auto settled = [&] { return !window->isVisible() || (Framed(window) && placed()); };
+    for (int pass = 0; pass < 3; ++pass) {
+        lu::test::PumpUntil(settled, pass == 0 ? 1000 : 5000);
+        if (window->isVisible() && !Framed(window)) {
+            const QSize size = window->size();
+            window->resize(size + QSize(0, 1));
+            lu::test::Pump(20);
+            window->resize(size);
+        }
+        lu::test::Pump(50);
+        if (settled()) break;
+    }
+    return window->isVisible();
 }
 
 // A parented message box of the program as the message-box service shows it; its frame and parent
@@ -239,6 +354,13 @@ protected:
         graphs::TChartTrace* trace = g->Traces()->At(0);
         g->Traces()->SelectTrace(trace);
         return trace;
+    }
+    // The points of ShowScreenFitFile's file as it stores them (time, Ewe).
+    static std::vector<QPointF> ScreenFitFileValues() {
+        std::vector<QPointF> values;
+        for (int i = 0; i < 60; ++i)
+            values.emplace_back(static_cast<float>(i), static_cast<float>(-0.2 + 0.01 * i));
+        return values;
     }
     // The program started and its main window shown as at a first start (the size it takes itself).
     experiments::TfMainForm& StartAtFirstStart() {
@@ -589,14 +711,13 @@ TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphUnlessTheUserMovedIt) {
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     form.Browser()->ForceSelection(5); // the technique beside its graph
     Pump(50);
-    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
-    const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    // The graph as it is when the window shows (a form beside it may still be taking its width).
+    THidingCheck hidesMoreThanItMust;
     const auto besideGraph = [&](analysis::TTeeAnalysisFrm* frm) -> std::string {
-        const QRect frame = frm->frameGeometry();
-        if (Covered(frame, graphRect) <=
-            LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) + 8 * frame.height())
-            return {};
-        return RectText(frame) + " over the graph at " + RectText(graphRect);
+        return hidesMoreThanItMust(
+            frm->frameGeometry(),
+            GraphInView(graphs::GraphWinManager().GetActiveGraph(), ScreenFitFileValues()),
+            frm->screen()->availableGeometry());
     };
     analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolPeakAnalysis);
     ASSERT_NE(frm, nullptr);
@@ -641,26 +762,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     EXPECT_EQ(ScreenFitFault(&form), "");
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
-    // Shown, framed and placed as checked. The window manager places a window a moment after it frames
-    // it, and on a loaded machine the toolkit reads the new place later still (a frame read at 757,-20
-    // for a window placed at 757,0), so the check is waited for: a window that stays misplaced still fails
-    // once the wait is over. A window that closes itself, as the splash does, is left out.
-    // The toolkit can also keep a frame it read while the window manager was still building it (1 x 1)
-    // until the window is next configured: a window still unframed after the wait is made a pixel taller
-    // and back, which has the toolkit read its frame again, and waited for once more.
-    const auto settle = [](QWidget* window, const std::function<bool()>& placed) {
-        for (int pass = 0; pass < 2; ++pass) {
-            lu::test::PumpUntil([&] { return !window->isVisible() || (Framed(window) && placed()); }, 5000);
-            if (pass == 0 && window->isVisible() && !Framed(window)) {
-                const QSize size = window->size();
-                window->resize(size + QSize(0, 1));
-                Pump(20);
-                window->resize(size);
-            }
-            Pump(50);
-        }
-        return window->isVisible();
-    };
+    const auto settle = SettleFramed;
 
     // Every dialog and window of the program as a window of the main window.
     QApplication::setActiveWindow(&form);
@@ -700,20 +802,19 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     // and the zone choice of Rp Fit off the graph too.
     form.Browser()->ForceSelection(5); // the technique beside its graph
     Pump(50);
-    graph = graphs::GraphWinManager().GetActiveGraph();
-    const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
-    const auto besideGraph = [&](const QRect& frame, const QRect& hidden) -> std::string {
-        if (Covered(frame, hidden) <=
-            LeastCovered(frame.size(), hidden, form.screen()->availableGeometry()) + 8 * frame.height())
-            return {};
-        return RectText(frame) + " over the graph at " + RectText(hidden);
+    // The graph, its window's controls and its points as they are when the window shows: on a loaded
+    // machine the technique's form beside the graph may take its width after the selection, which moves
+    // the graph, and the tool window then goes beside the graph where it is now.
+    THidingCheck hidesMoreThanItMust;
+    const auto besideGraph = [&](const QRect& frame) -> std::string {
+        return hidesMoreThanItMust(
+            frame, GraphInView(graphs::GraphWinManager().GetActiveGraph(), ScreenFitFileValues()),
+            form.screen()->availableGeometry());
     };
     const auto openFramed = [&](int tool) {
         analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
         if (frm) {
-            settle(frm, [&] {
-                return ScreenFitFault(frm).empty() && besideGraph(ShownFrame(frm), graphRect).empty();
-            });
+            settle(frm, [&] { return ScreenFitFault(frm).empty() && besideGraph(ShownFrame(frm)).empty(); });
         }
         return frm;
     };
@@ -724,7 +825,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         const char* caption = analysis::kAnalysisPageCaptions[tool];
         EXPECT_EQ(ScreenFitFault(frm), "") << caption;
         EXPECT_TRUE(frm->btClose->isVisible()) << caption;
-        EXPECT_EQ(besideGraph(ShownFrame(frm), graphRect), "") << caption;
+        EXPECT_EQ(besideGraph(ShownFrame(frm)), "") << caption;
     }
     analysis::AnalysisWindow()->close();
     Pump(50);
@@ -733,7 +834,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
              {closed, int{foundation::kToolZfit}, int{foundation::kToolZsim}, int{foundation::kToolRpFit}}) {
             analysis::TTeeAnalysisFrm* frm = openFramed(tool);
             ASSERT_NE(frm, nullptr) << tool;
-            EXPECT_EQ(besideGraph(ShownFrame(frm), graphRect), "")
+            EXPECT_EQ(besideGraph(ShownFrame(frm)), "")
                 << analysis::kAnalysisPageCaptions[tool] << " after "
                 << analysis::kAnalysisPageCaptions[closed] << " was closed";
         }
@@ -765,9 +866,79 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     run.Unbind();
     ASSERT_TRUE(zoneBox.isValid());
     EXPECT_TRUE(form.screen()->availableGeometry().contains(zoneBox)) << RectText(zoneBox);
-    EXPECT_EQ(besideGraph(zoneBox, markedRect), "") << "the zone choice";
+    EXPECT_LE(Covered(zoneBox, markedRect),
+              LeastCovered(zoneBox.size(), markedRect, form.screen()->availableGeometry()) +
+                  8 * zoneBox.height())
+        << "the zone choice at " << RectText(zoneBox) << " over the graph at " << RectText(markedRect);
     analysis::AnalysisWindow()->close();
     Pump(20);
+    Boxes.Clear();
+}
+
+// On a Nyquist plot of an impedance file filling the graph, Z Fit and Tafel Fit open where they hide the
+// least of the graph window's controls, then of the points: not over the high frequencies (small Re(Z))
+// that fix the series resistance, nor over the representation box.
+TEST_F(ScreenFitApp, ToolWindowsHideTheLeastOfTheDataAndTheControlsUnderAWindowManager) {
+    if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    // The technique's node clicked: its form and the graph beside it.
+    {
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(form.Browser()->GetCurSelection(selection, reason)) << reason;
+        ASSERT_TRUE(selection.TechsNode && selection.TechsNode->childCount() > 0);
+        UserClickTreeItem(form.Browser()->Tree(), selection.TechsNode->child(0));
+        Pump(50);
+    }
+    // 100 Ohm in series with 1 kOhm parallel to 10 uF, 100 kHz to 10 mHz, 10 points a decade.
+    constexpr int kPoints = 71;
+    const auto z = [](int i) {
+        const double f = 1e5 * std::pow(10.0, -i / 10.0);
+        const std::complex<double> jwc(0, 2 * 3.14159265358979323846 * f * 1e-5);
+        return std::pair{f, 100.0 + 1.0 / (jwc + 1e-3)};
+    };
+    std::vector<QPointF> values;
+    for (int i = 0; i < kPoints; ++i)
+        values.emplace_back(static_cast<float>(z(i).second.real()), static_cast<float>(-z(i).second.imag()));
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/eis.kxr",
+                  graphs::test::DataFileBytes({32, 37, 38}, kPoints, 29 /* an impedance technique */,
+                                              [&](int var, int i) {
+                                                  return var == 32   ? z(i).first
+                                                         : var == 37 ? z(i).second.real()
+                                                                     : -z(i).second.imag();
+                                              }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "eis.kxr", 37, 38);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(graph && graph->TraceCount() == 1);
+    auto* window = dynamic_cast<QWidget*>(graph->GraphWin());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return graph->isVisible(); }, 5000));
+    // "<>" clicked: the graph takes the parameters' width too, and no tool window fits beside it.
+    UserClick(form.findChild<QPushButton*>("sbtnExpand"));
+    Pump(50);
+    const QRect area = form.screen()->availableGeometry();
+    for (const char* item : {"mnuZfit", "mnuTafelFit"}) {
+        QApplication::setActiveWindow(&form);
+        Pump(20);
+        auto* action = window->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr) << item;
+        THidingCheck hidesMoreThanItMust;
+        const auto fault = [&] {
+            return hidesMoreThanItMust(ShownFrame(frm), GraphInView(graph, values), area);
+        };
+        SettleFramed(frm, [&] { return ScreenFitFault(frm).empty() && fault().empty(); });
+        EXPECT_EQ(ScreenFitFault(frm), "") << item;
+        EXPECT_EQ(fault(), "") << item;
+        if (std::string(item) == "mnuZfit") SaveScreenShot(form, *frm, "app-zfit-nyquist-1280x800.png");
+        frm->close();
+        Pump(50);
+    }
     Boxes.Clear();
 }
 

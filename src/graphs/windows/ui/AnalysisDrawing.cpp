@@ -8,6 +8,7 @@
 
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 
@@ -78,6 +79,35 @@ int TTeeGraph::GetPlotWidth() const {
 
 int TTeeGraph::GetPlotHeight() const {
     return Chart2D->axisRect()->height();
+}
+
+std::vector<QPoint> TTeeGraph::DrawnPointsOnScreen(size_t most) const {
+    std::vector<QPoint> points;
+    if (!Chart2D->isVisible() || !Traces2D || most == 0) return points;
+    std::vector<const QCPPlottableInterface1D*> shown;
+    size_t count = 0;
+    for (int i = 0; i < Traces2D->Count(); ++i) {
+        const TChartTrace* trace = Traces2D->At(i);
+        QCPAbstractPlottable* plot = trace ? trace->Plottable() : nullptr;
+        if (!plot || !plot->visible() || !plot->interface1D()) continue;
+        shown.push_back(plot->interface1D());
+        count += static_cast<size_t>(plot->interface1D()->dataCount());
+    }
+    const QRect plotArea = Chart2D->axisRect()->rect();
+    const double stride = count > most ? static_cast<double>(count) / static_cast<double>(most) : 1.0;
+    for (const QCPPlottableInterface1D* data : shown) {
+        const auto* plot = dynamic_cast<const QCPAbstractPlottable*>(data);
+        const int n = data->dataCount();
+        for (double k = 0; k < n; k += stride) {
+            const int i = static_cast<int>(k);
+            const double key = data->dataMainKey(i), value = data->dataMainValue(i);
+            if (!std::isfinite(key) || !std::isfinite(value)) continue;
+            const QPointF at = plot->coordsToPixels(key, value);
+            if (!plotArea.contains(at.toPoint())) continue;
+            points.push_back(Chart2D->mapToGlobal(at.toPoint()));
+        }
+    }
+    return points;
 }
 
 void TTeeGraph::ShowSurfaceOf(TChartTrace* trace, const std::vector<double>& x, const std::vector<double>& y,

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QPointer>
 #include <QWidget>
@@ -102,6 +103,9 @@ public:
     virtual void RequestMouseMode(uint8_t) {}
     // The text of the window's representation box.
     virtual std::string RepresentationText() const { return {}; }
+    // Where the window's own controls (its tool bars' buttons and lists) are on the screen (global
+    // coordinates); none for a graph alone.
+    virtual std::vector<QRect> ControlsOnScreen() const { return {}; }
 };
 
 // The "Save Data File As" dialog (bound as the graph model's save chooser by the program).
@@ -290,6 +294,9 @@ public:
     // The segment between two points with the first (or second) draw-line tool.
     void DrawSegment(TChartTrace* trace, TCursorPoint a, bool second, TCursorPoint b);
     int GetPlotWidth() const;
+    // Where the points of the shown traces are drawn on the screen (global coordinates): those inside the
+    // plot area, every one up to `most`, else `most` of them taken evenly along each trace.
+    std::vector<QPoint> DrawnPointsOnScreen(size_t most) const;
     int GetPlotHeight() const;
     // Shades between an upper polyline and a lower one on the trace's axes (both in increasing or
     // decreasing x; nothing is shaded otherwise): a tool's own points against its baseline.

@@ -463,6 +463,17 @@ bool TTeeGraphWin::IsInActiveForm() const {
     return top && top->isActiveWindow();
 }
 
+std::vector<QRect> TTeeGraphWin::ControlsOnScreen() const {
+    std::vector<QRect> controls;
+    for (const QToolBar* bar : {ToolBarGraph, ToolBarGraphRow2}) {
+        if (!bar->isVisible()) continue;
+        for (QAction* action : bar->actions())
+            if (const QWidget* w = bar->widgetForAction(action); w && w->isVisible())
+                controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return controls;
+}
+
 std::string TTeeGraphWin::RepresentationText() const {
     return platform::ToWin1252(cmboRepresentation->currentText());
 }

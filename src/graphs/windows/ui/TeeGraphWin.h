@@ -134,6 +134,7 @@ public:
     void UpdateCycleLoopControls() override;
     void CycleLoopChanged(TChartTrace* trace) override;
     std::string RepresentationText() const override;
+    std::vector<QRect> ControlsOnScreen() const override;
     void RequestMouseMode(uint8_t mode) override { SetMouseMode(mode); }
 
 signals:
