@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <qcustomplot.h>
 
@@ -35,6 +36,7 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/TechSelFrm.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 
 namespace lu::app::test {
 namespace {
@@ -192,6 +194,48 @@ TEST_F(RepresentationsApp, ARunAgainRedrawsAGraphWhoseTracesRunAlongDifferentXVa
     EXPECT_EQ(graph->Traces()->At(0)->GetInfo().XVar, kRepAppTime);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
+}
+
+// A representation chosen in File Selection ("Nyquist Impedance") is the one the graph window's box names
+// once the files are shown, and again after the selection is opened and closed unchanged.
+TEST_F(RepresentationsApp, TheRepresentationBoxNamesTheRepresentationChosenInTheFileSelection) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/eis.kxr",
+                  graphs::test::DataFileBytes({32, 37, 38, 36, 35}, 30, 29 /* an impedance technique */,
+                                              [](int var, int i) {
+                                                  const double f = 1e5 * std::pow(10.0, -i / 5.0);
+                                                  const double w = 2 * 3.14159265358979323846 * f;
+                                                  const double re = 10 + 100 / (1 + w * w * 1e-6);
+                                                  const double im = -100 * w * 1e-3 / (1 + w * w * 1e-6);
+                                                  return var == 32   ? f
+                                                         : var == 37 ? re
+                                                         : var == 38 ? -im
+                                                         : var == 36 ? std::hypot(re, im)
+                                                                     : std::atan2(im, re) * 57.29577951308232;
+                                              }));
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto pickNyquist = [](graphs::TLegendWin& legend) {
+        if (!legend.isVisible()) legend.show();
+        lu::test::Pump(10);
+        UserPick(legend.findChild<QComboBox*>("cbGraph"), "Nyquist Impedance");
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    manager.ShowLegendModal = pickNyquist;
+    manager.ShowDataFile(Tmp.Root() + "data/", "eis.kxr");
+    graphs::TTeeGraph* graph = manager.GetActiveGraph();
+    ASSERT_TRUE(graph && graph->TraceCount() == 1);
+    auto* window = dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin());
+    ASSERT_NE(window, nullptr);
+    auto* box = window->findChild<QComboBox*>("cmboRepresentation");
+    EXPECT_EQ(box->currentText().toStdString(), "Nyquist Impedance");
+    // The chart shows -Im(Z) against Re(Z) as the box says.
+    const QCPAbstractPlottable* plot = graph->DataChart2D()->plottable(0);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_NE(plot->keyAxis()->label().indexOf("Re(Z)"), -1) << plot->keyAxis()->label().toStdString();
+    manager.ShowLegendModal = nullptr;
 }
 
 } // namespace

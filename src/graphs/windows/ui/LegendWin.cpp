@@ -196,7 +196,8 @@ void TLegendWin::InitForGraph(TTeeGraph* graph) {
     ChosenEqualScale = ChosenXProcess = ChosenY1Process = ChosenY2Process = 0;
     GraphEqualScale = GraphXProcess = GraphY1Process = GraphY2Process = 0;
     Model.Mode3D = false;
-    if (graph && graph->TraceCount() > 0) {
+    GraphShowedFiles = graph && graph->TraceCount() > 0;
+    if (GraphShowedFiles) {
         const TGraphSetup& s = graph->Controler()->Current();
         GraphXProcess = s.XAxis.ProcessID;
         GraphY1Process = s.Y1Axis.ProcessID;
@@ -619,7 +620,7 @@ void TLegendWin::bOKClick() {
     uint8_t frequencySelection = 0;
     for (const TFileSelectionEntry& e : entries)
         if (e.Selected && e.frequency != 0) frequencySelection = 1;
-    const bool keep = ckbKeepPrevProc->isChecked();
+    const bool keep = ckbKeepPrevProc->isChecked() && GraphShowedFiles;
     // The record goes on without a name and without variables: the chosen files give them.
     TGraphRepresentation rep;
     MakeRepresentationRec(frequencySelection, keep ? GraphEqualScale : ChosenEqualScale,

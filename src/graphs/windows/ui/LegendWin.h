@@ -70,6 +70,9 @@ public:
     TFileSelectionSlots Model;
     std::vector<std::string> ChosenFiles; // the open dialog's chosen files
     uint8_t GraphEqualScale = 0, GraphXProcess = 0, GraphY1Process = 0, GraphY2Process = 0;
+    // Whether the graph showed files when the dialog was bound to it: a graph that showed nothing has no
+    // processes or scale to keep, and takes those of the representation chosen.
+    bool GraphShowedFiles = false;
     uint8_t ChosenEqualScale = 0, ChosenXProcess = 0, ChosenY1Process = 0, ChosenY2Process = 0;
     std::array<int, kVariableRows> RowVars{};
 
