@@ -128,6 +128,7 @@ void TChannel::Stop() {
 void TChannel::BeginTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     TechStart_ = T_;
+    LastFreq_ = 0.0; // no frequency measured by this technique yet
     Charge_ = 0.0;
     LastTimeBase_ = t.TimeBase();
     OptionColumns_ =
@@ -565,7 +566,8 @@ TCurrentValues TChannel::CurrentValues(float timeBase) {
     v.IOverflow = Forced[1] ? Forced[1] : (IOverflowSeen_ || std::fabs(Cell_.I()) > fs ? 1 : 0);
     EOverflowSeen_ = IOverflowSeen_ = false;
     v.ElapsedTime = static_cast<float>(Running_ ? T_ - TechStart_ : 0.0);
-    v.Freq = static_cast<float>(LastFreq_);
+    // The frequency of the impedance measurement under way: none once the channel rests.
+    v.Freq = static_cast<float>(Running_ ? LastFreq_ : 0.0);
     v.Rcomp = static_cast<float>(Cell_.Compensation());
     v.Saturation = Forced[2];
     v.OptErr = Forced[3];

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include "catalogue/TechniqueCodes.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/DataFileNaming.h"
 #include "experiments/LuExperiment.h"
@@ -106,6 +107,36 @@ protected:
         return l ? l->text() : QString();
     }
 };
+
+// After an impedance run the strip shows no frequency any more: what it showed before the run, connected
+// and idle, not the last frequency measured.
+TEST_F(InstrumentWindows, TheCurrentValuesDropTheFrequencyOnceTheImpedanceRunHasEnded) {
+    ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    instruments::TfCurValuesForm* values = form.CurValuesForm();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([&] { return values->TimerActive() && values->ShownChannel() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Text(&form, "lblFreq") != QStringLiteral("...Hz"); }));
+    const QString idle = Text(&form, "lblFreq");
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::PEIS));
+    browser.ForceSelection(5);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/peis.kxr");
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
+    }
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the PEIS ends";
+    // Refreshed every second: a few passes after the end.
+    lu::test::PumpUntil([&] { return Text(&form, "lblFreq") == idle; }, 5000);
+    EXPECT_EQ(Text(&form, "lblFreq").toStdString(), idle.toStdString());
+    e.CloseConnection();
+}
 
 TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     Start();
