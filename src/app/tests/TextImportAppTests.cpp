@@ -271,6 +271,15 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
         for (int i = 0; i < 20000; ++i)
             out << i * 0.001 << "\t0.5\t0.001\r\n";
         std::ofstream(dashes, std::ios::binary) << std::string(400'000, '-');
+        // A first block of points, then a second title with no point under it: the run fails near
+        // the end of the text.
+        std::ofstream second(Tmp.Root() + "second.txt", std::ios::binary);
+        second << "time/s\tEwe/V\tI/mA\r\n";
+        for (int i = 0; i < 2000; ++i)
+            second << i * 0.001 << "\t0.5\t0.001\r\n";
+        second << "time/s\tEwe/V\tI/mA\r\n";
+        for (int i = 0; i < 100; ++i)
+            second << "none\r\n";
     }
     foundation::UserSettings().AutoDetectVariables = true;
     TTextImportChooser chooser;
@@ -278,6 +287,8 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
     platform::PlatformServices().FileChoosers.Bind(&chooser);
     std::string during, after, stopped, refused;
     bool closeEnabledDuring = true, closedDuring = false, closeEnabledAfter = false;
+    int failedProgress = -1, secondProgress = -1;
+    std::string secondFailure;
     WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& shownWin) {
         auto* win = &shownWin;
         chooser.Answer.Files = {input};
@@ -301,6 +312,13 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
         Click(win, "bLoad");
         UserClick(import);
         if (list && list->count() > 0) refused = list->item(0)->text().toStdString();
+        failedProgress = win->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value();
+        chooser.Answer.Files = {Tmp.Root() + "second.txt"};
+        Click(win, "bLoad");
+        Boxes.Answer({platform::IDYES}); // the second block replaces the first block's output
+        UserClick(import);
+        if (list && list->count() > 0) secondFailure = list->item(list->count() - 1)->text().toStdString();
+        secondProgress = win->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value();
         Click(win, "bClose");
     });
     form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
@@ -314,8 +332,13 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
     EXPECT_EQ(stopped, "Importation canceled by the user !");
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "long.kxr"));
     EXPECT_EQ(refused, "Do not find variables titles into " + dashes + " !");
+    EXPECT_EQ(failedProgress, 0) << "a failed import made nothing";
+    EXPECT_EQ(secondFailure, "Do not find points into " + Tmp.Root() + "second.txt !");
+    EXPECT_EQ(secondProgress, 0) << "a failed import made nothing";
     const std::vector<std::string> boxes = Boxes.Texts();
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Do not find variables titles into " + dashes + " !"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Do not find variables titles into " + dashes + " !",
+                                               "Replace " + Tmp.Root() + "second.kxr file ?",
+                                               "Do not find points into " + Tmp.Root() + "second.txt !"}));
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "dashes.kxr"));
 }
 

@@ -241,6 +241,7 @@ void TImportTextWin::InstallHooks() {
     h.OnImportBegin = [this](int64_t& progress) {
         progress = 0;
         ProgressPercent = 0;
+        ImportDone = false;
         ProgressBar1->setValue(0);
         ProgressBar1->repaint();
         lbImport->clear();
@@ -302,8 +303,13 @@ void TImportTextWin::InstallHooks() {
         ProgressBar1->setValue(0);
     };
     h.OnImportMessage = [this](const std::string& text) { lbImport->addItem(platform::FromWin1252(text)); };
-    h.OnImportDone = [this] { ProgressBar1->setValue(100); };
+    h.OnImportDone = [this] {
+        ImportDone = true;
+        ProgressBar1->setValue(100);
+    };
     h.OnImportEnd = [this] {
+        // A run that failed made nothing: its progress goes back to 0, as a cancelled one does.
+        if (!ImportDone) ProgressBar1->setValue(0);
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         for (const QPointer<QWidget>& w : DisabledByRun)
             if (w) w->setEnabled(true);

@@ -108,6 +108,7 @@ private:
     bool Shown = false;
     std::string FirstOutput; // full name of the first output of the last run
     int ProgressPercent = -1;
+    bool ImportDone = false; // the run under way (or the last one) ended well
     int ListCounter = 0;
     // The run: its stop request, the controls it disabled, and when events were last let through (the
     // run goes on the main thread and lets the window's events through a few times a second).
