@@ -530,6 +530,20 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     ASSERT_TRUE(g->Controler()->Current().Units.Use_unit_I);
     const auto inAmps = DrawnToolLines(g->DataChart2D());
     ExpectLinesMovedAlongY(inMilliAmps, inAmps, -3, "shown in A");
+    // The points of the fitted zones stay marked where the points are drawn now: log|I/A| of the file's
+    // current at each marked potential.
+    int marks = 0;
+    for (int i = 0; i < g->DataChart2D()->plottableCount(); ++i) {
+        auto* marked = qobject_cast<QCPCurve*>(g->DataChart2D()->plottable(i));
+        if (!marked || marked->name() != "Marked") continue;
+        for (auto it = marked->data()->constBegin(); it != marked->data()->constEnd(); ++it, ++marks) {
+            const double eta = it->key * 1000 + 250.3;
+            const double amps = 3e-6 * (std::pow(10, eta / 70) - std::pow(10, -eta / 110));
+            EXPECT_NEAR(it->value, std::log10(std::fabs(static_cast<float>(amps * 1000)) / 1000.0), 1e-4)
+                << "marked at " << it->key << " V";
+        }
+    }
+    EXPECT_GT(marks, 20) << "the fitted zones' points are marked";
     EXPECT_EQ(tafel->neEcorr_TA->Text(), ecorr);
     EXPECT_EQ(tafel->neIcorr_TA->Text(), icorr);
     Boxes.Clear();

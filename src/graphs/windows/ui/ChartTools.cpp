@@ -501,6 +501,8 @@ bool TTeeGraph::RebuildKeepingTools(const std::function<void()>& rebuild) {
     for (TBefore* b : {&tools, &cursors})
         if (b->Trace) b->Main = b->Trace->ModelTrace().Main;
     rebuild();
+    // The marked points are made again with the points (in their new units or processes).
+    RefreshMarks();
     const auto mapsOf = [&](const TBefore& b, TAxisValueMap& x, TAxisValueMap& y) {
         if (!live(b.Trace)) return false;
         const TTraceSeries& now = b.Trace->ModelTrace().Main;
