@@ -28,7 +28,7 @@ struct TUpdateRow {
     const char* Name;
     int32_t TechID;
     std::vector<std::pair<const char*, const char*>> Typed; // fields typed before the run
-    const char* Field;                                        // the field typed during the run
+    const char* Field;                                      // the field typed during the run
     const char* Value;
     std::vector<int> Variables; // the recorded variables the classification reads
     // Point k against the value typed before the run and the updated one.
@@ -42,7 +42,9 @@ bool Near(double x, double value, double tolerance) {
 
 class UpdateDuringRunApp : public AppTest {
 protected:
-    editors::TTechniqueForm* Form() { return Program->MainForm().Browser()->RightFrame()->TechFrame()->Form(); }
+    editors::TTechniqueForm* Form() {
+        return Program->MainForm().Browser()->RightFrame()->TechFrame()->Form();
+    }
     // The text typed into the shown form's field; false when the form has no such field.
     bool TypeInForm(const char* field, const char* text) {
         editors::TTechniqueForm* form = Form();
@@ -61,7 +63,11 @@ TEST_F(UpdateDuringRunApp, TheRecordedPointsFollowWhatUpdateSent) {
     const std::vector<TUpdateRow> rows = {
         {"CV scan rate",
          103,
-         {{"ne_Ei", "0"}, {"ne_E1", "1"}, {"ne_E2", "-1"}, {"ne_Ef", "0"}, {"ne_ScanRate", "10"},
+         {{"ne_Ei", "0"},
+          {"ne_E1", "1"},
+          {"ne_E2", "-1"},
+          {"ne_Ef", "0"},
+          {"ne_ScanRate", "10"},
           {"ne_RecordEveryDE", "5"}},
          "ne_ScanRate",
          "20",
@@ -82,7 +88,8 @@ TEST_F(UpdateDuringRunApp, TheRecordedPointsFollowWhatUpdateSent) {
          "20",
          {datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V},
          [](const std::map<int, std::vector<double>>& v, size_t k) {
-             if (!(v.at(datafiles::kVarFreq_Hz)[k] > 0)) return EUpdateShown::Neither; // the polarisation's points
+             if (!(v.at(datafiles::kVarFreq_Hz)[k] > 0))
+                 return EUpdateShown::Neither; // the polarisation's points
              const double amplitude = v.at(datafiles::kVarAbsEwe_V)[k];
              return Near(amplitude, 0.010, 1e-4)   ? EUpdateShown::Before
                     : Near(amplitude, 0.020, 1e-4) ? EUpdateShown::After

@@ -241,8 +241,14 @@ void TfMainForm::BuildWidgets() {
 
 void TfMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Load Settings..."), this,
-                    [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    QAction* loadSettings = file->addAction(QStringLiteral("Load Settings..."), this,
+                                            [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    // The settings would replace the techniques of the current experiment, which the browser leaves alone
+    // while it runs: greyed meanwhile rather than doing nothing.
+    connect(file, &QMenu::aboutToShow, this, [this, loadSettings] {
+        TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
+        loadSettings->setEnabled(!(e && e->IsRunning()));
+    });
     QAction* loadData =
         file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
     loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));

@@ -102,6 +102,8 @@ public:
     virtual void RequestMouseMode(uint8_t) {}
     // The text of the window's representation box.
     virtual std::string RepresentationText() const { return {}; }
+    // The window's tool bar shown for its active graph again (a fit has begun or ended on a graph).
+    virtual void UpdateToolbar() {}
 };
 
 // The "Save Data File As" dialog (bound as the graph model's save chooser by the program).
@@ -199,7 +201,10 @@ public:
     // ---- state ----
     bool RefreshEnabled = false;
     bool Closing = false;
+    // An analysis fit works on this graph's traces (set through SetFitRunning, which the window's tool bar
+    // follows).
     bool FitRunning = false;
+    void SetFitRunning(bool running);
     bool FrequencySelection = false;
     bool Show3D = false;
     bool FreeLastCursors = false;
