@@ -144,6 +144,39 @@ struct TRunPaneControl {
 // - the technique pane (the first technique's node) keeps its form open to typed changes, which
 //   "Update" sends: only the form's instrument selectors are greyed while it runs (the form's own
 //   controls are taken from the form and compared with what they were before the run).
+// What both tables of the graph windows name: the items of the tool bar's drop-down menus, what the program
+// keeps out of them and of the graph's menu (switched-off tools, the kinetics tools, the items the tool bar
+// carries), and the 3D view's buttons, which show only with it (it needs a graph of one file).
+constexpr const char* kAutoScaleItems =
+    "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
+    "btnAutoScale>mnuAutoScaleY2Axis";
+constexpr const char* kAnalysisItems =
+    "btnAnalysis>mnuMath btnAnalysis>mnuMath>mnuMinMax btnAnalysis>mnuMath>mnuLinearFit "
+    "btnAnalysis>mnuMath>mnuCircleFit btnAnalysis>mnuMath>mnuLinearInterpolation "
+    "btnAnalysis>mnuMath>mnuSubstractFiles btnAnalysis>mnuMath>mnuIntegral "
+    "btnAnalysis>mnuMath>mnuFourierAnalysis "
+    "btnAnalysis>mnuMath>mnuFilter btnAnalysis>mnuMath>mnuMultiExpSim btnAnalysis>mnuMath>mnuMultiExpFit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuPeakAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuWaveAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVsim btnAnalysis>mnuEISanalysis "
+    "btnAnalysis>mnuEISanalysis>mnuZfit btnAnalysis>mnuEISanalysis>mnuZSim "
+    "btnAnalysis>mnuEISanalysis>mnuMottSchottky "
+    "btnAnalysis>mnuEISanalysis>mnuKK btnAnalysis>mnuPhotovoltaicFuelCells "
+    "btnAnalysis>mnuPhotovoltaicFuelCells>PhotovoltaicFit1 btnAnalysis>mnuCorrosionAnalysis "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuTafelFit btnAnalysis>mnuCorrosionAnalysis>mnuRpFit "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
+    "btnAnalysis>mnuShowAnalysisResults";
+constexpr const char* kHiddenGraphItems =
+    "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
+    "btnAnalysis>mnuKinetics "
+    "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
+    "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen";
+constexpr const char* kCuttingPlanButtons = "sbtnCuttingPlan sbPrevious sbNext";
+
 const TRunPaneControl kRunPaneControls[] = {
     {"cell", "edtMaterial", TRunUse::Locked},
     {"cell", "edtInitialState", TRunUse::Locked},
@@ -252,36 +285,10 @@ const TRunPaneControl kRunPaneControls[] = {
      TRunUse::Free},
     {"graph", "btnZoomBack chkCycleLoopSelection cmboCycleLoopSelection neCycleLoopSelection sbLess sbMore",
      TRunUse::Idle},
-    {"graph", "sbtnCuttingPlan sbPrevious sbNext", TRunUse::Unreached},
-    {"graph",
-     "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
-     "btnAutoScale>mnuAutoScaleY2Axis",
-     TRunUse::Free},
-    {"graph",
-     "btnAnalysis>mnuMath btnAnalysis>mnuMath>mnuMinMax btnAnalysis>mnuMath>mnuLinearFit "
-     "btnAnalysis>mnuMath>mnuCircleFit btnAnalysis>mnuMath>mnuLinearInterpolation "
-     "btnAnalysis>mnuMath>mnuSubstractFiles btnAnalysis>mnuMath>mnuIntegral "
-     "btnAnalysis>mnuMath>mnuFourierAnalysis "
-     "btnAnalysis>mnuMath>mnuFilter btnAnalysis>mnuMath>mnuMultiExpSim btnAnalysis>mnuMath>mnuMultiExpFit "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuPeakAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuWaveAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVsim btnAnalysis>mnuEISanalysis "
-     "btnAnalysis>mnuEISanalysis>mnuZfit btnAnalysis>mnuEISanalysis>mnuZSim "
-     "btnAnalysis>mnuEISanalysis>mnuMottSchottky "
-     "btnAnalysis>mnuEISanalysis>mnuKK btnAnalysis>mnuPhotovoltaicFuelCells "
-     "btnAnalysis>mnuPhotovoltaicFuelCells>PhotovoltaicFit1 btnAnalysis>mnuCorrosionAnalysis "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuTafelFit btnAnalysis>mnuCorrosionAnalysis>mnuRpFit "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
-     "btnAnalysis>mnuShowAnalysisResults",
-     TRunUse::Free},
-    {"graph",
-     "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
-     "btnAnalysis>mnuKinetics",
-     TRunUse::Off},
+    {"graph", kCuttingPlanButtons, TRunUse::Unreached},
+    {"graph", kAutoScaleItems, TRunUse::Free},
+    {"graph", kAnalysisItems, TRunUse::Free},
+    {"graph", kHiddenGraphItems, TRunUse::Off},
     {"graph",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector "
      "PopupMnu2D>mnuComments "
@@ -300,10 +307,6 @@ const TRunPaneControl kRunPaneControls[] = {
      "PopupMnu2D>mnuComments>mnuEditComment PopupMnu2D>mnuHideSelectedPts PopupMnu2D>mnuShowAllPts "
      "PopupMnu2D>mnuRemoveGraph PopupMnu2D>mnuCopy>mnuCopyZSimpWin PopupMnu2D>mnuCopy>mnuCopyCondecon",
      TRunUse::Idle},
-    {"graph",
-     "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
-     "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen",
-     TRunUse::Off},
     // The analysis window on the running file's trace: every page reads the points shown and writes only its
     // own result files, so each control, and each of the window's buttons, shows while the run goes on as it
     // does once it has stopped (by the page's own rules).
@@ -393,37 +396,11 @@ const TRunPaneControl kFitGraphControls[] = {
     {"fit", "cmboRepresentation", TRunUse::Locked},
     {"fit", "btnZoomBack chkCycleLoopSelection cmboCycleLoopSelection neCycleLoopSelection sbLess sbMore",
      TRunUse::Idle},
-    {"fit", "sbtnCuttingPlan sbPrevious sbNext", TRunUse::Unreached},
-    {"fit",
-     "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
-     "btnAutoScale>mnuAutoScaleY2Axis",
-     TRunUse::Free},
-    {"fit",
-     "btnAnalysis btnAnalysis>mnuMath btnAnalysis>mnuMath>mnuMinMax btnAnalysis>mnuMath>mnuLinearFit "
-     "btnAnalysis>mnuMath>mnuCircleFit btnAnalysis>mnuMath>mnuLinearInterpolation "
-     "btnAnalysis>mnuMath>mnuSubstractFiles btnAnalysis>mnuMath>mnuIntegral "
-     "btnAnalysis>mnuMath>mnuFourierAnalysis "
-     "btnAnalysis>mnuMath>mnuFilter btnAnalysis>mnuMath>mnuMultiExpSim btnAnalysis>mnuMath>mnuMultiExpFit "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuPeakAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuWaveAnalysis "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVsim btnAnalysis>mnuEISanalysis "
-     "btnAnalysis>mnuEISanalysis>mnuZfit btnAnalysis>mnuEISanalysis>mnuZSim "
-     "btnAnalysis>mnuEISanalysis>mnuMottSchottky "
-     "btnAnalysis>mnuEISanalysis>mnuKK btnAnalysis>mnuPhotovoltaicFuelCells "
-     "btnAnalysis>mnuPhotovoltaicFuelCells>PhotovoltaicFit1 btnAnalysis>mnuCorrosionAnalysis "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuTafelFit btnAnalysis>mnuCorrosionAnalysis>mnuRpFit "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
-     "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
-     "btnAnalysis>mnuShowAnalysisResults PopupMnu2D>mnuFilesSelection PopupMnu2D>mnuGraphProperties",
-     TRunUse::Refused},
-    {"fit",
-     "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
-     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
-     "btnAnalysis>mnuKinetics PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale "
-     "PopupMnu2D>mnuAnalysis PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen",
-     TRunUse::Off},
+    {"fit", kCuttingPlanButtons, TRunUse::Unreached},
+    {"fit", kAutoScaleItems, TRunUse::Free},
+    {"fit", kAnalysisItems, TRunUse::Refused},
+    {"fit", "btnAnalysis PopupMnu2D>mnuFilesSelection PopupMnu2D>mnuGraphProperties", TRunUse::Refused},
+    {"fit", kHiddenGraphItems, TRunUse::Off},
     {"fit",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuHideSelectedPts "
      "PopupMnu2D>mnuLoadFiles "
@@ -624,21 +601,6 @@ void UserChooseFromMenu(QMenu* menu, const std::vector<QString>& path, const std
     timer->stop();
     timer->deleteLater();
     lu::test::PumpUntil([&] { return !menu->isVisible(); }, 2000);
-}
-
-// The tab of every tab page that holds the control clicked, outermost first, as far as the tabs are enabled
-// (a page's choices grey or hide the tabs they do not use: the controls there stay out of reach).
-void ShowReachableTabs(QWidget* control) {
-    std::vector<std::pair<QTabWidget*, QWidget*>> pages; // innermost first
-    for (QWidget* p = control; p; p = p->parentWidget())
-        if (QWidget* stack = p->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(p) >= 0)
-                pages.emplace_back(tabs, p);
-    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
-        const int tab = it->first->indexOf(it->second);
-        if (!it->first->isVisible() || !it->first->isTabEnabled(tab) || !it->first->isTabVisible(tab)) return;
-        UserClickTab(it->first, tab);
-    }
 }
 
 // A click on the arrow of a tool button whose menu drops from it.
@@ -941,7 +903,7 @@ protected:
             std::vector<QWidget*> controls;
             CollectRunPaneControls(frm->Page(tool), controls);
             for (QWidget* c : controls) {
-                ShowReachableTabs(c);
+                UserShowReachableTabs(c);
                 found.push_back({RunPaneControlName(c), ShownOf(c)});
             }
             // The window's buttons, as the page shows them.
@@ -953,6 +915,42 @@ protected:
                                std::move(found));
         }
         return pages;
+    }
+    // The data file written into the data folder and shown in the graph beside the first technique's form
+    // (shown as the user shows it), y against x, its trace chosen; the graph.
+    graphs::TTeeGraph* ShowFileBesideTheForm(const std::string& name, const std::string& bytes, int x,
+                                             int y) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/" + name, bytes);
+        EXPECT_NE(ShowTechniqueForm(0), nullptr);
+        ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        EXPECT_TRUE(g && g->TraceCount() > 0 && graphs::GraphWinManager().GetActiveWin()->isVisible());
+        if (g && g->TraceCount() > 0) g->Traces()->SelectTrace(g->Traces()->At(0));
+        return g && g->TraceCount() > 0 ? g : nullptr;
+    }
+    // The item at the end of `path` chosen from the active graph window's analysis menu.
+    static void ChooseFromAnalysisMenu(const std::vector<QString>& path) {
+        graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
+        UserChooseFromMenu(w->popupMnuAnalysis, path, [&] { ClickMenuArrow(w->btnAnalysis); });
+    }
+    // Minimize clicked on the analysis window and `act` run once `running` holds on a turn of the event loop,
+    // which the fit lets run between its steps; whether it ran before the fit ended.
+    static bool WhileTheFitRuns(analysis::TTeeAnalysisFrm& frm, const std::function<bool()>& running,
+                                const std::function<void()>& act) {
+        bool ran = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &frm, [&] {
+            if (!running()) return;
+            watch.stop();
+            act();
+            ran = true;
+        });
+        watch.start();
+        UserClick(frm.btMinimize);
+        watch.stop();
+        return ran;
     }
     // Whether a run has been started (the graph and analysis windows are swept from then on), what the rows
     // of the kind "Own" showed while it ran, and how much was swept.
@@ -1117,23 +1115,20 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheWindowsARunTouchesIsEnabledAsTheRu
 TEST_F(ControlsDuringRunApp, EveryControlOfTheGraphWindowOfAFitIsEnabledAsTheFitAllows) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
     // 20 Ohm in series with 20 uF parallel to 150 Ohm, from 100 kHz down, six points a decade.
-    Tmp.WriteFile("data/eis.kxr", graphs::test::DataFileBytes({32, 37, 38}, 37, 29, [](int var, int i) {
-                      const double f = 1e5 * std::pow(10.0, -i / 6.0);
-                      const std::complex<double> z =
-                          20.0 + 1.0 / (std::complex<double>(0, 2 * M_PI * f * 2e-5) + 1.0 / 150.0);
-                      return var == 32 ? f : var == 37 ? z.real() : -z.imag();
-                  }));
-    ASSERT_NE(ShowTechniqueForm(0), nullptr); // the graph beside the technique's form
-    ShowFileWithAxes(Tmp.Root() + "data/", "eis.kxr", 37, 38);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    graphs::TTeeGraph* g = ShowFileBesideTheForm(
+        "eis.kxr",
+        graphs::test::DataFileBytes({32, 37, 38}, 37, 29,
+                                    [](int var, int i) {
+                                        const double f = 1e5 * std::pow(10.0, -i / 6.0);
+                                        const std::complex<double> z =
+                                            20.0 + 1.0 / (std::complex<double>(0, 2 * M_PI * f * 2e-5) +
+                                                          1.0 / 150.0);
+                                        return var == 32 ? f : var == 37 ? z.real() : -z.imag();
+                                    }),
+        37, 38);
     ASSERT_NE(g, nullptr);
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
-    ASSERT_TRUE(w->isVisible());
-    UserChooseFromMenu(w->popupMnuAnalysis, {"Electrochemical Impedance Spectroscopy", "Z fit..."},
-                       [&] { ClickMenuArrow(w->btnAnalysis); });
+    ChooseFromAnalysisMenu({"Electrochemical Impedance Spectroscopy", "Z fit..."});
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(frm->CurrentTool()));
@@ -1142,32 +1137,24 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheGraphWindowOfAFitIsEnabledAsTheFit
     UserPickRow(page->cMethod_ZF, 3); // Randomize + Simplex
     UserTypeNumber(page->neNbIterRand_ZF, "100000");
     ASSERT_TRUE(frm->btMinimize->isEnabled());
-    // Looked for on every turn of the event loop, which the fit lets run between its steps.
-    bool swept = false;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, frm, [&] {
-        if (!g->FitRunning) return;
-        watch.stop();
-        ExpectWindow("fit", SweepGraphWindows(), true, kFitGraphControls);
-        // What stays enabled and waits for the fit says so: the Selector, and a page of the analysis menu.
-        Boxes.AllowUnscripted();
-        QWidget* chart = g->DataChart2D();
-        UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
-                           [&] { RightClick(chart, chart->rect().center()); });
-        UserChooseFromMenu(w->popupMnuAnalysis, {"Math", "Linear Fit..."},
-                           [&] { ClickMenuArrow(w->btnAnalysis); });
-        EXPECT_EQ(Boxes.Texts(),
-                  (std::vector<std::string>{"Operation canceled while a fit is running !",
-                                            "Cannot load the analysis window while a fit is running !"}));
-        EXPECT_EQ(frm->CurrentTool(), foundation::kToolZfit);
-        Boxes.Clear();
-        swept = true;
-        UserClick(frm->btMinimize); // it reads "Stop" while the fit runs
-    });
-    watch.start();
-    UserClick(frm->btMinimize);
-    watch.stop();
+    const bool swept = WhileTheFitRuns(
+        *frm, [&] { return g->FitRunning; },
+        [&] {
+            ExpectWindow("fit", SweepGraphWindows(), true, kFitGraphControls);
+            // What stays enabled and waits for the fit says so: the Selector, and a page of the analysis
+            // menu.
+            Boxes.AllowUnscripted();
+            QWidget* chart = g->DataChart2D();
+            UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
+                               [&] { RightClick(chart, chart->rect().center()); });
+            ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+            EXPECT_EQ(Boxes.Texts(),
+                      (std::vector<std::string>{"Operation canceled while a fit is running !",
+                                                "Cannot load the analysis window while a fit is running !"}));
+            EXPECT_EQ(frm->CurrentTool(), foundation::kToolZfit);
+            Boxes.Clear();
+            UserClick(frm->btMinimize); // it reads "Stop" while the fit runs
+        });
     ASSERT_TRUE(swept) << "the fit ended before the user could act";
     EXPECT_FALSE(g->FitRunning);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -1182,46 +1169,35 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheGraphWindowOfAFitIsEnabledAsTheFit
 TEST_F(ControlsDuringRunApp, ThePagesOfTheAnalysisMenuWaitForTheMinimizeThatRuns) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/ramp.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
-                  }));
-    ASSERT_NE(ShowTechniqueForm(0), nullptr); // the graph beside the technique's form
-    ShowFileWithAxes(Tmp.Root() + "data/", "ramp.kxr", 4, 6);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_NE(g, nullptr);
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
-    UserChooseFromMenu(w->popupMnuAnalysis, {"Math", "Multi-exponential fit..."},
-                       [&] { ClickMenuArrow(w->btnAnalysis); });
+    ASSERT_NE(ShowFileBesideTheForm("ramp.kxr",
+                                    graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                                                [](int var, int i) {
+                                                                    return var == 4   ? i
+                                                                           : var == 6 ? 0.01 * i
+                                                                                      : 1e-3 * i;
+                                                                }),
+                                    4, 6),
+              nullptr);
+    ChooseFromAnalysisMenu({"Math", "Multi-exponential fit..."});
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     ASSERT_EQ(frm->CurrentTool(), foundation::kToolMultiExpFit);
     ASSERT_TRUE(frm->btMinimize->isEnabled());
-    bool chosen = false;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, frm, [&] {
-        if (!frm->btStop->isEnabled()) return;
-        watch.stop();
-        Boxes.AllowUnscripted();
-        UserChooseFromMenu(w->popupMnuAnalysis, {"Math", "Linear Fit..."},
-                           [&] { ClickMenuArrow(w->btnAnalysis); });
-        EXPECT_EQ(Boxes.Texts(),
-                  std::vector<std::string>{"Cannot load the analysis window while a fit is running !"});
-        Boxes.Clear();
-        EXPECT_EQ(frm->CurrentTool(), foundation::kToolMultiExpFit);
-        EXPECT_FALSE(frm->btCalculate->isEnabled());
-        chosen = true;
-        UserClick(frm->btStop);
-    });
-    watch.start();
-    UserClick(frm->btMinimize);
-    watch.stop();
+    const bool chosen = WhileTheFitRuns(
+        *frm, [&] { return frm->btStop->isEnabled(); },
+        [&] {
+            Boxes.AllowUnscripted();
+            ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"Cannot load the analysis window while a fit is running !"});
+            Boxes.Clear();
+            EXPECT_EQ(frm->CurrentTool(), foundation::kToolMultiExpFit);
+            EXPECT_FALSE(frm->btCalculate->isEnabled());
+            UserClick(frm->btStop);
+        });
     ASSERT_TRUE(chosen) << "the fit ended before the user could act";
     // Once it has ended, the menu's pages open again.
-    UserChooseFromMenu(w->popupMnuAnalysis, {"Math", "Linear Fit..."},
-                       [&] { ClickMenuArrow(w->btnAnalysis); });
+    ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
     EXPECT_EQ(frm->CurrentTool(), foundation::kToolLinearFit);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     frm->close();
