@@ -100,10 +100,14 @@ bool TfTechniqueSelection::IsNodeEnabled(const QTreeWidgetItem* item) {
     return item && (item->flags() & Qt::ItemIsEnabled);
 }
 
+int32_t TfTechniqueSelection::TechIDOf(const QTreeWidgetItem* item) {
+    const QVariant id = item ? item->data(0, kTechIDRole) : QVariant();
+    return id.isValid() ? id.toInt() : -1;
+}
+
 QTreeWidgetItem* TfTechniqueSelection::FindTechnique(int32_t techID) const {
     for (QTreeWidgetItemIterator it(TreeViewTechniques); *it; ++it)
-        if ((*it)->data(0, kTechIDRole).isValid() && (*it)->data(0, kTechIDRole).toInt() == techID)
-            return *it;
+        if (techID >= 0 && TechIDOf(*it) == techID) return *it;
     return nullptr;
 }
 

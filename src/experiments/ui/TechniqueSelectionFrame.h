@@ -85,6 +85,8 @@ public:
     // The tree node of a technique id; nullptr when none.
     QTreeWidgetItem* FindTechnique(int32_t techID) const;
     static bool IsNodeEnabled(const QTreeWidgetItem* item);
+    // The technique id a node of the tree adds; -1 for a category node.
+    static int32_t TechIDOf(const QTreeWidgetItem* item);
 
 private:
     TAddTechniquesCallback Callback;
