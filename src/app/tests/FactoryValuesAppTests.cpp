@@ -133,7 +133,8 @@ protected:
                 }
                 return any;
             };
-            lu::test::PumpUntil([&] { return !Boxes.Texts().empty() || !e.IsRunning() || recorded(); }, 30000);
+            lu::test::PumpUntil([&] { return !Boxes.Texts().empty() || !e.IsRunning() || recorded(); },
+                                30000);
             if (e.IsRunning()) UserClick(stop);
             if (!lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000)) {
                 ADD_FAILURE() << "the run does not end";
@@ -142,7 +143,8 @@ protected:
             r.Messages = Boxes.Texts();
             if (r.Messages.empty())
                 for (const std::string& f : e.GetFilesName())
-                    if (!f.empty()) r.Points[std::filesystem::path(f).filename().string()] = FactoryRunPoints(f);
+                    if (!f.empty())
+                        r.Points[std::filesystem::path(f).filename().string()] = FactoryRunPoints(f);
             runs.push_back(std::move(r));
         }
         return runs;
@@ -150,7 +152,8 @@ protected:
 
     // Each run showed no message and recorded points in every file it named, but those refused with
     // their reason.
-    static void ExpectEachRan(const std::vector<TFactoryRun>& runs, const std::map<int32_t, std::string>& refused) {
+    static void ExpectEachRan(const std::vector<TFactoryRun>& runs,
+                              const std::map<int32_t, std::string>& refused) {
         for (const TFactoryRun& r : runs) {
             SCOPED_TRACE(r.TechID);
             if (const auto it = refused.find(r.TechID); it != refused.end()) {
@@ -191,8 +194,9 @@ TEST_F(FactoryValuesApp, EveryTechniqueOfTheTreeRunsOnItsFactoryValuesOnAFixedRa
     EXPECT_EQ(runs.size(), 47u);
     for (const int32_t id : {168, 500, 501, 502})
         EXPECT_TRUE(Offers(runs, id)) << id;
-    ExpectEachRan(runs, {{173, "Cannot run experiment: Special Chrono-Coulometry technique not allowed in this "
-                               "version of software !"}});
+    ExpectEachRan(runs,
+                  {{173, "Cannot run experiment: Special Chrono-Coulometry technique not allowed in this "
+                         "version of software !"}});
 }
 
 // CV Linear's factory values record every millisecond, below the time base of its standard variant:
