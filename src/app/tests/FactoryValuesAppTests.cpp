@@ -57,24 +57,6 @@ protected:
         std::map<std::string, int32_t> Points; // per file the run named
     };
 
-    // The simulated instrument's channels 1 and 2 carry the linear-scan board.
-    static void PlugLinearScanBoards() {
-        TChannelInfos board{};
-        board.BoardVersion = 3;
-        board.BoardSerialNumber = 1000;
-        board.FirmwareCode = 2;
-        board.FirmwareVersion = 556;
-        board.XilinxVersion = 0x0403;
-        board.ZBoard = 1;
-        board.LinearScanBoard = 1;
-        board.MemSize = 4 * 1024 * 1024;
-        board.MaxIRange = 10;
-        board.MinIRange = 1;
-        board.MaxBandwidth = 9;
-        for (const uint8_t channel : {0, 1})
-            ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", channel, &board), 0);
-    }
-
     // Channels 1 and 2 of the simulated instrument connected, channel 1 their master (the stack and
     // bipotentiostat techniques need two boards and a master); then every technique the tree offers, in
     // the tree's order, alone in the experiment, run and stopped once its files hold points.
@@ -187,7 +169,7 @@ TEST_F(FactoryValuesApp, EveryTechniqueOfTheTreeRunsOnItsFactoryValues) {
 TEST_F(FactoryValuesApp, EveryTechniqueOfTheTreeRunsOnItsFactoryValuesOnAFixedRangeInstrument) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(5.0), 0);
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
-    PlugLinearScanBoards();
+    PlugLinearScanBoards({0, 1});
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<TFactoryRun> runs = RunEveryTechniqueOfTheTree();
     ASSERT_FALSE(HasFatalFailure());
@@ -206,7 +188,7 @@ TEST_F(FactoryValuesApp, EveryTechniqueOfTheTreeRunsOnItsFactoryValuesOnAFixedRa
 TEST_F(FactoryValuesApp, CvLinearShownInItsFormRunsOnItsFactoryValues) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
-    PlugLinearScanBoards();
+    PlugLinearScanBoards({0});
     ASSERT_FALSE(HasFatalFailure());
     experiments::TBrowser& browser = StartWithTechniques({168});
     ASSERT_FALSE(HasFatalFailure());

@@ -60,9 +60,23 @@ protected:
                                          graph->minimumWidth(), graph->minimumSizeHint().width()});
         return splitter->width() - splitter->handleWidth() - graphLeast;
     }
-    // The splitter's handle dragged with the mouse by `dx` pixels.
+    // The program closed, `width` stored, and the program started again: the technique panel comes back at
+    // it when the technique is shown.
+    void CloseAndExpectTheWidthAfterARestart(int width) {
+        Program->MainForm().close();
+        EXPECT_EQ(StoredWidth("SplitterGraphSize"), width);
+        StartOver();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == width; }, 2000))
+            << TechPanel()->width() << " for " << width;
+    }
+    // The technique panel's edge dragged with the mouse by `dx` pixels.
     void DragTechPanelEdge(int dx) {
-        auto* splitter = Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>();
+        DragSplitterHandle(Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>(), dx);
+    }
+    // The splitter's handle dragged with the mouse by `dx` pixels.
+    static void DragSplitterHandle(QSplitter* splitter, int dx) {
         ASSERT_NE(splitter, nullptr);
         QSplitterHandle* handle = splitter->handle(1);
         const QPoint grip(handle->width() / 2, handle->height() / 2);
@@ -123,14 +137,7 @@ TEST_F(PanelWidthsApp, TheDraggedWidthsComeBackAfterARestartOnA1280x800Screen) {
     ASSERT_GT(dragged, before + 60) << "the drag widened the panel";
     const int browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width();
     Program->MainForm().Browser()->ForceSelection(2);
-    Program->MainForm().close();
-    EXPECT_EQ(StoredWidth("SplitterGraphSize"), dragged);
-
-    StartOver();
-    ShowTechniquePanel();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == dragged; }, 2000))
-        << TechPanel()->width() << " for " << dragged;
+    CloseAndExpectTheWidthAfterARestart(dragged);
     EXPECT_EQ(Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width(), browser);
 }
 
@@ -179,14 +186,8 @@ TEST_F(PanelWidthsApp, TheExperimentPanesWidthStaysWhenATechniqueIsShown) {
     StartOver();
     browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser");
     Pump(50);
-    auto* splitter = Find<QSplitter>(&Program->MainForm(), "Splitter1");
-    QSplitterHandle* handle = splitter->handle(1);
-    const QPoint grip(handle->width() / 2, handle->height() / 2);
-    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
-    QTest::mouseMove(handle, grip + QPoint(60, 0));
-    QTest::mouseMove(handle, grip + QPoint(120, 0));
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(120, 0));
-    Pump(20);
+    DragSplitterHandle(Find<QSplitter>(&Program->MainForm(), "Splitter1"), 120);
+    ASSERT_FALSE(HasFatalFailure());
     const int dragged = browser->width();
     ShowTechniquePanel();
     ASSERT_FALSE(HasFatalFailure());
@@ -207,14 +208,7 @@ TEST_F(PanelWidthsApp, ANarrowedPanelKeepsItsWidthThroughTheDeviceNodeAndARestar
     ShowTechniquePanel();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(TechPanel()->width(), dragged);
-    Program->MainForm().close();
-    EXPECT_EQ(StoredWidth("SplitterGraphSize"), dragged);
-
-    StartOver();
-    ShowTechniquePanel();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == dragged; }, 2000))
-        << TechPanel()->width() << " for " << dragged;
+    CloseAndExpectTheWidthAfterARestart(dragged);
 }
 
 } // namespace
