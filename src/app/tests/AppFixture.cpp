@@ -349,6 +349,24 @@ void AppTest::TearDown() {
     lu::test::SimCtl().Reset();
 }
 
+void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.BoardSerialNumber = 1000;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.LCBoard = 0;
+    board.MemSize = 4 * 1024 * 1024;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    for (const uint8_t position : positions)
+        ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", position, &board), 0) << position;
+}
+
 void UserOpenSection(instruments::TCollapsibleSection* section) {
     ASSERT_NE(section, nullptr);
     if (section->IsExpanded()) return;

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -161,6 +162,10 @@ protected:
 
 // The section of the device pane opened with a click on its header, when it is closed.
 void UserOpenSection(instruments::TCollapsibleSection* section);
+
+// The simulated instrument's channels of these 0-based positions carry the linear-scan board (the board
+// CV Linear asks for; no low-current board). Check HasFatalFailure() after it.
+void PlugLinearScanBoards(std::initializer_list<uint8_t> positions);
 
 // Runs `act` once on the modal window of type W as soon as one is shown, looked for on every turn of the
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the

@@ -358,8 +358,10 @@ void TfMainForm::FormCreate() {
         FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
         // A parameter form wider than its panel and all the graph can spare: the experiment pane gives
         // way, down to a width that still shows the tree's names and every button of its tool bar (a
-        // narrower bar folds Up and Down into its overflow).
+        // narrower bar folds Up and Down into its overflow); never from a width the user chose.
+        connect(Splitter1, &QSplitter::splitterMoved, this, [this] { BrowserWidthChosen = true; });
         FBrowser->RightFrame()->WidenFrame = [this](int wanted) {
+            if (BrowserWidthChosen) return;
             constexpr int kMinBrowserWidth = 130;
             const QList<int> sizes = Splitter1->sizes();
             if (sizes.size() < 2) return;
@@ -534,12 +536,13 @@ void TfMainForm::SetSplitterPos() {
     if (!o) return;
     // Held to the largest widget width: the splitter adds the sizes up in an int, and a width near its
     // limit (a damaged file) overflowed the sum and laid every pane outside the window.
-    if (o->SplitterBrowserSize > 50)
+    if (o->SplitterBrowserSize > 50) {
         Splitter1->setSizes({std::min(o->SplitterBrowserSize, QWIDGETSIZE_MAX), 1000});
-    // The width the user left the panel at, applied once the panel is laid out on screen.
-    if (o->SplitterGraphSize > 50)
-        FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize,
-                                                  TRightDoubleFrame::kMinDraggedGraphWidth);
+        BrowserWidthChosen = true;
+    }
+    // The width the user left the panel at, applied once the panel is laid out on screen; no form
+    // widens it afterwards.
+    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetUserTechPanelWidth(o->SplitterGraphSize);
 }
 
 void TfMainForm::StoreSplitterPos() {
