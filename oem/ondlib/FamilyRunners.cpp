@@ -47,9 +47,19 @@ struct TPulseHold {
 // base, then the pulse; DPA: the prepulse, then the pulse).
 class TPulseRunner : public TRunner {
 public:
-    TPulseRunner(const TLoadedTechnique& t, TRunContext& ctx) {
+    TPulseRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t), Eoc_(ctx.Cell().Ewe()) { Read(); }
+
+    // The periods to come are made from the new values (a period in progress ends as it began); a rest in
+    // progress takes its new duration.
+    void Updated(TRunContext&) override {
+        Read();
+        if (Resting_ && !Segments_.empty()) Segments_[0].Duration = Rest_.Duration;
+    }
+
+    void Read() {
+        const TLoadedTechnique& t = T_;
         const std::string& m = t.Spec.Model;
-        const double eoc = ctx.Cell().Ewe();
+        const double eoc = Eoc_;
         const double ei = PotentialOf(t.Single("Ei", 0, 0.0), t.Int("OCi", 0, 0), eoc, eoc, eoc);
         const double ef = PotentialOf(t.Single("Ef", 0, ei), t.Int("OCf", 0, 0), ei, eoc, ei);
         const double ph = t.Single("PH", 0, 0.0), pw = t.Single("PW", 0, 0.0),
@@ -174,6 +184,8 @@ private:
         return true;
     }
 
+    const TLoadedTechnique& T_;
+    double Eoc_ = 0; // the potential where the technique began
     std::function<void(size_t, std::vector<TPulseHold>&)> Make_;
     TPulseHold Rest_;
     std::vector<TPulseHold> Segments_;
@@ -188,7 +200,39 @@ private:
 // "Ei" (psp). The polarisation is process 1.
 class TCorrosionRunner : public TRunner {
 public:
-    TCorrosionRunner(const TLoadedTechnique& t, TRunContext&) : T_(t) {
+    TCorrosionRunner(const TLoadedTechnique& t, TRunContext&) : T_(t) { Read(); }
+
+    // The rest, the scan and the hold go on with the new values: the vertices to come (the one the scan
+    // goes to afresh from here when it moved), the scan rates, durations and recording rules.
+    void Updated(TRunContext& ctx) override {
+        Read();
+        if (Stage_ == EStage::Rest && RestStarted_ && RestDT_ > 0) {
+            Records_ = 1;
+            while ((Next_ = GridTime(Start_, RestTime_, RestDT_, Records_)) <= ctx.Now() + 1e-9)
+                ++Records_;
+        }
+        if (Stage_ == EStage::Hold && Model_ == "psp") {
+            HoldLevel_ = PspLevel();
+            HoldDuration_ = std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0));
+        }
+        if (Stage_ == EStage::Hold && RecordDT_ > 0) {
+            Records_ = 1;
+            while ((Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_)) <= ctx.Now() + 1e-9)
+                ++Records_;
+        }
+        if (Vertices_.empty() || Model_ == "psp") return;
+        std::vector<TVertex> path = ScanVertices();
+        if (path.size() < Vertex_ + 1) return; // fewer vertices than the scan has reached: it goes on
+        std::copy(Vertices_.begin(), Vertices_.begin() + static_cast<std::ptrdiff_t>(Vertex_ + 1),
+                  path.begin());
+        if (SegmentReady_ && Vertex_ + 1 < path.size() &&
+            path[Vertex_ + 1].Level != Vertices_[Vertex_ + 1].Level)
+            SegmentReady_ = false;
+        Vertices_ = std::move(path);
+    }
+
+    void Read() {
+        const TLoadedTechnique& t = T_;
         Model_ = t.Spec.Model;
         RestTime_ = std::max(0.0, t.Single("Rest_time_T", 0, 0.0));
         RestDE_ = t.Single("Record_every_dEr", 0, 0.0);
@@ -272,27 +316,38 @@ private:
 
     // The polarisation after the rest: its first point one time base after it starts.
     void BeginPolarisation(TRunContext& ctx) {
-        const double eoc = ctx.Cell().Ewe();
+        Eoc_ = ctx.Cell().Ewe();
         if (Model_ == "psp") {
-            HoldLevel_ = PotentialOf(T_.Single("Ei", 0, 0.0),
-                                     T_.Int("OCi", 0, 0) != 0 ? eref::Eoc : eref::Reference, eoc, eoc, eoc);
+            HoldLevel_ = PspLevel();
             BeginHold(ctx, std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0)), true);
             return;
         }
-        const size_t n = std::max<size_t>(1, T_.Steps("Voltage_scan"));
-        double previous = eoc, initial = eoc;
-        for (size_t k = 0; k < n; ++k) {
-            const double level = PotentialOf(T_.Single("Voltage_scan", k, 0.0),
-                                             T_.Int("vs_initial_scan", k, 0), initial, eoc, previous);
-            if (k == 0) initial = level;
-            previous = level;
-            Vertices_.push_back({level, std::fabs(T_.Single("Scan_Rate", k, 0.0))});
-        }
+        Vertices_ = ScanVertices();
         Value_ = Vertices_[0].Level;
         LastRecorded_ = Value_;
         Vertex_ = 0;
         Stage_ = EStage::Scan;
         ScanFirst_ = true;
+    }
+
+    double PspLevel() const {
+        return PotentialOf(T_.Single("Ei", 0, 0.0), T_.Int("OCi", 0, 0) != 0 ? eref::Eoc : eref::Reference,
+                           Eoc_, Eoc_, Eoc_);
+    }
+
+    // The scan's vertices from the technique's values, against the potential where the rest ended.
+    std::vector<TVertex> ScanVertices() const {
+        const size_t n = std::max<size_t>(1, T_.Steps("Voltage_scan"));
+        std::vector<TVertex> vertices;
+        double previous = Eoc_, initial = Eoc_;
+        for (size_t k = 0; k < n; ++k) {
+            const double level = PotentialOf(T_.Single("Voltage_scan", k, 0.0),
+                                             T_.Int("vs_initial_scan", k, 0), initial, Eoc_, previous);
+            if (k == 0) initial = level;
+            previous = level;
+            vertices.push_back({level, std::fabs(T_.Single("Scan_Rate", k, 0.0))});
+        }
+        return vertices;
     }
 
     // Sets up the sweep from the present potential to a vertex; false when there is nothing to sweep.
@@ -459,6 +514,7 @@ private:
 
     const TLoadedTechnique& T_;
     std::string Model_;
+    double Eoc_ = 0; // the potential where the rest ended
     EStage Stage_ = EStage::Rest;
     bool RestStarted_ = false, ResumeScan_ = false, ScanFirst_ = false, First_ = false;
     int64_t Records_ = 0;

@@ -288,7 +288,10 @@ int32_t Vr_UpdateParameters(int32_t id, uint8_t ch, int32_t techIndex, const TVq
     if (!c) return error;
     if (techIndex < 0 || static_cast<size_t>(techIndex) >= c->Sequence().size())
         return ONDLIB_ERR_NO_TECHNIQUE;
-    return ApplyParams(c->Sequence()[static_cast<size_t>(techIndex)], params, count, false);
+    // The new values hold from now on (the channel has run up to the present with the old ones).
+    const int32_t r = ApplyParams(c->Sequence()[static_cast<size_t>(techIndex)], params, count, false);
+    if (r == ONDLIB_OK) c->TechniqueUpdated(static_cast<size_t>(techIndex));
+    return r;
 }
 
 static int32_t StartStop(const char* entry, bool start, int32_t id, const uint8_t mask[16],

@@ -87,7 +87,7 @@ public:
             double dt = 0;
             if (Held()) {
                 const double stop = Seg_.RecordDT > 0 ? std::min(end, NextRecord_) : end;
-                dt = HoldStep(ctx.Now() - Start_, stop - ctx.Now(), MaxDt_);
+                dt = HoldStep(ctx.Now() - LevelSince_, stop - ctx.Now(), MaxDt_);
             } else {
                 dt = std::min(Dt_, end - ctx.Now());
                 if (Seg_.RecordDT > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
@@ -135,9 +135,38 @@ public:
         }
     }
 
+    // The segment in progress takes its new level, duration (counted from its start; one already past it
+    // ends now) and recording; the segments to come are made from the new values.
+    void Updated(TRunContext& ctx) override {
+        TSegment seg = Seg_;
+        Revise(ctx, Active_ || Pending_ ? &seg : nullptr);
+        if (!Active_) {
+            if (Pending_) Seg_ = seg;
+            return;
+        }
+        seg.Continues = Seg_.Continues;
+        seg.Process = Seg_.Process;
+        if (!(seg.Duration > 0)) seg.Duration = ctx.Now() - Start_;
+        if (seg.Level != Seg_.Level) LevelSince_ = ctx.Now();
+        Seg_ = seg;
+        MaxDt_ = KMaxStep_s;
+        if (Seg_.RecordDT > 0) MaxDt_ = std::min(MaxDt_, Seg_.RecordDT);
+        if (Seg_.Freq > 0) MaxDt_ = std::min(MaxDt_, 1.0 / (Seg_.Freq * KStepsPerPeriod));
+        if (Seg_.Slope != 0) MaxDt_ = std::min(MaxDt_, 0.00025 / std::fabs(Seg_.Slope));
+        Dt_ = std::min(Dt_, MaxDt_);
+        Records_ = 1;
+        NextRecord_ = RecordTime(Records_);
+        if (Seg_.RecordDT > 0)
+            while (NextRecord_ <= ctx.Now() + 1e-9)
+                NextRecord_ = RecordTime(++Records_);
+    }
+
 protected:
     // The next segment; false when the technique has ended.
     virtual bool Next(TRunContext& ctx, TSegment& seg) = 0;
+    // The technique's values changed: the runner reads again what it took from them, and, when a segment
+    // is in progress (or about to begin), makes it again from its step (its Ns and Cycle) into `active`.
+    virtual void Revise(TRunContext&, TSegment*) {}
     // True when the segment ends now (limits); checked after each step.
     virtual bool Stop(TRunContext&) { return false; }
     // Whether the segment has a stop test.
@@ -169,7 +198,7 @@ private:
     void Begin(TRunContext& ctx) {
         Active_ = true;
         const bool first = FirstPointDue(ctx);
-        Start_ = ctx.Now();
+        Start_ = LevelSince_ = ctx.Now();
         Records_ = 1;
         NextRecord_ = RecordTime(1);
         Dt_ = KFirstStep_s;
@@ -216,6 +245,7 @@ private:
     bool Active_ = false, Pending_ = false, Recorded_ = false;
     int32_t LastProcess_ = -1;
     double Start_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, MaxDt_ = KMaxStep_s, Value_ = 0;
+    double LevelSince_ = 0; // when the level held was set (the segment's start, or an update)
     double SumI_ = 0, SumT_ = 0, LastM_ = 0;
     int64_t Records_ = 0;
 };
@@ -239,27 +269,39 @@ public:
 protected:
     bool Next(TRunContext& ctx, TSegment& s) override {
         if (ctx.MasterEnd(Master_, ctx.Now()) <= ctx.Now() + 1e-12) return false;
-        const size_t k = std::min(Step_, Steps_ - 1);
+        StepPrevious_ = Previous_;
+        Make(Step_, s);
+        ++Step_;
+        return true;
+    }
+    void Revise(TRunContext&, TSegment* active) override {
+        Steps_ = std::max<size_t>(1, T_.Steps("Voltage_step"));
+        if (!active || Step_ == 0) return;
+        Previous_ = StepPrevious_;
+        Make(Step_ - 1, *active);
+    }
+    double CutAt(TRunContext& ctx, double until) override { return ctx.MasterEnd(Master_, until); }
+
+private:
+    // The segment of the `step`-th step taken (the last level held once they are done).
+    void Make(size_t step, TSegment& s) {
+        const size_t k = std::min(step, Steps_ - 1);
         s = TSegment();
         s.Control = EControl::Potential;
         s.Level = LevelOf(EControl::Potential, T_.Single("Voltage_step", k, 0.0), T_.Int("vs_initial", k, 0),
                           AtStart_, AtStart_, Previous_);
         Previous_ = s.Level;
         const double d = T_.Single("Duration_step", k, 0.0);
-        s.Duration = Step_ < Steps_ && d > 0 ? d : KInfinite;
+        s.Duration = step < Steps_ && d > 0 ? d : KInfinite;
         s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
         s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
         s.Ns = static_cast<int32_t>(k);
-        ++Step_;
-        return true;
     }
-    double CutAt(TRunContext& ctx, double until) override { return ctx.MasterEnd(Master_, until); }
 
-private:
     const TLoadedTechnique& T_;
     int32_t Master_ = -1;
     size_t Steps_ = 1, Step_ = 0;
-    double AtStart_ = 0, Previous_ = 0;
+    double AtStart_ = 0, Previous_ = 0, StepPrevious_ = 0;
 };
 
 // Zero resistance ammeter: a rest recording both potentials (process 0), then the working electrode
@@ -270,21 +312,30 @@ public:
     explicit TZraRunner(const TLoadedTechnique& t) : T_(t) {}
 
 protected:
-    bool Next(TRunContext&, TSegment& s) override;
+    bool Next(TRunContext&, TSegment& s) override {
+        if (!Make(Part_, s)) return false;
+        ++Part_;
+        return true;
+    }
+    void Revise(TRunContext&, TSegment* active) override {
+        if (active && Part_ > 0) Make(Part_ - 1, *active);
+    }
 
 private:
+    bool Make(int part, TSegment& s) const;
+
     const TLoadedTechnique& T_;
     int Part_ = 0;
 };
 
-bool TZraRunner::Next(TRunContext&, TSegment& s) {
+bool TZraRunner::Make(int part, TSegment& s) const {
     s = TSegment();
-    if (Part_ == 0) {
+    if (part == 0) {
         s.Control = EControl::Rest;
         s.Duration = T_.Single("Rest_time_T", 0, 0.0);
         s.RecordDT = T_.Single("Record_every_dTr", 0, 0.0);
         s.RecordDM = T_.Single("Record_every_dEr", 0, 0.0);
-    } else if (Part_ == 1) {
+    } else if (part == 1) {
         s.Control = EControl::Coupled;
         s.Process = 1;
         s.Duration = T_.Single("Rest_time_Ti", 0, 0.0);
@@ -293,7 +344,6 @@ bool TZraRunner::Next(TRunContext&, TSegment& s) {
     } else {
         return false;
     }
-    ++Part_;
     return true;
 }
 
@@ -331,29 +381,42 @@ protected:
         size_t k = 0;
         int32_t cycle = 0;
         while (Order_.Take(k, cycle)) {
-            const double f = T_.Single("Fs", k, 0.0);
-            const double periods = T_.Int("Period_number", k, 0);
-            if (!(f > 0) || !(periods > 0)) continue;
-            const double e1 = LevelOf(Control_, T_.Single(Name("1"), k, 0.0),
-                                      T_.Int(Name("1_vs_initial"), k, 0), Start_, Start_, Initial_);
-            const double e2 = LevelOf(Control_, T_.Single(Name("2"), k, 0.0),
-                                      T_.Int(Name("2_vs_initial"), k, 0), Start_, Start_, Initial_);
-            s.Level = 0.5 * (e1 + e2);
-            s.Amplitude = 0.5 * (e1 - e2);
-            s.Freq = f;
-            s.Duration = periods / f;
-            s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
-            s.RecordDM = T_.Single(Galvano_ ? "Record_every_dE" : "Record_every_dI", k, 0.0);
-            s.Ns = static_cast<int32_t>(k);
-            s.Cycle = cycle;
+            if (!Sinusoid(k, cycle, s)) continue;
             s.Continues = Started_;
             Started_ = true;
             return true;
         }
         return false;
     }
+    void Revise(TRunContext&, TSegment* active) override {
+        Order_.Steps = std::max<size_t>(1, T_.Steps("Fs"));
+        Order_.Cycles = std::max(0, T_.Int("N_Cycles", 0, 0)) + 1;
+        // A sinusoid in progress given no frequency or no period ends now.
+        if (active && active->Freq > 0 && !Sinusoid(static_cast<size_t>(active->Ns), active->Cycle, *active))
+            active->Duration = 0;
+    }
 
 private:
+    // The sinusoid of step k in that cycle; false when it has no frequency or no period.
+    bool Sinusoid(size_t k, int32_t cycle, TSegment& s) const {
+        const double f = T_.Single("Fs", k, 0.0);
+        const double periods = T_.Int("Period_number", k, 0);
+        if (!(f > 0) || !(periods > 0)) return false;
+        const double e1 = LevelOf(Control_, T_.Single(Name("1"), k, 0.0), T_.Int(Name("1_vs_initial"), k, 0),
+                                  Start_, Start_, Initial_);
+        const double e2 = LevelOf(Control_, T_.Single(Name("2"), k, 0.0), T_.Int(Name("2_vs_initial"), k, 0),
+                                  Start_, Start_, Initial_);
+        s.Level = 0.5 * (e1 + e2);
+        s.Amplitude = 0.5 * (e1 - e2);
+        s.Freq = f;
+        s.Duration = periods / f;
+        s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
+        s.RecordDM = T_.Single(Galvano_ ? "Record_every_dE" : "Record_every_dI", k, 0.0);
+        s.Ns = static_cast<int32_t>(k);
+        s.Cycle = cycle;
+        return true;
+    }
+
     bool Started_ = false;
     std::string Name(const char* suffix) const { return Prefix_ + std::string(suffix); }
 
@@ -369,41 +432,21 @@ private:
 // impedance line (process 1) per amplitude, from the smallest to the largest, at one frequency.
 class TVaspRunner : public TSegmentRunner {
 public:
-    TVaspRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
-        const double eoc = ctx.Cell().Ewe();
-        Level_ = LevelOf(EControl::Potential, t.Single("Initial_Voltage_step", 0, 0.0),
-                         t.Int("vs_initial", 0, 0), eoc, eoc, eoc);
-        const int32_t n = std::clamp(t.Int("Amplitude_number", 0, 1), 1, 10000);
-        const double lo = std::fabs(t.Single("Amplitude_Min", 0, 0.01));
-        const double hi = std::fabs(t.Single("Amplitude_Max", 0, lo));
-        for (int32_t k = 0; k < n; ++k)
-            Amplitudes_.push_back(n == 1 ? lo : lo + (hi - lo) * k / (n - 1));
-        Freq_ = t.Single("Initial_frequency", 0, 1.0);
-        if (!(Freq_ > 0) || !std::isfinite(Freq_)) Freq_ = 1.0;
-        Periods_ =
-            std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
-    }
+    TVaspRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t), Eoc_(ctx.Cell().Ewe()) { Read(); }
 
 protected:
     bool Next(TRunContext&, TSegment& s) override {
-        s = TSegment();
-        s.Control = EControl::Potential;
-        s.Level = Level_;
-        if (!Polarised_) {
-            Polarised_ = true;
-            s.Duration = T_.Single("Duration_step", 0, 0.0);
-            s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
-            s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
-            return true;
-        }
-        if (Line_ >= Amplitudes_.size()) return false;
-        // The instrument measures at the level; the line comes at the end.
-        s.Process = -1;
-        s.Duration = std::max(Periods_ / Freq_, KMinLineTime_s);
+        if (Polarised_ && Line_ >= Amplitudes_.size()) return false;
+        Make(!Polarised_, s);
+        Polarised_ = true;
         return true;
     }
+    void Revise(TRunContext&, TSegment* active) override {
+        Read();
+        if (active) Make(active->Process != -1, *active);
+    }
     void Ended(TRunContext& ctx, bool) override {
-        if (Segment().Process != -1) return;
+        if (Segment().Process != -1 || Line_ >= Amplitudes_.size()) return;
         const auto z = ctx.Cell().Impedance(Freq_);
         TPoint p;
         p.Freq = Freq_;
@@ -418,7 +461,38 @@ protected:
     }
 
 private:
+    void Read() {
+        Level_ = LevelOf(EControl::Potential, T_.Single("Initial_Voltage_step", 0, 0.0),
+                         T_.Int("vs_initial", 0, 0), Eoc_, Eoc_, Eoc_);
+        const int32_t n = std::clamp(T_.Int("Amplitude_number", 0, 1), 1, 10000);
+        const double lo = std::fabs(T_.Single("Amplitude_Min", 0, 0.01));
+        const double hi = std::fabs(T_.Single("Amplitude_Max", 0, lo));
+        Amplitudes_.clear();
+        for (int32_t k = 0; k < n; ++k)
+            Amplitudes_.push_back(n == 1 ? lo : lo + (hi - lo) * k / (n - 1));
+        Freq_ = T_.Single("Initial_frequency", 0, 1.0);
+        if (!(Freq_ > 0) || !std::isfinite(Freq_)) Freq_ = 1.0;
+        Periods_ = std::max(1, T_.Int("Average_N_times", 0, 1)) +
+                   std::max(0.0, T_.Single("Wait_for_steady", 0, 0.0));
+    }
+
+    // The polarisation, or a line: the instrument measures at the level and the line comes at the end.
+    void Make(bool polarisation, TSegment& s) const {
+        s = TSegment();
+        s.Control = EControl::Potential;
+        s.Level = Level_;
+        if (polarisation) {
+            s.Duration = T_.Single("Duration_step", 0, 0.0);
+            s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
+            s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
+            return;
+        }
+        s.Process = -1;
+        s.Duration = std::max(Periods_ / Freq_, KMinLineTime_s);
+    }
+
     const TLoadedTechnique& T_;
+    double Eoc_ = 0; // the potential where the technique began
     double Level_ = 0, Freq_ = 1, Periods_ = 1;
     std::vector<double> Amplitudes_;
     size_t Line_ = 0;
@@ -445,27 +519,20 @@ protected:
         while (Order_.Take(k, cycle)) {
             const double d = T_.Single("Duration_step", k, 0.0);
             if (!(d > 0) || !std::isfinite(d)) continue;
-            s = TSegment();
-            const int32_t mode = T_.Int("Mode_step", k, 0);
-            s.Control = mode == 0 ? EControl::Potential : mode == 1 ? EControl::Current : EControl::Rest;
-            const int32_t ref = T_.Int("vs_initial", k, 0);
-            const double value = T_.Single("Value_step", k, 0.0);
-            if (s.Control == EControl::Potential) {
-                // "vs. init.": against the potential at the technique's start.
-                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, EStart_, EStart_, PreviousE_);
-                PreviousE_ = s.Level;
-            } else if (s.Control == EControl::Current) {
-                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, IStart_, IStart_, PreviousI_);
-                PreviousI_ = s.Level;
-            }
-            s.Duration = d;
-            s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
-            s.RecordDM = s.Control == EControl::Rest ? 0.0 : T_.Single("Record_every_dM", k, 0.0);
-            s.Ns = static_cast<int32_t>(k);
-            s.Cycle = cycle;
+            StepPreviousE_ = PreviousE_;
+            StepPreviousI_ = PreviousI_;
+            Make(k, cycle, s);
             return true;
         }
         return false;
+    }
+    void Revise(TRunContext&, TSegment* active) override {
+        Order_.Steps = std::max<size_t>(1, T_.Steps("Mode_step"));
+        Order_.Cycles = std::max(0, T_.Int("N_Cycles", 0, 0)) + 1;
+        if (!active) return;
+        PreviousE_ = StepPreviousE_;
+        PreviousI_ = StepPreviousI_;
+        Make(static_cast<size_t>(active->Ns), active->Cycle, *active);
     }
     // The charge test ends a potential step.
     bool Stop(TRunContext& ctx) override {
@@ -474,9 +541,33 @@ protected:
     bool HasStop() const override { return (Test_ & 1u) != 0 && Segment().Control == EControl::Potential; }
 
 private:
+    // The segment of step k in that cycle.
+    void Make(size_t k, int32_t cycle, TSegment& s) {
+        const double d = T_.Single("Duration_step", k, 0.0);
+        s = TSegment();
+        const int32_t mode = T_.Int("Mode_step", k, 0);
+        s.Control = mode == 0 ? EControl::Potential : mode == 1 ? EControl::Current : EControl::Rest;
+        const int32_t ref = T_.Int("vs_initial", k, 0);
+        const double value = T_.Single("Value_step", k, 0.0);
+        if (s.Control == EControl::Potential) {
+            // "vs. init.": against the potential at the technique's start.
+            s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, EStart_, EStart_, PreviousE_);
+            PreviousE_ = s.Level;
+        } else if (s.Control == EControl::Current) {
+            s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, IStart_, IStart_, PreviousI_);
+            PreviousI_ = s.Level;
+        }
+        s.Duration = d;
+        s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
+        s.RecordDM = s.Control == EControl::Rest ? 0.0 : T_.Single("Record_every_dM", k, 0.0);
+        s.Ns = static_cast<int32_t>(k);
+        s.Cycle = cycle;
+    }
+
     const TLoadedTechnique& T_;
     TStepCycles Order_;
     double EStart_ = 0, PreviousE_ = 0, IStart_ = 0, PreviousI_ = 0;
+    double StepPreviousE_ = 0, StepPreviousI_ = 0; // the levels before the step in progress
     uint32_t Test_ = 0;
 };
 
@@ -488,37 +579,43 @@ private:
 // interval, a point at every stamp.)
 class TCvLinearRunner : public TRunner {
 public:
-    TCvLinearRunner(const TLoadedTechnique& t, TRunContext& ctx) {
-        const double eoc = ctx.Cell().Ewe();
-        const size_t n = std::max<size_t>(1, t.Steps("Voltage_step"));
-        std::vector<double> levels;
-        double previous = eoc;
-        for (size_t k = 0; k < n; ++k) {
-            levels.push_back(LevelOf(EControl::Potential, t.Single("Voltage_step", k, 0.0),
-                                     t.Int("vs_initial", k, 0), k == 0 ? eoc : levels[0], eoc, previous));
-            previous = levels.back();
-        }
+    TCvLinearRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t), Eoc_(ctx.Cell().Ewe()) {
         Rate_ = std::fabs(t.Single("Scan_Rate", 0, 0.0));
-        Path_.push_back(levels[0]);
-        if (n >= 4) {
-            const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
-            for (int32_t c = 0; c <= cycles; ++c) {
-                Path_.push_back(levels[1]);
-                Path_.push_back(levels[2]);
-            }
-            Path_.push_back(levels[3]);
-        }
+        Path_ = Vertices();
         Start_ = ctx.Now();
         Times_.push_back(Start_);
         for (size_t k = 1; k < Path_.size(); ++k)
             Times_.push_back(Times_.back() + (Rate_ > 0 ? std::fabs(Path_[k] - Path_[k - 1]) / Rate_ : 0.0));
-        const double dT = t.Single("Record_every_dT", 0, 0.0);
-        const double dE = std::fabs(t.Single("Record_every_dE", 0, 0.0));
-        Interval_ = std::min(dT > 0 ? dT : KInfinite, dE > 0 && Rate_ > 0 ? dE / Rate_ : KInfinite);
-        if (!std::isfinite(Interval_)) Interval_ = 0;
-        MaxDt_ = Rate_ > 0 ? std::min(KMaxStep_s, 0.00025 / Rate_) : KMaxStep_s;
-        Averaged_ = t.Int("Average", 0, 0) != 0;
+        ReadRecording();
         Last_ = Start_;
+    }
+
+    // The ramp goes on from where it is now to the vertices to come, as they now are, at the new rate; the
+    // vertices reached keep their times.
+    void Updated(TRunContext& ctx) override {
+        const double now = ctx.Now();
+        if (!(Rate_ > 0) || now >= Times_.back()) return;
+        const size_t k = SegmentAt(now);
+        const double here = PotentialAt(now);
+        std::vector<double> path = Vertices();
+        if (path.size() < k + 1) {
+            path.resize(k);
+            path.push_back(Path_[k]);
+        }
+        std::copy(Path_.begin(), Path_.begin() + static_cast<std::ptrdiff_t>(k), path.begin());
+        const double rate = std::fabs(T_.Single("Scan_Rate", 0, 0.0));
+        if (!(rate > 0)) return;
+        Rate_ = rate;
+        Path_ = std::move(path);
+        Times_.resize(k);
+        Times_.push_back(now + std::fabs(Path_[k] - here) / Rate_);
+        for (size_t j = k + 1; j < Path_.size(); ++j)
+            Times_.push_back(Times_.back() + std::fabs(Path_[j] - Path_[j - 1]) / Rate_);
+        AnchorK_ = k;
+        AnchorT_ = now;
+        AnchorE_ = here;
+        ReadRecording();
+        Sample_ = Last_; // the next point from the new recording rules
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
@@ -558,12 +655,46 @@ public:
     }
 
 private:
-    // The ramp's potential at channel time t (Ef after its end).
+    // The vertices from the technique's values.
+    std::vector<double> Vertices() const {
+        const size_t n = std::max<size_t>(1, T_.Steps("Voltage_step"));
+        std::vector<double> levels;
+        double previous = Eoc_;
+        for (size_t k = 0; k < n; ++k) {
+            levels.push_back(LevelOf(EControl::Potential, T_.Single("Voltage_step", k, 0.0),
+                                     T_.Int("vs_initial", k, 0), k == 0 ? Eoc_ : levels[0], Eoc_, previous));
+            previous = levels.back();
+        }
+        std::vector<double> path{levels[0]};
+        if (n >= 4) {
+            const int32_t cycles = std::max(0, T_.Int("N_Cycles", 0, 0));
+            for (int32_t c = 0; c <= cycles; ++c) {
+                path.push_back(levels[1]);
+                path.push_back(levels[2]);
+            }
+            path.push_back(levels[3]);
+        }
+        return path;
+    }
+
+    void ReadRecording() {
+        const double dT = T_.Single("Record_every_dT", 0, 0.0);
+        const double dE = std::fabs(T_.Single("Record_every_dE", 0, 0.0));
+        Interval_ = std::min(dT > 0 ? dT : KInfinite, dE > 0 && Rate_ > 0 ? dE / Rate_ : KInfinite);
+        if (!std::isfinite(Interval_)) Interval_ = 0;
+        MaxDt_ = Rate_ > 0 ? std::min(KMaxStep_s, 0.00025 / Rate_) : KMaxStep_s;
+        Averaged_ = T_.Int("Average", 0, 0) != 0;
+    }
+
+    // The ramp's potential at channel time t (Ef after its end). The segment an update changed ramps from
+    // where it was then.
     double PotentialAt(double t) const {
         const size_t k = SegmentAt(t);
         if (t >= Times_[k]) return Path_[k];
-        const double span = Times_[k] - Times_[k - 1];
-        return Path_[k - 1] + (Path_[k] - Path_[k - 1]) * (span > 0 ? (t - Times_[k - 1]) / span : 1.0);
+        const double from = k == AnchorK_ ? AnchorT_ : Times_[k - 1];
+        const double level = k == AnchorK_ ? AnchorE_ : Path_[k - 1];
+        const double span = Times_[k] - from;
+        return level + (Path_[k] - level) * (span > 0 ? (t - from) / span : 1.0);
     }
 
     // The segment (the index of the vertex it sweeps to) that holds channel time t; its end belongs to it.
@@ -598,7 +729,12 @@ private:
     // Two times closer than this share a time stamp.
     static double Margin(const TRunContext& ctx) { return 1e-3 * ctx.TimeBase(); }
 
+    const TLoadedTechnique& T_;
+    double Eoc_ = 0;                   // the potential where the technique began
     std::vector<double> Path_, Times_; // the vertices and the channel times the ramp reaches them
+    // The segment an update changed ramps from this instant and potential (none: 0).
+    size_t AnchorK_ = 0;
+    double AnchorT_ = 0, AnchorE_ = 0;
     double Rate_ = 0, Interval_ = 0, MaxDt_ = KMaxStep_s, Start_ = 0;
     double Last_ = 0, Sample_ = 0; // the last point's stamp, the next one's
     double SumI_ = 0, SumT_ = 0;

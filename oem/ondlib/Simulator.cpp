@@ -125,6 +125,10 @@ void TChannel::Stop() {
     IdleClock_ = ClockStart_ + T_;
 }
 
+void TChannel::TechniqueUpdated(size_t index) {
+    if (Running_ && Runner_ && index == Current_) Runner_->Updated(*this);
+}
+
 void TChannel::BeginTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     TechStart_ = T_;

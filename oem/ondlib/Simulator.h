@@ -67,6 +67,9 @@ public:
     int32_t Start(double clockNow); // 0 or an error code
     void Stop();
     void AdvanceTo(double clockNow);
+    // The values of the technique at `index` were changed (the channel advanced to the present first): the
+    // technique, when it is the one running, goes on with them.
+    void TechniqueUpdated(size_t index);
     // Takes the next block (rows of one technique and process); false when the memory is empty.
     bool TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase);
     TCurrentValues CurrentValues(float timeBase);

@@ -93,17 +93,28 @@ public:
                    : m == "ocv" ? EControl::Rest
                                 : ControlOfState(t);
         LevelName_ = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
-        if (m == "ocv" || !t.Has("Duration_step")) {
-            Steps_ = 1;
-        } else {
-            Steps_ = std::max<size_t>(1, t.Steps("Duration_step"));
-        }
-        Cycles_ = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
-        RecordDT_ = t.Single("Record_every_dT", 0, m == "hold" ? 0.1 : 0.0);
-        RecordDI_ = t.Single("Record_every_dI", 0, 0.0);
-        RecordDE_ = t.Single("Record_every_dE", 0, 0.0);
+        ReadSequence();
         AtStart_ = ctx.Cell().Ewe();
         IAtStart_ = ctx.Cell().I();
+    }
+
+    void Updated(TRunContext& ctx) override {
+        ReadSequence();
+        if (!Active_) return;
+        // The step in progress: its new level from now, its new duration counted from its start (a step
+        // already past it ends now), its recording grid still counted from its start.
+        const double level = Level_;
+        TakeLevel();
+        if (Level_ != level) LevelSince_ = ctx.Now();
+        Duration_ = StepDuration();
+        if (!(Duration_ > 0) || !std::isfinite(Duration_)) Duration_ = 0;
+        MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
+        Limits_ = HasLimits(T_, Step_);
+        Records_ = 1;
+        NextRecord_ = RecordTime(Records_);
+        if (RecordDT_ > 0)
+            while (NextRecord_ <= ctx.Now() + 1e-9)
+                NextRecord_ = RecordTime(++Records_);
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
@@ -116,7 +127,7 @@ public:
             double stop = stepEnd;
             if (RecordDT_ > 0) stop = std::min(stop, NextRecord_);
             if (First_) stop = std::min(stop, FirstAt_);
-            double dt = HoldStep(ctx.Now() - StepStart_, stop - ctx.Now(), MaxDt_);
+            double dt = HoldStep(ctx.Now() - LevelSince_, stop - ctx.Now(), MaxDt_);
             // The instrument samples on its time stamps: an internal step that ends short of the next
             // recording time or the step's end ends on a stamp, so that a point recorded there (on a
             // change of I or E) holds the values of its own time, not those of a moment before.
@@ -127,10 +138,10 @@ public:
             // records where it ended).
             bool limit = false;
             if (Limits_)
-                limit = StepToLimit(ctx, Control_, Level_, dt, StepStart_,
+                limit = StepToLimit(ctx, Control_, Level_, dt, LevelSince_,
                                     [&] { return LimitReached(T_, Step_, ctx); });
             else
-                AdvanceHeld(ctx, Control_, Level_, dt, StepStart_);
+                AdvanceHeld(ctx, Control_, Level_, dt, LevelSince_);
             const double now = ctx.Now();
             TCell& cell = ctx.Cell();
             bool record = (First_ && now >= FirstAt_ - 1e-12) ||
@@ -168,11 +179,37 @@ public:
     }
 
 private:
+    // The step and cycle counts and the recording rules.
+    void ReadSequence() {
+        const std::string& m = T_.Spec.Model;
+        Steps_ = m == "ocv" || !T_.Has("Duration_step") ? 1 : std::max<size_t>(1, T_.Steps("Duration_step"));
+        Cycles_ = std::max(0, T_.Int("N_Cycles", 0, 0)) + 1;
+        RecordDT_ = T_.Single("Record_every_dT", 0, m == "hold" ? 0.1 : 0.0);
+        RecordDI_ = T_.Single("Record_every_dI", 0, 0.0);
+        RecordDE_ = T_.Single("Record_every_dE", 0, 0.0);
+    }
+
+    double StepDuration() const {
+        return T_.Spec.Model == "ocv"    ? T_.Single("Rest_time_T", 0, 0.0)
+               : T_.Has("Duration_step") ? T_.Single("Duration_step", Step_, 0.0)
+                                         : T_.Single("Rest_time_T", 0, 1.0);
+    }
+
+    // The level of the present step from its values, against the technique's start, its first level and
+    // the level before this step.
+    void TakeLevel() {
+        const bool first = Step_ == 0 && Cycle_ == 0;
+        const double start = Control_ == EControl::Current ? IAtStart_ : AtStart_;
+        const double raw = T_.Single(LevelName_, Step_, 0.0);
+        const int32_t ref = T_.Int("vs_initial", Step_, T_.Has(LevelName_) ? 0 : 2);
+        Level_ = Resolve(Control_, raw, ref, first ? start : Initial_, StepPrevious_, start);
+        if (first) Initial_ = Level_;
+        Previous_ = Level_;
+    }
+
     bool BeginStep(TRunContext& ctx) {
         while (Cycle_ < Cycles_) {
-            Duration_ = T_.Spec.Model == "ocv"    ? T_.Single("Rest_time_T", 0, 0.0)
-                        : T_.Has("Duration_step") ? T_.Single("Duration_step", Step_, 0.0)
-                                                  : T_.Single("Rest_time_T", 0, 1.0);
+            Duration_ = StepDuration();
             if (Duration_ > 0 && std::isfinite(Duration_)) break;
             if (++Step_ >= Steps_) {
                 Step_ = 0;
@@ -180,14 +217,9 @@ private:
             }
         }
         if (Cycle_ >= Cycles_) return false;
-        const double start = Control_ == EControl::Current ? IAtStart_ : AtStart_;
-        const double raw =
-            T_.Single(LevelName_, Step_, Control_ == EControl::Potential && !T_.Has(LevelName_) ? 0.0 : 0.0);
-        const int32_t ref = T_.Int("vs_initial", Step_, T_.Has(LevelName_) ? 0 : 2);
-        Level_ = Resolve(Control_, raw, ref, Step_ == 0 && Cycle_ == 0 ? start : Initial_, Previous_, start);
-        if (Step_ == 0 && Cycle_ == 0) Initial_ = Level_;
-        Previous_ = Level_;
-        StepStart_ = ctx.Now();
+        StepPrevious_ = Previous_;
+        TakeLevel();
+        StepStart_ = LevelSince_ = ctx.Now();
         Records_ = 1;
         NextRecord_ = RecordTime(Records_);
         // The technique's first point one time base after its start; a later step begins where the one
@@ -210,8 +242,10 @@ private:
     size_t Steps_ = 1, Step_ = 0;
     int32_t Cycles_ = 1, Cycle_ = 0;
     double RecordDT_ = 0, RecordDI_ = 0, RecordDE_ = 0;
-    double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0;
-    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, FirstAt_ = 0, MaxDt_ = KMaxStep_s;
+    double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0, StepPrevious_ = 0;
+    // The level held and since when (the step's start, or the update that changed it).
+    double Level_ = 0, LevelSince_ = 0;
+    double Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, FirstAt_ = 0, MaxDt_ = KMaxStep_s;
     int64_t Records_ = 0;
     double LastI_ = 0, LastE_ = 0;
     bool Active_ = false, First_ = true, Begun_ = false, Limits_ = false;
@@ -225,42 +259,10 @@ private:
 class TSweepRunner : public TRunner {
 public:
     TSweepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
-        const std::string& m = t.Spec.Model;
-        Control_ = m == "gdyn" ? EControl::Current : EControl::Potential;
-        const std::string levelName = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
-        const double start = Control_ == EControl::Current ? ctx.Cell().I() : ctx.Cell().Ewe();
-        const size_t n = std::max<size_t>(1, t.Steps(levelName));
-        std::vector<double> levels(n), rates(n);
-        double initial = start, previous = start;
-        for (size_t k = 0; k < n; ++k) {
-            levels[k] = Resolve(Control_, t.Single(levelName, k, 0.0), t.Int("vs_initial", k, 0),
-                                k == 0 ? start : initial, previous, start);
-            if (k == 0) initial = levels[k];
-            previous = levels[k];
-            rates[k] = std::fabs(t.Single("Scan_Rate", k, 0.0));
-        }
-        const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
-        Points_.push_back({levels[0], 0.0, 0, 0});
-        if (m == "cv" && n >= 4) {
-            // Each cycle Ei -> E1 -> E2 -> Ei (the fourth level), then Ef: a cycle starts where the
-            // sweep leaves the initial potential.
-            for (int32_t c = 0; c <= cycles; ++c)
-                for (const size_t k : {size_t{1}, size_t{2}, size_t{3}})
-                    Points_.push_back({levels[k], rates[k], c, k});
-            Points_.push_back({levels[n - 1], rates[n - 1], cycles, n - 1});
-        } else if (m == "cv" && n == 3) {
-            // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle.
-            for (int32_t c = 0; c <= cycles; ++c) {
-                Points_.push_back({levels[1], rates[1], c, 1});
-                Points_.push_back({levels[2], rates[2], c, 2});
-            }
-        } else {
-            for (int32_t c = 0; c <= cycles; ++c)
-                for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
-                    Points_.push_back({levels[k], rates[k], c, k});
-        }
-        Record_ = Control_ == EControl::Current ? t.Single("Record_every_dI", 0, 0.0)
-                                                : t.Single("Record_every_dE", 0, 0.0);
+        Control_ = t.Spec.Model == "gdyn" ? EControl::Current : EControl::Potential;
+        Start_ = Control_ == EControl::Current ? ctx.Cell().I() : ctx.Cell().Ewe();
+        Points_ = Path();
+        Record_ = RecordStep();
         const bool average = !t.Has("Average_over_dE") || t.Int("Average_over_dE", 0, 1) != 0;
         Begin_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "Begin_measuring_E"
                                                                              : "Begin_measuring_I",
@@ -274,7 +276,36 @@ public:
                       0.0, 1.0)
                 : 1.0;
         if (End_ < Begin_) End_ = Begin_;
-        Value_ = levels[0];
+        Value_ = Points_[0].Level;
+    }
+
+    void Updated(TRunContext&) override {
+        std::vector<TVertex> path = Path();
+        const double record = RecordStep();
+        const bool regrid = record != Record_;
+        Record_ = record;
+        if (!Started_) {
+            Points_ = std::move(path);
+            Value_ = Points_[0].Level;
+            return;
+        }
+        // The vertices reached stay; fewer cycles than the sweep has begun end it at its present vertex.
+        if (path.size() < Segment_ + 2) {
+            path.resize(Segment_ + 1);
+            path.push_back(Points_[Segment_ + 1]);
+        }
+        std::copy(Points_.begin(), Points_.begin() + static_cast<std::ptrdiff_t>(Segment_ + 1), path.begin());
+        Points_ = std::move(path);
+        if (SubSteps_ == 0) return; // the next segment begins with the new values
+        // The sweep in progress goes to its vertex as it now is, at the new rate from the next sub-step: on
+        // its grid while the vertex lies ahead and the recording step is the same, else afresh from here.
+        const TVertex& target = Points_[Segment_ + 1];
+        if (!regrid && (target.Level - Value_) * Sign_ > 1e-12)
+            SubSteps_ = std::max<int64_t>(
+                Done_ + 1,
+                static_cast<int64_t>(std::ceil(std::fabs(target.Level - From_) / Inc_ * (1.0 - 1e-6))));
+        else
+            SubSteps_ = 0;
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
@@ -340,6 +371,49 @@ private:
         size_t Step; // the kernel step whose level this is
     };
 
+    // The vertices from the technique's values: the start level, then each level with its scan rate, its
+    // cycle and its step.
+    std::vector<TVertex> Path() const {
+        const std::string& m = T_.Spec.Model;
+        const std::string levelName = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
+        const size_t n = std::max<size_t>(1, T_.Steps(levelName));
+        std::vector<double> levels(n), rates(n);
+        double initial = Start_, previous = Start_;
+        for (size_t k = 0; k < n; ++k) {
+            levels[k] = Resolve(Control_, T_.Single(levelName, k, 0.0), T_.Int("vs_initial", k, 0),
+                                k == 0 ? Start_ : initial, previous, Start_);
+            if (k == 0) initial = levels[k];
+            previous = levels[k];
+            rates[k] = std::fabs(T_.Single("Scan_Rate", k, 0.0));
+        }
+        const int32_t cycles = std::max(0, T_.Int("N_Cycles", 0, 0));
+        std::vector<TVertex> points{{levels[0], 0.0, 0, 0}};
+        if (m == "cv" && n >= 4) {
+            // Each cycle Ei -> E1 -> E2 -> Ei (the fourth level), then Ef: a cycle starts where the
+            // sweep leaves the initial potential.
+            for (int32_t c = 0; c <= cycles; ++c)
+                for (const size_t k : {size_t{1}, size_t{2}, size_t{3}})
+                    points.push_back({levels[k], rates[k], c, k});
+            points.push_back({levels[n - 1], rates[n - 1], cycles, n - 1});
+        } else if (m == "cv" && n == 3) {
+            // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle.
+            for (int32_t c = 0; c <= cycles; ++c) {
+                points.push_back({levels[1], rates[1], c, 1});
+                points.push_back({levels[2], rates[2], c, 2});
+            }
+        } else {
+            for (int32_t c = 0; c <= cycles; ++c)
+                for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
+                    points.push_back({levels[k], rates[k], c, k});
+        }
+        return points;
+    }
+
+    double RecordStep() const {
+        return Control_ == EControl::Current ? T_.Single("Record_every_dI", 0, 0.0)
+                                             : T_.Single("Record_every_dE", 0, 0.0);
+    }
+
     // Sets up the sweep from the present level to a vertex; false when there is nothing to sweep.
     bool BeginSegment(const TVertex& target) {
         const double span = std::fabs(target.Level - Value_);
@@ -374,6 +448,7 @@ private:
 
     const TLoadedTechnique& T_;
     EControl Control_;
+    double Start_ = 0; // the measured level where the technique began
     std::vector<TVertex> Points_;
     size_t Segment_ = 0;
     int32_t Cycle_ = 0;
@@ -392,22 +467,20 @@ public:
         const std::string& m = t.Spec.Model;
         Galvano_ = m == "geis" || m == "sgeis";
         Control_ = Galvano_ ? EControl::Current : EControl::Potential;
-        const std::string kind = Galvano_ ? "Current" : "Voltage";
-        const double start = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
-        const double first = Resolve(Control_, t.Single("Initial_" + kind + "_step", 0, 0.0),
-                                     t.Int("vs_initial", 0, 0), start, start, start);
-        const double last = Resolve(Control_, t.Single("Final_" + kind + "_step", 0, 0.0),
-                                    t.Int("vs_final", 0, 0), first, first, start);
-        const int32_t steps = (m == "speis" || m == "sgeis") ? std::max(0, t.Int("Step_number", 0, 0)) : 0;
-        for (int32_t k = 0; k <= steps; ++k)
-            Levels_.push_back(steps == 0 ? first : first + (last - first) * k / steps);
-        Amplitude_ = std::fabs(t.Single("Amplitude_" + kind, 0, Galvano_ ? 1e-4 : 0.01));
-        Duration_ = std::max(0.0, t.Single("Duration_step", 0, 0.0));
-        RecordDT_ = t.Single("Record_every_dT", 0, 0.0);
-        RecordD_ = Galvano_ ? t.Single("Record_every_dE", 0, 0.0) : t.Single("Record_every_dI", 0, 0.0);
-        Freqs_ = SweepFrequencies(t);
-        Periods_ =
-            std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
+        Start_ = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
+        Read();
+    }
+
+    // The levels, the frequencies and the recording from now on; the level and the frequency in progress
+    // keep their place in the sweep.
+    void Updated(TRunContext& ctx) override {
+        Read();
+        if (Phase_ != 0 || !PhaseStarted_) return;
+        Records_ = 1;
+        NextRecord_ = RecordTime(Records_);
+        if (RecordDT_ > 0)
+            while (NextRecord_ <= ctx.Now() + 1e-9)
+                NextRecord_ = RecordTime(++Records_);
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
@@ -505,8 +578,30 @@ public:
 private:
     double RecordTime(int64_t k) const { return GridTime(PhaseStart_, Duration_, RecordDT_, k); }
 
+    void Read() {
+        const TLoadedTechnique& t = T_;
+        const std::string& m = t.Spec.Model;
+        const std::string kind = Galvano_ ? "Current" : "Voltage";
+        const double first = Resolve(Control_, t.Single("Initial_" + kind + "_step", 0, 0.0),
+                                     t.Int("vs_initial", 0, 0), Start_, Start_, Start_);
+        const double last = Resolve(Control_, t.Single("Final_" + kind + "_step", 0, 0.0),
+                                    t.Int("vs_final", 0, 0), first, first, Start_);
+        const int32_t steps = (m == "speis" || m == "sgeis") ? std::max(0, t.Int("Step_number", 0, 0)) : 0;
+        Levels_.clear();
+        for (int32_t k = 0; k <= steps; ++k)
+            Levels_.push_back(steps == 0 ? first : first + (last - first) * k / steps);
+        Amplitude_ = std::fabs(t.Single("Amplitude_" + kind, 0, Galvano_ ? 1e-4 : 0.01));
+        Duration_ = std::max(0.0, t.Single("Duration_step", 0, 0.0));
+        RecordDT_ = t.Single("Record_every_dT", 0, 0.0);
+        RecordD_ = Galvano_ ? t.Single("Record_every_dE", 0, 0.0) : t.Single("Record_every_dI", 0, 0.0);
+        Freqs_ = SweepFrequencies(t);
+        Periods_ =
+            std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
+    }
+
     const TLoadedTechnique& T_;
     bool Galvano_ = false;
+    double Start_ = 0; // the measured level where the technique began
     EControl Control_;
     std::vector<double> Levels_, Freqs_;
     double Amplitude_ = 0, Duration_ = 0, RecordDT_ = 0, RecordD_ = 0, Periods_ = 1;

@@ -197,6 +197,10 @@ public:
     // The internal steps never depend on tEnd (the recorded points are the same however the channel is
     // asked to advance); a step that would pass tEnd waits for a later call.
     virtual bool Advance(TRunContext& ctx, double tEnd) = 0;
+    // The technique's values were changed while it runs (the channel stands at the present instant): the
+    // part in progress takes its new level, duration and recording from now on, and the parts to come are
+    // made from the new values, as an instrument applies updated parameters to the running technique.
+    virtual void Updated(TRunContext&) {}
 };
 
 // The runner for a technique's model ("ca", "cv", "peis" ...); techniques without data end at once.

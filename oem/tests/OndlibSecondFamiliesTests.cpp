@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -718,6 +719,229 @@ TEST_F(OndlibSecondFamilies, SecondChannelsNamingEachOtherHoldUntilStopped) {
     ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0);
     EXPECT_EQ(State(0), 0);
     EXPECT_EQ(State(1), 0);
+}
+
+// The slope of a quantity between consecutive rows, from `from` on (the first row after it and before `to`).
+std::vector<double> SlopesOf(const std::vector<TPadRow>& rows, int32_t column, double from, double to) {
+    std::vector<double> slopes;
+    for (size_t k = 1; k < rows.size(); ++k)
+        if (rows[k - 1].Time > from && rows[k].Time < to && rows[k].Time > rows[k - 1].Time)
+            slopes.push_back((rows[k].Values.at(column) - rows[k - 1].Values.at(column)) /
+                             (rows[k].Time - rows[k - 1].Time));
+    return slopes;
+}
+
+// Values changed while a technique runs hold from then on, as an instrument applies updated parameters to the
+// running technique: the level of the step or segment in progress, its duration, the scan rate and the
+// vertices to come, the amplitudes and the pulses; what was recorded before the update stays as it was.
+TEST_F(OndlibSecondFamilies, AnUpdateHoldsForWhatTheRunningTechniqueRecordsFromThenOn) {
+    struct TCase {
+        const char* Name;
+        const char* File;
+        std::vector<TVqcParam> Params;
+        double At; // channel time of the update
+        std::vector<TVqcParam> Update;
+        std::function<void(const std::vector<TPadRow>& before, const std::vector<TPadRow>& after)> Check;
+    };
+    const auto all = [](const std::vector<TPadRow>& rows, int32_t column, double value, double tolerance,
+                        int32_t process = -1) {
+        size_t n = 0;
+        for (const auto& r : rows)
+            if (process < 0 || r.Process == process) {
+                EXPECT_NEAR(r.Values.at(column), value, tolerance) << "t=" << r.Time;
+                ++n;
+            }
+        EXPECT_GT(n, 0u);
+    };
+    const auto slopes = [](const std::vector<double>& s, double value, size_t least) {
+        EXPECT_GE(s.size(), least);
+        for (const double v : s)
+            EXPECT_NEAR(v, value, 0.02 * value);
+    };
+    std::vector<TVqcParam> cv;
+    Steps(cv, "Voltage_step", {0.0f, 0.5f, -0.2f, 0.0f, 0.0f});
+    IntSteps(cv, "vs_initial", {0, 0, 0, 0, 0});
+    Steps(cv, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
+    cv.push_back(SingleParam("Record_every_dE", 0.005f));
+    std::vector<TVqcParam> lp = {SingleParam("Rest_time_T", 0.2f), SingleParam("Record_every_dTr", 0.1f)};
+    Steps(lp, "Voltage_scan", {-0.1f, 0.4f});
+    IntSteps(lp, "vs_initial_scan", {0, 0});
+    Steps(lp, "Scan_Rate", {0.1f, 0.1f});
+    lp.push_back(SingleParam("Record_every_dE", 0.005f));
+    std::vector<TVqcParam> casp = {SingleParam("Ei", 0.2f)};
+    Steps(casp, "Fs", {2.0f});
+    Steps(casp, "E1", {0.21f});
+    Steps(casp, "E2", {0.19f});
+    IntSteps(casp, "Period_number", {10});
+    Steps(casp, "Record_every_dT", {0.005f});
+    std::vector<TVqcParam> mp;
+    IntSteps(mp, "Mode_step", {0});
+    Steps(mp, "Value_step", {0.5f});
+    Steps(mp, "Duration_step", {3.0f});
+    Steps(mp, "Record_every_dT", {0.1f});
+    std::vector<TVqcParam> cva;
+    Steps(cva, "Voltage_step", {0.0f, 0.5f, -0.5f, 0.2f});
+    IntSteps(cva, "vs_initial", {0, 0, 0, 0});
+    Steps(cva, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f});
+    cva.push_back(SingleParam("Record_every_dE", 0.01f));
+    cva.push_back(SingleParam("Record_every_dT", 31557600.0f));
+    const std::vector<TCase> cases = {
+        {"CA level",
+         "ca.vqc",
+         {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 3.0f),
+          SingleParam("Record_every_dT", 0.1f)},
+         1.0,
+         {SingleParam("Voltage_step", 0.1f)},
+         [&](const auto& before, const auto& after) {
+             all(before, 6, 0.4, 1e-6);
+             all(after, 6, 0.1, 1e-6);
+             EXPECT_NEAR(after.back().Time, 3.0, 1e-3);
+         }},
+        {"CA duration",
+         "ca.vqc",
+         {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 10.0f),
+          SingleParam("Record_every_dT", 0.1f)},
+         1.0,
+         {SingleParam("Duration_step", 2.0f)},
+         [&](const auto&, const auto& after) { EXPECT_NEAR(after.back().Time, 2.0, 1e-3); }},
+        {"CP current",
+         "cp.vqc",
+         {SingleParam("Current_step", 1e-5f), SingleParam("Duration_step", 2.0f),
+          SingleParam("Record_every_dT", 0.1f)},
+         0.5,
+         {SingleParam("Current_step", 3e-5f)},
+         [&](const auto& before, const auto& after) {
+             all(before, 8, 1e-5, 1e-9);
+             all(after, 8, 3e-5, 1e-9);
+         }},
+        {"OCV duration",
+         "ocv.vqc",
+         {SingleParam("Rest_time_T", 60.0f), SingleParam("Record_every_dT", 0.1f)},
+         1.0,
+         {SingleParam("Rest_time_T", 1.5f)},
+         [&](const auto&, const auto& after) { EXPECT_NEAR(after.back().Time, 1.5, 1e-3); }},
+        {"CV rate and vertex",
+         "cv.vqc",
+         cv,
+         1.0,
+         {SingleParam("Scan_Rate", 0.2f, 1), SingleParam("Voltage_step", 0.3f, 1)},
+         [&](const auto&, const auto& after) {
+             slopes(SlopesOf(after, 6, 1.0, 1.9), 0.2, 10); // 0.1 V to 0.3 V in 1 s
+             double most = -1;
+             for (const auto& r : after)
+                 most = std::max(most, r.Values.at(6));
+             EXPECT_NEAR(most, 0.3, 1e-6);
+         }},
+        {"PEIS amplitude",
+         "peis.vqc",
+         {SingleParam("Duration_step", 1.0f), SingleParam("Record_every_dT", 0.1f),
+          SingleParam("Amplitude_Voltage", 0.01f), IntParam("Frequency_number", 3),
+          SingleParam("Initial_frequency", 1000.0f), SingleParam("Final_frequency", 100.0f),
+          IntParam("Average_N_times", 1)},
+         0.5,
+         {SingleParam("Amplitude_Voltage", 0.02f)},
+         [&](const auto&, const auto& after) { all(after, 33, 0.02, 1e-7, 1); }},
+        {"DPV pulse height",
+         "dpv.vqc",
+         {SingleParam("Ei", 0.0f), SingleParam("Ef", 0.5f), SingleParam("PH", 0.05f),
+          SingleParam("PW", 0.05f), SingleParam("SH", 0.01f), SingleParam("ST", 0.2f)},
+         1.0,
+         {SingleParam("PH", 0.1f)},
+         [&](const auto& before, const auto& after) {
+             ASSERT_GE(before.size(), 8u);
+             EXPECT_NEAR(before[1].Values.at(6) - before[0].Values.at(6), 0.05, 1e-6);
+             ASSERT_GE(after.size(), 6u);
+             const size_t last = after.size() - 2; // a period: the base, then the pulse
+             EXPECT_NEAR(after[last + 1].Values.at(6) - after[last].Values.at(6), 0.1, 1e-6);
+         }},
+        {"LP scan rate",
+         "lp.vqc",
+         lp,
+         2.0,
+         {SingleParam("Scan_Rate", 0.2f, 1)},
+         [&](const auto&, const auto& after) {
+             std::vector<TPadRow> scan;
+             for (const auto& r : after)
+                 if (r.Process == 1) scan.push_back(r);
+             slopes(SlopesOf(scan, 6, 2.05, 3.0), 0.2, 10);
+         }},
+        {"ZRA duration",
+         "zra.vqc",
+         {SingleParam("Rest_time_T", 0.5f), SingleParam("Record_every_dTr", 0.1f),
+          SingleParam("Rest_time_Ti", 10.0f), SingleParam("Record_every_dT", 0.1f)},
+         1.0,
+         {SingleParam("Rest_time_Ti", 2.0f)},
+         [&](const auto&, const auto& after) { EXPECT_NEAR(after.back().Time, 2.5, 1e-3); }},
+        {"CASP extremes",
+         "casp.vqc",
+         casp,
+         1.0,
+         {SingleParam("E1", 0.25f), SingleParam("E2", 0.15f)},
+         [&](const auto&, const auto& after) {
+             double hi = -1e9, lo = 1e9;
+             for (const auto& r : after) {
+                 hi = std::max(hi, r.Values.at(6));
+                 lo = std::min(lo, r.Values.at(6));
+             }
+             EXPECT_NEAR(hi, 0.25, 1e-3);
+             EXPECT_NEAR(lo, 0.15, 1e-3);
+         }},
+        {"VASP amplitudes",
+         "vasp.vqc",
+         {SingleParam("Initial_Voltage_step", 0.1f), SingleParam("Duration_step", 1.0f),
+          SingleParam("Record_every_dT", 0.1f), SingleParam("Amplitude_Min", 0.1f),
+          SingleParam("Amplitude_Max", 0.5f), IntParam("Amplitude_number", 3),
+          SingleParam("Initial_frequency", 1000.0f)},
+         0.5,
+         {SingleParam("Amplitude_Max", 0.9f)},
+         [&](const auto&, const auto& after) {
+             std::vector<double> lines;
+             for (const auto& r : after)
+                 if (r.Process == 1) lines.push_back(r.Values.at(33));
+             ASSERT_EQ(lines.size(), 3u);
+             EXPECT_NEAR(lines[2], 0.9, 1e-6);
+         }},
+        {"MP level",
+         "mp.vqc",
+         mp,
+         1.0,
+         {SingleParam("Value_step", 0.2f)},
+         [&](const auto& before, const auto& after) {
+             all(before, 6, 0.5, 1e-6);
+             all(after, 6, 0.2, 1e-6);
+         }},
+        {"CV linear rate",
+         "cva.vqc",
+         cva,
+         1.0,
+         {SingleParam("Scan_Rate", 0.2f)},
+         [&](const auto&, const auto& after) { slopes(SlopesOf(after, 6, 1.05, 2.0), 0.2, 10); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Cell("CRed", 0.0); // a fresh cell at rest
+        Load(0, {{c.File, c.Params}});
+        Start({0});
+        const auto before = Read(0, c.At, false);
+        ASSERT_EQ(L.Vr_UpdateParameters(Id, 0, 0, c.Update.data(), static_cast<int32_t>(c.Update.size()),
+                                        (OemFolder() + c.File).c_str()),
+                  0);
+        const auto after = Read(0, 30.0);
+        Specs.clear();
+        uint8_t mask[16] = {1};
+        int32_t results[16];
+        ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0); // a case that runs on ends here
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        // A channel runs up to the clock in whole internal steps: it may stand a step short of it.
+        for (const auto& r : before)
+            EXPECT_LE(r.Time, c.At + 1e-6);
+        for (const auto& r : after)
+            if (r.Values.count(158)) {
+                EXPECT_GT(r.Time, c.At - 0.01) << r.Process;
+            }
+        c.Check(before, after);
+    }
 }
 
 } // namespace

@@ -1,10 +1,20 @@
 #include "editors/RecordCriteriaRules.h"
 
 #include <cmath>
+#include <memory>
 
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 #include "editors/FormValues.h"
 #include "editors/LimitTestRules.h"
-#include "catalogue/FileParameters.h"
+#include "foundation/LuUnitTexts.h"
+#include "techniques/model/Capabilities.h"
+#include "techniques/model/KernelParameters.h"
+#include "techniques/model/Technique.h"
+#include "techniques/model/TechniqueFactory.h"
+
+#include "ondlib_codes.h"
 
 namespace lu::editors {
 
@@ -40,6 +50,81 @@ double LimitCvLinearScanRate(double rate, double unitFactorToVs) {
     if (rate * unitFactorToVs > 1000000.0) return 1000000.0 / unitFactorToVs;
     if (rate * unitFactorToVs < 0.0001) return 0.0001 / unitFactorToVs;
     return rate;
+}
+
+namespace {
+
+// A value of a CV linear technique's step 0 by its entry name; 0 when it has none.
+double CvLinearValue(const catalogue::TFileParameters& p, const char* entry) {
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(p.ExpCode(), entry);
+    return slot >= 0 && p.GetNbSteps() > 0 ? NumberOf(p.GetValue(slot, 0)) : 0.0;
+}
+
+void SetCvLinearValue(catalogue::TFileParameters& p, const char* entry, double number) {
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(p.ExpCode(), entry);
+    if (slot >= 0 && p.GetNbSteps() > 0)
+        p.SetValue(slot, ValueLike(p.GetValue(slot, 0), p.GetType(slot), number));
+}
+
+bool IsCvLinear(const techniques::TTechnique& t) {
+    const int32_t code = t.GetExpCode();
+    return t.FileParams && (code == kCvLinearStandardCode || code == kCvLinearFastCode);
+}
+
+} // namespace
+
+double CvLinearStandardTimeBase(const techniques::TTechnique& t) {
+    if (t.GetExpCode() == kCvLinearStandardCode && t.KernelParams) return t.KernelParams->TimeBase();
+    const std::unique_ptr<techniques::TTechnique> standard =
+        techniques::TechniqueFactory().CreateTech(catalogue::techid::CVANALOG, nullptr);
+    return standard && standard->KernelParams ? standard->KernelParams->TimeBase() : 0.0;
+}
+
+int32_t CvLinearFastIRange(const techniques::TTechnique& t, int32_t range) {
+    namespace irange = ondlib::irange;
+    const bool connected = t.DeviceComm && t.DeviceComm->IsConnected();
+    const auto allowed = [&](int32_t r) {
+        return connected && t.DeviceComm->IsIRangeAllowed(r, false, kCvLinearFastCode) == 1;
+    };
+    // Without an instrument a fixed range stays: none can be told to be refused.
+    if (range != irange::Auto && (!connected || allowed(range))) return range;
+    // From the widest range down.
+    for (const int32_t r : {irange::I1A, irange::I100mA, irange::I10mA, irange::I1mA, irange::I100uA,
+                            irange::I10uA, irange::I1uA, irange::I100nA, irange::I10nA, irange::I1nA,
+                            irange::I100pA, irange::I10pA, irange::I1pA})
+        if (allowed(r)) return r;
+    return irange::I1A;
+}
+
+bool SetCvLinearVariant(techniques::TTechnique& t, int32_t code, uint8_t standardAutoIRange) {
+    if (!IsCvLinear(t) || !t.ChangeExpCode(code)) return false;
+    const bool fast = code == kCvLinearFastCode;
+    catalogue::TFileParameters& p = *t.FileParams;
+    t.AutoIRangeAllowed = fast ? 0 : standardAutoIRange;
+    SetCvLinearValue(p, "Acq us", fast ? 1 : 0);
+    if (fast) {
+        SetCvLinearValue(p, "Average", 0);
+        SetCvLinearValue(p, "I Range",
+                         CvLinearFastIRange(t, static_cast<int32_t>(CvLinearValue(p, "I Range"))));
+    }
+    return true;
+}
+
+bool ChooseCvLinearVariant(techniques::TTechnique& t) {
+    if (!IsCvLinear(t)) return false;
+    const catalogue::TFileParameters& p = *t.FileParams;
+    const double interval = CvLinearInterval(
+        CvLinearValue(p, "Checked dE") != 0, CvLinearValue(p, "dE (V)") * 1000.0, CvLinearValue(p, "dE/dt"),
+        foundation::CvtUnitToDflt(foundation::kUnitKindScanRate,
+                                  static_cast<uint8_t>(CvLinearValue(p, "Unit dE/dt"))),
+        CvLinearValue(p, "dt (s)"));
+    const std::optional<int32_t> code = CvLinearCodeFor(interval, CvLinearStandardTimeBase(t));
+    if (!code) return false;
+    const int32_t before = t.GetExpCode();
+    const double rangeBefore = CvLinearValue(p, "I Range");
+    // The standard variant takes the automatic-range flag both variants are made with.
+    return SetCvLinearVariant(t, *code, 1) &&
+           (t.GetExpCode() != before || CvLinearValue(p, "I Range") != rangeBefore);
 }
 
 uint32_t ChargeLimitWord(bool active, uint8_t sign) {

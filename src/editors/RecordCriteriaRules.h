@@ -10,6 +10,9 @@
 namespace lu::catalogue {
 class TFileParameters;
 }
+namespace lu::techniques {
+class TTechnique;
+}
 
 namespace lu::editors {
 
@@ -38,6 +41,24 @@ std::optional<int32_t> CvLinearCodeFor(double interval, double standardTimeBase)
 // The scan rate as stored: kept between 0.0001 and 1 000 000 V/s in the unit of factor
 // `unitFactorToVs`.
 double LimitCvLinearScanRate(double rate, double unitFactorToVs);
+// The time base (seconds) of the standard variant: the technique's own when it is the standard one, else
+// that of a standard technique made for it; 0 when none can be made.
+double CvLinearStandardTimeBase(const techniques::TTechnique& t);
+// The current range the fast variant runs on, which has no automatic range: `range` when the
+// technique's instrument allows it there (any fixed range without a connected instrument), else "1 A"
+// (where a technique without automatic range starts) when allowed, else the widest fixed range
+// allowed; "1 A" when the instrument allows none.
+int32_t CvLinearFastIRange(const techniques::TTechnique& t, int32_t range);
+// Moves a CV linear technique to the variant of `code` (kCvLinearStandardCode or kCvLinearFastCode)
+// and its parameters with it: the fast variant records every microsecond it may ("Acq us"), without
+// "Average", automatic current range or a range the instrument refuses it (CvLinearFastIRange); the
+// standard one gets `standardAutoIRange` as its automatic-range flag. False when the move fails.
+bool SetCvLinearVariant(techniques::TTechnique& t, int32_t code, uint8_t standardAutoIRange);
+// The variant the recording interval stored in a CV linear technique asks for, as its form chooses it
+// while it is shown (CvLinearCodeFor against CvLinearStandardTimeBase), so that a technique run without
+// its form ever shown (added and run at once, loaded from a settings file) runs as the form would have
+// left it. False for any other technique and when the technique stays as it was.
+bool ChooseCvLinearVariant(techniques::TTechnique& t);
 
 // The charge limit word of the chrono-coulometry: active bit, the "OR" logic, the comparison sign
 // (0 "<", 1 ">") and the charge variable.

@@ -13,6 +13,7 @@
 #include "instruments/CapabilityRules.h"
 #include "catalogue/FileParameters.h"
 #include "catalogue/TechniqueCodes.h"
+#include "editors/RecordCriteriaRules.h"
 #include "techniques/model/ExperimentFiles.h"
 
 namespace lu::experiments {
@@ -267,6 +268,8 @@ bool TExperiment::IsValid() {
             reason = "channels are still running";
             return refuse();
         }
+        for (int32_t i = 0; i < FTechniques->Count(); ++i)
+            editors::ChooseCvLinearVariant(*FTechniques->GetItem(i));
         if (!IsExperimentValid(reason, recording)) return refuse();
         std::string report;
         if (!IsTechniquesParametersValid(report)) {

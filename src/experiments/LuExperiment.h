@@ -191,7 +191,9 @@ public:
     bool IsTechniquesParametersValid(std::string& report);
     bool IsHardwareCompatible(std::string& reason);
     bool IsSoftwareCompatible(std::string& reason);
-    // Runs the checks in order and shows the refusal itself.
+    // Runs the checks in order and shows the refusal itself. First each CV linear technique takes the
+    // variant its recording interval asks for, as its form gives it while shown (one never shown, or
+    // held from a settings file, would otherwise be held to a time base its interval cannot keep).
     bool IsValid();
 
     // Run (ExperimentRun.cpp) ----------------------------------------------------------------------------

@@ -466,6 +466,17 @@ bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& da
     return file.Ini.UpdateFile();
 }
 
+bool ClearCustomCVsimExample(int index) {
+    TCVExamplesFile file;
+    if (!file.Usable() || index < kCVBuiltInExamples) return false;
+    const std::string prefix = CustomPrefix(index);
+    for (const std::string& key : file.Ini.ReadSection(kCVExamplesSection))
+        if (key.size() > prefix.size() &&
+            platform::SameTextW1252(std::string_view(key).substr(0, prefix.size()), prefix))
+            file.Ini.DeleteKey(kCVExamplesSection, key);
+    return file.Ini.UpdateFile();
+}
+
 bool RemoveCustomCVsimExample(TCVExamplesState& state, int index) {
     ReadCustomExampleCount(state);
     if (!IsCustomIndex(state, index)) return false;

@@ -48,6 +48,11 @@ struct TCVExampleData {
 // Writes one thing of custom example `index` (or the count). False when the file is missing or
 // writing fails.
 bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data);
+// Deletes every key of custom example `index`: a number behind the count may still hold the keys of an
+// example removed before, which an example written there anew must not inherit (one written from the
+// CV Fit page writes no scan keys and would load the removed one's scan). False when the file is
+// missing or writing fails.
+bool ClearCustomCVsimExample(int index);
 // Removes custom example `index`: the later ones move down one number (mechanism and scan settings,
 // title, comments) and the count decreases. The keys of the former last example stay behind the count.
 // False for an index that names no custom example or a file that cannot be written.

@@ -547,7 +547,10 @@ void ReleaseAnalysisWindow() {
 
 bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner) {
     if (session.Offer().SwitchedOff(tool)) return false;
-    if (session.AnyFitRunning()) {
+    // A page's Minimize or Calculate that lets the message loop run keeps its page too: another page shown
+    // meanwhile would hide the Stop button of the fit and offer a second calculation beside it.
+    const TTeeAnalysisFrm* open = WindowRef();
+    if (session.AnyFitRunning() || (open && (open->FMinimizing || open->FCalculating))) {
         AnalysisWarning("Cannot load the analysis window while a fit is running !");
         return false;
     }

@@ -295,6 +295,23 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
     return values;
 }
 
+std::vector<double> RecordedValues(const std::string& name, int id) {
+    std::vector<double> values;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    int position = 0;
+    if (std::filesystem::exists(name) && datafiles::OpenFileData(name, header, rec) &&
+        datafiles::FindVarPosition(header, id, position))
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
+    datafiles::ClearFileRecord(header, rec);
+    return values;
+}
+
 void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
                           const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok) {
     if (!graph) {
@@ -330,6 +347,24 @@ void AppTest::TearDown() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (Started) FinaliseSubsystems();
     lu::test::SimCtl().Reset();
+}
+
+void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.BoardSerialNumber = 1000;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.LCBoard = 0;
+    board.MemSize = 4 * 1024 * 1024;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    for (const uint8_t position : positions)
+        ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", position, &board), 0) << position;
 }
 
 void UserOpenSection(instruments::TCollapsibleSection* section) {

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ std::string ShotPath(const char* name);
 
 // The values of some variables of every point of a data file, by variable id.
 std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids);
+// The values of one variable of every point a data file being recorded holds so far; empty while the file
+// cannot be read yet (the run has not written its header) or has no such variable.
+std::vector<double> RecordedValues(const std::string& name, int id);
 
 using lu::test::Pump;
 
@@ -158,6 +162,10 @@ protected:
 
 // The section of the device pane opened with a click on its header, when it is closed.
 void UserOpenSection(instruments::TCollapsibleSection* section);
+
+// The simulated instrument's channels of these 0-based positions carry the linear-scan board (the board
+// CV Linear asks for; no low-current board). Check HasFatalFailure() after it.
+void PlugLinearScanBoards(std::initializer_list<uint8_t> positions);
 
 // Runs `act` once on the modal window of type W as soon as one is shown, looked for on every turn of the
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the

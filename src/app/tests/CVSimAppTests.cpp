@@ -288,6 +288,70 @@ TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
     frm->close();
 }
 
+// Two custom examples written from CV Sim (the second scanning at 7.5 V/s with 333 points per scan), the
+// second removed, and one added from CV Fit, which writes the mechanism alone, at the removed one's number:
+// loaded on CV Sim, the new example scans as the reader's defaults say (0.1 V/s, 100 points per scan),
+// not as the removed one did.
+TEST_F(CVSimApp, AnExampleAddedFromCVFitTakesNoScanOfARemovedOne) {
+    Start();
+    ShowMainWindow();
+    ShowCell();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* sim = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(sim, nullptr);
+    std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
+        << "[CVsim]\r\nCVsimEx_NbCustom=0\r\n";
+    // The examples window opened from a page's "Example" button, `act` done in it, then closed.
+    const auto inExamples = [&](QPushButton* example,
+                                const std::function<void(simulation::TCVsimExWin&)>& act) {
+        bool shown = false;
+        WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
+            act(win);
+            if (win.isVisible()) UserClick(win.bClose);
+            shown = true;
+        });
+        UserClick(example);
+        EXPECT_TRUE(shown);
+    };
+
+    CVSimAppTypeNumber(sim->neVb_CVS, "0.25");
+    inExamples(sim->Mech.bExample, [](simulation::TCVsimExWin& win) { UserClick(win.bAdd); });
+    CVSimAppTypeNumber(sim->neVb_CVS, "7.5");
+    CVSimAppTypeNumber(sim->neNperBal_CVS, "333");
+    Boxes.Answer({platform::IDYES});
+    inExamples(sim->Mech.bExample, [](simulation::TCVsimExWin& win) {
+        UserClick(win.bAdd);
+        ASSERT_EQ(win.lbTitle->currentRow(), simulation::kCVBuiltInExamples + 1);
+        UserClick(win.bRemove);
+        EXPECT_EQ(win.lbTitle->count(), simulation::kCVBuiltInExamples + 1);
+    });
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Remove custom example #15 ?"});
+    Boxes.Clear();
+
+    frm->SetupToolPage(26);
+    auto* fit = dynamic_cast<simulation::TCVFitPage*>(frm->Page(26));
+    ASSERT_NE(fit, nullptr);
+    // Its mechanism is that of the first custom example: added anyway.
+    Boxes.Answer({platform::IDYES});
+    int added = 0;
+    inExamples(fit->Mech.bExample, [&](simulation::TCVsimExWin& win) {
+        UserClick(win.bAdd);
+        added = win.lbTitle->count();
+    });
+    EXPECT_EQ(added, simulation::kCVBuiltInExamples + 2);
+    Boxes.Clear();
+
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    inExamples(sim->Mech.bExample, [](simulation::TCVsimExWin& win) {
+        UserClickItem(win.lbTitle, win.lbTitle->model()->index(simulation::kCVBuiltInExamples + 1, 0));
+        UserClick(win.bSelect);
+    });
+    EXPECT_FLOAT_EQ(static_cast<float>(sim->neVb_CVS->Value()), 0.1f);
+    EXPECT_DOUBLE_EQ(sim->neNperBal_CVS->Value(), 100);
+    frm->close();
+}
+
 // The built-in examples of two to four steps and with an ohmic drop take the solver branches that
 // example 1 does not: each is simulated through the page into "CVsim.kxr" without a message, with one
 // concentration column per species and, with a double layer, the faradaic and charging currents too.

@@ -1,10 +1,13 @@
-// What a user can use while a run goes on and once it has ended, in the windows a run touches: every
-// control of the experiment tree's panes (cell, device, channel, techniques, and the technique with its
-// form) and of the current-values strip during a real run on the simulated instrument, and CV Sim's page
-// during a real simulation. Each table names every control the user reaches there and why it is enabled
-// or greyed while running and after; a control the program has and the table lacks fails, so a new one
-// is swept too. What stays enabled during a run is used as a user does, and the program refuses what the
-// run forbids.
+// What a user can use while a run goes on and once it has ended, in every window a run touches: every
+// control of the experiment tree's panes (cell, device, channel, techniques, and the technique with its form)
+// and of the current-values strip, the main window's menus (each opened as the user opens it), its tool bar,
+// Run and Stop, every graph window with its tool bar, the menus dropped from it and each graph's menu, and
+// the analysis window on each page its menu offers, during a real run on the simulated instrument; the graph
+// window of a graph a fit works on while the fit runs; CV Sim's page during a real simulation. Each table
+// names every control the user reaches there and why it is enabled or greyed while running and after; a
+// control the program has and the table lacks fails, and so does a row the program no longer has, so a new
+// control is swept too. What stays enabled during a run is used as a user does, and the program refuses what
+// the run forbids.
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 #include "UserActions.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -30,12 +34,20 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
+#include <sstream>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "analysis/AnalysisSession.h"
+#include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -51,10 +63,12 @@
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "instruments/ui/LuCmbo.h"
 #include "simulation/ui/CVSimPage.h"
+#include "simulation/ui/ZFitPage.h"
 #include "SimulatorControl.h"
 
 namespace lu::app::test {
@@ -69,6 +83,12 @@ enum class TRunUse {
     Connection, // greyed in both: it follows the open connection (Disconnect first), not the run
     Withdrawn,  // its pane is not shown while it runs (the node shows the graph), enabled once stopped
     Unreached,  // never shown here: the advanced ethernet view, which a connected instrument does not open
+    Asked,      // enabled in both: while it runs it asks first whether to go on, and the run goes on
+    Own,        // follows its own rule (the data shown, the page's choices), which the run does not concern:
+                // shown while it runs as it is once stopped
+    Off,        // hidden in both: an item this program keeps out of its menus
+    Idle,       // greyed in both here: it waits for something the sweep does not make (a selection, a zoom)
+    Running,    // enabled only while it runs (Stop)
 };
 
 enum class TShown { Enabled, Greyed, Hidden };
@@ -82,9 +102,16 @@ TShown ShownWhile(TRunUse use, bool running) {
     case TRunUse::Sent:
         return TShown::Enabled;
     case TRunUse::Connection:
+    case TRunUse::Idle:
         return TShown::Greyed;
+    case TRunUse::Asked:
+        return TShown::Enabled;
     case TRunUse::Withdrawn:
         return running ? TShown::Hidden : TShown::Enabled;
+    case TRunUse::Running:
+        return running ? TShown::Enabled : TShown::Greyed;
+    case TRunUse::Own: // compared with how it shows once stopped
+    case TRunUse::Off:
     case TRunUse::Unreached:
         break;
     }
@@ -117,6 +144,39 @@ struct TRunPaneControl {
 // - the technique pane (the first technique's node) keeps its form open to typed changes, which
 //   "Update" sends: only the form's instrument selectors are greyed while it runs (the form's own
 //   controls are taken from the form and compared with what they were before the run).
+// What both tables of the graph windows name: the items of the tool bar's drop-down menus, what the program
+// keeps out of them and of the graph's menu (switched-off tools, the kinetics tools, the items the tool bar
+// carries), and the 3D view's buttons, which show only with it (it needs a graph of one file).
+constexpr const char* kAutoScaleItems =
+    "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
+    "btnAutoScale>mnuAutoScaleY2Axis";
+constexpr const char* kAnalysisItems =
+    "btnAnalysis>mnuMath btnAnalysis>mnuMath>mnuMinMax btnAnalysis>mnuMath>mnuLinearFit "
+    "btnAnalysis>mnuMath>mnuCircleFit btnAnalysis>mnuMath>mnuLinearInterpolation "
+    "btnAnalysis>mnuMath>mnuSubstractFiles btnAnalysis>mnuMath>mnuIntegral "
+    "btnAnalysis>mnuMath>mnuFourierAnalysis "
+    "btnAnalysis>mnuMath>mnuFilter btnAnalysis>mnuMath>mnuMultiExpSim btnAnalysis>mnuMath>mnuMultiExpFit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuPeakAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuWaveAnalysis "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVsim btnAnalysis>mnuEISanalysis "
+    "btnAnalysis>mnuEISanalysis>mnuZfit btnAnalysis>mnuEISanalysis>mnuZSim "
+    "btnAnalysis>mnuEISanalysis>mnuMottSchottky "
+    "btnAnalysis>mnuEISanalysis>mnuKK btnAnalysis>mnuPhotovoltaicFuelCells "
+    "btnAnalysis>mnuPhotovoltaicFuelCells>PhotovoltaicFit1 btnAnalysis>mnuCorrosionAnalysis "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuTafelFit btnAnalysis>mnuCorrosionAnalysis>mnuRpFit "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
+    "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
+    "btnAnalysis>mnuShowAnalysisResults";
+constexpr const char* kHiddenGraphItems =
+    "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
+    "btnAnalysis>mnuKinetics "
+    "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
+    "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen";
+constexpr const char* kCuttingPlanButtons = "sbtnCuttingPlan sbPrevious sbNext";
+
 const TRunPaneControl kRunPaneControls[] = {
     {"cell", "edtMaterial", TRunUse::Locked},
     {"cell", "edtInitialState", TRunUse::Locked},
@@ -180,9 +240,188 @@ const TRunPaneControl kRunPaneControls[] = {
     {"strip", "cmbChannel", TRunUse::Locked},
     {"strip", "btnChUp", TRunUse::Free},
     {"strip", "btnChDown", TRunUse::Free},
+    // The main window, beyond the tree's panes (menu items by their path from where the user opens them):
+    // - Run and Stop, and what changes the list of techniques, follow the run; Up and Down wait for a
+    //   second technique, and the items the Add button's menu keeps for the tree (or the advanced interface)
+    //   are hidden;
+    // - "Load Settings..." would replace the running techniques: greyed while they run;
+    // - "Load Data File..." and "Exit" ask first while an experiment runs; the batch window refuses to run
+    //   a running experiment;
+    // - the rest opens windows of their own that leave the run alone (the options, the representations, the
+    //   log, the help, an import into a file the user names) or does nothing ("Channels Calibration...").
+    {"main", "TreeView", TRunUse::Free},
+    {"main", "qt_toolbar_ext_button", TRunUse::Own},
+    {"main", "btnAdd", TRunUse::Free},
+    {"main", "btnRemove", TRunUse::Locked},
+    {"main", "btnUp btnDown", TRunUse::Idle},
+    {"main", "btnRunBatch", TRunUse::Refused},
+    {"main", "sbtnRun", TRunUse::Locked},
+    {"main", "sbtnStop", TRunUse::Running},
+    {"main", "sbtnExpand", TRunUse::Free},
+    {"main", "File Config Help", TRunUse::Free},
+    {"main", "File>Load_Settings...", TRunUse::Locked},
+    {"main", "File>mnuLoadDataFile File>mnuExit", TRunUse::Asked},
+    {"main", "File>mnuImportDataFile", TRunUse::Free},
+    {"main",
+     "Config>Options... Config>mnuRepresentations Config>mnuChannelsCalibration Config>Messages_File...",
+     TRunUse::Free},
+    {"main",
+     "Help>Manuals Help>Varnolith_Home_Page... Help>Check_for_Updates... Help>Newsletter... Help>About...",
+     TRunUse::Free},
+    {"main", "btnAdd>Add_Technique... TreeView>Add_Technique... TreeView>Remove", TRunUse::Locked},
+    {"main",
+     "btnAdd>Add_Experiment... btnAdd>Move_Up btnAdd>Move_Down btnAdd>Remove TreeView>Add_Experiment...",
+     TRunUse::Off},
+    {"main", "TreeView>Move_Up TreeView>Move_Down", TRunUse::Idle},
+    // Every graph window (menu items by their path from the button or chart that opens them): what it shows
+    // and how is the user's to change while the run goes on, and the run's files stay as they are written:
+    // - "Edit Surface and Mass..." leaves a file being recorded as it is, saying why;
+    // - the zoom, a second graph, a selection, comments and the 3D view (which needs one file) wait for the
+    //   user, the cycle controls for a file with cycles, the impedance copies for an impedance file;
+    // - the 3D view's buttons show only with it; the items the program keeps out of its menus are hidden.
+    {"graph", "qt_toolbar_ext_button", TRunUse::Own},
+    {"graph",
+     "btnScroll btnCursorSnap btnSelection btnZoomIn btnZoomOut btnAutoScale btnAnalysis cmboRepresentation",
+     TRunUse::Free},
+    {"graph", "btnZoomBack chkCycleLoopSelection cmboCycleLoopSelection neCycleLoopSelection sbLess sbMore",
+     TRunUse::Idle},
+    {"graph", kCuttingPlanButtons, TRunUse::Unreached},
+    {"graph", kAutoScaleItems, TRunUse::Free},
+    {"graph", kAnalysisItems, TRunUse::Free},
+    {"graph", kHiddenGraphItems, TRunUse::Off},
+    {"graph",
+     "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector "
+     "PopupMnu2D>mnuComments "
+     "PopupMnu2D>mnuComments>mnuAddComment PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuFilesSelection "
+     "PopupMnu2D>mnuLoadFiles PopupMnu2D>mnuAddFiles PopupMnu2D>mnuRemoveTrace PopupMnu2D>mnuSaveDataFileAs "
+     "PopupMnu2D>mnuLOG PopupMnu2D>mnuReport PopupMnu2D>mnuActiveTrace PopupMnu2D>mnuActiveTrace>* "
+     "PopupMnu2D>mnuAddGraph PopupMnu2D>mnuCopy PopupMnu2D>mnuCopy>mnuCopyGraph "
+     "PopupMnu2D>mnuCopy>mnuCopyData "
+     "PopupMnu2D>mnuCopy>mnuCopyGraphAdv PopupMnu2D>mnuPrint PopupMnu2D>mnuGraphProperties "
+     "PopupMnu2D>mnuExportAsText",
+     TRunUse::Free},
+    {"graph", "PopupMnu2D>mnuEditSurfaceMass", TRunUse::Refused},
+    {"graph", "PopupMnu2D>mnuComments>mnuPastefromclipboard", TRunUse::Own},
+    {"graph",
+     "PopupMnu2D>mnu3D PopupMnu2D>mnuComments>mnuDeleteComment PopupMnu2D>mnuComments>mnuDeleteAllComments "
+     "PopupMnu2D>mnuComments>mnuEditComment PopupMnu2D>mnuHideSelectedPts PopupMnu2D>mnuShowAllPts "
+     "PopupMnu2D>mnuRemoveGraph PopupMnu2D>mnuCopy>mnuCopyZSimpWin PopupMnu2D>mnuCopy>mnuCopyCondecon",
+     TRunUse::Idle},
+    // The analysis window on the running file's trace: every page reads the points shown and writes only its
+    // own result files, so each control, and each of the window's buttons, shows while the run goes on as it
+    // does once it has stopped (by the page's own rules).
+    {"page *", "btCalculate btMinimize btCopyRes btSave btClose btStop btPseudoCapa", TRunUse::Own},
+    {"page Min Max", "", TRunUse::Own},
+    {"page Line Fit", "", TRunUse::Own},
+    {"page Circle Fit", "chkBxIterative", TRunUse::Own},
+    {"page Linear Interpolation", "sbUpdateSel_INTPL rbDX_INTPL neDX_INTPL rbNbPts_INTPL neNbPts_INTPL",
+     TRunUse::Own},
+    {"page Subtract Files",
+     "cmboFile1_DIFF cmboFile2_DIFF rbFile1Sampling_DIFF rbFile2Sampling_DIFF rbFile12Sampling_DIFF "
+     "rbNbPtsSampling_DIFF rbTimeSampling_DIFF neNbPtsSampling_DIFF cPtsPerDecade_DIFF cbLogSpacing_DIFF "
+     "neTimeSampling_DIFF",
+     TRunUse::Own},
+    {"page Integral", "", TRunUse::Own},
+    {"page Fourier Transform", "cmboApoWin_FOUR cbFreqAuto_FOUR neFreqMin_FOUR neFreqMax_FOUR neNbFreq_FOUR",
+     TRunUse::Own},
+    {"page Filter",
+     "cmboMethod_FIL neFc_FIL cUnit_Fc_FIL neFcR_FIL cUnit_FcR_FIL cmboApoWin_FIL neWindow_FIL sbWinLess_FIL "
+     "sbWinMore_FIL neOrder_FIL sbOrderLess_FIL sbOrderMore_FIL",
+     TRunUse::Own},
+    {"page Multi-Exponential Sim",
+     "sbDecN_MES sbIncN_MES neN_MES GridParam_MES cbUnitX_MES cbUnitY_MES neXmin_MES neXmax_MES neNbPts_MES "
+     "cbAddNoise_MES ne_NoiseLevel_MES",
+     TRunUse::Own},
+    {"page Multi-Exponential Fit",
+     "sbDecN_MEF sbIncN_MEF neN_MEF GridParam_MEF cmboInitMethod_MEF bCalculate_MEF", TRunUse::Own},
+    {"page Peak Analysis",
+     "cbDrawResultingTrace rbNoBaseline_PA rbLinearBaseline_PA cmboLinearBaseline_PA rbPolyBaseline_PA "
+     "qt_tabwidget_tabbar",
+     TRunUse::Own},
+    {"page Wave Analysis", "qt_tabwidget_tabbar", TRunUse::Own},
+    {"page CV Sim",
+     "cbMecanism_CVS bExample_CVS cGeometry_CVS neRadius_CVS neTemp_CVS neRohm_CVS neCdl_CVS cSanType_CVS "
+     "neVb_CVS "
+     "neE1_CVS neE2_CVS neNbal_CVS neEi_CVS neNperBal_CVS cbAddNoise_CVS neINoise_CVS cINoiseUnit_CVS "
+     "neEweNoise_CVS cbOxydation_E5_CVS nez_E5_CVS neE0_E5_CVS nek0_E5_CVS neaf_E5_CVS neDB_E5_CVS "
+     "cbOxydation_E4_CVS nez_E4_CVS neE0_E4_CVS nek0_E4_CVS neaf_E4_CVS neDB_E4_CVS cbOxydation_E3_CVS "
+     "nez_E3_CVS "
+     "neE0_E3_CVS nek0_E3_CVS neaf_E3_CVS neDB_E3_CVS cbOxydation_E2_CVS nez_E2_CVS neE0_E2_CVS nek0_E2_CVS "
+     "neaf_E2_CVS neDB_E2_CVS cbOxydation_E1_CVS nez_E1_CVS neE0_E1_CVS nek0_E1_CVS neaf_E1_CVS neDA_E1_CVS "
+     "neDB_E1_CVS neCA0_E1_CVS neCB0_E1_CVS qt_tabwidget_tabbar",
+     TRunUse::Own},
+    {"page Z Fit",
+     "cModel_ZF bEditModel_ZF bShowCircuit_ZF GridParam_ZF cbCycle_ZF cMethod_ZF cbRandomizeCycle_ZF "
+     "neNbIterRand_ZF cmboStopIterOption_ZF tStopIter_ZF cChi2Weight_ZF Button1",
+     TRunUse::Own},
+    {"page Z Sim",
+     "n_fi_ZS n_ff_ZS n_N_ZS c_unit_fi_ZS c_unit_ff_ZS cb_N_opt_ZS cb_lin_log_ZS cModel_ZS bEditModel_ZS "
+     "bShowCircuit_ZS GridParam_ZS",
+     TRunUse::Own},
+    {"page Mott-Schottky", "neDielectricCst_MS neTemperature_MS neSurfaceArea_MS MemoMottSchottky",
+     TRunUse::Own},
+    {"page Kramers-Kronig", "", TRunUse::Own},
+    {"page Photovoltaic analysis", "nePS_PF neS_PF", TRunUse::Own},
+    {"page Tafel Fit",
+     "cbSelEcorr_TA neEcorr_TA cbSelIcorr_TA neIcorr_TA cbSelBc_TA neBc_TA cbSelBa_TA neBa_TA neEqWeight_TA "
+     "neDensity_TA neSurfaceArea_TA CRunit_TA neFtol_TA neFuncMax_TA bDefault_TA",
+     TRunUse::Own},
+    {"page Rp Fit", "neRange_RP neBetac_RP neBetaa_RP", TRunUse::Own},
+    {"page Corr. Sim",
+     "neEcorr_CS neIcorr_CS rbUseBeta_CS rbUseB_CS neBa_CS neBc_CS cmbOutput_CS neE0_CS nefs_CS neVaMin_CS "
+     "neVaMax_CS nedE_CS neNbPts_CS cbAddNoise_CS neNoiseLevel_CS neNoiseLevelEwe_CS",
+     TRunUse::Own},
+    {"page VASP Fit", "rbUseBeta_RS rbUseB_RS GridParam_RS", TRunUse::Own},
+    {"page CASP Fit", "cbAutoDetect_HAR neE0_HAR nefs_HAR", TRunUse::Own},
+    {"page Noise Analysis",
+     "cmboEweTimeDeriveCorr_ENA cmboITimeDeriveCorr_ENA cbCycleSel_ENA cmboMethod_ENA cmboApoWin_ENA "
+     "neMEMorder_ENA",
+     TRunUse::Own},
 };
 
 const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "technique", "strip"};
+
+// The graph window of a graph an analysis fit works on, while the fit runs ("running") and once it has ended.
+// - the view (scroll, zoom, scales, cursors), the comments, copies, prints and exports, and a second graph
+//   stay the user's;
+// - the representation box and the "Plot" submenu, the cycle controls, and what would replace, remove,
+//   rename or rebuild the traces the fit works on (the files, the points hidden or shown, the surface and
+//   mass, the trace chosen) wait for its end; the Selector, the graph properties and the analysis menu's
+//   pages refuse it, saying why.
+const TRunPaneControl kFitGraphControls[] = {
+    {"fit",
+     "qt_toolbar_ext_button PopupMnu2D>mnuComments>mnuPastefromclipboard PopupMnu2D>mnuCopy>mnuCopyZSimpWin",
+     TRunUse::Own},
+    {"fit", "btnScroll btnCursorSnap btnSelection btnZoomIn btnZoomOut btnAutoScale", TRunUse::Free},
+    {"fit", "cmboRepresentation", TRunUse::Locked},
+    {"fit", "btnZoomBack chkCycleLoopSelection cmboCycleLoopSelection neCycleLoopSelection sbLess sbMore",
+     TRunUse::Idle},
+    {"fit", kCuttingPlanButtons, TRunUse::Unreached},
+    {"fit", kAutoScaleItems, TRunUse::Free},
+    {"fit", kAnalysisItems, TRunUse::Refused},
+    {"fit", "btnAnalysis PopupMnu2D>mnuFilesSelection PopupMnu2D>mnuGraphProperties", TRunUse::Refused},
+    {"fit", kHiddenGraphItems, TRunUse::Off},
+    {"fit",
+     "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuHideSelectedPts "
+     "PopupMnu2D>mnuLoadFiles "
+     "PopupMnu2D>mnuAddFiles PopupMnu2D>mnuRemoveTrace PopupMnu2D>mnuSaveDataFileAs "
+     "PopupMnu2D>mnuEditSurfaceMass "
+     "PopupMnu2D>mnuActiveTrace",
+     TRunUse::Locked},
+    {"fit", "PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector PopupMnu2D>mnuActiveTrace>*",
+     TRunUse::Free}, // reached once the fit has ended
+    {"fit",
+     "PopupMnu2D>mnuComments PopupMnu2D>mnuComments>mnuAddComment PopupMnu2D>mnuLOG PopupMnu2D>mnuReport "
+     "PopupMnu2D>mnuAddGraph PopupMnu2D>mnuCopy PopupMnu2D>mnuCopy>mnuCopyGraph "
+     "PopupMnu2D>mnuCopy>mnuCopyData "
+     "PopupMnu2D>mnuCopy>mnuCopyGraphAdv PopupMnu2D>mnuPrint PopupMnu2D>mnuExportAsText",
+     TRunUse::Free},
+    {"fit",
+     "PopupMnu2D>mnu3D PopupMnu2D>mnuComments>mnuDeleteComment PopupMnu2D>mnuComments>mnuDeleteAllComments "
+     "PopupMnu2D>mnuComments>mnuEditComment PopupMnu2D>mnuShowAllPts PopupMnu2D>mnuRemoveGraph "
+     "PopupMnu2D>mnuCopy>mnuCopyCondecon",
+     TRunUse::Idle},
+};
 
 // The controls a user operates under `w`, found in the widget tree: buttons and boxes, fields, lists, tab
 // bars and sliders (a control's own parts, such as a list's scroll bars or a number edit's editor, are not
@@ -236,6 +475,144 @@ void RunLockClickRow(QComboBox* box, int row) {
     QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     Pump(20);
     if (box->view()->isVisible()) box->hidePopup();
+}
+
+// A control or menu item of a window, named as the table names it, and how the user finds it.
+struct TSeenControl {
+    std::string Name;
+    TShown Shown;
+};
+
+TShown ShownOf(const QWidget* c) {
+    return !c->isVisible() ? TShown::Hidden : c->isEnabled() ? TShown::Enabled : TShown::Greyed;
+}
+
+TShown ShownOf(const QAction* a) {
+    return !a->isVisible() ? TShown::Hidden : a->isEnabled() ? TShown::Enabled : TShown::Greyed;
+}
+
+// The menus that fill themselves with the data shown as they open (the representations that fit the files,
+// the traces): their items are one row of the table.
+bool FilledAsItOpens(const QMenu* menu) {
+    return menu->objectName() == "mnuPlot" || menu->objectName() == "mnuActiveTrace" ||
+           menu->title() == "Manuals";
+}
+
+std::string ItemName(const QMenu* menu, const QAction* a) {
+    if (!a->objectName().isEmpty()) return a->objectName().toStdString();
+    if (a->menu() && !a->menu()->objectName().isEmpty()) return a->menu()->objectName().toStdString();
+    if (FilledAsItOpens(menu)) return "*";
+    return a->text().remove('&').replace(' ', '_').toStdString(); // a row of the table names several
+}
+
+// The pointer moved onto the item of the open menu until the menu takes it as its current item (a menu lets a
+// pointer on its way to an open submenu pass over other items for a moment).
+void PointAt(QMenu* menu, QAction* item) {
+    const QPoint at = menu->actionGeometry(item).center();
+    lu::test::PumpUntil(
+        [&] {
+            QTest::mouseMove(menu, at - QPoint(2, 0));
+            QTest::mouseMove(menu, at);
+            QApplication::processEvents();
+            return menu->activeAction() == item;
+        },
+        5000);
+}
+
+// The items of the shown menu as the user finds them, named after the path to them: a submenu shown and
+// enabled is opened by moving the pointer onto its item and pressing the arrow key (rather than waiting for
+// the style's delay), read, and closed with Escape.
+void ReadShownMenu(QMenu* menu, const std::string& path, std::vector<TSeenControl>& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const std::string name = path + ">" + ItemName(menu, a);
+        out.push_back({name, ShownOf(a)});
+        QMenu* sub = a->menu();
+        // An empty submenu (no manual installed) opens nothing.
+        if (!sub || !a->isVisible() || !a->isEnabled() || sub->actions().isEmpty()) continue;
+        PointAt(menu, a);
+        if (!sub->isVisible()) QTest::keyClick(menu, Qt::Key_Right); // the item under the pointer, opened
+        if (!lu::test::PumpUntil([&] { return sub->isVisible(); }, 5000)) {
+            ADD_FAILURE() << name << " did not open";
+            continue;
+        }
+        ReadShownMenu(sub, name, out);
+        QTest::keyClick(sub, Qt::Key_Escape);
+        lu::test::PumpUntil([&] { return !sub->isVisible(); }, 2000);
+    }
+}
+
+// The menu that `open` shows (as the user opens it: a click, which may not return before the menu closes),
+// read, then closed with Escape; its items named after `path`.
+std::vector<TSeenControl> ReadMenu(QMenu* menu, const std::string& path, const std::function<void()>& open) {
+    std::vector<TSeenControl> out;
+    bool read = false;
+    auto* timer = new QTimer(menu);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, menu, [&, timer] {
+        if (!menu->isVisible()) return;
+        timer->stop();
+        ReadShownMenu(menu, path, out);
+        read = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    timer->start();
+    open();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return read; }, 10000)) << path << " did not open";
+    timer->stop();
+    timer->deleteLater();
+    lu::test::PumpUntil([&] { return !menu->isVisible(); }, 2000);
+    return out;
+}
+
+// The item at the end of `path` (item texts, submenus first) chosen as the user chooses it from the menu
+// that `open` shows: the pointer onto each submenu's item, then a click on the item.
+void UserChooseFromMenu(QMenu* menu, const std::vector<QString>& path, const std::function<void()>& open) {
+    bool chosen = false;
+    auto* timer = new QTimer(menu);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, menu, [&, timer] {
+        if (!menu->isVisible()) return;
+        timer->stop();
+        QMenu* at = menu;
+        for (size_t k = 0; k < path.size(); ++k) {
+            QAction* item = nullptr;
+            for (QAction* a : at->actions())
+                if (a->text().remove('&') == path[k]) item = a;
+            if (!item) break;
+            PointAt(at, item);
+            if (k + 1 == path.size()) {
+                QTest::mouseClick(at, Qt::LeftButton, {}, at->actionGeometry(item).center());
+                chosen = true;
+                return;
+            }
+            QMenu* sub = item->menu();
+            if (!sub) break;
+            if (!sub->isVisible()) QTest::keyClick(at, Qt::Key_Right);
+            if (!lu::test::PumpUntil([&] { return sub->isVisible(); }, 5000)) break;
+            at = sub;
+        }
+        ADD_FAILURE() << path.back().toStdString() << " could not be chosen";
+        menu->close();
+    });
+    timer->start();
+    open();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return chosen; }, 10000)) << path.back().toStdString();
+    timer->stop();
+    timer->deleteLater();
+    lu::test::PumpUntil([&] { return !menu->isVisible(); }, 2000);
+}
+
+// A click on the arrow of a tool button whose menu drops from it.
+void ClickMenuArrow(QToolButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+}
+
+// A right click on the widget, and the context menu request the window system makes of it.
+void RightClick(QWidget* w, QPoint at) {
+    QTest::mouseClick(w, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &request);
 }
 
 class ControlsDuringRunApp : public AppTest {
@@ -348,7 +725,238 @@ protected:
                 }
             }
         }
+        // The windows beyond the tree's panes: the main window always, the graph windows and the analysis
+        // window once a run has shown its files there.
+        std::vector<std::pair<std::string, std::vector<TSeenControl>>> windows{{"main", SweepMainWindow()}};
+        if (running || RunShown) {
+            RunShown = true;
+            windows.emplace_back("graph", SweepGraphWindows());
+            for (auto& page : SweepAnalysisWindow())
+                windows.push_back(std::move(page));
+        }
+        for (const auto& [window, found] : windows) {
+            ExpectWindow(window, found, running);
+            if (window.rfind("page ", 0) == 0) {
+                EXPECT_TRUE(std::any_of(std::begin(kRunPaneControls), std::end(kRunPaneControls),
+                                        [&](const TRunPaneControl& r) { return window == r.Pane; }))
+                    << window << " is not in the table";
+            }
+        }
+        // Every page of the table was offered and swept.
+        if (!RunShown) return;
+        for (const TRunPaneControl& r : kRunPaneControls) {
+            const std::string pane = r.Pane;
+            if (pane.rfind("page ", 0) != 0 || pane == "page *") continue;
+            EXPECT_TRUE(
+                std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.first == pane; }))
+                << "the analysis menu offers no " << pane << state;
+        }
     }
+
+    // The controls of a window against the table, as ExpectRunPanes does for the panes; a row of the kind
+    // "Own" is compared with how the control showed while the run went on.
+    void ExpectWindow(const std::string& window, const std::vector<TSeenControl>& found, bool running,
+                      std::span<const TRunPaneControl> table = kRunPaneControls) {
+        const char* state = running ? " while running" : " once stopped";
+        if (std::getenv("LU_RUN_CENSUS"))
+            for (const TSeenControl& f : found)
+                std::printf("%s | %s | %s\n", window.c_str(), f.Name.c_str(), ShownText(f.Shown));
+        std::map<std::string, TShown> seen;
+        for (const TSeenControl& f : found) {
+            seen[f.Name] = f.Shown;
+            const TRunPaneControl* row = WindowRow(table, window, f.Name);
+            if (!row) {
+                ADD_FAILURE() << window << ": " << f.Name << " is not in the table";
+                continue;
+            }
+            if (row->Use == TRunUse::Own) {
+                const std::string key = window + " " + f.Name;
+                if (running) {
+                    OwnWhileRunning[key] = f.Shown;
+                } else if (const auto it = OwnWhileRunning.find(key); it != OwnWhileRunning.end()) {
+                    EXPECT_STREQ(ShownText(it->second), ShownText(f.Shown))
+                        << window << ": " << f.Name << " while running against once stopped";
+                }
+                continue;
+            }
+            EXPECT_STREQ(ShownText(f.Shown), ShownText(ShownWhile(row->Use, running)))
+                << window << ": " << f.Name << state;
+        }
+        // Each row's controls are there, but for the items of a submenu the user cannot open (greyed or
+        // hidden).
+        for (const TRunPaneControl& r : table) {
+            if (!OfWindow(r, window)) continue;
+            for (const std::string& name : RowNames(r)) {
+                const size_t parent = name.rfind('>');
+                const auto submenu =
+                    parent == std::string::npos ? seen.end() : seen.find(name.substr(0, parent));
+                if (submenu != seen.end() && submenu->second != TShown::Enabled) continue;
+                EXPECT_TRUE(seen.count(name)) << window << " has no " << name;
+            }
+        }
+    }
+    // Whether the row is of the window (a row of "page *" is of every page of the analysis window).
+    static bool OfWindow(const TRunPaneControl& r, const std::string& window) {
+        return window == r.Pane || (std::string(r.Pane) == "page *" && window.rfind("page ", 0) == 0);
+    }
+    // The names a row stands for (a row of a page names every control of it, apart by spaces).
+    static std::vector<std::string> RowNames(const TRunPaneControl& r) {
+        std::vector<std::string> names;
+        std::istringstream words{std::string(r.Name)};
+        for (std::string w; words >> w;)
+            names.push_back(w);
+        return names;
+    }
+    static const TRunPaneControl* WindowRow(std::span<const TRunPaneControl> table, const std::string& window,
+                                            const std::string& name) {
+        for (const TRunPaneControl& r : table)
+            if (OfWindow(r, window))
+                for (const std::string& n : RowNames(r))
+                    if (n == name) return &r;
+        return nullptr;
+    }
+
+    // The main window: the experiment pane's controls (the tree, its tool bar, Run and Stop) and the graph
+    // panel's button; the menus of the menu bar, each opened with a click on its title; the experiment pane's
+    // menu, dropped from Add and opened with a right click on the tree's current node.
+    std::vector<TSeenControl> SweepMainWindow() {
+        experiments::TfMainForm& form = Program->MainForm();
+        std::vector<TSeenControl> found;
+        std::vector<QWidget*> controls;
+        CollectRunPaneControls(form.findChild<QWidget*>(QStringLiteral("pnlBrowser")), controls);
+        controls.push_back(Find<QWidget>(&form, "sbtnExpand"));
+        for (QWidget* c : controls)
+            found.push_back({RunPaneControlName(c), ShownOf(c)});
+        const auto append = [&](const std::vector<TSeenControl>& items) {
+            found.insert(found.end(), items.begin(), items.end());
+        };
+        QMenuBar* bar = form.menuBar();
+        for (QAction* title : bar->actions()) {
+            const std::string name = title->text().remove('&').toStdString();
+            found.push_back({name, ShownOf(title)});
+            if (title->menu() && title->isVisible() && title->isEnabled())
+                append(ReadMenu(title->menu(), name, [&] {
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                }));
+        }
+        auto* add = Find<QToolButton>(&form, "btnAdd");
+        if (add->isVisible() && add->isEnabled())
+            append(ReadMenu(add->menu(), "btnAdd", [&] { QTest::mouseClick(add, Qt::LeftButton); }));
+        QTreeWidget* tree = RunLockBrowser().Tree();
+        if (QTreeWidgetItem* node = tree->currentItem())
+            append(ReadMenu(add->menu(), "TreeView",
+                            [&] { RightClick(tree->viewport(), tree->visualItemRect(node).center()); }));
+        return found;
+    }
+
+    // Every graph window shown: its controls, the menus dropped from its tool bar's arrows, and each graph's
+    // menu opened with a right click on its chart.
+    std::vector<TSeenControl> SweepGraphWindows() {
+        std::vector<TSeenControl> found;
+        const auto append = [&](const std::vector<TSeenControl>& items) {
+            found.insert(found.end(), items.begin(), items.end());
+        };
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        for (int i = 0; i < manager.Count(); ++i) {
+            graphs::TTeeGraphWin* w = manager.GetWin(i);
+            if (!w || !w->isVisible()) continue;
+            ++GraphWindowsSwept;
+            std::vector<QWidget*> controls;
+            CollectRunPaneControls(w, controls);
+            for (QWidget* c : controls)
+                found.push_back({RunPaneControlName(c), ShownOf(c)});
+            for (QToolButton* b : {w->btnAutoScale, w->btnAnalysis})
+                if (b->isVisible() && b->isEnabled())
+                    append(ReadMenu(b->menu(), b->objectName().toStdString(), [&] { ClickMenuArrow(b); }));
+            for (int slot = 1; slot <= w->GraphCount(); ++slot) {
+                QWidget* chart = w->GetGraph(slot)->DataChart2D();
+                append(ReadMenu(w->GetGraph(slot)->findChild<QMenu*>(QStringLiteral("PopupMnu2D")),
+                                "PopupMnu2D", [&] { RightClick(chart, chart->rect().center()); }));
+            }
+        }
+        return found;
+    }
+
+    // The analysis window, opened on each page the active graph window's analysis menu offers, as the user
+    // chooses it there: each page's controls (on every tab of it) by page, and the window's own buttons.
+    std::vector<std::pair<std::string, std::vector<TSeenControl>>> SweepAnalysisWindow() {
+        std::vector<std::pair<std::string, std::vector<TSeenControl>>> pages;
+        graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
+        if (!w || !w->btnAnalysis->isVisible()) return pages;
+        // The items offered, as the menu showed them when the graph windows were swept.
+        std::vector<std::vector<QString>> offered;
+        for (QAction* sub : w->popupMnuAnalysis->actions())
+            if (sub->menu() && sub->isVisible() && sub->isEnabled())
+                for (QAction* item : sub->menu()->actions())
+                    if (!item->isSeparator() && !item->menu() && item->isVisible() && item->isEnabled())
+                        offered.push_back({sub->text().remove('&'), item->text().remove('&')});
+        for (const std::vector<QString>& path : offered) {
+            UserChooseFromMenu(w->popupMnuAnalysis, path, [&] { ClickMenuArrow(w->btnAnalysis); });
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            EXPECT_NE(frm, nullptr) << path.back().toStdString();
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+            Boxes.Clear();
+            if (!frm) continue;
+            const int tool = frm->CurrentTool();
+            ++PagesSwept;
+            std::vector<TSeenControl> found;
+            std::vector<QWidget*> controls;
+            CollectRunPaneControls(frm->Page(tool), controls);
+            for (QWidget* c : controls) {
+                UserShowReachableTabs(c);
+                found.push_back({RunPaneControlName(c), ShownOf(c)});
+            }
+            // The window's buttons, as the page shows them.
+            controls.clear();
+            CollectRunPaneControls(frm, controls);
+            for (QWidget* c : controls)
+                if (!frm->Notebook1->isAncestorOf(c)) found.push_back({RunPaneControlName(c), ShownOf(c)});
+            pages.emplace_back(std::string("page ") + analysis::kAnalysisPageCaptions[tool],
+                               std::move(found));
+        }
+        return pages;
+    }
+    // The data file written into the data folder and shown in the graph beside the first technique's form
+    // (shown as the user shows it), y against x, its trace chosen; the graph.
+    graphs::TTeeGraph* ShowFileBesideTheForm(const std::string& name, const std::string& bytes, int x,
+                                             int y) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/" + name, bytes);
+        EXPECT_NE(ShowTechniqueForm(0), nullptr);
+        ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        EXPECT_TRUE(g && g->TraceCount() > 0 && graphs::GraphWinManager().GetActiveWin()->isVisible());
+        if (g && g->TraceCount() > 0) g->Traces()->SelectTrace(g->Traces()->At(0));
+        return g && g->TraceCount() > 0 ? g : nullptr;
+    }
+    // The item at the end of `path` chosen from the active graph window's analysis menu.
+    static void ChooseFromAnalysisMenu(const std::vector<QString>& path) {
+        graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
+        UserChooseFromMenu(w->popupMnuAnalysis, path, [&] { ClickMenuArrow(w->btnAnalysis); });
+    }
+    // Minimize clicked on the analysis window and `act` run once `running` holds on a turn of the event loop,
+    // which the fit lets run between its steps; whether it ran before the fit ended.
+    static bool WhileTheFitRuns(analysis::TTeeAnalysisFrm& frm, const std::function<bool()>& running,
+                                const std::function<void()>& act) {
+        bool ran = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &frm, [&] {
+            if (!running()) return;
+            watch.stop();
+            act();
+            ran = true;
+        });
+        watch.start();
+        UserClick(frm.btMinimize);
+        watch.stop();
+        return ran;
+    }
+    // Whether a run has been started (the graph and analysis windows are swept from then on), what the rows
+    // of the kind "Own" showed while it ran, and how much was swept.
+    bool RunShown = false;
+    std::map<std::string, TShown> OwnWhileRunning;
+    int GraphWindowsSwept = 0, PagesSwept = 0;
     // How each control of the technique form showed before the run, by its place in the form and its name.
     std::map<std::string, TShown> FormShownBefore;
     template <class T> T* RunPaneControl(const char* pane, const char* name) {
@@ -357,7 +965,7 @@ protected:
     }
 };
 
-TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunAllows) {
+TEST_F(ControlsDuringRunApp, EveryControlOfTheWindowsARunTouchesIsEnabledAsTheRunAllows) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     // A series-4 instrument: its recording options and "Apply Configuration" are offered.
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
@@ -393,6 +1001,7 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     // The strip shows the run once its next update has seen it.
     auto* channel = Find<QComboBox>(&form, "cmbChannel");
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !channel->isEnabled(); }, 5000));
+    QApplication::clipboard()->clear(); // "Paste from Clipboard" follows it, the same both times
     ExpectRunPanes(true);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -480,6 +1089,7 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     UserClick(Find<QPushButton>(&form, "sbtnStop"));
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000));
     ASSERT_TRUE(lu::test::PumpUntil([&] { return channel->isEnabled(); }, 5000));
+    QApplication::clipboard()->clear();
     ExpectRunPanes(false);
     ASSERT_FALSE(HasFatalFailure());
     // Stopped, the strip shows the channel the user picks, and keeps it through its next updates.
@@ -496,6 +1106,101 @@ TEST_F(ControlsDuringRunApp, EveryControlOfThePanesARunTouchesIsEnabledAsTheRunA
     UserTick(RunPaneControl<QCheckBox>("device", "ckbEce"));
     EXPECT_EQ(e.GetSaveOpt().U8(R::oRecEce), 1);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The graph window while a Z fit works on its graph (a long "Randomize + Simplex", which lets the user in
+// between its steps), and once the fit has ended: every control and every item of its tool bar's menus and of
+// the graph's menu against a table, as for a run. What would replace, remove or rebuild the traces the fit
+// works on waits for its end.
+TEST_F(ControlsDuringRunApp, EveryControlOfTheGraphWindowOfAFitIsEnabledAsTheFitAllows) {
+    Start();
+    ShowMainWindow();
+    // 20 Ohm in series with 20 uF parallel to 150 Ohm, from 100 kHz down, six points a decade.
+    graphs::TTeeGraph* g = ShowFileBesideTheForm(
+        "eis.kxr",
+        graphs::test::DataFileBytes({32, 37, 38}, 37, 29,
+                                    [](int var, int i) {
+                                        const double f = 1e5 * std::pow(10.0, -i / 6.0);
+                                        const std::complex<double> z =
+                                            20.0 + 1.0 / (std::complex<double>(0, 2 * M_PI * f * 2e-5) +
+                                                          1.0 / 150.0);
+                                        return var == 32 ? f : var == 37 ? z.real() : -z.imag();
+                                    }),
+        37, 38);
+    ASSERT_NE(g, nullptr);
+    ChooseFromAnalysisMenu({"Electrochemical Impedance Spectroscopy", "Z fit..."});
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(frm->CurrentTool()));
+    ASSERT_NE(page, nullptr);
+    UserPick(page->cModel_ZF, "R1+C2/R2");
+    UserPickRow(page->cMethod_ZF, 3); // Randomize + Simplex
+    UserTypeNumber(page->neNbIterRand_ZF, "100000");
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    const bool swept = WhileTheFitRuns(
+        *frm, [&] { return g->FitRunning; },
+        [&] {
+            ExpectWindow("fit", SweepGraphWindows(), true, kFitGraphControls);
+            // What stays enabled and waits for the fit says so: the Selector, and a page of the analysis
+            // menu.
+            Boxes.AllowUnscripted();
+            QWidget* chart = g->DataChart2D();
+            UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
+                               [&] { RightClick(chart, chart->rect().center()); });
+            ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+            EXPECT_EQ(Boxes.Texts(),
+                      (std::vector<std::string>{"Operation canceled while a fit is running !",
+                                                "Cannot load the analysis window while a fit is running !"}));
+            EXPECT_EQ(frm->CurrentTool(), foundation::kToolZfit);
+            Boxes.Clear();
+            UserClick(frm->btMinimize); // it reads "Stop" while the fit runs
+        });
+    ASSERT_TRUE(swept) << "the fit ended before the user could act";
+    EXPECT_FALSE(g->FitRunning);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ExpectWindow("fit", SweepGraphWindows(), false, kFitGraphControls);
+    EXPECT_EQ(GraphWindowsSwept, 2);
+    frm->close();
+}
+
+// While a page's Minimize runs (a multi-exponential fit, which lets the user in between its steps), the
+// analysis menu's pages wait for it, as they wait for the fits the program counts as running: the window
+// keeps the fit's page, whose buttons but Stop stay greyed, and says why.
+TEST_F(ControlsDuringRunApp, ThePagesOfTheAnalysisMenuWaitForTheMinimizeThatRuns) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowFileBesideTheForm("ramp.kxr",
+                                    graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                                                [](int var, int i) {
+                                                                    return var == 4   ? i
+                                                                           : var == 6 ? 0.01 * i
+                                                                                      : 1e-3 * i;
+                                                                }),
+                                    4, 6),
+              nullptr);
+    ChooseFromAnalysisMenu({"Math", "Multi-exponential fit..."});
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    ASSERT_EQ(frm->CurrentTool(), foundation::kToolMultiExpFit);
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    const bool chosen = WhileTheFitRuns(
+        *frm, [&] { return frm->btStop->isEnabled(); },
+        [&] {
+            Boxes.AllowUnscripted();
+            ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"Cannot load the analysis window while a fit is running !"});
+            Boxes.Clear();
+            EXPECT_EQ(frm->CurrentTool(), foundation::kToolMultiExpFit);
+            EXPECT_FALSE(frm->btCalculate->isEnabled());
+            UserClick(frm->btStop);
+        });
+    ASSERT_TRUE(chosen) << "the fit ended before the user could act";
+    // Once it has ended, the menu's pages open again.
+    ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+    EXPECT_EQ(frm->CurrentTool(), foundation::kToolLinearFit);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    frm->close();
 }
 
 // CV Sim's page while it simulates: the window's buttons, the mechanism, its panel of tabs (the steps and the

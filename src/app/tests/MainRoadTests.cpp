@@ -27,6 +27,7 @@
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/ModularFile.h"
+#include "datafiles/VarIds.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/DataFileNaming.h"
@@ -343,8 +344,9 @@ TEST_F(MainRoad, ACvPotentialBeyondTheRangeIsNamedOnceAtRun) {
     Experiment().CloseConnection();
 }
 
-// While a CA runs, the user types another potential and clicks Update: the changed value is sent to the
-// running channel and becomes the reference the next update compares with; the run goes on.
+// While a CA at 0.4 V runs, the user types 0.1 V and clicks Update: the changed value is sent to the running
+// channel and becomes the reference the next update compares with; the run goes on, and the points it
+// records from then on in the data file are at 0.1 V, those before at 0.4 V.
 TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(4.0), 0);
     Start();
@@ -356,9 +358,13 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     Program->MainForm().Browser()->ForceSelection(5);
     TypeDuration(*InShownForm<editors::TTimeEditCombo>("tecmbo_Duration"), "min", "10");
     ASSERT_FALSE(HasFatalFailure());
+    auto* potential = InShownForm<foundation::TNumEdit>("ne_ApplyEwe");
+    ASSERT_NE(potential, nullptr);
+    UserTypeNumber(potential, "0.4");
     std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/update.kxr";
     {
-        TOneSaveAnswer save(Tmp.Root() + "data/update.kxr");
+        TOneSaveAnswer save(file);
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
     TExperiment& e = Experiment();
@@ -368,24 +374,36 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     const auto sent = [&] {
         return ca.RefKernelParams->Parameter(ca.RefKernelParams->IndexOf("Voltage_step")).Values.at(0).F;
     };
-    EXPECT_FLOAT_EQ(sent(), 1.0f);
-    // The channel reports itself running at the connection's next reading.
+    EXPECT_FLOAT_EQ(sent(), 0.4f);
+    // The channel reports itself running at the connection's next reading, and the file holds points.
     ASSERT_TRUE(PumpUntil([&] { return e.DeviceComm().IsRunning(); }, 20000));
-    // Typed into the form as a user does.
-    auto* potential = InShownForm<foundation::TNumEdit>("ne_ApplyEwe");
+    const auto recorded = [&] { return RecordedValues(file, datafiles::kVarEwe_V); };
+    ASSERT_TRUE(PumpUntil([&] { return recorded().size() >= 5; }, 20000));
+    // Typed into the form as a user does (the form shown for the run is another than the one before it).
+    potential = InShownForm<foundation::TNumEdit>("ne_ApplyEwe");
     ASSERT_NE(potential, nullptr);
-    EXPECT_TRUE(potential->isEnabled());
-    QTest::mouseClick(potential, Qt::LeftButton, {}, QPoint(4, potential->height() / 2));
-    ASSERT_NE(potential->Editor(), nullptr);
-    potential->Editor()->selectAll();
-    QTest::keyClicks(potential->Editor(), "0.5");
-    QTest::keyClick(potential->Editor(), Qt::Key_Return);
-    EXPECT_DOUBLE_EQ(potential->Value(), 0.5);
+    ASSERT_TRUE(potential->isEnabled());
+    UserTypeNumber(potential, "0.1");
+    EXPECT_DOUBLE_EQ(potential->Value(), 0.1);
     auto* update = Find<QPushButton>(&form, "btnUpdate");
     ASSERT_TRUE(update->isEnabled());
+    const size_t atUpdate = recorded().size();
     UserClick(update);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_FLOAT_EQ(sent(), 0.5f);
+    EXPECT_FLOAT_EQ(sent(), 0.1f);
+    // What the instrument recorded up to the update may still be on its way to the file: the run goes on
+    // until the file holds points at the new level (a while under load), and some more.
+    const auto firstUpdated = [&](const std::vector<double>& ewe) {
+        return std::find_if(ewe.begin(), ewe.end(), [](double v) { return std::fabs(v - 0.1) < 1e-6; }) -
+               ewe.begin();
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<double> ewe = recorded();
+            return static_cast<ptrdiff_t>(ewe.size()) >= firstUpdated(ewe) + 20;
+        },
+        30000))
+        << "no point at the updated level";
     // What a run forbids the form refuses itself: a new sequence.
     auto* add = InShownForm<QToolButton>("SpeedButtonAdd");
     ASSERT_NE(add, nullptr);
@@ -399,6 +417,13 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     UserClick(Find<QPushButton>(&form, "sbtnStop"));
     EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 20000));
     e.CloseConnection();
+    // Every point before the update at 0.4 V, every point from the first at 0.1 V on at 0.1 V.
+    const std::vector<double> ewe = recorded();
+    const auto updated = static_cast<size_t>(firstUpdated(ewe));
+    EXPECT_GE(updated, atUpdate);
+    ASSERT_LT(updated + 20, ewe.size());
+    for (size_t k = 0; k < ewe.size(); ++k)
+        EXPECT_NEAR(ewe[k], k < updated ? 0.4 : 0.1, 1e-6) << "point " << k << " of " << ewe.size();
 }
 
 // A loop that sends the run back to a manual IR determination is refused at Run; one that goes back to

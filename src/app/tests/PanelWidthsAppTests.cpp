@@ -5,6 +5,7 @@
 #include "UserActions.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -43,9 +44,39 @@ protected:
         ASSERT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->isVisible(); }, 5000));
         Pump(50);
     }
-    // The splitter's handle dragged with the mouse by `dx` pixels.
+    // The device node clicked, as a user leaves the technique: the technique panel hides.
+    void ShowDevicePane() {
+        experiments::TBrowser& browser = *Program->MainForm().Browser();
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return !TechPanel()->isVisible(); }, 5000));
+    }
+    // The widest the technique panel may be on this screen: the graph keeps what a drag leaves it, and
+    // never less than its own least width.
+    int TechPanelRoom() {
+        experiments::TRightDoubleFrame* frame = Program->MainForm().Browser()->RightFrame();
+        auto* splitter = frame->findChild<QSplitter*>();
+        const QWidget* graph = frame->GraphFrame();
+        const int graphLeast = std::max({experiments::TRightDoubleFrame::kMinDraggedGraphWidth,
+                                         graph->minimumWidth(), graph->minimumSizeHint().width()});
+        return splitter->width() - splitter->handleWidth() - graphLeast;
+    }
+    // The program closed, `width` stored, and the program started again: the technique panel comes back at
+    // it when the technique is shown.
+    void CloseAndExpectTheWidthAfterARestart(int width) {
+        Program->MainForm().close();
+        EXPECT_EQ(StoredWidth("SplitterGraphSize"), width);
+        StartOver();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == width; }, 2000))
+            << TechPanel()->width() << " for " << width;
+    }
+    // The technique panel's edge dragged with the mouse by `dx` pixels.
     void DragTechPanelEdge(int dx) {
-        auto* splitter = Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>();
+        DragSplitterHandle(Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>(), dx);
+    }
+    // The splitter's handle dragged with the mouse by `dx` pixels.
+    static void DragSplitterHandle(QSplitter* splitter, int dx) {
         ASSERT_NE(splitter, nullptr);
         QSplitterHandle* handle = splitter->handle(1);
         const QPoint grip(handle->width() / 2, handle->height() / 2);
@@ -106,15 +137,78 @@ TEST_F(PanelWidthsApp, TheDraggedWidthsComeBackAfterARestartOnA1280x800Screen) {
     ASSERT_GT(dragged, before + 60) << "the drag widened the panel";
     const int browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width();
     Program->MainForm().Browser()->ForceSelection(2);
-    Program->MainForm().close();
-    EXPECT_EQ(StoredWidth("SplitterGraphSize"), dragged);
+    CloseAndExpectTheWidthAfterARestart(dragged);
+    EXPECT_EQ(Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width(), browser);
+}
 
+// A width written in the options file comes back as the panel's width whatever form the technique shows,
+// bounded only by the screen (the graph keeping what a drag leaves it); it stays when the device node is
+// shown and the technique again, and is what the close stores. Runs on the shards' 800 x 600 screen and
+// in the app_tests_1280x800 run.
+TEST_F(PanelWidthsApp, StoredWidthsComeBackWithinTheScreenOn800x600And1280x800Screens) {
+    for (const int stored : {150, 277, 300, 443, 600}) {
+        SCOPED_TRACE(stored);
+        Tmp.WriteFile("bin/OndrixLuvenor.ini",
+                      "[IHM]\r\nSplitterGraphSize=" + std::to_string(stored) + "\r\n");
+        StartOver();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        const int expected = std::min(stored, TechPanelRoom());
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == expected; }, 2000))
+            << TechPanel()->width() << " for " << expected;
+        ShowDevicePane();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(TechPanel()->width(), expected) << "after the device node";
+        Program->MainForm().close();
+        EXPECT_EQ(StoredWidth("SplitterGraphSize"), expected);
+    }
+}
+
+// The experiment pane's width the user left is not taken to widen a parameter form either: stored in the
+// options file, or dragged, it does not narrow when a technique whose form the graph cannot make room for
+// is shown (a form the panel is left too narrow for scrolls in it). On a small screen the pane beside
+// the device pane may show less than the stored width, and more of it beside the technique panel.
+TEST_F(PanelWidthsApp, TheExperimentPanesWidthStaysWhenATechniqueIsShown) {
+    QWidget* browser = nullptr;
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "[IHM]\r\nSplitterBrowserSize=400\r\n");
+    StartOver();
+    browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser");
+    Pump(50);
+    const int stored = browser->width(); // 400, or what a smaller screen leaves of it
+    ASSERT_GT(stored, 200);
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GE(browser->width(), stored) << "stored";
+    EXPECT_LE(browser->width(), 400);
+
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "");
+    StartOver();
+    browser = Find<QWidget>(&Program->MainForm(), "pnlBrowser");
+    Pump(50);
+    DragSplitterHandle(Find<QSplitter>(&Program->MainForm(), "Splitter1"), 120);
+    ASSERT_FALSE(HasFatalFailure());
+    const int dragged = browser->width();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GE(browser->width(), dragged) << "dragged";
+}
+
+// Narrowed by a drag, the panel keeps its width when the device node is shown and the technique again
+// (the form no longer widens it back over the user's choice), and after a restart.
+TEST_F(PanelWidthsApp, ANarrowedPanelKeepsItsWidthThroughTheDeviceNodeAndARestart) {
     StartOver();
     ShowTechniquePanel();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(lu::test::PumpUntil([&] { return TechPanel()->width() == dragged; }, 2000))
-        << TechPanel()->width() << " for " << dragged;
-    EXPECT_EQ(Find<QWidget>(&Program->MainForm(), "pnlBrowser")->width(), browser);
+    const int before = TechPanel()->width();
+    DragTechPanelEdge(-80);
+    const int dragged = TechPanel()->width();
+    ASSERT_LT(dragged, before - 40) << "the drag narrowed the panel";
+    ShowDevicePane();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TechPanel()->width(), dragged);
+    CloseAndExpectTheWidthAfterARestart(dragged);
 }
 
 } // namespace

@@ -34,20 +34,8 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     // CV linear needs an instrument of the fixed-range series with a linear-scan board (no low-current
     // board needed).
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
-    TChannelInfos board{};
-    board.BoardVersion = 3;
-    board.BoardSerialNumber = 1000;
-    board.FirmwareCode = 2;
-    board.FirmwareVersion = 556;
-    board.XilinxVersion = 0x0403;
-    board.ZBoard = 1;
-    board.LinearScanBoard = 1;
-    board.LCBoard = 0;
-    board.MemSize = 4 * 1024 * 1024;
-    board.MaxIRange = 10;
-    board.MinIRange = 1;
-    board.MaxBandwidth = 9;
-    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+    PlugLinearScanBoards({0});
+    ASSERT_FALSE(HasFatalFailure());
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();

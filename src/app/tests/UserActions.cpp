@@ -56,19 +56,37 @@ void UserSelectAllKeys(QWidget* field) {
 
 } // namespace
 
-void UserShowTabs(QWidget* control) {
-    ASSERT_NE(control, nullptr);
-    std::vector<std::pair<QTabWidget*, QWidget*>> pages; // innermost first
+namespace {
+// The tab widgets that hold the control, each with its page that does, innermost first.
+std::vector<std::pair<QTabWidget*, QWidget*>> TabPagesHolding(QWidget* control) {
+    std::vector<std::pair<QTabWidget*, QWidget*>> pages;
     for (QWidget* p = control; p; p = p->parentWidget())
         if (QWidget* stack = p->parentWidget())
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(p) >= 0)
                 pages.emplace_back(tabs, p);
+    return pages;
+}
+} // namespace
+
+void UserShowTabs(QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::pair<QTabWidget*, QWidget*>> pages = TabPagesHolding(control);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         QTabBar* bar = it->first->tabBar();
         const int tab = it->first->indexOf(it->second);
         ASSERT_TRUE(bar->isVisible()) << UserName(it->first) << " is not shown";
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
         ASSERT_EQ(it->first->currentIndex(), tab) << UserName(it->first) << " did not show the tab";
+    }
+}
+
+void UserShowReachableTabs(QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::pair<QTabWidget*, QWidget*>> pages = TabPagesHolding(control);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+        const int tab = it->first->indexOf(it->second);
+        if (!it->first->isVisible() || !it->first->isTabEnabled(tab) || !it->first->isTabVisible(tab)) return;
+        UserClickTab(it->first, tab);
     }
 }
 

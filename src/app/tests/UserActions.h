@@ -23,6 +23,9 @@ namespace lu::app::test {
 
 // The tab of every tab page that holds the control clicked, outermost first, so that the control shows.
 void UserShowTabs(QWidget* control);
+// As UserShowTabs, as far as the tabs are shown and enabled (a choice greys or hides the tabs it does not
+// use; the controls there stay out of reach).
+void UserShowReachableTabs(QWidget* control);
 // The tab of the page at `index` clicked in the tab bar (the tabs holding the tab widget clicked first).
 void UserClickTab(QTabWidget* tabs, int index);
 // The tab at `index` of a tab bar standing alone clicked.

@@ -532,6 +532,30 @@ TEST_F(CvLinearForm, SwitchesBetweenStandardAndFastByTheInterval) {
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
+// Run without its form ever shown, a CV linear takes the variant its stored interval asks for, as the form
+// gives it: the factory's 1 ms lies below the standard time base, so the fast variant, which has no
+// automatic current range ("1 A" instead, where no instrument tells otherwise).
+TEST_F(CvLinearForm, TheStoredIntervalChoosesTheVariantWithoutTheForm) {
+    auto technique = techniques::TechniqueFactory().CreateTech(168, nullptr);
+    ASSERT_NE(technique, nullptr);
+    Set(*technique, "Average", 1);
+    EXPECT_TRUE(ChooseCvLinearVariant(*technique));
+    EXPECT_EQ(technique->GetExpCode(), 133);
+    EXPECT_EQ(technique->AutoIRangeAllowed, 0);
+    EXPECT_EQ(Get(*technique, "I Range"), 10);
+    EXPECT_EQ(Get(*technique, "Acq us"), 1);
+    EXPECT_EQ(Get(*technique, "Average"), 0);
+    // A fixed range stays; 0.1 s goes back to the standard variant, with its automatic range allowed.
+    Set(*technique, "I Range", 8);
+    Set(*technique, "dt (s)", 0.1);
+    EXPECT_TRUE(ChooseCvLinearVariant(*technique));
+    EXPECT_EQ(technique->GetExpCode(), 124);
+    EXPECT_EQ(technique->AutoIRangeAllowed, 1);
+    EXPECT_EQ(Get(*technique, "Acq us"), 0);
+    EXPECT_EQ(Get(*technique, "I Range"), 8);
+    EXPECT_FALSE(ChooseCvLinearVariant(*technique)) << "nothing left to change";
+}
+
 TEST_F(CvLinearForm, StoredValuesAndLimits) {
     auto technique = Standard();
     Set(*technique, "dE (V)", 0.05);

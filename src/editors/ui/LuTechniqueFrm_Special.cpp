@@ -17,7 +17,6 @@
 #include "catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
-#include "techniques/model/TechniqueFactory.h"
 
 namespace lu::editors {
 
@@ -28,8 +27,6 @@ using S = EScope;
 using foundation::Guarded;
 using foundation::GuardedVoid;
 using foundation::TComboBoxAdapter;
-
-constexpr int32_t kCvLinearStandardID = catalogue::techid::CVANALOG;
 
 TFieldDef WholeNumber(const char* name, const char* entry, EScope scope, double min = 0) {
     return WithStep(NumField(name, entry, scope, min, kBigCount, 0), 1);
@@ -193,14 +190,7 @@ TfTechniqueFrm_CVANALOG::TfTechniqueFrm_CVANALOG(instruments::IFormDevice* devic
     Build();
     GuardedVoid(FormClassName(), "Create", {}, [&] {
         if (Technique) FAutoIRange = Technique->AutoIRangeAllowed;
-        // The standard variant's time base: the technique's own, or that of a standard one made for it.
-        if (Technique && Technique->GetExpCode() == kCvLinearStandardCode && Technique->KernelParams) {
-            FTimeBase = Technique->KernelParams->TimeBase();
-        } else {
-            std::unique_ptr<techniques::TTechnique> standard =
-                techniques::TechniqueFactory().CreateTech(kCvLinearStandardID, nullptr);
-            if (standard && standard->KernelParams) FTimeBase = standard->KernelParams->TimeBase();
-        }
+        if (Technique) FTimeBase = static_cast<float>(CvLinearStandardTimeBase(*Technique));
         Edit("ne_Ef")->setEnabled(false);
         List("cmboEfVSEUnit")->setEnabled(false);
         QWidget* acquisition = Button("cbAcquisitionUs");
@@ -268,15 +258,17 @@ void TfTechniqueFrm_CVANALOG::UpdateAcquisitionMode() {
                              Edit("ne_RecordEveryDT")->Value());
         const std::optional<int32_t> code = CvLinearCodeFor(interval, FTimeBase);
         if (!code) return;
-        if (Technique->ChangeExpCode(*code)) {
+        if (SetCvLinearVariant(*Technique, *code, FAutoIRange)) {
             const bool fast = *code == kCvLinearFastCode;
-            Technique->AutoIRangeAllowed = fast ? 0 : FAutoIRange;
             Button("cbAcquisitionUs")->setChecked(fast);
             if (fast) Button("cbAverage")->setChecked(false);
             Button("cbAverage")->setEnabled(!fast);
             ShowFast(fast);
         }
         UpdateComboBox();
+        // The fast variant has no automatic current range: the list shows the fixed range it runs on.
+        if (Technique->GetExpCode() == kCvLinearFastCode && IRangeCmbo)
+            IRangeCmbo->SelectCode(CvLinearFastIRange(*Technique, IRangeCmbo->ReadCode()));
     });
 }
 

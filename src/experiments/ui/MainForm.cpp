@@ -241,8 +241,14 @@ void TfMainForm::BuildWidgets() {
 
 void TfMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Load Settings..."), this,
-                    [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    QAction* loadSettings = file->addAction(QStringLiteral("Load Settings..."), this,
+                                            [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    // The settings would replace the techniques of the current experiment, which the browser leaves alone
+    // while it runs: greyed meanwhile rather than doing nothing.
+    connect(file, &QMenu::aboutToShow, this, [this, loadSettings] {
+        TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
+        loadSettings->setEnabled(!(e && e->IsRunning()));
+    });
     QAction* loadData =
         file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
     loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));
@@ -352,8 +358,10 @@ void TfMainForm::FormCreate() {
         FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
         // A parameter form wider than its panel and all the graph can spare: the experiment pane gives
         // way, down to a width that still shows the tree's names and every button of its tool bar (a
-        // narrower bar folds Up and Down into its overflow).
+        // narrower bar folds Up and Down into its overflow); never from a width the user chose.
+        connect(Splitter1, &QSplitter::splitterMoved, this, [this] { BrowserWidthChosen = true; });
         FBrowser->RightFrame()->WidenFrame = [this](int wanted) {
+            if (BrowserWidthChosen) return;
             constexpr int kMinBrowserWidth = 130;
             const QList<int> sizes = Splitter1->sizes();
             if (sizes.size() < 2) return;
@@ -528,12 +536,13 @@ void TfMainForm::SetSplitterPos() {
     if (!o) return;
     // Held to the largest widget width: the splitter adds the sizes up in an int, and a width near its
     // limit (a damaged file) overflowed the sum and laid every pane outside the window.
-    if (o->SplitterBrowserSize > 50)
+    if (o->SplitterBrowserSize > 50) {
         Splitter1->setSizes({std::min(o->SplitterBrowserSize, QWIDGETSIZE_MAX), 1000});
-    // The width the user left the panel at, applied once the panel is laid out on screen.
-    if (o->SplitterGraphSize > 50)
-        FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize,
-                                                  TRightDoubleFrame::kMinDraggedGraphWidth);
+        BrowserWidthChosen = true;
+    }
+    // The width the user left the panel at, applied once the panel is laid out on screen; no form
+    // widens it afterwards.
+    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetUserTechPanelWidth(o->SplitterGraphSize);
 }
 
 void TfMainForm::StoreSplitterPos() {

@@ -116,7 +116,8 @@ private:
     bool OnlineCheckWaiting = false;
     bool LibraryLoaded = false;
     bool FormShown = false;
-    bool PopupFromTree = false; // the browser's menu is opening on the tree, not from the Add button
+    bool PopupFromTree = false;      // the browser's menu is opening on the tree, not from the Add button
+    bool BrowserWidthChosen = false; // the experiment pane's width is the user's (stored or dragged)
     std::string LastDevErrText;
     foundation::TBalloonHint* ErrorBalloon = nullptr; // the device errors' balloon, once shown
     QTimer* TimerSplashScreen = nullptr;

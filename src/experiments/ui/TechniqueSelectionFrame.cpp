@@ -100,10 +100,14 @@ bool TfTechniqueSelection::IsNodeEnabled(const QTreeWidgetItem* item) {
     return item && (item->flags() & Qt::ItemIsEnabled);
 }
 
+int32_t TfTechniqueSelection::TechIDOf(const QTreeWidgetItem* item) {
+    const QVariant id = item ? item->data(0, kTechIDRole) : QVariant();
+    return id.isValid() ? id.toInt() : -1;
+}
+
 QTreeWidgetItem* TfTechniqueSelection::FindTechnique(int32_t techID) const {
     for (QTreeWidgetItemIterator it(TreeViewTechniques); *it; ++it)
-        if ((*it)->data(0, kTechIDRole).isValid() && (*it)->data(0, kTechIDRole).toInt() == techID)
-            return *it;
+        if (techID >= 0 && TechIDOf(*it) == techID) return *it;
     return nullptr;
 }
 
@@ -466,6 +470,8 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
     layout->addWidget(Splitter1);
     connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this,
             [this] { ShowTechPanel(!PnlTechFrame1->isVisible()); });
+    // Only a drag of the handle moves the splitter (the program sets its sizes): the width is the user's.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { UserWidth = true; });
     PnlTechFrame1->installEventFilter(this);
 }
 
@@ -506,7 +512,13 @@ void TRightDoubleFrame::ShowTechPanel(bool visible) {
         return;
     }
     PnlTechFrame1->setVisible(true);
-    if (TechWidth > 0) SetTechPanelWidth(TechWidth);
+    if (TechWidth > 0) SetTechPanelWidth(TechWidth, UserWidth ? kMinDraggedGraphWidth : kMinGraphWidth);
+}
+
+void TRightDoubleFrame::SetUserTechPanelWidth(int width) {
+    UserWidth = true;
+    FitPending = false;
+    SetTechPanelWidth(width, kMinDraggedGraphWidth);
 }
 
 void TRightDoubleFrame::SetTechPanelWidth(int width, int graphMinimum) {
@@ -526,7 +538,7 @@ void TRightDoubleFrame::SetTechPanelWidth(int width, int graphMinimum) {
 }
 
 void TRightDoubleFrame::FitTechPanel() {
-    if (PnlTechFrame1->isHidden()) return;
+    if (UserWidth || PnlTechFrame1->isHidden()) return;
     if (!OnScreen()) {
         FitPending = true;
         return;

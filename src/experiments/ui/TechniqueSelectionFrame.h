@@ -85,6 +85,8 @@ public:
     // The tree node of a technique id; nullptr when none.
     QTreeWidgetItem* FindTechnique(int32_t techID) const;
     static bool IsNodeEnabled(const QTreeWidgetItem* item);
+    // The technique id a node of the tree adds; -1 for a category node.
+    static int32_t TechIDOf(const QTreeWidgetItem* item);
 
 private:
     TAddTechniquesCallback Callback;
@@ -156,13 +158,19 @@ public:
     TGraphFrame* GraphFrame() const { return FGraphFrame; }
     QWidget* TechPanel() const { return PnlTechFrame1; }
     // Hides or shows the technique panel; shown again, it takes back its width and the graph keeps
-    // the rest (never less than kMinGraphWidth while the frame is wide enough).
+    // the rest (never less than kMinGraphWidth while the frame is wide enough, kMinDraggedGraphWidth
+    // beside a width the user chose).
     void ShowTechPanel(bool visible);
     // The width of the technique panel beside the graph, the graph keeping `graphMinimum`; asked for
     // before the panel has been laid out on screen, it is applied once it has.
     void SetTechPanelWidth(int width, int graphMinimum = kMinGraphWidth);
+    // The width the user left the panel at (the stored splitter position): applied as SetTechPanelWidth
+    // does, the graph keeping kMinDraggedGraphWidth, and from then on the user's choice, as a width
+    // dragged on screen is.
+    void SetUserTechPanelWidth(int width);
     // Widens the technique panel, at the graph's expense down to kMinGraphWidth, until the shown
-    // parameter form fits without scrolling sideways (once the panel is laid out on screen).
+    // parameter form fits without scrolling sideways (once the panel is laid out on screen); never over
+    // a width the user chose, which a form too wide for it scrolls in.
     void FitTechPanel();
     // The width the technique panel had when last laid out on screen; 0 when it never was (nothing of
     // this session to keep).
@@ -187,7 +195,8 @@ private:
     int WantedGraphMinimum = kMinGraphWidth;
     bool FitPending = false;
     bool ApplyQueued = false;
-    bool LaidOut = false; // the panel has been laid out on screen once
+    bool UserWidth = false; // the width is the user's: no form widens it
+    bool LaidOut = false;   // the panel has been laid out on screen once
     QWidget* PnlTechFrame1 = nullptr;
     TTechFrame* FTechFrame = nullptr;
     TGraphFrame* FGraphFrame = nullptr;

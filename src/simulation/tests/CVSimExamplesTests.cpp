@@ -167,6 +167,19 @@ TEST_F(CVSimExamplesTest, RemovalMovesTheScanToo) {
     EXPECT_FLOAT_EQ(LoadedExample(kCVBuiltInExamples + 1).Ei, 0.5f); // the reader's default
 }
 
+// Clearing a number behind the count deletes every key of that number, in any spelling, and no other
+// number's (Custom10 is not Custom1).
+TEST_F(CVSimExamplesTest, ClearingAnExampleDeletesItsKeysOnly) {
+    EXPECT_FALSE(ClearCustomCVsimExample(kCVBuiltInExamples)); // no examples file
+    CreateExamplesFile("[CVsim]\r\nCVsimEx_NbCustom=1\r\n"
+                       "Custom1.E1.E0=0.1\r\nCustom2.Ei=0.9\r\ncustom2.NperBal=333\r\nCustom2.title=old\r\n"
+                       "Custom20.Ei=0.7\r\n");
+    EXPECT_FALSE(ClearCustomCVsimExample(3)); // a built-in example
+    ASSERT_TRUE(ClearCustomCVsimExample(kCVBuiltInExamples + 1));
+    EXPECT_EQ(Tmp.ReadFile("bin/Ondrix.ini"),
+              "[CVsim]\r\nCVsimEx_NbCustom=1\r\nCustom1.E1.E0=0.1\r\nCustom20.Ei=0.7\r\n");
+}
+
 TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {
     CreateExamplesFile(
         "[CVsim]\r\nCVsimEx_NbCustom=99999999\r\nCustom1.NbComments=abc\r\nCustom1.E1.E0=x\r\n");

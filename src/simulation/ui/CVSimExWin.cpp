@@ -171,7 +171,9 @@ void TCVsimExWin::AddClick() {
     TCVExampleData data;
     data.Params = &current;
     data.Page = Page;
-    if (!WriteCVsimExample(index, ECVExampleWrite::Settings, data)) {
+    // A removed example's keys stay behind the count: the new one starts without any of them (its
+    // comments, and the scan that the CV Fit page does not write).
+    if (!ClearCustomCVsimExample(index) || !WriteCVsimExample(index, ECVExampleWrite::Settings, data)) {
         CVExBeep();
         return;
     }
@@ -180,9 +182,6 @@ void TCVsimExWin::AddClick() {
     State.CustomCount = number;
     data.Text = CustomExampleTitle(current);
     WriteCVsimExample(index, ECVExampleWrite::Title, data);
-    // A removed example's keys stay behind the count: the new one starts without its comments.
-    TCVExampleData noComments;
-    WriteCVsimExample(index, ECVExampleWrite::Comments, noComments);
     lbTitle->addItem(CVExampleEntry(index, data.Text));
     lbTitle->item(index)->setForeground(Qt::blue);
     lbTitle->setCurrentRow(index);

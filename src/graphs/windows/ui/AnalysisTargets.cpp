@@ -95,7 +95,7 @@ bool TGraphAnalysisTarget::Closing() const {
 }
 
 void TGraphAnalysisTarget::SetFitRunning(bool running) {
-    Graph.FitRunning = running;
+    Graph.SetFitRunning(running);
 }
 
 void TGraphAnalysisTarget::ClearCursorsAndTools() {

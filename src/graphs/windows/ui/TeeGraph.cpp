@@ -351,6 +351,21 @@ void TTeeGraph::PopupMnu2DPopup() {
     item("mnuShowAllPts")->setEnabled(IsFunctionEnabled(kChartShowAllPoints) || hideOCV);
     item("mnuRemoveTrace")->setEnabled(true);
     UpdateCommentItems();
+    // What would replace, remove, rename or rebuild the traces a fit works on waits for its end, as the
+    // representation box does (the Selector, Remove Graph and the graph properties refuse it).
+    const bool noFit = !FitRunning;
+    for (const char* name :
+         {"mnuHideOCVpoints", "mnuLoadFiles", "mnuAddFiles", "mnuSaveDataFileAs", "mnuEditSurfaceMass"})
+        item(name)->setEnabled(noFit);
+    for (const char* name : {"mnuPlotItem", "mnuHideSelectedPts", "mnuShowAllPts", "mnuRemoveTrace"})
+        item(name)->setEnabled(noFit && item(name)->isEnabled());
+    Popup2D->findChild<QMenu*>("mnuActiveTrace")->menuAction()->setEnabled(noFit);
+}
+
+void TTeeGraph::SetFitRunning(bool running) {
+    FitRunning = running;
+    // The representation box and the cycle controls wait for the fit's end.
+    if (Host) Host->UpdateToolbar();
 }
 
 void TTeeGraph::PopupMnu3DPopup() {

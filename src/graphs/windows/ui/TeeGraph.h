@@ -106,6 +106,8 @@ public:
     // Where the window's own controls (its tool bars' buttons and lists) are on the screen (global
     // coordinates); none for a graph alone.
     virtual std::vector<QRect> ControlsOnScreen() const { return {}; }
+    // The window's tool bar shown for its active graph again (a fit has begun or ended on a graph).
+    virtual void UpdateToolbar() {}
 };
 
 // The "Save Data File As" dialog (bound as the graph model's save chooser by the program).
@@ -203,7 +205,10 @@ public:
     // ---- state ----
     bool RefreshEnabled = false;
     bool Closing = false;
+    // An analysis fit works on this graph's traces (set through SetFitRunning, which the window's tool bar
+    // follows).
     bool FitRunning = false;
+    void SetFitRunning(bool running);
     bool FrequencySelection = false;
     bool Show3D = false;
     bool FreeLastCursors = false;

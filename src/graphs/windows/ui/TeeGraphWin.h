@@ -83,7 +83,7 @@ public:
     bool BindToChannels();
     int ChannelSlotOf() const;
 
-    void UpdateToolbar();
+    void UpdateToolbar() override;
     void BringParentToFront();
 
     // ---- controls (objectName = member name) ----
