@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QToolBar>
 #include <string>
 
 #include "experiments/ui/ExperimentBrowser.h"
@@ -209,6 +210,46 @@ TEST_F(PanelWidthsApp, ANarrowedPanelKeepsItsWidthThroughTheDeviceNodeAndARestar
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(TechPanel()->width(), dragged);
     CloseAndExpectTheWidthAfterARestart(dragged);
+}
+
+// Every tree width the experiment pane's splitter allows on a 1280 x 800 screen, dragged as a user drags
+// it, leaves the graph's tool bars whole: each of their buttons and boxes in view, none folded into the
+// overflow arrow, and the graph itself never squeezed out.
+TEST_F(PanelWidthsApp, AWiderTreeKeepsTheGraphsToolBarsWholeOnA1280x800Screen) {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    StartOver();
+    ShowTechniquePanel();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* splitter = Find<QSplitter>(&Program->MainForm(), "Splitter1");
+    QWidget* tree = Find<QWidget>(&Program->MainForm(), "pnlBrowser");
+    QWidget* graphWindow = Find<QWidget>(&Program->MainForm(), "TeeGraphWin");
+    ASSERT_TRUE(graphWindow && graphWindow->isVisible());
+    const auto folded = [&]() -> std::string {
+        if (!graphWindow->isVisible()) return "the graph window is gone";
+        for (QToolBar* bar : graphWindow->findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                if (!action->isVisible()) continue;
+                QWidget* w = bar->widgetForAction(action);
+                if (!w || !w->isVisible() ||
+                    !bar->rect().contains(QRect(w->mapTo(bar, QPoint(0, 0)), w->size())))
+                    return bar->objectName().toStdString() + ": " +
+                           (w ? w->objectName() : action->text()).toStdString() + " folded away";
+            }
+        }
+        return {};
+    };
+    int widest = tree->width();
+    for (int step = 0; step < 60; ++step) {
+        const int before = tree->width();
+        DragSplitterHandle(splitter, 20);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(folded(), "") << "tree " << tree->width() << " px";
+        widest = std::max(widest, tree->width());
+        if (tree->width() <= before) break; // as wide as the splitter allows
+    }
+    EXPECT_GT(widest, 430) << "the tree can be widened past the width where the bars folded";
+    Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-widest-tree-1280x800.png")));
 }
 
 } // namespace

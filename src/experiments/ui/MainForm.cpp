@@ -210,6 +210,9 @@ void TfMainForm::BuildWidgets() {
     Splitter1->addWidget(pnlBrowser);
     Splitter1->addWidget(JvPanel1);
     Splitter1->setStretchFactor(1, 1);
+    // The tree may be widened only as far as the pane beside it keeps its least width (the graph's tool
+    // bars whole): dragged further, the pane is not folded away.
+    Splitter1->setCollapsible(1, false);
     layout->addWidget(Splitter1, 1);
     setCentralWidget(panel1);
     const int widths[5] = {500, 100, 100, 100, 100};

@@ -425,7 +425,8 @@ TGraphFrame::TGraphFrame(QWidget* parent) : QWidget(parent) {
     layout->addLayout(title);
     pnlGraphCont = new QWidget(this);
     pnlGraphCont->setObjectName(QStringLiteral("pnlGraphCont"));
-    pnlGraphCont->setMinimumSize(200, 150);
+    // Its least width is the graph window's (its tool bars whole).
+    pnlGraphCont->setMinimumHeight(150);
     new QVBoxLayout(pnlGraphCont);
     layout->addWidget(pnlGraphCont, 1);
     GraphTimer = new QTimer(this);

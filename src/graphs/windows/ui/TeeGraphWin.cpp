@@ -463,6 +463,13 @@ bool TTeeGraphWin::IsInActiveForm() const {
     return top && top->isActiveWindow();
 }
 
+QSize TTeeGraphWin::minimumSizeHint() const {
+    QSize least = QWidget::minimumSizeHint();
+    for (const QToolBar* bar : {ToolBarGraph, ToolBarGraphRow2})
+        if (bar && !bar->isHidden()) least.setWidth(std::max(least.width(), bar->sizeHint().width()));
+    return least;
+}
+
 std::vector<QRect> TTeeGraphWin::ControlsOnScreen() const {
     std::vector<QRect> controls;
     for (const QToolBar* bar : {ToolBarGraph, ToolBarGraphRow2}) {

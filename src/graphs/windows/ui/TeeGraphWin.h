@@ -135,6 +135,9 @@ public:
     void CycleLoopChanged(TChartTrace* trace) override;
     std::string RepresentationText() const override;
     std::vector<QRect> ControlsOnScreen() const override;
+    // Never narrower than its tool bars: a splitter beside the window stops where a button of theirs
+    // would fold into the overflow arrow.
+    QSize minimumSizeHint() const override;
     void RequestMouseMode(uint8_t mode) override { SetMouseMode(mode); }
 
 signals:
