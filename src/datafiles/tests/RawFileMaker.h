@@ -25,6 +25,15 @@ inline TFileVarRec Ids(std::initializer_list<int> ids) {
     return h;
 }
 
+inline TFileVarRec Ids(const std::vector<int>& ids) {
+    TFileVarRec h;
+    size_t k = 0;
+    for (int id : ids)
+        h.VarIds[k++] = static_cast<uint16_t>(id);
+    h.NbVar = static_cast<uint8_t>(k);
+    return h;
+}
+
 // One point: its bytes in the file's layout from one value per variable (flag variables by their bits).
 inline std::vector<uint8_t> EncodePoint(const TFileVarRec& h, const TDataFileRec& rec,
                                         const std::vector<double>& v) {
@@ -81,7 +90,7 @@ inline bool AppendPoints(TRawFile& f, const std::vector<std::vector<double>>& po
 }
 
 // Creates `name` with the settings (exp code, cell characteristics) and appends the points.
-inline bool MakeRawFile(const std::string& name, int expCode, std::initializer_list<int> ids,
+inline bool MakeRawFile(const std::string& name, int expCode, const std::vector<int>& ids,
                         const std::vector<std::vector<double>>& points, TRawFile& out,
                         const TCellCharacteristics* cell = nullptr) {
     TFileSettings s;
