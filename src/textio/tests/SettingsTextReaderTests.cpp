@@ -302,8 +302,8 @@ protected:
     }
 };
 
-// A full description written by the writer reads back into records that the writer prints the same,
-// whatever the decimal separator of the writing and of the reading.
+// A full description written by the writer reads back into records that hold what was put into them
+// and that the writer prints the same, whatever the decimal separator of the writing and of the reading.
 TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
     const datafiles::TLogHead head = FullHead();
     const TExtDevConfig dev = Thermostat();
@@ -318,6 +318,23 @@ TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
         ASSERT_TRUE(ReadSettingsFile(path, s));
         foundation::SetDecimalSeparator(writing);
         EXPECT_EQ(Lines(s.LogHead(), s.ExtDevice, s.CustomUnits), written);
+        // The records read back hold what was put into them, as the description holds it: the user name
+        // with the NUL the reader appends to a short one, the run record with the 16 channels and 20 ms time
+        // base of a description without its configuration line. (The recording options read their values
+        // of recordings left off as the reader's defaults: they are left to the lines above.)
+        datafiles::TLogRecord channel = head.LogRecord;
+        channel.SetStr(TRunChannelInfo::oUserName, TRunChannelInfo::kUserNameCapacity,
+                       std::string("operator") + '\0');
+        datafiles::TRunInfoRecord run = head.RunInfo;
+        run.SetU8(TRunRecord::oChannels, 16);
+        run.SetU8(TRunRecord::oTimeBase, 20);
+        EXPECT_EQ(s.CellChar.Bytes, head.CellChar.Bytes);
+        EXPECT_EQ(s.AdvParams.Bytes, head.AdvParams.Bytes);
+        EXPECT_EQ(s.IRComp.Bytes, head.IRComp.Bytes);
+        EXPECT_EQ(s.RunOptions.Bytes, head.Instrument.Bytes);
+        EXPECT_EQ(s.RunChannel.Bytes, channel.Bytes);
+        EXPECT_EQ(s.RunRecord.Bytes, run.Bytes);
+        EXPECT_EQ(s.ExtDevice.Bytes, dev.Bytes);
 
         EXPECT_EQ(s.ExpCode, kDescCvCode);
         EXPECT_EQ(s.ModelCode(), kDescModel);
