@@ -16,15 +16,6 @@
 
 namespace lu::datafiles::test {
 
-inline TFileVarRec Ids(std::initializer_list<int> ids) {
-    TFileVarRec h;
-    size_t k = 0;
-    for (int id : ids)
-        h.VarIds[k++] = static_cast<uint16_t>(id);
-    h.NbVar = static_cast<uint8_t>(k);
-    return h;
-}
-
 inline TFileVarRec Ids(const std::vector<int>& ids) {
     TFileVarRec h;
     size_t k = 0;
