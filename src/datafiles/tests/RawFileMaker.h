@@ -3,7 +3,6 @@
 // files' writer (settings module included), points given as one value per listed variable.
 #include <bit>
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
