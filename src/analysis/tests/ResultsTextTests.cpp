@@ -68,10 +68,11 @@ const std::vector<std::string>& ResultsTrialTexts() {
 } // namespace
 
 // Every field of a block, given each trial text, saved into the results file between two other blocks
-// and read back: the block's header and non-empty lines come back as written, and the blocks around
-// it stay where they were. A line break inside a field is written as a blank (the file is read line by
-// line). A line that ends as a header does (") ===") and holds "=== " further on is read as a line cut
-// short by a failed save with the next header glued to it: such lines are counted apart.
+// and read back: the block's header and lines come back as the block's captions with the texts put into
+// its fields, and the blocks around it stay where they were. A line break inside a field is written as a
+// blank (the file is read line by line). A line that ends as a header does (") ===") and holds "=== " further
+// on is read as a line cut short by a failed save with the next header glued to it: such lines are counted
+// apart.
 TEST(ResultsText, EveryFieldOfABlockReadsBackAsItWasSaved) {
     using TField = std::string TSelectionTexts::*;
     const std::vector<std::pair<std::string, TField>> selectionFields = {
@@ -100,15 +101,31 @@ TEST(ResultsText, EveryFieldOfABlockReadsBackAsItWasSaved) {
             ASSERT_TRUE(AppendFitResults(fit, block));
             ASSERT_TRUE(AppendFitResults(fit, plain));
             ++tried;
-            TTextLines written;
-            bool looksGlued = false;
-            for (std::string line : block) {
+            // The lines the block holds, made here from the block's captions and the texts put into its
+            // fields (a line break inside a field written as a blank).
+            const auto held = [](std::string text) {
                 std::replace_if(
-                    line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                    text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                return text;
+            };
+            const TTextLines written = {"=== Line Fit (" + held(values[3]) + ") ===",
+                                        "selection:",
+                                        "   trace: " + held(sel.Trace),
+                                        "   from point: " + held(sel.FirstIndex),
+                                        "      X : " + held(sel.FirstX),
+                                        "      Y : " + held(sel.FirstY),
+                                        "   to point: " + held(sel.LastIndex),
+                                        "      X : " + held(sel.LastX),
+                                        "      Y : " + held(sel.LastY),
+                                        "   total points = " + held(sel.Count),
+                                        "results:",
+                                        "   slope = " + held(values[0]),
+                                        "   offset = " + held(values[1]),
+                                        "   correlation = " + held(values[2])};
+            bool looksGlued = false;
+            for (const std::string& line : written)
                 looksGlued =
                     looksGlued || (line.ends_with(") ===") && line.find("=== ", 1) != std::string::npos);
-                if (!line.empty()) written.push_back(line);
-            }
             if (looksGlued) {
                 ++glued;
                 continue;
