@@ -109,10 +109,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
 }
 
 bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work, std::string* reason) {
-    // The name the settings writer has always used, so that every copy of the program shares the lock.
-    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
-    // enough for another program's burst of saves to end, short of a hang.
-    TNamedMutex lock("ini-" + path);
+    // Beside the file, where every writer sees it: copies of the program run by other users (a data
+    // folder several accounts share) have runtime folders of their own. The lock is polled, so a writer
+    // that saves again at once can keep it for a while: the wait is long enough for another program's
+    // burst of saves to end, short of a hang.
+    TNamedMutex lock(TBesideFile{path});
     std::string why;
     if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs), &why)) {
         if (reason) *reason = why.empty() ? "another program keeps the file busy" : why;

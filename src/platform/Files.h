@@ -22,15 +22,17 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
 // How long a writer waits for another program's saves of the same file to end.
 inline constexpr int kFileUpdateWaitMs = 10000;
 
-// Runs `work` under the named lock of the file's path that every writer of a file several programs may
-// change takes (UpdateFileUnderLock), waited for at most kFileUpdateWaitMs: for a change that is more than
-// a replacement (a file deleted when nothing is left of it). False with the reason in `reason` when the
-// lock is not had in time (`work` then does not run), else what `work` returns.
+// Runs `work` under the lock of the file that every writer of a file several programs may change takes
+// (UpdateFileUnderLock), waited for at most kFileUpdateWaitMs: for a change that is more than a
+// replacement (a file deleted when nothing is left of it). The lock is a lock file beside the file
+// (TNamedMutex of TBesideFile), so writers of every user and login take turns. False with the reason in
+// `reason` when the lock is not had in time or its file cannot be made (`work` then does not run), else
+// what `work` returns.
 bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work,
                         std::string* reason = nullptr);
 
-// Rewrites a file that several programs may change (the settings, the fit results): under the named lock
-// of its path, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
+// Rewrites a file that several programs may change (the settings, the fit results): under the lock beside
+// it, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
 // makes its new text from the present one (nullptr when there is no file yet; nothing to make it refuses),
 // and the file is replaced atomically unless the text stayed the same. Other processes' changes made
 // meanwhile are thus never lost. False with the reason in `reason` when the lock is not had in time,
