@@ -215,13 +215,17 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
         if (entry || now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
         stale.push_back(it->path().string());
     }
-    for (const std::string& path : stale) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        // A writer holding it is alive, however long ago it wrote.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-        ::close(fd);
-    }
+    // A writer holding it is alive, however long ago it wrote.
+    for (const std::string& path : stale)
+        RemoveFileUnlessHeld(path);
+}
+
+bool RemoveFileUnlessHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ELOOP && ::unlink(path.c_str()) == 0; // a link itself holds nothing
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 TTemporaryHold::~TTemporaryHold() {
@@ -248,6 +252,10 @@ void RemoveStaleSaveTemporaries(const std::string& folder) {
 
 std::string LastErrorText() {
     return std::strerror(errno);
+}
+
+std::string FailureReason() {
+    return errno != 0 ? std::strerror(errno) : "unexplained failure";
 }
 
 namespace {

@@ -83,12 +83,21 @@ private:
     int Fd = -1;
 };
 
+// Removes the file unless a program holds it (a TTemporaryHold, a save still writing it); a link is not
+// followed. True when it was removed.
+bool RemoveFileUnlessHeld(const std::string& path);
+
 // The same for the temporaries of ReplaceFileAtomically and CopyFileAtomically (".~lu" and six characters,
 // with ".tmp" or without): each of them does it in its target's folder before it writes.
 void RemoveStaleSaveTemporaries(const std::string& folder);
 
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();
+// The system's reason for a failure just met, for its report: the text of errno ("Read-only file system",
+// "Permission denied", "No space left on device"), or "unexplained failure" when the system gave none
+// (errno 0: set it to 0 before the operations whose failure is reported, so that an earlier error is not
+// taken for theirs).
+std::string FailureReason();
 
 // What tells whether a file changed since it was last seen: size, file identity, modification time and
 // creation time. A file deleted and made again may be given the inode number it had; its creation time
