@@ -1,5 +1,7 @@
 #include "datafiles/FileAccess.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -97,10 +99,12 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
     for (const std::string& name : fileNames) {
         if (name.empty()) continue;
         bool made = false;
+        errno = 0;
         const int fd = createMissing ? platform::OpenOrCreateFileForLocks(name, made)
                                      : platform::OpenFileForLocks(name, true);
         if (fd < 0) {
-            if (createMissing) return refuse("cannot create the file " + name);
+            if (createMissing)
+                return refuse("cannot create the file " + name + " (" + platform::FailureReason() + ")");
             continue; // nothing to protect yet
         }
         if (made) created.push_back(name);

@@ -175,12 +175,15 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     return true;
 }
 
-bool CopyFileAtomically(const std::string& source, const std::string& target) {
+bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason) {
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
     RemoveStaleSaveTemporaries(folder);
     const std::string temp = CreateUniqueTempFile(folder, kSaveTempPrefix);
-    if (temp.empty()) return false;
+    if (temp.empty()) {
+        if (reason) *reason = LastErrorText();
+        return false;
+    }
     // Held while it is written (see ReplaceFileAtomically).
     const int held = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
@@ -191,9 +194,11 @@ bool CopyFileAtomically(const std::string& source, const std::string& target) {
         }
     } release{held};
     std::error_code ec;
-    if (std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec) &&
-        PutFileInPlace(temp, target))
+    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
+        if (reason) *reason = ec.message();
+    } else if (PutFileInPlace(temp, target, reason)) {
         return true;
+    }
     std::filesystem::remove(temp, ec);
     return false;
 }

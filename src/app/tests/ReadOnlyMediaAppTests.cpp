@@ -31,6 +31,10 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ChartCommandIds.h"
+#include <QLineEdit>
+#include <QMenu>
 
 namespace lu::app::test {
 namespace {
@@ -170,6 +174,44 @@ TEST_F(ReadOnlyMediaApp, EveryWriteTheMediumRefusesIsToldWithTheSystemsReason) {
              UserTick(page->rbNbPts_INTPL);
              UserTypeNumber(page->neNbPts_INTPL, "61");
              UserClick(frm->btCalculate);
+         }},
+        {"a data file saved as text into the medium",
+         [&] {
+             graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+             ASSERT_NE(g, nullptr);
+             graphs::GraphModelServices().SaveDataFileChooser.Bind(
+                 [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> {
+                     return Tmp.Root() + "data/cell.kxt";
+                 });
+             g->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+             graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+         }},
+        {"a picture of the graph saved into the medium",
+         [&] {
+             graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+             ASSERT_NE(g, nullptr);
+             bool shown = false;
+             WhenModalShows<QDialog>([&](QDialog& dialog) {
+                 shown = true;
+                 UserType(Find<QLineEdit>(&dialog, "edtFileName"),
+                          QString::fromStdString(Tmp.Root() + "data/cell.png"));
+                 UserClick(Find<QPushButton>(&dialog, "btnSave"));
+                 dialog.reject();
+             });
+             g->FunctionExecute(graphs::kChartCopyGraphAdvanced);
+             EXPECT_TRUE(shown);
+         }},
+        {"a run recorded into the medium",
+         [&] {
+             ConnectSimulator({1});
+             ASSERT_FALSE(HasFatalFailure());
+             auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+             ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+             lu::test::TOneSaveAnswer save(Tmp.Root() + "data/run.kxr");
+             UserClick(run);
+             experiments::TExperiment& e = *Program->MainForm().Browser()->GetCurExperiment();
+             EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000));
+             Pump(200); // a refusal the run's thread posts
          }},
     };
     for (const TWriter& w : writers) {
