@@ -91,7 +91,7 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
     const bool existed = DataFileExists(rec.FileName);
     TWriterLock lock(rec.FileName);
     if (existed && !lock.Held()) {
-        error = "cannot open file (another program writes it)";
+        error = "cannot open file (" + lock.WhyNotHeld() + ")";
         return false;
     }
     errno = 0;
@@ -220,7 +220,7 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         return false;
     };
     TWriterLock lock(rec.FileName);
-    if (!lock.Held()) return openFailed("another program writes it");
+    if (!lock.Held()) return openFailed(lock.WhyNotHeld());
     errno = 0;
     int h = OpenFileShared(rec.FileName, fmReadWrite);
     if (h < 0) return openFailed(platform::FailureReason());

@@ -1,6 +1,7 @@
 #include "datafiles/FileAccess.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +29,12 @@ bool DataFileExists(const std::string& fileName) {
 TWriterLock::TWriterLock(const std::string& fileName) {
     const auto first = std::chrono::steady_clock::now();
     for (;;) {
+        errno = 0;
         int fd = platform::OpenFileForLocks(fileName, false);
-        if (fd < 0) return; // a missing file will not appear by waiting
+        if (fd < 0) { // a missing file will not appear by waiting
+            OpenError = errno != 0 ? errno : ENOENT;
+            return;
+        }
         if (platform::TryLockWholeFile(fd)) {
             Fd = fd;
             return;
@@ -42,6 +47,10 @@ TWriterLock::TWriterLock(const std::string& fileName) {
 
 TWriterLock::~TWriterLock() {
     platform::CloseFileForLocks(Fd); // releases the lock
+}
+
+std::string TWriterLock::WhyNotHeld() const {
+    return OpenError != 0 ? std::strerror(OpenError) : "another program writes it";
 }
 
 namespace {

@@ -81,9 +81,10 @@ bool AppendLoopModule(const std::string& fileName, const TLoopTable& table, bool
     const auto header =
         EncodeModuleHeader(kLoopShort, kLoopLong, static_cast<int32_t>(bytes.size()), 0, ModuleDateText());
     bool ok = false;
-    std::string why = "another program writes it";
+    std::string why;
     {
         TWriterLock lock(fileName);
+        why = lock.WhyNotHeld();
         errno = 0;
         int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
         if (h >= 0 && FileSeek(h, 0, 2) >= 0)

@@ -108,7 +108,7 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
                         " is not a multiple of PointSize = " + std::to_string(ps));
         const int32_t added = bufferSize / ps;
         TWriterLock lock(fileName);
-        if (!lock.Held()) return fail("cannot open file (another program writes it)");
+        if (!lock.Held()) return fail("cannot open file (" + lock.WhyNotHeld() + ")");
         errno = 0;
         h = OpenFileShared(fileName, fmReadWrite);
         if (h < 0) return fail("cannot open file (" + platform::FailureReason() + ")");

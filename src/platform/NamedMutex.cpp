@@ -190,7 +190,7 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
     }
     if (!g.Cv.wait_until(lock, deadline, [&] { return g.Depth == 0; })) return false;
     if (Impl->Path.empty()) {
-        if (why) *why = Impl->Beside ? "no file named" : "no private folder for the program's lock files";
+        if (why) *why = Impl->Beside ? "no file given" : "no private folder for the program's lock files";
         return false;
     }
     // Another process may hold the file lock: poll until the deadline, with the gate held so that
