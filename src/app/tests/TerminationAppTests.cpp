@@ -108,28 +108,12 @@ constexpr int kTerminationTimeVar = 4;
 // right, and its options saved. On the stepped clock of the simulated instrument a 10 s OCV recording
 // every 10 ms, ended after 3 s, holds the 301 points from 0 to 3 s.
 TEST_F(AppTest, ALogoutWhileARunRecordsClosesWithoutAskingAndKeepsEveryPointAndTheSettings) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
-    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment* running = RunOcvOnASteppedClock("10", "logout.kxr");
+    ASSERT_NE(running, nullptr);
+    experiments::TExperiment& e = *running;
     experiments::TfMainForm& form = Program->MainForm();
     TTerminationClose termination(form); // as main has it
     ASSERT_TRUE(termination.Active());
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    browser.ForceSelection(5);
-    editors::TTechniqueForm* ocv = browser.RightFrame()->TechFrame()->Form();
-    ASSERT_NE(ocv, nullptr);
-    auto* rest = Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration");
-    ASSERT_NE(rest, nullptr);
-    lu::test::TypeDuration(*rest, "sec", "10");
-    ASSERT_FALSE(HasFatalFailure());
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    {
-        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/logout.kxr");
-        UserClick(run);
-    }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     for (int k = 0; k < 5; ++k) {
         ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
         Pump(300);
