@@ -2,20 +2,13 @@
 // it shows at that moment, it closes as a user's close would, saving its settings, within seconds. What
 // saves and exports of an earlier run killed on the way left goes when the program starts.
 #include "AppFixture.h"
-#include "UserActions.h"
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <unistd.h>
 
-#include "catalogue/TechniqueCodes.h"
-#include "editors/ui/LuTechniqueFrm.h"
-#include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
-#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
-#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/OptionsFile.h"
 
 #include <QProcess>
