@@ -2,6 +2,9 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -209,28 +212,50 @@ TEST(ResultsText, IndentedSelectionWithCycleLine) {
     EXPECT_EQ(list[8], "      total points = 29");
 }
 
-// Two copies of the program saving results to one file at the same moments keep every block of both.
-TEST(ResultsText, TwoProcessesAppendingKeepEveryBlock) {
+// Three copies of the program saving results to one file at the same moments keep every block of each:
+// copies of one user, and copies of three users (or three logins) sharing the data folder, each with a
+// runtime folder of its own.
+TEST(ResultsText, ThreeProcessesAppendingKeepEveryBlockWhateverTheirRuntimeFolders) {
     QTemporaryDir dir;
-    const std::string fit = dir.path().toStdString() + "/shared.fit";
+    const std::string root = dir.path().toStdString() + "/";
+    const std::string fit = root + "shared.fit";
     constexpr int kBlocks = 150;
-    const auto append = [&](const char* who) {
-        for (int i = 0; i < kBlocks; ++i)
-            if (!AppendFitResults(fit, LineFitResultsText(LineFitSelection(), who, std::to_string(i), "1",
-                                                          "03/07/25 14:05")))
-                return false;
-        return true;
-    };
-    lu::test::TOtherProcess other([&] { return append("other"); }, false);
-    EXPECT_TRUE(append("this"));
-    EXPECT_TRUE(other.WaitForAnswer());
-    const std::string text = ReadWholeFile(fit);
-    int blocks = 0;
-    for (size_t at = text.find("=== Line Fit"); at != std::string::npos;
-         at = text.find("=== Line Fit", at + 1))
-        ++blocks;
-    EXPECT_EQ(blocks, 2 * kBlocks);
-    EXPECT_EQ(text.rfind(kFitResultsHead, 0), 0u);
+    constexpr int kWriters = 3;
+    for (const bool ownRuntime : {false, true}) {
+        std::filesystem::remove(fit);
+        std::vector<std::unique_ptr<lu::test::TOtherProcess>> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            const std::string who = "writer" + std::to_string(w);
+            const std::string runtime = root + (ownRuntime ? who : std::string("shared")) + "-run";
+            std::filesystem::create_directories(runtime);
+            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+            writers.push_back(std::make_unique<lu::test::TOtherProcess>(
+                [&, who, runtime] {
+                    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                    for (int i = 0; i < kBlocks; ++i)
+                        if (!AppendFitResults(fit,
+                                              LineFitResultsText(LineFitSelection(), who, std::to_string(i),
+                                                                 "1", "03/07/25 14:05")))
+                            return false;
+                    return true;
+                },
+                false));
+        }
+        for (auto& writer : writers)
+            EXPECT_TRUE(writer->WaitForAnswer())
+                << "every block reported written, own runtime " << ownRuntime;
+        writers.clear();
+        const std::string text = ReadWholeFile(fit);
+        EXPECT_EQ(text.rfind(kFitResultsHead, 0), 0u);
+        for (int w = 0; w < kWriters; ++w) {
+            const std::string slope = "   slope = writer" + std::to_string(w) + "\r\n";
+            int blocks = 0;
+            for (size_t at = text.find(slope); at != std::string::npos; at = text.find(slope, at + 1))
+                ++blocks;
+            EXPECT_EQ(blocks, kBlocks) << "writer " << w << ", own runtime " << ownRuntime;
+        }
+        EXPECT_EQ(ReadFitBlock(fit, INT_MAX).Headers, kWriters * kBlocks) << "own runtime " << ownRuntime;
+    }
 }
 
 TEST(ResultsText, SaveIntoAMissingFolderFails) {

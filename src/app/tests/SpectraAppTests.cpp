@@ -2,6 +2,10 @@
 // Transform adds the DFT graph to the graph window; Filter "Low pass" shows its progress, stops on Stop and
 // writes its "_filter" file; a file without time is refused.
 #include "AppFixture.h"
+#include "analysis/ResultsText.h"
+
+#include <cerrno>
+#include <cstring>
 #include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
@@ -406,7 +410,7 @@ TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {
     UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text,
-              "The results could not be written to " + Tmp.Root() + "data/unsaved.fit !");
+              analysis::FitResultsSaveFailure(Tmp.Root() + "data/unsaved.fit", std::strerror(EISDIR)));
     Boxes.Clear();
     EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
     frm->close();
