@@ -128,13 +128,19 @@ TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
     return walk;
 }
 
-bool DeleteFitBlock(const std::string& fileName, int n) {
+bool DeleteFitBlock(const std::string& fileName, int n, std::string* reason) {
     const std::optional<std::string> text = platform::ReadWholeFile(fileName);
-    if (!text) return false;
+    if (!text) {
+        if (reason) *reason = platform::LastErrorText();
+        return false;
+    }
     std::istringstream in(*text);
     TFitLineReader lines(in);
     std::string line;
-    if (!lines.Next(line)) return false;
+    if (!lines.Next(line)) {
+        if (reason) *reason = "the file is empty";
+        return false;
+    }
     std::string out = line + "\r\n";
     int block = 0;
     while (lines.NextNonEmpty(line)) {
@@ -146,7 +152,7 @@ bool DeleteFitBlock(const std::string& fileName, int n) {
     }
     // Written through the program's own temporary (a new file of a unique name, no link followed), then
     // renamed over the file.
-    return platform::ReplaceFileAtomically(fileName, out);
+    return platform::ReplaceFileAtomically(fileName, out, reason);
 }
 
 TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,
@@ -154,46 +160,57 @@ TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workF
     TFitSave save;
     std::error_code ec;
     std::optional<std::string> work;
+    const auto fail = [&](std::string why) {
+        save.Reason = std::move(why);
+        return false;
+    };
     if (std::filesystem::exists(workFile, ec)) {
         work = platform::ReadWholeFile(workFile);
-        if (!work) return save;
+        if (!work) {
+            fail(platform::LastErrorText());
+            return save;
+        }
     }
-    platform::WithFileUpdateLock(fitFile, [&] {
-        std::optional<std::string> current;
-        if (std::filesystem::exists(fitFile, ec)) {
-            current = platform::ReadWholeFile(fitFile);
-            if (!current) return false;
-        }
-        std::optional<std::string> next = work;
-        if (current != base) {
-            // Another copy of the program wrote the file since the working copy was made: only the
-            // user's removals are applied to it, each block removed once.
-            const TFitBlocks now = SplitFitBlocks(current.value_or(std::string()));
-            if (!now.Valid) return false;
-            std::vector<std::string> removed = SplitFitBlocks(base.value_or(std::string())).Blocks;
-            for (const std::string& kept : SplitFitBlocks(work.value_or(std::string())).Blocks)
-                if (auto it = std::find(removed.begin(), removed.end(), kept); it != removed.end())
-                    removed.erase(it);
-            std::vector<std::string> blocks;
-            for (const std::string& block : now.Blocks) {
-                if (auto it = std::find(removed.begin(), removed.end(), block); it != removed.end())
-                    removed.erase(it);
-                else
-                    blocks.push_back(block);
+    platform::WithFileUpdateLock(
+        fitFile,
+        [&] {
+            std::optional<std::string> current;
+            if (std::filesystem::exists(fitFile, ec)) {
+                current = platform::ReadWholeFile(fitFile);
+                if (!current) return fail(platform::LastErrorText());
             }
-            next.reset();
-            if (!blocks.empty()) next = JoinFitBlocks(now.Head, blocks);
-            save.Merged = true;
-        }
-        if (next) {
-            if (next != current && !platform::ReplaceFileAtomically(fitFile, *next)) return false;
-        } else if (current && !platform::DeleteFile(fitFile)) {
-            return false;
-        }
-        save.Text = std::move(next);
-        save.Saved = true;
-        return true;
-    });
+            std::optional<std::string> next = work;
+            if (current != base) {
+                // Another copy of the program wrote the file since the working copy was made: only the
+                // user's removals are applied to it, each block removed once.
+                const TFitBlocks now = SplitFitBlocks(current.value_or(std::string()));
+                if (!now.Valid) return fail("the file is no fit results file any more");
+                std::vector<std::string> removed = SplitFitBlocks(base.value_or(std::string())).Blocks;
+                for (const std::string& kept : SplitFitBlocks(work.value_or(std::string())).Blocks)
+                    if (auto it = std::find(removed.begin(), removed.end(), kept); it != removed.end())
+                        removed.erase(it);
+                std::vector<std::string> blocks;
+                for (const std::string& block : now.Blocks) {
+                    if (auto it = std::find(removed.begin(), removed.end(), block); it != removed.end())
+                        removed.erase(it);
+                    else
+                        blocks.push_back(block);
+                }
+                next.reset();
+                if (!blocks.empty()) next = JoinFitBlocks(now.Head, blocks);
+                save.Merged = true;
+            }
+            if (next) {
+                if (next != current && !platform::ReplaceFileAtomically(fitFile, *next, &save.Reason))
+                    return false;
+            } else if (current && !platform::DeleteFile(fitFile)) {
+                return fail(platform::LastErrorText());
+            }
+            save.Text = std::move(next);
+            save.Saved = true;
+            return true;
+        },
+        &save.Reason);
     return save;
 }
 

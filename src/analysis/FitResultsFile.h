@@ -23,15 +23,16 @@ struct TFitBlockWalk {
 TFitBlockWalk ReadFitBlock(const std::string& fileName, int n);
 
 // Rewrites the file without block n: its first line, then every other block preceded by an empty line.
-// The text replaces the file atomically (ReplaceFileAtomically); false, with the file unchanged, when a
-// read or a write fails.
-bool DeleteFitBlock(const std::string& fileName, int n);
+// The text replaces the file atomically (ReplaceFileAtomically); false, with the file unchanged and the
+// system's reason in `reason`, when a read or a write fails.
+bool DeleteFitBlock(const std::string& fileName, int n, std::string* reason = nullptr);
 
 // What saving the working copy made of the results file.
 struct TFitSave {
     bool Saved = false;
     bool Merged = false;             // the file had changed since the copy was made (see below)
     std::optional<std::string> Text; // the results file's text now; nothing when there is no file
+    std::string Reason;              // why it was not saved (the system's reason, a busy or foreign file)
 };
 
 // Saves the working copy `workFile` (missing: every block was removed) to `fitFile`, under the lock that
@@ -40,8 +41,8 @@ struct TFitSave {
 // place (the file is deleted when the copy is missing). When another copy of the program changed it
 // meanwhile (a block added), the blocks the user removed (those of `base` the working copy no longer
 // holds) are removed from the file as it is now and every other block is kept; a file left without a
-// block is deleted. Not saved, the file untouched, when the lock is not had in time, the file cannot be
-// read or is no results file any more, or the write or the deletion fails.
+// block is deleted. Not saved, the file untouched and the reason told, when the lock is not had in time,
+// the file cannot be read or is no results file any more, or the write or the deletion fails.
 TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,
                             const std::optional<std::string>& base);
 

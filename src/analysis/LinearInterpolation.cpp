@@ -1,5 +1,9 @@
 #include "analysis/LinearInterpolation.h"
 
+#include <cerrno>
+
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -279,6 +283,7 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     int32_t written = 0, inCache = 0;
     auto flush = [&] {
         if (inCache == 0) return true;
+        errno = 0;
         if (!datafiles::FileWrite(handle, cache.data(), static_cast<size_t>(inCache) * pointSize))
             return false;
         written += inCache;
@@ -303,12 +308,12 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
         }
         std::copy(point.begin(), point.end(), cache.begin() + static_cast<ptrdiff_t>(inCache) * pointSize);
         if (++inCache == capacity && !flush()) {
-            error = "Cannot write the processed file !";
+            error = "Cannot write the processed file : " + platform::FailureReason() + " !";
             ok = false;
         }
     }
     if (ok && !flush()) {
-        error = "Cannot write the processed file !";
+        error = "Cannot write the processed file : " + platform::FailureReason() + " !";
         ok = false;
     }
     if (!ok) datafiles::UpdatePointCount(handle, written, out.DataOffset, out.PointSize);

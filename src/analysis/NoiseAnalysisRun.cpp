@@ -28,12 +28,12 @@ struct TNoiseColumns {
     }
 };
 
-// The measured points of the block read from the file, with the first and last of them used.
+// The measured points of the block read from the file, and those points (the ones used).
 TNoiseInput NoiseReadBlock(const TNoisePlan& plan, datafiles::TFileVarRec& header,
                            datafiles::TDataFileRec& rec, const graphs::TTraceValueDynArray& points,
                            graphs::TTraceValueDynArray& used) {
     TNoiseInput in;
-    size_t firstUsed = points.size(), lastUsed = 0;
+    used.clear();
     for (size_t i = 0; i < points.size(); ++i) {
         const int32_t index = points[i].DataIndex;
         if (plan.HasMode) {
@@ -56,12 +56,8 @@ TNoiseInput NoiseReadBlock(const TNoisePlan& plan, datafiles::TFileVarRec& heade
         in.Ewe.push_back(e);
         in.I.push_back(static_cast<float>(c));
         in.Time.push_back(static_cast<float>(t - in.TimeOrigin));
-        firstUsed = std::min(firstUsed, i);
-        lastUsed = i;
+        used.push_back(points[i]);
     }
-    if (firstUsed <= lastUsed)
-        used.assign(points.begin() + static_cast<std::ptrdiff_t>(firstUsed),
-                    points.begin() + static_cast<std::ptrdiff_t>(lastUsed) + 1);
     return in;
 }
 

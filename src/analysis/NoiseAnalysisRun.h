@@ -40,7 +40,7 @@ std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, data
 struct TNoiseBlock {
     int32_t Cycle = -1; // the cycle analysed, or the marked points' cycle (-1 without cycle numbers)
     TNoiseResult Result;
-    // The block's points from its first to its last measured one.
+    // The block's measured points, those the analysis used (the count beside its results).
     graphs::TTraceValueDynArray Used;
     // The result files written for this block (each rewritten whole with every block so far).
     bool FitWritten = false, PsdWritten = false, ResWritten = false;

@@ -145,8 +145,9 @@ std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficien
         columns[1].push_back(pt.Y);
     }
     if (!MayWriteResultFile(fileName, askRewrite)) return "";
-    if (!WriteResultFile(fileName, {datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm}, columns, false))
-        return "cannot write " + fileName;
+    std::string why;
+    if (!WriteResultFile(fileName, {datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm}, columns, false, &why))
+        return why.empty() ? "cannot write " + fileName : why;
     written = true;
     return "";
 }

@@ -1,5 +1,7 @@
 #include "analysis/ResultFiles.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -164,9 +166,10 @@ bool MayWriteResultFile(const std::string& fileName, bool askRewrite) {
 }
 
 bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
-                     const std::vector<std::vector<double>>& columns, bool askRewrite) {
+                     const std::vector<std::vector<double>>& columns, bool askRewrite, std::string* failure) {
     if (vars.empty() || columns.size() != vars.size()) return false;
-    return MayWriteResultFile(fileName, askRewrite) && WriteTitledResultFile(fileName, vars, {}, columns);
+    return MayWriteResultFile(fileName, askRewrite) &&
+           WriteTitledResultFile(fileName, vars, {}, columns, failure);
 }
 
 namespace {
@@ -175,7 +178,8 @@ namespace {
 // the columns as its points. A file whose points cannot be written is removed.
 template <typename TCreate>
 bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars,
-                       const std::vector<std::vector<double>>& columns, TCreate&& create) {
+                       const std::vector<std::vector<double>>& columns, TCreate&& create,
+                       std::string* failure = nullptr) {
     if (vars.empty() || columns.size() != vars.size()) return false;
     datafiles::TFileVarRec header;
     for (int id : vars)
@@ -185,6 +189,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     std::string error;
     if (!create(rec, header, error)) {
         foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
+        if (failure) *failure = "Cannot create " + fileName + " : " + error;
         return false;
     }
     size_t count = columns.front().size();
@@ -202,10 +207,12 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
                 bytes[at + b] |= v[b];
         }
     // Reported written only once it is on the disk.
+    errno = 0;
     if ((bytes.empty() ||
          datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
         platform::SyncFileToDisk(fileName))
         return true;
+    if (failure) *failure = "Cannot write " + fileName + " : " + platform::FailureReason();
     std::error_code ec;
     std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points
     return false;
@@ -215,16 +222,16 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
 
 bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
                            const std::vector<std::string>& titles,
-                           const std::vector<std::vector<double>>& columns) {
+                           const std::vector<std::vector<double>>& columns, std::string* failure) {
     TResultFileSource source;
     datafiles::ClearExtDevConfig(source.ExtDevice);
     source.CustomUnits = titles;
-    return WriteResultFileFrom(fileName, vars, columns, source, false);
+    return WriteResultFileFrom(fileName, vars, columns, source, false, failure);
 }
 
 bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& vars,
                          const std::vector<std::vector<double>>& columns, const TResultFileSource& source,
-                         bool askRewrite) {
+                         bool askRewrite, std::string* failure) {
     if (vars.empty() || columns.size() != vars.size() || !MayWriteResultFile(fileName, askRewrite))
         return false;
     datafiles::TTextIDstrDynArray units;
@@ -238,7 +245,8 @@ bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& va
                 datafiles::CreateDataFileFrom(rec, handle, header, source.ExtDevice, units, error);
             datafiles::CloseFileSafe(handle);
             return created;
-        });
+        },
+        failure);
 }
 
 bool WriteResultFileWithCell(const std::string& fileName, const std::vector<int>& vars,

@@ -49,16 +49,18 @@ bool MayWriteResultFile(const std::string& fileName, bool askRewrite);
 
 // Writes a new result file of these variables (one column of values per variable, all of one length),
 // replacing an existing one: with `askRewrite` the user is asked "Rewrite <file> ?" first (anything but
-// OK refuses). False, with the reason in the log, when the file cannot be made or written.
+// OK refuses). False, with the reason in the log and in `failure` (what failed and the system's reason),
+// when the file cannot be made or written.
 bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
-                     const std::vector<std::vector<double>>& columns, bool askRewrite);
+                     const std::vector<std::vector<double>>& columns, bool askRewrite,
+                     std::string* failure = nullptr);
 
 // Writes a new processed file of these variables (one column of values each, all of one length; the
 // titles of the custom variables 134.. stored in the file, cut to 30 characters). False when it cannot be
-// made or written (nothing then remains of it).
+// made or written (nothing then remains of it), with what failed and the system's reason in `failure`.
 bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
                            const std::vector<std::string>& titles,
-                           const std::vector<std::vector<double>>& columns);
+                           const std::vector<std::vector<double>>& columns, std::string* failure = nullptr);
 
 // What a result file keeps of the data file it was computed from, so that its variables are named as
 // the source's: the titles of the custom variables (134..) and the external-device configuration.
@@ -70,7 +72,7 @@ struct TResultFileSource {
 // external-device configuration.
 bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& vars,
                          const std::vector<std::vector<double>>& columns, const TResultFileSource& source,
-                         bool askRewrite);
+                         bool askRewrite, std::string* failure = nullptr);
 
 // Writes a new result file of these variables that keeps the cell characteristics and the technique
 // (exp code) of the file it was computed from, replacing an existing one. False when it cannot be made

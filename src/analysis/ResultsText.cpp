@@ -69,28 +69,30 @@ std::string FitResultsFileName(const std::string& dataFile) {
     return p.generic_string();
 }
 
-bool AppendFitResults(const std::string& fitFile, const TTextLines& block) {
+bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason) {
     // Under the lock every writer of the file takes, so that a block another copy of the program adds
     // meanwhile is kept.
-    return platform::UpdateFileUnderLock(fitFile,
-                                         [&](const std::string* current) -> std::optional<std::string> {
-                                             std::string text;
-                                             if (current) {
-                                                 text = *current;
-                                                 // A line cut short (a save that failed half-way before saves
-                                                 // were made whole) gets its end, so that the new block's
-                                                 // header starts a line.
-                                                 if (!text.empty() && text.back() != '\n') text += "\r\n";
-                                             } else {
-                                                 text = std::string(kFitResultsHead) + "\r\n\r\n";
-                                             }
-                                             text += JoinResultsLines(block);
-                                             return text;
-                                         });
+    return platform::UpdateFileUnderLock(
+        fitFile,
+        [&](const std::string* current) -> std::optional<std::string> {
+            std::string text;
+            if (current) {
+                text = *current;
+                // A line cut short (a save that failed half-way before saves
+                // were made whole) gets its end, so that the new block's
+                // header starts a line.
+                if (!text.empty() && text.back() != '\n') text += "\r\n";
+            } else {
+                text = std::string(kFitResultsHead) + "\r\n\r\n";
+            }
+            text += JoinResultsLines(block);
+            return text;
+        },
+        reason);
 }
 
-std::string FitResultsSaveFailure(const std::string& fitFile) {
-    return "The results could not be written to " + fitFile + " !";
+std::string FitResultsSaveFailure(const std::string& fitFile, const std::string& reason) {
+    return "The results could not be written to " + fitFile + " : " + reason + " !";
 }
 
 } // namespace lu::analysis

@@ -45,9 +45,9 @@ std::string FitResultsFileName(const std::string& dataFile);
 // Appends a block to `fitFile`, creating it with its head when it does not exist. The file with the
 // block is written beside it and then replaces it, so a save that fails (a full disk) or is cut short
 // (the program killed) leaves the file as it was. False when the file cannot be read or the new one
-// cannot be written.
-bool AppendFitResults(const std::string& fitFile, const TTextLines& block);
-// What the user is told when a save into `fitFile` failed.
-std::string FitResultsSaveFailure(const std::string& fitFile);
+// cannot be written, with the reason (the system's, or another program keeping the file) in `reason`.
+bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason = nullptr);
+// What the user is told when a save into `fitFile` failed for `reason`.
+std::string FitResultsSaveFailure(const std::string& fitFile, const std::string& reason);
 
 } // namespace lu::analysis

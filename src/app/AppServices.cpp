@@ -166,9 +166,10 @@ void InstallServices(TProgram& program) {
         return std::unique_ptr<datafiles::ISettingsHistoryReader>(
             std::make_unique<textio::TSettingsHistoryReader>());
     });
-    graphSeams.TextExport.Bind([](const std::string& dataFile, const std::string& textFile) {
-        return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{});
-    });
+    graphSeams.TextExport.Bind(
+        [](const std::string& dataFile, const std::string& textFile, std::string* failure) {
+            return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{}, failure);
+        });
     // Graph windows: the technique tree of the representations' technique choice.
     graphs::GraphWinServices().TechniqueList.Bind(&experiments::TfTechniqueSelection_GetTechList);
 

@@ -234,8 +234,7 @@ constexpr int kTerminationRetryMs = 200;
 
 // One try of a close asked for by a termination signal: a modal window open on top is closed (as its
 // Cancel or the window's frame would) and the main window is closed once none is left. True when
-// nothing is left to try: the main window has closed, or it refused after start-up (an experiment
-// still running, the user's answer).
+// nothing is left to try: the main window has closed, or it refused after start-up.
 bool CloseForTermination(experiments::TfMainForm& form) {
     if (!form.isVisible()) return true;
     QWidget* modal = QApplication::activeModalWidget();
@@ -248,11 +247,33 @@ bool CloseForTermination(experiments::TfMainForm& form) {
         return false;
     }
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    form.close();
+    form.CloseOnTermination();
     return !form.isVisible() || form.StartupDone();
 }
 
 } // namespace
+
+struct TTerminationClose::TImpl {
+    explicit TImpl(experiments::TfMainForm& form)
+        : Signals([this, &form](int) {
+              if (!CloseForTermination(form)) Retry.start();
+          }) {
+        Retry.setInterval(kTerminationRetryMs);
+        QObject::connect(&Retry, &QTimer::timeout, [this, &form] {
+            if (CloseForTermination(form)) Retry.stop();
+        });
+    }
+    QTimer Retry;
+    platform::TTerminationSignals Signals;
+};
+
+TTerminationClose::TTerminationClose(experiments::TfMainForm& form) : Impl(std::make_unique<TImpl>(form)) {}
+
+TTerminationClose::~TTerminationClose() = default;
+
+bool TTerminationClose::Active() const {
+    return Impl->Signals.Active();
+}
 
 int RunProgram(int argc, char** argv) {
     int rc = 1;
@@ -265,18 +286,10 @@ int RunProgram(int argc, char** argv) {
         TProgram program;
         program.MainForm().show();
         // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
-        // saves is saved. A dialog open at that moment (start-up's file selection or error box, any modal
-        // window) is closed first, and the close is tried again until start-up, which refuses it, has
-        // ended.
-        experiments::TfMainForm& form = program.MainForm();
-        QTimer closing;
-        closing.setInterval(kTerminationRetryMs);
-        QObject::connect(&closing, &QTimer::timeout, [&] {
-            if (CloseForTermination(form)) closing.stop();
-        });
-        platform::TTerminationSignals terminate([&](int) {
-            if (!CloseForTermination(form)) closing.start();
-        });
+        // saves is saved, without waiting on any question. A dialog open at that moment (start-up's file
+        // selection or error box, any modal window) is closed first, and the close is tried again until
+        // start-up, which refuses it, has ended.
+        TTerminationClose termination(program.MainForm());
         rc = app.exec();
     } catch (...) {
         // Failures outside any event handler (creating the main window, leaving the loop).

@@ -99,6 +99,24 @@ private:
     std::unique_ptr<experiments::TfMainForm> Form;
 };
 
+// The close that a desktop logout or shutdown asks for (SIGTERM), bridged onto the event loop while the
+// object lives: a modal window open on top is closed first (as its Cancel or frame would), then the main
+// window is closed as a termination (TfMainForm::CloseOnTermination: no question waits for an answer),
+// tried again until start-up, which refuses any close, has ended.
+class TTerminationClose {
+public:
+    explicit TTerminationClose(experiments::TfMainForm& form);
+    ~TTerminationClose();
+    TTerminationClose(const TTerminationClose&) = delete;
+    TTerminationClose& operator=(const TTerminationClose&) = delete;
+    // False when the signals could not be bridged (another bridge is active).
+    bool Active() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> Impl;
+};
+
 // The build date as day/month/year without leading zeros ("Aug 26 2014" -> "26/8/2014"); the
 // compiler's date text by default.
 std::string BuildDateText(const char* compilerDate = __DATE__);

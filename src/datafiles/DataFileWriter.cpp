@@ -1,5 +1,6 @@
 #include "datafiles/DataFileWriter.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "datafiles/DataFilesReport.h"
@@ -7,6 +8,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "platform/Files.h"
 
 namespace lu::datafiles {
 
@@ -58,7 +60,7 @@ bool WriteCustomUnitsModule(int handle, const TTextIDstrDynArray& units, std::st
     if (WriteModuleHeader(handle, kCustUnShort, kCustUnLong, kCustomUnitsModuleLength, 0) &&
         FileWrite(handle, payload.data(), payload.size()))
         return true;
-    error = "can not write custom units module";
+    error = "can not write custom units module (" + platform::FailureReason() + ")";
     return false;
 }
 
@@ -80,19 +82,23 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
                     bool writeSettings, int64_t& dataSize, std::string& error) {
     error.clear();
     dataSize = 0;
+    // Each failure names the system's reason (errno of the failed open or write).
+    const auto failed = [&](const char* what) {
+        error = std::string(what) + " (" + platform::FailureReason() + ")";
+        return false;
+    };
     // An existing file is emptied only once no other writer holds it.
     const bool existed = DataFileExists(rec.FileName);
     TWriterLock lock(rec.FileName);
-    handle = existed && !lock.Held() ? -1 : CreateFileRetry(rec.FileName);
-    if (handle < 0) {
-        error = "cannot open file (DOS error " + std::to_string(-handle) + ")";
+    if (existed && !lock.Held()) {
+        error = "cannot open file (" + lock.WhyNotHeld() + ")";
         return false;
     }
+    errno = 0;
+    handle = CreateFileRetry(rec.FileName);
+    if (handle < 0) return failed("cannot open file");
     const auto fh = BuildFileHeader();
-    if (!FileWrite(handle, fh.data(), fh.size())) {
-        error = "cannot write XLQ file header";
-        return false;
-    }
+    if (!FileWrite(handle, fh.data(), fh.size())) return failed("cannot write XLQ file header");
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
     header.NbPoints = std::max(header.NbPoints, 0);
     dataSize = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
@@ -101,21 +107,13 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
         ok = WriteSettingsModule(handle, s);
     else if (writeExtDev)
         ok = WriteExtDevModule(handle, s.ExtDevice);
-    if (!ok) {
-        error = "cannot write XLQ settings";
-        return false;
-    }
+    if (!ok) return failed("cannot write XLQ settings");
     if (!WriteCustomUnitsModule(handle, s.CustomUnits, error)) return false;
     if (!WriteModuleHeader(handle, kDataShort, kDataLong, static_cast<int32_t>(dataSize + kDataHeaderSize),
-                           2)) {
-        error = "cannot write XLQ data module header";
-        return false;
-    }
+                           2))
+        return failed("cannot write XLQ data module header");
     const auto hb = header.ToBytes();
-    if (!FileWrite(handle, hb.data(), hb.size())) {
-        error = "cannot write XLQ data header";
-        return false;
-    }
+    if (!FileWrite(handle, hb.data(), hb.size())) return failed("cannot write XLQ data header");
     const int64_t pos = FilePos(handle);
     if (pos < 0) {
         error = "bad offset value";
@@ -216,14 +214,16 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         DataLog("AppendDataToFile() error : saved file " + file + " does not exists (channel " + ch + ")!");
         return false;
     }
-    auto openFailed = [&](int h) {
-        DataLog("AppendDataToFile() error (" + std::to_string(-h) + "): cannot open saved file " + file +
-                " (channel " + ch + ") !");
+    auto openFailed = [&](const std::string& why) {
+        DataLog("AppendDataToFile() error (" + why + "): cannot open saved file " + file + " (channel " + ch +
+                ") !");
         return false;
     };
     TWriterLock lock(rec.FileName);
-    int h = lock.Held() ? OpenFileShared(rec.FileName, fmReadWrite) : -1;
-    if (h < 0) return openFailed(h);
+    if (!lock.Held()) return openFailed(lock.WhyNotHeld());
+    errno = 0;
+    int h = OpenFileShared(rec.FileName, fmReadWrite);
+    if (h < 0) return openFailed(platform::FailureReason());
     int64_t end = FileSeek(h, 0, 2);
     if (end < 0) {
         DataLog("AppendDataToFile() error : cannot set current position at the end of the saved file " +
@@ -246,8 +246,9 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
                     ") !");
             return false;
         }
+        errno = 0;
         h = OpenFileShared(rec.FileName, fmReadWrite);
-        if (h < 0) return openFailed(h);
+        if (h < 0) return openFailed(platform::FailureReason());
         auto refuse = [&](const std::string& text) {
             DataLog(text);
             CloseFileSafe(h);
@@ -286,6 +287,7 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
                           std::to_string(header.NbPoints) + " * " + std::to_string(ps) + " !");
     }
     const int32_t before = header.NbPoints;
+    errno = 0;
     bool ok = byteCount == 0 || FileWrite(h, points, static_cast<size_t>(byteCount));
     if (ok) {
         header.NbPoints = before + added;
@@ -293,8 +295,10 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         if (!ok) header.NbPoints = before;
     }
     if (!ok) {
+        const std::string why = platform::FailureReason();
         CutBackFailedAppend(h, before, rec.DataOffset, ps);
-        DataLog("AppendDataToFile() error : cannot write saved file " + file + " (channel " + ch + ") !");
+        DataLog("AppendDataToFile() error (" + why + ") : cannot write saved file " + file + " (channel " +
+                ch + ") !");
     }
     CloseFileSafe(h);
     return ok;

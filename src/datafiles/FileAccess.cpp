@@ -1,5 +1,8 @@
 #include "datafiles/FileAccess.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -26,8 +29,12 @@ bool DataFileExists(const std::string& fileName) {
 TWriterLock::TWriterLock(const std::string& fileName) {
     const auto first = std::chrono::steady_clock::now();
     for (;;) {
+        errno = 0;
         int fd = platform::OpenFileForLocks(fileName, false);
-        if (fd < 0) return; // a missing file will not appear by waiting
+        if (fd < 0) { // a missing file will not appear by waiting
+            OpenError = errno != 0 ? errno : ENOENT;
+            return;
+        }
         if (platform::TryLockWholeFile(fd)) {
             Fd = fd;
             return;
@@ -40,6 +47,10 @@ TWriterLock::TWriterLock(const std::string& fileName) {
 
 TWriterLock::~TWriterLock() {
     platform::CloseFileForLocks(Fd); // releases the lock
+}
+
+std::string TWriterLock::WhyNotHeld() const {
+    return OpenError != 0 ? std::strerror(OpenError) : "another program writes it";
 }
 
 namespace {
@@ -97,10 +108,12 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
     for (const std::string& name : fileNames) {
         if (name.empty()) continue;
         bool made = false;
+        errno = 0;
         const int fd = createMissing ? platform::OpenOrCreateFileForLocks(name, made)
                                      : platform::OpenFileForLocks(name, true);
         if (fd < 0) {
-            if (createMissing) return refuse("cannot create the file " + name);
+            if (createMissing)
+                return refuse("cannot create the file " + name + " (" + platform::FailureReason() + ")");
             continue; // nothing to protect yet
         }
         if (made) created.push_back(name);

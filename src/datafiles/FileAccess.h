@@ -20,7 +20,7 @@ bool DataFileExists(const std::string& fileName);
 // The writer's lock on a data file: an exclusive advisory lock held while the object lives, taken
 // with retries for up to one second. Writers take it around every change of a file, so two writers
 // never interleave; readers take no lock and are never blocked. Held() is false when another writer
-// kept the file for the whole second or the file cannot be opened.
+// kept the file for the whole second or the file cannot be opened; WhyNotHeld() then says which.
 class TWriterLock {
 public:
     explicit TWriterLock(const std::string& fileName);
@@ -28,9 +28,12 @@ public:
     TWriterLock(const TWriterLock&) = delete;
     TWriterLock& operator=(const TWriterLock&) = delete;
     bool Held() const { return Fd >= 0; }
+    // "another program writes it", or the system's reason why the file cannot be opened.
+    std::string WhyNotHeld() const;
 
 private:
     int Fd = -1;
+    int OpenError = 0; // errno of the failed open; 0 when another writer kept the file
 };
 // The files of a run, kept from being written by any other copy of the program for as long as this
 // copy records them (from the preparation of the run to its end). The lock is an advisory lock on a

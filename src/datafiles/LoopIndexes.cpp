@@ -1,6 +1,7 @@
 #include "datafiles/LoopIndexes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "datafiles/ModularFile.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/VarAvailability.h"
+#include "platform/Files.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 
@@ -79,14 +81,19 @@ bool AppendLoopModule(const std::string& fileName, const TLoopTable& table, bool
     const auto header =
         EncodeModuleHeader(kLoopShort, kLoopLong, static_cast<int32_t>(bytes.size()), 0, ModuleDateText());
     bool ok = false;
+    std::string why;
     {
         TWriterLock lock(fileName);
+        why = lock.WhyNotHeld();
+        errno = 0;
         int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
         if (h >= 0 && FileSeek(h, 0, 2) >= 0)
             ok = FileWrite(h, header.data(), header.size()) && FileWrite(h, bytes.data(), bytes.size());
+        if (!ok && lock.Held()) why = platform::FailureReason();
         CloseFileSafe(h);
     }
-    if (!ok && showErrors) DataWarning("Can not append loops information to " + fileName + " file !");
+    if (!ok && showErrors)
+        DataWarning("Can not append loops information to " + fileName + " file : " + why + " !");
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include "datafiles/RecordedFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "datafiles/DataFileOpen.h"
@@ -10,6 +11,7 @@
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
+#include "platform/Files.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuException.h"
@@ -106,8 +108,10 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
                         " is not a multiple of PointSize = " + std::to_string(ps));
         const int32_t added = bufferSize / ps;
         TWriterLock lock(fileName);
-        h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
-        if (h < 0) return fail("cannot open file");
+        if (!lock.Held()) return fail("cannot open file (" + lock.WhyNotHeld() + ")");
+        errno = 0;
+        h = OpenFileShared(fileName, fmReadWrite);
+        if (h < 0) return fail("cannot open file (" + platform::FailureReason() + ")");
         // After the last whole point, never at the physical end: a partial point or a later module
         // would shift every later point.
         const int64_t dataEnd = rec.DataOffset + static_cast<int64_t>(header.NbPoints) * ps;
@@ -122,14 +126,16 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         // A failed write leaves the file as it was: its points and count are taken back (neither needs
         // room on the disk), so the kept buffer is written once when it is tried again.
         const auto failWritten = [&](const std::string& text) {
+            const std::string why = platform::FailureReason();
             CutBackFailedAppend(h, header.NbPoints, rec.DataOffset, ps);
-            return fail(text);
+            return fail(text + " (" + why + ")");
         };
         const int64_t at = FileSeek(h, dataEnd, 0);
         if (at != dataEnd)
             return fail(
                 "cannot set current position at the end of the file: FileSeek(F,0,2) failed, DataPos = " +
                 std::to_string(at));
+        errno = 0;
         if (bufferSize > 0 && !FileWrite(h, buffer, static_cast<size_t>(bufferSize)))
             return failWritten("cannot write file");
         uint8_t b[4];

@@ -28,7 +28,8 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
                                          "Question") != platform::IDYES)
                     return;
                 if (!std::filesystem::remove(dataFile, error)) {
-                    foundation::MsgBoxError("Cannot delete the data file " + dataFile + " !");
+                    foundation::MsgBoxError("Cannot delete the data file " + dataFile + " : " +
+                                            error.message() + " !");
                     return;
                 }
             }

@@ -1,5 +1,7 @@
 #include "experiments/PlayList.h"
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -239,20 +241,28 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
         const std::string folder = std::filesystem::path(fileName).parent_path().string();
         // Scratch files of saves killed on the way go first.
         platform::RemoveStaleTemporaries(folder.empty() ? "." : folder, kSettingsScratchPrefix, ".tmp");
+        errno = 0;
         const std::string scratch =
             platform::CreateUniqueTempFile(folder.empty() ? "." : folder, kSettingsScratchPrefix);
+        // The system's reason of the step that failed.
+        std::string why = scratch.empty() ? platform::FailureReason() : std::string();
         bool composed = false;
         std::optional<std::string> bytes;
         if (!scratch.empty()) {
             // Never written through its name: a link put in its place meanwhile is replaced, not followed.
-            composed = platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n");
+            composed =
+                platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n", &why);
             if (composed) {
                 platform::TIniFile ini(scratch);
                 for (const TEntry& e : entries)
                     ini.WriteString(kPlayListSection, e.Key, e.Value);
                 composed = ini.UpdateFile();
+                if (!composed) why = ini.LastUpdateError();
             }
-            if (composed) bytes = platform::ReadWholeFile(scratch);
+            if (composed) {
+                bytes = platform::ReadWholeFile(scratch);
+                if (!bytes) why = platform::LastErrorText();
+            }
             if (bytes && !notes.empty() && !bytes->empty() && bytes->back() != '\n') *bytes += "\r\n";
             if (bytes)
                 for (const std::string& note : notes)
@@ -260,11 +270,11 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             platform::DeleteFile(scratch);
         }
         if (!bytes) {
-            reason = "cannot create the file " + fileName;
+            reason = "cannot create the file " + fileName + " (" + why + ")";
             return false;
         }
-        if (!platform::ReplaceFileAtomically(fileName, *bytes)) {
-            reason = "cannot write the file " + fileName;
+        if (!platform::ReplaceFileAtomically(fileName, *bytes, &why)) {
+            reason = "cannot write the file " + fileName + " (" + why + ")";
             return false;
         }
         for (const std::string& note : notes)

@@ -53,8 +53,11 @@ int OpenRetried(const std::string& fileName, const char* mode) {
     const auto first = std::chrono::steady_clock::now();
     for (;;) {
         if (std::FILE* f = std::fopen(fileName.c_str(), mode)) return Register(f);
-        // A missing file or folder will not appear by retrying.
-        if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return -1;
+        // A missing file or folder will not appear by retrying, nor will a folder or medium that refuses
+        // writes accept them (errno stays for the caller's report).
+        if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EROFS || errno == EACCES ||
+            errno == EPERM || errno == ENOSPC || errno == EDQUOT || errno == ELOOP || errno == ENAMETOOLONG)
+            return -1;
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return -1;
     }
 }

@@ -14,12 +14,13 @@ namespace lu::fileio {
 enum : int { fmRead = 0, fmWrite = 1, fmReadWrite = 2 };
 
 // Opens an existing file; mode 0 reads, 1 writes, 2 reads and writes (the position is the start of
-// the file). A failed open is retried without pause until one second has passed since the first try.
-// Returns the handle, or -1.
+// the file). A failed open is retried without pause until one second has passed since the first try,
+// unless waiting cannot mend it (a missing file, a read-only medium, no permission, a full disk).
+// Returns the handle, or -1 with the system's error in errno.
 int OpenFileShared(const std::string& fileName, int mode);
 
 // Creates the file for reading and writing, emptying an existing one; retried like OpenFileShared.
-// Returns the handle, or -1.
+// Returns the handle, or -1 with the system's error in errno.
 int CreateFileRetry(const std::string& fileName);
 
 // Closes the handle held in the variable when it is 0 or more and sets the variable to -1. A failure
@@ -31,7 +32,8 @@ void CloseFileSafe(int& handle);
 // file), or -1 on a read error or an invalid handle.
 int64_t FileRead(int handle, void* buffer, size_t count);
 
-// Writes `count` bytes at the handle's position. True when every byte was written.
+// Writes `count` bytes at the handle's position. True when every byte was written; else errno holds the
+// system's error.
 bool FileWrite(int handle, const void* data, size_t count);
 
 // Moves the handle's position; origin 0 from the start, 1 from the current position, 2 from the end.

@@ -4,6 +4,7 @@
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/InstanceMarker.h"
 
@@ -250,8 +251,9 @@ void ClearTempFolder() {
         std::error_code entryError;
         if (it->is_directory(entryError)) continue;
         const std::string name = it->path().filename().string();
+        // A file another copy of the program holds (a results window's working copy) stays.
         if (name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".TMP")
-            fs::remove(it->path(), entryError);
+            platform::RemoveFileUnlessHeld(it->path().string());
     }
 }
 

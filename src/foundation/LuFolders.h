@@ -88,7 +88,8 @@ bool HasDebugSwitch();
 // TempFolder := WritableFolder(Cache) + "temp/"; when it exists, ClearTempFolder, otherwise create it
 // with its missing parents. Failures are swallowed.
 void PrepareTempFolder();
-// Deletes every file named "*.tmp" (any case) in that "temp/" folder; files that cannot be deleted stay.
+// Deletes every file named "*.tmp" (any case) in that "temp/" folder; files that cannot be deleted stay,
+// and so do those another copy of the program holds (RemoveFileUnlessHeld).
 void ClearTempFolder();
 
 } // namespace lu::foundation

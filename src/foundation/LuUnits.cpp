@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "foundation/LuFormat.h"
@@ -259,6 +261,12 @@ std::string ChargeUnitName(uint8_t index) {
 uint8_t ChargeUnitIndex(const std::string& text, bool& ok) {
     return IndexOf(kChargeList, text, ok);
 }
+double DecimalUnitFactor(float factor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(factor));
+    return std::strtod(text, nullptr);
+}
+
 float ChargeUnitToMilliAmpHour(uint8_t index) {
     return FactorOf(kToMilliAmpHour, index);
 }

@@ -17,6 +17,10 @@
 
 namespace lu::foundation {
 
+// The decimal number a unit factor kept as a float stands for (1e-3, not 0.00100000005): a value taken
+// through it and back keeps its digits.
+double DecimalUnitFactor(float factor);
+
 // What the unit fillers and the unit-combo helpers need of a combo box: its item texts
 // (Windows-1252) and its selection (-1 for none). The window layer adapts its combo boxes to it;
 // TComboItems is the plain in-memory list.

@@ -1,5 +1,7 @@
 #include "foundation/OptionsFile.h"
 
+#include <cerrno>
+
 #include "foundation/AnalysisSettings.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
@@ -158,7 +160,10 @@ bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
     return Guarded("TIniOptions", "CopyFileIntoWinDir", {path}, false, [&] {
         const std::string target = BackupPathOf(path);
         if (target.empty() || target == path || !platform::FileExists(path)) return false;
-        if (!CopyWhole(path, target)) throw EResult::CreateText("Cannot copy " + path + " to " + target);
+        errno = 0;
+        if (!CopyWhole(path, target))
+            throw EResult::CreateText("Cannot copy " + path + " to " + target + ": " +
+                                      platform::FailureReason());
         return true;
     });
 }
@@ -168,7 +173,10 @@ bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
         const std::string source = BackupPathOf(path);
         if (source.empty() || source == path || platform::FileExists(path) || !platform::FileExists(source))
             return false;
-        if (!CopyWhole(source, path)) throw EResult::CreateText("Cannot copy " + source + " to " + path);
+        errno = 0;
+        if (!CopyWhole(source, path))
+            throw EResult::CreateText("Cannot copy " + source + " to " + path + ": " +
+                                      platform::FailureReason());
         return true;
     });
 }

@@ -109,10 +109,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
 }
 
 bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work, std::string* reason) {
-    // The name the settings writer has always used, so that every copy of the program shares the lock.
-    // The lock is polled, so a writer that saves again at once can keep it for a while: the wait is long
-    // enough for another program's burst of saves to end, short of a hang.
-    TNamedMutex lock("ini-" + path);
+    // Beside the file, where every writer sees it: copies of the program run by other users (a data
+    // folder several accounts share) have runtime folders of their own. The lock is polled, so a writer
+    // that saves again at once can keep it for a while: the wait is long enough for another program's
+    // burst of saves to end, short of a hang.
+    TNamedMutex lock(TBesideFile{path});
     std::string why;
     if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs), &why)) {
         if (reason) *reason = why.empty() ? "another program keeps the file busy" : why;
@@ -174,12 +175,15 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     return true;
 }
 
-bool CopyFileAtomically(const std::string& source, const std::string& target) {
+bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason) {
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
     RemoveStaleSaveTemporaries(folder);
     const std::string temp = CreateUniqueTempFile(folder, kSaveTempPrefix);
-    if (temp.empty()) return false;
+    if (temp.empty()) {
+        if (reason) *reason = LastErrorText();
+        return false;
+    }
     // Held while it is written (see ReplaceFileAtomically).
     const int held = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
@@ -190,9 +194,11 @@ bool CopyFileAtomically(const std::string& source, const std::string& target) {
         }
     } release{held};
     std::error_code ec;
-    if (std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec) &&
-        PutFileInPlace(temp, target))
+    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
+        if (reason) *reason = ec.message();
+    } else if (PutFileInPlace(temp, target, reason)) {
         return true;
+    }
     std::filesystem::remove(temp, ec);
     return false;
 }
@@ -214,13 +220,17 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
         if (entry || now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
         stale.push_back(it->path().string());
     }
-    for (const std::string& path : stale) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        // A writer holding it is alive, however long ago it wrote.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-        ::close(fd);
-    }
+    // A writer holding it is alive, however long ago it wrote.
+    for (const std::string& path : stale)
+        RemoveFileUnlessHeld(path);
+}
+
+bool RemoveFileUnlessHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ELOOP && ::unlink(path.c_str()) == 0; // a link itself holds nothing
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 TTemporaryHold::~TTemporaryHold() {
@@ -247,6 +257,10 @@ void RemoveStaleSaveTemporaries(const std::string& folder) {
 
 std::string LastErrorText() {
     return std::strerror(errno);
+}
+
+std::string FailureReason() {
+    return errno != 0 ? std::strerror(errno) : "unexplained failure";
 }
 
 namespace {

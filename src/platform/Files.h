@@ -22,15 +22,17 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
 // How long a writer waits for another program's saves of the same file to end.
 inline constexpr int kFileUpdateWaitMs = 10000;
 
-// Runs `work` under the named lock of the file's path that every writer of a file several programs may
-// change takes (UpdateFileUnderLock), waited for at most kFileUpdateWaitMs: for a change that is more than
-// a replacement (a file deleted when nothing is left of it). False with the reason in `reason` when the
-// lock is not had in time (`work` then does not run), else what `work` returns.
+// Runs `work` under the lock of the file that every writer of a file several programs may change takes
+// (UpdateFileUnderLock), waited for at most kFileUpdateWaitMs: for a change that is more than a
+// replacement (a file deleted when nothing is left of it). The lock is a lock file beside the file
+// (TNamedMutex of TBesideFile), so writers of every user and login take turns. False with the reason in
+// `reason` when the lock is not had in time or its file cannot be made (`work` then does not run), else
+// what `work` returns.
 bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work,
                         std::string* reason = nullptr);
 
-// Rewrites a file that several programs may change (the settings, the fit results): under the named lock
-// of its path, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
+// Rewrites a file that several programs may change (the settings, the fit results): under the lock beside
+// it, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
 // makes its new text from the present one (nullptr when there is no file yet; nothing to make it refuses),
 // and the file is replaced atomically unless the text stayed the same. Other processes' changes made
 // meanwhile are thus never lost. False with the reason in `reason` when the lock is not had in time,
@@ -52,8 +54,8 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
 
 // Copies `source` byte for byte to a new file in the folder of `target` (a short temporary name, whatever
 // the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a
-// half file nor a damaged target. False on failure.
-bool CopyFileAtomically(const std::string& source, const std::string& target);
+// half file nor a damaged target. False on failure, with the system's reason in `reason`.
+bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason = nullptr);
 
 // How long a temporary of ours must have gone unwritten to count as left by a save that was killed on the
 // way (a save writes its temporary in one go and holds it locked meanwhile).
@@ -81,12 +83,21 @@ private:
     int Fd = -1;
 };
 
+// Removes the file unless a program holds it (a TTemporaryHold, a save still writing it); a link is not
+// followed. True when it was removed.
+bool RemoveFileUnlessHeld(const std::string& path);
+
 // The same for the temporaries of ReplaceFileAtomically and CopyFileAtomically (".~lu" and six characters,
 // with ".tmp" or without): each of them does it in its target's folder before it writes.
 void RemoveStaleSaveTemporaries(const std::string& folder);
 
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();
+// The system's reason for a failure just met, for its report: the text of errno ("Read-only file system",
+// "Permission denied", "No space left on device"), or "unexplained failure" when the system gave none
+// (errno 0: set it to 0 before the operations whose failure is reported, so that an earlier error is not
+// taken for theirs).
+std::string FailureReason();
 
 // What tells whether a file changed since it was last seen: size, file identity, modification time and
 // creation time. A file deleted and made again may be given the inode number it had; its creation time

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <cstdlib>
@@ -92,25 +95,81 @@ bool StillAtPath(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+// Opens (creating it when missing) the lock file beside a shared file: readable and writable by whoever
+// the umask lets, never through a link, never blocking on something that is no file (a FIFO planted at the
+// name). A lock file another user made that we may only read still takes the lock.
+int OpenLockBeside(const std::string& path) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Why the lock file cannot be opened. A folder that refuses new files refuses the file's own change for
+// the same reason, which is then told alone; anything else (a link or a foreign thing at the lock's name)
+// names the lock file.
+std::string LockFileFailure(const std::string& path, int error, bool beside) {
+    const bool folderRefuses =
+        error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
+    if (beside && folderRefuses) return std::strerror(error);
+    return "the lock file " + path + " cannot be opened (" + std::strerror(error) + ")";
+}
+
 } // namespace
 
 std::string PrivateRuntimeFolder() {
     return LockFolderOfUser();
 }
 
+std::string LockFileBeside(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string lockName = "." + name + ".lock";
+    if (lockName.size() > NAME_MAX) {
+        uint64_t digest = 14695981039346656037ull; // FNV-1a
+        for (unsigned char c : name)
+            digest = (digest ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+        lockName = std::string(".~") + hex + ".lock";
+    }
+    return folder + lockName;
+}
+
 struct TNamedMutex::TImpl {
     std::string Path;
+    bool Beside = false; // the lock file lies beside a shared file
     std::shared_ptr<TGate> Gate;
 };
+
+namespace {
+std::shared_ptr<TGate> GateOf(const std::string& path) {
+    std::lock_guard lock(gGateTable.Lock);
+    auto& g = gGateTable.Gates[path];
+    if (!g) g = std::make_shared<TGate>();
+    return g;
+}
+} // namespace
 
 TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>()) {
     const std::string folder = PrivateRuntimeFolder();
     // Without a private folder the path stays empty and every acquisition fails.
     if (!folder.empty()) Impl->Path = folder + SafeName(name) + ".lock";
-    std::lock_guard lock(gGateTable.Lock);
-    auto& g = gGateTable.Gates[Impl->Path];
-    if (!g) g = std::make_shared<TGate>();
-    Impl->Gate = g;
+    Impl->Gate = GateOf(Impl->Path);
+}
+
+TNamedMutex::TNamedMutex(const TBesideFile& beside) : Impl(std::make_unique<TImpl>()) {
+    if (!beside.File.empty()) Impl->Path = LockFileBeside(beside.File);
+    Impl->Beside = true;
+    Impl->Gate = GateOf(Impl->Path);
 }
 
 TNamedMutex::~TNamedMutex() = default;
@@ -131,16 +190,17 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
     }
     if (!g.Cv.wait_until(lock, deadline, [&] { return g.Depth == 0; })) return false;
     if (Impl->Path.empty()) {
-        if (why) *why = "no private folder for the program's lock files";
+        if (why) *why = Impl->Beside ? "no file given" : "no private folder for the program's lock files";
         return false;
     }
     // Another process may hold the file lock: poll until the deadline, with the gate held so that
     // our own threads wait on the condition instead of on the file.
     for (;;) {
-        if (g.Fd < 0) g.Fd = ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (g.Fd < 0)
+            g.Fd = Impl->Beside ? OpenLockBeside(Impl->Path)
+                                : ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (g.Fd < 0) {
-            if (why)
-                *why = "the lock file " + Impl->Path + " cannot be opened (" + std::strerror(errno) + ")";
+            if (why) *why = LockFileFailure(Impl->Path, errno, Impl->Beside);
             return false;
         }
         if (::flock(g.Fd, LOCK_EX | LOCK_NB) == 0) {
@@ -172,7 +232,9 @@ void TNamedMutex::Release() {
     if (g.Depth == 0 || g.Owner != std::this_thread::get_id()) return;
     if (--g.Depth == 0) {
         // The file goes while it is still locked, so no lock files pile up; a waiter that opened it
-        // before sees that it is gone once it gets the lock and takes the next one.
+        // before sees that it is gone once it gets the lock and takes the next one. (A lock file beside
+        // a shared file that we may not remove, in a folder only its owners may empty, stays: the next
+        // writer takes it as it is.)
         ::unlink(Impl->Path.c_str());
         ::flock(g.Fd, LOCK_UN);
         ::close(g.Fd);

@@ -4,6 +4,10 @@
 // user's runtime folder ($XDG_RUNTIME_DIR/OndrixLuvenor/, else a private folder of the user's in the
 // temporary folder). The file exists only while the lock is held. Ownership is per thread and nested
 // acquisitions on one thread do not block.
+//
+// The lock of a file that programs of other users may change too (a data folder several accounts share)
+// lies beside that file instead (TBesideFile): every writer of the file sees it, whatever its account and
+// runtime folder.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,10 +20,22 @@ namespace lu::platform {
 // can be had.
 std::string PrivateRuntimeFolder();
 
+// The lock of the file `File`, on a lock file beside it (see LockFileBeside).
+struct TBesideFile {
+    std::string File;
+};
+
+// The lock file of a file's TBesideFile lock: in the file's folder, "." + the file's name + ".lock"
+// (a name too long for the file system is shortened to a digest of it, the same for every writer).
+std::string LockFileBeside(const std::string& file);
+
 class TNamedMutex {
 public:
     // The name may hold any characters; it is turned into a safe file name.
     explicit TNamedMutex(const std::string& name);
+    // The lock beside a file that other users may share: its lock file is made readable and writable
+    // as the user's new files are (the umask decides), so that the other writers of the file can take it.
+    explicit TNamedMutex(const TBesideFile& beside);
     ~TNamedMutex();
     TNamedMutex(const TNamedMutex&) = delete;
     TNamedMutex& operator=(const TNamedMutex&) = delete;
@@ -27,7 +43,8 @@ public:
     // Waits at most `timeout` for the lock. False when it was not acquired in time (or the lock
     // file cannot be opened); then nothing is held. `why` (when given) is emptied, and takes the reason
     // when the lock cannot be had at all, however long one waits (no private folder, or the lock file
-    // cannot be opened: a link planted at its name); it stays empty when another holder kept the lock.
+    // cannot be opened: a link planted at its name, a folder nobody may write); it stays empty when
+    // another holder kept the lock.
     bool Acquire(std::chrono::milliseconds timeout, std::string* why = nullptr);
     // Releases one acquisition of the calling thread.
     void Release();

@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +57,15 @@ bool ReserveName(const fs::path& trash, const std::string& base, const std::stri
             error = std::strerror(errno);
             return false;
         }
+        errno = 0;
         const ssize_t written = ::write(fd, info.data(), info.size());
-        ::close(fd);
         if (written != static_cast<ssize_t>(info.size())) {
+            error = "cannot write the trash information (" + FailureReason() + ")";
+            ::close(fd);
             ::unlink(infoPath.c_str());
-            error = "cannot write the trash information";
             return false;
         }
+        ::close(fd);
         return true;
     }
     error = "no free name in the trash";

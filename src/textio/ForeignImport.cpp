@@ -324,11 +324,13 @@ bool TImportRun::OpenOutput(const std::string& name) {
             !std::equal(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar,
                         Layout.Header.VarIds.begin()))
             Fail("Cannot reopen " + name + " !", "error : the columns differ from those of the file");
+        errno = 0;
         Output = OpenFileShared(name, fmReadWrite);
         PointIndex = Header.NbPoints;
         const int64_t end = Rec.DataOffset + static_cast<int64_t>(PointIndex) * Rec.PointSize;
         if (Output < 0 || FileSeek(Output, end, 0) != end)
-            Fail("Cannot reopen " + name + " !", "error : the file cannot be opened for writing");
+            Fail("Cannot reopen " + name + " !",
+                 "error : the file cannot be opened for writing (" + platform::FailureReason() + ")");
     }
     if (!CompleteFileData(Rec, Header, kWriteCacheBytes, false))
         Fail("Cannot allocate memory for " + name + " !");
@@ -339,8 +341,10 @@ bool TImportRun::OpenOutput(const std::string& name) {
 
 void TImportRun::WriteCache(const std::string& name, int32_t points) {
     const size_t bytes = static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize);
+    errno = 0;
     if (bytes > 0 && !FileWrite(Output, Rec.Cache.data(), bytes))
-        Fail("Cannot write " + name + " !", "error : the points could not be written");
+        Fail("Cannot write " + name + " !",
+             "error : the points could not be written (" + platform::FailureReason() + ")");
 }
 
 void TImportRun::ReadPoints(const std::string& name) {
@@ -428,8 +432,10 @@ bool TImportRun::Run() {
             ReadPoints(name);
             WriteCache(name, PointIndex - Rec.FirstCachedPoint);
             Header.NbPoints = PointIndex;
+            errno = 0;
             if (!UpdatePointCount(Output, PointIndex, Rec.DataOffset, Rec.PointSize))
-                Fail("Cannot write " + name + " !", "error : the point count could not be written");
+                Fail("Cannot write " + name + " !",
+                     "error : the point count could not be written (" + platform::FailureReason() + ")");
             std::string loopText;
             if (Protocol.LoopNumber >= 0 && MakeLoopFileName(name, loopText)) {
                 if (Protocol.LoopNumber == 0) CreateLoopIndexText(loopText);

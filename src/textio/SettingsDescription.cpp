@@ -168,7 +168,7 @@ bool WriteCellCharacteristics(TSettingsOutput& out, int model, bool changesOnly,
         if ((f32Diff(C::oCapacity) || u8Diff(C::oCapacityUnit)) &&
             !Line(out, "Battery capacity : " +
                            F3(static_cast<double>(cell.F32(C::oCapacity)) *
-                              foundation::MilliAmpHourToChargeUnit(unit)) +
+                              foundation::DecimalUnitFactor(foundation::MilliAmpHourToChargeUnit(unit))) +
                            " " + foundation::ChargeUnitName(unit)))
             return false;
     }

@@ -561,7 +561,10 @@ bool ReadCellCharacteristicsText(TReader& r, bool reset, TCellCharacteristics& c
         bool known = false;
         const uint8_t index = foundation::ChargeUnitIndex(unit.Text, known);
         cell.SetU8(TC::oCapacityUnit, index);
-        cell.SetF32(TC::oCapacity, static_cast<float>(v.Real * foundation::ChargeUnitToMilliAmpHour(index)));
+        // Through the exact factor the unit stands for: a capacity written in uA.h or in C keeps its mA.h.
+        cell.SetF32(TC::oCapacity,
+                    static_cast<float>(
+                        v.Real / foundation::DecimalUnitFactor(foundation::MilliAmpHourToChargeUnit(index))));
         cell.SetU8(TC::oBatteryFlag, 1);
     }
     if (!ok(FromMatch(r, m))) return false;

@@ -103,13 +103,6 @@ std::string MicroText() {
     return foundation::AsciiMicro ? "u" : "\xB5";
 }
 
-// A unit factor kept as a float, back to the decimal number it stands for (1e-3, not 0.00100000005).
-double DecimalFactor(float factor) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(factor));
-    return std::strtod(text, nullptr);
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -137,14 +130,14 @@ std::vector<TCandidate> BuildCandidates() {
             static constexpr uint8_t kUnits[] = {0, 2, 3, 4}; // A, µA, nA, pA
             for (uint8_t u : kUnits)
                 list.push_back({stem + foundation::CurrentUnitName(u), v,
-                                DecimalFactor(foundation::CurrentUnitToMilliAmp(u))});
+                                foundation::DecimalUnitFactor(foundation::CurrentUnitToMilliAmp(u))});
         }
         if (datafiles::IsMAhChargeVar(v) && EndsWith(name, "mA.h")) {
             const std::string stem = name.substr(0, name.size() - 4);
             static constexpr uint8_t kUnits[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
             for (uint8_t u : kUnits)
                 list.push_back({stem + foundation::ChargeUnitName(u), v,
-                                DecimalFactor(foundation::ChargeUnitToMilliAmpHour(u))});
+                                foundation::DecimalUnitFactor(foundation::ChargeUnitToMilliAmpHour(u))});
         }
     }
     return list;

@@ -161,7 +161,7 @@ TEST(NoiseAnalysis, EveryCycleIsAnalysedOnItsMeasuredPointsIntoTheResultFiles) {
     EXPECT_EQ(run.Blocks, 2);
     EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(analysed, (std::vector<int32_t>{1, 3}));
-    EXPECT_EQ(used, (std::vector<size_t>{20, 30})) << "from the first to the last measured point";
+    EXPECT_EQ(used, (std::vector<size_t>{20, 21})) << "the measured points, as the trend file holds them";
     EXPECT_EQ(percents, (std::vector<int32_t>{33, 100}));
     ASSERT_EQ(boxes.Shown().size(), 1u) << "asked once over the cycles";
     EXPECT_EQ(boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
@@ -209,7 +209,7 @@ TEST(NoiseAnalysis, TheMarkedPointsNeedElevenMeasuredOnesAndAFileWithItsSignals)
     EXPECT_EQ(run.End, ENoiseRunEnd::Done) << run.Error;
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].Cycle, 3);
-    EXPECT_EQ(blocks[0].Used.size(), 15u);
+    EXPECT_EQ(blocks[0].Used.size(), 11u) << "the measured points";
     EXPECT_EQ(blocks[0].Used.back().DataIndex, 44);
     EXPECT_FALSE(blocks[0].FitWritten || blocks[0].PsdWritten || blocks[0].ResWritten);
     run = RunNoiseAnalysis(*plan, header, rec, s, {NoisePoints(50, 70), -1}, false, hooks, {});

@@ -2,6 +2,9 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -68,10 +71,11 @@ const std::vector<std::string>& ResultsTrialTexts() {
 } // namespace
 
 // Every field of a block, given each trial text, saved into the results file between two other blocks
-// and read back: the block's header and non-empty lines come back as written, and the blocks around
-// it stay where they were. A line break inside a field is written as a blank (the file is read line by
-// line). A line that ends as a header does (") ===") and holds "=== " further on is read as a line cut
-// short by a failed save with the next header glued to it: such lines are counted apart.
+// and read back: the block's header and lines come back as the block's captions with the texts put into
+// its fields, and the blocks around it stay where they were. A line break inside a field is written as a
+// blank (the file is read line by line). A line that ends as a header does (") ===") and holds "=== " further
+// on is read as a line cut short by a failed save with the next header glued to it: such lines are counted
+// apart.
 TEST(ResultsText, EveryFieldOfABlockReadsBackAsItWasSaved) {
     using TField = std::string TSelectionTexts::*;
     const std::vector<std::pair<std::string, TField>> selectionFields = {
@@ -100,15 +104,31 @@ TEST(ResultsText, EveryFieldOfABlockReadsBackAsItWasSaved) {
             ASSERT_TRUE(AppendFitResults(fit, block));
             ASSERT_TRUE(AppendFitResults(fit, plain));
             ++tried;
-            TTextLines written;
-            bool looksGlued = false;
-            for (std::string line : block) {
+            // The lines the block holds, made here from the block's captions and the texts put into its
+            // fields (a line break inside a field written as a blank).
+            const auto held = [](std::string text) {
                 std::replace_if(
-                    line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                    text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                return text;
+            };
+            const TTextLines written = {"=== Line Fit (" + held(values[3]) + ") ===",
+                                        "selection:",
+                                        "   trace: " + held(sel.Trace),
+                                        "   from point: " + held(sel.FirstIndex),
+                                        "      X : " + held(sel.FirstX),
+                                        "      Y : " + held(sel.FirstY),
+                                        "   to point: " + held(sel.LastIndex),
+                                        "      X : " + held(sel.LastX),
+                                        "      Y : " + held(sel.LastY),
+                                        "   total points = " + held(sel.Count),
+                                        "results:",
+                                        "   slope = " + held(values[0]),
+                                        "   offset = " + held(values[1]),
+                                        "   correlation = " + held(values[2])};
+            bool looksGlued = false;
+            for (const std::string& line : written)
                 looksGlued =
                     looksGlued || (line.ends_with(") ===") && line.find("=== ", 1) != std::string::npos);
-                if (!line.empty()) written.push_back(line);
-            }
             if (looksGlued) {
                 ++glued;
                 continue;
@@ -192,28 +212,50 @@ TEST(ResultsText, IndentedSelectionWithCycleLine) {
     EXPECT_EQ(list[8], "      total points = 29");
 }
 
-// Two copies of the program saving results to one file at the same moments keep every block of both.
-TEST(ResultsText, TwoProcessesAppendingKeepEveryBlock) {
+// Three copies of the program saving results to one file at the same moments keep every block of each:
+// copies of one user, and copies of three users (or three logins) sharing the data folder, each with a
+// runtime folder of its own.
+TEST(ResultsText, ThreeProcessesAppendingKeepEveryBlockWhateverTheirRuntimeFolders) {
     QTemporaryDir dir;
-    const std::string fit = dir.path().toStdString() + "/shared.fit";
+    const std::string root = dir.path().toStdString() + "/";
+    const std::string fit = root + "shared.fit";
     constexpr int kBlocks = 150;
-    const auto append = [&](const char* who) {
-        for (int i = 0; i < kBlocks; ++i)
-            if (!AppendFitResults(fit, LineFitResultsText(LineFitSelection(), who, std::to_string(i), "1",
-                                                          "03/07/25 14:05")))
-                return false;
-        return true;
-    };
-    lu::test::TOtherProcess other([&] { return append("other"); }, false);
-    EXPECT_TRUE(append("this"));
-    EXPECT_TRUE(other.WaitForAnswer());
-    const std::string text = ReadWholeFile(fit);
-    int blocks = 0;
-    for (size_t at = text.find("=== Line Fit"); at != std::string::npos;
-         at = text.find("=== Line Fit", at + 1))
-        ++blocks;
-    EXPECT_EQ(blocks, 2 * kBlocks);
-    EXPECT_EQ(text.rfind(kFitResultsHead, 0), 0u);
+    constexpr int kWriters = 3;
+    for (const bool ownRuntime : {false, true}) {
+        std::filesystem::remove(fit);
+        std::vector<std::unique_ptr<lu::test::TOtherProcess>> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            const std::string who = "writer" + std::to_string(w);
+            const std::string runtime = root + (ownRuntime ? who : std::string("shared")) + "-run";
+            std::filesystem::create_directories(runtime);
+            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+            writers.push_back(std::make_unique<lu::test::TOtherProcess>(
+                [&, who, runtime] {
+                    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                    for (int i = 0; i < kBlocks; ++i)
+                        if (!AppendFitResults(fit,
+                                              LineFitResultsText(LineFitSelection(), who, std::to_string(i),
+                                                                 "1", "03/07/25 14:05")))
+                            return false;
+                    return true;
+                },
+                false));
+        }
+        for (auto& writer : writers)
+            EXPECT_TRUE(writer->WaitForAnswer())
+                << "every block reported written, own runtime " << ownRuntime;
+        writers.clear();
+        const std::string text = ReadWholeFile(fit);
+        EXPECT_EQ(text.rfind(kFitResultsHead, 0), 0u);
+        for (int w = 0; w < kWriters; ++w) {
+            const std::string slope = "   slope = writer" + std::to_string(w) + "\r\n";
+            int blocks = 0;
+            for (size_t at = text.find(slope); at != std::string::npos; at = text.find(slope, at + 1))
+                ++blocks;
+            EXPECT_EQ(blocks, kBlocks) << "writer " << w << ", own runtime " << ownRuntime;
+        }
+        EXPECT_EQ(ReadFitBlock(fit, INT_MAX).Headers, kWriters * kBlocks) << "own runtime " << ownRuntime;
+    }
 }
 
 TEST(ResultsText, SaveIntoAMissingFolderFails) {

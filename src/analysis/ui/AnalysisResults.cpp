@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -182,16 +183,26 @@ std::string WorkingCopyPrefix(const std::string& dataFile) {
 }
 } // namespace
 
-bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text) {
+bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text, std::string* reason) {
     if (WorkFile.empty()) {
-        const std::string folder = FolderOf(DataFile);
-        // Working copies of windows that a killed program left: unwritten for a while and held by nobody.
-        platform::RemoveStaleTemporaries(folder, WorkingCopyPrefix(DataFile), ".tmp");
-        WorkFile =
-            platform::CreateUniqueTempFile(folder.empty() ? "./" : folder, WorkingCopyPrefix(DataFile));
+        const std::string prefix = WorkingCopyPrefix(DataFile);
+        const std::string dataFolder = FolderOf(DataFile);
+        // Beside the data file, else (a read-only medium, a folder of somebody else's) where the user
+        // may write: the program's temporary folder.
+        std::string temp = foundation::TempFolder();
+        if (temp.empty()) temp = platform::WritingFolder(platform::EUserFolder::Cache) + "temp/";
+        for (const std::string& folder : {dataFolder.empty() ? std::string("./") : dataFolder, temp}) {
+            platform::CreateFolders(folder);
+            // Working copies of windows that a killed program left: unwritten for a while and held by nobody.
+            platform::RemoveStaleTemporaries(folder, prefix, ".tmp");
+            errno = 0;
+            WorkFile = platform::CreateUniqueTempFile(folder, prefix);
+            if (!WorkFile.empty()) break;
+            if (reason) *reason = platform::FailureReason();
+        }
         if (WorkFile.empty()) return false;
     }
-    const bool written = platform::ReplaceFileAtomically(WorkFile, text);
+    const bool written = platform::ReplaceFileAtomically(WorkFile, text, reason);
     WorkHold.Hold(WorkFile); // the file replaced is a new one
     return written;
 }
@@ -235,7 +246,9 @@ void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
     CopiedText.reset();
     if (std::filesystem::exists(FitFile, ec)) {
         CopiedText = platform::ReadWholeFile(FitFile);
-        if (!CopiedText || !WriteWorkingCopy(*CopiedText)) ResultsWarning("Cannot copy " + FitFile + " !");
+        std::string reason = CopiedText ? std::string() : platform::LastErrorText();
+        if (!CopiedText || !WriteWorkingCopy(*CopiedText, &reason))
+            ResultsWarning("Cannot copy " + FitFile + " : " + reason + " !");
     }
     ShowFit();
 }
@@ -331,8 +344,9 @@ void TAnalysisResultsWin::SaveWorkingCopy() {
     const bool allRemoved = !std::filesystem::exists(WorkFile, ec);
     const TFitSave save = SaveFitWorkingCopy(FitFile, WorkFile, CopiedText);
     if (!save.Saved) {
-        ResultsWarning(allRemoved ? "Cannot delete " + FitFile + " !"
-                                  : "Cannot save the analysis results to " + FitFile + " !");
+        ResultsWarning(
+            (allRemoved ? "Cannot delete " + FitFile : "Cannot save the analysis results to " + FitFile) +
+            " : " + save.Reason + " !");
         return;
     }
     CopiedText = save.Text;
@@ -364,17 +378,19 @@ void TAnalysisResultsWin::bDeleteClick() {
     if (!std::filesystem::exists(WorkFile, ec)) return;
     if (FitCount == 1) {
         WorkHold.Release();
-        if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
+        if (!std::filesystem::remove(WorkFile, ec))
+            return ResultsWarning("Cannot delete " + WorkFile + " : " + ec.message() + " !");
         bSave->setEnabled(true);
         FitCount = 0;
         ShowFit();
         SetEditButtons(false);
         return;
     }
-    const bool removed = DeleteFitBlock(WorkFile, CurFit);
+    std::string reason;
+    const bool removed = DeleteFitBlock(WorkFile, CurFit, &reason);
     WorkHold.Hold(WorkFile); // replaced by a new file
     if (!removed) {
-        ResultsWarning("Cannot remove the analysis result from " + WorkFile + " !");
+        ResultsWarning("Cannot remove the analysis result from " + WorkFile + " : " + reason + " !");
         return;
     }
     bSave->setEnabled(true);
@@ -389,7 +405,8 @@ void TAnalysisResultsWin::bDeleteAllClick() {
     std::error_code ec;
     if (!std::filesystem::exists(WorkFile, ec)) return;
     WorkHold.Release();
-    if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
+    if (!std::filesystem::remove(WorkFile, ec))
+        return ResultsWarning("Cannot delete " + WorkFile + " : " + ec.message() + " !");
     FitCount = 0;
     ShowFit();
     bSave->setEnabled(true);

@@ -1,8 +1,9 @@
 #pragma once
 // The Analysis Results window: browses, copies, prints and prunes the fit results file of a data file.
 // It edits a working copy of its own beside the results file ("<data>.~fit" and six characters, ".tmp"),
-// which no other window, of this copy of the program or another, touches; the results file changes only
-// when the user saves. Modal.
+// which no other window, of this copy of the program or another, touches; where the data folder takes no
+// new file (a read-only medium) the copy is kept in the program's temporary folder of the user's cache
+// instead. The results file changes only when the user saves. Modal.
 #include <QDialog>
 #include <optional>
 #include <string>
@@ -64,8 +65,9 @@ private:
     void SaveWorkingCopy();
     void DeleteResultTempFiles(const std::string& extension);
     void SetEditButtons(bool enabled);
-    // Makes the window's working copy from `text` (a new file of its own) and holds it; false on failure.
-    bool WriteWorkingCopy(const std::string& text);
+    // Makes the window's working copy from `text` (a new file of its own) and holds it; false on failure,
+    // with the system's reason in `reason`.
+    bool WriteWorkingCopy(const std::string& text, std::string* reason = nullptr);
     void RemoveWorkingCopy();
     std::string DataFile, FitFile, WorkFile;
     // Keeps the working copy from the sweeps of temporaries left by programs killed on the way.

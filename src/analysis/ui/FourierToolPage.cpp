@@ -161,13 +161,15 @@ bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IA
     std::vector<double> modulus = run.Result.Modulus;
     for (double& m : modulus)
         m *= plan.ModulusFactor;
+    std::string failure;
     if (WriteTitledResultFile(dftFile, plan.Vars, plan.Titles,
-                              {run.Result.Freq, run.Result.Cos, run.Result.Sin, modulus})) {
+                              {run.Result.Freq, run.Result.Cos, run.Result.Sin, modulus}, &failure)) {
         dftGraph = AddResultGraph(graph, dftGraph);
         ShowDFTTrace(session.Targets(), dftGraph, dftTrace, dftFile, plan.Vars.front(), plan.Vars.back());
     } else {
-        foundation::MyMessageBox("Cannot save the DFT !", foundation::kProductCaption,
-                                 platform::MB_ICONWARNING);
+        foundation::MyMessageBox("Cannot save the DFT !" +
+                                     (failure.empty() ? std::string() : "\r\n" + failure),
+                                 foundation::kProductCaption, platform::MB_ICONWARNING);
     }
     run.DftGraph = dftGraph;
     return true;

@@ -330,9 +330,10 @@ struct TNoiseShow {
         while (pause.elapsed() < kNoisePauseMs)
             QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
         const std::string fitFile = FitResultsFileName(Plan.DataFile);
-        if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow())) && !SaveWarned) {
+        std::string reason;
+        if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow()), &reason) && !SaveWarned) {
             SaveWarned = true;
-            foundation::MsgBoxW(FitResultsSaveFailure(fitFile), foundation::kProductCaption);
+            foundation::MsgBoxW(FitResultsSaveFailure(fitFile, reason), foundation::kProductCaption);
         }
         if (!GraphStillShows(watched, Trace)) return false;
         if (!GraphStillShows(psdWatched, nullptr)) Shown.Psd = nullptr;

@@ -514,11 +514,12 @@ void TTeeAnalysisFrm::SaveResults() {
     GetResultsText(list);
     const std::string fitFile = FitResultsFileName(source);
     // A file that keeps failing is told once, until a save succeeds or another file fails.
-    if (AppendFitResults(fitFile, list)) {
+    std::string reason;
+    if (AppendFitResults(fitFile, list, &reason)) {
         SaveFailedFile.clear();
     } else if (fitFile != SaveFailedFile) {
         SaveFailedFile = fitFile;
-        AnalysisWarning(FitResultsSaveFailure(fitFile));
+        AnalysisWarning(FitResultsSaveFailure(fitFile, reason));
     }
 }
 

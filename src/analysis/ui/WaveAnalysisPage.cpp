@@ -127,7 +127,12 @@ bool TWaveAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* grap
         std::string xUnit, yUnit, ratioUnit, productUnit;
         graphs::TTraceValueDynArray ends{v1.front(), v2.back()};
         ShowSelectionInfo(trace, ends, Selection, xUnit, yUnit, ratioUnit, productUnit);
-        Selection.NbPts->setText(QString::number(v2.back().DataIndex - v1.front().DataIndex));
+        // The points the wave stands on: those shown from the first point of the first range to the last of
+        // the second (points hidden or of another cycle lie in the span of their numbers but are not used).
+        int32_t shownPoints = 0;
+        for (int32_t i = v1.front().TraceIndex; i <= v2.back().TraceIndex && i < main.Count(); ++i)
+            shownPoints += !main.IsNull(i);
+        Selection.NbPts->setText(QString::number(shownPoints));
         lblSlope1_WA->setText(FromWin1252(MeasureText(l1.Slope) + ratioUnit));
         lblOffset1_WA->setText(FromWin1252(MeasureText(l1.Offset) + yUnit));
         if (l1.CorrelationValid) lblCorr1_WA->setText(FromWin1252(MeasureText(l1.Correlation)));

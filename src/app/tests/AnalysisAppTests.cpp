@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -599,8 +601,10 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
         bool DeleteAll; // else one result deleted: the working copy replaces the file
         std::string Warning;
     };
-    for (const TFailedSave& c : {TFailedSave{false, "Cannot save the analysis results to " + fitPath + " !"},
-                                 TFailedSave{true, "Cannot delete " + fitPath + " !"}}) {
+    const std::string isFolder = std::strerror(EISDIR);
+    for (const TFailedSave& c :
+         {TFailedSave{false, "Cannot save the analysis results to " + fitPath + " : " + isFolder + " !"},
+          TFailedSave{true, "Cannot delete " + fitPath + " : " + isFolder + " !"}}) {
         std::filesystem::remove_all(fitPath);
         Tmp.WriteFile("data/cell.fit", fit);
         bool shown = false;
@@ -650,7 +654,8 @@ TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnceUntilASaveSucceeds) {
     std::filesystem::create_directories(fitPath + "/held");
     for (int i = 0; i < 3; ++i)
         UserClick(frm->btSave);
-    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath, std::strerror(EISDIR))});
     EXPECT_TRUE(frm->btSave->isEnabled());
     // Once a save succeeds, a later failure is told again.
     Boxes.Clear();
@@ -662,7 +667,8 @@ TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnceUntilASaveSucceeds) {
     std::filesystem::create_directories(fitPath + "/held");
     UserClick(frm->btSave);
     UserClick(frm->btSave);
-    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath, std::strerror(EISDIR))});
     Boxes.Clear();
     frm->close();
     QApplication::processEvents();
@@ -691,7 +697,8 @@ TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
     std::filesystem::create_directories(Tmp.Root() + "data/one.fit/locked");
     Boxes.Answer({platform::IDYES});
     UserClick(w.bOpen);
-    EXPECT_EQ(Boxes.Texts().back(), "Cannot delete " + Tmp.Root() + "data/one.fit !");
+    EXPECT_EQ(Boxes.Texts().back(),
+              "Cannot delete " + Tmp.Root() + "data/one.fit : " + std::strerror(EISDIR) + " !");
     EXPECT_TRUE(w.bSave->isEnabled());
     EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr") << "no other file opened";
     std::filesystem::remove_all(Tmp.Root() + "data/one.fit");

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "datafiles/DataModule.h"
+#include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -178,6 +180,28 @@ std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fil
         size = now;
     }
     return files.front();
+}
+
+experiments::TExperiment* AppTest::RunOcvOnASteppedClock(const char* seconds, const std::string& fileName) {
+    EXPECT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
+    if (HasFatalFailure()) return nullptr;
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    browser.ForceSelection(5);
+    editors::TTechniqueForm* ocv = browser.RightFrame()->TechFrame()->Form();
+    auto* rest = ocv ? Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration") : nullptr;
+    if (!rest) return nullptr;
+    lu::test::TypeDuration(*rest, "sec", seconds);
+    if (HasFatalFailure()) return nullptr;
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) return nullptr;
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + fileName);
+        UserClick(run);
+    }
+    EXPECT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    return e.IsRunning() ? &e : nullptr;
 }
 
 int AppTest::LoadDataFileFromMenu(const std::string& path,

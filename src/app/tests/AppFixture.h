@@ -145,6 +145,10 @@ protected:
     // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
     // after a failure.
     std::string RecordCv(int32_t techID, int cycles, const std::string& fileName);
+    // The program started with channel 1 of the simulated instrument connected, its clock stepped by the
+    // test (speed 0), and an OCV of `seconds` s (typed in its form) run into data/<fileName>: the running
+    // experiment, null after a failure.
+    experiments::TExperiment* RunOcvOnASteppedClock(const char* seconds, const std::string& fileName);
     // Loads this file through File > "Load Data File..." (the open dialog answering with it); the number of
     // files the file selection window then showed (it is closed with Cancel unless `answer` gives the
     // window's result), -1 when it did not open.

@@ -276,7 +276,7 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
     EXPECT_NEAR(LabelValue("lblE0_WA"), 0.2, 1e-4);
     EXPECT_NEAR(LabelValue("lblIla_WA"), 1, 0.01);
     EXPECT_NEAR(LabelValue("lblIlc_WA"), -1, 0.01);
-    EXPECT_EQ(Label("lblTotalPt_WA"), "400");
+    EXPECT_EQ(Label("lblTotalPt_WA"), "401") << "points 0 to 400";
     Shot(g, "h50-wave-analysis.png");
 
     // Min Max and Integral on the same wave.

@@ -2,6 +2,10 @@
 // Transform adds the DFT graph to the graph window; Filter "Low pass" shows its progress, stops on Stop and
 // writes its "_filter" file; a file without time is refused.
 #include "AppFixture.h"
+#include "analysis/ResultsText.h"
+
+#include <cerrno>
+#include <cstring>
 #include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
@@ -213,7 +217,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
     Boxes.Clear();
     EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "3");
-    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "30") << "from the first to the last used point";
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "21") << "the measured points the last cycle used";
     EXPECT_EQ(window->GraphCount(), 3) << "the spectrum and the per-cycle results";
     foundation::TFileVarRec header;
     foundation::TDataFileRec rec;
@@ -272,7 +276,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 44));
     UserClick(frm->btCalculate);
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "11") << "the measured points used";
     EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
     EXPECT_EQ(window->GraphCount(), 1) << "no spectrum, no per-cycle results";
     // The analysed range is marked on the current trace as well.
@@ -406,7 +410,7 @@ TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {
     UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text,
-              "The results could not be written to " + Tmp.Root() + "data/unsaved.fit !");
+              analysis::FitResultsSaveFailure(Tmp.Root() + "data/unsaved.fit", std::strerror(EISDIR)));
     Boxes.Clear();
     EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
     frm->close();

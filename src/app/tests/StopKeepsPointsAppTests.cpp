@@ -22,27 +22,11 @@ namespace {
 constexpr int kStopTimeVar = 4;
 
 TEST_F(AppTest, StopKeepsEveryPointMeasuredBeforeIt) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
-    ASSERT_FALSE(HasFatalFailure());
-    experiments::TfMainForm& form = Program->MainForm();
-    experiments::TExperiment& e = *browser.GetCurExperiment();
     // A rest of 10 s, typed in the OCV's form.
-    browser.ForceSelection(5);
-    editors::TTechniqueForm* ocv = browser.RightFrame()->TechFrame()->Form();
-    ASSERT_NE(ocv, nullptr);
-    auto* rest = Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration");
-    ASSERT_NE(rest, nullptr);
-    lu::test::TypeDuration(*rest, "sec", "10");
-    ASSERT_FALSE(HasFatalFailure());
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    {
-        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/stopped.kxr");
-        UserClick(run);
-    }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    experiments::TExperiment* running = RunOcvOnASteppedClock("10", "stopped.kxr");
+    ASSERT_NE(running, nullptr);
+    experiments::TExperiment& e = *running;
+    experiments::TfMainForm& form = Program->MainForm();
     for (int k = 0; k < 6; ++k) {
         ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
         Pump(300);

@@ -21,7 +21,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,8 +71,8 @@ struct TStoredIniFile {
 const std::vector<std::string>& IniTrialTexts(const std::string& written) {
     static const std::vector<std::string> integers = {"0",          "-1",          "255", "256", "65535",
                                                       "2147483647", "-2147483648", "0.5", "x"};
-    static const std::vector<std::string> reals = {"0",      "-0.001", "0.905", "0,25",
-                                                   "1.5E-7", "3.4E38", "1E300", "x"};
+    static const std::vector<std::string> reals = {
+        "0", "-0.001", "0.905", "0,25", "0.123456789012345", "-98765.4321", "1.5E-7", "3.4E38", "1E300", "x"};
     static const std::vector<std::string> texts = {"",
                                                    "R,C",
                                                    "C:\\data\\cell 1\\",
@@ -81,6 +85,60 @@ const std::vector<std::string>& IniTrialTexts(const std::string& written) {
     if (platform::ParseIniInteger(written)) return integers;
     if (platform::ParseIniFloat(written)) return reals;
     return texts;
+}
+
+// What a key of the options file holds of a text put into it, by the file's rules: a number as that
+// number (a single to single precision, "ColorAttenuationFactor" to its two decimals); an integer kept to
+// its field's width (cut to 8, 16 or 32 bits, or stopped at the ends of that width) or held as a flag (any
+// number but 0 is 1); a text without the blanks around it and the double quotes enclosing it, cut to 255
+// characters; and the keys whose own rules the file gives. `fallback` is what the key holds when the file
+// has none. Empty when `held` is none of these.
+std::string IniHeldAs(const std::string& key, const std::string& put, const std::string& held,
+                      const std::string& fallback) {
+    const auto number = platform::ParseIniFloat(put), back = platform::ParseIniFloat(held);
+    const auto integer = platform::ParseIniInteger(put), whole = platform::ParseIniInteger(held);
+    std::string text = put;
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    if (key == "[Options] ColorAttenuationFactor" && number && back) { // "%.2f" of its absolute value
+        char two[400];
+        std::snprintf(two, sizeof two, "%.2f", std::fabs(static_cast<double>(static_cast<float>(*number))));
+        return platform::ParseIniFloat(two) == back ? "its two decimals" : "";
+    }
+    if (key == "[Text Importation] ColumnSeparator") // "Tab", "Space" or the first character
+        return held == (text == "Tab" || text == "Space" ? text : text.substr(0, 1)) ? "its first character"
+                                                                                     : "";
+    if (key == "[Text Importation] NumberOfColmuns" && integer && whole) // 1..116, kept in 8 bits
+        return *whole == std::clamp<int64_t>(*integer, 1, 116) ||
+                       *whole == std::clamp<int64_t>(static_cast<uint8_t>(*integer), 1, 116)
+                   ? "1 to 116"
+                   : "";
+    if (key.ends_with("] mechanism")) return held == text.substr(0, 10) ? "10 characters" : "";
+    if (key == "[Graph] RepresentationAdv1") // the X axis text, at most 40 characters, with the other fields
+        return held == text.substr(0, 40) + fallback.substr(fallback.find('|')) ? "40 characters" : "";
+    if (key == "[Graph] UserRepresentationArrayNb" && integer && *integer < 0 && held == "0")
+        return "no representation";
+    if (number && back &&
+        (*number == *back || (std::fabs(*number) <= std::numeric_limits<float>::max() &&
+                              static_cast<float>(*number) == static_cast<float>(*back))))
+        return put == held ? "the same" : "the same number";
+    if (integer && whole) {
+        const int64_t p = *integer, h = *whole;
+        if ((h == 1 && p != 0) || (h == 0 && p == 0)) return "a flag";
+        for (const int bits : {8, 16, 32}) {
+            const int64_t span = int64_t{1} << bits, cut = ((p % span) + span) % span;
+            const int64_t low = -(span / 2), high = span - 1;
+            if (h == cut || h == (cut >= span / 2 ? cut - span : cut) ||
+                (p > high && (h == high || h == span / 2 - 1)) || (p < low && (h == low || h == 0)) ||
+                (p < 0 && p >= low && h == 0))
+                return std::to_string(bits) + " bits";
+        }
+    }
+    if (!number && held == text.substr(0, 255)) return put == held ? "the same" : "the text";
+    return "";
 }
 
 // The families of numbered sections and keys ("Channel 3 filter", "Col2") are tried at their first
@@ -307,39 +365,55 @@ protected:
         QTest::keyClicks(edit->Editor(), typed);
         QTest::keyClick(edit->Editor(), Qt::Key_Return);
     }
-    // Each key of the file the store writes, set to each trial text in a copy of the file; the copy
-    // read and written (A), A read and written again (B). A and B differ where the writer wrote what its
-    // reader reads otherwise: those are listed. The store's values are read back from its first file at
-    // the end.
-    std::vector<std::string> SweepKeys(const TStoredIniFile& store, int& tried) {
+    // Each key of the file the store writes, set to each trial text in a copy of the file, the copy read
+    // and written: the key then holds what was put in, as the file's rules keep it (IniHeldAs), or (a text
+    // the key does not take) what it holds when the file has no such key. The keys that hold anything
+    // else are listed; `held` counts each way a key held what was put in. The store's values are read back
+    // from its first file at the end.
+    std::vector<std::string> SweepKeys(const TStoredIniFile& store, int& tried,
+                                       std::map<std::string, int>& held) {
         const std::string folder = Tmp.Root() + "sweep/";
         std::filesystem::create_directories(folder);
-        const std::string first = folder + "first.ini", trial = folder + "trial.ini", a = folder + "a.ini",
-                          b = folder + "b.ini";
+        const std::string first = folder + "first.ini", trial = folder + "trial.ini", a = folder + "a.ini";
         store.Write(first);
         const std::string firstText = Tmp.ReadFile("sweep/first.ini");
         std::vector<std::string> differences;
         std::set<std::string> families;
+        // The keys `text` of the copy holds once it was read and written ("-" for a key left out).
+        const auto readAndWritten = [&](const std::function<void(platform::TIniFile&)>& edit) {
+            Tmp.WriteFile("sweep/trial.ini", firstText);
+            {
+                platform::TIniFile ini(trial);
+                edit(ini);
+                EXPECT_TRUE(ini.UpdateFile());
+            }
+            std::filesystem::remove(a);
+            store.Read(trial);
+            store.Write(a);
+            return IniKeyMap(a);
+        };
+        const auto valueOf = [](const std::map<std::string, std::string>& keys, const std::string& key) {
+            return keys.count(key) ? keys.at(key) : std::string("-");
+        };
         for (const auto& [section, keyValue] : IniKeys(first)) {
             if (!families.insert(IniFamily(section, keyValue.first)).second) continue;
+            const std::string key = "[" + section + "] " + keyValue.first;
+            const std::string fallback = valueOf(
+                readAndWritten([&](platform::TIniFile& ini) { ini.DeleteKey(section, keyValue.first); }),
+                key);
             for (const std::string& text : IniTrialTexts(keyValue.second)) {
-                Tmp.WriteFile("sweep/trial.ini", firstText);
-                {
-                    platform::TIniFile ini(trial);
-                    ini.WriteString(section, keyValue.first, text);
-                    EXPECT_TRUE(ini.UpdateFile());
-                }
-                std::filesystem::remove(a);
-                std::filesystem::remove(b);
-                store.Read(trial);
-                store.Write(a);
-                store.Read(a);
-                store.Write(b);
+                const std::string back = valueOf(readAndWritten([&](platform::TIniFile& ini) {
+                                                     ini.WriteString(section, keyValue.first, text);
+                                                 }),
+                                                 key);
                 ++tried;
-                const std::string textA = Tmp.ReadFile("sweep/a.ini"), textB = Tmp.ReadFile("sweep/b.ini");
-                if (textA != textB)
-                    differences.push_back("[" + section + "] " + keyValue.first + "=" + text.substr(0, 40) +
-                                          ": " + FirstDifferentLine(textA, textB));
+                std::string way = IniHeldAs(key, text, back, fallback);
+                if (way.empty() && (back == fallback || back == "-")) way = "refused";
+                if (way.empty())
+                    differences.push_back(key + "=" + text.substr(0, 40) + ": " + back.substr(0, 40) + " (" +
+                                          fallback.substr(0, 40) + " without the key)");
+                else
+                    ++held[way];
             }
         }
         store.Read(first);
@@ -362,7 +436,11 @@ TEST_F(StoredValuesApp, EveryKeyOfTheOptionsFileReadsBackAsItWasWritten) {
     analysis::TAnalysisToolSettings tools;
     const TStoredIniFile store = OptionsStore(tools);
     int tried = 0;
-    const std::vector<std::string> differences = SweepKeys(store, tried);
+    std::map<std::string, int> held;
+    const std::vector<std::string> differences = SweepKeys(store, tried, held);
+    std::cout << tried
+              << " values put into the options file's keys, held as: " << ::testing::PrintToString(held)
+              << "\n";
     EXPECT_GT(tried, 1000);
     EXPECT_TRUE(differences.empty()) << differences.size() << " of " << tried
                                      << " values read back otherwise:\n"

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -86,6 +92,45 @@ TEST(ProgramTermination, ALogoutDuringAStartUpErrorBoxInDebugModeEndsTheProgramA
 
 namespace lu::app::test {
 namespace {
+
+constexpr int kTerminationTimeVar = 4;
+
+// A desktop logout or shutdown (SIGTERM) while a run records: the program closes at once without asking
+// whether to leave the running experiment (nobody is there to answer, and the session ends it by force
+// soon after), with every point the instrument measured up to then in the run's file, the file's count
+// right, and its options saved. On the stepped clock of the simulated instrument a 10 s OCV recording
+// every 10 ms, ended after 3 s, holds the 301 points from 0 to 3 s.
+TEST_F(AppTest, ALogoutWhileARunRecordsClosesWithoutAskingAndKeepsEveryPointAndTheSettings) {
+    experiments::TExperiment* running = RunOcvOnASteppedClock("10", "logout.kxr");
+    ASSERT_NE(running, nullptr);
+    experiments::TExperiment& e = *running;
+    experiments::TfMainForm& form = Program->MainForm();
+    TTerminationClose termination(form); // as main has it
+    ASSERT_TRUE(termination.Active());
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
+        Pump(300);
+    }
+    // The last half second is measured just before the logout: its points wait in the instrument.
+    ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
+    const std::string options = foundation::OptionsFilePath();
+    std::filesystem::remove(options);
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !form.isVisible(); }, 30000)) << "the window closed";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(options)) << "the options saved";
+    // What the program's end does once its loop has left.
+    Program.reset();
+    const auto values = ReadFileValues(files[0], {kTerminationTimeVar});
+    ASSERT_TRUE(values.count(kTerminationTimeVar));
+    const std::vector<double>& times = values.at(kTerminationTimeVar);
+    ASSERT_EQ(times.size(), 301u);
+    for (size_t k = 0; k < times.size(); ++k)
+        EXPECT_NEAR(times[k], 0.01 * static_cast<double>(k), 1e-4) << k;
+}
 
 TEST_F(AppTest, TheStartRemovesWhatKilledSavesAndExportsOfAnEarlierRunLeft) {
     namespace fs = std::filesystem;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 
@@ -68,7 +71,8 @@ TEST_F(LoopIndexesTest, LoopModuleWrittenAndReadBack) {
 
     Boxes.Answer({lu::platform::IDOK});
     EXPECT_FALSE(AppendLoopModule(Path("no/such.kxr"), {0, 1}, true));
-    EXPECT_EQ(Boxes.Texts().back(), "Can not append loops information to " + Path("no/such.kxr") + " file !");
+    EXPECT_EQ(Boxes.Texts().back(), "Can not append loops information to " + Path("no/such.kxr") +
+                                        " file : " + std::strerror(ENOENT) + " !");
 }
 
 // Damaged loop modules are ignored (before anything is allocated) and the text beside the file is tried.

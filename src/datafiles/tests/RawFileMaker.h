@@ -3,7 +3,6 @@
 // files' writer (settings module included), points given as one value per listed variable.
 #include <bit>
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@
 
 namespace lu::datafiles::test {
 
-inline TFileVarRec Ids(std::initializer_list<int> ids) {
+inline TFileVarRec Ids(const std::vector<int>& ids) {
     TFileVarRec h;
     size_t k = 0;
     for (int id : ids)
@@ -81,7 +80,7 @@ inline bool AppendPoints(TRawFile& f, const std::vector<std::vector<double>>& po
 }
 
 // Creates `name` with the settings (exp code, cell characteristics) and appends the points.
-inline bool MakeRawFile(const std::string& name, int expCode, std::initializer_list<int> ids,
+inline bool MakeRawFile(const std::string& name, int expCode, const std::vector<int>& ids,
                         const std::vector<std::vector<double>>& points, TRawFile& out,
                         const TCellCharacteristics* cell = nullptr) {
     TFileSettings s;

@@ -687,7 +687,7 @@ bool TfMainForm::FormCloseQuery() {
         return false;
     }
     foundation::GuardedVoid(kMainFormClass, "FormCloseQuery", {}, [&] {
-        if (FBrowser->Experiments().IsOneExperimentRunning() &&
+        if (FBrowser->Experiments().IsOneExperimentRunning() && !TerminationRequested &&
             foundation::MyMessageBox("An experiment is still running !\r\nExit Ondrix Luvenor program ?",
                                      platform::ToWin1252(windowTitle()),
                                      platform::MB_YESNO | platform::MB_ICONQUESTION | 0x100) !=
@@ -717,6 +717,11 @@ bool TfMainForm::FormCloseQuery() {
     });
     Closing = false;
     return canClose;
+}
+
+void TfMainForm::CloseOnTermination() {
+    TerminationRequested = true;
+    close();
 }
 
 bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {

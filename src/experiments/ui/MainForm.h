@@ -63,6 +63,10 @@ public:
     bool StartupDone() const { return FStartupDone; }
     // The close request: true when the window may close.
     bool FormCloseQuery();
+    // The close a desktop logout or shutdown asks for: as the user's close, but asking nothing (nobody is
+    // there to answer, and the session soon ends the program by force). A run that records is left with
+    // every point the instrument measured in its files.
+    void CloseOnTermination();
     void UpdateTile();
     void EnableBrowser(bool advanced);
     void mnuOptionsClick();
@@ -109,6 +113,7 @@ private:
     std::unique_ptr<TfLuAbout> ClosingSplash;
     foundation::TSettingsSections SettingsSections;
     bool Closing = false;
+    bool TerminationRequested = false; // the close under way is a termination's
     bool SplashTimerDone = false;
     bool FStartupDone = false;
     // The start-up check answered before start-up had ended (while the splash faded out): its windows

@@ -39,14 +39,14 @@ void TfLOGform::Fill() {
     ListViewLog->setUpdatesEnabled(true);
 }
 
-bool TfLOGform::SaveToFile(const std::string& path) const {
+bool TfLOGform::SaveToFile(const std::string& path, std::string* reason) const {
     std::string text;
     for (int i = 0; i < ListViewLog->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListViewLog->topLevelItem(i);
         text += "[" + platform::ToWin1252(item->text(0)) + "] " + platform::ToWin1252(item->text(1)) + " > " +
                 platform::ToWin1252(item->text(2)) + "\r\n";
     }
-    return platform::ReplaceFileAtomically(path, text);
+    return platform::ReplaceFileAtomically(path, text, reason);
 }
 
 void TfLOGform::Save() {
@@ -55,7 +55,9 @@ void TfLOGform::Save() {
                                                           QStringLiteral("TXT File (*.txt)"), nullptr,
                                                           QFileDialog::DontUseNativeDialog);
         if (path.isEmpty()) return;
-        if (!SaveToFile(path.toStdString())) throw EResult::CreateText("Cannot write " + path.toStdString());
+        std::string reason;
+        if (!SaveToFile(path.toStdString(), &reason))
+            throw EResult::CreateText("Cannot write " + path.toStdString() + ": " + reason);
     });
 }
 

@@ -13,8 +13,8 @@ public:
     // One row per entry of the application log: time, then kind and text.
     void Fill();
     // Writes one line per row, "[<time>] <kind> > <text>" CR LF, Windows-1252. False when the file
-    // cannot be written.
-    bool SaveToFile(const std::string& path) const;
+    // cannot be written, with the system's reason in `reason`.
+    bool SaveToFile(const std::string& path, std::string* reason = nullptr) const;
 
 private:
     void Save();

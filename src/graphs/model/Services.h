@@ -81,9 +81,10 @@ struct TGraphModelServices : platform::TSeamList {
     // The save dialog of a data file: the chosen path, or nothing when cancelled. Unbound: cancelled.
     TSeam<std::function<std::optional<std::string>(TSaveDataFileRequest& request)>> SaveDataFileChooser{
         *this, "graphs.SaveDataFileChooser", ESeam::Optional};
-    // The text export of a data file into a text data file; true when written. Unbound: not written.
-    TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
-        *this, "graphs.TextExport", ESeam::Required};
+    // The text export of a data file into a text data file; true when written, else false with what failed
+    // and the system's reason in `failure`. Unbound: not written.
+    TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile, std::string* failure)>>
+        TextExport{*this, "graphs.TextExport", ESeam::Required};
     // The text export window for the data files of a chart's traces, shown modally. Unbound: nothing
     // opens.
     TSeam<std::function<void(const std::vector<std::string>& dataFiles)>> TextExportWindow{

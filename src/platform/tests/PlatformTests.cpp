@@ -300,15 +300,118 @@ TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
     std::string why = "x";
     EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(100), &why));
     EXPECT_EQ(why, "the lock file " + m.LockFilePath() + " cannot be opened (" + std::strerror(ELOOP) + ")");
-    std::string reason;
-    EXPECT_FALSE(UpdateFileUnderLock(
-        settings, [](const std::string*) { return std::string("[a]\r\n"); }, &reason));
-    EXPECT_EQ(reason, why);
-    EXPECT_FALSE(FileExists(settings));
     ::unlink(m.LockFilePath().c_str());
     EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(100), &why));
     EXPECT_EQ(why, "");
     m.Release();
+
+    // The same beside a shared file, whose writers take the lock there: a link, a FIFO or a folder at the
+    // lock file's name is told, and the file is not written.
+    const std::string lock = LockFileBeside(settings);
+    EXPECT_EQ(lock, tmp.Root() + ".settings.ini.lock");
+    const struct {
+        const char* What;
+        std::function<int()> Plant;
+        int Error;
+    } plants[] = {
+        {"link", [&] { return ::symlink((tmp.Root() + "elsewhere").c_str(), lock.c_str()); }, ELOOP},
+        {"fifo", [&] { return ::mkfifo(lock.c_str(), 0600); }, EINVAL},
+        {"folder", [&] { return ::mkdir(lock.c_str(), 0700); }, EISDIR}};
+    for (const auto& p : plants) {
+        ASSERT_EQ(p.Plant(), 0) << p.What;
+        std::string reason;
+        EXPECT_FALSE(UpdateFileUnderLock(
+            settings, [](const std::string*) { return std::string("[a]\r\n"); }, &reason));
+        EXPECT_EQ(reason, "the lock file " + lock + " cannot be opened (" + std::strerror(p.Error) + ")")
+            << p.What;
+        EXPECT_FALSE(FileExists(settings)) << p.What;
+        std::filesystem::remove(lock);
+    }
+    EXPECT_TRUE(UpdateFileUnderLock(settings, [](const std::string*) { return std::string("[a]\r\n"); }));
+    EXPECT_FALSE(FileExists(lock)) << "gone with its lock";
+}
+
+// The lock of a file that several users' copies of the program change (a data folder they share) lies
+// beside the file, so that copies with runtime folders of their own, and copies of other accounts, take
+// turns: each waits while another holds it. Its file may be opened by the other writers (the umask
+// decides) and goes when the lock is released.
+TEST(NamedMutex, ALockBesideASharedFileHoldsForWritersOfEveryRuntimeFolderAndAccount) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string shared = tmp.Root() + "shared/";
+    ASSERT_TRUE(CreateFolders(shared));
+    ::chmod(shared.c_str(), 0777);
+    const std::string file = shared + "cell.fit";
+    const std::string other = tmp.Root() + "other-run";
+    ASSERT_TRUE(CreateFolders(other));
+    ::chmod(other.c_str(), 0700);
+    TNamedMutex mine(TBesideFile{file});
+    EXPECT_EQ(mine.LockFilePath(), shared + ".cell.fit.lock");
+
+    // Another runtime folder (another login, another user's program).
+    {
+        lu::test::TOtherProcess holder([&] {
+            ::setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+            TNamedMutex m(TBesideFile{file});
+            return m.Acquire(std::chrono::milliseconds(1000));
+        });
+        ASSERT_TRUE(holder.Holding());
+        std::string why = "x";
+        EXPECT_FALSE(mine.Acquire(std::chrono::milliseconds(100), &why));
+        EXPECT_EQ(why, "") << "held by another writer";
+        holder.Quit();
+        EXPECT_TRUE(mine.Acquire(std::chrono::milliseconds(3000)));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(mine.LockFilePath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+        mine.Release();
+        EXPECT_FALSE(FileExists(mine.LockFilePath()));
+    }
+
+    // Another account: only where this test may become one (run as root).
+    if (::geteuid() != 0) GTEST_SKIP() << "another account's writer needs the test to run as root";
+    constexpr uid_t kNobody = 65534;
+    const auto asOtherAccount = [&](const std::function<bool()>& body) {
+        return [&, body] {
+            ::umask(022); // its lock file is then read-only for us, had we no root's rights
+            return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && body();
+        };
+    };
+    ::chmod(tmp.Root().c_str(), 0711);
+    if (!lu::test::TOtherProcess(asOtherAccount([&] {
+             return ::access(shared.c_str(), W_OK | X_OK) == 0;
+         })).Holding())
+        GTEST_SKIP() << "another account cannot reach the test's temporary folder";
+    {
+        lu::test::TOtherProcess holder(asOtherAccount([&] {
+            TNamedMutex m(TBesideFile{file});
+            return m.Acquire(std::chrono::milliseconds(1000));
+        }));
+        ASSERT_TRUE(holder.Holding());
+        struct stat st {};
+        ASSERT_EQ(::stat(mine.LockFilePath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_FALSE(mine.Acquire(std::chrono::milliseconds(100)));
+        holder.Quit();
+        EXPECT_TRUE(mine.Acquire(std::chrono::milliseconds(3000)));
+        mine.Release();
+    }
+    // Our lock file, which the other account may only read: it waits on it and is told nothing failed
+    // (no reason). (Held by hand: a child forked while this process holds a TNamedMutex would take
+    // itself for its holder.)
+    const int held = ::open(mine.LockFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ::fchmod(held, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(lu::test::TOtherProcess(asOtherAccount([&] {
+                    TNamedMutex m(TBesideFile{file});
+                    std::string why = "x";
+                    return !m.Acquire(std::chrono::milliseconds(100), &why) && why.empty();
+                })).Holding())
+        << "the other account waited on our lock";
+    ::close(held);
+    ::unlink(mine.LockFilePath().c_str());
 }
 
 // Without a runtime folder, a folder of the lock folder's name in the shared temporary folder that is

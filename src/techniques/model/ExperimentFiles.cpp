@@ -169,7 +169,11 @@ bool TSaveFiles::CreateFiles(std::string& msg) {
             for (const auto& file : channel.Files) {
                 if (file.FileName.empty()) continue;
                 if (!platform::CreateEmptyFile(file.FileName)) {
-                    msg = Cut255("cannot create the file " + file.FileName);
+                    // The text is bounded: a long name is cut, never the system's reason after it.
+                    const std::string why = " (" + platform::LastErrorText() + ")";
+                    std::string head = "cannot create the file " + file.FileName;
+                    if (head.size() + why.size() > 255) head.resize(255 - why.size());
+                    msg = head + why;
                     return false;
                 }
             }

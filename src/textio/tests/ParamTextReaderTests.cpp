@@ -52,6 +52,18 @@ std::string TableText(const lu::catalogue::TTechniqueTables& T, int code, const 
     return text.substr(text.rfind("\r\n", 0) == 0 ? 2 : 0) + "\r\n";
 }
 
+// What each of a technique table's read-back fields holds, against what was put in.
+struct TSweepTally {
+    int Fallbacks = 0;    // bytes without a word of their own
+    int SharedRanges = 0; // current ranges read back as another row of the same name
+    int Shortened = 0;    // numbers held to fewer digits than they were put in with
+};
+
+// "" when field p of sequence s of `read` holds what the same field of `put` was given, as the stored
+// format holds it; otherwise what was put and what was read (defined with the sweeps below).
+std::string SweepFieldDifference(const cat::TTechniqueTables& T, int code, int p, int s,
+                                 const TParamBlock& put, const TParamBlock& read, TSweepTally& tally);
+
 class ParamTextReaderTest : public ::testing::Test {
 protected:
     // Tables of the test's own, with the rows it defines.
@@ -92,6 +104,16 @@ protected:
             T.PARAM_TITLE[kReaderSpareCode][p] = labels[p];
         }
     }
+    // Every field of every sequence of `read` holds what the same field of `put` was given.
+    void ExpectReadBack(int code, const TParamBlock& put, const TParamBlock& read) {
+        ASSERT_EQ(read.NbSweep, put.NbSweep);
+        TSweepTally tally;
+        for (int s = 0; s < put.NbSweep; ++s)
+            for (int p = 0; p < T.NB_PARAM_GRID[code]; ++p) {
+                const std::string d = SweepFieldDifference(T, code, p, s, put, read, tally);
+                EXPECT_TRUE(d.empty()) << "sequence " << s << " \"" << T.PARAM_TITLE[code][p] << "\": " << d;
+            }
+    }
     static float SingleAt(const TParamBlock& b, size_t offset) {
         return datafiles::GetF32(b.pBuf.data() + offset);
     }
@@ -103,9 +125,9 @@ protected:
     const float Extras[2] = {-2.5f, 7.5f};
 };
 
-// A CV table of three sequences written by the description writer reads back into a block that the
-// writer prints the same, with "." and with "," as separator.
-TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
+// A CV table of three sequences written by the description writer reads back into the values put in,
+// with "." and with "," as separator.
+TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheValuesPutIn) {
     for (char separator : {'.', ','}) {
         SCOPED_TRACE(separator);
         foundation::SetDecimalSeparator(separator);
@@ -144,7 +166,7 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
         CloseTextLineSource(Source);
         EXPECT_EQ(read.NbSweep, 3);
         EXPECT_EQ(read.NbParam, block.NbParam);
-        EXPECT_EQ(TableText(T, kReaderCvCode, read), text);
+        ExpectReadBack(kReaderCvCode, block, read);
     }
 }
 
@@ -436,10 +458,9 @@ TEST_F(ParamTextReaderTest, RefusedTables) {
 
 } // namespace
 
-// Every technique's table, two sequences of distinct values, reads back into a block that the writer
-// prints the same: no label, column or value text is lost on the way (detector filters named in two
-// words included).
-TEST_F(ParamTextReaderTest, EveryTechniquesTableReadsBackToTheSameText) {
+// Every technique's table, two sequences of distinct values, reads back into the values put in: no
+// label, column or value text is lost on the way (detector filters named in two words included).
+TEST_F(ParamTextReaderTest, EveryTechniquesTableReadsBackToTheValuesPutIn) {
     for (int code = 1; code <= cat::kMaxExpCode; ++code) {
         const int n = T.NB_PARAM_GRID[code];
         if (n <= 0) continue;
@@ -478,7 +499,7 @@ TEST_F(ParamTextReaderTest, EveryTechniquesTableReadsBackToTheSameText) {
         TParamBlock read;
         ASSERT_TRUE(ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras));
         CloseTextLineSource(Source);
-        EXPECT_EQ(TableText(T, code, read), text);
+        ExpectReadBack(code, block, read);
     }
 }
 
@@ -543,16 +564,268 @@ uint8_t* SweepField(const cat::TTechniqueTables& T, int code, TParamBlock& block
     return block.pBuf.data() + s * sweep + cat::StepSize(code, p, T.PARAM_TYPE_FILE);
 }
 
+// The words a byte of this kind has, as the vocabularies and unit lists of the stored format give them:
+// the values with a word of their own, each of which reads back as itself, and the value that the word
+// written for any other value (the vocabulary's fallback) reads back as. `selector` is the control type,
+// limit quantity or recording quantity that chooses the list.
+struct TSweepWords {
+    std::vector<bool> Own = std::vector<bool>(256, true);
+    uint8_t Fallback = 0;
+    std::map<uint8_t, uint8_t> OlderCodes; // a value written as the word of another
+    uint8_t Back(uint8_t put) const {
+        return Own[put] ? put : OlderCodes.count(put) ? OlderCodes.at(put) : Fallback;
+    }
+};
+
+// The unit lists and reference vocabularies a byte may take its words from, with their length and the
+// index of the word an index beyond them is written as (no unit: one empty word, read as 0).
+enum ESweepList {
+    slNone,
+    slTime,
+    slVoltage,
+    slCurrent,
+    slCharge,
+    slPower,
+    slEnergy,
+    slScanRate,
+    slCurrentRate,
+    slFrequency,
+    slResistance,
+    slTemperature,
+    slTemperatureRate,
+    slCurrentReference,
+    slPotentialReference
+};
+constexpr std::pair<int, uint8_t> kSweepLists[] = {{1, 0}, {6, 3}, {3, 0}, {5, 1},  {12, 1},
+                                                   {3, 1}, {8, 1}, {5, 1}, {10, 1}, {5, 2},
+                                                   {5, 2}, {1, 0}, {3, 1}, {4, 2},  {5, 0}};
+
+TSweepWords SweepWordsOf(uint8_t kind, uint8_t selector) {
+    const auto list = [](int count, uint8_t fallback) {
+        TSweepWords w;
+        for (int v = 0; v < 256; ++v)
+            w.Own[static_cast<size_t>(v)] = v < count;
+        w.Fallback = fallback;
+        return w;
+    };
+    const auto of = [&](ESweepList l) {
+        TSweepWords w = list(kSweepLists[l].first, kSweepLists[l].second);
+        if (l == slTemperatureRate) w.Own[0] = false; // 1 per minute, 2 per hour
+        return w;
+    };
+    // The control types: 0 CC, 1 CV, 2 CR, 3 CP, 6 CS, 7 VS, 8 PEIS, 9 GEIS, 12 CI.
+    const auto byControl = [&](uint8_t c) {
+        return of(c == 0 || c == 9 || c == 12 ? slCurrent
+                  : c == 1 || c == 8          ? slVoltage
+                  : c == 2                    ? slResistance
+                  : c == 3                    ? slPower
+                  : c == 6                    ? slCurrentRate
+                  : c == 7                    ? slScanRate
+                                              : slNone);
+    };
+    const auto byControlRate = [&](uint8_t c) {
+        return of(c == 6 ? slCurrent : c == 7 ? slVoltage : c == 8 || c == 9 ? slFrequency : slNone);
+    };
+    const ESweepList byLimit[] = {slTime,   slVoltage,  slCurrent,     slCharge,      slPower,
+                                  slEnergy, slScanRate, slCurrentRate, slTemperature, slTemperatureRate};
+    const ESweepList byRecord[] = {slTime, slVoltage, slCurrent, slCharge, slPower, slEnergy};
+    switch (kind) {
+    case cat::pkind::CurrentUnit:
+        return of(slCurrent);
+    case cat::pkind::FrequencyUnit:
+        return of(slFrequency);
+    case cat::pkind::ResistanceUnit:
+        return of(slResistance);
+    case cat::pkind::PowerUnit:
+        return of(slPower);
+    case cat::pkind::ChargeUnit:
+        return of(slCharge);
+    case cat::pkind::TimeUnit:
+        return of(slTime);
+    case cat::pkind::EReference:
+        return of(slPotentialReference);
+    case cat::pkind::IReference:
+    case cat::pkind::IReference2:
+        return of(slCurrentReference);
+    case cat::pkind::Control1Unit:
+        return byControl(selector);
+    case cat::pkind::Control2Unit:
+    case cat::pkind::Control3Unit:
+        return byControlRate(selector);
+    case cat::pkind::Control1Reference:
+        return of(selector == 0 || selector == 12 ? slCurrentReference
+                  : selector == 1                 ? slPotentialReference
+                                                  : slNone);
+    case cat::pkind::Control2Reference:
+    case cat::pkind::Control3Reference:
+        return of(selector == 6 ? slCurrentReference : selector == 7 ? slPotentialReference : slNone);
+    case cat::pkind::LimitUnit:
+        return of(selector < 10 ? byLimit[selector] : slTime);
+    case cat::pkind::RecordUnit:
+        return of(selector < 6 ? byRecord[selector] : slTime);
+    case cat::pkind::ControlType:
+        return list(13, 0);
+    case cat::pkind::LimitQuantity:
+        return list(10, 0);
+    case cat::pkind::NextAction:
+        return list(3, 0);
+    case cat::pkind::RecordQuantity:
+        return list(6, 0);
+    case cat::pkind::IAverage:
+    case cat::pkind::EweAverage:
+    case cat::pkind::OpticalGain:
+        return list(2, 0);
+    case cat::pkind::CurveModel:
+        return list(4, 0);
+    case cat::pkind::EdgeOption:
+    case cat::pkind::ChargeMode:
+        return list(3, 0);
+    case cat::pkind::CompSign:
+    case cat::pkind::TriggerEdge:
+    case cat::pkind::ISign:
+        return list(2, 1); // any value but 0 is the second word
+    case cat::pkind::OpticalFilter: {
+        TSweepWords w = list(5, 1); // 0 400 kHz, 1 36 kHz, 2 4 kHz, 4 360 Hz
+        w.Own[3] = false;           // an older code of 400 kHz, written as the word of 0
+        w.OlderCodes[3] = 0;
+        return w;
+    }
+    default:
+        return {}; // written as its number
+    }
+}
+
+// The nearest values of `decimals` decimals to x, as "%.*f" writes x: one value, or both neighbours
+// of a value that lies half-way (within the rounding of x itself).
+std::vector<double> SweepHeldToDecimals(double x, int decimals) {
+    const long double scale = std::pow(10.0L, decimals);
+    const long double scaled = static_cast<long double>(x) * scale;
+    const long double low = std::floor(scaled), high = std::ceil(scaled);
+    std::vector<double> held;
+    const long double toLow = scaled - low, toHigh = high - scaled;
+    const long double tie = 1e-6L;
+    if (toLow <= toHigh + tie) held.push_back(static_cast<double>(low / scale));
+    if (toHigh <= toLow + tie && high != low) held.push_back(static_cast<double>(high / scale));
+    return held;
+}
+
+bool SweepIsDuration(uint8_t type) {
+    return type == cat::ptype::SingleHM || type == cat::ptype::SingleMS || type == cat::ptype::SingleHMS ||
+           type == cat::ptype::DoubleHMS || type == cat::ptype::DoubleHM || type == cat::ptype::DoubleMS;
+}
+
+bool SweepIsSingle(uint8_t type) {
+    return type == cat::ptype::Single || type == cat::ptype::ControlSingle ||
+           type == cat::ptype::FixedSingle || type == cat::ptype::SingleHM || type == cat::ptype::SingleMS ||
+           type == cat::ptype::SingleHMS || type == cat::ptype::SingleDate || type == cat::ptype::SingleTime;
+}
+
+// What the stored format holds of a value put into a field of this type, as its documentation fixes it:
+// a number with the slot's decimals; a duration in milliseconds (h:m:s and m:s) or whole minutes, the
+// seconds dropped (h:m); a date to the day; an integer as it is. The values a field may read back as (two
+// at a half-way rounding); a single holds the nearest single of each.
+std::vector<double> SweepHeld(uint8_t type, int decimals, double put) {
+    switch (type) {
+    case cat::ptype::SingleHM:
+    case cat::ptype::DoubleHM:
+        return {std::trunc(put / 60.0) * 60.0};
+    case cat::ptype::SingleMS:
+    case cat::ptype::DoubleMS:
+    case cat::ptype::SingleHMS:
+    case cat::ptype::DoubleHMS:
+        return SweepHeldToDecimals(put, 3);
+    case cat::ptype::SingleDate:
+        return {std::floor(put)};
+    case cat::ptype::Single:
+    case cat::ptype::ControlSingle:
+    case cat::ptype::FixedSingle:
+    case cat::ptype::Double:
+        return SweepHeldToDecimals(put, decimals);
+    default:
+        return {put};
+    }
+}
+
+// "" when field p of sequence s of `read` holds what the same field of `put` was given, as the stored
+// format holds it: a byte with a word of its own as itself, any other byte as the value of the fallback
+// word it was written as, a current range as a row of the same name; a number to the digits of SweepHeld,
+// a single to single precision, a time of day to the second; an undefined value undefined. Otherwise what
+// was put and what was read.
+std::string SweepFieldDifference(const cat::TTechniqueTables& T, int code, int p, int s,
+                                 const TParamBlock& put, const TParamBlock& read, TSweepTally& tally) {
+    const uint8_t type = T.PARAM_TYPE_FILE[code][p];
+    const uint8_t* was = SweepField(T, code, const_cast<TParamBlock&>(put), s, p);
+    const uint8_t* is = SweepField(T, code, const_cast<TParamBlock&>(read), s, p);
+    const int decimals = std::min(std::abs(static_cast<int>(T.PARAM_PRECISION[code][p])), 15);
+    const auto differ = [](const std::string& a, const std::string& b) { return "put " + a + ", read " + b; };
+    if (type == cat::ptype::Byte) {
+        const uint8_t kind = T.PARAM_KIND[code][p];
+        const int selector =
+            SweepSelectorOf(kind).first ? SweepSelectorSlot(T, code, p, SweepSelectorOf(kind).first) : -1;
+        const uint8_t selectorValue =
+            selector >= 0 ? *SweepField(T, code, const_cast<TParamBlock&>(put), s, selector) : uint8_t{0};
+        const TSweepWords words = SweepWordsOf(kind, selectorValue);
+        const bool sameRangeName =
+            kind == cat::pkind::IRange && *is != *was &&
+            instruments::CurrentRangeName(*is + 1) == instruments::CurrentRangeName(*was + 1);
+        tally.Fallbacks += !words.Own[*was];
+        tally.SharedRanges += sameRangeName;
+        return *is == words.Back(*was) || sameRangeName ? std::string()
+                                                        : differ(std::to_string(*was), std::to_string(*is));
+    }
+    if (type == cat::ptype::Selection || type == cat::ptype::ModeByte || type == cat::ptype::CheckBox)
+        return *is == *was ? std::string() : differ(std::to_string(*was), std::to_string(*is));
+    if (SweepIsSingle(type)) {
+        const float a = datafiles::GetF32(was), b = datafiles::GetF32(is);
+        if (type == cat::ptype::SingleTime) {
+            // The second of the day the single names, as the time of day writes it.
+            const double second = std::nearbyint(static_cast<double>(a) * 86400.0);
+            return std::floor(static_cast<double>(b) * 86400.0) == second
+                       ? std::string()
+                       : differ(std::to_string(second) + " s of the day",
+                                std::to_string(static_cast<double>(b) * 86400.0) + " s");
+        }
+        if (std::bit_cast<uint32_t>(a) == ~uint32_t{0})
+            return std::bit_cast<uint32_t>(b) == ~uint32_t{0} ? std::string()
+                                                              : differ("pass", std::to_string(b));
+        const std::vector<double> held = SweepHeld(type, decimals, static_cast<double>(a));
+        tally.Shortened += held.front() != static_cast<double>(a);
+        for (double h : held)
+            if (b == static_cast<float>(h)) return {};
+        return differ(std::to_string(a), std::to_string(b));
+    }
+    if (type == cat::ptype::Double || SweepIsDuration(type)) {
+        const double a = datafiles::GetF64(was), b = datafiles::GetF64(is);
+        if (std::bit_cast<uint64_t>(a) == ~uint64_t{0})
+            return std::bit_cast<uint64_t>(b) == ~uint64_t{0} ? std::string()
+                                                              : differ("pass", std::to_string(b));
+        const std::vector<double> held = SweepHeld(type, decimals, a);
+        tally.Shortened += held.front() != a;
+        for (double h : held)
+            if (b == h) return {};
+        return differ(std::to_string(a), std::to_string(b));
+    }
+    const size_t width = type == cat::ptype::Word || type == cat::ptype::SmallInt ? 2 : 4;
+    const auto number = [width](const uint8_t* f) {
+        return std::to_string(width == 2 ? datafiles::GetU16(f) : datafiles::GetU32(f));
+    };
+    return std::memcmp(was, is, width) == 0 ? std::string() : differ(number(was), number(is));
+}
+
 } // namespace
 
-// Every byte of every technique's table, with every value of its vocabulary under every control type,
-// limit quantity and recording quantity that governs its words, is written and read back: the text
-// reads back into the same byte (the first value of each word) and prints the same.
+// Every byte of every technique's table, with every value 0 to 40 and a few large ones under every
+// control type, limit quantity and recording quantity that governs its words, is written and read back:
+// a value with a word of its own in the stored format's vocabularies and unit lists comes back as it
+// was put in; any other value comes back as the value of the fallback word it was written as. A current
+// range comes back as itself or as a row of the instrument's range table of the same name (rows that
+// share a name cannot be told apart in the text).
 TEST_F(ParamTextReaderTest, EveryByteValueOfEveryTechniqueReadsBackAsWritten) {
     Instrument.ModelCode = ondlib::model::XLQ2;
     Instrument.ModelKnown = true;
     const instruments::TIRangeSet ranges = TableIRangeSet(Instrument);
     int fields = 0, values = 0;
+    TSweepTally tally;
     std::set<std::string> differences;
     for (int code = 1; code <= cat::kMaxExpCode; ++code) {
         for (int p = 0; p < T.NB_PARAM_GRID[code]; ++p) {
@@ -579,57 +852,54 @@ TEST_F(ParamTextReaderTest, EveryByteValueOfEveryTechniqueReadsBackAsWritten) {
                 const bool ok =
                     ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras);
                 CloseTextLineSource(Source);
-                // The values that write each word (a word outside the vocabulary falls back on another's).
-                std::map<std::string, std::set<uint8_t>> owners;
-                for (size_t s = 0; s < tried.size(); ++s) {
-                    std::string wrote;
-                    datafiles::GetParamStr(T, code, p, static_cast<int>(s), wrote, block, 0);
-                    owners[wrote].insert(tried[s]);
-                }
+                EXPECT_TRUE(ok) << code << " " << p << " " << c;
+                if (!ok || read.NbSweep != block.NbSweep) continue;
                 for (size_t s = 0; s < tried.size(); ++s) {
                     ++values;
-                    const int si = static_cast<int>(s);
-                    std::string wrote, back;
-                    datafiles::GetParamStr(T, code, p, si, wrote, block, 0);
-                    const bool whole = ok && read.NbSweep == block.NbSweep;
-                    if (whole) datafiles::GetParamStr(T, code, p, si, back, read, 0);
-                    const bool sameByte = whole && owners[wrote].count(*SweepField(T, code, read, si, p)) > 0;
-                    if (back != wrote || !sameByte)
+                    const std::string d =
+                        SweepFieldDifference(T, code, p, static_cast<int>(s), block, read, tally);
+                    if (!d.empty())
                         differences.insert("code " + std::to_string(code) + " \"" + T.PARAM_TITLE[code][p] +
                                            "\" kind " + std::to_string(kind) + " selector " +
-                                           std::to_string(c) + ": " + std::to_string(tried[s]) + " \"" +
-                                           wrote + "\" -> \"" + back + "\"");
+                                           std::to_string(c) + ": " + d);
                 }
-                EXPECT_TRUE(ok) << code << " " << p << " " << c;
             }
         }
     }
-    std::cout << fields << " byte fields, " << values << " values, " << differences.size()
+    std::cout << fields << " byte fields, " << values << " values (" << tally.Fallbacks << " without a word, "
+              << tally.SharedRanges << " ranges of a shared name), " << differences.size()
               << " differences\n";
     for (const auto& d : differences)
         ADD_FAILURE() << d;
 }
 
-// Every other field of every technique, with values of every size its type holds (negative, tiny, huge,
-// undefined), prints the same after it was read back.
+// Every other field of every technique, given values of every size its type holds (negative, tiny, huge,
+// with more digits than the field shows, undefined; durations, dates and times of day), is written and read
+// back: it holds what was put in, to the digits the stored format gives the field (the slot's decimals,
+// milliseconds of a duration, the minute of an h:m duration, the day of a date, the second of a time of
+// day), a single to single precision; an undefined value stays undefined.
 TEST_F(ParamTextReaderTest, EveryNumberFieldOfEveryTechniqueReadsBackAsWritten) {
     const double undefined = std::bit_cast<double>(~uint64_t{0});
-    const std::vector<double> reals = {0.0,       -1.5,   2.5e-7, 123456.789, -0.0005, 1.0e9,
-                                       0.3333333, -1.0e8, 3600.0, 90061.5,    1.0e7,   undefined};
-    // A value of that type: a duration within 1000 hours (the text of a longer one gives minutes beyond a
-    // single's precision), a date within the calendar.
-    auto realOf = [&](uint8_t type, size_t s) {
-        const double r = reals[s % reals.size()];
-        if (type == cat::ptype::SingleDate) return 36526.0 + 397.0 * static_cast<double>(s);
-        const bool duration = type == cat::ptype::SingleHM || type == cat::ptype::SingleMS ||
-                              type == cat::ptype::SingleHMS || type == cat::ptype::DoubleHMS ||
-                              type == cat::ptype::DoubleHM || type == cat::ptype::DoubleMS;
-        return duration && r != undefined && std::fabs(r) > 3.6e6 ? std::copysign(3.6e6, r) : r;
+    const std::vector<double> reals = {
+        0.0,     -1.5,  2.5e-7,     123456.789,  -0.0005,     1.0e9,         0.3333333,   -1.0e8,   3600.0,
+        90061.5, 1.0e7, 0.12345679, -98.7654321, 4567.891234, 1.23456789e-3, 7654321.125, undefined};
+    // A time of day in whole seconds, a date to the day (and one with a time of day beside it).
+    const std::vector<int> secondsOfDay = {0, 1, 59, 3599, 3600, 45296, 49527, 86399};
+    const auto dateOf = [](size_t s) {
+        return 36526.0 + 397.0 * static_cast<double>(s) + (s % 3 == 1 ? 0.75 : 0);
     };
     const std::vector<int64_t> integers = {
         0, 1, -1, 255, 32767, -32768, 65535, 2147483647, -2147483647, 4294967295LL, 100000, 7, 12};
     const size_t sweeps = std::max(reals.size(), integers.size());
+    // The value put into field p of sequence s (the date or time of day as days).
+    auto realOf = [&](uint8_t type, size_t s) {
+        if (type == cat::ptype::SingleDate) return dateOf(s);
+        if (type == cat::ptype::SingleTime)
+            return static_cast<double>(secondsOfDay[s % secondsOfDay.size()]) / 86400.0;
+        return reals[s % reals.size()];
+    };
     int fields = 0, values = 0;
+    TSweepTally tally;
     std::set<std::string> differences;
     for (int code = 1; code <= cat::kMaxExpCode; ++code) {
         const int n = T.NB_PARAM_GRID[code];
@@ -641,35 +911,17 @@ TEST_F(ParamTextReaderTest, EveryNumberFieldOfEveryTechniqueReadsBackAsWritten) 
                 uint8_t* f = SweepField(T, code, block, static_cast<int>(s), p);
                 const double r = realOf(type, s);
                 const int64_t i = integers[s % integers.size()];
-                switch (type) {
-                case cat::ptype::Single:
-                case cat::ptype::ControlSingle:
-                case cat::ptype::FixedSingle:
-                case cat::ptype::SingleHM:
-                case cat::ptype::SingleMS:
-                case cat::ptype::SingleHMS:
-                case cat::ptype::SingleDate:
-                case cat::ptype::SingleTime:
-                    datafiles::PutF32(f, r == undefined ? std::bit_cast<float>(~uint32_t{0}) : float(r));
-                    break;
-                case cat::ptype::Double:
-                case cat::ptype::DoubleHMS:
-                case cat::ptype::DoubleHM:
-                case cat::ptype::DoubleMS:
+                if (SweepIsSingle(type))
+                    datafiles::PutF32(f, r == undefined && type != cat::ptype::SingleDate &&
+                                                 type != cat::ptype::SingleTime
+                                             ? std::bit_cast<float>(~uint32_t{0})
+                                             : static_cast<float>(r));
+                else if (type == cat::ptype::Double || SweepIsDuration(type))
                     datafiles::PutF64(f, r);
-                    break;
-                case cat::ptype::Word:
-                case cat::ptype::SmallInt:
-                    f[0] = static_cast<uint8_t>(i);
-                    f[1] = static_cast<uint8_t>(i >> 8);
-                    break;
-                case cat::ptype::Integer:
-                case cat::ptype::Cardinal:
+                else if (type == cat::ptype::Word || type == cat::ptype::SmallInt)
+                    datafiles::PutU16(f, static_cast<uint16_t>(i));
+                else if (type == cat::ptype::Integer || type == cat::ptype::Cardinal)
                     datafiles::PutI32(f, static_cast<int32_t>(static_cast<uint32_t>(i)));
-                    break;
-                default:
-                    break;
-                }
             }
             if (type != cat::ptype::Byte && type != cat::ptype::Selection && type != cat::ptype::ModeByte &&
                 type != cat::ptype::CheckBox)
@@ -681,6 +933,7 @@ TEST_F(ParamTextReaderTest, EveryNumberFieldOfEveryTechniqueReadsBackAsWritten) 
         const bool ok = ReadTechniqueParamsText(T, Source, code, read, true, true, Instrument, Extras);
         CloseTextLineSource(Source);
         ASSERT_TRUE(ok) << code;
+        ASSERT_EQ(read.NbSweep, block.NbSweep) << code;
         for (int p = 0; p < n; ++p) {
             const uint8_t type = T.PARAM_TYPE_FILE[code][p];
             if (type == cat::ptype::Byte || type == cat::ptype::Selection || type == cat::ptype::ModeByte ||
@@ -688,19 +941,17 @@ TEST_F(ParamTextReaderTest, EveryNumberFieldOfEveryTechniqueReadsBackAsWritten) 
                 continue;
             for (size_t s = 0; s < sweeps; ++s) {
                 ++values;
-                std::string wrote, back;
-                datafiles::GetParamStr(T, code, p, static_cast<int>(s), wrote, block, 0);
-                datafiles::GetParamStr(T, code, p, static_cast<int>(s), back, read, 0);
-                if (back != wrote)
+                const std::string d =
+                    SweepFieldDifference(T, code, p, static_cast<int>(s), block, read, tally);
+                if (!d.empty())
                     differences.insert("code " + std::to_string(code) + " \"" + T.PARAM_TITLE[code][p] +
-                                       "\" type " + std::to_string(type) + ": " +
-                                       std::to_string(realOf(type, s)) + " \"" + wrote + "\" -> \"" + back +
-                                       "\"");
+                                       "\" type " + std::to_string(type) + " decimals " +
+                                       std::to_string(T.PARAM_PRECISION[code][p]) + ": " + d);
             }
         }
     }
-    std::cout << fields << " number fields, " << values << " values, " << differences.size()
-              << " differences\n";
+    std::cout << fields << " number fields, " << values << " values (" << tally.Shortened
+              << " held to fewer digits by the format), " << differences.size() << " differences\n";
     for (const auto& d : differences)
         ADD_FAILURE() << d;
 }

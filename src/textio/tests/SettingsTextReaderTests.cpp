@@ -3,11 +3,14 @@
 // rules, truncated and malformed texts, and text logs with their change entries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/Services.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "catalogue/ParamBlocks.h"
@@ -299,8 +302,8 @@ protected:
     }
 };
 
-// A full description written by the writer reads back into records that the writer prints the same,
-// whatever the decimal separator of the writing and of the reading.
+// A full description written by the writer reads back into records that hold what was put into them
+// and that the writer prints the same, whatever the decimal separator of the writing and of the reading.
 TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
     const datafiles::TLogHead head = FullHead();
     const TExtDevConfig dev = Thermostat();
@@ -315,6 +318,23 @@ TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
         ASSERT_TRUE(ReadSettingsFile(path, s));
         foundation::SetDecimalSeparator(writing);
         EXPECT_EQ(Lines(s.LogHead(), s.ExtDevice, s.CustomUnits), written);
+        // The records read back hold what was put into them, as the description holds it: the user name
+        // with the NUL the reader appends to a short one, the run record with the 16 channels and 20 ms time
+        // base of a description without its configuration line. (The recording options read their values
+        // of recordings left off as the reader's defaults: they are left to the lines above.)
+        datafiles::TLogRecord channel = head.LogRecord;
+        channel.SetStr(TRunChannelInfo::oUserName, TRunChannelInfo::kUserNameCapacity,
+                       std::string("operator") + '\0');
+        datafiles::TRunInfoRecord run = head.RunInfo;
+        run.SetU8(TRunRecord::oChannels, 16);
+        run.SetU8(TRunRecord::oTimeBase, 20);
+        EXPECT_EQ(s.CellChar.Bytes, head.CellChar.Bytes);
+        EXPECT_EQ(s.AdvParams.Bytes, head.AdvParams.Bytes);
+        EXPECT_EQ(s.IRComp.Bytes, head.IRComp.Bytes);
+        EXPECT_EQ(s.RunOptions.Bytes, head.Instrument.Bytes);
+        EXPECT_EQ(s.RunChannel.Bytes, channel.Bytes);
+        EXPECT_EQ(s.RunRecord.Bytes, run.Bytes);
+        EXPECT_EQ(s.ExtDevice.Bytes, dev.Bytes);
 
         EXPECT_EQ(s.ExpCode, kDescCvCode);
         EXPECT_EQ(s.ModelCode(), kDescModel);
@@ -334,6 +354,67 @@ TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
         EXPECT_EQ(s.CustomUnits, units);
         EXPECT_EQ(s.ExtDevice.InputTitle(2), "flow/mL");
     }
+}
+
+// Every number of the cell's description, given values with more digits than the description shows and
+// values it shows whole, is written and read back: each holds what was put in, to the three decimals its
+// line gives it (in the unit the line names: the battery capacity in each of the twelve charge units), a
+// single to single precision.
+TEST_F(SettingsDescriptionReaderTest, EveryNumberOfTheCellDescriptionReadsBackAsPutIn) {
+    using C = TCellCharacteristics;
+    // The factor from mA.h to each charge unit, exact: A.h, mA.h, uA.h, nA.h, pA.h, fA.h, kC, C, mC, uC, nC,
+    // pC.
+    const double toUnit[12] = {1e-3, 1, 1e3, 1e6, 1e9, 1e12, 0.0036, 3.6, 3600, 3.6e6, 3.6e9, 3.6e12};
+    const std::vector<double> values = {0.5, 12.345, 2000.0, 0.125, 1234.5678, 7.0e-4, 98765.4321};
+    struct TField {
+        const char* Name;
+        size_t Offset;
+        int CapacityUnit; // -1: not the capacity
+        bool Battery;
+    };
+    std::vector<TField> fields = {{"mass of active material", C::oMassActive, -1, true},
+                                  {"x", C::oXStart, -1, true},
+                                  {"molecular weight", C::oMolWeight, -1, true},
+                                  {"atomic weight", C::oAtomicWeight, -1, true},
+                                  {"xo", C::oX0, -1, true},
+                                  {"reference potential", C::oRefPotential, -1, true},
+                                  {"surface", C::oSurface, -1, true},
+                                  {"characteristic mass", C::oCharMass, -1, true},
+                                  {"equivalent weight", C::oEqWeight, -1, false},
+                                  {"density", C::oDensity, -1, false}};
+    for (int unit = 0; unit < 12; ++unit)
+        fields.push_back({"battery capacity", C::oCapacity, unit, true});
+    const TExtDevConfig dev = Thermostat();
+    std::vector<std::string> differences;
+    int tried = 0;
+    for (const TField& f : fields)
+        for (double value : values) {
+            datafiles::TLogHead head = FullHead();
+            head.CellChar.SetU8(C::oBatteryFlag, f.Battery ? 1 : 0);
+            const double factor = f.CapacityUnit >= 0 ? toUnit[f.CapacityUnit] : 1.0;
+            if (f.CapacityUnit >= 0)
+                head.CellChar.SetU8(C::oCapacityUnit, static_cast<uint8_t>(f.CapacityUnit));
+            // The value put in, in the field's stored unit (mA.h for the capacity).
+            const float put = static_cast<float>(value / factor);
+            head.CellChar.SetF32(f.Offset, put);
+            TSettingsText s;
+            ASSERT_TRUE(ReadSettingsFile(WriteLog("cell.kxl", head, dev, {}), s)) << f.Name;
+            ++tried;
+            // Three decimals of the value in the line's unit, brought back to the stored unit.
+            const double shown = std::round(static_cast<double>(put) * factor * 1000.0) / 1000.0;
+            const float held = static_cast<float>(shown / factor), back = s.CellChar.F32(f.Offset);
+            if (back != held)
+                differences.push_back(
+                    std::string(f.Name) +
+                    (f.CapacityUnit >= 0
+                         ? " in " + foundation::ChargeUnitName(static_cast<uint8_t>(f.CapacityUnit))
+                         : std::string()) +
+                    ": put " + std::to_string(put) + ", held " + std::to_string(held) + ", read " +
+                    std::to_string(back));
+        }
+    EXPECT_EQ(tried, 22 * 7);
+    for (const std::string& d : differences)
+        ADD_FAILURE() << d;
 }
 
 // The value rules of the blocks, on hand-made lines.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <set>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -508,3 +510,99 @@ TEST_F(TextDataReaderTest, TitleLineKeepsTheColumnsAHeaderLists) {
 }
 
 } // namespace
+
+// Every variable a data file can store, given values of every size its type holds (singles and doubles
+// with all their digits, the ends of 16-bit integers, bytes), is exported as the program's own text with
+// the automatic digits and opened again: each value comes back as it was put in, a single to single
+// precision, a double to double precision, the time to the decimals the export gives it. Left out, as the
+// format has them: the 32-bit integers ("t low", "t high", counters of the instrument's buffers that no
+// file stores), which the export writes "UNKTPE", and the columns the reader computes again from the
+// others instead of storing them (I forward, I reverse, I delta, E step, the admittance).
+TEST_F(TextDataReaderTest, EveryVariableOfAnExportedFileReadsBackAsItWasPutIn) {
+    const auto& names = dv::VarCatalogue().VAR_NAME;
+    const std::set<int> notStored = {66, 67, 68, 79, 119, 120, 121, 122};
+    std::vector<int> ids;
+    for (int v = 1; v <= dv::kMaxVarId; ++v) {
+        const std::string& name = names[static_cast<size_t>(v)];
+        // A title two variables share stands for the first of them; time comes first.
+        bool first = !name.empty() && v != dv::kVarTime_s && !notStored.count(v) &&
+                     dv::VarCatalogue().VAR_TYPE[static_cast<size_t>(v)] != 6;
+        for (int w = 1; w < v && first; ++w)
+            first = names[static_cast<size_t>(w)] != name;
+        if (first) ids.push_back(v);
+    }
+    // Values that take every digit their type holds: 1000.00006 is a single that 8 digits cannot tell
+    // apart, 1023.9999999999999 a double that 16 cannot.
+    const std::vector<double> singles = {0.0,    0.123456789, -98765.4321, 1.23456789e-7,
+                                         3.0e38, -1.0e-30,    1023.99994,  1000.00006};
+    const std::vector<double> doubles = {
+        0.0,     0.1234567890123456789, -98765.43210987654,  1.2345678e-7,
+        1.0e300, -2.718281828459045,    123456789.123456789, 1023.9999999999999};
+    const std::vector<double> int16s = {0, 1, -1, 32767, -32768, 12345, -2, 100};
+    const size_t pointsCount = singles.size();
+    int tried = 0;
+    std::vector<std::string> differences;
+    // At most 190 variables a file, time first (a header lists at most 199).
+    for (size_t from = 0; from < ids.size(); from += 190) {
+        std::vector<int> fileIds = {dv::kVarTime_s};
+        fileIds.insert(fileIds.end(), ids.begin() + static_cast<std::ptrdiff_t>(from),
+                       ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + 190)));
+        std::vector<std::vector<double>> points;
+        for (size_t i = 0; i < pointsCount; ++i) {
+            std::vector<double> point;
+            for (int id : fileIds) {
+                if (id == dv::kVarTime_s) {
+                    point.push_back(0.5 * static_cast<double>(i)); // two decimals hold it
+                    continue;
+                }
+                switch (dv::VarType(id)) {
+                case dv::kVarByte:
+                    point.push_back(dv::FlagMask(id) ? static_cast<double>(i % 2)
+                                                     : static_cast<double>((37 * i + 5) % 256));
+                    break;
+                case dv::kVarInt16:
+                    point.push_back(int16s[i]);
+                    break;
+                case dv::kVarDouble:
+                    point.push_back(doubles[i]);
+                    break;
+                default:
+                    point.push_back(static_cast<float>(singles[i]));
+                    break;
+                }
+            }
+            points.push_back(point);
+        }
+        const std::string name = "all" + std::to_string(from);
+        dt::TRawFile f;
+        ASSERT_TRUE(dt::MakeRawFile(Path(name + ".kxr"), kReadCvCode, fileIds, points, f));
+        TTextExportRequest request;
+        request.StartTime = 1;
+        ASSERT_TRUE(WriteTextDataFile(Path(name + ".kxt"), f.Name, request));
+        ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path(name + "_back.kxr"), Path(name + ".kxt")));
+        const TReadBack r = Read(name + "_back.kxr");
+        for (size_t k = 0; k < fileIds.size(); ++k) {
+            const int id = fileIds[k];
+            int column = -1;
+            for (int c = 0; c < r.Header.NbVar; ++c)
+                if (r.Header.VarIds[static_cast<size_t>(c)] == id) column = c;
+            if (column < 0) {
+                differences.push_back(std::to_string(id) + " " + names[static_cast<size_t>(id)] +
+                                      ": not read back");
+                continue;
+            }
+            for (size_t i = 0; i < pointsCount && i < r.Points.size(); ++i) {
+                ++tried;
+                const double was = points[i][k], is = r.Points[i][static_cast<size_t>(column)];
+                if (is != was && !(std::isnan(is) && std::isnan(was)))
+                    differences.push_back(std::to_string(id) + " " + names[static_cast<size_t>(id)] +
+                                          ": put " + std::to_string(was) + ", read " + std::to_string(is));
+            }
+        }
+        EXPECT_EQ(r.Points.size(), pointsCount);
+    }
+    std::cout << ids.size() + 1 << " variables, " << tried << " values, " << differences.size()
+              << " differences\n";
+    for (const std::string& d : differences)
+        ADD_FAILURE() << d;
+}

@@ -448,7 +448,7 @@ TEST_F(GraphLayoutTest, AFailedWindowSaveLeavesTheFileAsItWas) {
 }
 
 // Every property of every element a layout file holds, set to each value its kind can hold, saved to
-// the file and loaded back: each comes back as it was. The properties are those of the layout's own
+// the file and loaded back: each comes back as the value put in. The properties are those of the layout's own
 // sets (a window, a graph with two of each list); that they are all the file holds is checked against
 // the written tree. Control characters other than tab, CR and LF are written '?' on purpose (an XML
 // file cannot hold them) and are not tried.
@@ -467,18 +467,23 @@ TEST_F(GraphLayoutTest, EveryValueOfEveryPropertyReadsBackAsItWasSaved) {
         << "every attribute of the windows is a property of a set walked";
 
     // One value of each property a save: the longest list of values of a kind sets the number of saves.
+    // Each property read back is compared with the value the test put into it (a property left at its
+    // default with its default).
     std::vector<std::string> differences;
     int tried = 0;
     for (size_t round = 0;; ++round) {
         bool any = false;
-        for (TGraphProperties_XML* set : sets)
-            for (int i = 0; i < set->Count(); ++i) {
-                const std::vector<TPropValue> values = LayoutTrialValues(set->At(i)->Kind());
+        std::vector<std::vector<TPropValue>> put(sets.size());
+        for (size_t s = 0; s < sets.size(); ++s)
+            for (int i = 0; i < sets[s]->Count(); ++i) {
+                const std::vector<TPropValue> values = LayoutTrialValues(sets[s]->At(i)->Kind());
                 if (round < values.size()) {
-                    set->At(i)->SetPropValue(values[round]);
+                    sets[s]->At(i)->SetPropValue(values[round]);
+                    put[s].push_back(values[round]);
                     any = true;
                 } else {
-                    set->At(i)->Reset();
+                    sets[s]->At(i)->Reset();
+                    put[s].push_back(sets[s]->At(i)->PropValue());
                 }
             }
         if (!any) break;
@@ -490,7 +495,7 @@ TEST_F(GraphLayoutTest, EveryValueOfEveryPropertyReadsBackAsItWasSaved) {
         ASSERT_EQ(back.size(), sets.size());
         for (size_t s = 0; s < sets.size(); ++s)
             for (int i = 0; i < sets[s]->Count(); ++i) {
-                const TPropValue& was = sets[s]->At(i)->PropValue();
+                const TPropValue& was = put[s][static_cast<size_t>(i)];
                 const TPropValue& is = back[s]->At(i)->PropValue();
                 ++tried;
                 if (!(was == is) ||

@@ -473,7 +473,7 @@ TEST_F(ChartInteractionTest, SaveDataFileAs) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".~")) << entry.path();
     EXPECT_EQ(lu::foundation::UserSettings().SaveFilterIndex, 3);
     // ".KXT": the text export writes it and the trace shows the text file.
-    GraphModelServices().TextExport.Bind([&](const std::string&, const std::string& target) {
+    GraphModelServices().TextExport.Bind([&](const std::string&, const std::string& target, std::string*) {
         std::ofstream(target) << "text";
         return true;
     });

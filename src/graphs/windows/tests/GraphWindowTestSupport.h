@@ -38,6 +38,8 @@ inline std::string DataFileBytes(const std::vector<int>& vars, int points, int16
             } else if (VarStorageWidth(id) == 2) {
                 PutI16(b, static_cast<int16_t>(std::lround(value(id, i))));
                 data.insert(data.end(), b, b + 2);
+            } else if (VarStorageWidth(id) == 1) { // a flag variable, alone in its byte
+                data.push_back(static_cast<uint8_t>(std::lround(value(id, i))));
             } else {
                 PutF32(b, static_cast<float>(value(id, i)));
                 data.insert(data.end(), b, b + 4);

@@ -373,22 +373,33 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     auto renameTraces = [&](const std::string& newData, const std::string& newText) {
         List2D->SetFileNames(dataName, newData, newText);
     };
+    // What failed, with the system's reason ("Cannot write <target>: Read-only file system").
+    std::string failure;
+    const auto copy = [&](const std::string& source) {
+        std::string reason;
+        if (platform::CopyFileAtomically(source, target, &reason)) return true;
+        failure = "Cannot write " + target + ": " + reason;
+        return false;
+    };
     if (!ontoSource) {
         if (targetExt == ".KXR" || targetExt == ".KXP") {
-            ok = platform::CopyFileAtomically(dataName, target);
+            ok = copy(dataName);
             if (ok) renameTraces(target, "");
         } else {
             if (sourceExt != ".KXT") {
                 const auto exportText = GraphModelServices().TextExport.Get();
-                ok = exportText && exportText(dataName, target);
+                ok = exportText && exportText(dataName, target, &failure);
             } else {
-                ok = platform::CopyFileAtomically(textName, target);
+                ok = copy(textName);
             }
             if (ok) renameTraces(dataName, target);
         }
     }
     QApplication::restoreOverrideCursor();
-    if (!ok) foundation::ReportMessageDefault("Can not save " + shown + "\r\ninto " + target + " file", true);
+    if (!ok)
+        foundation::ReportMessageDefault("Can not save " + shown + "\r\ninto " + target + " file" +
+                                             (failure.empty() ? std::string() : "\r\n" + failure),
+                                         true);
     Controler2D->RefreshTraceTitles();
     ReplotChart(Chart2D);
 }

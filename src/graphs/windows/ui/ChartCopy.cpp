@@ -129,9 +129,13 @@ private:
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly) ||
             !WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), file)) {
+            // The system's reason of a failed open or write (Qt's text of it).
+            const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
             file.remove();
             foundation::ReportMessageDefault(
-                "Cannot save the graph in the file " + platform::ToWin1252(name) + " !", true);
+                "Cannot save the graph in the file " + platform::ToWin1252(name) +
+                    (reason.isEmpty() ? "" : " : " + platform::ToWin1252(reason)) + " !",
+                true);
             return;
         }
         file.close();

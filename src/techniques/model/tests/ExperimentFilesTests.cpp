@@ -188,7 +188,7 @@ TEST_F(ExperimentFilesTest, DeletionStopsAtTheFirstFileThatCannotGo) {
     EXPECT_FALSE(fs::exists(Data("a.kxr")));
     EXPECT_TRUE(fs::exists(Data("c.kxr")));
     EXPECT_FALSE(files.CreateFiles(msg));
-    EXPECT_EQ(msg, "cannot create the file " + Data("busy.kxr"));
+    EXPECT_EQ(msg, "cannot create the file " + Data("busy.kxr") + " (" + std::strerror(EISDIR) + ")");
 }
 
 } // namespace
