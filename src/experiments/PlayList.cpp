@@ -1,5 +1,6 @@
 #include "experiments/PlayList.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Win1252.h"
 #include "catalogue/ParamCodes.h"
 #include "catalogue/TechniqueCodes.h"
 
@@ -78,12 +80,38 @@ std::vector<std::pair<std::string, std::string>> ParamEntries(const TTechnique& 
     return entries;
 }
 
+// The first line, read no further than a header can be long.
 std::string FirstLine(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string line(256, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<size_t>(in.gcount()));
+    line.erase(std::min(line.find_first_of("\r\n"), line.size()));
     return line;
+}
+
+// How many entries of a list a message names before it counts the rest.
+constexpr size_t kListedEntries = 10;
+
+// The lines of a list, the first kListedEntries of them, then how many more there are.
+std::string ListedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < kListedEntries; ++i)
+        text += "\r\n" + lines[i];
+    if (lines.size() > kListedEntries)
+        text += "\r\n... and " + std::to_string(lines.size() - kListedEntries) + " more";
+    return text;
+}
+
+// Where a key stands in the settings file: "line <n>, <key>".
+std::string WhereKey(const platform::TIniFile& ini, const std::string& key) {
+    const auto line = ini.LineOf(kPlayListSection, key);
+    return (line ? "line " + std::to_string(*line) + ", " : std::string()) + key;
+}
+
+bool HasUnprintableBytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return !platform::IsPrintableWin1252(static_cast<unsigned char>(c)); });
 }
 
 std::string Extension(const std::string& fileName) {
@@ -152,9 +180,19 @@ std::string OutOfLimits(const TTechnique& t, int32_t paramIndex, const TVariant&
            LimitText(high);
 }
 
-void LogKeptDefault(const std::string& key, const std::string& fileName) {
-    foundation::WriteLogMessage("Info", "Settings file " + fileName + ": " + key +
-                                            " missing or unreadable, the default value is kept");
+// One line for every key of a load that kept its default: a file of many techniques would otherwise
+// give a burst of lines.
+void LogKeptDefaults(const std::vector<std::string>& keys, const std::string& fileName) {
+    if (keys.empty()) return;
+    std::string named;
+    for (size_t i = 0; i < keys.size() && i < kListedEntries; ++i)
+        named += (i ? ", " : "") + keys[i];
+    if (keys.size() > kListedEntries)
+        named += " and " + std::to_string(keys.size() - kListedEntries) + " more";
+    foundation::WriteLogMessage("Info", "Settings file " + platform::ReadableExcerpt(fileName) + ": " +
+                                            std::to_string(keys.size()) +
+                                            (keys.size() == 1 ? " key" : " keys") +
+                                            " missing or unreadable, the default values are kept: " + named);
 }
 
 } // namespace
@@ -317,10 +355,13 @@ bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperi
 
 void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
                              const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
-    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {fileName}, [&] {
+    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {platform::ReadableExcerpt(fileName)}, [&] {
+        // The file's name as the messages show it (a name may hold any byte).
+        const std::string shown = platform::ReadableExcerpt(fileName);
+        const std::string cannot = "Cannot load settings of file " + shown + " ! ";
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
-            foundation::MsgBoxError(fileName + " file does not exist !");
+            foundation::MsgBoxError(shown + " file does not exist !");
             return;
         }
         const std::string ext = Extension(fileName);
@@ -330,30 +371,44 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             return;
         }
         if (ext != ".kxs") return;
+        // No settings file the program writes comes near the limit: a larger one is refused unread.
+        if (const int64_t size = platform::FileSize(fileName); size > platform::kIniFileSizeLimit) {
+            foundation::MsgBoxError(cannot + "The file is " +
+                                    platform::TooLargeText(size, "experiment settings file") + ".");
+            return;
+        }
         if (platform::SameTextW1252(FirstLine(fileName), kForeignSettingFileHeader)) {
-            foundation::MsgBoxError(fileName + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
+            foundation::MsgBoxError(shown + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
             return;
         }
         const platform::TIniFile ini(fileName);
         // A file that lists no technique (another text given the extension) would only empty the
         // experiment: it is refused before anything is removed.
         if (ReadTechniqueFromPlayList(ini, 0).empty()) {
-            foundation::MsgBoxError(fileName +
-                                    " is not an experiment settings file: it lists no technique !");
+            foundation::MsgBoxError(shown + " is not an experiment settings file: it lists no technique !");
+            return;
+        }
+        // More techniques than an experiment holds: refused before any is looked at.
+        if (!ReadTechniqueFromPlayList(ini, kMaxExperimentTechniques).empty()) {
+            foundation::MsgBoxError(cannot + "It lists more techniques than an experiment holds (" +
+                                    std::to_string(kMaxExperimentTechniques) +
+                                    "): " + WhereKey(ini, TechniqueKey(kMaxExperimentTechniques)) + ".");
             return;
         }
         // Every data file the settings name must be there and readable before the experiment is
         // emptied: a file copied from another computer (or a damaged entry) is refused whole, naming
-        // each data file that cannot be loaded.
+        // each data file that cannot be loaded by its line and a short excerpt.
         std::vector<std::string> entries;
-        std::string unreadable;
-        for (int32_t i = 0;; ++i) {
+        std::vector<std::string> unreadable;
+        for (int32_t i = 0; i < kMaxExperimentTechniques; ++i) {
             std::string entry = ReadTechniqueFromPlayList(ini, i);
             if (entry.empty()) break;
             if (!IsInlineEntry(entry)) {
                 std::string why;
                 if (!std::filesystem::is_regular_file(entry, ec)) {
-                    why = "file does not exist";
+                    why = HasUnprintableBytes(entry) ? "file does not exist (the entry holds bytes no file "
+                                                       "name shows: a damaged file?)"
+                                                     : "file does not exist";
                 } else {
                     datafiles::TTechniqueSettings settings(0);
                     datafiles::TParamBlock block;
@@ -361,18 +416,20 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                     if (!datafiles::GetParamsFromFile(entry, techID, block, settings, why) && why.empty())
                         why = "invalid file";
                 }
-                if (!why.empty()) unreadable += "\r\n" + entry + " : " + why;
+                if (!why.empty())
+                    unreadable.push_back(WhereKey(ini, TechniqueKey(i)) + " = " +
+                                         platform::ReadableExcerpt(entry) + " : " + why);
             }
             entries.push_back(std::move(entry));
         }
         if (!unreadable.empty()) {
-            foundation::MsgBoxError("Cannot load settings of file " + fileName +
-                                    " ! These data files cannot be loaded:" + unreadable);
+            foundation::MsgBoxError(cannot + "These data files cannot be loaded:" + ListedLines(unreadable));
             return;
         }
         clear();
         bool firstFile = true;
-        std::string refused;
+        std::vector<std::string> refused;
+        std::vector<std::string> keptDefaults;
         for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
             const std::string& entry = entries[static_cast<size_t>(i)];
             if (IsInlineEntry(entry)) {
@@ -390,8 +447,8 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 const auto accepted = [&](int32_t p, const TVariant& v, const std::string& key) {
                     const std::string why = OutOfLimits(*t, p, v);
                     if (why.empty()) return true;
-                    refused += "\r\n" + key + " (" + t->ShortName() + ", technique " + std::to_string(i + 1) +
-                               "): " + why;
+                    refused.push_back(WhereKey(ini, key) + " (" + t->ShortName() + ", technique " +
+                                      std::to_string(i + 1) + "): " + why);
                     return false;
                 };
                 for (int32_t p = 0; p < params.count(); ++p) {
@@ -401,14 +458,14 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                         for (int32_t s = 0; s < steps; ++s) {
                             TVariant v;
                             if (!ReadStepParamFromPlayList(ini, experiment, v, s, p, i))
-                                LogKeptDefault(StepKey(i, p, s), fileName);
+                                keptDefaults.push_back(StepKey(i, p, s));
                             else if (accepted(p, v, StepKey(i, p, s)))
                                 params.SetValue(p, s, v);
                         }
                     } else if (steps == 1) {
                         TVariant v;
                         if (!ReadParamFromPlayList(ini, experiment, v, p, i))
-                            LogKeptDefault(ParamKey(i, p), fileName);
+                            keptDefaults.push_back(ParamKey(i, p));
                         else if (accepted(p, v, ParamKey(i, p)))
                             params.SetValue(p, v);
                     }
@@ -423,9 +480,11 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 firstFile = false;
             }
         }
+        LogKeptDefaults(keptDefaults, fileName);
         if (!refused.empty())
-            foundation::MsgBoxW(
-                "Settings file " + fileName + ": values out of range were not loaded" + refused, "Warning");
+            foundation::MsgBoxW("Settings file " + shown + ": values out of range were not loaded" +
+                                    ListedLines(refused),
+                                "Warning");
     });
 }
 

@@ -90,4 +90,24 @@ std::string Utf8ToWin1252(std::string_view text) {
     return out;
 }
 
+bool IsPrintableWin1252(unsigned char byte) {
+    if (byte < 0x20 || byte == 0x7F) return false;
+    return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
+}
+
+std::string ReadableExcerpt(std::string_view text, size_t maxChars) {
+    constexpr std::string_view kCut = "...";
+    const auto readable = [](std::string_view part) {
+        std::string out(part);
+        for (char& c : out)
+            if (!IsPrintableWin1252(static_cast<unsigned char>(c))) c = '?';
+        return out;
+    };
+    if (text.size() <= maxChars) return readable(text);
+    const size_t room = maxChars > kCut.size() ? maxChars - kCut.size() : 0;
+    const size_t tail = room / 3;
+    const size_t head = room - tail;
+    return readable(text.substr(0, head)) + std::string(kCut) + readable(text.substr(text.size() - tail));
+}
+
 } // namespace lu::platform

@@ -115,6 +115,8 @@ private:
     // show once start-up has ended.
     bool OnlineCheckWaiting = false;
     bool LibraryLoaded = false;
+    // Why the options file was not read (told once the window shows), empty when it was.
+    std::string OptionsRefusal;
     bool FormShown = false;
     bool PopupFromTree = false; // the browser's menu is opening on the tree, not from the Add button
     std::string LastDevErrText;
