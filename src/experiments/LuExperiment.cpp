@@ -107,7 +107,7 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bo
             (!FSettings->IsSameCellChar(settings) || !FSettings->IsSameHardwareOptions(settings))) {
             const std::string question =
                 "Import Cell Characteristics and Hardware configuration defined in file " +
-                datafiles::ExtractFileName(fileName) + " ?";
+                datafiles::ShownFileName(fileName) + " ?";
             if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) {
                 FSettings->Assign(settings);
                 UpdateTechSettings(); // the techniques already listed describe the imported cell too

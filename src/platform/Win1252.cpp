@@ -110,4 +110,22 @@ std::string ReadableExcerpt(std::string_view text, size_t maxChars) {
     return readable(text.substr(0, head)) + std::string(kCut) + readable(text.substr(text.size() - tail));
 }
 
+std::string ReadableMessage(std::string_view text) {
+    std::string out;
+    size_t lines = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lines == kMessageLines) {
+            out += "\r\n...";
+            break;
+        }
+        out += (lines++ ? "\r\n" : "") + ReadableExcerpt(line, kMessageLineChars);
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace lu::platform

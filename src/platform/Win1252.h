@@ -34,4 +34,11 @@ inline constexpr size_t kExcerptChars = 120;
 // and its file name stay.
 std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptChars);
 
+// What a message box shows of a text, whatever a message quoted: its lines (apart at CR LF or LF, given
+// back apart at CR LF) each a ReadableExcerpt of at most kMessageLineChars, and at most kMessageLines of
+// them, then "...".
+inline constexpr size_t kMessageLineChars = 300;
+inline constexpr size_t kMessageLines = 40;
+std::string ReadableMessage(std::string_view text);
+
 } // namespace lu::platform

@@ -3,9 +3,18 @@
 // bytes. Each is refused (or loaded) with one short message a person can read, saying what is wrong and
 // where, the experiment keeps what it had, and the log takes one line where it took one per key.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "catalogue/TechniqueCodes.h"
@@ -13,7 +22,11 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuLOG.h"
+#include "foundation/OptionsFile.h"
+#include "platform/FileChooserService.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
+#include "platform/Win1252.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::app::test {
@@ -171,6 +184,134 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhe
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().Text, box + " -> 1");
     ExpectOCVAndCV(e);
+}
+
+// The open dialog: every request kept; answers with `Answer` (nothing: the user cancels).
+class THostileChooser final : public platform::IFileChooserService {
+public:
+    THostileChooser() : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~THostileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest& r) override {
+        Requests.push_back(r);
+        if (Answer.empty()) return std::nullopt;
+        return Answer;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest& r) override {
+        Requests.push_back(r);
+        if (Answer.empty()) return {};
+        return {{Answer}, AnswerFilter};
+    }
+    std::vector<platform::TOpenFileRequest> Requests;
+    std::string Answer;
+    int AnswerFilter = 1;
+
+private:
+    platform::IFileChooserService* Previous;
+};
+
+// The extensions a request's filter offers, each with its 1-based entry ("*.*" as ".txt").
+std::vector<std::pair<std::string, int>> FilterExtensions(const std::string& filter) {
+    std::vector<std::pair<std::string, int>> found;
+    const std::vector<std::string> parts = foundation::SplitIniFields(filter, '|');
+    for (size_t i = 1; i < parts.size(); i += 2)
+        for (const std::string& pattern : foundation::SplitIniFields(parts[i], ';')) {
+            const auto dot = pattern.rfind('.');
+            if (dot == std::string::npos) continue;
+            const std::string ext = pattern.substr(dot) == ".*" ? ".txt" : pattern.substr(dot);
+            found.emplace_back(ext, static_cast<int>(i / 2 + 1));
+        }
+    return found;
+}
+
+// Every reader the main window's File menu reaches through an open dialog (the menu's entries, and the
+// buttons of a window an entry opens, taken from the program) given a file of every kind its dialog offers,
+// named with control characters and garbage inside: every box and log line it shows is a short printable
+// excerpt of what it quotes.
+TEST_F(HostileSettingsApp, EveryFileMenuReaderTellsOfAHostileFileInReadableMessages) {
+    StartWithTwoTechniques();
+    Boxes.AllowUnscripted();
+    std::mt19937 random(20261217);
+    std::string garbage;
+    while (garbage.size() < 1500)
+        garbage += static_cast<char>(random() % 256);
+    // Any modal window an action opens (a file selection, a question) is closed as soon as it shows, but for
+    // the window whose buttons are being walked.
+    QDialog* walked = nullptr;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal && modal != walked) modal->reject();
+    });
+    const auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const std::string& box : Boxes.Texts())
+            ExpectReadableMessage(box);
+        for (const foundation::TLogEntry& entry : NewLogEntries())
+            EXPECT_LT(entry.Text.size(), 600u) << platform::ReadableExcerpt(entry.Text, 400);
+        Boxes.Clear();
+        LogBefore = foundation::ApplicationLogEntries().size();
+    };
+    int readers = 0, files = 0;
+    // Runs `act` once with no answer; when it asked for a file, once more for every kind it offers, the
+    // open dialog answering a hostile file of that kind.
+    const auto sweep = [&](const std::string& what, const std::function<void()>& act) {
+        THostileChooser chooser;
+        act();
+        Pump(20);
+        if (chooser.Requests.empty()) return false;
+        ++readers;
+        const platform::TOpenFileRequest request = chooser.Requests.front();
+        for (const auto& [ext, entry] : FilterExtensions(request.Filter)) {
+            const std::string name = "hostile \x1B[7m\x7F\x01\t" + std::string(150, 'n') + ext;
+            const std::string path = Tmp.Root() + name;
+            std::ofstream(path, std::ios::binary)
+                << "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=" + garbage + "\r\n" + garbage;
+            chooser.Answer = path;
+            chooser.AnswerFilter = entry;
+            Boxes.Clear();
+            LogBefore = foundation::ApplicationLogEntries().size();
+            act();
+            Pump(50);
+            check(what + " " + ext);
+            ++files;
+        }
+        return true;
+    };
+    QMenu* fileMenu = nullptr;
+    for (QAction* a : Form->menuBar()->actions())
+        if (a->text() == QStringLiteral("&File")) fileMenu = a->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    for (QAction* action : fileMenu->actions()) {
+        if (action->isSeparator() || action->objectName() == QStringLiteral("mnuExit")) continue;
+        const std::string what = action->text().toStdString();
+        closer.start();
+        const bool asked = sweep(what, [&] { action->trigger(); });
+        closer.stop();
+        if (asked) continue;
+        // It opened a window (modal: it runs inside the trigger): its buttons, each clicked once, the
+        // open dialog answering a hostile file for those that ask for one.
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window) return;
+            walked = window;
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                if (!window->isVisible()) break;
+                if (!button->isVisible() || !button->isEnabled()) continue;
+                closer.start();
+                sweep(what + " > " + button->text().toStdString(), [&] { UserClick(button); });
+                closer.stop();
+            }
+            walked = nullptr;
+            if (window->isVisible()) window->reject();
+        });
+        action->trigger();
+        check(what);
+    }
+    EXPECT_GE(readers, 3) << "Load Settings, Load Data File and the import window's Load";
+    std::printf("[ READERS  ] %d open dialogs, %d hostile files\n", readers, files);
 }
 
 } // namespace

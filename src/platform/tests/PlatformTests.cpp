@@ -64,6 +64,22 @@ TEST(Win1252, AnExcerptShowsPrintableCharactersAndTheStartAndEndOfALongText) {
     EXPECT_EQ(ReadableExcerpt("abcdefgh", 7), "abc...h");
 }
 
+// What a box shows whatever its text quotes: printable lines of a readable length, not too many of them.
+TEST(Win1252, AMessageShowsPrintableLinesOfAReadableLengthAndNumber) {
+    EXPECT_EQ(ReadableMessage("Cannot load a.kxs !\r\nline 3: x\ty\nend"),
+              "Cannot load a.kxs !\r\nline 3: x?y\r\nend");
+    EXPECT_EQ(ReadableMessage(""), "");
+    const std::string shown = ReadableMessage("start " + std::string(10'000'000, '\x1B') + " end");
+    EXPECT_EQ(shown.size(), kMessageLineChars);
+    EXPECT_EQ(shown.rfind("start ???", 0), 0u);
+    EXPECT_EQ(shown.substr(shown.size() - 5), "? end");
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    const std::string cut = ReadableMessage(many);
+    EXPECT_EQ(cut.substr(cut.size() - 14), "\r\nline 39\r\n...");
+}
+
 TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     lu::test::TTempProgramFolder tmp;
     const std::string path = tmp.Root() + "a.txt";
