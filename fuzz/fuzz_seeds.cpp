@@ -391,6 +391,11 @@ void ForeignTexts(const fs::path& folder) {
          layout(entryOf(textio::kFmtGamry)) +
              "Protocol index: 2\r\nProcess ID: 103\r\nChannel no: 4\r\nLoop no: 0\r\n"
              "Time\tEwe(V)\r\n1\t0.1\r\n*\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n");
+    // A loop number given twice: its second output exists already, and the user is asked to replace it.
+    Text(folder / "loop-twice.txt",
+         std::string(1, '\x08') + std::string(7, '\0') +
+             "Protocol index: 2\r\nProcess ID: 103\r\nChannel no: 4\r\nLoop no: 0\r\n"
+             "Time\tEwe(V)\r\n1\t0.1\r\n*\r\n2\t0.2\r\nLoop no: 0\r\nTime\tEwe(V)\r\n3\t0.3\r\n");
     // The manual layout: "," between values with the titles detected and the currents inverted; TAB
     // between three columns of given types (time, Ewe, I/A).
     Text(folder / "detected.txt",

@@ -295,7 +295,8 @@ bool TImportRun::OpenOutput(const std::string& name) {
         } else {
             const int answer =
                 GivenOutput.empty()
-                    ? foundation::MyMessageBox("Replace " + name + " file ?", foundation::kProductCaption,
+                    ? foundation::MyMessageBox("Replace " + platform::ReadableExcerpt(name) + " file ?",
+                                               foundation::kProductCaption,
                                                platform::MB_YESNO | platform::MB_ICONQUESTION)
                     : platform::IDYES;
             if (answer != platform::IDYES) return false;
