@@ -30,8 +30,9 @@ namespace lu::fuzz {
 namespace {
 
 // Stops the target on a message a person cannot read, naming it.
-void CheckReadable(const char* where, const std::string& message, size_t lineChars = kReadableLineChars) {
-    const std::string why = UnreadablePart(message, lineChars);
+void CheckReadable(const char* where, const std::string& message,
+                   size_t lineChars = platform::kMessageLineChars) {
+    const std::string why = platform::UnreadablePart(message, lineChars);
     if (why.empty()) return;
     std::fprintf(stderr, "%s that cannot be read (%s): %s\n", where, why.c_str(),
                  platform::ReadableExcerpt(message, 2000).c_str());
@@ -86,23 +87,6 @@ void Prepare() {
         return true;
     }();
     (void)ready;
-}
-
-std::string UnreadablePart(const std::string& message, size_t lineChars) {
-    size_t lines = 1, length = 0;
-    for (size_t i = 0; i < message.size(); ++i) {
-        const auto c = static_cast<unsigned char>(message[i]);
-        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
-            ++i;
-            ++lines;
-            length = 0;
-            continue;
-        }
-        if (!platform::IsPrintableWin1252(c)) return "byte " + std::to_string(c) + " at " + std::to_string(i);
-        if (++length > lineChars) return "a line longer than " + std::to_string(lineChars);
-    }
-    if (lines > kReadableLines) return std::to_string(lines) + " lines";
-    return std::string();
 }
 
 TInputRun::TInputRun() {

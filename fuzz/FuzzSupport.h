@@ -5,9 +5,8 @@
 // binds them, and the input written to a file, since the readers read files by name.
 //
 // What a reader tells of its input must be readable whatever the input: every box it shows and every
-// line it writes to the application log is checked (printable characters, lines apart at CR LF, at most
-// kReadableLineChars a line, kReadableLogLineChars in the log, and kReadableLines lines), and an unreadable
-// one stops the target as a crash
+// line it writes to the application log is checked (platform::UnreadablePart: printable characters, lines
+// apart at CR LF, not too long nor too many of them), and an unreadable one stops the target as a crash
 // would, naming the text. The scratch folder's name holds control characters, so that a message quoting a
 // file's path as it stands is caught too.
 #include <cstddef>
@@ -21,12 +20,9 @@ namespace lu::fuzz {
 // Once per process; cheap afterwards.
 void Prepare();
 
-inline constexpr size_t kReadableLineChars = 300;
-inline constexpr size_t kReadableLines = 30;
-// A log line may be longer: an exception's line quotes its failure and its arguments, 255 characters each.
+// A log line may be longer than a box's (platform::UnreadablePart): an exception's line quotes its failure
+// and its arguments, 255 characters each.
 inline constexpr size_t kReadableLogLineChars = 600;
-// Empty when a person can read the message, else what is wrong with it.
-std::string UnreadablePart(const std::string& message, size_t lineChars = kReadableLineChars);
 
 // One input's run: prepares (Prepare) and starts the application log afresh when made; when it goes,
 // stops the target on a log line of the run that is not readable. Made first in every target.

@@ -128,4 +128,21 @@ std::string ReadableMessage(std::string_view text) {
     return out;
 }
 
+std::string UnreadablePart(std::string_view message, size_t lineChars) {
+    size_t lines = 1, length = 0;
+    for (size_t i = 0; i < message.size(); ++i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+            ++i;
+            ++lines;
+            length = 0;
+            continue;
+        }
+        if (!IsPrintableWin1252(c)) return "byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (++length > lineChars) return "a line longer than " + std::to_string(lineChars);
+    }
+    if (lines > kMessageLines) return std::to_string(lines) + " lines";
+    return std::string();
+}
+
 } // namespace lu::platform

@@ -40,5 +40,8 @@ std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptCha
 inline constexpr size_t kMessageLineChars = 300;
 inline constexpr size_t kMessageLines = 40;
 std::string ReadableMessage(std::string_view text);
+// Whether a message can be read as it stands: empty when every character is printable, its lines (apart at
+// CR LF) at most `lineChars` long and at most kMessageLines of them; else what is wrong with it.
+std::string UnreadablePart(std::string_view message, size_t lineChars = kMessageLineChars);
 
 } // namespace lu::platform

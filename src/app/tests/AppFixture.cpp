@@ -41,25 +41,7 @@ std::string ShotPath(const char* name) {
 }
 
 void ExpectReadableMessage(const std::string& text) {
-    size_t lines = 1, length = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            ++lines;
-            length = 0;
-            continue;
-        }
-        EXPECT_TRUE(platform::IsPrintableWin1252(c))
-            << "byte " << int(c) << " at " << i << " of " << ::testing::PrintToString(text.substr(0, 400));
-        if (!platform::IsPrintableWin1252(c)) return;
-        if (++length > kReadableLineChars) {
-            ADD_FAILURE() << "a line longer than " << kReadableLineChars << " characters in "
-                          << ::testing::PrintToString(text.substr(0, 400));
-            return;
-        }
-    }
-    EXPECT_LE(lines, kReadableLines) << ::testing::PrintToString(text.substr(0, 400));
+    EXPECT_EQ(platform::UnreadablePart(text), "") << ::testing::PrintToString(text.substr(0, 400));
 }
 
 void AppTest::SetUp() {

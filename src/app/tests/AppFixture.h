@@ -107,11 +107,8 @@ private:
 void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
                           const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok);
 
-// What a message may show: lines of at most this many characters, at most this many lines.
-inline constexpr size_t kReadableLineChars = 300;
-inline constexpr size_t kReadableLines = 30;
 // A message (a box's text, a log line) a person can read: every character printable, lines apart at CR LF,
-// no line longer than kReadableLineChars, at most kReadableLines lines.
+// neither too long nor too many of them (platform::UnreadablePart).
 void ExpectReadableMessage(const std::string& text);
 
 class AppTest : public ::testing::Test {
