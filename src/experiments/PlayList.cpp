@@ -91,25 +91,25 @@ std::string FirstLine(const std::string& fileName) {
 }
 
 // How many entries of a list a message names before it counts the rest.
-constexpr size_t kListedEntries = 10;
+constexpr size_t kPlayListListedEntries = 10;
 
-// The lines of a list, the first kListedEntries of them, then how many more there are.
-std::string ListedLines(const std::vector<std::string>& lines) {
+// The lines of a list, the first kPlayListListedEntries of them, then how many more there are.
+std::string PlayListListedLines(const std::vector<std::string>& lines) {
     std::string text;
-    for (size_t i = 0; i < lines.size() && i < kListedEntries; ++i)
+    for (size_t i = 0; i < lines.size() && i < kPlayListListedEntries; ++i)
         text += "\r\n" + lines[i];
-    if (lines.size() > kListedEntries)
-        text += "\r\n... and " + std::to_string(lines.size() - kListedEntries) + " more";
+    if (lines.size() > kPlayListListedEntries)
+        text += "\r\n... and " + std::to_string(lines.size() - kPlayListListedEntries) + " more";
     return text;
 }
 
 // Where a key stands in the settings file: "line <n>, <key>".
-std::string WhereKey(const platform::TIniFile& ini, const std::string& key) {
+std::string PlayListKeyPlace(const platform::TIniFile& ini, const std::string& key) {
     const auto line = ini.LineOf(kPlayListSection, key);
     return (line ? "line " + std::to_string(*line) + ", " : std::string()) + key;
 }
 
-bool HasUnprintableBytes(const std::string& text) {
+bool PlayListHasUnprintable(const std::string& text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return !platform::IsPrintableWin1252(static_cast<unsigned char>(c)); });
 }
@@ -182,13 +182,13 @@ std::string OutOfLimits(const TTechnique& t, int32_t paramIndex, const TVariant&
 
 // One line for every key of a load that kept its default: a file of many techniques would otherwise
 // give a burst of lines.
-void LogKeptDefaults(const std::vector<std::string>& keys, const std::string& fileName) {
+void LogPlayListKeptDefaults(const std::vector<std::string>& keys, const std::string& fileName) {
     if (keys.empty()) return;
     std::string named;
-    for (size_t i = 0; i < keys.size() && i < kListedEntries; ++i)
+    for (size_t i = 0; i < keys.size() && i < kPlayListListedEntries; ++i)
         named += (i ? ", " : "") + keys[i];
-    if (keys.size() > kListedEntries)
-        named += " and " + std::to_string(keys.size() - kListedEntries) + " more";
+    if (keys.size() > kPlayListListedEntries)
+        named += " and " + std::to_string(keys.size() - kPlayListListedEntries) + " more";
     foundation::WriteLogMessage("Info", "Settings file " + platform::ReadableExcerpt(fileName) + ": " +
                                             std::to_string(keys.size()) +
                                             (keys.size() == 1 ? " key" : " keys") +
@@ -391,8 +391,8 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         // More techniques than an experiment holds: refused before any is looked at.
         if (!ReadTechniqueFromPlayList(ini, kMaxExperimentTechniques).empty()) {
             foundation::MsgBoxError(cannot + "It lists more techniques than an experiment holds (" +
-                                    std::to_string(kMaxExperimentTechniques) +
-                                    "): " + WhereKey(ini, TechniqueKey(kMaxExperimentTechniques)) + ".");
+                                    std::to_string(kMaxExperimentTechniques) + "): " +
+                                    PlayListKeyPlace(ini, TechniqueKey(kMaxExperimentTechniques)) + ".");
             return;
         }
         // Every data file the settings name must be there and readable before the experiment is
@@ -406,9 +406,10 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             if (!IsInlineEntry(entry)) {
                 std::string why;
                 if (!std::filesystem::is_regular_file(entry, ec)) {
-                    why = HasUnprintableBytes(entry) ? "file does not exist (the entry holds bytes no file "
-                                                       "name shows: a damaged file?)"
-                                                     : "file does not exist";
+                    why = PlayListHasUnprintable(entry)
+                              ? "file does not exist (the entry holds bytes no file "
+                                "name shows: a damaged file?)"
+                              : "file does not exist";
                 } else {
                     datafiles::TTechniqueSettings settings(0);
                     datafiles::TParamBlock block;
@@ -417,13 +418,14 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                         why = "invalid file";
                 }
                 if (!why.empty())
-                    unreadable.push_back(WhereKey(ini, TechniqueKey(i)) + " = " +
+                    unreadable.push_back(PlayListKeyPlace(ini, TechniqueKey(i)) + " = " +
                                          platform::ReadableExcerpt(entry) + " : " + why);
             }
             entries.push_back(std::move(entry));
         }
         if (!unreadable.empty()) {
-            foundation::MsgBoxError(cannot + "These data files cannot be loaded:" + ListedLines(unreadable));
+            foundation::MsgBoxError(cannot +
+                                    "These data files cannot be loaded:" + PlayListListedLines(unreadable));
             return;
         }
         clear();
@@ -447,7 +449,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 const auto accepted = [&](int32_t p, const TVariant& v, const std::string& key) {
                     const std::string why = OutOfLimits(*t, p, v);
                     if (why.empty()) return true;
-                    refused.push_back(WhereKey(ini, key) + " (" + t->ShortName() + ", technique " +
+                    refused.push_back(PlayListKeyPlace(ini, key) + " (" + t->ShortName() + ", technique " +
                                       std::to_string(i + 1) + "): " + why);
                     return false;
                 };
@@ -480,10 +482,10 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 firstFile = false;
             }
         }
-        LogKeptDefaults(keptDefaults, fileName);
+        LogPlayListKeptDefaults(keptDefaults, fileName);
         if (!refused.empty())
             foundation::MsgBoxW("Settings file " + shown + ": values out of range were not loaded" +
-                                    ListedLines(refused),
+                                    PlayListListedLines(refused),
                                 "Warning");
     });
 }

@@ -79,7 +79,7 @@ protected:
     size_t LogBefore = 0;
 };
 
-constexpr const char* kHeader = "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\n";
+constexpr const char* kHostileSettingsHead = "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\n";
 
 // TECHNIQUE0 .. TECHNIQUE99999, every one a loop whose values are missing: refused at once with the key that
 // goes past what an experiment holds and its line; the experiment keeps its techniques and the log takes the
@@ -87,7 +87,7 @@ constexpr const char* kHeader = "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\n
 TEST_F(HostileSettingsApp, LoadSettingsRefusesMoreTechniquesThanAnExperimentHoldsAndLogsABurstAsOneLine) {
     experiments::TExperiment& e = StartWithTwoTechniques();
     const auto write = [&](const std::string& name, int count) {
-        std::string text = kHeader;
+        std::string text = kHostileSettingsHead;
         for (int i = 0; i < count; ++i)
             text += "TECHNIQUE" + std::to_string(i) + "=150\r\n";
         Tmp.WriteFile(name, text);
@@ -122,7 +122,7 @@ TEST_F(HostileSettingsApp, LoadSettingsRefusesMoreTechniquesThanAnExperimentHold
 TEST_F(HostileSettingsApp, LoadSettingsShowsAShortExcerptOfAHugeDataFilePath) {
     experiments::TExperiment& e = StartWithTwoTechniques();
     const std::string path = "/data/" + std::string(5'000'000, 'p') + "/cell.kxr";
-    Tmp.WriteFile("long.kxs", std::string(kHeader) + "TECHNIQUE0=" + path + "\r\n");
+    Tmp.WriteFile("long.kxs", std::string(kHostileSettingsHead) + "TECHNIQUE0=" + path + "\r\n");
     const auto boxes = LoadSettings(Tmp.Root() + "long.kxs");
     ASSERT_EQ(boxes.size(), 1u);
     const std::string& box = boxes[0];
@@ -143,7 +143,7 @@ TEST_F(HostileSettingsApp, LoadSettingsShowsAShortExcerptOfAHugeDataFilePath) {
 TEST_F(HostileSettingsApp, LoadSettingsRefusesAFileLargerThanAnyTheProgramWrites) {
     experiments::TExperiment& e = StartWithTwoTechniques();
     const std::string big = Tmp.Root() + "big.kxs";
-    Tmp.WriteFile("big.kxs", std::string(kHeader) + "TECHNIQUE0=150\r\n");
+    Tmp.WriteFile("big.kxs", std::string(kHostileSettingsHead) + "TECHNIQUE0=150\r\n");
     std::filesystem::resize_file(big, 300'000'000);
     EXPECT_EQ(
         LoadSettings(big),
@@ -165,7 +165,7 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhe
         if (c != '\r' && c != '\n') garbage += c; // one line: the whole of it is the value
     }
     const std::string cut = Tmp.Root() + "data/cv_scan_0";
-    Tmp.WriteFile("cut.kxs", std::string(kHeader) +
+    Tmp.WriteFile("cut.kxs", std::string(kHostileSettingsHead) +
                                  "TECHNIQUE0=150\r\nPARAM00=1\r\nPARAM01=2\r\nTECHNIQUE1=" + cut + garbage);
     const auto boxes = LoadSettings(Tmp.Root() + "cut.kxs");
     ASSERT_EQ(boxes.size(), 1u);
@@ -212,7 +212,7 @@ private:
 };
 
 // The extensions a request's filter offers, each with its 1-based entry ("*.*" as ".txt").
-std::vector<std::pair<std::string, int>> FilterExtensions(const std::string& filter) {
+std::vector<std::pair<std::string, int>> HostileFilterExtensions(const std::string& filter) {
     std::vector<std::pair<std::string, int>> found;
     const std::vector<std::string> parts = foundation::SplitIniFields(filter, '|');
     for (size_t i = 1; i < parts.size(); i += 2)
@@ -264,7 +264,7 @@ TEST_F(HostileSettingsApp, EveryFileMenuReaderTellsOfAHostileFileInReadableMessa
         if (chooser.Requests.empty()) return false;
         ++readers;
         const platform::TOpenFileRequest request = chooser.Requests.front();
-        for (const auto& [ext, entry] : FilterExtensions(request.Filter)) {
+        for (const auto& [ext, entry] : HostileFilterExtensions(request.Filter)) {
             const std::string name = "hostile \x1B[7m\x7F\x01\t" + std::string(150, 'n') + ext;
             const std::string path = Tmp.Root() + name;
             std::ofstream(path, std::ios::binary)
