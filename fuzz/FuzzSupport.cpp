@@ -15,11 +15,13 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/GlobalTables.h"
+#include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
 #include "foundation/SettingChoices.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Services.h"
+#include "platform/Win1252.h"
 #include "catalogue/TechniqueCatalogue.h"
 #include "catalogue/TechniqueTables.h"
 #include "techniques/history/LayoutConverters.h"
@@ -27,14 +29,26 @@
 namespace lu::fuzz {
 namespace {
 
-// Answers every box with its neutral button, without a word.
-class TSilentBoxes final : public platform::IMessageBoxService {
+// Stops the target on a message a person cannot read, naming it.
+void CheckReadable(const char* where, const std::string& message,
+                   size_t lineChars = platform::kMessageLineChars) {
+    const std::string why = platform::UnreadablePart(message, lineChars);
+    if (why.empty()) return;
+    std::fprintf(stderr, "%s that cannot be read (%s): %s\n", where, why.c_str(),
+                 platform::ReadableExcerpt(message, 2000).c_str());
+    std::abort();
+}
+
+// Answers every box with its neutral button, without a word, once its text is found readable.
+class TReadableBoxes final : public platform::IMessageBoxService {
 public:
-    int ShowMessageBox(const std::string&, const std::string&, uint32_t flags) override {
+    int ShowMessageBox(const std::string& text, const std::string&, uint32_t flags) override {
+        CheckReadable("a box", text);
         return platform::NeutralAnswer(flags);
     }
-    int ShowDontShowAgain(const std::string&, const std::string&, platform::EDialogType, uint32_t buttons,
-                          bool&) override {
+    int ShowDontShowAgain(const std::string& text, const std::string&, platform::EDialogType,
+                          uint32_t buttons, bool&) override {
+        CheckReadable("a box", text);
         return (buttons & platform::DLG_OK) ? platform::IDOK : platform::IDNO;
     }
     void Beep(platform::EBeepKind) override {}
@@ -51,15 +65,19 @@ void Prepare() {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (!::mkdtemp(name.data())) std::abort();
-        gScratch = std::string(name.data()) + "/";
+        static std::string made;
+        made = std::string(name.data()) + "/";
         std::atexit([] {
             std::error_code error;
-            std::filesystem::remove_all(gScratch, error);
+            std::filesystem::remove_all(made, error);
         });
+        // A tab, an escape sequence, a delete and a control in the name of the folder of every file (line
+        // breaks would only be refused: the settings files cannot hold them).
+        gScratch = made + "in\t\x1B[7m\x7F\x01/";
         platform::CreateFolders(gScratch + "bin/");
         platform::SetExecutableFolderOverride(gScratch + "bin/");
         platform::SetUserFoldersOverride(gScratch + "config/", gScratch + "Documents/");
-        static TSilentBoxes boxes;
+        static TReadableBoxes boxes;
         platform::PlatformServices().MessageBoxes.Bind(&boxes);
         foundation::InitialiseCodeConverters();
         foundation::InitialiseGlobalTables();
@@ -69,6 +87,20 @@ void Prepare() {
         return true;
     }();
     (void)ready;
+}
+
+TInputRun::TInputRun() {
+    Prepare();
+    const std::string log = foundation::ApplicationLogPath();
+    foundation::FinaliseApplicationLog();
+    std::error_code error;
+    if (!log.empty()) std::filesystem::remove(log, error);
+    foundation::InitialiseApplicationLog();
+}
+
+TInputRun::~TInputRun() {
+    for (const foundation::TLogEntry& entry : foundation::ApplicationLogEntries())
+        CheckReadable("a log line", entry.Kind + ">" + entry.Text, kReadableLogLineChars);
 }
 
 const std::string& ScratchFolder() {

@@ -40,7 +40,7 @@ void UseCircuit(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     UseCircuit(std::string(reinterpret_cast<const char*>(data), size));
 
     const std::string path = fuzz::WriteInput(data, size, "OndrixLuvenor.ini");

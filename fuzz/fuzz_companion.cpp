@@ -27,7 +27,7 @@ void ReadCompanionPoints(TFileVarRec& header, TDataFileRec& rec) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     static const std::string raw = lu::fuzz::ScratchFolder() + "companion/run.kxr";
     static const bool written = lu::fuzz::WriteSampleDataFile(raw);
     if (!written) return 0;

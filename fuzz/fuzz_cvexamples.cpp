@@ -11,7 +11,7 @@
 using namespace lu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     fuzz::WriteInput(data, size, "bin/Ondrix.ini");
     simulation::TCVExamplesState state;
     const int custom = simulation::ReadCustomExampleCount(state);

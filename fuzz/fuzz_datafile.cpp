@@ -67,7 +67,7 @@ void ReadLog(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = lu::fuzz::WriteInput(data, size, "input.kxr");
     std::vector<TModuleEntry> modules;
     std::string error;

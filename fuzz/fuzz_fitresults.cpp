@@ -9,7 +9,7 @@
 using namespace lu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = fuzz::WriteInput(data, size, "results/run.fit");
     const analysis::TFitBlockWalk all = analysis::ReadFitBlock(path, INT_MAX);
     constexpr int kBlocksWalked = 64;

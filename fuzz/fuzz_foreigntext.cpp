@@ -20,7 +20,7 @@ constexpr std::array<char, 5> kSeparators = {'\t', ',', ';', ' ', '.'};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string folder = fuzz::ScratchFolder() + "foreign/";
     std::error_code error;
     std::filesystem::remove_all(folder, error);

@@ -6,7 +6,7 @@
 using namespace lu::graphs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = lu::fuzz::WriteInput(data, size, "input.xml");
     TMGR layout;
     if (layout.LoadFromXML(path)) layout.SaveToXML(path);

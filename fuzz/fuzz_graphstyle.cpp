@@ -5,7 +5,7 @@
 using namespace lu::graphs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     TGraphWindowSetups setups;
     ParseGraphStyleImage(data, size, setups);
     const std::string path = lu::fuzz::WriteInput(data, size, "input.kxg");

@@ -12,7 +12,7 @@
 using namespace lu::foundation;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = lu::fuzz::WriteInput(data, size, "OndrixLuvenor.ini");
     {
         const lu::platform::TIniFile ini(path);

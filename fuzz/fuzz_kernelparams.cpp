@@ -8,7 +8,7 @@
 using namespace lu::vqc;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = lu::fuzz::WriteInput(data, size, "input.vqc");
     std::vector<std::string> lines;
     if (ReadVqcFile(path, KVqcPassword, lines) == EVqcStatus::Ok)

@@ -7,7 +7,7 @@
 using namespace lu::experiments;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     static const bool factory = (lu::techniques::InitialiseTechniqueFactory(), true);
     (void)factory;
     const std::string path = lu::fuzz::WriteInput(data, size, "input.kxs");

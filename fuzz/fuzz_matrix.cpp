@@ -7,7 +7,7 @@
 using namespace lu::editors;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lu::fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const std::string path = lu::fuzz::WriteInput(data, size, "input.mtrx");
     TMatrixConfig config("");
     config.LoadConfig(path);

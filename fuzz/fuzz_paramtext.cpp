@@ -30,7 +30,7 @@ const std::vector<int>& TableCodes() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     const auto& codes = TableCodes();
     if (codes.empty()) return 0;
     std::array<uint8_t, kChoiceBytes> choice{};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -390,6 +391,11 @@ void ForeignTexts(const fs::path& folder) {
          layout(entryOf(textio::kFmtGamry)) +
              "Protocol index: 2\r\nProcess ID: 103\r\nChannel no: 4\r\nLoop no: 0\r\n"
              "Time\tEwe(V)\r\n1\t0.1\r\n*\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n");
+    // A loop number given twice: its second output exists already, and the user is asked to replace it.
+    Text(folder / "loop-twice.txt",
+         std::string(1, '\x08') + std::string(7, '\0') +
+             "Protocol index: 2\r\nProcess ID: 103\r\nChannel no: 4\r\nLoop no: 0\r\n"
+             "Time\tEwe(V)\r\n1\t0.1\r\n*\r\n2\t0.2\r\nLoop no: 0\r\nTime\tEwe(V)\r\n3\t0.3\r\n");
     // The manual layout: "," between values with the titles detected and the currents inverted; TAB
     // between three columns of given types (time, Ewe, I/A).
     Text(folder / "detected.txt",
@@ -543,6 +549,65 @@ bool CVExamples(const fs::path& folder) {
     return ok;
 }
 
+// Beside the first text seed of every corpus, the same text with outside input at its worst in one of its
+// lines: the value of a key or label (the middle of a line without one) takes either a run of random bytes
+// (no line break) or a run of thousands of printable characters, so that a message quoting a key, a value
+// or a line shows what it makes of them. One line at a time, so that the lines before it still lead the
+// reader there; the first line (a header, or the bytes that choose what the target does) and section
+// titles stay.
+void HostileVariants(const fs::path& root) {
+    constexpr int kLinesDamaged = 30;
+    std::mt19937 random(20261216);
+    for (const auto& corpus : fs::directory_iterator(root)) {
+        std::vector<fs::path> seeds;
+        for (const auto& entry : fs::directory_iterator(corpus.path()))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("hostile-", 0) != 0)
+                seeds.push_back(entry.path());
+        std::sort(seeds.begin(), seeds.end());
+        for (const fs::path& seed : seeds) {
+            std::ifstream in(seed, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // A binary file (a few leading bytes may choose what the target does with the text).
+            if (bytes.size() < 8 || bytes.find('\0', 8) != std::string::npos) continue;
+            std::vector<std::string> lines;
+            for (size_t start = 0; start < bytes.size();) {
+                size_t end = bytes.find('\n', start);
+                end = end == std::string::npos ? bytes.size() : end + 1;
+                lines.push_back(bytes.substr(start, end - start));
+                start = end;
+            }
+            int damaged = 0;
+            for (size_t k = 1; k < lines.size() && damaged < kLinesDamaged; ++k) {
+                const std::string& text = lines[k];
+                const size_t last = text.find_last_not_of("\r\n");
+                if (last == std::string::npos || text[text.find_first_not_of(" \t")] == '[') continue;
+                // Into the value after the first "=" (a key) or the last ":" (a label), else the middle.
+                size_t mark = text.find('=');
+                if (mark == std::string::npos || mark > last) mark = text.rfind(':', last);
+                size_t middle = (last + 1) / 2;
+                if (mark != std::string::npos && mark < last) {
+                    const size_t value = std::min(text.find_first_not_of(" \t", mark + 1), last);
+                    middle = value + (last + 1 - value) / 2;
+                }
+                std::string garbage;
+                while (garbage.size() < 300)
+                    if (const char c = static_cast<char>(random() % 256); c != '\r' && c != '\n')
+                        garbage += c;
+                for (const std::string& run : {garbage, std::string(3000, 'w')}) {
+                    std::string out;
+                    for (size_t i = 0; i < lines.size(); ++i)
+                        out += i == k ? text.substr(0, middle) + run + text.substr(middle) : lines[i];
+                    const std::string name = "hostile-" + std::to_string(k) + (run == garbage ? "b-" : "w-") +
+                                             seed.filename().string();
+                    std::ofstream(corpus.path() / name, std::ios::binary) << out;
+                }
+                ++damaged;
+            }
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -572,6 +637,7 @@ int main(int argc, char** argv) {
     ok = FitResults(folder("fitresults")) && ok;
     ok = CircuitFiles(folder("circuits")) && ok;
     ok = CVExamples(folder("cvexamples")) && ok;
+    HostileVariants(root);
     if (!ok) std::fprintf(stderr, "fuzz_seeds: some seeds could not be written\n");
     return ok ? 0 : 1;
 }

@@ -27,7 +27,7 @@ void PrepareTables() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     PrepareTables();
     const std::string path = fuzz::WriteInput(data, size, "settings/run.kxl");
     {

@@ -14,7 +14,7 @@
 using namespace lu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     static const std::string name =
         foundation::TechIDTable().GetVQCFName(catalogue::techid::OCV, false, false);
     const std::string path = fuzz::WriteInput(data, size, "bin/oem/" + name);

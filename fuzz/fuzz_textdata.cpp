@@ -13,7 +13,7 @@
 using namespace lu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Prepare();
+    const lu::fuzz::TInputRun run;
     static const bool tables = [] {
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });

@@ -165,7 +165,7 @@ std::string GetFileOrigName(const TDataFileRec& rec) {
 std::string CutFileWarning(const std::string& fileName) {
     int32_t read = 0, announced = 0;
     if (GetDataFileKind(fileName) != 1 || !CutFilePoints(fileName, read, announced)) return {};
-    return "The file " + ExtractFileName(fileName) + " is cut short: " + std::to_string(read) +
+    return "The file " + ShownFileName(fileName) + " is cut short: " + std::to_string(read) +
            " whole points of the " + std::to_string(announced) + " it announces were read.";
 }
 

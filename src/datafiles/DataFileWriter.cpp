@@ -196,7 +196,7 @@ bool CutBackFailedAppend(int handle, int32_t points, int64_t dataOffset, int poi
 
 bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& header, int channel,
                       TDataFileRec& rec) {
-    const std::string file = ExtractFileName(rec.FileName);
+    const std::string file = ShownFileName(rec.FileName);
     const std::string ch = std::to_string(channel);
     const std::string head = "AppendDataToFile() error on file " + file + ", channel " + ch;
     const int ps = rec.PointSize;

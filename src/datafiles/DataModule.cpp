@@ -181,7 +181,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     for (size_t k = 0; k < header.NbVar; ++k) {
         const int id = header.VarIds[k];
         if (VarType(id) != 0) continue;
-        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : unknown variable id " +
+        DataLog("OpenDataFileHeader() file " + ShownFileName(fileName) + " : unknown variable id " +
                 std::to_string(id) + " in the data module, its points cannot be read !");
         return refuse("Unknown variable id " + std::to_string(id) +
                       " in the data module: its points cannot be read.");
@@ -201,7 +201,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     };
     // `count` names the points recovered: "<points> of <count>" or "<points>".
     const auto recovered = [&](int32_t points, const std::string& why, const std::string& count) {
-        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : " + why + ", " + count +
+        DataLog("OpenDataFileHeader() file " + ShownFileName(fileName) + " : " + why + ", " + count +
                 " points recovered !");
         if (announced && points < header.NbPoints) *announced = header.NbPoints;
         header.NbPoints = points;

@@ -1,4 +1,5 @@
 #include "datafiles/DerivedVars.h"
+#include "platform/Win1252.h"
 
 #include <cmath>
 #include <limits>
@@ -239,8 +240,8 @@ bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, c
     MapVarIdsToIndex(raw, m);
     xFactor = x0 = 0;
     auto fail = [&](const std::string& missing, int id) {
-        DataWarning("Cannot find " + missing + " variable(s) into " + rawFileName + " file to calculate " +
-                    VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + " !");
+        DataWarning("Cannot find " + missing + " variable(s) into " + platform::ReadableExcerpt(rawFileName) +
+                    " file to calculate " + VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + " !");
         return false;
     };
     const int n = std::min<int>(processed.NbVar, kMaxFileVars);

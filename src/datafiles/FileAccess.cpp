@@ -1,4 +1,5 @@
 #include "datafiles/FileAccess.h"
+#include "platform/Win1252.h"
 
 #include <cerrno>
 #include <cstring>
@@ -189,6 +190,10 @@ int RecordingCopyOf(const std::string& fileName) {
 std::string ExtractFileName(const std::string& fileName) {
     size_t p = fileName.find_last_of("/\\");
     return p == std::string::npos ? fileName : fileName.substr(p + 1);
+}
+
+std::string ShownFileName(const std::string& fileName) {
+    return platform::ReadableExcerpt(ExtractFileName(fileName));
 }
 
 } // namespace lu::datafiles

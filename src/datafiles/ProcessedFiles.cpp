@@ -218,7 +218,7 @@ bool WriteKXPheaderBin(TFileVarRec& rawHeader, const TDataFileRec& rawRec, TFile
         int code = 0;
         if (!ComputeDerivedPoint(i, map, readHeader, reader, procHeader, procRec, state, code)) {
             DataLog("WriteKXPheaderBin() failed : point " + std::to_string(i) + " of " +
-                    ExtractFileName(rawName) +
+                    ShownFileName(rawName) +
                     (code == kDerivedStoreFailed ? " cannot be stored" : " cannot be read") + " !");
             return stop();
         }

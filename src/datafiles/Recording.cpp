@@ -24,7 +24,7 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
                   uint32_t modelCode, bool compensation, std::string& reason) {
     reason.clear();
     return foundation::Guarded("", "_InitSaveFile", {}, false, [&] {
-        const std::string name = ExtractFileName(fileName);
+        const std::string name = ShownFileName(fileName);
         if (fileName.empty() || !DataFileExists(fileName)) {
             reason = "invalid file selected for saving data (" + name + ")";
             return false;
@@ -77,7 +77,7 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
     reason.clear();
     int h = -1;
     try {
-        const std::string head = "error on file " + ExtractFileName(fileName) + ": ";
+        const std::string head = "error on file " + ShownFileName(fileName) + ": ";
         auto fail = [&](const std::string& text) {
             reason = head + text;
             CloseFileSafe(h);
@@ -165,7 +165,7 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
     reason.clear();
     techID = 0;
     return foundation::Guarded("", "GetParamsFromFile", {}, false, [&] {
-        const std::string name = ExtractFileName(fileName);
+        const std::string name = ShownFileName(fileName);
         if (!DataFileExists(fileName)) {
             reason = "File " + name + " does not exists !";
             return false;

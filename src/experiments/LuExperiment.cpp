@@ -107,7 +107,7 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bo
             (!FSettings->IsSameCellChar(settings) || !FSettings->IsSameHardwareOptions(settings))) {
             const std::string question =
                 "Import Cell Characteristics and Hardware configuration defined in file " +
-                datafiles::ExtractFileName(fileName) + " ?";
+                datafiles::ShownFileName(fileName) + " ?";
             if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) {
                 FSettings->Assign(settings);
                 UpdateTechSettings(); // the techniques already listed describe the imported cell too
@@ -130,6 +130,7 @@ bool TExperiment::AddTechnique(std::unique_ptr<TTechnique> technique, int32_t& i
     return Guarded(kLuExperimentClass, "AddTechnique", {index}, false, [&] {
         if (!technique) return false;
         const int32_t count = FTechniques->Count();
+        if (count >= kMaxExperimentTechniques) return false;
         if (count > 0 && index >= 0 && index < count) return FTechniques->Insert(index, std::move(technique));
         index = FTechniques->Add(std::move(technique));
         return index >= 0;

@@ -44,6 +44,9 @@ class TExperiment;
 // The ordered techniques of an experiment (index 0 runs first), owning them.
 using TExperimentTechniques = techniques::TTechniquesList;
 
+// The most techniques an experiment holds: a loop's "goto Ne" names techniques 1 to 2000.
+inline constexpr int32_t kMaxExperimentTechniques = 2000;
+
 // The polling thread of an experiment's connection as the experiment drives it.
 class ICommThread {
 public:
@@ -129,7 +132,7 @@ public:
     // told the user why.
     bool AddTechniqueFromFile(const std::string& fileName, bool ask, bool* told = nullptr);
     // A ready technique: inserted at 0 <= index < count (non-empty list), else appended; index returns
-    // its position. False for none.
+    // its position. False for none, and when the experiment holds kMaxExperimentTechniques already.
     bool AddTechnique(std::unique_ptr<techniques::TTechnique> technique, int32_t& index);
     bool RemoveTechnique(int32_t index);
     void RemoveTechniques();

@@ -1,7 +1,7 @@
 #include "experiments/PlayList.h"
 
+#include <algorithm>
 #include <cerrno>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +16,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Win1252.h"
 #include "catalogue/ParamCodes.h"
 #include "catalogue/TechniqueCodes.h"
 
@@ -80,12 +81,38 @@ std::vector<std::pair<std::string, std::string>> ParamEntries(const TTechnique& 
     return entries;
 }
 
+// The first line, read no further than a header can be long.
 std::string FirstLine(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string line(256, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<size_t>(in.gcount()));
+    line.erase(std::min(line.find_first_of("\r\n"), line.size()));
     return line;
+}
+
+// How many entries of a list a message names before it counts the rest.
+constexpr size_t kPlayListListedEntries = 10;
+
+// The lines of a list, the first kPlayListListedEntries of them, then how many more there are.
+std::string PlayListListedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < kPlayListListedEntries; ++i)
+        text += "\r\n" + lines[i];
+    if (lines.size() > kPlayListListedEntries)
+        text += "\r\n... and " + std::to_string(lines.size() - kPlayListListedEntries) + " more";
+    return text;
+}
+
+// Where a key stands in the settings file: "line <n>, <key>".
+std::string PlayListKeyPlace(const platform::TIniFile& ini, const std::string& key) {
+    const auto line = ini.LineOf(kPlayListSection, key);
+    return (line ? "line " + std::to_string(*line) + ", " : std::string()) + key;
+}
+
+bool PlayListHasUnprintable(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return !platform::IsPrintableWin1252(static_cast<unsigned char>(c)); });
 }
 
 std::string Extension(const std::string& fileName) {
@@ -154,9 +181,19 @@ std::string OutOfLimits(const TTechnique& t, int32_t paramIndex, const TVariant&
            LimitText(high);
 }
 
-void LogKeptDefault(const std::string& key, const std::string& fileName) {
-    foundation::WriteLogMessage("Info", "Settings file " + fileName + ": " + key +
-                                            " missing or unreadable, the default value is kept");
+// One line for every key of a load that kept its default: a file of many techniques would otherwise
+// give a burst of lines.
+void LogPlayListKeptDefaults(const std::vector<std::string>& keys, const std::string& fileName) {
+    if (keys.empty()) return;
+    std::string named;
+    for (size_t i = 0; i < keys.size() && i < kPlayListListedEntries; ++i)
+        named += (i ? ", " : "") + keys[i];
+    if (keys.size() > kPlayListListedEntries)
+        named += " and " + std::to_string(keys.size() - kPlayListListedEntries) + " more";
+    foundation::WriteLogMessage("Info", "Settings file " + platform::ReadableExcerpt(fileName) + ": " +
+                                            std::to_string(keys.size()) +
+                                            (keys.size() == 1 ? " key" : " keys") +
+                                            " missing or unreadable, the default values are kept: " + named);
 }
 
 } // namespace
@@ -327,10 +364,13 @@ bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperi
 
 void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
                              const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
-    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {fileName}, [&] {
+    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {platform::ReadableExcerpt(fileName)}, [&] {
+        // The file's name as the messages show it (a name may hold any byte).
+        const std::string shown = platform::ReadableExcerpt(fileName);
+        const std::string cannot = "Cannot load settings of file " + shown + " ! ";
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
-            foundation::MsgBoxError(fileName + " file does not exist !");
+            foundation::MsgBoxError(shown + " file does not exist !");
             return;
         }
         const std::string ext = Extension(fileName);
@@ -340,30 +380,45 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             return;
         }
         if (ext != ".kxs") return;
+        // No settings file the program writes comes near the limit: a larger one is refused unread.
+        if (const int64_t size = platform::FileSize(fileName); size > platform::kIniFileSizeLimit) {
+            foundation::MsgBoxError(cannot + "The file is " +
+                                    platform::TooLargeText(size, "experiment settings file") + ".");
+            return;
+        }
         if (platform::SameTextW1252(FirstLine(fileName), kForeignSettingFileHeader)) {
-            foundation::MsgBoxError(fileName + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
+            foundation::MsgBoxError(shown + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
             return;
         }
         const platform::TIniFile ini(fileName);
         // A file that lists no technique (another text given the extension) would only empty the
         // experiment: it is refused before anything is removed.
         if (ReadTechniqueFromPlayList(ini, 0).empty()) {
-            foundation::MsgBoxError(fileName +
-                                    " is not an experiment settings file: it lists no technique !");
+            foundation::MsgBoxError(shown + " is not an experiment settings file: it lists no technique !");
+            return;
+        }
+        // More techniques than an experiment holds: refused before any is looked at.
+        if (!ReadTechniqueFromPlayList(ini, kMaxExperimentTechniques).empty()) {
+            foundation::MsgBoxError(cannot + "It lists more techniques than an experiment holds (" +
+                                    std::to_string(kMaxExperimentTechniques) + "): " +
+                                    PlayListKeyPlace(ini, TechniqueKey(kMaxExperimentTechniques)) + ".");
             return;
         }
         // Every data file the settings name must be there and readable before the experiment is
         // emptied: a file copied from another computer (or a damaged entry) is refused whole, naming
-        // each data file that cannot be loaded.
+        // each data file that cannot be loaded by its line and a short excerpt.
         std::vector<std::string> entries;
-        std::string unreadable;
-        for (int32_t i = 0;; ++i) {
+        std::vector<std::string> unreadable;
+        for (int32_t i = 0; i < kMaxExperimentTechniques; ++i) {
             std::string entry = ReadTechniqueFromPlayList(ini, i);
             if (entry.empty()) break;
             if (!IsInlineEntry(entry)) {
                 std::string why;
                 if (!std::filesystem::is_regular_file(entry, ec)) {
-                    why = "file does not exist";
+                    why = PlayListHasUnprintable(entry)
+                              ? "file does not exist (the entry holds bytes no file "
+                                "name shows: a damaged file?)"
+                              : "file does not exist";
                 } else {
                     datafiles::TTechniqueSettings settings(0);
                     datafiles::TParamBlock block;
@@ -371,18 +426,21 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                     if (!datafiles::GetParamsFromFile(entry, techID, block, settings, why) && why.empty())
                         why = "invalid file";
                 }
-                if (!why.empty()) unreadable += "\r\n" + entry + " : " + why;
+                if (!why.empty())
+                    unreadable.push_back(PlayListKeyPlace(ini, TechniqueKey(i)) + " = " +
+                                         platform::ReadableExcerpt(entry) + " : " + why);
             }
             entries.push_back(std::move(entry));
         }
         if (!unreadable.empty()) {
-            foundation::MsgBoxError("Cannot load settings of file " + fileName +
-                                    " ! These data files cannot be loaded:" + unreadable);
+            foundation::MsgBoxError(cannot +
+                                    "These data files cannot be loaded:" + PlayListListedLines(unreadable));
             return;
         }
         clear();
         bool firstFile = true;
-        std::string refused;
+        std::vector<std::string> refused;
+        std::vector<std::string> keptDefaults;
         for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
             const std::string& entry = entries[static_cast<size_t>(i)];
             if (IsInlineEntry(entry)) {
@@ -400,8 +458,8 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 const auto accepted = [&](int32_t p, const TVariant& v, const std::string& key) {
                     const std::string why = OutOfLimits(*t, p, v);
                     if (why.empty()) return true;
-                    refused += "\r\n" + key + " (" + t->ShortName() + ", technique " + std::to_string(i + 1) +
-                               "): " + why;
+                    refused.push_back(PlayListKeyPlace(ini, key) + " (" + t->ShortName() + ", technique " +
+                                      std::to_string(i + 1) + "): " + why);
                     return false;
                 };
                 for (int32_t p = 0; p < params.count(); ++p) {
@@ -411,14 +469,14 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                         for (int32_t s = 0; s < steps; ++s) {
                             TVariant v;
                             if (!ReadStepParamFromPlayList(ini, experiment, v, s, p, i))
-                                LogKeptDefault(StepKey(i, p, s), fileName);
+                                keptDefaults.push_back(StepKey(i, p, s));
                             else if (accepted(p, v, StepKey(i, p, s)))
                                 params.SetValue(p, s, v);
                         }
                     } else if (steps == 1) {
                         TVariant v;
                         if (!ReadParamFromPlayList(ini, experiment, v, p, i))
-                            LogKeptDefault(ParamKey(i, p), fileName);
+                            keptDefaults.push_back(ParamKey(i, p));
                         else if (accepted(p, v, ParamKey(i, p)))
                             params.SetValue(p, v);
                     }
@@ -433,9 +491,11 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 firstFile = false;
             }
         }
+        LogPlayListKeptDefaults(keptDefaults, fileName);
         if (!refused.empty())
-            foundation::MsgBoxW(
-                "Settings file " + fileName + ": values out of range were not loaded" + refused, "Warning");
+            foundation::MsgBoxW("Settings file " + shown + ": values out of range were not loaded" +
+                                    PlayListListedLines(refused),
+                                "Warning");
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -18,15 +19,60 @@ constexpr int kKeepLines = 10'000;
 constexpr int kMinLinesToTrim = 20'000;
 constexpr double kRepeatWindowDays = 1.0 / 24.0;
 
+// The lines of a log file as the trimming counts them: each CR ends one (an LF after it belongs to it),
+// and text after the last line end is one more.
+struct TLineCount {
+    std::string Path; // empty: not known
+    int64_t Size = -1;
+    int64_t Ends = 0;
+    bool Open = false; // text after the last line end
+    int64_t Lines() const { return Ends + (Open ? 1 : 0); }
+};
+
 // The logs' state. Its lock guards the settings and the last line, and keeps lines of concurrent
-// writers whole and in order.
+// writers whole and in order. The general log's line count is kept while this process alone writes it
+// (its size is as our last append left it), so that an append to a log past the trimming size costs an
+// append, not a count of the whole file.
 struct TGeneralLogState {
     std::recursive_mutex Lock;
     TGeneralLogSettings Settings;
     std::string LastLine;
     double LastTime = 0;
+    TLineCount Counted;
 };
 TGeneralLogState gLog;
+
+TLineCount CountLogLines(const std::string& path) {
+    namespace df = lu::datafiles;
+    TLineCount count;
+    int h = df::OpenFileShared(path, df::fmRead);
+    if (h < 0) return count;
+    char block[65536];
+    char last = '\0';
+    int64_t size = 0;
+    for (;;) {
+        const int64_t n = df::FileRead(h, block, sizeof block);
+        if (n < 0) {
+            df::CloseFileSafe(h);
+            return TLineCount{};
+        }
+        if (n == 0) break;
+        for (int64_t i = 0; i < n; ++i) {
+            if (block[i] == '\r') {
+                ++count.Ends;
+                count.Open = false;
+            } else if (!(block[i] == '\n' && last == '\r')) {
+                count.Open = true;
+            }
+            last = block[i];
+        }
+        size += n;
+    }
+    df::CloseFileSafe(h);
+    count.Path = path;
+    count.Size = size;
+    return count;
+}
 
 std::string NowText() {
     return DefaultDateTimeText(LogClockNow());
@@ -59,6 +105,7 @@ void InitialiseGeneralLogs() {
     gLog.Settings = TGeneralLogSettings{};
     gLog.LastLine.clear();
     gLog.LastTime = 0;
+    gLog.Counted = TLineCount{};
 }
 
 double LogClockNow() {
@@ -117,8 +164,17 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
             if (gLog.Settings.RepeatFilter && line == gLog.LastLine &&
                 now - gLog.LastTime < kRepeatWindowDays)
                 return true;
-            if (df::FileSizeByName(path) > kTrimAboveBytes)
-                TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
+            const int64_t size = df::FileSizeByName(path);
+            if (size > kTrimAboveBytes) {
+                // Counted once, then kept up to date by our own appends; trimmed (and counted again)
+                // once per kKeepLines lines.
+                if (gLog.Counted.Path != path || gLog.Counted.Size != size)
+                    gLog.Counted = CountLogLines(path);
+                if (gLog.Counted.Path.empty() || gLog.Counted.Lines() >= kMinLinesToTrim) {
+                    TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
+                    gLog.Counted = CountLogLines(path);
+                }
+            }
             gLog.LastLine = line;
             gLog.LastTime = now;
         }
@@ -136,8 +192,19 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
         text = CutToCapacity(prefix + line, 254);
     else
         text = line;
+    const int64_t before = df::FileSeek(h, 0, 1);
     df::WriteLnToFile(h, text);
     df::CloseFileSafe(h);
+    if (gLog.Counted.Path == path) {
+        if (before == gLog.Counted.Size) {
+            // The line and the CR LF after it: text before it joins an open last line.
+            gLog.Counted.Ends += 1 + std::count(text.begin(), text.end(), '\r');
+            gLog.Counted.Open = false;
+            gLog.Counted.Size = df::FileSizeByName(path);
+        } else {
+            gLog.Counted = TLineCount{};
+        }
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/LuException.h"
+#include "platform/Win1252.h"
 #include "foundation/Services.h"
 
 #include "platform/CallStack.h"
@@ -233,9 +234,12 @@ std::string FailureText(std::exception_ptr error) {
 void LogException(const std::string& className, const std::string& routineName, const TLogArgs& args) {
     try {
         const std::string routine = routineName.substr(0, kShortStringCapacity);
-        const std::string params = RenderLogArgs(args);
+        // The arguments and the failure's text may quote what came from outside (a file's name, a value
+        // read): the line shows them printable.
+        const std::string params = platform::ReadableExcerpt(RenderLogArgs(args), kShortStringCapacity);
         std::string summary;
         BuildExceptionReport(std::current_exception(), summary, kShortStringCapacity);
+        summary = platform::ReadableExcerpt(summary, kShortStringCapacity);
         const std::string cls = className.empty() ? std::string("classname") : className;
         WriteLogMessage("Exception", cls + "." + routine + ": " + summary + ", parameters: " + params);
     } catch (...) {

@@ -104,6 +104,15 @@ void TakeEntries(TApplicationLog& log, const std::string& content) {
         AddEntry(log, std::move(e));
 }
 
+// A text longer than an entry may be (a message quoting a whole file) keeps its start and its end.
+std::string BoundedLogText(const std::string& text) {
+    if (text.size() <= kApplicationLogTextLimit) return text;
+    const std::string cut = " ... (" + std::to_string(text.size()) + " characters) ... ";
+    const size_t tail = kApplicationLogTextLimit / 4;
+    const size_t head = kApplicationLogTextLimit - tail - cut.size();
+    return text.substr(0, head) + cut + text.substr(text.size() - tail);
+}
+
 std::string Serialise(const std::deque<TLogEntry>& entries) {
     std::string out;
     for (const auto& e : entries)
@@ -202,26 +211,28 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
                 const platform::TFileStamp stamp = platform::FileStampOf(gLog.Path);
                 if (stamp != gLog.LastWritten)
                     if (const auto onDisk = platform::ReadWholeFile(gLog.Path)) TakeEntries(gLog, *onDisk);
-                TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, text};
+                TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, BoundedLogText(text)};
                 tellUnlocked = !unlocked.empty() && !gLog.UnlockedTold;
                 if (tellUnlocked) gLog.UnlockedTold = true;
                 const std::string line = EntryLine(entry);
                 AddEntry(gLog, std::move(entry));
-                // The file holds the kept entries alone. While none was dropped the new line is
-                // appended; otherwise the file is replaced whole by the kept entries, atomically, so a
-                // crash leaves either the old or the new file, and at worst a last line cut short.
+                // Each entry costs an append. The older lines the trimming dropped stay in the file (its
+                // readers drop them by the same rule) until it would pass twice the limit; then it is
+                // replaced whole by the kept entries, atomically, so a crash leaves either the old or the
+                // new file, and at worst a last line cut short. A burst of lines thus costs one rewrite
+                // per limit's worth of lines, not one per line.
                 platform::TFileStamp after;
-                const bool fileIsKept =
-                    stamp.Size >= 0 && static_cast<size_t>(stamp.Size) + line.size() == gLog.EntriesChars;
-                if (fileIsKept && platform::AppendToFile(gLog.Path, line, &after) &&
-                    static_cast<size_t>(after.Size) == gLog.EntriesChars) {
+                const bool appendable = stamp.Size >= 0 && static_cast<size_t>(stamp.Size) + line.size() <=
+                                                               kApplicationLogCompactAt;
+                if (appendable && platform::AppendToFile(gLog.Path, line, &after) &&
+                    after.Size == stamp.Size + static_cast<int64_t>(line.size())) {
                     gLog.LastWritten = after;
                 } else if (platform::ReplaceFileAtomically(gLog.Path, Serialise(gLog.Entries))) {
                     gLog.LastWritten = platform::FileStampOf(gLog.Path);
                 }
             }
         }
-        PostDebugMessage(CutToCapacity(kind + ": " + text, 255));
+        PostDebugMessage(CutToCapacity(kind + ": " + text.substr(0, 255), 255));
     } catch (...) {
     }
     if (namedLock) namedLock->Release();

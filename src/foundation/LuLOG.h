@@ -2,9 +2,10 @@
 // The application log: one file beside the program (in the user's state folder when the program's
 // folder is not ours to write: platform::WritingFolder), named after the program file with the
 // extension ".log", lines "[<date time>]<kind with '>' doubled>><text>" CR LF, newest entries kept up
-// to about 50,000 characters, the file holding those alone. Writers of every
-// thread and every instance started from the same folder are serialised by a named lock; a writer that waits
-// more than 1000 ms drops its line.
+// to about 50,000 characters. Each entry is appended to the file, which is replaced by the kept entries
+// alone once it would pass twice that (its readers keep the newest entries by the same rule), so a burst
+// of lines costs an append each. Writers of every thread and every instance started from the same folder
+// are serialised by a named lock; a writer that waits more than 1000 ms drops its line.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace lu::foundation {
 void InitialiseApplicationLog();
 void FinaliseApplicationLog();
 
-// Adds one entry (kind and text are Windows-1252) and passes "<kind>: <text>" to the debug window.
-// Never throws.
+// Adds one entry (kind and text are Windows-1252; a text past kApplicationLogTextLimit keeps its start
+// and its end) and passes "<kind>: <text>" to the debug window. Never throws.
 void WriteLogMessage(const std::string& kind, const std::string& text);
 
 // Full path of the application log file (empty before InitialiseApplicationLog).
@@ -32,6 +33,10 @@ std::vector<TLogEntry> ApplicationLogEntries();
 
 // The entries are kept up to this many characters of file lines (CR LF counted), newest first.
 inline constexpr size_t kApplicationLogLimit = 50'000;
+// The file takes appends up to this size; the next entry replaces it by the kept entries alone.
+inline constexpr size_t kApplicationLogCompactAt = 2 * kApplicationLogLimit;
+// The text of one entry is cut to this many characters (its start and its end kept).
+inline constexpr size_t kApplicationLogTextLimit = 8'000;
 
 // How long a writer waits for the named lock before it drops its line.
 inline constexpr int kApplicationLogWaitMs = 1000;

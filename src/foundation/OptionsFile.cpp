@@ -11,6 +11,7 @@
 #include "fileio/TextFiles.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 #include <memory>
 
@@ -196,10 +197,17 @@ void FinaliseOptionsFile() {
     TIniOptions::DestroyInstance();
 }
 
-void LoadINIoptions(const TSettingsSections& sections) {
+std::string LoadINIoptions(const TSettingsSections& sections) {
     gOptions.ReadWasGood = false;
+    std::string refusal;
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
+        if (const int64_t size = platform::FileSize(path); size > platform::kIniFileSizeLimit) {
+            refusal = "The options file " + platform::ReadableExcerpt(path) + " is not read: it is " +
+                      platform::TooLargeText(size, "options file") +
+                      ".\r\nThe program starts with its default settings and leaves the file as it is.";
+            return;
+        }
         bool good = true;
         if (!platform::FileExists(path)) {
             const std::string backup = TIniOptions::BackupPathOf(path);
@@ -213,6 +221,7 @@ void LoadINIoptions(const TSettingsSections& sections) {
         good = LoadUserSettings(path, sections) && good;
         gOptions.ReadWasGood = good;
     });
+    return refusal;
 }
 
 bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections) {

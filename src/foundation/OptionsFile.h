@@ -122,8 +122,10 @@ void FinaliseOptionsFile();
 // When the main window is created: restores a missing options file from its backup, then reads the
 // connection options and the sections of the user settings (SettingsSection.h) that the program
 // gives, in their order. A failure is logged under "LoadINIoptions" and the
-// start-up goes on with what was read.
-void LoadINIoptions(const TSettingsSections& sections);
+// start-up goes on with what was read. A file larger than any the program writes
+// (platform::kIniFileSizeLimit) is not read, nor written at close: the start-up goes on with the defaults
+// and the result says so, for the window to tell the user (empty when the file was not refused).
+std::string LoadINIoptions(const TSettingsSections& sections);
 // When closing is accepted (after the splitter sizes were stored): takes the connection options from
 // the selected experiment's connection (or nullptr), writes the options and the sections and,
 // only when both were written and the start-up read was good, refreshes the backup. False when the

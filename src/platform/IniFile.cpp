@@ -248,6 +248,24 @@ public:
         return out;
     }
 
+    std::optional<size_t> LineOf(std::string_view section, std::string_view key) const {
+        const size_t b = FirstBlock(section);
+        if (b == kNone) return std::nullopt;
+        const auto& keys = KeysOf(Blocks[b]);
+        const auto it = keys.find(FoldTextW1252(key));
+        if (it == keys.end()) return std::nullopt;
+        size_t line = 0;
+        for (size_t i = 0; i < b; ++i) {
+            if (Blocks[i].Gone) continue;
+            for (const TLine& l : Blocks[i].Lines)
+                line += l.Gone ? 0 : 1;
+            line += Blocks[i].Blanks.size();
+        }
+        for (size_t i = 0; i <= it->second.front(); ++i)
+            line += Blocks[b].Lines[i].Gone ? 0 : 1;
+        return line;
+    }
+
     std::optional<std::string> Find(std::string_view section, std::string_view key) const {
         const size_t b = FirstBlock(section);
         if (b == kNone) return std::nullopt;
@@ -474,10 +492,25 @@ private:
     std::unordered_map<std::string, std::deque<size_t>> Sections; // folded name -> blocks in file order
 };
 
+std::string TooLargeText(int64_t size, const std::string& kind) {
+    return std::to_string(size) + " bytes, larger than any " + kind + " the program writes (at most " +
+           std::to_string(kIniFileSizeLimit / (1024 * 1024)) + " MB)";
+}
+
 TIniFile::TIniFile(std::string path) : Path(std::move(path)), Lines(std::make_unique<TText>()) {
     FileExisted = PathExists(Path);
     if (!FileExisted) return;
-    const auto bytes = ReadWholeFile(Path);
+    if (FileSize(Path) > kIniFileSizeLimit) {
+        FileReadable = false;
+        FileTooLarge = true;
+        return;
+    }
+    auto bytes = ReadWholeFile(Path);
+    // Grown past the limit since its size was read: refused the same way.
+    if (bytes && bytes->size() > static_cast<size_t>(kIniFileSizeLimit)) {
+        bytes.reset();
+        FileTooLarge = true;
+    }
     if (!bytes) {
         FileReadable = false;
         return;
@@ -571,16 +604,28 @@ void TIniFile::EraseSection(std::string_view section) {
 
 bool TIniFile::UpdateFile() {
     if (Pending.empty()) return true;
+    const auto tooLarge = [](int64_t size) {
+        return size > kIniFileSizeLimit ? "the file is " + TooLargeText(size, "settings file")
+                                        : std::string();
+    };
+    if (std::string why = tooLarge(FileSize(Path)); !why.empty()) {
+        LastError = std::move(why);
+        return false;
+    }
     std::unique_ptr<TText> lines;
+    std::string sizeRefusal; // grown past the limit since its size was read
     const bool ok = UpdateFileUnderLock(
         Path,
         [&](const std::string* current) -> std::optional<std::string> {
+            if (current) sizeRefusal = tooLarge(static_cast<int64_t>(current->size()));
+            if (!sizeRefusal.empty()) return std::nullopt;
             lines = std::make_unique<TText>(current ? *current : std::string());
             for (const auto& c : Pending)
                 lines->Apply(c);
             return lines->Join();
         },
         &LastError);
+    if (!sizeRefusal.empty()) LastError = sizeRefusal;
     if (ok) {
         Lines = std::move(lines);
         Pending.clear();
@@ -588,6 +633,10 @@ bool TIniFile::UpdateFile() {
         FileReadable = true;
     }
     return ok;
+}
+
+std::optional<size_t> TIniFile::LineOf(std::string_view section, std::string_view key) const {
+    return Lines->LineOf(section, key);
 }
 
 std::string TIniFile::Contents() const {

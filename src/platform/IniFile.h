@@ -10,6 +10,9 @@
 // a new key after the last line of its section, a new section at the end of the file after a
 // blank line.
 //
+// A file larger than kIniFileSizeLimit is neither read nor written: no settings or options file the
+// program writes comes near it, and reading one whole would take the memory of a file many times its size.
+//
 // Reads come from the file as it was when the object was made, with this object's own writes
 // applied. Writes are collected and put into the file by UpdateFile (or the destructor): the file
 // is read again under a lock shared with every other writer, the writes are applied in order and
@@ -24,6 +27,11 @@
 #include <vector>
 
 namespace lu::platform {
+
+// The largest ini file read or written: 8 MiB.
+inline constexpr int64_t kIniFileSizeLimit = 8 * 1024 * 1024;
+// "<size> bytes, larger than any <kind> the program writes (at most 8 MB)".
+std::string TooLargeText(int64_t size, const std::string& kind);
 
 // The decimal separator written into floats (process-wide, '.' until set). Readers accept both.
 char IniDecimalSeparator();
@@ -61,6 +69,10 @@ public:
     bool Existed() const { return FileExisted; }
     // False when the file existed but could not be read; every read then gives its default.
     bool Readable() const { return FileReadable; }
+    // The file is larger than kIniFileSizeLimit: not read (Readable() is false) and never written.
+    bool TooLarge() const { return FileTooLarge; }
+    // The line (from 1) of the key in the file as this object sees it; nothing when absent.
+    std::optional<size_t> LineOf(std::string_view section, std::string_view key) const;
 
     // The value of the key, or `def` when the section or the key is absent.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
@@ -91,9 +103,9 @@ public:
     void EraseSection(std::string_view section);
 
     // Puts the pending writes into the file (see the top of this file). True when there was nothing
-    // to write or the file was replaced. False when the file exists but cannot be read, the lock
-    // is not had within one second, or the file cannot be written; the file is then unchanged and
-    // the writes stay pending.
+    // to write or the file was replaced. False when the file exists but cannot be read or is too large,
+    // the lock is not had within one second, or the file cannot be written; the file is then unchanged
+    // and the writes stay pending.
     bool UpdateFile();
     // Why the last UpdateFile failed (the system's reason, e.g. "Permission denied").
     const std::string& LastUpdateError() const { return LastError; }
@@ -112,6 +124,7 @@ private:
     std::string Path;
     bool FileExisted = false;
     bool FileReadable = true;
+    bool FileTooLarge = false;
     std::unique_ptr<TText> Lines;
     std::vector<TChange> Pending;
     std::string LastError;

@@ -90,4 +90,59 @@ std::string Utf8ToWin1252(std::string_view text) {
     return out;
 }
 
+bool IsPrintableWin1252(unsigned char byte) {
+    if (byte < 0x20 || byte == 0x7F) return false;
+    return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
+}
+
+std::string ReadableExcerpt(std::string_view text, size_t maxChars) {
+    constexpr std::string_view kCut = "...";
+    const auto readable = [](std::string_view part) {
+        std::string out(part);
+        for (char& c : out)
+            if (!IsPrintableWin1252(static_cast<unsigned char>(c))) c = '?';
+        return out;
+    };
+    if (text.size() <= maxChars) return readable(text);
+    const size_t room = maxChars > kCut.size() ? maxChars - kCut.size() : 0;
+    const size_t tail = room / 3;
+    const size_t head = room - tail;
+    return readable(text.substr(0, head)) + std::string(kCut) + readable(text.substr(text.size() - tail));
+}
+
+std::string ReadableMessage(std::string_view text) {
+    std::string out;
+    size_t lines = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lines == kMessageLines) {
+            out += "\r\n...";
+            break;
+        }
+        out += (lines++ ? "\r\n" : "") + ReadableExcerpt(line, kMessageLineChars);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string UnreadablePart(std::string_view message, size_t lineChars) {
+    size_t lines = 1, length = 0;
+    for (size_t i = 0; i < message.size(); ++i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+            ++i;
+            ++lines;
+            length = 0;
+            continue;
+        }
+        if (!IsPrintableWin1252(c)) return "byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (++length > lineChars) return "a line longer than " + std::to_string(lineChars);
+    }
+    if (lines > kMessageLines) return std::to_string(lines) + " lines";
+    return std::string();
+}
+
 } // namespace lu::platform

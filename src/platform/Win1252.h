@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1252 <-> UTF-8. Every text that the program stores or exchanges is a std::string of
 // Windows-1252 bytes; conversion happens only at the boundaries (windows, terminal, file names).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,28 @@ char32_t Win1252ToUnicode(unsigned char byte);
 
 // The Windows-1252 byte of a code point, or -1 when it has none.
 int UnicodeToWin1252(char32_t codePoint);
+
+// Whether the byte shows as a character: not a control (below 0x20, 0x7F) and not one of the five bytes
+// without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+bool IsPrintableWin1252(unsigned char byte);
+
+// How much of a text from outside (a file name, a key, a value read from a file) a message quotes.
+inline constexpr size_t kExcerptChars = 120;
+
+// What a message shows of a text from outside: every byte that does not show as a character (line
+// breaks, tabs and other controls included) given as '?', and a text longer than maxChars cut to its
+// first two thirds and its last third of them with "..." between, so that both the start of a path
+// and its file name stay.
+std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptChars);
+
+// What a message box shows of a text, whatever a message quoted: its lines (apart at CR LF or LF, given
+// back apart at CR LF) each a ReadableExcerpt of at most kMessageLineChars, and at most kMessageLines of
+// them, then "...".
+inline constexpr size_t kMessageLineChars = 300;
+inline constexpr size_t kMessageLines = 40;
+std::string ReadableMessage(std::string_view text);
+// Whether a message can be read as it stands: empty when every character is printable, its lines (apart at
+// CR LF) at most `lineChars` long and at most kMessageLines of them; else what is wrong with it.
+std::string UnreadablePart(std::string_view message, size_t lineChars = kMessageLineChars);
 
 } // namespace lu::platform

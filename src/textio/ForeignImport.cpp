@@ -1,4 +1,5 @@
 #include "textio/ForeignImport.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <array>
@@ -294,7 +295,8 @@ bool TImportRun::OpenOutput(const std::string& name) {
         } else {
             const int answer =
                 GivenOutput.empty()
-                    ? foundation::MyMessageBox("Replace " + name + " file ?", foundation::kProductCaption,
+                    ? foundation::MyMessageBox("Replace " + platform::ReadableExcerpt(name) + " file ?",
+                                               foundation::kProductCaption,
                                                platform::MB_YESNO | platform::MB_ICONQUESTION)
                     : platform::IDYES;
             if (answer != platform::IDYES) return false;
@@ -310,7 +312,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
         std::string error;
         if (!CreateDataFileDefault(Rec, Output, Header, Layout.CustomNames, error)) {
             CloseFileSafe(Output);
-            Fail("Cannot write " + name + " !", "error : " + error);
+            Fail("Cannot write " + platform::ReadableExcerpt(name) + " !", "error : " + error);
         }
         PointIndex = 0;
     } else {
@@ -318,22 +320,25 @@ bool TImportRun::OpenOutput(const std::string& name) {
         int64_t dataSize = 0;
         const bool opened = OpenDataFileHeader(name, handle, Header, dataSize, Rec);
         CloseFileSafe(handle);
-        if (!opened) Fail("Cannot reopen " + name + " !", "error : the file cannot be read");
+        if (!opened)
+            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
+                 "error : the file cannot be read");
         // Points of another layout would be written under the wrong variables.
         if (Header.NbVar != Layout.Header.NbVar ||
             !std::equal(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar,
                         Layout.Header.VarIds.begin()))
-            Fail("Cannot reopen " + name + " !", "error : the columns differ from those of the file");
+            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
+                 "error : the columns differ from those of the file");
         errno = 0;
         Output = OpenFileShared(name, fmReadWrite);
         PointIndex = Header.NbPoints;
         const int64_t end = Rec.DataOffset + static_cast<int64_t>(PointIndex) * Rec.PointSize;
         if (Output < 0 || FileSeek(Output, end, 0) != end)
-            Fail("Cannot reopen " + name + " !",
+            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
                  "error : the file cannot be opened for writing (" + platform::FailureReason() + ")");
     }
     if (!CompleteFileData(Rec, Header, kWriteCacheBytes, false))
-        Fail("Cannot allocate memory for " + name + " !");
+        Fail("Cannot allocate memory for " + platform::ReadableExcerpt(name) + " !");
     Rec.FirstCachedPoint = PointIndex;
     Rec.LastCachedPoint = PointIndex + Rec.CacheCapacity - 1;
     return true;
@@ -343,7 +348,7 @@ void TImportRun::WriteCache(const std::string& name, int32_t points) {
     const size_t bytes = static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize);
     errno = 0;
     if (bytes > 0 && !FileWrite(Output, Rec.Cache.data(), bytes))
-        Fail("Cannot write " + name + " !",
+        Fail("Cannot write " + platform::ReadableExcerpt(name) + " !",
              "error : the points could not be written (" + platform::FailureReason() + ")");
 }
 
@@ -410,14 +415,17 @@ bool TImportRun::Run() {
             if (!NextFromLog) {
                 if (settings.AutoDetectVariables) {
                     if (!FindTitleLine()) {
-                        if (Outputs.empty()) Fail("Do not find variables titles into " + Input + " !");
+                        if (Outputs.empty())
+                            Fail("Do not find variables titles into " + platform::ReadableExcerpt(Input) +
+                                 " !");
                         break;
                     }
                 } else {
                     BuildColumnVars(Layout);
                     if (Layout.Header.NbVar == 0) Fail("You must define columns type !");
                     if (!FindFirstPoint()) {
-                        if (Outputs.empty()) Fail("Do not find points into " + Input + " !");
+                        if (Outputs.empty())
+                            Fail("Do not find points into " + platform::ReadableExcerpt(Input) + " !");
                         break;
                     }
                 }
@@ -434,14 +442,14 @@ bool TImportRun::Run() {
             Header.NbPoints = PointIndex;
             errno = 0;
             if (!UpdatePointCount(Output, PointIndex, Rec.DataOffset, Rec.PointSize))
-                Fail("Cannot write " + name + " !",
+                Fail("Cannot write " + platform::ReadableExcerpt(name) + " !",
                      "error : the point count could not be written (" + platform::FailureReason() + ")");
             std::string loopText;
             if (Protocol.LoopNumber >= 0 && MakeLoopFileName(name, loopText)) {
                 if (Protocol.LoopNumber == 0) CreateLoopIndexText(loopText);
                 AppendLoopIndex(loopText, PointIndex);
             }
-            if (PointIndex == 0) Fail("Do not find points into " + Input + " !");
+            if (PointIndex == 0) Fail("Do not find points into " + platform::ReadableExcerpt(Input) + " !");
             CloseFileSafe(Output);
             Current.clear();
             if (hooks.OnImportFileWritten)

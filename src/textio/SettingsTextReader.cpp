@@ -1,4 +1,5 @@
 #include "textio/SettingsTextReader.h"
+#include "platform/Win1252.h"
 
 #include <bit>
 #include <cerrno>
@@ -206,8 +207,9 @@ struct TReader {
     bool Convert(const std::string& text, int type, TTypedValue& value) {
         if (GetStrToType(text, type, value)) return true;
         if (!BadValue)
-            foundation::WriteLogMessage("Settings text",
-                                        "\"" + text + "\" is not a value of its kind in " + Src.FileName);
+            foundation::WriteLogMessage("Settings text", "\"" + platform::ReadableExcerpt(text) +
+                                                             "\" is not a value of its kind in " +
+                                                             platform::ReadableExcerpt(Src.FileName));
         BadValue = true;
         return false;
     }

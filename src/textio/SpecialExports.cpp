@@ -1,4 +1,5 @@
 #include "textio/SpecialExports.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,7 +283,8 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
     case TMergedWrite::Refused:
         return false;
     case TMergedWrite::CannotWrite:
-        return warn("Error in writing " + targetName + " file , operation aborted !");
+        return warn("Error in writing " + platform::ReadableExcerpt(targetName) +
+                    " file , operation aborted !");
     default:
         return warn("Exportation error, operation aborted !");
     }

@@ -1,4 +1,5 @@
 #include "textio/TextDataExport.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <array>
@@ -426,7 +427,7 @@ bool TTextExporter::WriteOwnHeader() {
             Context.StartTime = foundation::NowDateTime();
             if (Context.AbsoluteTime)
                 foundation::MyMessageBox(
-                    "WARNING: no acquisition start time found into " + DataFile +
+                    "WARNING: no acquisition start time found into " + platform::ReadableExcerpt(DataFile) +
                         " file, start time will be considered as " +
                         foundation::SafeFormatDateTime(kWarningDateFormat, Context.StartTime) + " !",
                     foundation::kProductCaption, platform::MB_ICONWARNING);
@@ -842,9 +843,9 @@ bool TTextExporter::WritePoints() {
 }
 
 void TTextExporter::AskRepair() {
-    const int answer =
-        foundation::MyMessageBox("An error has been detected into " + DataFile + " file.\r\nRepare it ?",
-                                 foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    const int answer = foundation::MyMessageBox(
+        "An error has been detected into " + platform::ReadableExcerpt(DataFile) + " file.\r\nRepare it ?",
+        foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES) return;
     int handle = datafiles::OpenFileShared(DataFile, datafiles::fmReadWrite);
     if (handle >= 0) datafiles::UpdatePointCount(handle, Header.NbPoints, Rec.DataOffset, Rec.PointSize);

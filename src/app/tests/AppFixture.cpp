@@ -22,6 +22,7 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "platform/Win1252.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,6 +40,10 @@ namespace lu::app::test {
 std::string ShotPath(const char* name) {
     const char* bin = std::getenv("LU_BIN_DIR");
     return std::string(bin && *bin ? bin : ".") + "/../" + name;
+}
+
+void ExpectReadableMessage(const std::string& text) {
+    EXPECT_EQ(platform::UnreadablePart(text), "") << ::testing::PrintToString(text.substr(0, 400));
 }
 
 void AppTest::SetUp() {

@@ -111,6 +111,10 @@ private:
 void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
                           const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok);
 
+// A message (a box's text, a log line) a person can read: every character printable, lines apart at CR LF,
+// neither too long nor too many of them (platform::UnreadablePart).
+void ExpectReadableMessage(const std::string& text);
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -68,8 +68,10 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
          "PARAM10=0\r\nPARAM11=3\r\nTECHNIQUE2=" +
              gone + "\r\nTECHNIQUE3=" + notes + "\r\n",
          "Cannot load settings of file " + moved +
-             " ! These data files cannot be loaded:\r\ngarbage : file does not exist\r\n" + gone +
-             " : file does not exist\r\n" + notes + " : Cannot read file notes.kxr header !"},
+             " ! These data files cannot be loaded:\r\nline 3, TECHNIQUE0 = garbage : file does not "
+             "exist\r\nline 7, TECHNIQUE2 = " +
+             gone + " : file does not exist\r\nline 8, TECHNIQUE3 = " + notes +
+             " : Cannot read file notes.kxr header !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);

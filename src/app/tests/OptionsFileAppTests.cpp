@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -171,6 +172,32 @@ TEST_F(OptionsFileApp, ALostOptionsFileComesBackFromItsCopy) {
     const std::string written = Tmp.ReadFile("bin/OndrixLuvenor.ini");
     EXPECT_TRUE(Sections(written) == Sections(full)); // the splitter widths follow the window
     EXPECT_TRUE(Tmp.ReadFile("config/OndrixLuvenor.ini") == written);
+}
+
+// An options file larger than any the program writes (a crafted or damaged file, here 300 MB) is not read:
+// the start says so once the window shows, the program runs on its defaults, and closing leaves the file
+// and its copy in the user's folder as they were.
+TEST_F(OptionsFileApp, AnOptionsFileLargerThanAnyTheProgramWritesIsToldAndLeftAsItIs) {
+    const std::string path = Tmp.Root() + "bin/OndrixLuvenor.ini";
+    const std::string head = "[Configuration]\r\nIPAddress=10.0.0.9\r\n[IHM]\r\nSplitterBrowserSize=77\r\n";
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", head);
+    std::filesystem::resize_file(path, 300'000'000);
+    Tmp.WriteFile("config/OndrixLuvenor.ini", "[Configuration]\r\nIPAddress=10.0.0.7\r\n");
+    StartAgain();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"The options file " + path +
+                                       " is not read: it is 300000000 bytes, larger than any "
+                                       "options file the program writes (at most 8 MB).\r\nThe "
+                                       "program starts with its default settings and leaves the "
+                                       "file as it is."});
+    ASSERT_NE(foundation::GetIniOptions(), nullptr);
+    EXPECT_EQ(foundation::GetIniOptions()->IPAddress, foundation::kDefaultInstrumentAddress);
+    Program->MainForm().close();
+    EXPECT_EQ(std::filesystem::file_size(path), 300'000'000u);
+    std::string start(head.size(), '\0');
+    std::ifstream(path, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, head);
+    EXPECT_EQ(Tmp.ReadFile("config/OndrixLuvenor.ini"), "[Configuration]\r\nIPAddress=10.0.0.7\r\n");
 }
 
 // A splitter width beyond any screen in the options file (a hand-edited or damaged file) still leaves

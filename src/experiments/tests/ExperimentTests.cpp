@@ -400,7 +400,7 @@ TEST_F(Experiments, SettingsFileKeys) {
             loaded.AddTechnique(id >= 0 ? id : 100); // a file's technique keeps its place
         });
     EXPECT_EQ(calls, (std::vector<std::string>{"clear", "-1 file ask -1", "150 ask -1", "-1 file -1"}));
-    EXPECT_TRUE(LogHas("PARAM11 missing or unreadable"));
+    EXPECT_TRUE(LogHas("1 key missing or unreadable, the default values are kept: PARAM11"));
 }
 
 // The settings file is replaced whole: it was deleted and then written key by key, so a writer that

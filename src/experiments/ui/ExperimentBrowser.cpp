@@ -302,6 +302,11 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
             if (!CurrentStopped(prefix, s)) return false;
             TExperiment& e = *s.Experiment;
             const int32_t before = e.TechniqueCount();
+            if (before >= kMaxExperimentTechniques) {
+                Refuse(prefix, "an experiment holds at most " + std::to_string(kMaxExperimentTechniques) +
+                                   " techniques");
+                return false;
+            }
             if (techID == -1) {
                 bool told = false;
                 if (!e.AddTechniqueFromFile(fileName, ask, &told) || e.TechniqueCount() != before + 1) {

@@ -377,7 +377,7 @@ void TfMainForm::FormCreate() {
         AdaptFormSizeToScreenRes();
         foundation::SetDataFolder(foundation::GetDataDir());
         foundation::PrepareTempFolder();
-        foundation::LoadINIoptions(SettingsSections);
+        OptionsRefusal = foundation::LoadINIoptions(SettingsSections);
         AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         if (foundation::DebugMode()) {
@@ -457,6 +457,7 @@ void TfMainForm::showEvent(QShowEvent* event) {
         if (!std::filesystem::is_directory(foundation::GetTechniquesDir(), error) ||
             !std::filesystem::is_directory(foundation::GetOEMDir(), error))
             foundation::MyMessageBox("Cannot find techniques directory !", "Error", platform::MB_ICONERROR);
+        if (!OptionsRefusal.empty()) foundation::MsgBoxW(OptionsRefusal, "Warning");
         if (!LibraryLoaded)
             foundation::MsgBoxW("The control library oem/" + std::string(instruments::kOndlibFileName) +
                                     " could not be loaded.\r\nData files and graphs can be used; instruments "

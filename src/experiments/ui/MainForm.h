@@ -120,6 +120,8 @@ private:
     // show once start-up has ended.
     bool OnlineCheckWaiting = false;
     bool LibraryLoaded = false;
+    // Why the options file was not read (told once the window shows), empty when it was.
+    std::string OptionsRefusal;
     bool FormShown = false;
     bool PopupFromTree = false;      // the browser's menu is opening on the tree, not from the Add button
     bool BrowserWidthChosen = false; // the experiment pane's width is the user's (stored or dragged)

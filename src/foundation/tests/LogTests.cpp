@@ -143,9 +143,12 @@ TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
     ASSERT_EQ(entries.size(), kept);
     EXPECT_EQ(entries.back().Text, textOf(999));
     EXPECT_EQ(entries.front().Text, textOf(1000 - static_cast<int>(kept)));
-    // The file holds the kept entries alone, and what is read back from it is kept by the same rule.
+    // The file holds the kept entries and at most as many older lines again, and what is read back from
+    // it is kept by the same rule.
     const std::string text = LogText();
-    EXPECT_EQ(text.size(), kept * lineSize);
+    EXPECT_GE(text.size(), kept * lineSize);
+    EXPECT_LE(text.size(), kApplicationLogCompactAt);
+    EXPECT_EQ(text.size() % lineSize, 0u);
     EXPECT_EQ(SplitCrLf(text).back(), "[" + Stamp() + "]Info>" + textOf(999));
     InitialiseApplicationLog();
     const auto reread = ApplicationLogEntries();
@@ -156,6 +159,41 @@ TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
     Tmp.WriteFile("bin/OndrixLuvenor.log", text + "[" + Stamp());
     InitialiseApplicationLog();
     EXPECT_EQ(ApplicationLogEntries().size(), kept);
+}
+
+// A burst of lines past the kept size: each costs an append, and the file is replaced by the kept entries
+// only once per limit's worth of lines (a replacement gives the file a new inode), not once per line.
+TEST_F(LogTest, ABurstOfLinesCostsAnAppendEachAndARewritePerLimitsWorth) {
+    const std::string path = ApplicationLogPath();
+    const std::string text(90, 'b');
+    const size_t lineSize = ("[" + Stamp() + "]Info>" + text + "\r\n").size();
+    constexpr int kLines = 3000;
+    int rewrites = 0;
+    uint64_t inode = 0;
+    for (int i = 0; i < kLines; ++i) {
+        WriteLogMessage("Info", text);
+        const lu::platform::TFileStamp stamp = lu::platform::FileStampOf(path);
+        if (i > 0 && stamp.Inode != inode) ++rewrites;
+        inode = stamp.Inode;
+        ASSERT_LE(static_cast<size_t>(stamp.Size), kApplicationLogCompactAt) << i;
+    }
+    const size_t linesPerRewrite = (kApplicationLogCompactAt - kApplicationLogLimit) / lineSize;
+    EXPECT_LE(rewrites, kLines / static_cast<int>(linesPerRewrite) + 1);
+    EXPECT_GE(rewrites, 1);
+    EXPECT_EQ(ApplicationLogEntries().size(), (kApplicationLogLimit + lineSize - 1) / lineSize);
+}
+
+// A text far longer than any message keeps its start and its end, and the entry stays within the log.
+TEST_F(LogTest, AnEntryOfAHugeTextKeepsItsStartAndItsEnd) {
+    std::string text = "start " + std::string(10'000'000, 'x') + " -> 1";
+    WriteLogMessage("MessageBox E", text);
+    const auto entries = ApplicationLogEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_LE(entries[0].Text.size(), kApplicationLogTextLimit);
+    EXPECT_EQ(entries[0].Text.rfind("start xxx", 0), 0u);
+    EXPECT_NE(entries[0].Text.find("(10000011 characters)"), std::string::npos);
+    EXPECT_EQ(entries[0].Text.substr(entries[0].Text.size() - 5), " -> 1");
+    EXPECT_LE(LogText().size(), kApplicationLogTextLimit + 100);
 }
 
 TEST_F(LogTest, EntriesOfAnotherInstanceAreKeptWhenItWroteMeanwhile) {
@@ -355,6 +393,35 @@ TEST_F(LogTest, GeneralLogIsTrimmedPastTwoMillionBytesAndTwentyThousandLines) {
     Tmp.WriteFile("gen.log", MakeLog(2'000'000, 20'000));
     AppendToLogFile("new2", 255, GeneralLogSettings().GeneralLogPath, 255, false, "");
     EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 20'001u);
+}
+
+// The general log's lines are counted once past 2,000,000 bytes and then followed through our own appends:
+// the append that finds 20,000 lines trims, whoever else wrote the file meanwhile.
+TEST_F(LogTest, GeneralLogFollowsItsLineCountThroughItsAppendsAndAnotherWriters) {
+    const std::string path = Tmp.Root() + "gen.log";
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) {
+        log.GeneralLogPath = path;
+        log.RepeatFilter = false;
+    });
+    Tmp.WriteFile("gen.log", MakeLog(2'000'001, 19'997));
+    for (int i = 0; i < 3; ++i) // 19,998 to 20,000 lines: not trimmed before the append
+        ASSERT_TRUE(AppendToLogFile("ours " + std::to_string(i), 255, path, 255, false, ""));
+    EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 20'000u);
+    ASSERT_TRUE(AppendToLogFile("trims", 255, path, 255, false, ""));
+    auto lines = SplitCrLf(Tmp.ReadFile("gen.log"));
+    ASSERT_EQ(lines.size(), 10'001u);
+    EXPECT_EQ(lines[9'999], "ours 2");
+    EXPECT_EQ(lines.back(), "trims");
+
+    // Another writer puts lines in (and leaves the last one open): they are counted with ours.
+    Tmp.WriteFile("gen.log", MakeLog(2'000'001, 19'998) + "open end");
+    ASSERT_TRUE(AppendToLogFile("joins", 255, path, 255, false, "")); // 19,999 lines, the last one joined
+    ASSERT_TRUE(AppendToLogFile("last", 255, path, 255, false, ""));  // 20,000
+    lines = SplitCrLf(Tmp.ReadFile("gen.log"));
+    ASSERT_EQ(lines.size(), 20'000u);
+    EXPECT_EQ(lines[19'998], "open endjoins");
+    ASSERT_TRUE(AppendToLogFile("trims", 255, path, 255, false, ""));
+    EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 10'001u);
 }
 
 TEST_F(LogTest, TrimLogFileKeepsTheLastLines) {

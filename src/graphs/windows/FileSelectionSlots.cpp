@@ -1,4 +1,5 @@
 #include "graphs/windows/FileSelectionSlots.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <array>
@@ -68,7 +69,7 @@ int TFileSelectionSlots::LoadFiles(const std::vector<std::string>& paths) {
         TFileSlot slot;
         datafiles::ClearFileRecord(slot.Vars, slot.File);
         if (!datafiles::OpenDataFile(paths[j], slot.Vars, slot.File, 0)) {
-            Warn("Cannot load " + paths[j] + " file", Caption);
+            Warn("Cannot load " + platform::ReadableExcerpt(paths[j]) + " file", Caption);
             continue;
         }
         if (const std::string cut = datafiles::CutFileWarning(paths[j]); !cut.empty()) Warn(cut, Caption);

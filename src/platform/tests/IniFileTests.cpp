@@ -57,6 +57,13 @@ public:
             Lines.push_back({key + "=" + value, "\r\n"});
         }
     }
+    // The line (from 1) of the key in the first section of that name.
+    std::optional<size_t> Line(const std::string& section, const std::string& key) const {
+        const auto [title, end] = Range(section);
+        const size_t line = title == npos ? npos : KeyLine(title, end, key);
+        if (line == npos) return std::nullopt;
+        return line + 1;
+    }
     void Delete(const std::string& section, const std::string& key) {
         const auto [title, end] = Range(section);
         const size_t line = title == npos ? npos : KeyLine(title, end, key);
@@ -309,6 +316,32 @@ TEST_F(IniFileTest, UnreadableOrUnwritableFilesGiveDefaultsAndChangeNothing) {
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "missing"));
 }
 
+// A file past the size limit (a crafted file, or another file given the name) is neither read nor written:
+// every read gives its default, a write says why and leaves the file as it was. One at the limit is read.
+TEST_F(IniFileTest, AFileLargerThanAnyTheProgramWritesIsNeitherReadNorWritten) {
+    const std::string head = "[A]\r\nk=7\r\n;";
+    std::string bytes = head + std::string(static_cast<size_t>(kIniFileSizeLimit) - head.size(), 'x');
+    Tmp.WriteFile("settings.ini", bytes);
+    {
+        const TIniFile atTheLimit(Path);
+        EXPECT_FALSE(atTheLimit.TooLarge());
+        EXPECT_EQ(atTheLimit.ReadInteger("A", "k", 4), 7);
+    }
+    bytes += "x";
+    Tmp.WriteFile("settings.ini", bytes);
+    TIniFile ini(Path);
+    EXPECT_TRUE(ini.Existed());
+    EXPECT_TRUE(ini.TooLarge());
+    EXPECT_FALSE(ini.Readable());
+    EXPECT_EQ(ini.ReadInteger("A", "k", 4), 4);
+    EXPECT_TRUE(ini.ReadSections().empty());
+    ini.WriteInteger("A", "k", 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ini.LastUpdateError(), "the file is 8388609 bytes, larger than any settings file the program "
+                                     "writes (at most 8 MB)");
+    EXPECT_TRUE(Bytes() == bytes) << "the file is left as it was";
+}
+
 // Random files of titles, keys, comments and blanks, odd names among them, changed at random: after every
 // change the object's text is the plain rules' text, and what it reads is what a fresh reading of that text
 // gives; its writes put into the file give the same text again.
@@ -352,8 +385,11 @@ TEST_F(IniFileTest, KeptKeyPlacesGiveWhatThePlainRulesGive) {
             ASSERT_EQ(ini.ReadSections(), fresh.ReadSections());
             for (const std::string& s : sections) {
                 ASSERT_EQ(ini.ReadSectionValues(s), fresh.ReadSectionValues(s)) << s;
-                for (const std::string& k : keys)
+                for (const std::string& k : keys) {
                     ASSERT_EQ(ini.ReadString(s, k, "?"), fresh.ReadString(s, k, "?")) << s << " " << k;
+                    ASSERT_EQ(ini.LineOf(s, k), plain.Line(s, k)) << s << " " << k;
+                    ASSERT_EQ(fresh.LineOf(s, k), plain.Line(s, k)) << s << " " << k;
+                }
             }
         }
         ASSERT_TRUE(ini.UpdateFile());

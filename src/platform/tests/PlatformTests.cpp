@@ -42,6 +42,44 @@ TEST(Win1252, RoundTripsEveryByteThroughUtf8AndQString) {
     EXPECT_EQ(Utf8ToWin1252("\xE4\xB8\xAD"), "?");    // no byte for it
 }
 
+// What a message quotes of a text from outside: printable characters as they are, every other byte '?',
+// a long text its start and its end.
+TEST(Win1252, AnExcerptShowsPrintableCharactersAndTheStartAndEndOfALongText) {
+    int printable = 0;
+    for (int b = 0; b < 256; ++b)
+        printable += IsPrintableWin1252(static_cast<unsigned char>(b)) ? 1 : 0;
+    EXPECT_EQ(printable, 256 - 32 - 1 - 5);
+    EXPECT_EQ(ReadableExcerpt("/data/cv \xB5"
+                              "A.kxr"),
+              "/data/cv \xB5"
+              "A.kxr");
+    EXPECT_EQ(ReadableExcerpt(std::string("a\r\nb\tc\0d\x1B[2J\x7F\x81\x80", 15)), "a??b?c?d?[2J??\x80");
+    const std::string path = "/home/user/" + std::string(10'000'000, 'd') + "/cell.kxr";
+    const std::string excerpt = ReadableExcerpt(path);
+    EXPECT_EQ(excerpt.size(), kExcerptChars);
+    EXPECT_EQ(excerpt.rfind("/home/user/ddd", 0), 0u);
+    EXPECT_EQ(excerpt.substr(excerpt.size() - 12), "ddd/cell.kxr");
+    EXPECT_NE(excerpt.find("d...d"), std::string::npos);
+    EXPECT_EQ(ReadableExcerpt(std::string(kExcerptChars, 'e')), std::string(kExcerptChars, 'e'));
+    EXPECT_EQ(ReadableExcerpt("abcdefgh", 7), "abc...h");
+}
+
+// What a box shows whatever its text quotes: printable lines of a readable length, not too many of them.
+TEST(Win1252, AMessageShowsPrintableLinesOfAReadableLengthAndNumber) {
+    EXPECT_EQ(ReadableMessage("Cannot load a.kxs !\r\nline 3: x\ty\nend"),
+              "Cannot load a.kxs !\r\nline 3: x?y\r\nend");
+    EXPECT_EQ(ReadableMessage(""), "");
+    const std::string shown = ReadableMessage("start " + std::string(10'000'000, '\x1B') + " end");
+    EXPECT_EQ(shown.size(), kMessageLineChars);
+    EXPECT_EQ(shown.rfind("start ???", 0), 0u);
+    EXPECT_EQ(shown.substr(shown.size() - 5), "? end");
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    const std::string cut = ReadableMessage(many);
+    EXPECT_EQ(cut.substr(cut.size() - 14), "\r\nline 39\r\n...");
+}
+
 TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     lu::test::TTempProgramFolder tmp;
     const std::string path = tmp.Root() + "a.txt";

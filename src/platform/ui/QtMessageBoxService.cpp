@@ -1,5 +1,6 @@
 #include "platform/ui/QtMessageBoxService.h"
 
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 #include <QApplication>
@@ -61,8 +62,8 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
             qApp, [&] { result = ShowMessageBox(text, caption, flags); }, Qt::BlockingQueuedConnection);
         return result;
     }
-    QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(ReadableMessage(text)),
+                    QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // texts name variables ("<I>"), never markup
     switch (flags & 0x0F) {
     case MB_OKCANCEL:
@@ -119,7 +120,7 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     default:
         break;
     }
-    QMessageBox box(icon, FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
+    QMessageBox box(icon, FromWin1252(caption), FromWin1252(ReadableMessage(text)), QMessageBox::NoButton,
                     QApplication::activeWindow());
     QMessageBox::StandardButtons sb;
     if (buttons & DLG_YES) sb |= QMessageBox::Yes;

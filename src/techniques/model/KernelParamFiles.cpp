@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VqcFile.h"
+#include "platform/Win1252.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
 #include "techniques/model/Capabilities.h"
@@ -87,11 +88,12 @@ bool TKernelParameters::GetValueVQCFile(const std::string& name, int32_t& value)
         case vqc::EVqcStatus::Ok:
             break;
         case vqc::EVqcStatus::ChecksumError:
-            foundation::WriteLogMessage("Error",
-                                        "TKernelParameters.GetValueVQCFile Checksum failed on " + path);
+            foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile Checksum failed on " +
+                                                     platform::ReadableExcerpt(path));
             return false;
         default:
-            foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile cannot read " + path);
+            foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile cannot read " +
+                                                     platform::ReadableExcerpt(path));
             return false;
         }
         const auto found = vqc::FindValue(lines, name);
