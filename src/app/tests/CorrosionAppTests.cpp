@@ -89,6 +89,20 @@ void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& 
     UserClick(frm.btMinimize);
 }
 
+// Tafel Fit opened on the active graph's trace and Calculate clicked, the switch to log|I| vs. Ewe answered
+// Yes: the page (null when the window does not open).
+analysis::TTafelFitPage* CalculateTafelFit(TProgram& program, lu::test::TScriptedMessageBoxes& boxes) {
+    if (!analysis::ShowAnalysis(program.AnalysisSession(), foundation::kToolTafelFit)) return nullptr;
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    if (!frm) return nullptr;
+    boxes.Answer({platform::IDYES});
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
+    EXPECT_TRUE(frm->btMinimize->isEnabled());
+    boxes.Clear();
+    return static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+}
+
 // Mode, time, Ewe and I of `count` points: a rest at 0.1 V (points 0 .. 49), then E from 0.05 V up by
 // 1 mV a point to 0.25 V and down again, with I = 10 (E - 0.1) mA.
 std::vector<std::vector<double>> RestThenSweep(int count) {
@@ -479,18 +493,10 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
                       return var == 4 ? i : var == 6 ? e / 1000 : std::round(current) / 1000;
                   }));
     ShowFileWithAxes(Tmp.Root() + "data/", "rounded.kxr", 6, 8);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
-    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
-    Boxes.Answer({platform::IDYES});
-    UserClick(frm->btCalculate);
-    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
-    ASSERT_TRUE(frm->btMinimize->isEnabled());
-
-    Boxes.Clear();
     MinimizeTafelFrom(*frm, *tafel, {-240, 5, 56, 140});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), -250.3, 1);
@@ -520,16 +526,9 @@ TEST_F(AppTest, TafelMinimizeEndsAtTheMinimumOfItsChiSquare) {
                                               }));
     ShowFileWithAxes(Tmp.Root() + "data/", "noisy.kxr", 6, 8);
     ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
-    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
-    Boxes.Answer({platform::IDYES});
-    UserClick(frm->btCalculate);
-    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
-    ASSERT_TRUE(frm->btMinimize->isEnabled());
-
-    Boxes.Clear();
     MinimizeTafelFrom(*frm, *tafel, {start.Ecorr, start.Icorr, start.Ba, start.Bc});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(tafel->lbChi2_TA->text().toStdString(), "0.160 172");
