@@ -1,24 +1,32 @@
 // How the fits converge from poor starts, printed for bench/simulation/fits_vs_scipy.py:
-// - the Z fit on three spectra, each with Re and Im multiplied by 1 + noise (2u - 1), |Z| weight:
+// - the Z fit on four spectra, each with Re and Im multiplied by 1 + noise (2u - 1), |Z| weight:
 //   "2tau" R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm), 71 points from 100 kHz to 10 mHz, 3 %;
 //   "warburg" R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2), 81 points from
 //   1 MHz to 10 mHz, 3 %; "3rc" R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 10 mF,
-//   1 kOhm), 71 points from 100 kHz to 10 mHz, 2 %. From 30 starts, each value drawn within a factor 10 of
-//   the truth (log-uniform, the program's generator seeded with 2): the chi-square reached from each start
-//   at the page's defaults (every sign "+/-"), Randomize + Simplex (10 000 draws, the generator seeded with
-//   the start's number, then 5000 evaluations) and Levenberg-Marquardt (5000 iterations), on "2tau" also
-//   the Simplex with the relative error 0.001; whether each result has a note; the elapsed and processor
-//   time per fit of the two page methods;
+//   1 kOhm), 71 points from 100 kHz to 10 mHz, 2 %; "near" R1+C2/R2+C3/R3 of two close time constants
+//   (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm), 71 points from 100 kHz to 10 mHz, 2 %. From 30 starts, each
+//   value drawn within a factor 10 of the truth (log-uniform, the program's generator seeded with 2): the
+//   chi-square reached from each start at the page's defaults (every sign "+/-"), Randomize + Simplex (10 000
+//   draws, the generator seeded with the start's number, then 5000 evaluations) and Levenberg-Marquardt (5000
+//   iterations), on "2tau" also the Simplex with the relative error 0.001; whether each result has a note;
+//   the elapsed and processor time per fit of the two page methods;
 // - the CV fit of E0 and k0 on the built-in example 1 from starts with k0 10 and 0.1 times the truth and
 //   E0 20 mV off, on the noiseless voltammogram and with 1 % noise (seeds 1 to 5): the errors reached,
 //   whether each fit converged and how many noisy fits reach the best sum of squares of their data;
 // - "cvfar": the CV fit from E0 100 mV high and k0 10^4 times too low on wide scans (CVFitFarStarts says
-//   which): how many runs end above the deepest minimum of their data with an empty note (goal 0).
+//   which): how many runs end above the deepest minimum of their data with an empty note (goal 0);
+// - "tafel": Tafel's Minimize at the page's defaults (every box ticked, relative error 1e-20, 1000
+//   evaluations) on 30 draws of a polarisation curve with 5 % noise from a start of each draw
+//   (src/analysis/tests/TafelNoisyDraw.h says which): the values and chi-square it ends at and its
+//   time per fit, for fits_vs_scipy.py to compare with scipy's minimum of the same objective.
 //
-//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | cv | cvfar]
+//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | near | cv | cvfar | tafel]
 //
-// With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results;
+// With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results
+// (with the ratio of each end to the noise of the data and the starts it is the deepest end of);
 // ZFIT_BENCH_NOISE=<seed> draws the Z spectra's noise from the generator seeded with it instead of 1.
+#include "analysis/TafelFit.h"
+#include "analysis/tests/TafelNoisyDraw.h"
 #include "simulation/CVFit.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ZFitMinimize.h"
@@ -60,6 +68,7 @@ const TZCase kZCases[] = {
     {"2tau", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1e-3, 400}, 1e5, 71, 0.03},
     {"warburg", "R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03},
     {"3rc", "R1+C2/R2+C3/R3+C4/R4", {10, 1e-6, 50, 1e-4, 200, 1e-2, 1000}, 1e5, 71, 0.02},
+    {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, 1e5, 71, 0.02},
 };
 
 TCircuitModel CaseCircuit(const TZCase& c, const std::vector<double>& values) {
@@ -87,6 +96,8 @@ struct TZOutcome {
     int32_t Iterations = 0;
     bool Told = false; // the result's note is not empty
     std::string Note;
+    double NoiseRatio = 0; // the end's chi-square over what the noise explains
+    int32_t Starts = 1;    // the starts the end is the deepest of
 };
 
 // One fit as the page runs it at its defaults: every sign "+/-", |Z| weight.
@@ -123,6 +134,8 @@ TZOutcome CaseFit(const TZCase& c, const TZFitData& data, const std::vector<doub
         out.Chi = fit.ChiSquare();
         out.Note = ZFitResultNote(model, p, fit);
         out.Told = !out.Note.empty();
+        out.NoiseRatio = fit.NoiseRatio;
+        out.Starts = fit.Starts;
     } catch (const std::exception&) {
         out.Iterations = fit.Iterations;
     }
@@ -156,7 +169,9 @@ void ZFitStarts(const TZCase& c) {
         }
         std::printf("\n");
         if (std::getenv("ZFIT_BENCH_NOTES"))
-            std::printf("  rs note: %s\n  lm note: %s\n", page.Note.c_str(), lm.Note.c_str());
+            std::printf(
+                "  rs note: %s (noise ratio %.4g, %d starts)\n  lm note: %s (noise ratio %.4g, %d starts)\n",
+                page.Note.c_str(), page.NoiseRatio, page.Starts, lm.Note.c_str(), lm.NoiseRatio, lm.Starts);
     }
     // The median of three rounds over the 30 starts, per method: elapsed and processor time.
     for (const auto& [method, name] :
@@ -321,6 +336,39 @@ void CVFitFarStarts() {
                 silentAbove, runs, retried);
 }
 
+constexpr int kTafelDraws = 30;
+
+// Each draw's Minimize: its end, chi-square and evaluations, and the median over rounds of its elapsed and
+// processor time.
+void TafelMinimize() {
+    constexpr double kPageFtol = 1e-20;
+    constexpr int32_t kPageEvaluations = 1000;
+    constexpr int kRounds = 5;
+    for (uint32_t draw = 1; draw <= kTafelDraws; ++draw) {
+        lu::analysis::TTafelSamples samples;
+        lu::analysis::TTafelValues start, end;
+        lu::analysis::test::TafelNoisyDraw(draw, samples, start);
+        double chi = 0;
+        int32_t evaluations = 0;
+        std::array<double, kRounds> wall{}, cpu{};
+        for (int r = 0; r < kRounds; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = ProcessSeconds();
+            lu::analysis::MinimizeTafelValues(samples, start, {true, true, true, true}, kPageFtol,
+                                              kPageEvaluations, end, chi, evaluations);
+            cpu[static_cast<size_t>(r)] = (ProcessSeconds() - c0) * 1e6;
+            wall[static_cast<size_t>(r)] =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("tafel draw %u: start %.9g %.9g %.9g %.9g; end %.9g %.9g %.9g %.9g; chi2 %.12g, %d "
+                    "evaluations, %.3f us per fit, %.3f us processor time\n",
+                    draw, start.Ecorr, start.Icorr, start.Ba, start.Bc, end.Ecorr, end.Icorr, end.Ba, end.Bc,
+                    chi, evaluations, wall[kRounds / 2], cpu[kRounds / 2]);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +377,10 @@ int main(int argc, char** argv) {
     // "cv" runs the CV fit alone, "cvfar" its far starts alone, a spectrum's name its Z fit alone.
     if (argc > 1 && std::string(argv[1]) == "cvfar") {
         CVFitFarStarts();
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "tafel") {
+        TafelMinimize();
         return 0;
     }
     for (const TZCase& c : kZCases)

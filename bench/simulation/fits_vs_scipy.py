@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compares the Z fit's convergence from poor starts with scipy.optimize.least_squares (run by hand; needs
-Debian's python3-scipy), on the three spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
+Debian's python3-scipy), on the four spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
 each on noise draws of its own (NOISE_DRAWS: the program's generator seeded with 1 and more seeds), the same
 30 starts (each value within a factor 10 of the truth, log-uniform, the generator seeded with 2), |Z| weight;
 scipy in the logarithms of the values, the program at the page's defaults (Randomize + Simplex, and
@@ -12,9 +12,12 @@ same run); then the sums over the draws, and the CV fit on noiseless and noisy (
 starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0 100 mV high, k0 10^4
 times too low) on wide scans with noise draws of its own: how many runs end above the deepest minimum of their
 data with an empty note (goal 0), and the standard errors it gives for E0 and k0 against the spread of the
-values over the noise draws (numpy).
+values over the noise draws (numpy); then Tafel's Minimize on the bench's 30 noisy curves
+(src/analysis/tests/tafel_minimum_reference.py draws them and holds the objective): how far each end lies
+above scipy's minimum from it (goal below 1e-4) and the time of the whole run over scipy's from the same
+start (goal at most 2), measured in the same run.
 
-    /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
+    /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench [spectrum | tafel]
 """
 import os
 import re
@@ -25,23 +28,15 @@ import time
 import numpy as np
 from scipy.optimize import least_squares
 
-# The circuits of the tests' reference script, written once.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "simulation", "tests"))
-from zfit_reference import three_rc, warburg  # noqa: E402
+# The circuits of the tests' reference script, written once; the Tafel draws of the analysis tests' one.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "analysis", "tests"))
+from zfit_reference import Generator, noisy_spectrum, three_rc, warburg  # noqa: E402
+import tafel_minimum_reference as tafel  # noqa: E402
 
 STARTS = 30
 SUCCESS = 1e-3
-
-
-class Generator:
-    """The program's uniform generator."""
-
-    def __init__(self, seed):
-        self.state = seed
-
-    def next(self):
-        self.state = (self.state * 134775813 + 1) % 2**32
-        return self.state / 4294967296.0
 
 
 def two_tau(p, w):
@@ -54,24 +49,17 @@ CASES = [
     ("2tau", two_tau, [10.0, 1e-5, 100.0, 1e-3, 400.0], 1e5, 71, 0.03),
     ("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
     ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02),
+    ("near", two_tau, [10.0, 1e-5, 100.0, 1.5e-5, 120.0], 1e5, 71, 0.02),
 ]
 
 
 # The noise draws of each spectrum (the generator's seeds): the first is the benchmark's own.
-NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5]}
+NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5], "near": list(range(1, 11))}
 
 
 def spectrum(model, truth, first, count, noise, seed=1):
-    rng = Generator(seed)
-    freqs, data = [], []
-    for i in range(count):
-        f = float(np.float32(first * 10.0 ** (-i / 10.0)))
-        z = model(np.array(truth), 2 * np.pi * f)
-        re = z.real * (1 + noise * (2 * rng.next() - 1))
-        im = z.imag * (1 + noise * (2 * rng.next() - 1))
-        freqs.append(f)
-        data.append(complex(re, im))
-    return np.array(freqs), np.array(data)
+    w, data = noisy_spectrum(model, truth, first, count, noise, Generator(seed))
+    return w / (2 * np.pi), data
 
 
 def starts(truth):
@@ -192,11 +180,58 @@ def compare_cv_far(bench):
               f"{k0_spread * 100:.4g} %, standard error {k0_dev * 100:.4g} % (ratio {k0_spread / k0_dev:.3f})")
 
 
+def compare_tafel(bench):
+    """Tafel's Minimize on the bench's draws against scipy on the chi-square it shows (least_squares in Ecorr
+    and the logarithms of Icorr and the coefficients): from the program's end, how far the program stopped
+    short of the minimum and how far its values lie from scipy's; from the same start (method "lm", its
+    defaults), the time of the program's whole run over scipy's, measured in the same run."""
+    out = subprocess.run([bench, "tafel"], capture_output=True, text=True, check=True).stdout
+    rows = re.findall(r"tafel draw (\d+): start (\S+) (\S+) (\S+) (\S+); end (\S+) (\S+) (\S+) (\S+); chi2 (\S+), "
+                      r"(\d+) evaluations, (\S+) us per fit, (\S+) us processor time", out)
+    above, away, walls, cpus, same = [], [], [], [], 0
+    for row in rows:
+        n = int(row[0])
+        end = [float(v) for v in row[5:9]]
+        chi = float(row[9])
+        e_mv, i_ua, start = tafel.draw(n)
+        residuals = tafel.residuals_of(e_mv, i_ua)
+        polished = least_squares(residuals, tafel.coordinates(end), **tafel.TIGHT)
+        lowest = 2 * polished.cost
+        above.append(chi / lowest - 1)
+        values = tafel.values_of(polished.x)
+        away.append([abs(end[0] - values[0])] + [abs(end[k] / values[k] - 1) for k in (1, 2, 3)])
+        wall, cpu = [], []
+        for _ in range(5):
+            t0, c0 = time.perf_counter(), time.process_time()
+            fit = least_squares(residuals, tafel.coordinates(start), method="lm")
+            wall.append((time.perf_counter() - t0) * 1e6)
+            cpu.append((time.process_time() - c0) * 1e6)
+        same += abs(2 * fit.cost / lowest - 1) < 1e-4
+        walls.append(float(row[11]) / float(np.median(wall)))
+        cpus.append(float(row[12]) / float(np.median(cpu)))
+        print(f"[tafel draw {n}] chi2 {chi:.10g}, scipy from its end {lowest:.10g} (relative {above[-1]:+.2e}); "
+              f"away from scipy's: Ecorr {away[-1][0]:.2e} mV, Icorr {away[-1][1]:.2e}, ba {away[-1][2]:.2e}, bc "
+              f"{away[-1][3]:.2e} (relative); {row[10]} evaluations; time ratio ours/scipy from the same start: "
+              f"elapsed {walls[-1]:.3f}, processor {cpus[-1]:.3f}")
+    above, away = np.array(above), np.array(away)
+    print(f"[tafel] over {len(rows)} draws: the end lies above scipy's minimum from it by median "
+          f"{np.median(above):.2e}, max {above.max():.2e} (relative; goal below 1e-4), {int(np.sum(above > 1e-4))} "
+          f"above 1e-4; away from scipy's at most: Ecorr {away[:, 0].max():.2e} mV, Icorr {away[:, 1].max():.2e}, "
+          f"ba {away[:, 2].max():.2e}, bc {away[:, 3].max():.2e} (relative); scipy from the same start ends there in "
+          f"{same} of {len(rows)}")
+    print(f"[tafel] over {len(rows)} draws, time ratio ours/scipy from the same start (goal at most 2): elapsed "
+          f"median {np.median(walls):.3f}, max {max(walls):.3f}; processor median {np.median(cpus):.3f}, max "
+          f"{max(cpus):.3f}")
+
+
 def main():
     # Starts far off send some trials to overflow: they count as failed trials, as in the program.
     np.seterr(all="ignore")
     bench = sys.argv[1] if len(sys.argv) > 1 else None
     only = sys.argv[2] if len(sys.argv) > 2 else None
+    if only == "tafel":
+        compare_tafel(bench)
+        return
     for case in CASES:
         if only is None or only == case[0]:
             compare(case, bench)
@@ -204,6 +239,7 @@ def main():
         out = subprocess.run([bench, "cv"], capture_output=True, text=True, check=True).stdout
         print(re.search(r"cvfit noisy: .*", out).group(0))
         compare_cv_far(bench)
+        compare_tafel(bench)
 
 
 if __name__ == "__main__":

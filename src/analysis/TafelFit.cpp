@@ -11,6 +11,7 @@
 #include "catalogue/TechniqueTables.h"
 #include "foundation/CodeConverters.h"
 #include "numerics/VrMathMinimisers.h"
+#include "numerics/VrMathSolvers.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
@@ -44,12 +45,263 @@ bool TafelCounts(const TTafelSample& s) {
 // stores it, a 32-bit value).
 constexpr double kTafelRangeLimitShare = 1 - 1e-5;
 
-// The state that the objective reads while the simplex runs.
-struct TTafelObjectiveState {
-    const TTafelSamples* Samples = nullptr;
+// A reading that counts, as the chi-square takes it: Ewe (mV), Imeas (µA) and the factor of its residual,
+// 1 / (max(|Imeas|, floor) + 1e-9).
+struct TTafelPoint {
+    double E = 0, I = 0, Weight = 0;
+};
+
+std::vector<TTafelPoint> TafelPoints(const TTafelSamples& samples) {
+    const double least = TafelCurrentFloor(samples);
+    std::vector<TTafelPoint> points;
+    points.reserve(samples.size());
+    for (const TTafelSample& s : samples) {
+        if (!TafelCounts(s)) continue;
+        const double measured = s.I * 1000.0;
+        points.push_back({s.E * 1000.0, measured, 1 / (std::max(std::fabs(measured), least) + 1e-9)});
+    }
+    return points;
+}
+
+// The law's shape f = 10^(eta / ba) - 10^(-eta / bc) at each point into `shape`, and the sums of the Icorr
+// of least squares, over the residuals as the chi-square weighs them: sum w^2 Imeas f and sum w^2 f^2.
+void TafelShape(const std::vector<TTafelPoint>& points, double ecorr, double ba, double bc,
+                std::vector<double>& shape, double& sumIf, double& sumFf) {
+    const double a = std::log(10.0) / ba, c = std::log(10.0) / bc;
+    shape.resize(points.size());
+    sumIf = sumFf = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const double eta = points[k].E - ecorr;
+        const double f = std::exp(a * eta) - std::exp(-c * eta);
+        const double w2 = points[k].Weight * points[k].Weight;
+        shape[k] = f;
+        sumIf += w2 * points[k].I * f;
+        sumFf += w2 * f * f;
+    }
+}
+
+double TafelSum(const std::vector<TTafelPoint>& points, const std::vector<double>& shape, double icorr) {
+    double sum = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const double r = (points[k].I - icorr * shape[k]) * points[k].Weight;
+        sum += r * r;
+    }
+    return sum;
+}
+
+// The Icorr of least squares from the sums; false when it is not finite.
+bool TafelIcorrOfSums(double sumIf, double sumFf, double& icorr) {
+    if (!std::isfinite(sumIf) || !std::isfinite(sumFf) || sumFf == 0) return false;
+    const double value = sumIf / sumFf;
+    if (!std::isfinite(value)) return false;
+    icorr = value;
+    return true;
+}
+
+// Minimize's objective over the counted readings of the samples, read once: the values of the simplex
+// (or of the refinement) applied to the stored ones, Icorr by least squares when asked, all four held as
+// 32-bit floats, and the chi-square there.
+struct TTafelObjective {
+    std::vector<TTafelPoint> Points;
+    std::vector<double> Shape;
     TTafelValues Stored;
     std::vector<uint8_t> Codes;
     bool LeastSquaresIcorr = false;
+
+    // The stored values with position k of `p` in the parameter of code k (Ecorr, or the logarithm of
+    // Icorr, beta a or beta c).
+    template <class TPoint> TTafelValues Apply(const TPoint& p) const {
+        TTafelValues v = Stored;
+        for (size_t k = 0; k < Codes.size(); ++k) {
+            switch (Codes[k]) {
+            case kTafelCodeEcorr:
+                v.Ecorr = static_cast<float>(p[k]);
+                break;
+            case kTafelCodeIcorr:
+                v.Icorr = static_cast<float>(std::exp(p[k]));
+                break;
+            case kTafelCodeBa:
+                v.Ba = static_cast<float>(std::exp(p[k]));
+                break;
+            case kTafelCodeBc:
+                v.Bc = static_cast<float>(std::exp(p[k]));
+                break;
+            default:
+                break;
+            }
+        }
+        return v;
+    }
+    // The chi-square at the values (kTafelNoChiSquare when it is not finite or a coefficient is 0); with
+    // the least-squares switch, Icorr becomes (and the stored Icorr is updated to) the least-squares value
+    // when there is one.
+    double At(TTafelValues& v) {
+        if (v.Ba == 0 || v.Bc == 0) return kTafelNoChiSquare;
+        double sumIf = 0, sumFf = 0;
+        TafelShape(Points, v.Ecorr, v.Ba, v.Bc, Shape, sumIf, sumFf);
+        double icorr = 0;
+        if (LeastSquaresIcorr && TafelIcorrOfSums(sumIf, sumFf, icorr))
+            Stored.Icorr = static_cast<float>(icorr);
+        if (LeastSquaresIcorr) v.Icorr = Stored.Icorr;
+        const double sum = TafelSum(Points, Shape, v.Icorr);
+        return std::isfinite(sum) ? sum : kTafelNoChiSquare;
+    }
+};
+
+// The refinement after the simplex: Levenberg-Marquardt on the objective's residuals in the simplex's
+// coordinates x (one a code: Ecorr, ln beta a, ln beta c; the values of no code and, without the
+// least-squares switch, Icorr held at the stored ones), with their exact derivatives, in 64-bit values. The
+// simplex ends on the user's relative error or evaluations, or where the values of its vertices, held as
+// 32-bit floats, no longer differ: short of the minimum when it ended on the first two, or flattened across
+// a narrow valley. False when no step lowers the sum (x then unchanged).
+constexpr int kTafelPolishIterations = 100;
+constexpr double kTafelPolishFirstDamping = 1e-3, kTafelPolishDampingCeiling = 1e16;
+// Steps that lower the sum by less than this fraction of it, twice in a row, end the refinement.
+constexpr double kTafelPolishSettled = 1e-13;
+constexpr int kTafelPolishSettledSteps = 2;
+
+class TTafelPolish {
+public:
+    explicit TTafelPolish(const TTafelObjective& objective) : Objective(objective) {}
+
+    bool Run(std::vector<double>& x) {
+        const size_t n = Objective.Codes.size(), m = Objective.Points.size();
+        if (n == 0 || m == 0 || x.size() != n) return false;
+        for (const uint8_t code : Objective.Codes)
+            if (code != kTafelCodeEcorr && code != kTafelCodeBa && code != kTafelCodeBc) return false;
+        std::vector<double> r, jac, trialR, trialJac, trial(n);
+        double sum = Evaluate(x, r, jac);
+        if (!std::isfinite(sum)) return false;
+        double damping = kTafelPolishFirstDamping;
+        bool moved = false;
+        int settled = 0;
+        numerics::DMatrix a(n, numerics::DVector(n));
+        numerics::DVector g(n);
+        for (int iteration = 0; iteration < kTafelPolishIterations && settled < kTafelPolishSettledSteps;
+             ++iteration) {
+            // The normal matrix J^T J and the gradient J^T r.
+            for (size_t p = 0; p < n; ++p) {
+                g[p] = 0;
+                for (size_t q = 0; q < n; ++q)
+                    a[p][q] = 0;
+            }
+            for (size_t i = 0; i < m; ++i)
+                for (size_t p = 0; p < n; ++p) {
+                    g[p] += jac[i * n + p] * r[i];
+                    for (size_t q = 0; q <= p; ++q)
+                        a[p][q] += jac[i * n + p] * jac[i * n + q];
+                }
+            bool accepted = false;
+            while (!accepted && damping <= kTafelPolishDampingCeiling) {
+                numerics::DMatrix damped = a;
+                numerics::DVector b(n);
+                for (size_t p = 0; p < n; ++p) {
+                    for (size_t q = p + 1; q < n; ++q)
+                        damped[p][q] = damped[q][p];
+                    damped[p][p] = a[p][p] * (1 + damping) + (a[p][p] == 0 ? damping : 0);
+                    b[p] = -g[p];
+                }
+                if (!Solve(damped, b)) {
+                    damping *= 10;
+                    continue;
+                }
+                // The decrease the linear model promises: a step that promises less than the sum's rounding
+                // has nothing left to find.
+                double promised = 0;
+                for (size_t p = 0; p < n; ++p) {
+                    trial[p] = x[p] + b[p];
+                    double ab = 0;
+                    for (size_t q = 0; q < n; ++q)
+                        ab += (q <= p ? a[p][q] : a[q][p]) * b[q];
+                    promised -= 2 * g[p] * b[p] + b[p] * ab;
+                }
+                if (promised <= kTafelPolishSettled * sum) return moved;
+                const double reached = Evaluate(trial, trialR, trialJac);
+                if (!(reached < sum)) {
+                    damping *= 10;
+                    continue;
+                }
+                settled = sum - reached <= kTafelPolishSettled * sum ? settled + 1 : 0;
+                x = trial;
+                sum = reached;
+                r.swap(trialR);
+                jac.swap(trialJac);
+                damping = std::max(damping / 10, std::numeric_limits<double>::min());
+                accepted = moved = true;
+            }
+            if (!accepted) break;
+        }
+        return moved;
+    }
+
+private:
+    // The solution of the n x n system a y = b into b.
+    static bool Solve(numerics::DMatrix& a, numerics::DVector& b) {
+        if (b.size() == 1) {
+            if (a[0][0] == 0) return false;
+            b[0] /= a[0][0];
+            return std::isfinite(b[0]);
+        }
+        return numerics::vrGaussJordan(a, b);
+    }
+
+    // The sum at x, with the residuals and their derivatives (r[i], jac[i n + p]); not finite when it
+    // cannot be computed there.
+    double Evaluate(const std::vector<double>& x, std::vector<double>& r, std::vector<double>& jac) {
+        const std::vector<uint8_t>& codes = Objective.Codes;
+        const std::vector<TTafelPoint>& points = Objective.Points;
+        const size_t n = codes.size(), m = points.size();
+        double ecorr = Objective.Stored.Ecorr, ba = Objective.Stored.Ba, bc = Objective.Stored.Bc;
+        for (size_t p = 0; p < n; ++p) {
+            if (codes[p] == kTafelCodeEcorr) ecorr = x[p];
+            if (codes[p] == kTafelCodeBa) ba = std::exp(x[p]);
+            if (codes[p] == kTafelCodeBc) bc = std::exp(x[p]);
+        }
+        const double ka = std::log(10.0) / ba, kc = std::log(10.0) / bc;
+        // The shape f and its derivatives by each coordinate.
+        Shape.resize(m);
+        Slopes.resize(m * n);
+        double sumIf = 0, sumFf = 0;
+        std::vector<double> sumIdf(n, 0.0), sumFdf(n, 0.0);
+        for (size_t i = 0; i < m; ++i) {
+            const double eta = points[i].E - ecorr;
+            const double up = std::exp(ka * eta), down = std::exp(-kc * eta);
+            const double f = up - down, w2 = points[i].Weight * points[i].Weight;
+            Shape[i] = f;
+            sumIf += w2 * points[i].I * f;
+            sumFf += w2 * f * f;
+            for (size_t p = 0; p < n; ++p) {
+                double d = 0;
+                if (codes[p] == kTafelCodeEcorr) d = -(ka * up + kc * down);
+                if (codes[p] == kTafelCodeBa) d = -ka * eta * up;
+                if (codes[p] == kTafelCodeBc) d = -kc * eta * down;
+                Slopes[i * n + p] = d;
+                sumIdf[p] += w2 * points[i].I * d;
+                sumFdf[p] += w2 * f * d;
+            }
+        }
+        double icorr = Objective.Stored.Icorr;
+        std::vector<double> icorrSlope(n, 0.0);
+        if (Objective.LeastSquaresIcorr) {
+            if (!TafelIcorrOfSums(sumIf, sumFf, icorr)) return std::numeric_limits<double>::infinity();
+            for (size_t p = 0; p < n; ++p)
+                icorrSlope[p] = (sumIdf[p] - 2 * icorr * sumFdf[p]) / sumFf;
+        }
+        r.resize(m);
+        jac.resize(m * n);
+        double sum = 0;
+        for (size_t i = 0; i < m; ++i) {
+            const double w = points[i].Weight;
+            r[i] = (points[i].I - icorr * Shape[i]) * w;
+            sum += r[i] * r[i];
+            for (size_t p = 0; p < n; ++p)
+                jac[i * n + p] = -w * (icorrSlope[p] * Shape[i] + icorr * Slopes[i * n + p]);
+        }
+        return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
+    }
+
+    const TTafelObjective& Objective;
+    std::vector<double> Shape, Slopes;
 };
 
 } // namespace
@@ -166,16 +418,11 @@ bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, do
                     double& chiSquare) {
     chiSquare = 0;
     if (ba == 0 || bc == 0) return false;
-    const double least = TafelCurrentFloor(samples);
-    double sum = 0;
-    for (const TTafelSample& s : samples) {
-        if (!TafelCounts(s)) continue;
-        const double measured = s.I * 1000.0;
-        const double eta = s.E * 1000.0 - ecorr;
-        const double calc = icorr * std::pow(10.0, eta / ba) - icorr * std::pow(10.0, -eta / bc);
-        const double r = (measured - calc) / (std::max(std::fabs(measured), least) + 1e-9);
-        sum += r * r;
-    }
+    const std::vector<TTafelPoint> points = TafelPoints(samples);
+    std::vector<double> shape;
+    double sumIf = 0, sumFf = 0;
+    TafelShape(points, ecorr, ba, bc, shape, sumIf, sumFf);
+    const double sum = TafelSum(points, shape, icorr);
     if (!std::isfinite(sum)) {
         chiSquare = kTafelNoChiSquare;
         return false;
@@ -186,19 +433,10 @@ bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, do
 
 bool TafelBestIcorr(const TTafelSamples& samples, double ecorr, double ba, double bc, double& icorr) {
     if (ba == 0 || bc == 0) return false;
+    std::vector<double> shape;
     double sumIf = 0, sumFf = 0;
-    for (const TTafelSample& s : samples) {
-        if (!TafelCounts(s)) continue;
-        const double eta = s.E * 1000.0 - ecorr;
-        const double f = std::pow(10.0, eta / ba) - std::pow(10.0, -eta / bc);
-        sumIf += s.I * 1000.0 * f;
-        sumFf += f * f;
-    }
-    if (!std::isfinite(sumIf) || !std::isfinite(sumFf) || sumFf == 0) return false;
-    const double value = sumIf / sumFf;
-    if (!std::isfinite(value)) return false;
-    icorr = value;
-    return true;
+    TafelShape(TafelPoints(samples), ecorr, ba, bc, shape, sumIf, sumFf);
+    return TafelIcorrOfSums(sumIf, sumFf, icorr);
 }
 
 double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc) {
@@ -368,8 +606,8 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
     evaluations = 0;
     if (!(start.Icorr > 0) || !(start.Ba > 0) || !(start.Bc > 0))
         throw std::runtime_error("Icorr, Ba and Bc must be non null and positive");
-    TTafelObjectiveState st;
-    st.Samples = &samples;
+    TTafelObjective st;
+    st.Points = TafelPoints(samples);
     st.Stored = start;
     st.Codes.reserve(3); // at most three codes (and GCC 12 sees no overflow in the first push)
     if (sel.Ecorr) st.Codes.push_back(kTafelCodeEcorr);
@@ -385,42 +623,13 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
         TafelChiSquare(samples, result.Ecorr, result.Icorr, result.Ba, result.Bc, chiSquare);
         return true;
     }
-    auto apply = [&st](const numerics::TSimplexPoint& p, TTafelValues v) {
-        for (size_t k = 0; k < st.Codes.size(); ++k) {
-            switch (st.Codes[k]) {
-            case kTafelCodeEcorr:
-                v.Ecorr = static_cast<float>(p[k]);
-                break;
-            case kTafelCodeIcorr:
-                v.Icorr = static_cast<float>(std::exp(p[k]));
-                break;
-            case kTafelCodeBa:
-                v.Ba = static_cast<float>(std::exp(p[k]));
-                break;
-            case kTafelCodeBc:
-                v.Bc = static_cast<float>(std::exp(p[k]));
-                break;
-            default:
-                break;
-            }
-        }
-        return v;
-    };
     numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(st.Codes.size());
     s.ftol = ftol;
     s.maxEvaluations = maxEvaluations;
-    s.objective = [&st, &apply](const numerics::TSimplexPoint& p, void*) {
-        TTafelValues v = apply(p, st.Stored);
-        if (st.LeastSquaresIcorr) {
-            double icorr = v.Icorr;
-            if (TafelBestIcorr(*st.Samples, v.Ecorr, v.Ba, v.Bc, icorr))
-                st.Stored.Icorr = static_cast<float>(icorr);
-            v.Icorr = st.Stored.Icorr;
-        }
-        double chi = kTafelNoChiSquare;
-        TafelChiSquare(*st.Samples, v.Ecorr, v.Icorr, v.Ba, v.Bc, chi);
-        return chi;
+    s.objective = [&st](const numerics::TSimplexPoint& p, void*) {
+        TTafelValues v = st.Apply(p);
+        return st.At(v);
     };
     numerics::TSimplexPoint startVector{};
     for (size_t k = 0; k < st.Codes.size(); ++k) {
@@ -447,13 +656,24 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
     int best = 1;
     for (int k = 2; k <= s.ndim + 1; ++k)
         if (s.Value(k) < s.Value(best)) best = k;
-    result = apply(s.Vertex(best), st.Stored);
+    result = st.Apply(s.Vertex(best));
+    chiSquare = s.Value(best);
+    // The simplex's end brought down to the minimum: kept when its values, as the objective holds them,
+    // lie lower.
+    std::vector<double> x(s.Vertex(best).begin(), s.Vertex(best).begin() + s.ndim);
+    if (!s.failed && TTafelPolish(st).Run(x)) {
+        TTafelValues polished = st.Apply(x);
+        const double reached = st.At(polished);
+        if (reached < chiSquare) {
+            result = polished;
+            chiSquare = reached;
+        }
+    }
     if (st.LeastSquaresIcorr) {
         double icorr = result.Icorr;
         if (!TafelBestIcorr(samples, result.Ecorr, result.Ba, result.Bc, icorr)) return false;
         result.Icorr = static_cast<float>(icorr);
     }
-    chiSquare = s.Value(best);
     return true;
 }
 

@@ -62,9 +62,10 @@ double TafelCurrentFloor(const TTafelSamples& samples);
 // when the sum is not finite (chi-square then 1e300).
 bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
                     double& chiSquare);
-// The Icorr that fits the law best at these Ecorr and coefficients, over the same points as the
-// chi-square. False (Icorr untouched) when a coefficient is 0, a sum is not finite or there is
-// nothing to fit.
+// The Icorr that fits the law best at these Ecorr and coefficients: the least-squares value of the
+// residuals of TafelChiSquare, over the same points and with the same weights, so that the chi-square is
+// lowest there. False (Icorr untouched) when a coefficient is 0, a sum is not finite or there is nothing
+// to fit.
 bool TafelBestIcorr(const TTafelSamples& samples, double ecorr, double ba, double bc, double& icorr);
 // The Tafel current (mA) at Ewe (V): icorr 0.001 (10^(eta/ba) - 10^(-eta/bc)), eta = 1000 Ewe - Ecorr;
 // 0 when a coefficient is 0 or the value is not finite.
@@ -126,9 +127,13 @@ bool TafelRangeTooNarrow(const TTafelSamples& samples);
 // Whether I(E) looks linear (|r| > 0.9 with a quality above 90 %).
 bool TafelLooksLinear(const TTafelSamples& samples);
 
-// Minimize: the fitted values from the start values and the ticked parameters. Raises
-// std::runtime_error with the refusal ("Icorr, Ba and Bc must be non null and positive",
-// "No parameters selected"); false when the least-squares Icorr fails (an end without message).
+// Minimize: the fitted values from the start values and the ticked parameters: the simplex over the
+// ticked values of Ecorr, beta a and beta c (Icorr, when ticked, by TafelBestIcorr at each point; all four
+// held as 32-bit floats) until its relative spread falls below ftol or it has made maxEvaluations, then
+// Levenberg-Marquardt with the exact derivatives of the residuals from the simplex's end, kept when it
+// lies lower, so that Minimize ends at the minimum whatever stopped its simplex. chiSquare: TafelChiSquare
+// at the result. Raises std::runtime_error with the refusal ("Icorr, Ba and Bc must be non null and
+// positive", "No parameters selected"); false when the least-squares Icorr fails (an end without message).
 struct TTafelValues {
     float Ecorr = 0, Icorr = 0, Ba = 0, Bc = 0;
 };

@@ -40,6 +40,22 @@ constexpr double kZFitFlatLogDeviation = 1;
 constexpr double kZFitDeeperEnd = 1e-9;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
+// A residual whose root mean square lies below this fraction of the data's (in the fit's weight) is the
+// rounding of noiseless data: no noise to judge it by.
+constexpr double kZFitNoiselessShare = 1e-6;
+// A stage tries other starts when its chi-square lies above what the noise explains (ZFitNoiseRatio above
+// this), until an end lies within it. A false minimum 20 % above the deepest cannot be told from the
+// scatter of the ratio (about 0.14 on 71 points) by a bound that the deepest minimum keeps, so the stage
+// tries again whenever its end lies above the noise's expectation, and the note speaks only beyond
+// ZFitAboveNoiseRatio.
+constexpr double kZFitRetryAbove = 1;
+// The other starts of a stage whose end lies above the noise: at most this many, each value of the stage's
+// start or end moved within this factor, from the generator seeded with kZFitRetrySeed (the same starts for
+// the same fit); an exponent's coordinate moves by up to kZFitRetryExponentShift.
+constexpr int kZFitRetryStarts = 9;
+constexpr double kZFitRetryFactor = 10;
+constexpr double kZFitRetryExponentShift = 1;
+constexpr uint32_t kZFitRetrySeed = 2654435761u;
 
 // The values of every circuit parameter, in ParamIndexToElement order.
 void ZFitModelValues(const TCircuitModel& model, std::vector<double>& values) {
@@ -318,6 +334,44 @@ double RandomInRange(numerics::TRandomGenerator& rng, double upper, double lower
     return lower + r * (upper - lower);
 }
 
+void DrawZFitValues(TCircuitModel& model, const TZFitParams& params, const TZFitBounds& b,
+                    numerics::TRandomGenerator& rng) {
+    auto draw = [&](int k, size_t e, int p, double upper, double lower) {
+        if (static_cast<size_t>(k) >= params.Selected.size() || !params.Selected[static_cast<size_t>(k)])
+            return;
+        double v = RandomInRange(rng, upper, lower);
+        if (params.Types[static_cast<size_t>(k)] == kFitPositive) v = std::fabs(v);
+        if (params.Types[static_cast<size_t>(k)] == kFitNegative) v = -std::fabs(v);
+        ElementParamValue(model.Elements[e], p) = v;
+    };
+    int k = 0;
+    for (size_t e = 0; e < model.Elements.size(); ++e) {
+        switch (model.Elements[e].Type) {
+        case kElemR:
+            draw(k, e, 0, b.Rmax, b.Rmin);
+            break;
+        case kElemL:
+            draw(k, e, 0, b.Lmax, b.Lmin);
+            break;
+        case kElemC:
+            draw(k, e, 0, b.Cmax, b.Cmin);
+            break;
+        case kElemQ:
+            draw(k, e, 0, b.Cmax, b.Cmin);
+            draw(k + 1, e, 1, 1, 0);
+            break;
+        case kElemW:
+            draw(k, e, 0, kWarburgHigh, kWarburgLow);
+            break;
+        default: // Wd, M and G: a resistance and a time constant
+            draw(k, e, 0, b.Rmax, b.Rmin);
+            draw(k + 1, e, 1, kTimeConstantHigh, kTimeConstantLow);
+            break;
+        }
+        k += GetElementParamCount(model.Elements[e]);
+    }
+}
+
 // ---- the run -----------------------------------------------------------------------------------------
 
 TZFitMinimizer::TZFitMinimizer(TCircuitModel& model, const TZFitData& data, bool weightModulus)
@@ -343,46 +397,12 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, numeric
         const bool fast = program.Compile(&trial, Data.Frequencies);
         numerics::DVector values;
         numerics::CVector z;
-        auto draw = [&](int k, int e, int p, double upper, double lower) {
-            if (static_cast<size_t>(k) >= params.Selected.size() || !params.Selected[static_cast<size_t>(k)])
-                return;
-            double v = RandomInRange(rng, upper, lower);
-            if (params.Types[static_cast<size_t>(k)] == kFitPositive) v = std::fabs(v);
-            if (params.Types[static_cast<size_t>(k)] == kFitNegative) v = -std::fabs(v);
-            ElementParamValue(trial.Elements[static_cast<size_t>(e)], p) = v;
-        };
         double best = 0;
         Draws.clear();
         std::vector<double> drawn;
         const int32_t count = std::max(draws, 1);
         for (int32_t n = 1; n <= count && !Abort && !Stop; ++n) {
-            int k = 0;
-            for (size_t e = 0; e < trial.Elements.size(); ++e) {
-                const int ie = static_cast<int>(e);
-                switch (trial.Elements[e].Type) {
-                case kElemR:
-                    draw(k, ie, 0, b.Rmax, b.Rmin);
-                    break;
-                case kElemL:
-                    draw(k, ie, 0, b.Lmax, b.Lmin);
-                    break;
-                case kElemC:
-                    draw(k, ie, 0, b.Cmax, b.Cmin);
-                    break;
-                case kElemQ:
-                    draw(k, ie, 0, b.Cmax, b.Cmin);
-                    draw(k + 1, ie, 1, 1, 0);
-                    break;
-                case kElemW:
-                    draw(k, ie, 0, kWarburgHigh, kWarburgLow);
-                    break;
-                default: // Wd, M and G: a resistance and a time constant
-                    draw(k, ie, 0, b.Rmax, b.Rmin);
-                    draw(k + 1, ie, 1, kTimeConstantHigh, kTimeConstantLow);
-                    break;
-                }
-                k += GetElementParamCount(trial.Elements[e]);
-            }
+            DrawZFitValues(trial, params, b, rng);
             double s1 = 0, s2 = 0;
             if (!fast || !ZFitProgramSums(program, trial, Data, values, z, s1, s2)) {
                 s1 = s2 = 0;
@@ -429,12 +449,15 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     for (size_t k = 0; k < params.Selected.size(); ++k)
         if (params.Selected[k]) selected.push_back(k);
     if (selected.empty()) return true;
+    const TZFitParams stageStart = params;
     Sums = {};
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
     HasDeviations = false;
     Iterations = 0;
     AtLimit = EZFitLimit::None;
+    NoiseRatio = 0;
+    Starts = 1;
 
     numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
@@ -489,7 +512,8 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     // The iteration stop (no tolerance) still ends a simplex that has settled to the rounding of its values.
     const double settle = tolerance > 0 ? tolerance : kZFitSettledTolerance;
     int64_t done = 0;
-    bool ended = false;
+    bool ended = false, asked = false;
+    double reached = 0;
     do {
         int64_t budget = kZFitStageChunk;
         if (done + kZFitStageChunk > limit) {
@@ -507,6 +531,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             params.Coords[selected[j]] = s.Vertex(best)[j];
         ApplyZFitParams(Model, params);
         const double yb = s.Value(best), yw = s.Value(worst);
+        reached = yb;
         // Vertices of nearly equal values alone do not make a minimum: far from it a move of 1 % changes a
         // large chi-square by less than 0.1 %. The simplex has settled when its values agree within the
         // tolerance and its vertices too, each value within that fraction of the best vertex's.
@@ -535,10 +560,18 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         done = std::min<int64_t>(done + made, limit);
         Iterations = static_cast<int32_t>(done);
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
-        if (OnChunk && !OnChunk()) Stop = true;
+        if (OnChunk && !OnChunk()) Stop = asked = true;
     } while (!Stop && done < limit);
     AtLimit = !ended && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
     LimitCount = Iterations;
+    // An end above what the noise explains: the deepest end of other starts is the stage's, shown once more.
+    TZFitEnd other;
+    if (ended && !asked && DeeperFromOtherStarts(stageStart, params, reached, other)) {
+        params = other.Params;
+        ApplyZFitParams(Model, params);
+        (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = other.Chi;
+        if (OnChunk) OnChunk();
+    }
     return true;
 }
 
@@ -635,10 +668,8 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
                                                        const std::vector<TZFitEnd>& ends) const {
     // Another minimum within the noise: its chi-square above the deepest by less than the variance of one
     // residual (chi-square over the residuals left free, Re and Im of each point) times the ticked values.
-    const int selectedCount = params.SelectedCount();
-    const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
-    if (freedom <= 0) return {};
-    const double within = chi / freedom * selectedCount;
+    const double within = NoiseMargin(chi, params.SelectedCount());
+    if (within <= 0) return {};
     // A minimum is another one when its curve differs from the deepest's: values exchanged between
     // elements that play the same part (two RC pairs in series) give the same curve.
     TCircuitModel work = Model;
@@ -670,6 +701,69 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
     return text;
 }
 
+double TZFitMinimizer::NoiseMargin(double chi, int selectedCount) const {
+    const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
+    return freedom > 0 ? chi / freedom * selectedCount : 0;
+}
+
+double TZFitMinimizer::NoiseRatioOf(const TZFitParams& params) const {
+    TCircuitModel work = Model;
+    ApplyZFitParams(work, params);
+    numerics::CVector curve;
+    if (!ZFitCurve(work, Data, curve)) return 0;
+    return ZFitNoiseRatio(Data, curve, WeightModulus, params.SelectedCount());
+}
+
+bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFitParams& params, double chi,
+                                           TZFitEnd& deeper) {
+    Starts = 1;
+    NoiseRatio = NoiseRatioOf(params);
+    if (!(NoiseRatio > kZFitRetryAbove)) return false;
+    numerics::TRandomGenerator rng(kZFitRetrySeed);
+    TZFitBounds bounds;
+    std::string reason;
+    const bool drawable = ZFitRandomBounds(Data, bounds, reason);
+    TCircuitModel work = Model;
+    std::vector<double> values(params.Coords.size());
+    bool found = false;
+    double deepest = chi;
+    for (int n = 0; n < kZFitRetryStarts; ++n) {
+        // Around the start, around the end, and drawn as Randomize draws, in turn.
+        if (n % 3 == 2 && drawable) {
+            ApplyZFitParams(work, params);
+            DrawZFitValues(work, params, bounds, rng);
+            ZFitModelValues(work, values);
+        } else {
+            const TZFitParams& from = n % 3 == 1 ? params : start;
+            for (size_t k = 0; k < values.size(); ++k) {
+                double u = from.Coords[k];
+                if (from.Selected[k]) {
+                    const double r = 2 * rng.Next() - 1;
+                    if (from.Types[k] == kFitExponent)
+                        u += kZFitRetryExponentShift * r;
+                    else if (from.Types[k] == kFitEitherSign)
+                        u *= std::pow(kZFitRetryFactor, r);
+                    else
+                        u += std::log(kZFitRetryFactor) * r;
+                }
+                values[k] = FromFitSpace(from.Types[k], u);
+            }
+        }
+        ++Starts;
+        TZFitEnd end;
+        if (!PolishFrom(values, params, end) || !(end.Chi < deepest * (1 - kZFitDeeperEnd))) continue;
+        // Another minimum named within the noise of the stage's end lies outside that of this one.
+        if (chi - end.Chi > NoiseMargin(chi, params.SelectedCount())) OtherMinimum.clear();
+        deepest = end.Chi;
+        deeper = std::move(end);
+        found = true;
+        NoiseRatio = NoiseRatioOf(deeper.Params);
+        if (!(NoiseRatio > kZFitRetryAbove)) break;
+    }
+    ApplyZFitParams(Model, params);
+    return found;
+}
+
 void TZFitMinimizer::PolishDraws(TZFitParams& params) {
     OtherMinimum.clear();
     if (Draws.empty()) return;
@@ -698,56 +792,71 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
+    const TZFitParams start = params;
     Sums = {};
     Sums.PointCount = static_cast<int>(Data.Z.size());
     Iterations = 0;
     StoppedByCaller = false;
+    if (!quiet) {
+        NoiseRatio = 0;
+        Starts = 1;
+    }
     int64_t total = 0;
     LevMarStage(params, tolerance, limit, quiet, total);
     if (quiet || StoppedByCaller) return;
-    // A minimum with two blocks exchanged: the fit ends at the deeper, and names the other within the noise.
     double chi = 0;
     try {
         chi = ChiSquare();
     } catch (const std::exception&) {
         return;
     }
+    // An end above what the noise explains: the fit goes on from the deepest end of other starts.
+    const bool settled = AtLimit == EZFitLimit::None && total < limit;
+    TZFitEnd other;
+    if (settled && DeeperFromOtherStarts(start, params, chi, other)) {
+        GoOnFrom(other.Params, params, tolerance, limit, total, chi);
+        if (StoppedByCaller) return;
+    }
+    // A minimum with two blocks exchanged: the fit ends at the deeper, and names the other within the noise.
     std::vector<TZFitEnd> ends;
     AddExchangedEnds(params, ends);
-    if (ends.empty()) return;
-    const auto best = std::min_element(ends.begin(), ends.end(),
-                                       [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
-    if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
-        const TZFitParams here = params;
-        const TZFitChiSquares sums = Sums;
-        const numerics::DVector deviations = Deviations;
-        const EZFitLimit atLimit = AtLimit;
-        const int32_t limitCount = LimitCount;
-        params = best->Params;
-        ends.erase(best);
-        ends.push_back({chi, here});
-        bool deeper = false;
-        try {
-            ApplyZFitParams(Model, params);
-            Stop = false;
-            LevMarValues(params, tolerance, limit - total, quiet, total);
-            const double reached = ChiSquare();
-            deeper = reached < chi;
-            chi = reached;
-        } catch (const std::exception&) {
+    if (!ends.empty()) {
+        const auto best = std::min_element(
+            ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
+        bool kept = true;
+        if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
+            const TZFitParams from = best->Params;
+            ends.erase(best);
+            ends.push_back({chi, params});
+            kept = GoOnFrom(from, params, tolerance, limit, total, chi);
         }
-        if (!deeper) {
-            params = here;
-            Sums = sums;
-            Deviations = deviations;
-            AtLimit = atLimit;
-            LimitCount = limitCount;
-            ApplyZFitParams(Model, params);
-            return;
-        }
+        if (StoppedByCaller) return;
+        const std::string within = kept ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
+        if (!within.empty()) OtherMinimum = within;
     }
-    const std::string other = OtherMinimumWithinTheNoise(params, chi, ends);
-    if (!other.empty()) OtherMinimum = other;
+    if (settled && !StoppedByCaller) NoiseRatio = NoiseRatioOf(params);
+}
+
+bool TZFitMinimizer::GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
+                              int64_t& total, double& chi) {
+    const TZFitParams here = params;
+    const TStageState state = SaveStage();
+    params = from;
+    try {
+        ApplyZFitParams(Model, params);
+        Stop = false;
+        LevMarValues(params, tolerance, limit - total, false, total);
+        const double reached = ChiSquare();
+        if (reached < chi) {
+            chi = reached;
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    params = here;
+    RestoreStage(state);
+    ApplyZFitParams(Model, params);
+    return false;
 }
 
 void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t limit, bool quiet,
@@ -875,10 +984,7 @@ bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t
     // starting side (a pair that crossed together often has the right size).
     const TZFitParams end = params;
     const double first = LastChi;
-    const TZFitChiSquares firstSums = Sums;
-    const numerics::DVector firstDeviations = Deviations;
-    const EZFitLimit firstAtLimit = AtLimit;
-    const int32_t firstLimitCount = LimitCount;
+    const TStageState firstState = SaveStage();
     double deepest = first;
     for (const TZFitParams* from : {&start, &end}) {
         if (total >= limit || (from == &end && deepest < first)) break;
@@ -912,10 +1018,7 @@ bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t
     }
     if (deepest == first) {
         params = end;
-        Sums = firstSums;
-        Deviations = firstDeviations;
-        AtLimit = firstAtLimit;
-        LimitCount = firstLimitCount;
+        RestoreStage(firstState);
     }
     ApplyZFitParams(Model, params);
     return true;
@@ -1059,6 +1162,36 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     return !asked;
 }
 
+double ZFitNoiseRatio(const TZFitData& data, const numerics::CVector& curve, bool weightModulus,
+                      int selectedCount) {
+    const size_t n = std::min(data.Z.size(), curve.size());
+    if (n < kZFitNoisePoints || 2 * static_cast<double>(n) <= selectedCount) return 0;
+    std::vector<double> re(n), im(n);
+    double chi = 0, scale = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = !weightModulus ? 1 : data.Weights[i] > 0 ? 1 / std::sqrt(data.Weights[i]) : 0;
+        re[i] = (data.Z[i].Re - curve[i].Re) * w;
+        im[i] = (data.Z[i].Im - curve[i].Im) * w;
+        chi += re[i] * re[i] + im[i] * im[i];
+        scale += (data.Z[i].Re * data.Z[i].Re + data.Z[i].Im * data.Z[i].Im) * w * w;
+    }
+    if (!std::isfinite(chi) || chi <= kZFitNoiselessShare * kZFitNoiselessShare * scale) return 0;
+    // A second difference of values of equal variance s^2 has the variance 6 s^2.
+    double sum = 0;
+    for (const std::vector<double>* r : {&re, &im})
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double d = (*r)[i - 1] - 2 * (*r)[i] + (*r)[i + 1];
+            sum += d * d;
+        }
+    const double variance = sum / (6.0 * 2.0 * static_cast<double>(n - 2));
+    const double freedom = 2.0 * static_cast<double>(n) - selectedCount;
+    return variance > 0 ? chi / (freedom * variance) : std::numeric_limits<double>::infinity();
+}
+
+double ZFitAboveNoiseRatio(size_t points) {
+    return 1 + 6 / std::sqrt(static_cast<double>(std::max<size_t>(points, 1)));
+}
+
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
     std::string text = ZFitResultWarning(model, params);
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
@@ -1089,6 +1222,17 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
     if (fit.AtLimit == EZFitLimit::Iterations)
         add("Levenberg-Marquardt stopped at its limit of " + std::to_string(fit.LimitCount) +
             " iterations before it converged");
+    if (fit.NoiseRatio > ZFitAboveNoiseRatio(fit.PointCount())) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer,
+                      "the chi-square lies %.3g times above what the noise of the data explains (%s): the "
+                      "circuit or the start values may not fit these data",
+                      fit.NoiseRatio,
+                      fit.Starts > 1
+                          ? ("the deepest end of " + std::to_string(fit.Starts) + " starts").c_str()
+                          : "one start");
+        add(buffer);
+    }
     if (!fit.OtherMinimum.empty()) add(fit.OtherMinimum);
     return text;
 }

@@ -69,6 +69,11 @@ struct TZFitBounds {
 bool ZFitRandomBounds(const TZFitData& data, TZFitBounds& bounds, std::string& reason);
 // Log-uniform between two non-zero bounds, uniform otherwise.
 double RandomInRange(numerics::TRandomGenerator& rng, double upper, double lower);
+// One draw of Randomize into the model: each ticked value drawn within the bounds (R, L, C and the
+// coefficient of Q from the data's, an exponent between 0 and 1, a Warburg coefficient and the time
+// constants of Wd, M and G from fixed ranges), a "+" value kept positive and a "-" one negative.
+void DrawZFitValues(TCircuitModel& model, const TZFitParams& params, const TZFitBounds& b,
+                    numerics::TRandomGenerator& rng);
 
 // ---- the run -----------------------------------------------------------------------------------------
 
@@ -118,6 +123,11 @@ public:
     EZFitLimit AtLimit = EZFitLimit::None;
     int32_t LimitCount = 0; // the evaluations or iterations made when AtLimit
     std::string OtherMinimum;
+    // What the last Simplex or Levenberg-Marquardt stage (not a quiet one) found of its end against the
+    // noise of the data: the chi-square over what the noise explains (ZFitNoiseRatio; 0 when not judged),
+    // and the starts it was the deepest end of (1 when the stage tried no other start).
+    double NoiseRatio = 0;
+    int32_t Starts = 1;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
     std::function<void(bool improved)> OnDraw;
@@ -136,8 +146,9 @@ public:
     // the first time it settles a new simplex around the best vertex looks again, and the stage ends when
     // one settles without lowering the value by more than the tolerance. Vertices whose values agree to the
     // rounding of the sum have settled too. A vertex where the circuit cannot be evaluated counts as the
-    // worst possible. AtLimit: the limit came before it settled. False (nothing done) with more than 26
-    // circuit parameters.
+    // worst possible. AtLimit: the limit came before it settled. Settled (not stopped by OnChunk), an end
+    // above what the noise explains gives way to the deepest end of other starts (DeeperFromOtherStarts),
+    // shown by one more OnChunk. False (nothing done) with more than 26 circuit parameters.
     bool Simplex(TZFitParams& params, double tolerance, int32_t limit);
     // The start of the refining stage after Randomize: each kept draw is brought to the foot of its valley
     // (Levenberg-Marquardt on the logarithms of the ticked values, exponents in their own coordinate, a
@@ -163,12 +174,31 @@ public:
     // deepest end is kept. Not quiet and not stopped,
     // the end is also brought down with two of its blocks exchanged (as PolishDraws does): the fit goes on
     // from the deeper of the two, and a different minimum within the noise is described in OtherMinimum.
+    // Before that, an end of a fit that converged and lies above what the noise explains: the fit goes on
+    // from the deepest end of other starts (DeeperFromOtherStarts) when it lies deeper.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
     double ChiSquare() const;
+    // The number of measured points.
+    size_t PointCount() const { return Data.Z.size(); }
 
 private:
+    // After a stage that settled, when its end (params, at chi-square chi) lies above what the noise
+    // explains (ZFitNoiseRatio above 1): the minima reached from other starts, in turn the stage's start
+    // and its end with each ticked value moved within a factor 10, and a draw of Randomize, all from the
+    // generator seeded with kZFitRetrySeed and brought to the foot of their valleys as PolishDraws does,
+    // until one lies within the noise; deeper: the deepest of them when it lies below chi (another minimum
+    // named within the noise of the stage's end is forgotten when this one lies below that noise). Sets
+    // NoiseRatio and Starts (the stage's own start counted). False when none lies deeper.
+    bool DeeperFromOtherStarts(const TZFitParams& start, const TZFitParams& params, double chi,
+                               TZFitEnd& deeper);
+    // What the noise allows a minimum above another at chi-square chi: the variance of one residual (chi
+    // over the residuals left free, Re and Im of each point) times the ticked values; 0 when no residual
+    // is left free.
+    double NoiseMargin(double chi, int selectedCount) const;
+    // ZFitNoiseRatio of the values of params.
+    double NoiseRatioOf(const TZFitParams& params) const;
     // Levenberg-Marquardt in the logarithms of the ticked non-zero values (kZFitPolishIterations at most)
     // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
     // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
@@ -180,6 +210,25 @@ private:
     // differs; empty when none.
     std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
                                            const std::vector<TZFitEnd>& ends) const;
+    // What a Levenberg-Marquardt stage found of its end, given back when a look elsewhere goes no deeper.
+    struct TStageState {
+        TZFitChiSquares Sums;
+        numerics::DVector Deviations;
+        EZFitLimit AtLimit = EZFitLimit::None;
+        int32_t LimitCount = 0;
+    };
+    TStageState SaveStage() const { return {Sums, Deviations, AtLimit, LimitCount}; }
+    void RestoreStage(const TStageState& state) {
+        Sums = state.Sums;
+        Deviations = state.Deviations;
+        AtLimit = state.AtLimit;
+        LimitCount = state.LimitCount;
+    }
+    // Levenberg-Marquardt in the values goes on from `from` with what is left of the limit: kept when it
+    // ends below chi (chi then its chi-square); otherwise params and the stage's state come back. False
+    // when not kept.
+    bool GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
+                  int64_t& total, double& chi);
     // LevMar but for the look at the exchanged blocks.
     void LevMarStage(TZFitParams& params, double tolerance, int32_t limit, bool quiet, int64_t& total);
     // The fit in the values themselves of LevMar (from params, `limit` more iterations): false when the
@@ -208,8 +257,22 @@ private:
     TCircuitProgram Program;
 };
 
+// How far a fit's end lies above the noise of the data: its chi-square over (2N - p) s^2, where s^2, the
+// variance of one residual (Re or Im of a point in the fit's weight), is estimated from the second
+// differences of the Re and of the Im residuals in the order of the points, which leave out a misfit that
+// changes slowly from point to point; about 1 at the deepest minimum of a circuit that fits the data. 0
+// when it cannot be judged: fewer than kZFitNoisePoints points, as many ticked values as residuals, or a
+// residual at the rounding of the data (noiseless data).
+inline constexpr size_t kZFitNoisePoints = 8;
+double ZFitNoiseRatio(const TZFitData& data, const numerics::CVector& curve, bool weightModulus,
+                      int selectedCount);
+// The ratio above which the note says that an end lies above what the noise explains, for N points:
+// 1 + 6 / sqrt(N), some five standard deviations of the ratio at the deepest minimum (0.14 on 71 points).
+double ZFitAboveNoiseRatio(size_t points);
+
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
-// settling and whether another minimum lies within the noise. Empty when there is nothing to say.
+// settling, whether its end still lies above what the noise explains after the other starts, and whether
+// another minimum lies within the noise. Empty when there is nothing to say.
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit);
 
 } // namespace lu::simulation

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ScriptedMessageBoxes.h"
+#include "TafelNoisyDraw.h"
 #include "TempProgramFolder.h"
 #include "analysis/CorrosionSim.h"
 #include "analysis/ResultFiles.h"
@@ -479,6 +480,47 @@ TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolutionAndDroppedReadings) {
         ramp.push_back({0.001f * static_cast<float>(k), (k % 2 ? -1e-3 : 1e-3) * k, -1, k});
     EXPECT_DOUBLE_EQ(TafelCurrentFloor(ramp), 3);
     EXPECT_EQ(TafelCurrentFloor({{0.0f, 0.0, -1, 0}}), 0);
+}
+
+// Minimize on the noisy curves of TafelNoisyDraw ends at the minimum of the chi-square it shows (scipy's over
+// the four values: tafel_minimum_reference.py), whatever ended its simplex: its relative error, its
+// evaluations or neither (the page's defaults). Icorr by least squares is the one of the chi-square's own
+// weights: with equal weights the page's defaults ended up to 0.13 % above the minimum, and from the starts
+// of draws 2 and 6 in a valley of beta a near 2300 mV/decade.
+TEST(TafelFit, MinimizeEndsAtTheMinimumOfItsChiSquare) {
+    const struct {
+        uint32_t Draw;
+        double Chi2, Ecorr, Icorr, Ba, Bc;
+    } minima[] = {{1, 0.195418704146, -250.252128213, 2.9916002291, 69.9124019486, 110.134557244},
+                  {2, 0.174457273107, -250.328164729, 2.98579815561, 69.9823214307, 109.909213367},
+                  {3, 0.183594074474, -250.346488931, 2.99660285204, 70.0521032678, 109.952674239},
+                  {4, 0.180259390746, -250.241179606, 3.013901992, 70.0369837501, 110.276411163},
+                  {5, 0.178218216223, -250.33112304, 3.02966943775, 70.1761384361, 110.341410732},
+                  {6, 0.180106415736, -250.423918352, 2.98889371004, 69.9949691991, 109.74360254}};
+    const struct {
+        double Ftol;
+        int32_t Evaluations;
+    } stops[] = {{1e-20, 1000}, {1e-3, 1000}, {1e-20, 20}};
+    for (const auto& m : minima)
+        for (const auto& stop : stops) {
+            TTafelSamples samples;
+            TTafelValues start, result;
+            lu::analysis::test::TafelNoisyDraw(m.Draw, samples, start);
+            double chi = 0;
+            int32_t evaluations = 0;
+            ASSERT_TRUE(MinimizeTafelValues(samples, start, {true, true, true, true}, stop.Ftol,
+                                            stop.Evaluations, result, chi, evaluations));
+            const std::string where = std::to_string(m.Draw) + " " + std::to_string(stop.Evaluations);
+            EXPECT_NEAR(chi, m.Chi2, 1e-6 * m.Chi2) << where;
+            EXPECT_NEAR(result.Ecorr, m.Ecorr, 1e-3) << where;
+            EXPECT_NEAR(result.Icorr, m.Icorr, 1e-5 * m.Icorr) << where;
+            EXPECT_NEAR(result.Ba, m.Ba, 1e-5 * m.Ba) << where;
+            EXPECT_NEAR(result.Bc, m.Bc, 1e-5 * m.Bc) << where;
+            // The chi-square shown is the one of the values shown.
+            double shown = 0;
+            ASSERT_TRUE(TafelChiSquare(samples, result.Ecorr, result.Icorr, result.Ba, result.Bc, shown));
+            EXPECT_DOUBLE_EQ(chi, shown) << where;
+        }
 }
 
 // A polarisation curve (Ecorr -200 mV, Icorr 2 µA, beta a 80, beta c 120 mV) every 2 mV from -450 to

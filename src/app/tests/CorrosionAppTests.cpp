@@ -37,6 +37,7 @@
 #include "analysis/ui/QcmPages.h"
 #include "analysis/ui/RpFitPage.h"
 #include "analysis/ui/TafelFitPage.h"
+#include "analysis/tests/TafelNoisyDraw.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/VaspFitPage.h"
 #include "datafiles/VarIds.h"
@@ -86,6 +87,20 @@ void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& 
     for (QCheckBox* box : {tafel.cbSelEcorr_TA, tafel.cbSelIcorr_TA, tafel.cbSelBa_TA, tafel.cbSelBc_TA})
         UserTick(box);
     UserClick(frm.btMinimize);
+}
+
+// Tafel Fit opened on the active graph's trace and Calculate clicked, the switch to log|I| vs. Ewe answered
+// Yes: the page (null when the window does not open).
+analysis::TTafelFitPage* CalculateTafelFit(TProgram& program, lu::test::TScriptedMessageBoxes& boxes) {
+    if (!analysis::ShowAnalysis(program.AnalysisSession(), foundation::kToolTafelFit)) return nullptr;
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    if (!frm) return nullptr;
+    boxes.Answer({platform::IDYES});
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
+    EXPECT_TRUE(frm->btMinimize->isEnabled());
+    boxes.Clear();
+    return static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
 }
 
 // Mode, time, Ewe and I of `count` points: a rest at 0.1 V (points 0 .. 49), then E from 0.05 V up by
@@ -478,24 +493,49 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
                       return var == 4 ? i : var == 6 ? e / 1000 : std::round(current) / 1000;
                   }));
     ShowFileWithAxes(Tmp.Root() + "data/", "rounded.kxr", 6, 8);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
-    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
-    Boxes.Answer({platform::IDYES});
-    UserClick(frm->btCalculate);
-    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
-    ASSERT_TRUE(frm->btMinimize->isEnabled());
-
-    Boxes.Clear();
     MinimizeTafelFrom(*frm, *tafel, {-240, 5, 56, 140});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), -250.3, 1);
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 3, 0.02 * 3);
     EXPECT_NEAR(tafel->neBa_TA->Value(), 70, 0.02 * 70);
     EXPECT_NEAR(tafel->neBc_TA->Value(), 110, 0.02 * 110);
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Minimize on a noisy curve (TafelNoisyDraw, draw 1) after Calculate has marked its two ranges, from the
+// draw's start: the page shows the minimum of its chi-square over the points the ranges span (scipy's:
+// tafel_minimum_reference.py) to the digits it shows. Before, Minimize took Icorr from an unweighted least
+// squares and stopped 0.17 % above the minimum (0.160 449, Ecorr -250.253 mV, Icorr 3.003 µA).
+TEST_F(AppTest, TafelMinimizeEndsAtTheMinimumOfItsChiSquare) {
+    Start();
+    ShowMainWindow();
+    analysis::TTafelSamples samples;
+    analysis::TTafelValues start;
+    analysis::test::TafelNoisyDraw(1, samples, start);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/noisy.kxr",
+                  graphs::test::DataFileBytes({4, 6, 8}, analysis::test::kTafelDrawPoints, 6,
+                                              [&samples](int var, int i) {
+                                                  const auto& s = samples[static_cast<size_t>(i)];
+                                                  return var == 4 ? i : var == 6 ? s.E : s.I;
+                                              }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "noisy.kxr", 6, 8);
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    MinimizeTafelFrom(*frm, *tafel, {start.Ecorr, start.Icorr, start.Ba, start.Bc});
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(tafel->lbChi2_TA->text().toStdString(), "0.160 172");
+    EXPECT_EQ(tafel->neEcorr_TA->Text(), "-250.242");
+    EXPECT_EQ(tafel->neIcorr_TA->Text(), "3.000");
+    EXPECT_EQ(tafel->neBa_TA->Text(), "70.0");
+    EXPECT_EQ(tafel->neBc_TA->Text(), "110.4");
     frm->close();
     QApplication::processEvents();
 }

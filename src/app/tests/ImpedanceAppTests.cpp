@@ -24,6 +24,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -73,36 +74,80 @@ double EisFrequency(int i) {
     return static_cast<double>(static_cast<float>(1e5 * std::pow(10.0, -i / 6.0)));
 }
 
+// 10 frequencies a decade from `from` down, as 32-bit values.
+double DecadeFrequency(double from, int i) {
+    return static_cast<double>(static_cast<float>(from * std::pow(10.0, -i / 10.0)));
+}
+
+// The impedance `exact` (at angular frequency w) at `count` frequencies from `from` (DecadeFrequency), Re
+// and Im each multiplied by 1 + noise (2u - 1), u from the program's generator seeded with `seed`.
+std::vector<std::complex<double>> NoisySpectrum(const std::function<std::complex<double>(double)>& exact,
+                                                double from, int count, double noise, uint32_t seed) {
+    numerics::TRandomGenerator rng(seed);
+    std::vector<std::complex<double>> z;
+    for (int i = 0; i < count; ++i) {
+        const std::complex<double> value = exact(2 * 3.14159265358979323846 * DecadeFrequency(from, i));
+        const double re = value.real() * (1 + noise * (2 * rng.Next() - 1));
+        const double im = value.imag() * (1 + noise * (2 * rng.Next() - 1));
+        z.emplace_back(re, im);
+    }
+    return z;
+}
+
 class ImpedanceApp : public AppTest {
 protected:
     // A graph window showing y against x of data/eis.kxr (-Im(Z) against Re(Z) unless told), its trace
     // selected.
     graphs::TChartTrace* ShowEis(int x = 37, int y = 38) {
+        return ShowSpectrum(
+            "eis.kxr", kEisPoints, EisFrequency, [](int i) { return EisCellImpedance(EisFrequency(i)); }, x,
+            y);
+    }
+
+    // A graph window showing y against x (-Im(Z) against Re(Z) unless told) of data/<name>, an impedance
+    // file of `count` points at frequency(i) with the impedance z(i); its trace selected (null when none
+    // shows).
+    graphs::TChartTrace* ShowSpectrum(const std::string& name, int count,
+                                      const std::function<double(int)>& frequency,
+                                      const std::function<std::complex<double>(int)>& impedance, int x = 37,
+                                      int y = 38) {
         std::filesystem::create_directories(Tmp.Root() + "data");
-        Tmp.WriteFile(
-            "data/eis.kxr",
-            graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kEisPoints, kEisExpCode, [](int var, int i) {
-                const std::complex<double> z = EisCellImpedance(EisFrequency(i));
-                switch (var) {
-                case 32:
-                    return EisFrequency(i);
-                case 37:
-                    return z.real();
-                case 38:
-                    return -z.imag();
-                case 36:
-                    return std::abs(z);
-                default:
-                    return std::arg(z) * 180 / 3.14159265358979323846;
-                }
-            }));
-        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        ShowFileWithAxes(Tmp.Root() + "data/", "eis.kxr", x, y);
-        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(
+                                          {32, 37, 38, 36, 35}, count, kEisExpCode, [&](int var, int i) {
+                                              const std::complex<double> z = impedance(i);
+                                              switch (var) {
+                                              case 32:
+                                                  return frequency(i);
+                                              case 37:
+                                                  return z.real();
+                                              case 38:
+                                                  return -z.imag();
+                                              case 36:
+                                                  return std::abs(z);
+                                              default:
+                                                  return std::arg(z) * 180 / 3.14159265358979323846;
+                                              }
+                                          }));
+        ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
         if (!g || g->TraceCount() == 0) return nullptr;
         graphs::TChartTrace* trace = g->Traces()->At(0);
         g->Traces()->SelectTrace(trace);
         return trace;
+    }
+
+    // The spectrum (at DecadeFrequency(from, i)) shown from data/<name> and the Z Fit page opened on it,
+    // Levenberg-Marquardt picked as its method: the page (null when it does not show).
+    simulation::TZFitPage* ZFitLevMarOn(const std::string& name,
+                                        const std::vector<std::complex<double>>& spectrum, double from) {
+        if (!ShowSpectrum(
+                name, static_cast<int>(spectrum.size()), [from](int i) { return DecadeFrequency(from, i); },
+                [&spectrum](int i) { return spectrum[static_cast<size_t>(i)]; }))
+            return nullptr;
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+        if (page) UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        return page;
     }
 };
 
@@ -806,19 +851,13 @@ namespace {
 constexpr int kTwoBlockPoints = 81;
 
 std::vector<std::complex<double>> TwoBlockSpectrum() {
-    numerics::TRandomGenerator rng(5);
-    std::vector<std::complex<double>> z;
     const std::complex<double> j(0, 1);
-    for (int i = 0; i < kTwoBlockPoints; ++i) {
-        const double w = 2 * 3.14159265358979323846 * static_cast<float>(1e6 * std::pow(10.0, -i / 10.0));
-        const std::complex<double> exact =
-            10.0 + 1.0 / (j * w * 1e-6 + 1.0 / 50.0) +
-            1.0 / (j * w * 1e-4 + 1.0 / (200.0 + 30.0 * (1.0 - j) / std::sqrt(w)));
-        const double re = exact.real() * (1 + 0.03 * (2 * rng.Next() - 1));
-        const double im = exact.imag() * (1 + 0.03 * (2 * rng.Next() - 1));
-        z.emplace_back(re, im);
-    }
-    return z;
+    return NoisySpectrum(
+        [j](double w) {
+            return 10.0 + 1.0 / (j * w * 1e-6 + 1.0 / 50.0) +
+                   1.0 / (j * w * 1e-4 + 1.0 / (200.0 + 30.0 * (1.0 - j) / std::sqrt(w)));
+        },
+        1e6, kTwoBlockPoints, 0.03, 5);
 }
 
 // Levenberg-Marquardt from the page's start values on a circuit typed by the user ends at the deeper of
@@ -826,38 +865,13 @@ std::vector<std::complex<double>> TwoBlockSpectrum() {
 TEST_F(ImpedanceApp, ZFitEndsAtTheDeeperOfTwoExchangedMinimaAndNamesTheOther) {
     Start();
     ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    const std::vector<std::complex<double>> spectrum = TwoBlockSpectrum();
-    Tmp.WriteFile("data/twoblocks.kxr",
-                  graphs::test::DataFileBytes(
-                      {32, 37, 38, 36, 35}, kTwoBlockPoints, kEisExpCode, [&spectrum](int var, int i) {
-                          const std::complex<double> z = spectrum[static_cast<size_t>(i)];
-                          switch (var) {
-                          case 32:
-                              return static_cast<double>(static_cast<float>(1e6 * std::pow(10.0, -i / 10.0)));
-                          case 37:
-                              return z.real();
-                          case 38:
-                              return -z.imag();
-                          case 36:
-                              return std::abs(z);
-                          default:
-                              return std::arg(z) * 180 / 3.14159265358979323846;
-                          }
-                      }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "twoblocks.kxr", 37, 38);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_TRUE(g && g->TraceCount() > 0);
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    simulation::TZFitPage* page = ZFitLevMarOn("twoblocks.kxr", TwoBlockSpectrum(), 1e6);
     ASSERT_NE(page, nullptr);
-    // The circuit typed into the model's box, the method picked from its list.
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    // The circuit typed into the model's box.
     QLineEdit* circuit = page->cModel_ZF->lineEdit();
     ASSERT_NE(circuit, nullptr);
     UserType(circuit, "R1+C2/R2+C3/(R3+W3)");
-    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
     UserClick(frm->btMinimize);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
@@ -880,6 +894,66 @@ TEST_F(ImpedanceApp, ZFitEndsAtTheDeeperOfTwoExchangedMinimaAndNamesTheOther) {
     EXPECT_TRUE(page->lNote_ZF->text().startsWith("another minimum within the noise (chi-square +0.59 %): "
                                                   "R1 9.98"))
         << page->lNote_ZF->text().toStdString();
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Two RC pairs with close time constants, R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm) at 71
+// frequencies from 100 kHz with 2 % noise from the generator seeded with 2 (zfit_reference.py, near_draws,
+// has scipy's minima on these data).
+constexpr int kNearPoints = 71;
+
+std::vector<std::complex<double>> NearSpectrum() {
+    const std::complex<double> j(0, 1);
+    return NoisySpectrum(
+        [j](double w) {
+            return 10.0 + 1.0 / (j * w * 1e-5 + 1.0 / 100.0) + 1.0 / (j * w * 1.5e-5 + 1.0 / 120.0);
+        },
+        1e5, kNearPoints, 0.02, 2);
+}
+
+// Levenberg-Marquardt from start values typed by the user within a factor 10 of the truth (the 24th start of
+// the comparison with scipy) ended where one block takes both time constants, at 2.15 times the deepest
+// chi-square, with nothing in the note. That end lies above what the noise of the data explains: the fit
+// tries other starts and ends at the deepest minimum (0.009577). A circuit of one time constant cannot
+// come down to the noise: its note says so.
+TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStaysThere) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("near.kxr", NearSpectrum(), 1e5);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    QLineEdit* circuit = page->cModel_ZF->lineEdit();
+    ASSERT_NE(circuit, nullptr);
+
+    // The 24th start: each value of the truth times 10^(2u - 1), u from the generator seeded with 2.
+    const double truth[5] = {10, 1e-5, 100, 1.5e-5, 120};
+    double start[5] = {};
+    numerics::TRandomGenerator rng(2);
+    for (int n = 0; n < 24; ++n)
+        for (int k = 0; k < 5; ++k)
+            start[k] = truth[k] * std::pow(10.0, 2 * rng.Next() - 1);
+    UserType(circuit, "R1+C2/R2+C3/R3");
+    const char* labels[5] = {"R1", "C2", "R2", "C3", "R3"};
+    for (int k = 0; k < 5; ++k)
+        SetGridValue(page->GridParam_ZF, labels[k], QString::number(start[k], 'g', 12).toLatin1().constData(),
+                     3);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.009577");
+    EXPECT_EQ(page->lNote_ZF->text().toStdString(), "");
+
+    UserType(circuit, "R1+C2/R2");
+    SetGridValue(page->GridParam_ZF, "R1", "10", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "200", 3);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.02151");
+    EXPECT_EQ(
+        page->lNote_ZF->text().toStdString(),
+        "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of 10 "
+        "starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();
 }

@@ -554,6 +554,104 @@ TEST(ZFitStages, LevenbergMarquardtOnThreeRCPairsReachesTheMinimumOrSaysWhy) {
     }
 }
 
+// R1+C2/R2+C3/R3 with two close time constants (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm) at 71 frequencies
+// from 100 kHz with 2 % noise (the deepest chi-squares and their ratios to what the noise explains are
+// scipy's: zfit_reference.py, near_draws).
+const TZDeepCase kNearCase{"R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, 1e5, 71, 0.02, 0};
+
+// The start of the comparison with scipy numbered `number` from 0: each value of the truth times
+// 10^(2u - 1), u from the generator seeded with 2.
+std::vector<double> NearCaseStart(int number) {
+    lu::numerics::TRandomGenerator rng(2);
+    std::vector<double> start;
+    for (int n = 0; n <= number; ++n) {
+        start = kNearCase.Truth;
+        for (double& v : start)
+            v *= std::pow(10.0, 2 * rng.Next() - 1);
+    }
+    return start;
+}
+
+// From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
+// page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
+// deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
+// the fit tries other starts and ends at the deepest minimum, whose ratio to the noise is scipy's.
+TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
+    const struct {
+        uint32_t NoiseSeed;
+        int Start;
+        bool Randomize; // Randomize (seeded with the start's number + 1) + Simplex, else Levenberg-Marquardt
+        double DeepestChi2, NoiseRatio;
+    } cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
+                 {35, 13, false, 0.0102392151742, 0.815148914607},
+                 {226, 13, false, 0.0108603653773, 0.834750515832},
+                 {1, 6, true, 0.00864604384154, 0.964483160496},
+                 {216, 6, true, 0.00817683857768, 0.855132896745}};
+    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    for (const auto& c : cases) {
+        const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
+        TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        if (c.Randomize) {
+            lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(c.Start + 1));
+            std::string error;
+            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+            p = MakeZFitParams(model, sel, sign);
+            fit.PolishDraws(p);
+            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+            fit.LevMar(p, 0, 1, true);
+        } else {
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << " " << c.Start;
+        EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed << " " << c.Start;
+        EXPECT_GT(fit.Starts, 1) << c.NoiseSeed << " " << c.Start;
+        EXPECT_EQ(ZFitResultNote(model, p, fit).find("noise of the data"), std::string::npos)
+            << ZFitResultNote(model, p, fit);
+    }
+}
+
+// The one time constant of R1+C2/R2 on the data of two (noise seed 2): the fit ends at its minimum (scipy's)
+// 2.33 times above what the noise explains, tries other starts, and says so. On noiseless data there is no
+// noise to judge an end by: no other start, nothing said.
+TEST(ZFitStages, AnEndFarAboveTheNoiseSaysSoAfterItsOtherStarts) {
+    const TZFitData data = DeepCaseData(kNearCase, 2);
+    const std::vector<std::string> sel(3, "1"), sign(3, "+/-");
+    for (const bool simplex : {false, true}) {
+        TCircuitModel model = MinimizeCircuit("R1+C2/R2");
+        model.Elements[0].Value0 = 10;
+        model.Elements[1].Value0 = 1e-5;
+        model.Elements[2].Value0 = 200;
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        if (simplex) {
+            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+            fit.LevMar(p, 0, 1, true);
+        } else {
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), 0.0215135147132, 1e-6 * 0.0215135147132) << simplex;
+        EXPECT_NEAR(fit.NoiseRatio, 2.32873290821, 1e-4 * 2.32873290821) << simplex;
+        EXPECT_EQ(
+            ZFitResultNote(model, p, fit),
+            "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
+            "10 starts): the circuit or the start values may not fit these data")
+            << simplex;
+    }
+    const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    const TZFitData exact = MinimizeData(truth, MinimizeDecades(1e5, 71));
+    TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(0));
+    TZFitMinimizer fit(model, exact, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+    fit.LevMar(p, 0, 5000, false);
+    EXPECT_LT(fit.ChiSquare(), 1e-20);
+    EXPECT_EQ(fit.NoiseRatio, 0);
+    EXPECT_EQ(fit.Starts, 1);
+    EXPECT_EQ(ZFitResultNote(model, p, fit), "");
+}
+
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.
 TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     const TZFitData data = TwoTauNoisyData();

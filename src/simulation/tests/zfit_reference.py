@@ -5,7 +5,7 @@ the numbers). The spectrum: R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 1 kOhm
 the program's generator seeded with 1, |Z| weight. Prints scipy's minimum chi-square, the values and their
 standard errors as curve_fit gives them (the inverse weighted normal matrix scaled by chi-square over the
 residual count minus the parameters, Re and Im being two residuals of a point); then the deepest minima of
-two more spectra (deeper_minima).
+two more spectra (deeper_minima), and the two close time constants of near_draws.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -58,6 +58,7 @@ def main():
     print("standard errors", ", ".join(f"{v:.12g}" for v in np.sqrt(np.diag(pcov))))
     deeper_minima()
     three_rc_draws()
+    near_draws()
 
 
 def warburg(p, w):
@@ -68,6 +69,56 @@ def warburg(p, w):
 def three_rc(p, w):
     r1, c2, r2, c3, r3, c4, r4 = p
     return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3) + 1 / (1j * w * c4 + 1 / r4)
+
+
+class Generator:
+    """The program's uniform generator."""
+
+    def __init__(self, seed):
+        self.state = seed
+
+    def next(self):
+        self.state = (self.state * 134775813 + 1) % 2**32
+        return self.state / 4294967296.0
+
+
+def noisy_spectrum(model, truth, first, count, noise, rng):
+    """The model's impedance at `count` frequencies, 10 a decade from `first` down (rounded to 32 bits), Re
+    and Im each multiplied by 1 + noise (2u - 1), u from rng: the angular frequencies and the data."""
+    freqs, data = [], []
+    for i in range(count):
+        f = float(np.float32(first * 10.0 ** (-i / 10.0)))
+        z = model(np.array(truth), 2 * np.pi * f)
+        re = z.real * (1 + noise * (2 * rng.next() - 1))
+        im = z.imag * (1 + noise * (2 * rng.next() - 1))
+        freqs.append(f)
+        data.append(complex(re, im))
+    return 2 * np.pi * np.array(freqs), np.array(data)
+
+
+def fit_from(model, w, data, start, **options):
+    """scipy's least_squares of the model in the logarithms of its values from start, |Z| weight."""
+    weight = np.abs(data)
+
+    def residuals(u):
+        d = (data - model(np.exp(u), w)) / weight
+        return np.concatenate([d.real, d.imag])
+
+    return least_squares(residuals, np.log(start), **options)
+
+
+TIGHT = dict(method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
+
+
+def deepest_fit(model, truth, w, data):
+    """scipy's lowest end, tight tolerances, from the truth and from 30 starts each value within a factor 10
+    of it (log-uniform, the generator seeded with 2)."""
+    fits = [fit_from(model, w, data, truth, **TIGHT)]
+    rng = Generator(2)
+    for _ in range(30):
+        start = np.array(truth) * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth])
+        fits.append(fit_from(model, w, data, start, **TIGHT))
+    return min(fits, key=lambda f: f.cost)
 
 
 def deeper_minima():
@@ -84,38 +135,12 @@ def deeper_minima():
              ("warburg noise 5", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, 5),
              ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02, 1)]
     for name, model, truth, first, count, noise, seed in cases:
-        state = [seed]
-
-        def uniform():
-            state[0] = (state[0] * 134775813 + 1) % 2**32
-            return state[0] / 4294967296.0
-
-        freqs, data = [], []
-        for i in range(count):
-            f = float(np.float32(first * 10.0 ** (-i / 10.0)))
-            z = model(np.array(truth), 2 * np.pi * f)
-            re = z.real * (1 + noise * (2 * uniform() - 1))
-            im = z.imag * (1 + noise * (2 * uniform() - 1))
-            freqs.append(f)
-            data.append(complex(re, im))
-        w, data = 2 * np.pi * np.array(freqs), np.array(data)
-        weight = np.abs(data)
-
-        def residuals(u):
-            d = (data - model(np.exp(u), w)) / weight
-            return np.concatenate([d.real, d.imag])
-
-        tight = dict(method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
-        fits = [least_squares(residuals, np.log(truth), **tight)]
-        state[0] = 2
-        for _ in range(30):
-            start = np.array(truth) * np.array([10.0 ** (2 * uniform() - 1) for _ in truth])
-            fits.append(least_squares(residuals, np.log(start), **tight))
-        best = min(fits, key=lambda f: f.cost)
+        w, data = noisy_spectrum(model, truth, first, count, noise, Generator(seed))
+        best = deepest_fit(model, truth, w, data)
         print(f"{name}: chi2 {2 * best.cost:.12g}, values", ", ".join(f"{v:.12g}" for v in np.exp(best.x)))
         if name.startswith("warburg"):
             swapped = [truth[0], truth[3], truth[4], truth[1], truth[2], truth[5]]
-            other = least_squares(residuals, np.log(swapped), **tight)
+            other = fit_from(model, w, data, swapped, **TIGHT)
             print(f"{name} exchanged: chi2 {2 * other.cost:.12g}, values",
                   ", ".join(f"{v:.12g}" for v in np.exp(other.x)))
 
@@ -128,37 +153,57 @@ def three_rc_draws():
     np.seterr(all="ignore")
     truth = [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0]
     for seed in range(1, 6):
-        state = [seed]
-
-        def uniform():
-            state[0] = (state[0] * 134775813 + 1) % 2**32
-            return state[0] / 4294967296.0
-
-        freqs, data = [], []
-        for i in range(71):
-            f = float(np.float32(1e5 * 10.0 ** (-i / 10.0)))
-            z = three_rc(np.array(truth), 2 * np.pi * f)
-            re = z.real * (1 + 0.02 * (2 * uniform() - 1))
-            im = z.imag * (1 + 0.02 * (2 * uniform() - 1))
-            freqs.append(f)
-            data.append(complex(re, im))
-        w, data = 2 * np.pi * np.array(freqs), np.array(data)
-        weight = np.abs(data)
-
-        def residuals(u):
-            d = (data - three_rc(np.exp(u), w)) / weight
-            return np.concatenate([d.real, d.imag])
-
-        tight = dict(method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
-        state[0] = 2
-        starts = [np.array(truth) * np.array([10.0 ** (2 * uniform() - 1) for _ in truth]) for _ in range(30)]
-        deepest = 2 * least_squares(residuals, np.log(truth), **tight).cost
+        w, data = noisy_spectrum(three_rc, truth, 1e5, 71, 0.02, Generator(seed))
+        rng = Generator(2)
+        starts = [np.array(truth) * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth]) for _ in range(30)]
+        deepest = 2 * fit_from(three_rc, w, data, truth, **TIGHT).cost
         plain = []
         for start in starts:
-            deepest = min(deepest, 2 * least_squares(residuals, np.log(start), **tight).cost)
-            plain.append(2 * least_squares(residuals, np.log(start), method="lm").cost)
+            deepest = min(deepest, 2 * fit_from(three_rc, w, data, start, **TIGHT).cost)
+            plain.append(2 * fit_from(three_rc, w, data, start, method="lm").cost)
         reached = sum(c <= deepest * (1 + 1e-3) for c in plain)
         print(f"3rc noise {seed}: deepest chi2 {deepest:.12g}, scipy reaches it from {reached} of 30 starts")
+
+
+def noise_ratio(r, count, free):
+    """The chi-square of the residuals r (Re of every point, then Im) over what the noise explains: the
+    variance of one residual from the second differences of the Re and of the Im residuals in the order of
+    the points (each of variance 6 s^2), times the residuals left free."""
+    d2 = 0.0
+    for part in (r[:count], r[count:]):
+        d2 += float(np.sum((part[:-2] - 2 * part[1:-1] + part[2:]) ** 2))
+    variance = d2 / (6 * 2 * (count - 2))
+    return float(np.sum(r**2)) / ((2 * count - free) * variance)
+
+
+def one_rc(p, w):
+    r1, c2, r2 = p
+    return r1 + 1 / (1j * w * c2 + 1 / r2)
+
+
+def near_draws():
+    """R1+C2/R2+C3/R3 with two close time constants (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm) at 71 frequencies
+    from 100 kHz, 2 % noise drawn as above from the generator seeded with 1, 2, 35, 216 and 226: the deepest
+    chi-square (scipy from the truth and from the 30 starts within a factor 10, tight tolerances) and its
+    ratio to what the noise explains (noise_ratio, 5 values free); then, on the draw of seed 2, the one time
+    constant of R1+C2/R2 (scipy from 10 Ohm, 10 uF, 200 Ohm and from the truth's R1, C3, R2 + R3): its
+    deepest chi-square and ratio (3 values free)."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-5, 100.0, 1.5e-5, 120.0]
+
+    def two_tau(p, w):
+        return impedance(p, w / (2 * np.pi))
+
+    for seed in (1, 2, 35, 216, 226):
+        w, data = noisy_spectrum(two_tau, truth, 1e5, 71, 0.02, Generator(seed))
+        best = deepest_fit(two_tau, truth, w, data)
+        print(f"near noise {seed}: chi2 {2 * best.cost:.12g}, noise ratio {noise_ratio(best.fun, 71, 5):.12g}, "
+              "values", ", ".join(f"{v:.12g}" for v in np.exp(best.x)))
+        if seed == 2:
+            one = min((fit_from(one_rc, w, data, s, **TIGHT) for s in ([10.0, 1e-5, 200.0], [10.0, 1.5e-5, 220.0])),
+                      key=lambda f: f.cost)
+            print(f"near noise 2, R1+C2/R2: chi2 {2 * one.cost:.12g}, noise ratio {noise_ratio(one.fun, 71, 3):.12g}, "
+                  "values", ", ".join(f"{v:.12g}" for v in np.exp(one.x)))
 
 
 if __name__ == "__main__":
