@@ -221,7 +221,8 @@ public:
             while ((Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_)) <= ctx.Now() + 1e-9)
                 ++Records_;
         }
-        if (Stage_ == EStage::Scan && Model_ != "psp") Sweep_.Update(ctx, ScanVertices(), RecordDE_, Begin_, End_);
+        if (Stage_ == EStage::Scan && Model_ != "psp")
+            Sweep_.Update(ctx, ScanVertices(), RecordDE_, Begin_, End_);
     }
 
     void Read() {

@@ -727,7 +727,9 @@ private:
             due = Times_.back();
             if (Interval_ > 0) {
                 const double k =
-                    std::floor((Last_ + margin + KSingleTimeShare * std::fabs(Last_) - Start_) / Interval_ + 1e-6) + 1.0;
+                    std::floor((Last_ + margin + KSingleTimeShare * std::fabs(Last_) - Start_) / Interval_ +
+                               1e-6) +
+                    1.0;
                 due = std::min(due, Start_ + k * Interval_);
             }
             for (const double v : Times_)

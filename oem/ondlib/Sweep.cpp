@@ -148,15 +148,9 @@ TRampSweep::EStep TRampSweep::Step(TRunContext& ctx, double tEnd) {
     // From its start the sweep steps as a level set then does (the cell's rest is no steady state of the
     // sweep's first potential: its couple and double layer move fast at first), then by MaxStep.
     const double most = std::min(MaxStep(), std::max(KHoldStepFraction * (now - Begun_), KJumpStep_s));
-    double dt = left > most ? left / std::ceil(left / most - 1e-9) : left;
-    // A step longer than a time base ends on the stamp at or before its end, so that a point recorded there
-    // (a limit met) holds the values of its own time.
-    const double tb = ctx.TimeBase();
-    if (dt > tb) {
-        double stamp = ctx.StampAtOrAfter(now + dt);
-        if (stamp > now + dt + margin) stamp -= tb;
-        if (stamp > now + margin && stamp < stop - margin) dt = stamp - now;
-    }
+    const double dt = left > most ? left / std::ceil(left / most - 1e-9) : left;
+    // (The steps are not cut to the time stamps: a step much shorter than the one before would make the
+    // cell's next step a first-order one.)
     if (now + dt > tEnd + 1e-12) return EStep::Later;
     const double charge = ctx.Charge();
     ctx.AdvanceCell(Control_, Value(now + dt), dt, Value(now));

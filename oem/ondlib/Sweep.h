@@ -34,8 +34,8 @@ public:
     // a point every `record` of sweep (0: at the vertices alone), its current measured over [begin, end]
     // of each interval between points. With firstPoint, a first point FirstStep after this instant. The
     // internal steps are at most 0.25 mV (a potential) or 1/2000 of the segment (a current), and `longest`.
-    void Start(TRunContext& ctx, EControl control, std::vector<TSweepVertex> path, double record, double begin,
-               double end, bool firstPoint, double longest = KMaxStep_s);
+    void Start(TRunContext& ctx, EControl control, std::vector<TSweepVertex> path, double record,
+               double begin, double end, bool firstPoint, double longest = KMaxStep_s);
     // Takes the next internal step towards tEnd, or says a point is due now.
     EStep Step(TRunContext& ctx, double tEnd);
     // The point due now (or one recorded now for another reason): the ramp's value, the mean current of its
@@ -61,7 +61,8 @@ public:
     // New values while the sweep runs: the vertices reached stay, the one swept to is reached from here at
     // its new rate, on the same recording grid when the step is the same and the vertex still lies ahead
     // (else a grid counted from here), and the vertices to come are the new ones.
-    void Update(const TRunContext& ctx, std::vector<TSweepVertex> path, double record, double begin, double end);
+    void Update(const TRunContext& ctx, std::vector<TSweepVertex> path, double record, double begin,
+                double end);
 
 private:
     void Anchor(double t, double level);
