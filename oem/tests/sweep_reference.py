@@ -25,8 +25,6 @@ Run with numpy and scipy: python3 oem/tests/sweep_reference.py (a few minutes)
 import math
 
 import numpy as np
-from scipy.optimize import brentq
-
 import cell_reference as cell
 
 F32 = lambda x: float(np.float32(x))  # the kernel parameters are singles
@@ -84,49 +82,7 @@ def solve(rate, required, fraction, longest, first):
     vertex_times, at = ramp(rate)
     wanted = sorted(set(round(x, 12) for x in list(required) + vertex_times if x > 0))
     t = cell.time_grid(wanted, fraction, longest, first)
-    n = len(t)
-    v = np.zeros(n)
-    edl = np.zeros(n)
-    current = np.zeros(n)
-    edl[0] = cell.EREST
-    kf, kb = cell.rates(cell.EREST)
-    v[0] = kb * cell.CRED - kf * cell.COX
-    current[0] = (at(0.0) - edl[0]) / cell.RU
-    for m in range(1, n):
-        a = t[m] - t[1:m + 1]
-        b = t[m] - t[0:m]
-        h = b - a
-        sa, sb = np.sqrt(a), np.sqrt(b)
-        w_left = (2.0 / 3.0) * (h + sa * (sb - sa)) / (sa + sb)
-        w_right = (2.0 / 3.0) * (h + sb * (sb - sa)) / (sa + sb)
-        known = np.dot(w_left, v[0:m]) + np.dot(w_right[:-1], v[1:m])
-        w_now = w_right[-1]
-        dt = t[m] - t[m - 1]
-        if m >= 2:
-            r = dt / (t[m - 1] - t[m - 2])
-            a0 = (1 + 2 * r) / (1 + r)
-            history = -(1 + r) * edl[m - 1] + r * r / (1 + r) * edl[m - 2]
-        else:
-            a0, history = 1.0, -edl[m - 1]
-        e_now = at(t[m])
-
-        def production(e):
-            kf, kb = cell.rates(e)
-            return (kb * cell.CTOT - (kb + kf) * (cell.COX + known / cell.SQRT_PI_D)) / (
-                1 + (kb + kf) * w_now / cell.SQRT_PI_D)
-
-        def residual(e):
-            return cell.CDL * (a0 * e + history) / dt - (
-                (e_now - e) / cell.RU - cell.NFA * production(e) - (e - cell.EREST) / cell.RCT)
-
-        lo, hi = edl[m - 1] - 0.01, edl[m - 1] + 0.01
-        while residual(lo) > 0:
-            lo -= 0.1
-        while residual(hi) < 0:
-            hi += 0.1
-        edl[m] = brentq(residual, lo, hi, xtol=1e-15, rtol=1e-15, maxiter=200)
-        v[m] = production(edl[m])
-        current[m] = (e_now - edl[m]) / cell.RU
+    current = cell.solve_cell(t, at)
     charge = np.concatenate([[0.0], np.cumsum(0.5 * (current[1:] + current[:-1]) * np.diff(t))])
     return t, current, charge
 
