@@ -17,7 +17,7 @@ constexpr double KCurrentSweepParts = 2000.0;
 constexpr double KVertexShare = 0.01;
 // The stamps count single-precision time bases, and the grid's times come from single-precision steps and
 // rates: a time within this share of itself past a stamp is that stamp.
-constexpr double KSingleTimeRelative = 4e-7;
+constexpr double KSingleTimeRelative = 1.5e-7;
 
 double Margin(const TRunContext& ctx) {
     return 1e-3 * ctx.TimeBase();
@@ -125,6 +125,12 @@ void TRampSweep::PlanSample(const TRunContext& ctx, double now) {
     }
     Next_ = Stamp(ctx, due);
     if (Next_ <= now + Margin(ctx)) Next_ = ctx.StampAtOrAfter(now + ctx.TimeBase());
+    // The sweep ends at its last vertex, whose point is stamped on the stamp at or after it with the level
+    // held there (a second channel that ends with this one ends at the same instant).
+    bool last = due == VertexTime() && due > now + Margin(ctx);
+    for (size_t k = Segment_ + 1; last && k < Path_.size(); ++k)
+        last = std::fabs(Path_[k].Level - Path_[k - 1].Level) < 1e-12 || !(Path_[k].Rate > 0);
+    if (last) Next_ = due;
     SampleSegment_ = Segment_;
     SetWindow();
 }
