@@ -125,12 +125,8 @@ void TRampSweep::PlanSample(const TRunContext& ctx, double now) {
     }
     Next_ = Stamp(ctx, due);
     if (Next_ <= now + Margin(ctx)) Next_ = ctx.StampAtOrAfter(now + ctx.TimeBase());
-    // The sweep ends at its last vertex, whose point is stamped on the stamp at or after it with the level
-    // held there (a second channel that ends with this one ends at the same instant).
-    bool last = due == VertexTime() && due > now + Margin(ctx);
-    for (size_t k = Segment_ + 1; last && k < Path_.size(); ++k)
-        last = std::fabs(Path_[k].Level - Path_[k - 1].Level) < 1e-12 || !(Path_[k].Rate > 0);
-    if (last) Next_ = due;
+    // The sweep's last vertex too is recorded on its stamp (the one at or after it, the level held there
+    // until then): the technique ends there, and a second channel that ends with it at the same instant.
     SampleSegment_ = Segment_;
     SetWindow();
 }

@@ -687,7 +687,8 @@ TEST_F(RunOnSimulator, EveryTechniqueRecordsOnOneGrid) {
 }
 
 // The second channel of a bipotentiostat pair records its CA steps on one grid up to the master's end:
-// no step boundary and not the end gives a point twice.
+// no step boundary and not the end gives a point twice. Each channel records on its own time stamps: the
+// master's last point is its stamp at or after its last vertex, the second's its stamp at or after that.
 TEST_F(RunOnSimulator, TheSecondChannelOfAPairRecordsEachTimeOnce) {
     auto e = Connected("127.0.0.1", {1, 2}, 1);
     ASSERT_TRUE(e->AddTechnique(161)); // CV & CA with their defaults: five 0.5 s CA steps during a CV
@@ -702,7 +703,8 @@ TEST_F(RunOnSimulator, TheSecondChannelOfAPairRecordsEachTimeOnce) {
     ASSERT_LE(second.Times.size(), grid + 1);
     for (size_t k = 0; k < grid; ++k)
         ASSERT_NEAR(second.Times[k], 0.01 * static_cast<double>(k), 1e-4) << k;
-    EXPECT_NEAR(second.Times.back(), master.Times.back(), 1e-6);
+    EXPECT_GE(second.Times.back(), master.Times.back() - 1e-6);
+    EXPECT_LT(second.Times.back(), master.Times.back() + 1e-4) << "within a time stamp of the master's end";
 }
 
 // A differential pulse voltammetry records, for each potential step, the end of the hold before the pulse
