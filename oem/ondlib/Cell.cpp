@@ -344,7 +344,8 @@ double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax, d
         return Ewe_;
     }
     Commit(edl, dt);
-    StepCharge_ = i * dt; // imposed over the whole step
+    // Imposed over the whole step: held, or moved linearly from `from` (a sweep).
+    StepCharge_ = (std::isfinite(from) ? 0.5 * (from + i) : i) * dt;
     I_ = i;
     Ewe_ = ewe;
     Limited_ = false;

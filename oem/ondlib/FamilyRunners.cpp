@@ -1,6 +1,7 @@
 #include "FamilyRunners.h"
 
 #include "SecondFamilyRunners.h"
+#include "Sweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,15 +221,8 @@ public:
             while ((Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_)) <= ctx.Now() + 1e-9)
                 ++Records_;
         }
-        if (Vertices_.empty() || Model_ == "psp") return;
-        std::vector<TVertex> path = ScanVertices();
-        if (path.size() < Vertex_ + 1) return; // fewer vertices than the scan has reached: it goes on
-        std::copy(Vertices_.begin(), Vertices_.begin() + static_cast<std::ptrdiff_t>(Vertex_ + 1),
-                  path.begin());
-        if (SegmentReady_ && Vertex_ + 1 < path.size() &&
-            path[Vertex_ + 1].Level != Vertices_[Vertex_ + 1].Level)
-            SegmentReady_ = false;
-        Vertices_ = std::move(path);
+        if (Stage_ == EStage::Scan && Model_ != "psp")
+            Sweep_.Update(ctx, ScanVertices(), RecordDE_, Begin_, End_);
     }
 
     void Read() {
@@ -271,9 +265,6 @@ public:
 
 private:
     enum class EStage { Rest, Scan, Hold, Done };
-    struct TVertex {
-        double Level, Rate;
-    };
 
     // Each stage's step: false when it lies past tEnd (nothing done), true when it went on.
 
@@ -322,12 +313,8 @@ private:
             BeginHold(ctx, std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0)), true);
             return;
         }
-        Vertices_ = ScanVertices();
-        Value_ = Vertices_[0].Level;
-        LastRecorded_ = Value_;
-        Vertex_ = 0;
+        Sweep_.Start(ctx, EControl::Potential, ScanVertices(), RecordDE_, Begin_, End_, true, KMaxScanStep_s);
         Stage_ = EStage::Scan;
-        ScanFirst_ = true;
     }
 
     double PspLevel() const {
@@ -336,39 +323,18 @@ private:
     }
 
     // The scan's vertices from the technique's values, against the potential where the rest ended.
-    std::vector<TVertex> ScanVertices() const {
+    std::vector<TSweepVertex> ScanVertices() const {
         const size_t n = std::max<size_t>(1, T_.Steps("Voltage_scan"));
-        std::vector<TVertex> vertices;
+        std::vector<TSweepVertex> vertices;
         double previous = Eoc_, initial = Eoc_;
         for (size_t k = 0; k < n; ++k) {
             const double level = PotentialOf(T_.Single("Voltage_scan", k, 0.0),
                                              T_.Int("vs_initial_scan", k, 0), initial, Eoc_, previous);
             if (k == 0) initial = level;
             previous = level;
-            vertices.push_back({level, std::fabs(T_.Single("Scan_Rate", k, 0.0))});
+            vertices.push_back({level, std::fabs(T_.Single("Scan_Rate", k, 0.0)), 0, k});
         }
         return vertices;
-    }
-
-    // Sets up the sweep from the present potential to a vertex; false when there is nothing to sweep.
-    // Increments of at most 0.25 mV and KMaxScanStep_s, shrunk to divide the recording step.
-    bool BeginSegment(const TVertex& target) {
-        const double span = std::fabs(target.Level - Value_);
-        if (span < 1e-9 || !(target.Rate > 0)) return false;
-        double inc = std::min(0.00025, target.Rate * KMaxScanStep_s);
-        PerRecord_ = 1;
-        if (RecordDE_ > 0) {
-            PerRecord_ =
-                std::max<int64_t>(1, static_cast<int64_t>(std::ceil(RecordDE_ / inc * (1.0 - 1e-6))));
-            inc = RecordDE_ / static_cast<double>(PerRecord_);
-        }
-        Inc_ = inc;
-        SubSteps_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(span / inc * (1.0 - 1e-6))));
-        Done_ = 0;
-        From_ = Value_;
-        Sign_ = target.Level > Value_ ? 1.0 : -1.0;
-        SegmentReady_ = true;
-        return true;
     }
 
     // A hold at HoldLevel_; with firstPoint its first point one time base after it starts (after the
@@ -385,72 +351,50 @@ private:
         LastI_ = ctx.Cell().I();
     }
 
-    // The scan (or its handing over to a hold or the end).
+    // The scan (or its handing over to a hold or the end), recorded as TRampSweep says.
     bool ScanStep(TRunContext& ctx, double tEnd) {
-        if (ScanFirst_) {
-            if (ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
-            ctx.AdvanceCell(EControl::Potential, Value_, FirstStep(ctx));
-            Emit(ctx, ctx.Cell().I());
-            ScanFirst_ = false;
-            return true;
-        }
-        if (Vertex_ + 1 >= Vertices_.size()) {
+        if (Sweep_.Done()) {
             Stage_ = EStage::Done;
             return true;
         }
-        const TVertex& target = Vertices_[Vertex_ + 1];
-        if (!SegmentReady_ && !BeginSegment(target)) {
-            Value_ = target.Level;
-            ++Vertex_;
+        const TRampSweep::EStep step = Sweep_.Step(ctx, tEnd);
+        if (step == TRampSweep::EStep::Later) return false;
+        if (step == TRampSweep::EStep::Sample) {
+            Emit(ctx, Sweep_.SampleSegment());
+            Sweep_.Recorded(ctx);
             return true;
         }
-        // The potential moves in equal increments that divide the recording step, counted from the
-        // segment's start: the points lie on whole multiples of "Record_every_dE" from there.
-        const bool vertex = Done_ + 1 >= SubSteps_;
-        const double next = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_ + 1) * Inc_;
-        const double dt = std::fabs(next - Value_) / target.Rate;
-        if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        const double before = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
-        ++Done_;
-        const double from = Value_;
-        Value_ = next;
-        if (vertex) SegmentReady_ = false;
-        ctx.AdvanceCell(EControl::Potential, Value_, dt, from);
-        const double after = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
-        const double mid = 0.5 * (before + after);
         const double i = ctx.Cell().I();
-        if (mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
-            Sum_ += i * dt;
-            SumT_ += dt;
-        }
-        const bool pitting = Pitting_ > 0 && std::fabs(i) >= Pitting_ && Vertex_ == 0;
-        // A vertex a hair beyond the last recorded point (the recording step is a single) adds no point;
-        // the pitting current, which stops or turns the scan, records where it did.
-        if ((RecordDE_ <= 0 || Done_ % PerRecord_ == 0 || (vertex && after > 0.01) ||
-             (pitting && (Model_ == "pdp" || Model_ == "cpp"))) &&
-            ctx.NewTimeStamp())
-            Emit(ctx, SumT_ > 0 ? Sum_ / SumT_ : i);
+        const size_t segment = Sweep_.Segment(); // 1 on the way to the first vertex
+        const bool pitting = Pitting_ > 0 && std::fabs(i) >= Pitting_ && segment == 1;
+        // The pitting current, which stops or turns the scan, records where it did.
+        if (pitting && (Model_ == "pdp" || Model_ == "cpp")) Emit(ctx, segment);
         if (Model_ == "pdp" && pitting) {
-            HoldLevel_ = Value_;
-            SegmentReady_ = false;
+            HoldLevel_ = Sweep_.Value(ctx.Now());
             BeginHold(ctx, HoldTime_, false);
             return true;
         }
-        if (Model_ == "cpp" && Vertex_ >= 1 && Final_ > 0 && std::fabs(i) <= Final_) {
+        if (Model_ == "cpp" && segment >= 2 && Final_ > 0 && std::fabs(i) <= Final_) {
             Stage_ = EStage::Done;
             return true;
         }
-        if (vertex || (Model_ == "cpp" && pitting)) {
-            SegmentReady_ = false;
-            Vertex_ = vertex ? Vertex_ + 1 : 1; // at the pitting current the scan turns back at once
-            if (Model_ == "cpp" && Vertex_ == 1) {
-                Vertices_[1].Level = Value_;
-                if (T_.Int("Hold", 0, 0) != 0 && HoldTime_ > 0) {
-                    HoldLevel_ = Value_;
-                    ResumeScan_ = true;
-                    BeginHold(ctx, HoldTime_, false);
-                }
+        if (Model_ != "cpp" || segment != 1 || !(pitting || Sweep_.AtVertex(ctx))) return true;
+        // CPP turns back at the pitting current (the vertex it reached there) or at its vertex, after a
+        // hold there when it asks for one.
+        const double here = Sweep_.Value(ctx.Now());
+        if (pitting) {
+            Sweep_.LeaveSegment(ctx, here);
+            Sweep_.Recorded(ctx);
+        }
+        if (T_.Int("Hold", 0, 0) != 0 && HoldTime_ > 0) {
+            if (!pitting) {
+                Emit(ctx, segment);
+                Sweep_.LeaveSegment(ctx, here);
+                Sweep_.Recorded(ctx);
             }
+            HoldLevel_ = here;
+            ResumeScan_ = true;
+            BeginHold(ctx, HoldTime_, false);
         }
         return true;
     }
@@ -464,6 +408,7 @@ private:
             if (ResumeScan_) {
                 ResumeScan_ = false;
                 Stage_ = EStage::Scan;
+                Sweep_.Resume(ctx);
             } else {
                 Stage_ = EStage::Done;
             }
@@ -502,33 +447,26 @@ private:
         return lu::oem::HoldStep(ctx.Now() - Start_, stop - ctx.Now(), KMaxStep_s);
     }
 
-    void Emit(TRunContext& ctx, double mean) {
+    // A point of the scan's segment to vertex `segment` (0: its first point): the ramp's value now and the
+    // mean current of its window.
+    void Emit(TRunContext& ctx, size_t segment) {
         TPoint p;
-        p.Control = Value_;
-        p.MeanI = mean;
-        p.Ns = static_cast<int32_t>(Vertex_);
+        p.Control = Sweep_.Value(ctx.Now());
+        p.MeanI = Sweep_.MeanCurrent(ctx);
+        p.Ns = static_cast<int32_t>(segment > 0 ? segment - 1 : 0);
         ctx.Emit(1, p);
-        LastRecorded_ = Value_;
-        Sum_ = SumT_ = 0;
     }
 
     const TLoadedTechnique& T_;
     std::string Model_;
     double Eoc_ = 0; // the potential where the rest ended
     EStage Stage_ = EStage::Rest;
-    bool RestStarted_ = false, ResumeScan_ = false, ScanFirst_ = false, First_ = false;
+    bool RestStarted_ = false, ResumeScan_ = false, First_ = false;
     int64_t Records_ = 0;
     double RestTime_ = 0, RestDE_ = 0, RestDT_ = 0, RecordDE_ = 0, RecordDT_ = 0, RecordDI_ = 0;
     double Pitting_ = 0, Final_ = 0, HoldTime_ = 0, HoldDuration_ = 0, HoldLevel_ = 0, PittingAt_ = -1;
     double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, FirstAt_ = 0, LastE_ = 0, LastI_ = 0;
-    std::vector<TVertex> Vertices_;
-    size_t Vertex_ = 0;
-    double Value_ = 0, LastRecorded_ = 0, Sum_ = 0, SumT_ = 0;
-    // The sweep to the next vertex: from From_ by Inc_ in direction Sign_, SubSteps_ increments in all
-    // (the last one ends on the vertex), Done_ of them taken, a point every PerRecord_.
-    bool SegmentReady_ = false;
-    double From_ = 0, Sign_ = 1, Inc_ = 0;
-    int64_t SubSteps_ = 0, Done_ = 0, PerRecord_ = 1;
+    TRampSweep Sweep_;
 };
 
 // An element channel of a stack. The stack is one series string of identical elements driven by the

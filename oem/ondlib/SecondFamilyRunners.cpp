@@ -16,6 +16,8 @@ constexpr double KTriggerPoll_s = 0.01; // how often a waiting trigger input is 
 constexpr double KInfinite = std::numeric_limits<double>::infinity();
 // A sinusoid is followed in at least this many steps per period.
 constexpr double KStepsPerPeriod = 40.0;
+// A time computed from single-precision values is known to this share of itself.
+constexpr double KSingleTimeShare = 4e-7;
 
 // A level against its reference code: potentials 0 the reference electrode, 1 the initial level, 2 the
 // open-circuit potential at the technique's start, 3 the previous level; currents 0 none, 1 the initial
@@ -103,6 +105,7 @@ public:
             }
             if (dt > 1e-12) {
                 const double before = ctx.Now();
+                const double chargeBefore = ctx.Charge();
                 const double value = ControlAt(ctx, ctx.Now() + dt - Start_);
                 // A held level with a stop test tests it at every sample: it stops at the first one where
                 // the test holds.
@@ -114,7 +117,9 @@ public:
                 else // a ramp or a sinusoid, followed linearly over the step
                     ctx.AdvanceCell(Seg_.Control, value, dt, ControlAt(ctx, ctx.Now() - Start_));
                 Value_ = value;
-                SumI_ += ctx.Cell().I() * (ctx.Now() - before);
+                // The mean current is the charge that passed over the time (the current at the steps' ends
+                // times their lengths missed much of a transient's: its steps grow with the time).
+                SumI_ += ctx.Charge() - chargeBefore;
                 SumT_ += ctx.Now() - before;
             }
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
@@ -212,10 +217,14 @@ private:
         // The first point, one time base after the segment starts.
         const double dt = Held() ? FirstStampedStep(ctx) : FirstStep(ctx);
         Value_ = ControlAt(ctx, dt);
+        const double chargeBefore = ctx.Charge();
         if (Held())
             AdvanceHeld(ctx, Seg_.Control, Value_, dt, Start_);
         else
             ctx.AdvanceCell(Seg_.Control, Value_, dt, ControlAt(ctx, 0.0));
+        // Its mean current is that of the time since the segment's start.
+        SumI_ = ctx.Charge() - chargeBefore;
+        SumT_ = dt;
         Record(ctx);
     }
 
@@ -646,10 +655,15 @@ public:
                     break;
                 }
             const double left = stop - now;
-            const double dt = std::max(left / std::ceil(left / MaxDt_ - 1e-9), 1e-9);
+            // From the start the ramp steps as a level set then does: the cell's rest is no steady state of
+            // the ramp's first potential, its couple and double layer move fast at first.
+            const double most = std::min(MaxDt_, std::max(KHoldStepFraction * (now - Start_), KJumpStep_s));
+            const double dt = std::max(left / std::ceil(left / most - 1e-9), 1e-9);
             if (now + dt > tEnd + 1e-12) return false;
+            const double chargeBefore = ctx.Charge();
             ctx.AdvanceCell(EControl::Potential, PotentialAt(now + dt), dt, PotentialAt(now));
-            SumI_ += ctx.Cell().I() * dt;
+            // The mean current is the charge that passed over the time, not the current at the steps' ends.
+            SumI_ += ctx.Charge() - chargeBefore;
             SumT_ += dt;
         }
     }
@@ -712,7 +726,10 @@ private:
         if (Last_ > Start_) {
             due = Times_.back();
             if (Interval_ > 0) {
-                const double k = std::floor((Last_ + margin - Start_) / Interval_) + 1.0;
+                const double k =
+                    std::floor((Last_ + margin + KSingleTimeShare * std::fabs(Last_) - Start_) / Interval_ +
+                               1e-6) +
+                    1.0;
                 due = std::min(due, Start_ + k * Interval_);
             }
             for (const double v : Times_)
@@ -721,7 +738,9 @@ private:
                     break;
                 }
         }
-        double sample = ctx.StampAtOrAfter(due);
+        // The recording times come from single-precision steps and rates: one within their precision past a
+        // stamp is that stamp.
+        double sample = ctx.StampAtOrAfter(due - KSingleTimeShare * std::fabs(due));
         if (sample <= Last_ + margin) sample = ctx.StampAtOrAfter(Last_ + ctx.TimeBase());
         return sample;
     }

@@ -4,6 +4,7 @@
 #include "FamilyRunners.h"
 #include "LimitTests.h"
 #include "SecondFamilyRunners.h"
+#include "Sweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,128 +253,63 @@ private:
 };
 
 // Linear sweeps between vertices: CV (cycles Ei -> E1 -> E2 -> Ei, then Ef), PDYN and GDYN (each step's
-// level reached at its scan rate, the whole path repeated for each cycle). The points on the way to a
-// vertex belong to that vertex's cycle. The control moves in equal sub-steps that divide the recording
-// step, counted from the segment's start, so the recorded points never depend on how often the channel
-// is asked to advance.
+// level reached at its scan rate, the whole path repeated for each cycle), recorded as TRampSweep says. The
+// points on the way to a vertex belong to that vertex's cycle.
 class TSweepRunner : public TRunner {
 public:
     TSweepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
         Control_ = t.Spec.Model == "gdyn" ? EControl::Current : EControl::Potential;
         Start_ = Control_ == EControl::Current ? ctx.Cell().I() : ctx.Cell().Ewe();
-        Points_ = Path();
-        Record_ = RecordStep();
-        const bool average = !t.Has("Average_over_dE") || t.Int("Average_over_dE", 0, 1) != 0;
-        Begin_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "Begin_measuring_E"
-                                                                             : "Begin_measuring_I",
-                                               0, 0.0),
-                                      0.0, 1.0)
-                         : 1.0;
-        End_ =
-            average
-                ? std::clamp(
-                      t.Single(Control_ == EControl::Current ? "End_measuring_E" : "End_measuring_I", 0, 1.0),
-                      0.0, 1.0)
-                : 1.0;
-        if (End_ < Begin_) End_ = Begin_;
-        Value_ = Points_[0].Level;
+        Read();
     }
 
-    void Updated(TRunContext&) override {
-        std::vector<TVertex> path = Path();
-        const double record = RecordStep();
-        const bool regrid = record != Record_;
-        Record_ = record;
-        if (!Started_) {
-            Points_ = std::move(path);
-            Value_ = Points_[0].Level;
-            return;
-        }
-        // The vertices reached stay; fewer cycles than the sweep has begun end it at its present vertex.
-        if (path.size() < Segment_ + 2) {
-            path.resize(Segment_ + 1);
-            path.push_back(Points_[Segment_ + 1]);
-        }
-        std::copy(Points_.begin(), Points_.begin() + static_cast<std::ptrdiff_t>(Segment_ + 1), path.begin());
-        Points_ = std::move(path);
-        if (SubSteps_ == 0) return; // the next segment begins with the new values
-        // The sweep in progress goes to its vertex as it now is, at the new rate from the next sub-step: on
-        // its grid while the vertex lies ahead and the recording step is the same, else afresh from here.
-        const TVertex& target = Points_[Segment_ + 1];
-        if (!regrid && (target.Level - Value_) * Sign_ > 1e-12)
-            SubSteps_ = std::max<int64_t>(
-                Done_ + 1,
-                static_cast<int64_t>(std::ceil(std::fabs(target.Level - From_) / Inc_ * (1.0 - 1e-6))));
-        else
-            SubSteps_ = 0;
+    void Updated(TRunContext& ctx) override {
+        Read();
+        if (Started_) Sweep_.Update(ctx, Path(), Record_, Begin_, End_);
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
+        if (!Started_) {
+            Sweep_.Start(ctx, Control_, Path(), Record_, Begin_, End_, true);
+            Started_ = true;
+        }
         for (;;) {
             if (ctx.MemoryFull()) return false;
-            if (!Started_) {
-                // Settle at the start level for one time base and record the first point.
-                if (ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
-                ctx.AdvanceCell(Control_, Value_, FirstStep(ctx));
-                Started_ = true;
-                EmitPoint(ctx, ctx.Cell().I());
+            if (Sweep_.Done()) return true;
+            const TRampSweep::EStep step = Sweep_.Step(ctx, tEnd);
+            if (step == TRampSweep::EStep::Later) return false;
+            if (step == TRampSweep::EStep::Sample) {
+                EmitPoint(ctx, Sweep_.SampleSegment());
+                Sweep_.Recorded(ctx);
                 continue;
-            }
-            if (Segment_ + 1 >= Points_.size()) return true;
-            const TVertex& target = Points_[Segment_ + 1];
-            if (SubSteps_ == 0 && !BeginSegment(target)) {
-                // Zero-length segment or no scan rate: the level is taken at once.
-                Value_ = target.Level;
-                ++Segment_;
-                continue;
-            }
-            // A sub-step that would pass tEnd waits for the next call.
-            const bool vertex = Done_ + 1 >= SubSteps_;
-            const double next = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_ + 1) * Inc_;
-            const double dt = std::fabs(next - Value_) / target.Rate;
-            if (ctx.Now() + dt > tEnd + 1e-12) return false;
-            ++Done_;
-            const double from = Value_;
-            Value_ = next;
-            ctx.AdvanceCell(Control_, Value_, dt, from);
-            // Where this sub-step lies in the recording interval, for the averaging window.
-            const double fracBefore = static_cast<double>(Done_ - 1 - LastRecorded_) / PerRecord_;
-            const double fracAfter = static_cast<double>(Done_ - LastRecorded_) / PerRecord_;
-            const double mid = Record_ > 0 ? 0.5 * (fracBefore + fracAfter) : 1.0;
-            const double measured = Control_ == EControl::Current ? ctx.Cell().Ewe() : ctx.Cell().I();
-            if (mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
-                Sum_ += measured * dt;
-                SumT_ += dt;
             }
             // A scan with limits leaves its step when they hold, and records where.
-            const bool limit = LimitReached(T_, target.Step, ctx);
-            if (Done_ - LastRecorded_ >= PerRecord_ || vertex || limit) {
-                EmitPoint(ctx, SumT_ > 0 ? Sum_ / SumT_ : measured);
-                LastRecorded_ = Done_;
-            }
-            if (limit) {
-                const ELimitExit exit = LimitExit(T_, target.Step);
-                if (exit == ELimitExit::StopExperiment) ctx.EndRun();
-                if (exit != ELimitExit::NextStep) return true;
-            }
-            if (vertex || limit) {
-                ++Segment_;
-                SubSteps_ = 0;
-            }
+            const size_t segment = Sweep_.Segment();
+            if (segment >= Sweep_.Path().size()) continue;
+            const size_t kernelStep = Sweep_.Path()[segment].Step;
+            if (!LimitReached(T_, kernelStep, ctx)) continue;
+            EmitPoint(ctx, segment);
+            const ELimitExit exit = LimitExit(T_, kernelStep);
+            if (exit == ELimitExit::StopExperiment) ctx.EndRun();
+            if (exit != ELimitExit::NextStep) return true;
+            Sweep_.LeaveSegment(ctx, std::numeric_limits<double>::quiet_NaN());
+            Sweep_.Recorded(ctx);
         }
     }
 
 private:
-    struct TVertex {
-        double Level;
-        double Rate;
-        int32_t Cycle;
-        size_t Step; // the kernel step whose level this is
-    };
+    void Read() {
+        Record_ = Control_ == EControl::Current ? T_.Single("Record_every_dI", 0, 0.0)
+                                                : T_.Single("Record_every_dE", 0, 0.0);
+        const bool average = !T_.Has("Average_over_dE") || T_.Int("Average_over_dE", 0, 1) != 0;
+        const bool current = Control_ == EControl::Current;
+        Begin_ = average ? T_.Single(current ? "Begin_measuring_E" : "Begin_measuring_I", 0, 0.0) : 1.0;
+        End_ = average ? T_.Single(current ? "End_measuring_E" : "End_measuring_I", 0, 1.0) : 1.0;
+    }
 
     // The vertices from the technique's values: the start level, then each level with its scan rate, its
     // cycle and its step.
-    std::vector<TVertex> Path() const {
+    std::vector<TSweepVertex> Path() const {
         const std::string& m = T_.Spec.Model;
         const std::string levelName = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
         const size_t n = std::max<size_t>(1, T_.Steps(levelName));
@@ -387,7 +323,7 @@ private:
             rates[k] = std::fabs(T_.Single("Scan_Rate", k, 0.0));
         }
         const int32_t cycles = std::max(0, T_.Int("N_Cycles", 0, 0));
-        std::vector<TVertex> points{{levels[0], 0.0, 0, 0}};
+        std::vector<TSweepVertex> points{{levels[0], 0.0, 0, 0}};
         if (m == "cv" && n >= 4) {
             // Each cycle Ei -> E1 -> E2 -> Ei (the fourth level), then Ef: a cycle starts where the
             // sweep leaves the initial potential.
@@ -409,53 +345,23 @@ private:
         return points;
     }
 
-    double RecordStep() const {
-        return Control_ == EControl::Current ? T_.Single("Record_every_dI", 0, 0.0)
-                                             : T_.Single("Record_every_dE", 0, 0.0);
-    }
-
-    // Sets up the sweep from the present level to a vertex; false when there is nothing to sweep.
-    bool BeginSegment(const TVertex& target) {
-        const double span = std::fabs(target.Level - Value_);
-        if (span < 1e-12 || !(target.Rate > 0)) return false;
-        // Internal increment: at most 0.25 mV (or 1/2000 of the segment for a current) and 50 ms, then
-        // shrunk to divide the recording step exactly.
-        double inc = Control_ == EControl::Potential ? 0.00025 : std::max(span / 2000.0, 1e-12);
-        inc = std::min(inc, target.Rate * KMaxStep_s);
-        PerRecord_ = 1;
-        if (Record_ > 0) {
-            PerRecord_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(Record_ / inc * (1.0 - 1e-6))));
-            inc = Record_ / static_cast<double>(PerRecord_);
-        }
-        Inc_ = inc;
-        SubSteps_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(span / inc * (1.0 - 1e-6))));
-        Done_ = LastRecorded_ = 0;
-        From_ = Value_;
-        Sign_ = target.Level > Value_ ? 1.0 : -1.0;
-        Cycle_ = target.Cycle;
-        return true;
-    }
-
-    void EmitPoint(TRunContext& ctx, double mean) {
+    // A point of the segment that sweeps to vertex `segment` (0: the first point): the ramp's value now and
+    // the mean current of its window.
+    void EmitPoint(TRunContext& ctx, size_t segment) {
+        const auto& path = Sweep_.Path();
         TPoint p;
-        p.Control = Value_;
-        p.MeanI = Control_ == EControl::Potential ? mean : ctx.Cell().I();
-        p.Cycle = Cycle_;
-        p.Ns = static_cast<int32_t>(Segment_);
+        p.Control = Sweep_.Value(ctx.Now());
+        p.MeanI = Sweep_.MeanCurrent(ctx);
+        p.Cycle = path[std::min(segment, path.size() - 1)].Cycle;
+        p.Ns = static_cast<int32_t>(segment > 0 ? segment - 1 : 0);
         ctx.Emit(0, p);
-        Sum_ = SumT_ = 0;
     }
 
     const TLoadedTechnique& T_;
     EControl Control_;
     double Start_ = 0; // the measured level where the technique began
-    std::vector<TVertex> Points_;
-    size_t Segment_ = 0;
-    int32_t Cycle_ = 0;
-    double Value_ = 0, Record_ = 0, Begin_ = 0, End_ = 1;
-    double From_ = 0, Sign_ = 1, Inc_ = 0;
-    int64_t SubSteps_ = 0, Done_ = 0, LastRecorded_ = 0, PerRecord_ = 1; // sub-steps of the segment
-    double Sum_ = 0, SumT_ = 0;
+    double Record_ = 0, Begin_ = 0, End_ = 1;
+    TRampSweep Sweep_;
     bool Started_ = false;
 };
 

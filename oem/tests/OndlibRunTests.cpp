@@ -16,6 +16,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -169,9 +170,10 @@ protected:
 
     // The column ids of the block, from the technique's own file (what the program holds too).
     std::vector<int32_t> ColumnsOf(int32_t techId, int32_t process, int32_t cols) {
-        for (const char* name : {"ca.vqc", "cv.vqc", "peis.vqc", "cp.vqc", "ocv.vqc", "dpv.vqc", "swv.vqc",
-                                 "npv.vqc", "rnpv.vqc", "dnpv.vqc", "dpa.vqc", "evt.vqc", "lp.vqc", "gc.vqc",
-                                 "cpp.vqc", "pdp.vqc", "psp.vqc"}) {
+        for (const char* name :
+             {"ca.vqc",  "cv.vqc",   "peis.vqc", "cp.vqc",    "ocv.vqc",   "dpv.vqc",  "swv.vqc",
+              "npv.vqc", "rnpv.vqc", "dnpv.vqc", "dpa.vqc",   "evt.vqc",   "lp.vqc",   "gc.vqc",
+              "cpp.vqc", "pdp.vqc",  "psp.vqc",  "vscan.vqc", "iscan.vqc", "cvau.vqc", "zra.vqc"}) {
             std::vector<std::string> lines;
             lu::vqc::TTechniqueFileSpec spec;
             std::string error;
@@ -868,6 +870,258 @@ TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().Process, 1);
     EXPECT_NEAR(rows.back().Time, 0.5 + 1.0, 0.11);
+}
+
+// A sweep on the default cell from rest (0.1 V -> 0.35 V -> 0.1 V, the ramp from the technique's start)
+// records at each time stamp the ramp's potential there and the mean of the cell's current over the
+// point's measuring window (the fraction "Begin_measuring_I" to "End_measuring_I" of the time since the
+// point before; with no averaging the current at the point): within 0.05 % of sweep_reference.py beside
+// this file (the same cell solved by the exact integral of semi-infinite diffusion; where the current
+// passes through zero, of a quarter of the sweep's largest; the first point's within 2 %). CV at two scan
+// rates and three recording steps and windows, PDYN, the linear polarisation's scan and CV linear (its whole
+// interval averaged). The pinned points lie every 20 mV of sweep; every point's potential is checked.
+TEST_F(OndlibRun, SweepsRecordTheMeanOfTheExactCurrentOverTheirWindows) {
+    struct TSweepReference {
+        double Time, Current; // s, A
+    };
+    static const TSweepReference kEvery1mVAt1VsFrom50[] = {
+        {5.99999985e-05, 3.3891771e-06}, {0.0199999995, 1.7175824e-05}, {0.039999999, 2.3741174e-05},
+        {0.0599999985, 3.3920721e-05},   {0.079999998, 4.7806260e-05},  {0.0999999975, 6.3291655e-05},
+        {0.119999997, 7.5971838e-05},    {0.139999996, 8.1891103e-05},  {0.159999996, 8.1164394e-05},
+        {0.179999995, 7.7365815e-05},    {0.199999995, 7.3509730e-05},  {0.219999994, 7.0675123e-05},
+        {0.239999994, 6.8909286e-05},    {0.259999993, 4.5828699e-05},  {0.279999993, 4.0690878e-05},
+        {0.299999992, 3.5365428e-05},    {0.319999992, 2.8898058e-05},  {0.339999991, 2.0118603e-05},
+        {0.359999991, 7.9407280e-06},    {0.37999999, -7.4929473e-06},  {0.39999999, -2.3571268e-05},
+        {0.419999989, -3.5747916e-05},   {0.439999989, -4.0755458e-05}, {0.459999988, -3.9694578e-05},
+        {0.479999988, -3.6304051e-05},   {0.499999987, -3.3169942e-05},
+    };
+    static const TSweepReference kEvery5mVAt1VsFrom50[] = {
+        {5.99999985e-05, 3.3891771e-06}, {0.0199999995, 1.6934667e-05}, {0.039999999, 2.3335199e-05},
+        {0.0599999985, 3.3320328e-05},   {0.079999998, 4.7046350e-05},  {0.0999999975, 6.2540790e-05},
+        {0.119999997, 7.5473241e-05},    {0.139999996, 8.1769749e-05},  {0.159999996, 8.1305010e-05},
+        {0.179999995, 7.7573484e-05},    {0.199999995, 7.3681951e-05},  {0.219999994, 7.0790679e-05},
+        {0.239999994, 6.8976025e-05},    {0.259999993, 4.6105619e-05},  {0.279999993, 4.0944428e-05},
+        {0.299999992, 3.5649542e-05},    {0.319999992, 2.9264354e-05},  {0.339999991, 2.0629560e-05},
+        {0.359999991, 8.6345835e-06},    {0.37999999, -6.6738526e-06},  {0.39999999, -2.2817944e-05},
+        {0.419999989, -3.5292868e-05},   {0.439999989, -4.0672437e-05}, {0.459999988, -3.9832099e-05},
+        {0.479999988, -3.6480407e-05},   {0.499999987, -3.3304314e-05},
+    };
+    static const TSweepReference kEvery1mVAt1VsAtThePoint[] = {
+        {5.99999985e-05, 3.9950303e-06}, {0.0199999995, 1.7237879e-05}, {0.039999999, 2.3844551e-05},
+        {0.0599999985, 3.4072864e-05},   {0.079999998, 4.7997236e-05},  {0.0999999975, 6.3477970e-05},
+        {0.119999997, 7.6092794e-05},    {0.139999996, 8.1917765e-05},  {0.159999996, 8.1127638e-05},
+        {0.179999995, 7.7313939e-05},    {0.199999995, 7.3467243e-05},  {0.219999994, 7.0646802e-05},
+        {0.239999994, 6.8893042e-05},    {0.259999993, 4.5760704e-05},  {0.279999993, 4.0627393e-05},
+        {0.299999992, 3.5293831e-05},    {0.319999992, 2.8805300e-05},  {0.339999991, 1.9989054e-05},
+        {0.359999991, 7.7654357e-06},    {0.37999999, -7.6982121e-06},  {0.39999999, -2.3757581e-05},
+        {0.419999989, -3.5857736e-05},   {0.439999989, -4.0772876e-05}, {0.459999988, -3.9659015e-05},
+        {0.479999988, -3.6260162e-05},   {0.499999987, -3.3136918e-05},
+    };
+    static const TSweepReference kEvery1mVAt1VsFrom80[] = {
+        {5.99999985e-05, 3.7669650e-06}, {0.0199999995, 1.7212974e-05}, {0.039999999, 2.3803109e-05},
+        {0.0599999985, 3.4011909e-05},   {0.079999998, 4.7920800e-05},  {0.0999999975, 6.3403515e-05},
+        {0.119999997, 7.6044591e-05},    {0.139999996, 8.1907274e-05},  {0.159999996, 8.1142414e-05},
+        {0.179999995, 7.7334686e-05},    {0.199999995, 7.3484210e-05},  {0.219999994, 7.0658103e-05},
+        {0.239999994, 6.8899519e-05},    {0.259999993, 4.5787857e-05},  {0.279999993, 4.0652792e-05},
+        {0.299999992, 3.5322498e-05},    {0.319999992, 2.8842461e-05},  {0.339999991, 2.0040961e-05},
+        {0.359999991, 7.8356396e-06},    {0.37999999, -7.6160855e-06},  {0.39999999, -2.3683156e-05},
+        {0.419999989, -3.5813998e-05},   {0.439999989, -4.0766067e-05}, {0.459999988, -3.9673294e-05},
+        {0.479999988, -3.6277707e-05},   {0.499999987, -3.3150100e-05},
+    };
+    static const TSweepReference kEvery1mVAt1VsWhole[] = {
+        {5.99999985e-05, 2.5566569e-06}, {0.0199999995, 1.7114466e-05}, {0.039999999, 2.3638553e-05},
+        {0.0599999985, 3.3769395e-05},   {0.079999998, 4.7615670e-05},  {0.0999999975, 6.3104759e-05},
+        {0.119999997, 7.5849395e-05},    {0.139999996, 8.1862982e-05},  {0.159999996, 8.1200526e-05},
+        {0.179999995, 7.7417715e-05},    {0.199999995, 7.3552445e-05},  {0.219999994, 7.0703670e-05},
+        {0.239999994, 6.8925705e-05},    {0.259999993, 4.5897098e-05},  {0.279999993, 4.0754321e-05},
+        {0.299999992, 3.5436793e-05},    {0.319999992, 2.8990338e-05},  {0.339999991, 2.0247424e-05},
+        {0.359999991, 8.1152932e-06},    {0.37999999, -7.2878634e-06},  {0.39999999, -2.3384128e-05},
+        {0.419999989, -3.5636513e-05},   {0.439999989, -4.0736719e-05}, {0.459999988, -3.9729683e-05},
+        {0.479999988, -3.6348026e-05},   {0.499999987, -3.3203194e-05},
+    };
+    static const TSweepReference kEvery1mVAt100mVsFrom50[] = {
+        {5.99999985e-05, 2.9934205e-06}, {0.199999995, 4.7828088e-06}, {0.39999999, 8.3853532e-06},
+        {0.599999985, 1.3296369e-05},    {0.79999998, 1.9519929e-05},  {0.999999975, 2.6023932e-05},
+        {1.19999997, 3.0948628e-05},     {1.39999996, 3.3319979e-05},  {1.59999996, 3.3908539e-05},
+        {1.79999995, 3.3968942e-05},     {1.99999995, 3.4191703e-05},  {2.19999994, 3.4756903e-05},
+        {2.39999994, 3.5637013e-05},     {2.59999993, 3.2668701e-05},  {2.79999993, 2.9747192e-05},
+        {2.99999992, 2.6735082e-05},     {3.19999992, 2.3327345e-05},  {3.39999991, 1.9106209e-05},
+        {3.59999991, 1.3642331e-05},     {3.7999999, 6.9920456e-06},   {3.9999999, 3.3330807e-07},
+        {4.19999989, -4.4937862e-06},    {4.39999989, -6.7651841e-06}, {4.59999988, -7.4150222e-06},
+        {4.79999988, -7.6526901e-06},    {4.99999987, -8.0840079e-06},
+    };
+    static const TSweepReference kEvery2mVAt100mVsFrom20To80[] = {
+        {5.99999985e-05, 2.4031863e-06}, {0.199999995, 4.6697583e-06}, {0.39999999, 8.2286660e-06},
+        {0.599999985, 1.3086339e-05},    {0.79999998, 1.9271157e-05},  {0.999999975, 2.5796879e-05},
+        {1.19999997, 3.0809544e-05},     {1.39999996, 3.3271452e-05},  {1.59999996, 3.3902465e-05},
+        {1.79999995, 3.3966087e-05},     {1.99999995, 3.4177398e-05},  {2.19999994, 3.4729642e-05},
+        {2.39999994, 3.5599213e-05},     {2.59999993, 3.2780575e-05},  {2.79999993, 2.9856681e-05},
+        {2.99999992, 2.6852935e-05},     {3.19999992, 2.3466751e-05},  {3.39999991, 1.9284672e-05},
+        {3.59999991, 1.3871717e-05},     {3.7999999, 7.2526971e-06},   {3.9999999, 5.6059182e-07},
+        {4.19999989, -4.3601688e-06},    {4.39999989, -6.7177432e-06}, {4.59999988, -7.4039581e-06},
+        {4.79999988, -7.6422219e-06},    {4.99999987, -8.0619295e-06},
+    };
+    struct TCase {
+        const char* File;
+        float Rate, Step, Begin, End;
+        bool Average;
+        const TSweepReference* Reference;
+        size_t Pinned, Points;
+    };
+#define LU_SWEEP_REFERENCE(table) table, std::size(table)
+    const TCase cases[] = {
+        {"cv.vqc", 1.0f, 0.001f, 0.5f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery1mVAt1VsFrom50), 501},
+        {"cv.vqc", 1.0f, 0.005f, 0.5f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery5mVAt1VsFrom50), 101},
+        {"cv.vqc", 1.0f, 0.001f, 0.5f, 1.0f, false, LU_SWEEP_REFERENCE(kEvery1mVAt1VsAtThePoint), 501},
+        {"cv.vqc", 0.1f, 0.001f, 0.5f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery1mVAt100mVsFrom50), 501},
+        {"cv.vqc", 0.1f, 0.002f, 0.2f, 0.8f, true, LU_SWEEP_REFERENCE(kEvery2mVAt100mVsFrom20To80), 251},
+        {"vscan.vqc", 1.0f, 0.001f, 0.5f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery1mVAt1VsFrom50), 501},
+        {"lp.vqc", 1.0f, 0.001f, 0.8f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery1mVAt1VsFrom80), 501},
+        {"cvau.vqc", 1.0f, 0.001f, 0.0f, 1.0f, true, LU_SWEEP_REFERENCE(kEvery1mVAt1VsWhole), 501},
+    };
+#undef LU_SWEEP_REFERENCE
+    const float levels[] = {0.1f, 0.35f, 0.1f};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.File << " at " << c.Rate << " V/s every " << c.Step << " V from "
+                                        << c.Begin << " to " << c.End << (c.Average ? "" : ", no averaging"));
+        const std::string file = c.File;
+        std::vector<TVqcParam> p;
+        const auto perStep = [&](const char* name, const std::vector<float>& values) {
+            for (size_t k = 0; k < values.size(); ++k)
+                p.push_back(SingleParam(name, values[k], static_cast<int32_t>(k)));
+        };
+        const auto zeros = [&](const char* name, size_t n) {
+            for (size_t k = 0; k < n; ++k)
+                p.push_back(IntParam(name, 0, static_cast<int32_t>(k)));
+        };
+        const std::vector<float> sweep(std::begin(levels), std::end(levels));
+        if (file == "lp.vqc") {
+            // No rest: the scan starts from the cell at rest, with the technique.
+            p = Params({{"Rest_time_T", 0.0f},
+                        {"Record_every_dE", c.Step},
+                        {"Begin_measuring_I", c.Begin},
+                        {"End_measuring_I", c.End}},
+                       {{"Scan_number", 0}});
+            perStep("Voltage_scan", sweep);
+            zeros("vs_initial_scan", sweep.size());
+            perStep("Scan_Rate", std::vector<float>(sweep.size(), c.Rate));
+            p.push_back(BoolParam("Average_over_dE", c.Average));
+        } else {
+            std::vector<float> path = sweep;
+            if (file == "cv.vqc") path = {levels[0], levels[1], levels[2], levels[0], levels[0]};
+            if (file == "cvau.vqc") path.push_back(levels[2]); // Ef where the sweep ends
+            perStep("Voltage_step", path);
+            zeros("vs_initial", path.size());
+            perStep("Scan_Rate", std::vector<float>(path.size(), c.Rate));
+            p.push_back(SingleParam("Record_every_dE", c.Step));
+            p.push_back(IntParam("N_Cycles", 0));
+            if (file == "cvau.vqc") {
+                p.push_back(SingleParam("Record_every_dT", 0.0f));
+                p.push_back(BoolParam("Average", c.Average));
+            } else {
+                p.push_back(SingleParam("Begin_measuring_I", c.Begin));
+                p.push_back(SingleParam("End_measuring_I", c.End));
+                p.push_back(IntParam("Scan_number", 0));
+                if (file == "cv.vqc") p.push_back(BoolParam("Average_over_dE", c.Average));
+            }
+            AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+        }
+        Cell("Ru", 100.0); // the default cell, at rest
+        ASSERT_EQ(Load(0, c.File, p, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        std::vector<TRow> rows = RunAndRead(0, 1.0 / c.Rate);
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const TRow& r) { return file == "lp.vqc" && r.Process != 1; }),
+                   rows.end());
+        EXPECT_EQ(rows.size(), c.Points);
+        // The ramp from the technique's start, at the recorded time.
+        const double vertex = (levels[1] - levels[0]) / c.Rate;
+        for (const TRow& r : rows) {
+            const double t = r.Time - r.StartTime;
+            const double ramp = t <= vertex ? levels[0] + c.Rate * t : levels[1] - c.Rate * (t - vertex);
+            EXPECT_NEAR(r.Values.at(6), ramp, 1e-6) << "t=" << t;
+        }
+        double largest = 0;
+        for (size_t k = 0; k < c.Pinned; ++k)
+            largest = std::max(largest, std::fabs(c.Reference[k].Current));
+        size_t compared = 0;
+        for (size_t k = 0; k < c.Pinned; ++k) {
+            const TSweepReference& ref = c.Reference[k];
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) {
+                return std::fabs(r.Time - r.StartTime - ref.Time) < 1e-7;
+            });
+            if (row == rows.end()) continue;
+            // The first point (60 us) holds the first microseconds from rest, when the couple's transient is
+            // thinner than the cell's diffusion grid resolves: 2 % there.
+            const double scale = std::max(std::fabs(ref.Current), 0.25 * largest);
+            EXPECT_NEAR(row->Values.at(11), ref.Current, (k == 0 ? 2e-2 : 5e-4) * scale) << "t=" << ref.Time;
+            ++compared;
+        }
+        EXPECT_EQ(compared, c.Pinned);
+    }
+}
+
+// The current scan and the ammeter's coupling (a segment runner's held level) record the mean current of
+// each point's window too, against closed forms: GDYN's imposed ramp (0 -> 100 uA -> 0 at 1 mA/s, a point
+// every uA, measured from 50 % of each interval: the ramp's mean there, and the ramp at the point as its
+// control); ZRA joining the blank cell (Ru 100 ohm, Cdl 10 uF, Rct 10 kohm resting at 0.1 V) through Rce
+// 50 ohm to the counter electrode's -0.5 V, from rest: the exact RC response's mean since the point before.
+TEST_F(OndlibRun, ACurrentScanAndTheAmmetersCouplingRecordTheMeanCurrentOfTheirWindows) {
+    Cell("CRed", 0.0); // the blank cell
+    std::vector<TVqcParam> p;
+    const float currents[] = {0.0f, 1e-4f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        p.push_back(SingleParam("Current_step", currents[k], k));
+        p.push_back(IntParam("vs_initial", 0, k));
+        p.push_back(SingleParam("Scan_Rate", 1e-3f, k));
+    }
+    for (const auto& q :
+         {SingleParam("Record_every_dI", 1e-6f), SingleParam("Begin_measuring_E", 0.5f),
+          SingleParam("End_measuring_E", 1.0f), IntParam("N_Cycles", 0), IntParam("Scan_number", 0)})
+        p.push_back(q);
+    AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+    ASSERT_EQ(Load(0, "iscan.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    auto rows = RunAndRead(0, 1.0);
+    EXPECT_EQ(rows.size(), 201u);
+    const auto ramp = [](double t) { return t <= 0.1 ? 1e-3 * t : 1e-4 - 1e-3 * (t - 0.1); };
+    // The ramp's mean over [a, b]: exact for a line on each side of the vertex.
+    const auto mean = [&](double a, double b) {
+        const double m = std::clamp(0.1, a, b);
+        return (0.5 * (ramp(a) + ramp(m)) * (m - a) + 0.5 * (ramp(m) + ramp(b)) * (b - m)) / (b - a);
+    };
+    double last = 0;
+    for (const TRow& r : rows) {
+        const double t = r.Time - r.StartTime;
+        EXPECT_NEAR(r.Values.at(20), ramp(t), 1e-10) << "t=" << t;
+        const double expected = mean(last + 0.5 * (t - last), t);
+        EXPECT_NEAR(r.Values.at(11), expected, 5e-4 * std::max(expected, 1e-5)) << "t=" << t;
+        last = t;
+    }
+
+    constexpr double kRu = 100, kRce = 50, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kSource = -0.5;
+    const double r = kRu + kRce;
+    const double tau = kCdl * r * kRct / (r + kRct);
+    const double einf = (kSource * kRct + kRest * r) / (r + kRct);
+    // i(t) = (Esource - Edl) / R, Edl = Einf + (Erest - Einf) exp(-t / tau); its mean over [a, b].
+    const auto coupled = [&](double a, double b) {
+        return (kSource - einf) / r -
+               (kRest - einf) / r * tau * (std::exp(-a / tau) - std::exp(-b / tau)) / (b - a);
+    };
+    ASSERT_EQ(Load(0, "zra.vqc",
+                   Params({{"Rest_time_T", 0.0f}, {"Rest_time_Ti", 0.02f}, {"Record_every_dT", 0.001f}}),
+                   true),
+              0);
+    ASSERT_EQ(Start(0), 0);
+    rows = RunAndRead(0, 1.0);
+    EXPECT_EQ(rows.size(), 21u); // the first point at 60 us, then every millisecond
+    last = 0;
+    for (const TRow& row : rows) {
+        const double t = row.Time - row.StartTime;
+        EXPECT_EQ(row.Process, 1);
+        EXPECT_NEAR(row.Values.at(11) / coupled(last, t), 1.0, 5e-4) << "t=" << t;
+        last = t;
+    }
 }
 
 class OndlibLoad : public OndlibRun {

@@ -69,10 +69,12 @@ def rates(e):
     return K0 * np.exp(-ALPHA * NF_RT * eta), K0 * np.exp((1 - ALPHA) * NF_RT * eta)  # kf (O -> R), kb
 
 
-def step_currents(e_step, fraction, longest, first):
-    t = time_grid(TIMES, fraction, longest, first)
+def solve_cell(t, potential):
+    """The cell from rest on the time nodes t with the working electrode at potential(t) (a step from
+    t = 0+, or a ramp): its currents (E - Edl) / Ru at the nodes."""
     v = np.zeros(len(t))
     edl = np.zeros(len(t))
+    current = np.zeros(len(t))
     edl[0] = EREST
     kf, kb = rates(EREST)
     v[0] = kb * CRED - kf * COX
@@ -94,13 +96,14 @@ def step_currents(e_step, fraction, longest, first):
             history = -(1 + r) * edl[m - 1] + r * r / (1 + r) * edl[m - 2]
         else:
             a0, history = 1.0, -edl[m - 1]
+        e_now = potential(t[m])
 
         def production(e):
             kf, kb = rates(e)
             return (kb * CTOT - (kb + kf) * (COX + known / SQRT_PI_D)) / (1 + (kb + kf) * w_now / SQRT_PI_D)
 
         def residual(e):
-            return CDL * (a0 * e + history) / dt - ((e_step - e) / RU - NFA * production(e) - (e - EREST) / RCT)
+            return CDL * (a0 * e + history) / dt - ((e_now - e) / RU - NFA * production(e) - (e - EREST) / RCT)
 
         lo, hi = edl[m - 1] - 0.05, edl[m - 1] + 0.05
         while residual(lo) > 0:
@@ -109,7 +112,14 @@ def step_currents(e_step, fraction, longest, first):
             hi += 0.1
         edl[m] = brentq(residual, lo, hi, xtol=1e-15, rtol=1e-15, maxiter=200)
         v[m] = production(edl[m])
-    current = (e_step - edl) / RU
+        current[m] = (e_now - edl[m]) / RU
+    current[0] = (potential(0.0) - edl[0]) / RU
+    return current
+
+
+def step_currents(e_step, fraction, longest, first):
+    t = time_grid(TIMES, fraction, longest, first)
+    current = solve_cell(t, lambda _: e_step)
     return np.array([current[np.argmin(np.abs(t - x))] for x in TIMES])
 
 

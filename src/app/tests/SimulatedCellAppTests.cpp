@@ -5,12 +5,14 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -94,6 +96,95 @@ TEST_F(AppTest, ACaOnTheSimulatedCellRecordedEveryMillisecondGivesTheReferenceCu
         ASSERT_NE(at, times.end()) << "t=" << ref.Time;
         const double current = currents[static_cast<size_t>(at - times.begin())];
         EXPECT_NEAR(current / ref.Current, 1.0, 1e-3) << "t=" << ref.Time;
+    }
+}
+
+// A CV typed in its form (0.1 V -> 0.35 V -> 0.1 V at 1 V/s, every mV, I measured from 50 % to 100 % of
+// each step) and run on the default cell records at each of its time stamps (30 us with averaging on auto
+// range) the ramp's potential there, the ramp running from the technique's start, and the mean of the
+// cell's current over the point's window (the second half of the time since the point before): within
+// 0.05 % of oem/tests/sweep_reference.py (the first point, 60 us from rest, within 2 %), as the
+// instrument's own tests check at other rates, recording steps and windows.
+TEST_F(AppTest, ACvOnTheSimulatedCellRecordsTheMeanCurrentOfEachWindowAtTheRampsPotential) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    editors::TTechniqueForm* cv = ShowTechniqueForm(0);
+    ASSERT_NE(cv, nullptr);
+    for (const auto& [edit, unit, typed] :
+         {std::tuple{"ne_Ei", "cmboEiVSEUnit", "0.1"}, std::tuple{"ne_E1", "cmboE1VSEUnit", "0.35"},
+          std::tuple{"ne_E2", "cmboE2VSEUnit", "0.1"}, std::tuple{"ne_Ef", "cmboEfVSEUnit", "0.1"}}) {
+        TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, edit), typed);
+        PickInCellForm(*Find<QComboBox>(cv, unit), "Eref");
+    }
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_ScanRate"), "1000");
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE"), "1");
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_MeasureFrom"), "50");
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_MeasureTo"), "100");
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_NumberOfCycles"), "0");
+    auto* average = Find<QCheckBox>(cv, "cbAverageOverDE");
+    if (!average->isChecked()) UserClick(average);
+    ASSERT_TRUE(average->isChecked());
+    PickInCellForm(*Find<QComboBox>(cv, "cmbo_IRange"), "Auto range");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(lu::test::SimCtl().SetCellParameter("127.0.0.1", 255, "Ru", 100.0), 0); // the default cell
+
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/cv.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0); // past the sweep's end
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CV ends by itself";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    e.CloseConnection();
+
+    constexpr int kCvEweVar = 6, kCvMeanCurrentVar = 11;
+    const auto values = ReadFileValues(files[0], {kCellTimeVar, kCvEweVar, kCvMeanCurrentVar});
+    ASSERT_TRUE(values.count(kCellTimeVar) && values.count(kCvEweVar) && values.count(kCvMeanCurrentVar));
+    const std::vector<double>& times = values.at(kCellTimeVar);
+    const std::vector<double>& potentials = values.at(kCvEweVar);
+    const std::vector<double>& currents = values.at(kCvMeanCurrentVar);
+    ASSERT_EQ(times.size(), 501u) << "the first point, then every mV of the 500 mV swept";
+    ASSERT_EQ(potentials.size(), times.size());
+    ASSERT_EQ(currents.size(), times.size());
+    for (size_t k = 0; k < times.size(); ++k) {
+        const double t = times[k];
+        // Up, down, then held at Ef until the stamp at or after the sweep's end, the last point.
+        const double ramp = t <= 0.25 ? 0.1 + t : std::max(0.1, 0.35 - (t - 0.25));
+        EXPECT_NEAR(potentials[k], ramp, 2e-6) << "t=" << t;
+    }
+    // The reference's mean currents (mA, as the file stores them), every 20 mV of sweep.
+    struct TCvPoint {
+        double Time, Current;
+    };
+    static const TCvPoint kCvReference[] = {
+        {5.99999985e-05, 3.3891771e-03}, {0.0200099995, 1.7178917e-02}, {0.040019999, 2.3747370e-02},
+        {0.0599999985, 3.3922239e-02},   {0.080009998, 4.7815804e-02},  {0.100019997, 6.3302839e-02},
+        {0.119999997, 7.5973055e-02},    {0.140009996, 8.1892457e-02},  {0.160019996, 8.1162194e-02},
+        {0.179999995, 7.7365296e-02},    {0.200009995, 7.3507602e-02},  {0.220019994, 7.0673422e-02},
+        {0.239999994, 6.8909123e-02},    {0.260009993, 4.5825294e-02},  {0.280019993, 4.0687069e-02},
+        {0.299999992, 3.5364713e-02},    {0.320009992, 2.8893427e-02},  {0.340019991, 2.0110836e-02},
+        {0.359999991, 7.9389787e-03},    {0.38000999, -7.5032081e-03},  {0.40001999, -2.3582454e-02},
+        {0.419999989, -3.5749022e-02},   {0.440009989, -4.0756348e-02}, {0.460019988, -3.9692448e-02},
+        {0.479999988, -3.6303612e-02},   {0.500009987, -3.3168288e-02}};
+    double largest = 0;
+    for (const TCvPoint& ref : kCvReference)
+        largest = std::max(largest, std::fabs(ref.Current));
+    for (const TCvPoint& ref : kCvReference) {
+        const auto at = std::find_if(times.begin(), times.end(),
+                                     [&](double t) { return std::fabs(t - ref.Time) < 1e-7; });
+        ASSERT_NE(at, times.end()) << "t=" << ref.Time;
+        const double current = currents[static_cast<size_t>(at - times.begin())];
+        const double share = &ref == &kCvReference[0] ? 2e-2 : 5e-4;
+        EXPECT_NEAR(current, ref.Current, share * std::max(std::fabs(ref.Current), 0.25 * largest))
+            << "t=" << ref.Time;
     }
 }
 
