@@ -111,9 +111,14 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     // A whole forward scan: from the lowest potential after the first vertex to the next highest one.
     const auto x = [&m](int i) { return m.Main.X[static_cast<size_t>(i)]; };
     const int n = m.Main.Count();
-    int top = 0;
+    // The first vertex: the first point at the highest potential (the vertices of later cycles are the
+    // same potential to a microvolt or so, the ramp's value at each one's time stamp).
+    int highest = 0;
     for (int i = 1; i < n; ++i)
-        if (x(i) > x(top)) top = i;
+        if (x(i) > x(highest)) highest = i;
+    int top = 0;
+    while (x(top) < x(highest) - 1e-4)
+        ++top;
     int first = top;
     for (int i = top; i < n; ++i)
         if (x(i) < x(first)) first = i;
