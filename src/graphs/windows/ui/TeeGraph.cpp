@@ -616,6 +616,12 @@ std::vector<TTeeGraph::TRepresentationChoice> TTeeGraph::RepresentationChoices()
     return choices;
 }
 
+bool TTeeGraph::ShowsRepresentation(const std::string& name) {
+    for (const TRepresentationChoice& c : RepresentationChoices())
+        if (c.Current) return c.Name == name;
+    return false;
+}
+
 void TTeeGraph::FillPlotMenu(QMenu* menu) {
     if (!menu || QApplication::closingDown()) return;
     menu->clear();
@@ -629,7 +635,9 @@ void TTeeGraph::FillPlotMenu(QMenu* menu) {
         a->setData(platform::FromWin1252(c.Name));
         a->setProperty("luUserRepresentation", c.User);
         marked = marked || c.Current;
-        connect(a, &QAction::triggered, this, [this, name = c.Name] { ApplyRepresentationByName(name); });
+        connect(a, &QAction::triggered, this, [this, name = c.Name] {
+            if (!ShowsRepresentation(name)) ApplyRepresentationByName(name);
+        });
     }
     QAction* selector = menu->addAction("Selector...");
     selector->setObjectName("mnuPlotSelector");
