@@ -162,6 +162,8 @@ TEST_F(AppTest, TheShownRepresentationOrCyclePickedAgainKeepsTheZoomedViewOfTheG
     UserPickRow(window->cmboRepresentation, other);
     EXPECT_EQ(window->cmboRepresentation->currentText(), "I vs. t");
     EXPECT_NE(GraphRepickView(*g), before);
+    // "Show :" still offers the file's cycles.
+    EXPECT_TRUE(window->chkCycleLoopSelection->isEnabled());
     check(representation);
     graphs::GraphWinManager().ShowLegendModal = nullptr;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());

@@ -771,6 +771,8 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         Controler2D->AutoScale(1);
         Controler2D->SetXExtended(false);
         if (second && Host) Host->SetActiveGraph(this);
+        // "Show :" offers the cycles of the traces built now (a trace chosen as it was added had none yet).
+        if (Host) Host->UpdateCycleLoopControls();
         return true;
     } catch (const std::exception& e) {
         if (showErrors) foundation::ReportMessageDefault(std::string(e.what()) + " !", true);
