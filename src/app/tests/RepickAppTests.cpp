@@ -34,7 +34,6 @@
 #include <iostream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -126,6 +125,7 @@ void RepickReport(const TRepickSweep& sweep) {
         << " picked again, " << sweep.Openers << " other choices set and set back; unreached:\n";
     for (const auto& [control, why] : sweep.Unreached)
         out << "  " << control << " (" << why << ")\n";
+    out << "windows a choice opened, swept: " << ::testing::PrintToString(sweep.Visited) << "\n";
     if (std::getenv("REPICK_LIST"))
         for (const std::string& control : sweep.Reached)
             out << "  picked: " << control << "\n";
@@ -133,6 +133,15 @@ void RepickReport(const TRepickSweep& sweep) {
     EXPECT_TRUE(sweep.Unexplained.empty()) << "controls no choice of the user brought into view:\n"
                                            << ::testing::PrintToString(sweep.Unexplained);
 }
+
+// The windows whose OK was checked, how many picks were checked against what OK stores, and the windows
+// whose OK alone stores otherwise the second time (their stored check is left out).
+struct TRepickChecks {
+    std::set<std::string> Windows;
+    int States = 0;
+    int Picked = 0;
+    std::vector<std::string> Drifting;
+};
 
 class RepickApp : public AppTest {
 protected:
@@ -241,27 +250,34 @@ protected:
     }
     // What a dialog's OK may store: the program's stored state and every graph's view.
     std::string RepickWorld() { return RepickStored() + RepickGraphs(); }
-    // Triggers the item; `act` runs on the modal window it opens, once (and must close it). The class of the
-    // window, empty when none showed modal; Qt's own file dialogs are cancelled (they are Qt's).
-    static std::string RepickSession(QAction* item, const std::function<void(QWidget&)>& act) {
+    // Qt's own dialogs (files, printer, page, colour, font), which the program only opens.
+    static bool RepickQtsOwn(const std::string& window) {
+        return window == "QFileDialog" || window == "QPageSetupDialog" || window == "QPrintDialog" ||
+               window == "QColorDialog" || window == "QFontDialog";
+    }
+    // Does what opens a window (a menu item triggered, a button clicked); `act` runs on the modal window it
+    // opens above `below` (the window the action is in, if any), once, and must close it. The class of the
+    // window, empty when none showed modal; Qt's own dialogs are cancelled.
+    static std::string RepickSession(const std::function<void()>& open,
+                                     const std::function<void(QWidget&)>& act, QWidget* below = nullptr) {
         std::string shown;
         bool busy = false;
         QTimer watcher;
         watcher.setInterval(0);
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (busy || !modal || !shown.empty()) return;
+            if (busy || !modal || modal == below || !shown.empty()) return;
             busy = true;
             shown = modal->metaObject()->className();
-            if (auto* files = qobject_cast<QFileDialog*>(modal))
-                files->reject();
+            if (RepickQtsOwn(shown))
+                qobject_cast<QDialog*>(modal)->reject();
             else
                 act(*modal);
             if (modal->isVisible()) RepickClose(*modal, false);
             busy = false;
         });
         watcher.start();
-        item->trigger();
+        open();
         QApplication::processEvents();
         return shown;
     }
@@ -281,31 +297,37 @@ protected:
             window.close();
         QApplication::processEvents();
     }
-    // A window a menu item opens, swept: its choice controls picked again with what it shows compared
-    // (and what the program stores, which a dialog leaves alone until OK); then, for the window as it opens
-    // and for each choice that brought controls into view, what OK stores after picking again every choice
-    // control compared with what OK stores without: OK pressed twice without a pick (the second time must
-    // store what the first did), then once after the picks; the choice is set back afterwards.
-    void RepickMenuWindow(QAction* item, const std::string& where, TRepickSweep& sweep, int& checks,
-                          std::vector<std::string>& drifting,
-                          const std::map<std::string, std::string>& leftOut) {
-        std::vector<std::pair<TRepickChoice, TRepickChoice>> revealing;
+    // A window that `open` opens (a menu item, a button of another window), swept: its choice controls
+    // picked again with what it shows compared (and what the program stores, which a dialog leaves alone
+    // until OK); then, for the window as it opens and for each chain of choices that brought controls into
+    // view, what OK stores after picking again every choice control compared with what OK stores without:
+    // OK pressed twice without a pick (the second time must store what the first did), then once after the
+    // picks; the choices are set back afterwards. `stored` reads what OK stores into. The buttons of the
+    // window that open another ("...") are followed one level down.
+    void RepickWindow(const std::function<void()>& open, QWidget* below, const std::string& where,
+                      const std::function<std::string()>& stored, TRepickSweep& sweep, TRepickChecks& checks,
+                      const std::map<std::string, std::string>& leftOut, int nesting = 0) {
+        std::vector<std::vector<std::pair<TRepickChoice, TRepickChoice>>> revealing;
         const std::vector<QWidget*> before = [] {
             std::vector<QWidget*> shown;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible()) shown.push_back(w);
             return shown;
         }();
-        const std::string shown = RepickSession(item, [&](QWidget& window) {
-            TRepickTarget target;
-            target.Root = &window;
-            target.Where = where;
-            target.Stored = [&] { return RepickWorld(); };
-            target.Revealing = &revealing;
-            target.LeftOut = leftOut;
-            RepickSweepWindow(target, Boxes, sweep);
-            RepickClose(window, false);
-        });
+        const std::string shown = RepickSession(
+            open,
+            [&](QWidget& window) {
+                TRepickTarget target;
+                target.Root = &window;
+                target.Where = where;
+                target.Stored = stored;
+                target.Revealing = &revealing;
+                target.LeftOut = leftOut;
+                RepickSweepWindow(target, Boxes, sweep);
+                if (nesting == 0) RepickWindowsBelow(window, where, sweep, checks, nesting + 1);
+                RepickClose(window, false);
+            },
+            below);
         // A window shown beside the others (not modal): swept as it is, then closed.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || std::find(before.begin(), before.end(), w) != before.end()) continue;
@@ -313,56 +335,100 @@ protected:
                 TRepickTarget target;
                 target.Root = w;
                 target.Where = where;
-                target.Stored = [&] { return RepickWorld(); };
+                target.Stored = stored;
                 target.LeftOut = leftOut;
                 RepickSweepWindow(target, Boxes, sweep);
             }
             w->close();
             QApplication::processEvents();
         }
-        if (shown.empty() || shown == "QFileDialog") return;
-        std::vector<std::optional<std::pair<TRepickChoice, TRepickChoice>>> states = {std::nullopt};
-        for (const auto& choice : revealing)
-            states.emplace_back(choice);
-        for (const auto& state : states) {
-            const std::string name = where + (state ? " with " + state->first.Text() : std::string());
+        if (shown.empty() || RepickQtsOwn(shown)) return;
+        checks.Windows.insert(where + ": " + shown);
+        revealing.insert(revealing.begin(), {}); // the window as it opens
+        for (const auto& state : revealing) {
+            std::string name = where;
+            for (const auto& choice : state)
+                name += " with " + choice.first.Text();
             const auto ok = [&](bool pick) {
-                RepickSession(item, [&](QWidget& window) {
-                    if (state) RepickSet(&window, state->first);
-                    if (pick) {
-                        TRepickTarget target;
-                        target.Root = &window;
-                        target.Where = name;
-                        target.Depth = 0;
-                        target.LeftOut = leftOut;
-                        TRepickSweep picks;
-                        RepickSweepWindow(target, Boxes, picks);
-                        checks += picks.Picked;
-                    }
-                    RepickClose(window, true);
-                });
-                return RepickWorld();
+                RepickSession(
+                    open,
+                    [&](QWidget& window) {
+                        for (const auto& choice : state)
+                            RepickSet(&window, choice.first);
+                        if (pick) {
+                            TRepickTarget target;
+                            target.Root = &window;
+                            target.Where = name;
+                            target.Depth = 0;
+                            target.LeftOut = leftOut;
+                            TRepickSweep picks;
+                            RepickSweepWindow(target, Boxes, picks);
+                            checks.Picked += picks.Picked;
+                        }
+                        RepickClose(window, true);
+                    },
+                    below);
+                return stored();
             };
             const std::string first = ok(false);
             const std::string second = ok(false);
+            ++checks.States;
             if (first != second) {
-                drifting.push_back(name + "\n" + RepickLineDifferences(first, second));
+                checks.Drifting.push_back(name + "\n" + RepickLineDifferences(first, second));
             } else if (const std::string picked = ok(true); picked != second) {
                 sweep.Faults.push_back(name + ": OK after picking again stores otherwise\n" +
                                        RepickLineDifferences(second, picked));
             }
-            if (state)
-                RepickSession(item, [&](QWidget& window) {
-                    RepickSet(&window, state->second);
-                    RepickClose(window, true);
-                });
+            if (!state.empty())
+                RepickSession(
+                    open,
+                    [&](QWidget& window) {
+                        for (auto it = state.rbegin(); it != state.rend(); ++it)
+                            RepickSet(&window, it->second);
+                        RepickClose(window, true);
+                    },
+                    below);
         }
     }
-    // The active graph of the window zoomed in with three steps of the wheel over its middle.
-    static void RepickZoomIn(graphs::TTeeGraphWin& window) {
+    // The windows the buttons of a window open ("..." buttons, each clicked as a user does), swept as above
+    // while the window stays open: what their OK stores is what the window then shows, and what the program
+    // stores.
+    void RepickWindowsBelow(QWidget& window, const std::string& where, TRepickSweep& sweep,
+                            TRepickChecks& checks, int nesting) {
+        std::vector<std::string> buttons;
+        for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+            if (b->window() == window.window() && b->text().endsWith(QStringLiteral("...")) &&
+                std::find(buttons.begin(), buttons.end(), RepickPath(b, &window)) == buttons.end())
+                buttons.push_back(RepickPath(b, &window));
+        for (const std::string& path : buttons) {
+            auto* button = qobject_cast<QAbstractButton*>(RepickFind(&window, path));
+            if (!button || !RepickReach(button, &window)) continue;
+            const std::string name = where + " > " + button->text().toStdString();
+            RepickWindow(
+                [&window, path] {
+                    if (auto* b = qobject_cast<QAbstractButton*>(RepickFind(&window, path));
+                        b && RepickReach(b, &window))
+                        UserClick(b);
+                },
+                window.window(), name,
+                [this, &window] {
+                    std::string text;
+                    for (const auto& [control, value] : RepickShow(&window))
+                        text += control + " = " + value + "\n";
+                    return text + RepickWorld();
+                },
+                sweep, checks, {}, nesting);
+        }
+    }
+    // The active graph of the window zoomed in with steps of the wheel over its middle.
+    static void RepickZoomIn(graphs::TTeeGraphWin& window, int steps = 3) {
+        if (!window.GetActiveGraph()) return;
+        window.GetActiveGraph()->MouseOverGraphTest = [] {
+            return true;
+        }; // offscreen windows are never active
         QCustomPlot* chart = window.GetActiveGraph()->DataChart2D();
         const QPoint centre = chart->axisRect()->rect().center();
-        for (int step = 0; step < 3; ++step) {
+        for (int step = 0; step < steps; ++step) {
             QWheelEvent wheel(QPointF(centre), chart->mapToGlobal(QPointF(centre)), {}, {0, 120},
                               Qt::NoButton, {}, Qt::NoScrollPhase, false);
             QApplication::sendEvent(chart, &wheel);
@@ -439,6 +505,7 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
     ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
     Boxes.AllowUnscripted();
     TRepickSweep sweep;
+    TRepickChecks checks;
     int pages = 0;
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
         if (Program->ToolOffer().SwitchedOff(tool)) continue;
@@ -452,9 +519,12 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
         target.Where = analysis::kAnalysisPageCaptions[tool];
         target.Stored = [&] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
         RepickSweepWindow(target, Boxes, sweep);
+        RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
     }
     EXPECT_GE(pages, 20);
     EXPECT_GT(sweep.Picked, pages);
+    std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
+    EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
     RepickReport(sweep);
@@ -495,6 +565,8 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheMainWindowAndItsGraphChangesNot
             if (dynamic_cast<editors::TTechniqueForm*>(p)) return true;
         return false;
     };
+    // Every pick finds the graph zoomed in one step further by the user.
+    target.Prepare = [window] { RepickZoomIn(*window, 1); };
     // The strip shows what the instrument measures, read again as its channel is shown.
     for (const char* live :
          {"lblConnection", "lblCurrent", "lblCurrentOverflow", "lblEce", "lblErange", "lblEwe",
@@ -524,8 +596,14 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheMainWindowAndItsGraphChangesNot
     }
     RepickZoomIn(*window);
     RepickSweepWindow(target, Boxes, sweep);
+    // The windows the buttons of the panes open ("Info...", "Modify...").
+    TRepickChecks checks;
+    experiments::TBrowser& browser = *form.Browser();
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+    UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+    RepickWindowsBelow(form, "main window", sweep, checks, 1);
+    std::cout << "windows the panes' buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
     // The ticked items of the menus and of the graph's pop-up menus (mouse mode, Plot, 2D/3D).
-    RepickZoomIn(*window);
     target.Where = "main window's menus";
     RepickSweepMenus(target, Boxes, sweep);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
@@ -565,24 +643,26 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuWindowChangesNothingAndOkSt
             std::find(items.begin(), items.end(), item) == items.end())
             items.emplace_back(item);
     TRepickSweep sweep;
-    int checks = 0;
-    std::vector<std::string> drifting;
+    TRepickChecks checks;
     std::set<std::string> opened;
     for (const QPointer<QAction>& item : items) {
         if (!item || !item->isEnabled()) continue;
         const int windows = sweep.Windows;
-        RepickMenuWindow(item, item->text().toStdString(), sweep, checks, drifting,
-                         RepickMenuLeftOut(item->text().toStdString()));
-        if (sweep.Windows > windows) opened.insert(item->text().toStdString());
+        const std::string name = item->text().toStdString();
+        RepickWindow([item] { item->trigger(); }, nullptr, name, [this] { return RepickWorld(); }, sweep,
+                     checks, RepickMenuLeftOut(name));
+        if (sweep.Windows > windows) opened.insert(name);
     }
     EXPECT_GE(opened.size(), 12u) << ::testing::PrintToString(opened);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RecordProperty("StoredChecks", checks);
+    RecordProperty("StoredChecks", checks.Picked);
     std::cout << opened.size() << " menu items opened windows: " << ::testing::PrintToString(opened) << "\n"
-              << checks
+              << checks.Windows.size()
+              << " windows with an OK or a close: " << ::testing::PrintToString(checks.Windows) << "\n"
+              << checks.States << " states of them, " << checks.Picked
               << " picks checked against what OK stores; OK alone stores otherwise the second time in:\n"
-              << ::testing::PrintToString(drifting) << "\n";
+              << ::testing::PrintToString(checks.Drifting) << "\n";
     RepickReport(sweep);
 }
 

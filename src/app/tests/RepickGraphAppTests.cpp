@@ -1,12 +1,13 @@
 // The graph window's representation and cycle boxes, and the representations of its Plot menu: the item
 // already shown picked again (clicked in the open list, or Enter on it, or the ticked menu item) keeps
-// the view the user zoomed to, the cycle shown and the cursors.
+// the view the user zoomed to, the cycle shown, and the line an analysis drew with its cursors.
 #include "AppFixture.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +22,9 @@
 
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -41,6 +45,7 @@ std::string GraphRepickView(graphs::TTeeGraph& g) {
                     .arg(axis->range().lower, 0, 'g', 9)
                     .arg(axis->range().upper, 0, 'g', 9)
                     .toStdString();
+    view += "| " + std::to_string(chart->itemCount()) + " drawings ";
     for (int i = 0; i < g.TraceCount(); ++i) {
         graphs::TChartTrace* t = g.Traces()->At(i);
         view += "| " + std::to_string(t->PointCount()) + " points, shown " +
@@ -151,7 +156,34 @@ TEST_F(AppTest, TheShownRepresentationOrCyclePickedAgainKeepsTheZoomedViewOfTheG
     UserClick(window->sbMore);
     ASSERT_EQ(g->Traces()->SelectedTrace()->GetInfo().HLightSel, 2);
     const int32_t shownCycle = g->Traces()->SelectedTrace()->GetInfo().HLightNum;
+    // The points of the middle of the plot marked with a rubber band and a line fitted to them by
+    // Analysis > "Linear Fit...": the fit line and the analysis cursors show.
+    UserClick(window->btnSelection);
+    QCustomPlot* chart = g->DataChart2D();
+    const QRect plot = chart->axisRect()->rect();
+    QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(plot.width() / 4, 1));
+    QTest::mouseMove(chart, plot.center());
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, plot.bottomRight() - QPoint(plot.width() / 4, 1));
+    UserClick(window->btnScroll);
+    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
+    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
+        UserClick(dialog.rbGroup);
+        UserClick(dialog.btOK);
+        return dialog.result() == QDialog::Accepted;
+    });
+    struct TRepickUnbind {
+        decltype(zoneChoice)& Seam;
+        ~TRepickUnbind() { Seam.Unbind(); }
+    } unbind{zoneChoice};
+    g->PopupMnu2D()->findChild<QAction*>("mnuLinearFit")->trigger();
+    analysis::TTeeAnalysisFrm* fit = analysis::AnalysisWindow();
+    ASSERT_NE(fit, nullptr);
+    UserClick(fit->btCalculate);
+    ASSERT_TRUE(g->CursorsActive()) << ::testing::PrintToString(Boxes.Texts());
     check(cycle);
+    EXPECT_TRUE(g->CursorsActive());
+    fit->close();
     EXPECT_EQ(g->Traces()->SelectedTrace()->GetInfo().HLightNum, shownCycle);
     EXPECT_EQ(window->neCycleLoopSelection->value(), shownCycle);
     check(representation);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,12 +139,17 @@ QString RepickChoiceText(QWidget* w) {
 // Cancels every modal window but the swept one while alive, and names those it cancelled.
 class TRepickCanceller {
 public:
-    explicit TRepickCanceller(QWidget* root) {
+    // `visit` runs on each modal window before it is cancelled (the canceller waits meanwhile).
+    TRepickCanceller(QWidget* root, std::function<void(QWidget&)> visit) {
         Timer.setInterval(0);
-        QObject::connect(&Timer, &QTimer::timeout, [this, root] {
+        QObject::connect(&Timer, &QTimer::timeout, [this, root, visit = std::move(visit)] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == root->window()) return;
+            if (Busy || !modal || modal == root->window()) return;
             Cancelled.push_back(modal->metaObject()->className());
+            Busy = true;
+            if (visit) visit(*modal);
+            Busy = false;
+            if (!modal->isVisible()) return;
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -155,6 +161,7 @@ public:
 
 private:
     QTimer Timer;
+    bool Busy = false;
 };
 
 // The top-level windows shown now.
@@ -191,7 +198,8 @@ struct TRepickOpener {
 class TRepickRun {
 public:
     TRepickRun(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes, TRepickSweep& sweep)
-        : T(target), Root(target.Root), Boxes(boxes), Sweep(sweep), Canceller(target.Root) {}
+        : T(target), Root(target.Root), Boxes(boxes), Sweep(sweep),
+          Canceller(target.Root, [this](QWidget& w) { Visit(w); }) {}
 
     // Sweeps what the user reaches now, then sets each other choice (only those named, when given) in
     // turn, sweeps what it brings into view and sets it back; down to `depth` choices one after the other.
@@ -199,6 +207,20 @@ public:
     void Finish();
 
 private:
+    // A window that a choice of this one opened (a list entry that asks for more, a tick that opens a
+    // window): swept once, its own windows cancelled, before the canceller cancels it.
+    void Visit(QWidget& w) {
+        const std::string name = T.Where + " > " + w.metaObject()->className();
+        if (!T.VisitWindows || qobject_cast<QFileDialog*>(&w) ||
+            !Sweep.Visited.insert(w.metaObject()->className()).second)
+            return;
+        TRepickTarget target;
+        target.Root = &w;
+        target.Where = name;
+        target.Stored = T.Stored;
+        target.VisitWindows = false;
+        RepickSweepWindow(target, Boxes, Sweep);
+    }
     QWidget* Find(const std::string& key) const { return RepickFind(Root, key); }
     bool LeftOut(QWidget* w) const { return T.LeftOut.count(w->objectName().toStdString()) > 0; }
     bool Elsewhere(QWidget* w) const { return T.Elsewhere && T.Elsewhere(w); }
@@ -232,6 +254,8 @@ private:
     std::set<std::string> Swept;
     std::map<std::string, std::string> Why; // the last reason a control was not picked
     std::set<std::string> LeftOutKeys;
+    // The choices set now, from the window as it opened.
+    std::vector<std::pair<TRepickChoice, TRepickChoice>> Chain;
 };
 
 int TRepickRun::SweepReachable() {
@@ -297,6 +321,7 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
                          const QString& text, const std::function<std::string()>& pick) {
     Swept.insert(key);
     Why.erase(key);
+    if (T.Prepare) T.Prepare();
     if (T.Settle) T.Settle();
     const TRepickShown before = RepickShow(Root);
     const std::string storedBefore = T.Stored ? T.Stored() : std::string();
@@ -463,12 +488,10 @@ void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
         if (!set) continue;
         ++Sweep.Openers;
         RepickCloseNewWindows(windows);
-        if (SweepReachable() > 0 && T.Revealing && !only) {
-            TRepickChoice set{o.Key, o.Row, !checked, RepickIndexPath(o.Item)};
-            TRepickChoice back{o.Key, row, checked, RepickIndexPath(item)};
-            if (!checkedKey.empty()) back = {checkedKey, -1, true, {}};
-            T.Revealing->emplace_back(set, back);
-        }
+        TRepickChoice back{o.Key, row, checked, RepickIndexPath(item)};
+        if (!checkedKey.empty()) back = {checkedKey, -1, true, {}};
+        Chain.emplace_back(TRepickChoice{o.Key, o.Row, !checked, RepickIndexPath(o.Item)}, back);
+        if (SweepReachable() > 0 && T.Revealing) T.Revealing->push_back(Chain);
         if (depth > 1) {
             // The choices this one brought into sight, set in turn.
             std::set<std::string> fresh;
@@ -477,6 +500,7 @@ void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
             if (!fresh.empty()) Explore(depth - 1, &fresh);
         }
         SetBack(o, row, item, checked, checkedKey);
+        Chain.pop_back();
         RepickCloseNewWindows(windows);
     }
 }

@@ -79,6 +79,8 @@ struct TRepickSweep {
     std::set<std::string> Unexplained;
     // The controls picked again, by "where: control" (a window swept in two states counts once).
     std::set<std::string> Reached;
+    // The kinds of window a choice opened, each swept once.
+    std::set<std::string> Visited;
 };
 
 struct TRepickTarget {
@@ -95,6 +97,9 @@ struct TRepickTarget {
     // The program's own periodic work, run before the state is read on each side of a pick (what a window
     // updates once a second is read as the user sees it a second later).
     std::function<void()> Settle;
+    // What the user has set before each pick beyond the window's choices (a graph zoomed in, cursors
+    // placed): a pick that throws it away shows.
+    std::function<void()> Prepare;
     // Controls whose values follow the instrument (not compared), by object name, with why.
     std::map<std::string, std::string> Live;
     // What picking a control again may change by design: by the picked control's object name, the object
@@ -104,8 +109,11 @@ struct TRepickTarget {
         std::string Why;
     };
     std::map<std::string, TEffect> Effects;
-    // When given, receives each choice that brought controls into view, with the value to set it back.
-    std::vector<std::pair<TRepickChoice, TRepickChoice>>* Revealing = nullptr;
+    // Whether a window a choice opens is swept before it is cancelled (once per kind of window a sweep).
+    bool VisitWindows = true;
+    // When given, receives the choices that brought controls into view: each as the user's choices one
+    // after the other from the window as it opened, each with the value to set it back.
+    std::vector<std::vector<std::pair<TRepickChoice, TRepickChoice>>>* Revealing = nullptr;
 };
 
 // Sweeps the target: every choice control reachable picked again, the differences and messages of each
