@@ -617,6 +617,10 @@ std::vector<TTeeGraph::TRepresentationChoice> TTeeGraph::RepresentationChoices()
 }
 
 bool TTeeGraph::ShowsRepresentation(const std::string& name) {
+    // A representation of one trace per frequency asks for the frequencies each time it is picked.
+    int index = -1;
+    if (StandardRepresentations().FindByName(name, index) && StandardIndexes().IsFrequencyKind(index))
+        return false;
     for (const TRepresentationChoice& c : RepresentationChoices())
         if (c.Current) return c.Name == name;
     return false;
