@@ -623,7 +623,6 @@ std::map<std::string, std::string> RepickMenuLeftOut(const std::string& item) {
         out["cmbo_unit_ABS"] = "the absorbance unit is kept hidden, with its tick";
     }
     if (item == "3D...") out["cbGraph"] = "the file selection for the 3D view offers no representation";
-    if (item == "Import Data File...") out["lbImport"] = "lists the files read, none before one is loaded";
     return out;
 }
 
