@@ -10,6 +10,7 @@
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
+#include "editors/ui/VarnolithGrid.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
 #include <QScrollBar>
 #include <QDialog>
 #include <QLineEdit>
@@ -401,6 +404,55 @@ void UserOpenSection(instruments::TCollapsibleSection* section) {
     if (section->IsExpanded()) return;
     UserClick(section->Header());
     ASSERT_TRUE(section->IsExpanded()) << section->objectName().toStdString() << " did not open";
+}
+
+void PlugMultiplexerBoard() {
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.MUXBoard = 1;
+    board.MemSize = 1 << 20;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+}
+
+std::string WritePlateMatrix(lu::test::TTempProgramFolder& folder) {
+    folder.WriteFile(
+        "bin/Matrix/plate.mtrx",
+        "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"P3\" "
+        "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
+        "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"5\" idwell=\"0\"/>"
+        "<e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" idwell=\"0\"/></matrice></fileinfo>");
+    return folder.ProgramFolder() + "Matrix/plate.mtrx";
+}
+
+void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last) {
+    ASSERT_NE(mux, nullptr);
+    auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
+    const int entry = files->findText(QStringLiteral("plate"));
+    ASSERT_GE(entry, 0);
+    if (files->currentIndex() != entry) UserPickRow(files, entry);
+    bool selected = false;
+    WhenModalShows<editors::TVarnolithGridSelection>([&](editors::TVarnolithGridSelection& shownWindow) {
+        auto* window = &shownWindow;
+        editors::TVarnolithGrid* grid = window->VarnolithGrid1;
+        const auto centre = [&](int col) {
+            return QPoint(col * (grid->DefaultColWidth + grid->GridLineWidth) + grid->DefaultColWidth / 2,
+                          grid->DefaultRowHeight / 2);
+        };
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, centre(0));
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, centre(last));
+        UserClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")));
+        selected = true;
+    });
+    UserClick(Find<QPushButton>(mux, "btnSelect"));
+    ASSERT_TRUE(selected);
 }
 
 } // namespace lu::app::test

@@ -214,4 +214,13 @@ template <class W> void RunModal(QAction* item, const std::function<void(W&)>& a
     EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
 
+// The simulated instrument's channels carry a multiplexer board.
+void PlugMultiplexerBoard();
+// Three electrodes in a row on pads 1, 5 and 33, in the program's "Matrix" folder ("plate"); its path.
+std::string WritePlateMatrix(lu::test::TTempProgramFolder& folder);
+// The multiplexer's form: the configuration "plate" picked from its list, the electrodes from the first to
+// the one in column `last` selected in the selection window (a click on the first, shift and a click on the
+// last).
+void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last = 2);
+
 } // namespace lu::app::test

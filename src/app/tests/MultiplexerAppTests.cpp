@@ -29,59 +29,6 @@ namespace {
 namespace techid = catalogue::techid;
 constexpr int kPadNumberVar = 209;
 
-// The simulated instrument's channels carry a multiplexer board.
-void PlugMultiplexerBoard() {
-    TChannelInfos board{};
-    board.BoardVersion = 3;
-    board.FirmwareCode = 2;
-    board.FirmwareVersion = 556;
-    board.XilinxVersion = 0x0403;
-    board.ZBoard = 1;
-    board.LinearScanBoard = 1;
-    board.MUXBoard = 1;
-    board.MemSize = 1 << 20;
-    board.MaxIRange = 10;
-    board.MinIRange = 1;
-    board.MaxBandwidth = 9;
-    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
-}
-
-// Three electrodes in a row on pads 1, 5 and 33, in the program's "Matrix" folder; its path.
-std::string WritePlateMatrix(lu::test::TTempProgramFolder& folder) {
-    folder.WriteFile(
-        "bin/Matrix/plate.mtrx",
-        "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"P3\" "
-        "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
-        "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"5\" idwell=\"0\"/>"
-        "<e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" idwell=\"0\"/></matrice></fileinfo>");
-    return folder.ProgramFolder() + "Matrix/plate.mtrx";
-}
-
-// The multiplexer's form: the configuration picked from its list, the three electrodes selected in the
-// selection window (a click on the first, shift and a click on the last).
-void SelectThePlatesElectrodes(editors::TTechniqueForm* mux) {
-    ASSERT_NE(mux, nullptr);
-    auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
-    const int entry = files->findText(QStringLiteral("plate"));
-    ASSERT_GE(entry, 0);
-    UserPickRow(files, entry);
-    bool selected = false;
-    WhenModalShows<editors::TVarnolithGridSelection>([&](editors::TVarnolithGridSelection& shownWindow) {
-        auto* window = &shownWindow;
-        editors::TVarnolithGrid* grid = window->VarnolithGrid1;
-        const auto centre = [&](int col) {
-            return QPoint(col * (grid->DefaultColWidth + grid->GridLineWidth) + grid->DefaultColWidth / 2,
-                          grid->DefaultRowHeight / 2);
-        };
-        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, centre(0));
-        QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, centre(2));
-        UserClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")));
-        selected = true;
-    });
-    UserClick(Find<QPushButton>(mux, "btnSelect"));
-    ASSERT_TRUE(selected);
-}
-
 TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
     PlugMultiplexerBoard();

@@ -1,33 +1,40 @@
-// Picking again what is already picked changes nothing. In every technique form of the form registry and on
-// every page of the analysis window, each list's shown item is chosen again from its open list and each
-// checked radio button is clicked again, as a user does; every value the window shows, and what it stores,
-// are then as before. (A click on a check box always changes it: clicked twice, a box follows the rules of
-// its form, which may tick the rows it needs or write its off value.)
+// Picking again what is already picked changes nothing, in every window the program opens: each technique
+// form of the form registry, each page of the analysis window, the main window with its panes, its graph
+// window's tool bar and pop-up menus, and every window an item of the menus opens. The controls and how
+// they are reached are the sweep's (RepickSweep.h); what it compares is what the window shows (read before
+// and after each pick) and what the program stores: the technique's parameters, the page's settings, the
+// options and settings files and the experiment's records as the program writes them, the graphs' views.
+// A dialog stores only when OK is pressed: OK after picking again stores what OK stores without it.
+// (A click on a check box always changes it: ticks are set and set back to reach controls, not picked.)
 #include "AppFixture.h"
+#include "RepickSweep.h"
 #include "UserActions.h"
+
+#include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QTest>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <cmath>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -35,153 +42,39 @@
 #include <vector>
 
 #include "analysis/AnalysisSession.h"
-#include "analysis/AnalysisTools.h"
 #include "analysis/AnalysisToolSettings.h"
+#include "analysis/AnalysisTools.h"
 #include "analysis/ui/AnalysisPage.h"
 #include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/VaspFitPage.h"
+#include "app/ProgramSettings.h"
 #include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "instruments/ui/CollapsibleSection.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "simulation/ui/CVSimPage.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::app::test {
 namespace {
-
-// What a window shows, by the path of each control (the class and name of it and of its parents, and its
-// rank among the controls of the same path).
-using TRepickShown = std::map<std::string, std::string>;
-
-std::string RepickValue(QWidget* w) {
-    if (auto* e = dynamic_cast<foundation::TNumEdit*>(w)) return e->Text();
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return std::to_string(c->currentIndex()) + " " + c->currentText().toStdString();
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text().toStdString() + (b->isCheckable() ? (b->isChecked() ? " [x]" : " [ ]") : "");
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
-    if (auto* t = qobject_cast<QTableWidget*>(w)) {
-        std::string cells;
-        for (int r = 0; r < t->rowCount(); ++r)
-            for (int c = 0; c < t->columnCount(); ++c)
-                if (const QTableWidgetItem* item = t->item(r, c)) cells += item->text().toStdString() + "|";
-        return cells;
-    }
-    return {};
-}
-
-TRepickShown RepickShow(QWidget* root) {
-    TRepickShown shown;
-    std::map<std::string, int> rank;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->window() != root->window()) continue; // an open list is no value
-        std::string path;
-        for (QObject* o = w; o && o != root; o = o->parent())
-            path =
-                std::string(o->metaObject()->className()) + ":" + o->objectName().toStdString() + "/" + path;
-        const std::string value = RepickValue(w);
-        shown[path + "#" + std::to_string(rank[path]++)] =
-            value + (w->isEnabled() ? "" : " (disabled)") + (w->isHidden() ? " (hidden)" : "");
-    }
-    return shown;
-}
-
-std::string RepickDifferences(const TRepickShown& before, const TRepickShown& after) {
-    std::string text;
-    for (const auto& [key, value] : before) {
-        const auto it = after.find(key);
-        if (it == after.end())
-            text += "  gone: " + key + " = " + value + "\n";
-        else if (it->second != value)
-            text += "  " + key + ": " + value + " -> " + it->second + "\n";
-    }
-    for (const auto& [key, value] : after)
-        if (!before.count(key)) text += "  new: " + key + " = " + value + "\n";
-    return text;
-}
-
-// Brings the control in sight as a user does, clicking the tab of every page that holds it; whether the user
-// can then reach it.
-bool RepickReach(QWidget* w, QWidget* root) {
-    for (QWidget* p = w; p && p != root; p = p->parentWidget())
-        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(p);
-    QApplication::processEvents();
-    return w->isVisible() && w->isEnabled();
-}
-
-// The shown item chosen again from the open list (Enter on the highlighted item), as a keyboard user does.
-void RepickFromList(QComboBox* combo) {
-    combo->setFocus();
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QTest::keyClick(view, Qt::Key_Return);
-    if (view->isVisible()) combo->hidePopup();
-}
-
-// The statistics of a sweep: controls picked again and the differences found, one entry per control.
-struct TRepickSweep {
-    int Picked = 0;
-    std::vector<std::string> Faults;
-};
-
-// Every combo box and radio button of the root picked again; `stored` gives what the window
-// stores (read after each pick). Dialogs a pick opens are cancelled.
-void RepickEvery(QWidget* root, const std::string& where, const std::function<std::string()>& stored,
-                 lu::test::TScriptedMessageBoxes& boxes, TRepickSweep& sweep) {
-    QTimer canceller;
-    canceller.setInterval(0);
-    QObject::connect(&canceller, &QTimer::timeout, [root] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog != root->window()) dialog->reject();
-    });
-    canceller.start();
-    std::vector<QPointer<QWidget>> controls;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (qobject_cast<QComboBox*>(w) || qobject_cast<QRadioButton*>(w)) controls.emplace_back(w);
-    for (const QPointer<QWidget>& control : controls) {
-        if (!control || !RepickReach(control, root)) continue;
-        auto* radio = qobject_cast<QRadioButton*>(control.data());
-        if (radio && !radio->isChecked()) continue; // only the current choice is picked again
-        const TRepickShown before = RepickShow(root);
-        const std::string storedBefore = stored();
-        const size_t messages = boxes.Texts().size();
-        if (auto* combo = qobject_cast<QComboBox*>(control.data())) {
-            if (combo->currentIndex() < 0) continue;
-            RepickFromList(combo);
-        } else {
-            QTest::mouseClick(radio, Qt::LeftButton);
-        }
-        QApplication::processEvents();
-        ++sweep.Picked;
-        if (!control) {
-            sweep.Faults.push_back(where + ": a control went away");
-            continue;
-        }
-        std::string text = RepickDifferences(before, RepickShow(root));
-        const std::string storedAfter = stored();
-        if (storedAfter != storedBefore) text += "  stored: " + storedBefore + "\n  -> " + storedAfter + "\n";
-        const auto texts = boxes.Texts();
-        for (size_t i = messages; i < texts.size(); ++i)
-            text += "  message: " + texts[i] + "\n";
-        if (!text.empty())
-            sweep.Faults.push_back(where + " / " + std::string(control->metaObject()->className()) + " " +
-                                   control->objectName().toStdString() + "\n" + text);
-    }
-}
 
 // A technique's parameter values, step after step.
 std::string RepickParams(const techniques::TTechnique& technique) {
@@ -207,6 +100,49 @@ std::string RepickParams(const techniques::TTechnique& technique) {
     return out.str();
 }
 
+// The bytes of a settings record.
+template <class R> std::string RepickBytes(const char* name, const R& record) {
+    std::string text = std::string(name) + ":";
+    for (uint8_t b : record.Bytes)
+        text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+    return text + "\n";
+}
+
+std::string RepickFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The counts of a sweep, in the test's output and its XML.
+void RepickReport(const TRepickSweep& sweep) {
+    ::testing::Test::RecordProperty("Windows", sweep.Windows);
+    ::testing::Test::RecordProperty("Controls", sweep.Controls);
+    ::testing::Test::RecordProperty("Picked", sweep.Picked);
+    ::testing::Test::RecordProperty("Openers", sweep.Openers);
+    ::testing::Test::RecordProperty("Unreached", static_cast<int>(sweep.Unreached.size()));
+    std::ostringstream out;
+    out << sweep.Windows << " windows, " << sweep.Controls << " choice controls, " << sweep.Picked
+        << " picked again, " << sweep.Openers << " other choices set and set back; unreached:\n";
+    for (const auto& [control, why] : sweep.Unreached)
+        out << "  " << control << " (" << why << ")\n";
+    out << "windows a choice opened, swept: " << ::testing::PrintToString(sweep.Visited) << "\n";
+    if (std::getenv("REPICK_LIST"))
+        for (const std::string& control : sweep.Reached)
+            out << "  picked: " << control << "\n";
+    std::cout << out.str();
+    EXPECT_TRUE(sweep.Unexplained.empty()) << "controls no choice of the user brought into view:\n"
+                                           << ::testing::PrintToString(sweep.Unexplained);
+}
+
+// The windows whose OK was checked, how many picks were checked against what OK stores, and the windows
+// whose OK alone stores otherwise the second time (their stored check is left out).
+struct TRepickChecks {
+    std::set<std::string> Windows;
+    int States = 0;
+    int Picked = 0;
+    std::vector<std::string> Drifting;
+};
+
 class RepickApp : public AppTest {
 protected:
     // The analysis window on a page, opened as the graph windows' menus open it.
@@ -224,15 +160,295 @@ protected:
             foundation::TIniFileP ini(path);
             analysis::WriteAnalysisToolSettings(tool, ini, Program->AnalysisSession().Settings);
         }
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return RepickFileBytes(path);
+    }
+    // What every graph of every graph window shows: the ranges of its axes and, per trace, its file,
+    // variables, points and the cycle shown.
+    std::string RepickGraphs() const {
+        std::string text;
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        for (int w = 0; w < manager.Count(); ++w) {
+            graphs::TTeeGraphWin* window = manager.GetWin(w);
+            if (!window) continue;
+            for (int slot = 1; slot <= window->GraphCount(); ++slot) {
+                graphs::TTeeGraph* g = window->GetGraph(slot);
+                if (!g) continue;
+                text += "graph " + std::to_string(w) + "." + std::to_string(slot) + ": " +
+                        RepickValue(g->DataChart2D()) + "\n";
+                for (int i = 0; i < g->TraceCount(); ++i) {
+                    const graphs::TChartTrace* t = g->Traces()->At(i);
+                    text += "  " + t->FileRecord().FileName + " " + std::to_string(t->GetInfo().XVar) + "/" +
+                            std::to_string(t->GetInfo().YVar) + " " + std::to_string(t->PointCount()) +
+                            " points, shown " + std::to_string(t->GetInfo().HLightSel) + ":" +
+                            std::to_string(t->GetInfo().HLightNum) + "\n";
+                }
+            }
+        }
+        return text;
+    }
+    struct TRepickFileSeen {
+        std::filesystem::file_time_type Time;
+        uintmax_t Size = 0;
+        size_t Hash = 0;
+    };
+    std::map<std::string, TRepickFileSeen> FilesSeen;
+    // What the program stores: the options and user settings file as the program writes it at its close
+    // (with every analysis tool's settings), the current experiment's records and techniques, and the
+    // files of the program's folders it writes while running.
+    std::string RepickStored() {
+        std::string text;
+        const std::string path = Tmp.Root() + "repick-stored.ini";
+        std::filesystem::remove(path);
+        foundation::GetIniOptions()->Save(path);
+        foundation::SaveUserSettings(path, Program->Settings().Sections());
+        {
+            foundation::TIniFileP ini(path);
+            for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool)
+                analysis::WriteAnalysisToolSettings(tool, ini, Program->AnalysisSession().Settings);
+        }
+        text += RepickFileBytes(path);
+        if (experiments::TExperiment* e = Program->MainForm().Browser()->GetCurExperiment()) {
+            const datafiles::TExperimentSettings& s = e->Settings();
+            text += RepickBytes("cell", s.CellChar) + RepickBytes("advanced", s.AdvParams) +
+                    RepickBytes("iR", s.IRComp) + RepickBytes("record", s.RecordOptions) +
+                    RepickBytes("instrument", s.Instrument) + RepickBytes("device", s.ExtDevice);
+            for (int i = 0; i < e->TechniqueCount(); ++i)
+                text += "technique " + std::to_string(i) + ": " + RepickParams(*e->Techniques().GetItem(i)) +
+                        "\n";
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Tmp.Root())) {
+            const std::string name = entry.path().string();
+            if (!entry.is_regular_file() || name == path) continue;
+            // A file is read again only when it was written since (its time or size changed).
+            TRepickFileSeen& seen = FilesSeen[name];
+            const auto time = entry.last_write_time();
+            const auto size = entry.file_size();
+            if (seen.Time != time || seen.Size != size) {
+                seen = {time, size, std::hash<std::string>{}(RepickFileBytes(name))};
+            }
+            text += name + ": " + std::to_string(seen.Hash) + "\n";
+        }
+        return text;
+    }
+    // A file of time, Ewe, I and three cycles, shown in the main window's graph beside the technique of the
+    // current experiment, "Show :" offering its cycles; the graph's window.
+    graphs::TTeeGraphWin* ShowCycleFile() {
+        experiments::TBrowser& browser = *Program->MainForm().Browser();
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/repick.kxr",
+                      graphs::test::DataFileBytes({4, 6, 11, 24}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : var == 24 ? i / 20 : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        if (!window || !window->GetActiveGraph()) return nullptr;
+        window->GetActiveGraph()->MouseOverGraphTest = [] {
+            return true;
+        }; // offscreen windows are never active
+        return window;
+    }
+    // What a dialog's OK may store: the program's stored state and every graph's view.
+    std::string RepickWorld() { return RepickStored() + RepickGraphs(); }
+    // Qt's own dialogs (files, printer, page, colour, font), which the program only opens.
+    static bool RepickQtsOwn(const std::string& window) {
+        return window == "QFileDialog" || window == "QPageSetupDialog" || window == "QPrintDialog" ||
+               window == "QColorDialog" || window == "QFontDialog";
+    }
+    // Does what opens a window (a menu item triggered, a button clicked); `act` runs on the modal window it
+    // opens above `below` (the window the action is in, if any), once, and must close it. The class of the
+    // window, empty when none showed modal; Qt's own dialogs are cancelled.
+    static std::string RepickSession(const std::function<void()>& open,
+                                     const std::function<void(QWidget&)>& act, QWidget* below = nullptr) {
+        std::string shown;
+        bool busy = false;
+        QTimer watcher;
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (busy || !modal || modal == below || !shown.empty()) return;
+            busy = true;
+            shown = modal->metaObject()->className();
+            if (RepickQtsOwn(shown))
+                qobject_cast<QDialog*>(modal)->reject();
+            else
+                act(*modal);
+            if (modal->isVisible()) RepickClose(*modal, false);
+            busy = false;
+        });
+        watcher.start();
+        open();
+        QApplication::processEvents();
+        return shown;
+    }
+    // The window closed with its OK when `ok` and it has one, else as Cancel (or its close box) closes it.
+    static void RepickClose(QWidget& window, bool ok) {
+        if (ok)
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->window() == &window && button->isVisible() && button->isEnabled() &&
+                    button->text().remove('&').compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0) {
+                    UserClick(button);
+                    QApplication::processEvents();
+                    if (!window.isVisible()) return;
+                }
+        if (auto* dialog = qobject_cast<QDialog*>(&window))
+            dialog->reject();
+        else
+            window.close();
+        QApplication::processEvents();
+    }
+    // A window that `open` opens (a menu item, a button of another window), swept: its choice controls
+    // picked again with what it shows compared (and what the program stores, which a dialog leaves alone
+    // until OK); then, for the window as it opens and for each chain of choices that brought controls into
+    // view, what OK stores after picking again every choice control compared with what OK stores without:
+    // OK pressed twice without a pick (the second time must store what the first did), then once after the
+    // picks; the choices are set back afterwards. `stored` reads what OK stores into. The buttons of the
+    // window that open another ("...") are followed one level down.
+    void RepickWindow(const std::function<void()>& open, QWidget* below, const std::string& where,
+                      const std::function<std::string()>& stored, TRepickSweep& sweep, TRepickChecks& checks,
+                      const std::map<std::string, std::string>& leftOut, int nesting = 0) {
+        std::vector<std::vector<std::pair<TRepickChoice, TRepickChoice>>> revealing;
+        const std::vector<QWidget*> before = [] {
+            std::vector<QWidget*> shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) shown.push_back(w);
+            return shown;
+        }();
+        const std::string shown = RepickSession(
+            open,
+            [&](QWidget& window) {
+                TRepickTarget target;
+                target.Root = &window;
+                target.Where = where;
+                target.Stored = stored;
+                target.Revealing = &revealing;
+                target.LeftOut = leftOut;
+                RepickSweepWindow(target, Boxes, sweep);
+                if (nesting == 0) RepickWindowsBelow(window, where, sweep, checks, nesting + 1);
+                RepickClose(window, false);
+            },
+            below);
+        // A window shown beside the others (not modal): swept as it is, then closed.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || std::find(before.begin(), before.end(), w) != before.end()) continue;
+            if (w != analysis::AnalysisWindow()) { // its pages are swept on their own
+                TRepickTarget target;
+                target.Root = w;
+                target.Where = where;
+                target.Stored = stored;
+                target.LeftOut = leftOut;
+                RepickSweepWindow(target, Boxes, sweep);
+            }
+            w->close();
+            QApplication::processEvents();
+        }
+        if (shown.empty() || RepickQtsOwn(shown)) return;
+        checks.Windows.insert(where + ": " + shown);
+        revealing.insert(revealing.begin(), {}); // the window as it opens
+        for (const auto& state : revealing) {
+            std::string name = where;
+            for (const auto& choice : state)
+                name += " with " + choice.first.Text();
+            const auto ok = [&](bool pick) {
+                RepickSession(
+                    open,
+                    [&](QWidget& window) {
+                        for (const auto& choice : state)
+                            RepickSet(&window, choice.first);
+                        if (pick) {
+                            TRepickTarget target;
+                            target.Root = &window;
+                            target.Where = name;
+                            target.Depth = 0;
+                            target.LeftOut = leftOut;
+                            TRepickSweep picks;
+                            RepickSweepWindow(target, Boxes, picks);
+                            checks.Picked += picks.Picked;
+                        }
+                        RepickClose(window, true);
+                    },
+                    below);
+                return stored();
+            };
+            const std::string first = ok(false);
+            const std::string second = ok(false);
+            ++checks.States;
+            if (first != second) {
+                checks.Drifting.push_back(name + "\n" + RepickLineDifferences(first, second));
+            } else if (const std::string picked = ok(true); picked != second) {
+                sweep.Faults.push_back(name + ": OK after picking again stores otherwise\n" +
+                                       RepickLineDifferences(second, picked));
+            }
+            if (!state.empty())
+                RepickSession(
+                    open,
+                    [&](QWidget& window) {
+                        for (auto it = state.rbegin(); it != state.rend(); ++it)
+                            RepickSet(&window, it->second);
+                        RepickClose(window, true);
+                    },
+                    below);
+        }
+    }
+    // The windows the buttons of a window open ("..." buttons, each clicked as a user does), swept as above
+    // while the window stays open: what their OK stores is what the window then shows, and what the program
+    // stores.
+    void RepickWindowsBelow(QWidget& window, const std::string& where, TRepickSweep& sweep,
+                            TRepickChecks& checks, int nesting) {
+        std::vector<std::string> buttons;
+        for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+            if (b->window() == window.window() && b->text().endsWith(QStringLiteral("...")) &&
+                std::find(buttons.begin(), buttons.end(), RepickPath(b, &window)) == buttons.end())
+                buttons.push_back(RepickPath(b, &window));
+        for (const std::string& path : buttons) {
+            auto* button = qobject_cast<QAbstractButton*>(RepickFind(&window, path));
+            if (!button || !RepickReach(button, &window)) continue;
+            const std::string name = where + " > " + button->text().toStdString();
+            RepickWindow(
+                [&window, path] {
+                    if (auto* b = qobject_cast<QAbstractButton*>(RepickFind(&window, path));
+                        b && RepickReach(b, &window))
+                        UserClick(b);
+                },
+                window.window(), name,
+                [this, &window] {
+                    std::string text;
+                    for (const auto& [control, value] : RepickShow(&window))
+                        text += control + " = " + value + "\n";
+                    return text + RepickWorld();
+                },
+                sweep, checks, {}, nesting);
+        }
+    }
+    // The active graph of the window zoomed in with steps of the wheel over its middle.
+    static void RepickZoomIn(graphs::TTeeGraphWin& window, int steps = 3) {
+        if (!window.GetActiveGraph()) return;
+        window.GetActiveGraph()->MouseOverGraphTest = [] {
+            return true;
+        }; // offscreen windows are never active
+        QCustomPlot* chart = window.GetActiveGraph()->DataChart2D();
+        const QPoint centre = chart->axisRect()->rect().center();
+        for (int step = 0; step < steps; ++step) {
+            QWheelEvent wheel(QPointF(centre), chart->mapToGlobal(QPointF(centre)), {}, {0, 120},
+                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart, &wheel);
+        }
+        QApplication::processEvents();
     }
 };
 
-// Every technique form of the registry, shown in the technique panel as the program shows a technique.
+// Every technique form of the registry, shown in the technique panel as the program shows a technique; in
+// debug mode, which shows every control (the advanced rows of the optical forms), with a matrix
+// configuration in the program's folder for the multiplexer's list.
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
-    experiments::TBrowser& browser = StartWithTechniques({100});
+    WritePlateMatrix(Tmp);
+    Start({"debug"});
+    experiments::TBrowser& browser = *ShowMainWindow().Browser();
+    ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(100));
     ASSERT_NE(ShowTechniqueForm(0), nullptr);
     experiments::TExperiment& e = *browser.GetCurExperiment();
     experiments::TTechFrame& frame = *browser.RightFrame()->TechFrame();
@@ -253,21 +469,28 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
             continue;
         }
         ++forms;
-        RepickEvery(
-            form, std::string(def.FormClass.Name) + " (" + std::to_string(def.TechID) + ")",
-            [&] {
-                editors::TTechniqueForm* shown = frame.Form();
-                if (shown) shown->ReadParameters();
-                return RepickParams(*technique);
-            },
-            Boxes, sweep);
+        TRepickTarget target;
+        target.Root = form;
+        target.Where = std::string(def.FormClass.Name) + " (" + std::to_string(def.TechID) + ")";
+        if (std::string(def.FormClass.Name) == "TfTechniqueFrm_MUX")
+            for (int i = 0; i < 8; ++i)
+                target.LeftOut["spbtnDirection" + std::to_string(i)] =
+                    "the direction buttons are kept hidden";
+        if (std::string(def.FormClass.Name) == "TfTechniqueFrm_CVANALOG")
+            target.LeftOut["cmboEfVSEUnit"] =
+                "the analog scan's final potential and its reference are greyed";
+        target.Stored = [&] {
+            editors::TTechniqueForm* shown = frame.Form();
+            if (shown) shown->ReadParameters();
+            return RepickParams(*technique);
+        };
+        RepickSweepWindow(target, Boxes, sweep);
     }
     EXPECT_EQ(forms, static_cast<int>(editors::TechniqueFormList().FormDefs().size()));
     EXPECT_GT(sweep.Picked, forms);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RecordProperty("Forms", forms);
-    RecordProperty("Picked", sweep.Picked);
+    RepickReport(sweep);
     e.CloseConnection();
 }
 
@@ -282,6 +505,7 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
     ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
     Boxes.AllowUnscripted();
     TRepickSweep sweep;
+    TRepickChecks checks;
     int pages = 0;
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
         if (Program->ToolOffer().SwitchedOff(tool)) continue;
@@ -290,89 +514,186 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
         analysis::TAnalysisPage* page = frm->Page(tool);
         ASSERT_NE(page, nullptr) << tool;
         ++pages;
-        RepickEvery(
-            page, analysis::kAnalysisPageCaptions[tool], [&] { return StoredToolSettings(*frm, tool); },
-            Boxes, sweep);
+        TRepickTarget target;
+        target.Root = page;
+        target.Where = analysis::kAnalysisPageCaptions[tool];
+        target.Stored = [&] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
+        RepickSweepWindow(target, Boxes, sweep);
+        RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
     }
     EXPECT_GE(pages, 20);
     EXPECT_GT(sweep.Picked, pages);
+    std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
+    EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RecordProperty("Pages", pages);
-    RecordProperty("Picked", sweep.Picked);
+    RepickReport(sweep);
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
 }
 
-// Every dialog that an item of the main window's or a graph window's menus opens ("..." items), swept while
-// it shows; what it shows is compared (what it would store is kept only when the user confirms).
-TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuDialogChangesNothing) {
-    Start();
+// The main window in debug mode (which shows every control) with a series-4 instrument, before and after it
+// is connected with two channels: the experiment tree, the panes its nodes show (cell, device, channel,
+// technique list), the strip of current values, and the graph window with its tool bar on a file of three
+// cycles zoomed in. The technique forms are swept on their own above.
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheMainWindowAndItsGraphChangesNothing) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    Start({"debug"});
     experiments::TfMainForm& form = ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/dialogs.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "dialogs.kxr", 4, 6);
-    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    graphs::TTeeGraphWin* window = ShowCycleFile();
     ASSERT_NE(window, nullptr);
     Boxes.AllowUnscripted();
-    std::vector<QPointer<QAction>> items;
-    for (QWidget* owner : std::initializer_list<QWidget*>{&form, window})
-        for (QAction* item : owner->findChildren<QAction*>())
-            if (item->text().endsWith("...") && !item->menu() &&
-                std::find(items.begin(), items.end(), item) == items.end())
-                items.emplace_back(item);
     TRepickSweep sweep;
-    std::vector<std::string> dialogs;
-    for (const QPointer<QAction>& item : items) {
-        if (!item || !item->isEnabled()) continue;
-        const std::string name = item->text().toStdString();
-        bool busy = false;
-        QTimer watcher;
-        watcher.setInterval(5);
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (busy || !modal) return;
-            // Qt's own file dialog gives a saved name the extension of each file type picked, the shown
-            // one too: it is Qt's, not one of the program's windows.
-            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-                files->reject();
-                return;
-            }
-            busy = true;
-            dialogs.push_back(name + ": " + modal->metaObject()->className());
-            RepickEvery(
-                modal, name, [] { return std::string(); }, Boxes, sweep);
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-            busy = false;
-        });
-        std::vector<QWidget*> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) shown.push_back(w);
-        watcher.start();
-        item->trigger();
+    TRepickTarget target;
+    target.Root = &form;
+    target.Where = "main window";
+    target.Depth = 3;
+    target.Stored = [&] { return RepickStored(); };
+    // The main window's second: its periodic updates (it follows the runs and the tree's node; the strip
+    // shows what the instrument reports and takes its electrode connection into the experiment).
+    auto* runState = form.findChild<QTimer*>(QStringLiteral("TimerRunState"));
+    ASSERT_NE(runState, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(runState, "timeout", Qt::DirectConnection));
+    target.Settle = [&form] {
+        for (QTimer* timer : form.findChildren<QTimer*>())
+            if (timer->isActive() && timer->interval() >= 100)
+                QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
         QApplication::processEvents();
-        watcher.stop();
-        // A window the item opened beside the others is swept too, then closed.
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || std::find(shown.begin(), shown.end(), w) != shown.end()) continue;
-            if (w != analysis::AnalysisWindow()) {
-                dialogs.push_back(name + ": " + w->metaObject()->className());
-                RepickEvery(
-                    w, name, [] { return std::string(); }, Boxes, sweep);
-            }
-            w->close();
-        }
+    };
+    target.Elsewhere = [](QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (dynamic_cast<editors::TTechniqueForm*>(p)) return true;
+        return false;
+    };
+    // Every pick finds the graph zoomed in one step further by the user.
+    target.Prepare = [window] { RepickZoomIn(*window, 1); };
+    // The strip shows what the instrument measures, read again as its channel is shown.
+    for (const char* live :
+         {"lblConnection", "lblCurrent", "lblCurrentOverflow", "lblEce", "lblErange", "lblEwe",
+          "lblEweOverflow", "lblFreq", "lblIrange", "lblPad", "lblRcomp", "lblTime"})
+        target.Live[live] = "the strip's values follow the instrument";
+    target.Effects["cmbVirtual"] = {
+        {"rbOffline", "rbOnline", "rbCustomIP"},
+        "choosing a virtual model chooses \"Off-line (virtual potensiostat) :\", as a "
+        "click in the address edit chooses \"Custom IP address :\""};
+    RepickZoomIn(*window);
+    RepickSweepWindow(target, Boxes, sweep);
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    // The main window follows the new connection on its next second (the strip lists the channels, the
+    // experiment takes the pane's hardware choices): the sweep starts from there.
+    auto* channel = Find<QComboBox>(&form, "cmbChannel");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return channel->count() == 2; }, 10000));
+    // What the program stores holds over one of the main window's seconds (the instrument's first reports
+    // have reached the panes).
+    for (int second = 0;; ++second) {
+        ASSERT_LT(second, 10) << "the stored state kept changing";
+        const std::string before = RepickStored();
+        QSignalSpy tick(runState, &QTimer::timeout);
+        ASSERT_TRUE(tick.wait(5000));
         QApplication::processEvents();
+        if (RepickStored() == before) break;
     }
-    EXPECT_GE(dialogs.size(), 5u) << ::testing::PrintToString(dialogs);
+    RepickZoomIn(*window);
+    RepickSweepWindow(target, Boxes, sweep);
+    // The windows the buttons of the panes open ("Info...", "Modify...").
+    TRepickChecks checks;
+    experiments::TBrowser& browser = *form.Browser();
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+    UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+    RepickWindowsBelow(form, "main window", sweep, checks, 1);
+    std::cout << "windows the panes' buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
+    // The ticked items of the menus and of the graph's pop-up menus (mouse mode, Plot, 2D/3D).
+    target.Where = "main window's menus";
+    RepickSweepMenus(target, Boxes, sweep);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RecordProperty("Dialogs", static_cast<int>(dialogs.size()));
-    RecordProperty("Picked", sweep.Picked);
+    RepickReport(sweep);
+    form.Browser()->GetCurExperiment()->CloseConnection();
+}
+
+// The controls of a menu's window that no choice of the user shows in a fresh program, and why.
+std::map<std::string, std::string> RepickMenuLeftOut(const std::string& item) {
+    std::map<std::string, std::string> out = {
+        {"rbtnGraphStyles", "offered once a graph style was saved (a fresh program has none)"},
+        {"cmboGraphType", "lists the saved graph styles (a fresh program has none)"},
+    };
+    if (item == "&Graph Properties...") {
+        out["pnlTest"] = "the test page's button is kept hidden";
+        out["cmbo_unit_ABS"] = "the absorbance unit is kept hidden, with its tick";
+    }
+    if (item == "3D...") out["cbGraph"] = "the file selection for the 3D view offers no representation";
+    return out;
+}
+
+// Every window an item of the main window's menus and of its graph's pop-up menus opens ("..." items), on a
+// file shown in the graph. The analysis window's pages are swept on their own above.
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuWindowChangesNothingAndOkStoresTheSame) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_NE(ShowCycleFile(), nullptr);
+    Boxes.AllowUnscripted();
+    // The menus opened as a user opens them fill their items ("Selector..." of the Plot menu among them).
+    for (QMenu* menu : form.findChildren<QMenu*>())
+        emit menu->aboutToShow();
+    std::vector<QPointer<QAction>> items;
+    for (QAction* item : form.findChildren<QAction*>())
+        if (item->text().endsWith("...") && !item->menu() &&
+            std::find(items.begin(), items.end(), item) == items.end())
+            items.emplace_back(item);
+    TRepickSweep sweep;
+    TRepickChecks checks;
+    std::set<std::string> opened;
+    for (const QPointer<QAction>& item : items) {
+        if (!item || !item->isEnabled()) continue;
+        const int windows = sweep.Windows;
+        const std::string name = item->text().toStdString();
+        RepickWindow([item] { item->trigger(); }, nullptr, name, [this] { return RepickWorld(); }, sweep,
+                     checks, RepickMenuLeftOut(name));
+        if (sweep.Windows > windows) opened.insert(name);
+    }
+    EXPECT_GE(opened.size(), 12u) << ::testing::PrintToString(opened);
+    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
+                                      << ::testing::PrintToString(sweep.Faults);
+    RecordProperty("StoredChecks", checks.Picked);
+    std::cout << opened.size() << " menu items opened windows: " << ::testing::PrintToString(opened) << "\n"
+              << checks.Windows.size()
+              << " windows with an OK or a close: " << ::testing::PrintToString(checks.Windows) << "\n"
+              << checks.States << " states of them, " << checks.Picked
+              << " picks checked against what OK stores; OK alone stores otherwise the second time in:\n"
+              << ::testing::PrintToString(checks.Drifting) << "\n";
+    RepickReport(sweep);
+}
+
+// The multiplexer's matrix configuration picked again from its list keeps the electrodes the user selected
+// (it was read again from its file, which selects them all).
+TEST_F(RepickApp, TheMatrixConfigurationPickedAgainKeepsTheElectrodesSelected) {
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::MUX, catalogue::techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    editors::TTechniqueForm* mux = ShowTechniqueForm(0);
+    ASSERT_NE(mux, nullptr);
+    techniques::TTechnique& technique = *browser.GetCurExperiment()->Technique(0);
+    const auto electrodes = [&] {
+        mux->ReadParameters();
+        return RepickParams(technique);
+    };
+    SelectThePlatesElectrodes(mux, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string all = electrodes();
+    SelectThePlatesElectrodes(mux, 0); // the first electrode only
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string first = electrodes();
+    ASSERT_NE(first, all);
+    auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(RepickAgain(files));
+    EXPECT_EQ(files->currentText(), "plate");
+    EXPECT_EQ(electrodes(), first);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    browser.GetCurExperiment()->CloseConnection();
 }
 
 // The instances found: the b form of Corr. Sim and of the VASP fit clicked again kept being converted, and
@@ -423,7 +744,7 @@ TEST_F(RepickApp, TheBetaFormsAndTheScanTypePickedAgainKeepTheirValues) {
     UserTypeNumber(cv->neE2_CVS, "0.5");
     UserTypeNumber(cv->neVb_CVS, "0.1");
     for (int pick = 0; pick < 3; ++pick) {
-        RepickFromList(cv->cSanType_CVS);
+        ASSERT_TRUE(RepickAgain(cv->cSanType_CVS));
         EXPECT_EQ(cv->cSanType_CVS->currentIndex(), 0);
         EXPECT_NEAR(cv->neVb_CVS->Value(), 0.1, 1e-9) << pick;
     }

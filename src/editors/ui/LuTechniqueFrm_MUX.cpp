@@ -94,6 +94,9 @@ TfTechniqueFrm_MUX::TfTechniqueFrm_MUX(instruments::IFormDevice* deviceComm,
         cmboMatrixFile->setCurrentIndex(-1);
         QObject::connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
         QObject::connect(cmboMatrixFile, &QComboBox::activated, this, [this](int) {
+            // The configuration already loaded picked again keeps the electrodes the user selected.
+            if (cmboMatrixFile->currentText() == platform::FromWin1252(EntryName(Config().GetFileName())))
+                return;
             cmboMatrixFileChange();
             cmboMatrixFileClick();
         });

@@ -631,6 +631,16 @@ std::vector<TTeeGraph::TRepresentationChoice> TTeeGraph::RepresentationChoices()
     return choices;
 }
 
+bool TTeeGraph::ShowsRepresentation(const std::string& name) {
+    // A representation of one trace per frequency asks for the frequencies each time it is picked.
+    int index = -1;
+    if (StandardRepresentations().FindByName(name, index) && StandardIndexes().IsFrequencyKind(index))
+        return false;
+    for (const TRepresentationChoice& c : RepresentationChoices())
+        if (c.Current) return c.Name == name;
+    return false;
+}
+
 void TTeeGraph::FillPlotMenu(QMenu* menu) {
     if (!menu || QApplication::closingDown()) return;
     menu->clear();
@@ -644,7 +654,9 @@ void TTeeGraph::FillPlotMenu(QMenu* menu) {
         a->setData(platform::FromWin1252(c.Name));
         a->setProperty("luUserRepresentation", c.User);
         marked = marked || c.Current;
-        connect(a, &QAction::triggered, this, [this, name = c.Name] { ApplyRepresentationByName(name); });
+        connect(a, &QAction::triggered, this, [this, name = c.Name] {
+            if (!ShowsRepresentation(name)) ApplyRepresentationByName(name);
+        });
     }
     QAction* selector = menu->addAction("Selector...");
     selector->setObjectName("mnuPlotSelector");
@@ -778,6 +790,8 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         Controler2D->AutoScale(1);
         Controler2D->SetXExtended(false);
         if (second && Host) Host->SetActiveGraph(this);
+        // "Show :" offers the cycles of the traces built now (a trace chosen as it was added had none yet).
+        if (Host) Host->UpdateCycleLoopControls();
         return true;
     } catch (const std::exception& e) {
         if (showErrors) foundation::ReportMessageDefault(std::string(e.what()) + " !", true);

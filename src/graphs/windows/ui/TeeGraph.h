@@ -199,6 +199,10 @@ public:
         bool Current = false;
     };
     std::vector<TRepresentationChoice> RepresentationChoices();
+    // Whether that representation is the current choice: picked again (its box, its Plot menu entry) it
+    // keeps the view as it stands (zoom, cycle shown, cursors). Never so for "Selector..." and for the
+    // representations of one trace per frequency, which ask for the frequencies each time.
+    bool ShowsRepresentation(const std::string& name);
     // The Plot submenu: the choices, checked when current, then "Selector..." (checked when none is).
     void FillPlotMenu(QMenu* menu);
 

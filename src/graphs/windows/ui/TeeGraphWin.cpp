@@ -193,10 +193,13 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         if (TTeeGraph* g = GetActiveGraph()) {
             const std::string name = platform::ToWin1252(cmboRepresentation->currentText());
             int index = -1;
-            if (UserRepresentations().FindByName(name, index))
+            if (g->ShowsRepresentation(name)) {
+                // The shown one picked again: the view stays as the user left it.
+            } else if (UserRepresentations().FindByName(name, index)) {
                 g->ApplyRepresentation(index, UserRepresentations(), false, false, true);
-            else if (StandardRepresentations().FindByName(name, index))
+            } else if (StandardRepresentations().FindByName(name, index)) {
                 g->ApplyRepresentation(index, StandardRepresentations(), true, false, true);
+            }
             g->setFocus();
         }
     });
@@ -238,7 +241,8 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         CycleLoopManager->ShowSelection();
     });
     connect(cmboCycleLoopSelection, &QComboBox::activated, this, [this](int) {
-        CycleLoopManager->ShowSelection();
+        // The kind already shown picked again keeps its cycle, the view and the cursors.
+        if (!CycleLoopSelectionShown()) CycleLoopManager->ShowSelection();
         if (TTeeGraph* g = GetActiveGraph()) g->setFocus();
     });
     // Every change of the number shows its cycle at once (typed, arrow keys, wheel), not only Enter.
@@ -494,6 +498,16 @@ void TTeeGraphWin::UpdateCycleLoopControls() {
         return;
     }
     if (t) CycleLoopManager->UpdateControls(&t->ModelTrace());
+}
+
+bool TTeeGraphWin::CycleLoopSelectionShown() const {
+    TTeeGraph* g = GetActiveGraph();
+    const TChartTrace* t = g && g->Traces() ? g->Traces()->SelectedTrace() : nullptr;
+    if (!t) return false;
+    uint8_t kind = 0;
+    int32_t number = 0;
+    CycleLoopManager->GetSelection(kind, number);
+    return t->GetInfo().HLightSel == kind && t->GetInfo().HLightNum == number;
 }
 
 void TTeeGraphWin::CycleLoopChanged(TChartTrace* trace) {

@@ -107,6 +107,8 @@ public:
     std::unique_ptr<TCycleLoopManager> CycleLoopManager;
     // The selection of the "Show :" controls: every graph when all show one file, else the active one.
     void CycleLoopSelect(uint8_t kind, int32_t number, int32_t step);
+    // Whether the selected trace of the active graph shows what the "Show :" controls choose.
+    bool CycleLoopSelectionShown() const;
     QMenu* popupMnuAutoScale = nullptr;
     std::array<QWidget*, 4> PanelGraph{};
     std::string LastScaleCaption;
