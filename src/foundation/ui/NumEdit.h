@@ -95,6 +95,8 @@ public:
     void ShowStoredValue(double value);
     // The value given to ShowStoredValue while it is kept, else Value().
     double StoredValue() const { return FKept ? FKeptValue : FValue; }
+    // Whether the value given to ShowStoredValue still stands for the shown one.
+    bool KeepsStoredValue() const { return FKept; }
 
     double MinValue() const { return FMinValue; }
     void SetMinValue(double value); // raises the value to a higher new minimum
