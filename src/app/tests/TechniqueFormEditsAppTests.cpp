@@ -141,7 +141,8 @@ TEST_F(TechniqueFormEditsApp, EveryTechniqueFormShownAndLeftKeepsTheStoredValues
             if (FormEditBlock(*technique) == stored) continue;
             for (int32_t i = 0; i < p.count(); ++i)
                 if (FormEditValues(before, i) != FormEditValues(p, i))
-                    changed[round][i] = p.GetTitle(i) + ": " + FormEditValues(before, i) + "-> " + FormEditValues(p, i);
+                    changed[round][i] =
+                        p.GetTitle(i) + ": " + FormEditValues(before, i) + "-> " + FormEditValues(p, i);
         }
         if (!added) {
             notAdded.push_back(form + " (" + std::to_string(def.TechID) + ")");
