@@ -21,7 +21,10 @@
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 
+#include <QAbstractItemView>
+#include <QTest>
 #include <QAction>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QScrollBar>
 #include <QDialog>
@@ -337,6 +340,21 @@ void UserOpenSection(instruments::TCollapsibleSection* section) {
     if (section->IsExpanded()) return;
     UserClick(section->Header());
     ASSERT_TRUE(section->IsExpanded()) << section->objectName().toStdString() << " did not open";
+}
+
+void UserPickRowByKeys(QComboBox& list, int row) {
+    UserShowTabs(&list);
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_TRUE(list.isEnabled());
+    list.setFocus();
+    QTest::mouseClick(&list, Qt::LeftButton);
+    if (!list.view()->isVisible()) list.showPopup(); // a style that opens the list on press only
+    QAbstractItemView* view = list.view();
+    ASSERT_TRUE(view->isVisible());
+    for (int guard = list.count(); view->currentIndex().row() != row && guard > 0; --guard)
+        QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(view->currentIndex().row(), row);
+    QTest::keyClick(view, Qt::Key_Return);
 }
 
 } // namespace lu::app::test

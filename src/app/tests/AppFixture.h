@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+class QComboBox;
+
 namespace lu::graphs {
 class TGraphPropertiesWin;
 class TLegendWin;
@@ -158,6 +160,12 @@ protected:
 
 // The section of the device pane opened with a click on its header, when it is closed.
 void UserOpenSection(instruments::TCollapsibleSection* section);
+
+// The entry of the row chosen as a user does from the keyboard: the list opened with a click, the arrow
+// keys and Return. (A click on the entry opens a dialog the entry asks for while the click is handled; after
+// Cancel the list shows the entry before, which a pick that checks and tries again would take for a missed
+// click.)
+void UserPickRowByKeys(QComboBox& list, int row);
 
 // Runs `act` once on the modal window of type W as soon as one is shown, looked for on every turn of the
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the
