@@ -133,8 +133,8 @@ TEST_F(KeptValuesApp, TheCustomPotentialRangeDialogConfirmedStoresOnlyWhatTheUse
             auto* edtEmax = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("EdtEmax"));
             EXPECT_EQ(edtEmax->text().toStdString(), "1.988");
             if (emin)
-                UserType(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("EdtEmin")), QString::fromLatin1(emin),
-                         true);
+                UserType(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("EdtEmin")),
+                         QString::fromLatin1(emin), true);
             UserClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOK")));
         });
         UserPickRowByKeys(*list, list->findText(QStringLiteral("Custom"), Qt::MatchStartsWith));

@@ -307,5 +307,39 @@ TEST_F(AppTest, EveryFieldOfTheCellAndDevicePanesReachesTheFileOfTheNextRun) {
     RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
 }
 
+// Recording ranges of limits no list entry has (as the settings of a data file made on another instrument
+// bring them): the lists show a default entry, and a tick of another recording option (which stores the
+// frame's choices) leaves the stored limits as they were in the next run's file.
+TEST_F(AppTest, ATickOfTheDevicePaneLeavesTheRangesItDidNotTouchAsTheyWereStored) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    using R = datafiles::TRecordOptions;
+    datafiles::TRecordOptions options = e.GetSaveOpt();
+    options.SetF32(R::oAin1Min, -3.3f);
+    options.SetF32(R::oAin1Max, 3.3f);
+    options.SetF32(R::oEceMin, -0.7f);
+    options.SetF32(R::oEceMax, 0.7f);
+    e.SetSaveOpt(options);
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+    auto* pane = browser.DeviceSelPane();
+    UserOpenSection(pane->RecordBar());
+    UserTick(Find<QCheckBox>(pane, "ckbAin2"));
+    const std::vector<std::string> files = RunToItsEnd(e, "ranges.kxr");
+    ASSERT_EQ(files.size(), 1u);
+    int32_t techID = 0;
+    datafiles::TParamBlock block;
+    datafiles::TTechniqueSettings stored(0);
+    std::string reason;
+    ASSERT_TRUE(datafiles::GetParamsFromFile(files[0], techID, block, stored, reason)) << reason;
+    EXPECT_EQ(stored.RecordOptions.U8(R::oRecAin2), 1) << "the tick";
+    EXPECT_EQ(stored.RecordOptions.F32(R::oAin1Min), -3.3f);
+    EXPECT_EQ(stored.RecordOptions.F32(R::oAin1Max), 3.3f);
+    EXPECT_EQ(stored.RecordOptions.F32(R::oEceMin), -0.7f);
+    EXPECT_EQ(stored.RecordOptions.F32(R::oEceMax), 0.7f);
+}
+
 } // namespace
 } // namespace lu::app::test
