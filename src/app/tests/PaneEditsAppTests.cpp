@@ -8,7 +8,9 @@
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/Recording.h"
+#include "catalogue/FileParameters.h"
 #include "experiments/LuExperiment.h"
+#include "techniques/model/Technique.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/ui/NumEdit.h"
@@ -25,12 +27,15 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 namespace lu::app::test {
 namespace {
@@ -305,6 +310,72 @@ TEST_F(AppTest, EveryFieldOfTheCellAndDevicePanesReachesTheFileOfTheNextRun) {
     EXPECT_GE(reached, 20);
     RecordProperty("Fields", reached);
     RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+}
+
+// Every node of the experiment tree (experiment, device, channel, techniques, each technique) clicked in
+// turn, every section of the device pane opened, and the Techniques node clicked last, with nothing typed
+// or picked: the next run's files hold the settings of the run before, also where the stored values have
+// more decimals than the panes show (a surface and a mass of seven, comments of two lines, a custom potential
+// range and recording ranges of no list entry, as the settings a data file loaded bring them).
+TEST_F(AppTest, EveryNodeOfTheExperimentTreeShownAndLeftLeavesTheNextRunsFilesAsTheyWere) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV, catalogue::techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    using C = datafiles::TCellCharacteristics;
+    datafiles::TCellCharacteristics cell = e.GetCellChar();
+    cell.SetF32(C::oSurface, 0.0707123f);
+    cell.SetF32(C::oCharMass, 0.0123457f);
+    cell.SetStr(C::oComments, 255, "first line\r\nsecond line");
+    e.SetCellChar(cell);
+    using R = datafiles::TRecordOptions;
+    datafiles::TRecordOptions options = e.GetSaveOpt();
+    options.SetF32(R::oAin1Min, -3.3f);
+    options.SetF32(R::oAin1Max, 3.3f);
+    e.SetSaveOpt(options);
+    datafiles::TERangeDef& range = *e.Technique(1)->Settings->ERange;
+    catalogue::TFileParameters& params = *e.Technique(1)->FileParams;
+    for (int32_t i = 0; i < params.count(); ++i)
+        if (params.GetTitle(i) == "E Range")
+            params.SetValue(i, std::visit(
+                                   [](auto v) -> catalogue::TVariant {
+                                       if constexpr (std::is_arithmetic_v<decltype(v)>)
+                                           return static_cast<decltype(v)>(4);
+                                       else
+                                           return v;
+                                   },
+                                   params.GetValue(i, 0)));
+    range.RangeIndex = 4;
+    range.Emin = -1.23456f;
+    range.Emax = 1.98765f;
+    int run = 0;
+    const auto settings = [&] {
+        std::vector<std::string> files = RunToItsEnd(e, "shown" + std::to_string(++run) + ".kxr");
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> modules;
+        for (const std::string& file : files)
+            modules.push_back(PaneEditSettingsBytes(file));
+        return modules;
+    };
+    // The first run's end shows a technique's form, which brings its settings' potential range to its own
+    // (see the note in the sweep above): the runs compared start after it.
+    settings();
+    const std::vector<std::string> before = settings();
+    ASSERT_EQ(before.size(), 2u);
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(browser.Tree()); *it; ++it)
+        nodes.push_back(*it);
+    for (QTreeWidgetItem* node : nodes) {
+        UserClickTreeItem(browser.Tree(), node);
+        for (QWidget* w : browser.DeviceSelPane()->findChildren<QWidget*>())
+            if (auto* section = dynamic_cast<instruments::TCollapsibleSection*>(w); section && w->isVisible())
+                UserOpenSection(section);
+    }
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode);
+    EXPECT_EQ(settings(), before) << nodes.size() << " nodes shown";
+    EXPECT_GE(nodes.size(), 6u);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // Recording ranges of limits no list entry has (as the settings of a data file made on another instrument
