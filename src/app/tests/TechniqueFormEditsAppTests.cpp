@@ -4,10 +4,16 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidgetItem>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <variant>
@@ -17,6 +23,7 @@
 #include "catalogue/TechniqueCodes.h"
 #include "catalogue/TechniqueTables.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "foundation/ui/NumEdit.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -52,6 +59,7 @@ std::string FormEditValues(const catalogue::TFileParameters& p, int32_t index) {
 
 class TechniqueFormEditsApp : public AppTest {
 protected:
+    void SweepFormFields(int half);
     // The technique of that id made the experiment's only one from the technique tree, as a user adds it;
     // null when it cannot be added.
     techniques::TTechnique* OnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
@@ -167,6 +175,147 @@ TEST_F(TechniqueFormEditsApp, EveryTechniqueFormShownAndLeftKeepsTheStoredValues
     RecordProperty("Forms", forms);
     RecordProperty("Values", values);
     RecordProperty("Ruled", ::testing::PrintToString(ruled));
+}
+
+// The fields of a form a user edits, in the order of its widget tree: number edits, lists, check boxes and
+// radio buttons (the inner editors of number edits and lists are parts of their owners).
+std::vector<QWidget*> FormEditFields(QWidget* form) {
+    std::vector<QWidget*> fields;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            if (dynamic_cast<foundation::TNumEdit*>(p) || qobject_cast<QComboBox*>(p)) inner = true;
+        if (!inner && (dynamic_cast<foundation::TNumEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                       qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)))
+            fields.push_back(w);
+    }
+    return fields;
+}
+
+std::string FormEditName(QWidget* w) {
+    return w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                     : w->objectName().toStdString();
+}
+
+// The fields of a form whose edit is no parameter of the technique, and why.
+const std::map<std::string, std::string>& FormEditNoParameter() {
+    static const std::map<std::string, std::string> fields = {
+        {"cmbo_PhOpticalPath",
+         "the optical path is not stored: a path picked sets the gain, maybe to its value"},
+        {"cmbo_PmOpticalPath", "the optical path is not stored"},
+        {"ckb_EnableBlank1", "the blank is a choice of the program, kept for every optical technique"},
+        {"ckb_EnableIntensitySet", "an unstored box that enables the intensity field"},
+        {"ckbShowValues", "shows the values (debug mode): not stored"},
+    };
+    return fields;
+}
+
+// Each field of the forms of one half of the registry (0: the first) edited as a user does (a number typed
+// within the field's limits, the next entry of a list picked, a box or an unchecked radio button clicked),
+// one at a time on a form shown afresh, and the form left: the technique's parameter block (the bytes a run's
+// file stores) changed. A field greyed until other choices is edited after every box of the form was ticked,
+// as a user enables it. The program runs in debug mode, which shows every field.
+void TechniqueFormEditsApp::SweepFormFields(int half) {
+    Start({"debug"});
+    experiments::TBrowser& browser = *ShowMainWindow().Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    Boxes.AllowUnscripted();
+    int forms = 0, edited = 0;
+    std::vector<std::string> faults, leftOut, noParameter;
+    const auto& defs = editors::TechniqueFormList().FormDefs();
+    for (size_t d = half == 0 ? 0 : defs.size() / 2; d < (half == 0 ? defs.size() / 2 : defs.size()); ++d) {
+        const editors::TTechniqueFormList::TFormDef& def = defs[d];
+        SCOPED_TRACE(def.FormClass.Name);
+        techniques::TTechnique* technique = OnlyTechnique(browser, def.TechID);
+        ASSERT_NE(technique, nullptr);
+        ++forms;
+        const auto show = [&] {
+            UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
+            return browser.RightFrame()->TechFrame()->Form();
+        };
+        const auto leave = [&] { UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode); };
+        const size_t count = FormEditFields(show()).size();
+        for (size_t k = 0; k < count; ++k) {
+            editors::TTechniqueForm* form = show();
+            ASSERT_NE(form, nullptr);
+            std::vector<QWidget*> fields = FormEditFields(form);
+            ASSERT_EQ(fields.size(), count);
+            QWidget* w = fields[k];
+            const std::string name = std::string(def.FormClass.Name) + " / " + FormEditName(w);
+            UserShowTabs(w);
+            if (w->isVisible() && !w->isEnabled()) {
+                // The boxes ticked, stored, and ticked again on the form shown afresh (a box the form does
+                // not store is clear again): what the edit changes is the field's own.
+                const auto tickAll = [&] {
+                    for (QWidget* box : fields)
+                        if (auto* tick = qobject_cast<QCheckBox*>(box);
+                            tick && !tick->isChecked() && tick->isVisible() && tick->isEnabled())
+                            UserTick(tick);
+                };
+                tickAll();
+                leave();
+                form = show();
+                fields = FormEditFields(form);
+                ASSERT_EQ(fields.size(), count);
+                tickAll();
+                w = fields[k];
+                UserShowTabs(w);
+            }
+            if (!w->isVisible() || !w->isEnabled()) {
+                leftOut.push_back(name + (w->isVisible() ? ": greyed" : ": not shown"));
+                continue;
+            }
+            const std::string before = FormEditBlock(*technique);
+            if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+                const int digits = edit->ValueReal ? edit->ValueDigits() : 0;
+                const bool limited = edit->MaxValue() > edit->MinValue();
+                const auto within = [&](double share, double step) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%.*f", digits,
+                                  limited ? edit->MinValue() + (edit->MaxValue() - edit->MinValue()) * share
+                                          : edit->Value() + step);
+                    return std::string(text);
+                };
+                std::string text = within(0.37, 3);
+                if (text == edit->Text()) text = within(0.61, 7);
+                UserTypeNumber(edit, QString::fromStdString(text));
+            } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+                if (list->count() < 2) {
+                    leftOut.push_back(name + ": a single entry");
+                    continue;
+                }
+                UserPickRow(list, (list->currentIndex() + 1) % list->count());
+            } else if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->isChecked()) {
+                leftOut.push_back(name + ": the radio button picked");
+                continue;
+            } else {
+                UserClick(qobject_cast<QAbstractButton*>(w));
+            }
+            leave();
+            ASSERT_FALSE(HasFatalFailure()) << name;
+            ++edited;
+            if (FormEditBlock(*technique) != before) continue;
+            if (FormEditNoParameter().count(FormEditName(w)))
+                noParameter.push_back(name);
+            else
+                faults.push_back(name);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << edited << " fields of " << forms << " forms:\n"
+                                << ::testing::PrintToString(faults);
+    EXPECT_GT(edited, 10 * forms);
+    RecordProperty("Fields", edited);
+    RecordProperty("NoParameter", ::testing::PrintToString(noParameter));
+    RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+}
+
+// The registry's forms in two halves, each a test of its own (they run beside each other).
+TEST_F(TechniqueFormEditsApp, EveryFieldOfTheFirstHalfOfTheTechniqueFormsReachesTheParameterBlock) {
+    SweepFormFields(0);
+}
+TEST_F(TechniqueFormEditsApp, EveryFieldOfTheSecondHalfOfTheTechniqueFormsReachesTheParameterBlock) {
+    SweepFormFields(1);
 }
 
 } // namespace
