@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "UserActions.h"
+#include "datafiles/Recording.h"
 
 #include <array>
 #include <cstdlib>
@@ -277,6 +278,15 @@ void AppTest::ConnectSimulator(const std::vector<int>& channels) {
         ASSERT_GT(list->count(), ch - 1);
         UserCheckItem(list, list->model()->index(ch - 1, 0));
     }
+}
+
+TFileHardware ReadFileHardware(const std::string& name) {
+    int32_t techID = 0;
+    datafiles::TParamBlock block;
+    datafiles::TTechniqueSettings stored(0);
+    std::string reason;
+    EXPECT_TRUE(datafiles::GetParamsFromFile(name, techID, block, stored, reason)) << name << ": " << reason;
+    return {stored.AdvParams, stored.RecordOptions};
 }
 
 std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids) {

@@ -20,6 +20,7 @@
 #include "SimulatorControl.h"
 #include "TempProgramFolder.h"
 #include "app/AppStartup.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 
@@ -56,6 +57,14 @@ std::string ShotPath(const char* name);
 
 // The values of some variables of every point of a data file, by variable id.
 std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids);
+
+// The advanced parameters and the recording options a data file's settings hold, read back from the file
+// (the test fails when it cannot be read).
+struct TFileHardware {
+    datafiles::TAdvancedParams AdvParams;
+    datafiles::TRecordOptions RecordOptions;
+};
+TFileHardware ReadFileHardware(const std::string& name);
 
 using lu::test::Pump;
 

@@ -143,12 +143,7 @@ TEST_F(KeptValuesApp, TheCustomPotentialRangeDialogConfirmedStoresOnlyWhatTheUse
     const auto fileRange = [&](const std::string& name) {
         const std::vector<std::string> files = RunToItsEnd(e, name);
         EXPECT_EQ(files.size(), 1u);
-        int32_t techID = 0;
-        datafiles::TParamBlock block;
-        datafiles::TTechniqueSettings stored(0);
-        std::string reason;
-        EXPECT_TRUE(!files.empty() && datafiles::GetParamsFromFile(files[0], techID, block, stored, reason))
-            << reason;
+        const TFileHardware stored = files.empty() ? TFileHardware{} : ReadFileHardware(files[0]);
         using A = datafiles::TAdvancedParams;
         return std::pair{stored.AdvParams.F32(A::oEweMin), stored.AdvParams.F32(A::oEweMax)};
     };

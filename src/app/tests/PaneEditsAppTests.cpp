@@ -400,11 +400,7 @@ TEST_F(AppTest, ATickOfTheDevicePaneLeavesTheRangesItDidNotTouchAsTheyWereStored
     UserTick(Find<QCheckBox>(pane, "ckbAin2"));
     const std::vector<std::string> files = RunToItsEnd(e, "ranges.kxr");
     ASSERT_EQ(files.size(), 1u);
-    int32_t techID = 0;
-    datafiles::TParamBlock block;
-    datafiles::TTechniqueSettings stored(0);
-    std::string reason;
-    ASSERT_TRUE(datafiles::GetParamsFromFile(files[0], techID, block, stored, reason)) << reason;
+    const TFileHardware stored = ReadFileHardware(files[0]);
     EXPECT_EQ(stored.RecordOptions.U8(R::oRecAin2), 1) << "the tick";
     EXPECT_EQ(stored.RecordOptions.F32(R::oAin1Min), -3.3f);
     EXPECT_EQ(stored.RecordOptions.F32(R::oAin1Max), 3.3f);
