@@ -210,8 +210,9 @@ TEST_F(AppTest, EveryFieldOfTheCellAndDevicePanesReachesTheFileOfTheNextRun) {
         std::sort(files.begin(), files.end());
         settings = files.empty() ? std::string() : PaneEditSettingsBytes(files.front());
     };
-    // The first run's end shows the technique's form, which brings the settings' potential range to the
-    // technique's own (see the note in the report): the runs compared start after it.
+    // The first run's end shows the technique's form, which brings the potential range of the technique's
+    // settings to the technique's own range parameter (until a form shows, the settings keep the range
+    // they were made with): the runs compared start after it.
     runOnce();
     ASSERT_EQ(files.size(), 1u);
     runOnce();
@@ -359,7 +360,7 @@ TEST_F(AppTest, EveryNodeOfTheExperimentTreeShownAndLeftLeavesTheNextRunsFilesAs
         return modules;
     };
     // The first run's end shows a technique's form, which brings its settings' potential range to its own
-    // (see the note in the sweep above): the runs compared start after it.
+    // range parameter (as in the sweep above): the runs compared start after it.
     settings();
     const std::vector<std::string> before = settings();
     ASSERT_EQ(before.size(), 2u);
