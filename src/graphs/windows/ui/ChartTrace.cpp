@@ -379,9 +379,8 @@ bool TChartTrace::Rebuild() {
     file.UserFileName = was.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : was.ExpCode;
     // The cell's surface, mass and reference electrode as the file holds them (the record a run's file
-    // reaches the graph with, and the surface and mass editor, read them from here); those the trace had
-    // when the file gives none.
-    if (!datafiles::ReadFileCellSummary(was.FileName, file)) datafiles::CopyMassInfoToFile(was, file);
+    // reaches the graph with, and the surface and mass editor, read them from here).
+    datafiles::ReadFileCellSummary(was.FileName, file);
     ApplyGivenSurfaceMass(file);
     // An equivalent variable the file records stands for the one asked (<I> for I).
     TTraceParams params = Model.GetInfo();
