@@ -17,6 +17,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FourierTool.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "analysis/ResultFiles.h"
 #include "numerics/VrMathSpectra.h"
 #include "numerics/VrMathStats.h"
@@ -222,8 +223,9 @@ void TCaspFitPage::EnableDFTControls(bool enabled) {
 bool TCaspFitPage::StoreSettings() {
     THarmonicsSettings& s = Session.Settings.Harmonics;
     s.AutoDetect = cbAutoDetect_HAR->isChecked();
-    s.E0 = static_cast<float>(neE0_HAR->value());
-    s.fs = static_cast<float>(nefs_HAR->value());
+    // Shown with three decimals: a value the user left as it showed stays as it was.
+    s.E0 = static_cast<float>(foundation::SpinValueOrStored(*neE0_HAR, s.E0));
+    s.fs = static_cast<float>(foundation::SpinValueOrStored(*nefs_HAR, s.fs));
     return true;
 }
 

@@ -75,6 +75,19 @@ double FilterHertz(const QDoubleSpinBox* edit, const QComboBox* unit, uint8_t& i
                         foundation::HertzToFrequencyUnit(index));
 }
 
+// The hertz to store back from a frequency field that showed `stored` in the unit of `storedIndex`:
+// `stored` while the field still shows it in that unit (nothing entered since), else what it holds.
+float FilterHertzOrStored(const QDoubleSpinBox* edit, const QComboBox* unit, uint8_t& index, float stored,
+                          uint8_t storedIndex) {
+    const double hertz = FilterHertz(edit, unit, index);
+    foundation::ClampByte(storedIndex, 0, kFilterUnitCount - 1);
+    if (index == storedIndex &&
+        foundation::SpinShows(*edit, FilterScaled(stored, foundation::HertzToFrequencyUnit(index),
+                                                  foundation::FrequencyUnitToHertz(index))))
+        return stored;
+    return static_cast<float>(hertz);
+}
+
 void FilterShowFrequency(QDoubleSpinBox* edit, QComboBox* unit, float hertz, uint8_t index) {
     foundation::ClampByte(index, 0, kFilterUnitCount - 1);
     edit->setValue(FilterScaled(hertz, foundation::HertzToFrequencyUnit(index),
@@ -244,8 +257,10 @@ foundation::TChannelFilterSettings TFilterToolPage::GetFilterSettings() const {
     s.method = static_cast<uint8_t>(std::max(0, cmboMethod_FIL->currentIndex()));
     s.window = neWindow_FIL->value();
     s.SGpol = neOrder_FIL->value();
-    s.Fc = static_cast<float>(FilterHertz(neFc_FIL, cUnit_Fc_FIL, s.Fc_unit));
-    s.FcR = static_cast<float>(FilterHertz(neFcR_FIL, cUnit_FcR_FIL, s.FcR_unit));
+    // Shown with three decimals: a frequency the user left as it showed keeps its stored hertz.
+    const foundation::TChannelFilterSettings& stored = Session.Settings.Filter;
+    s.Fc = FilterHertzOrStored(neFc_FIL, cUnit_Fc_FIL, s.Fc_unit, stored.Fc, stored.Fc_unit);
+    s.FcR = FilterHertzOrStored(neFcR_FIL, cUnit_FcR_FIL, s.FcR_unit, stored.FcR, stored.FcR_unit);
     s.ApoWin = std::max(0, cmboApoWin_FIL->currentIndex());
     return s;
 }

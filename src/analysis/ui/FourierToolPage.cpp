@@ -244,8 +244,9 @@ bool TFourierToolPage::StoreSettings() {
     TFourierSettings& s = Session.Settings.Fourier;
     s.ApoWin = std::max(0, cmboApoWin_FOUR->currentIndex());
     s.AutoFreq = cbFreqAuto_FOUR->isChecked();
-    s.FreqMin = static_cast<float>(neFreqMin_FOUR->value());
-    s.FreqMax = static_cast<float>(neFreqMax_FOUR->value());
+    // Shown with three decimals: a bound the user left as it showed stays as it was.
+    s.FreqMin = static_cast<float>(foundation::SpinValueOrStored(*neFreqMin_FOUR, s.FreqMin));
+    s.FreqMax = static_cast<float>(foundation::SpinValueOrStored(*neFreqMax_FOUR, s.FreqMax));
     s.NbFreq = std::max(kDftMinFrequencies, neNbFreq_FOUR->value());
     return true;
 }

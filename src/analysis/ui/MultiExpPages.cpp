@@ -132,16 +132,19 @@ void MesWriteValues(TParameterGrid* grid, int column, const TMultiExpModel& m, b
     }
 }
 
+// The values of the grid's rows into the model, which holds those the grid was given: a cell that still
+// shows its value with the grid's significant digits keeps it as it was.
 void MesReadValues(const TParameterGrid* grid, int column, TMultiExpModel& m) {
-    auto value = [&](int row) {
-        return static_cast<float>(foundation::StrToFloatOrZero(ToWin1252(grid->CellText(row, column))));
+    auto read = [&](int row, float& value) {
+        const std::string text = ToWin1252(grid->CellText(row, column));
+        if (text != MesSignificant(value)) value = static_cast<float>(foundation::StrToFloatOrZero(text));
     };
-    m.x0 = value(1);
-    m.a = value(2);
-    m.b = value(3);
+    read(1, m.x0);
+    read(2, m.a);
+    read(3, m.b);
     for (int i = 0; i < std::clamp(m.N, 0, kMultiExpMaxTerms); ++i) {
-        m.c[static_cast<size_t>(i)] = value(4 + 2 * i);
-        m.k[static_cast<size_t>(i)] = value(5 + 2 * i);
+        read(4 + 2 * i, m.c[static_cast<size_t>(i)]);
+        read(5 + 2 * i, m.k[static_cast<size_t>(i)]);
     }
 }
 

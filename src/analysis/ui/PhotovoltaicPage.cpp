@@ -9,6 +9,7 @@
 #include "analysis/Photovoltaic.h"
 #include "analysis/ui/MeasurementPageSupport.h"
 #include "analysis/ui/MeasurementPages.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
@@ -78,8 +79,9 @@ void TPhotovoltaicPage::LoadSettings() {
 
 bool TPhotovoltaicPage::StoreSettings() {
     TPhotovoltaicSettings& s = Session.Settings.Photovoltaic;
-    s.Ps = static_cast<float>(nePS_PF->value());
-    s.S = static_cast<float>(neS_PF->value());
+    // Shown with their boxes' decimals: a value the user left as it showed stays as it was.
+    s.Ps = static_cast<float>(foundation::SpinValueOrStored(*nePS_PF, s.Ps));
+    s.S = static_cast<float>(foundation::SpinValueOrStored(*neS_PF, s.S));
     return true;
 }
 

@@ -122,7 +122,7 @@ void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
     for (int row : {2, 3})
         GridParam_RS->SetCellText(row, kVaspUnitColumn, useBeta ? "mV" : "V-1");
     if (converting && changed) {
-        TRpSinAmplSettings s;
+        TRpSinAmplSettings s = Session.Settings.RpSinAmpl;
         GetVaspSettings(s);
         s.Ba = static_cast<float>(ConvertBetaForm(s.Ba));
         s.Bc = static_cast<float>(ConvertBetaForm(s.Bc));
@@ -142,13 +142,15 @@ void TVaspFitPage::SetVaspSettings(const TRpSinAmplSettings& s, bool full) {
 
 void TVaspFitPage::GetVaspSettings(TRpSinAmplSettings& s) const {
     s.UseBeta = rbUseBeta_RS->isChecked();
-    auto value = [&](int row) {
-        return static_cast<float>(
-            foundation::StrToFloatOrZero(platform::ToWin1252(GridParam_RS->CellText(row, kVaspValueColumn))));
+    // `s` holds the values the grid was given: a cell that still shows its value with the grid's
+    // significant digits keeps it as it was.
+    auto read = [&](int row, float& value) {
+        const std::string text = platform::ToWin1252(GridParam_RS->CellText(row, kVaspValueColumn));
+        if (text != VaspSignificant(value)) value = static_cast<float>(foundation::StrToFloatOrZero(text));
     };
-    s.Icorr = value(1);
-    s.Ba = value(2);
-    s.Bc = value(3);
+    read(1, s.Icorr);
+    read(2, s.Ba);
+    read(3, s.Bc);
     s.sel_Icorr = GridParam_RS->CellText(1, kVaspSelColumn) == "1";
     s.sel_Ba = GridParam_RS->CellText(2, kVaspSelColumn) == "1";
     s.sel_Bc = GridParam_RS->CellText(3, kVaspSelColumn) == "1";
@@ -217,7 +219,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
         ReloadOriginalData(trace->ModelTrace(), points.Measured);
         std::string xu, yu, ru, pu;
         ShowSelectionInfo(trace, points.Measured, Selection, xu, yu, ru, pu);
-        TRpSinAmplSettings s;
+        TRpSinAmplSettings s = Session.Settings.RpSinAmpl;
         GetVaspSettings(s);
         points.CopyPointsX();
         Session.Stop.Reset();

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "UserActions.h"
+#include "datafiles/Recording.h"
 
 #include <array>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/Services.h"
 #include "platform/Win1252.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -308,6 +310,15 @@ void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     }
 }
 
+TFileHardware ReadFileHardware(const std::string& name) {
+    int32_t techID = 0;
+    datafiles::TParamBlock block;
+    datafiles::TTechniqueSettings stored(0);
+    std::string reason;
+    EXPECT_TRUE(datafiles::GetParamsFromFile(name, techID, block, stored, reason)) << name << ": " << reason;
+    return {stored.AdvParams, stored.RecordOptions};
+}
+
 std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids) {
     std::map<int, std::vector<double>> values;
     datafiles::TFileVarRec header;
@@ -453,6 +464,21 @@ void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last) {
     });
     UserClick(Find<QPushButton>(mux, "btnSelect"));
     ASSERT_TRUE(selected);
+}
+
+void UserPickRowByKeys(QComboBox& list, int row) {
+    UserShowTabs(&list);
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_TRUE(list.isEnabled());
+    list.setFocus();
+    QTest::mouseClick(&list, Qt::LeftButton);
+    if (!list.view()->isVisible()) list.showPopup(); // a style that opens the list on press only
+    QAbstractItemView* view = list.view();
+    ASSERT_TRUE(view->isVisible());
+    for (int guard = list.count(); view->currentIndex().row() != row && guard > 0; --guard)
+        QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(view->currentIndex().row(), row);
+    QTest::keyClick(view, Qt::Key_Return);
 }
 
 } // namespace lu::app::test

@@ -21,10 +21,13 @@
 #include "SimulatorControl.h"
 #include "TempProgramFolder.h"
 #include "app/AppStartup.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 
 #include <gtest/gtest.h>
+
+class QComboBox;
 
 namespace lu::graphs {
 class TGraphPropertiesWin;
@@ -58,6 +61,14 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
 // The values of one variable of every point a data file being recorded holds so far; empty while the file
 // cannot be read yet (the run has not written its header) or has no such variable.
 std::vector<double> RecordedValues(const std::string& name, int id);
+
+// The advanced parameters and the recording options a data file's settings hold, read back from the file
+// (the test fails when it cannot be read).
+struct TFileHardware {
+    datafiles::TAdvancedParams AdvParams;
+    datafiles::TRecordOptions RecordOptions;
+};
+TFileHardware ReadFileHardware(const std::string& name);
 
 using lu::test::Pump;
 
@@ -174,6 +185,12 @@ void UserOpenSection(instruments::TCollapsibleSection* section);
 // The simulated instrument's channels of these 0-based positions carry the linear-scan board (the board
 // CV Linear asks for; no low-current board). Check HasFatalFailure() after it.
 void PlugLinearScanBoards(std::initializer_list<uint8_t> positions);
+
+// The entry of the row chosen as a user does from the keyboard: the list opened with a click, the arrow
+// keys and Return. (A click on the entry opens a dialog the entry asks for while the click is handled; after
+// Cancel the list shows the entry before, which a pick that checks and tries again would take for a missed
+// click.)
+void UserPickRowByKeys(QComboBox& list, int row);
 
 // Runs `act` once on the modal window of type W as soon as one is shown, looked for on every turn of the
 // event loop for at most `timeoutMs` (then the test fails). Armed before the user action that opens the

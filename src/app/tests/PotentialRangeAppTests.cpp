@@ -31,24 +31,6 @@
 namespace lu::app::test {
 namespace {
 
-// The entry of the row chosen as a user does from the keyboard: the list opened with a click, the arrow
-// keys and Return. (A click on the entry opens the dialog while the click is handled; after Cancel the list
-// shows the entry before, which a pick that checks and tries again would take for a missed click.)
-void RangeListPick(QComboBox& list, int row) {
-    UserShowTabs(&list);
-    ASSERT_TRUE(list.isVisible());
-    ASSERT_TRUE(list.isEnabled());
-    list.setFocus();
-    QTest::mouseClick(&list, Qt::LeftButton);
-    if (!list.view()->isVisible()) list.showPopup(); // a style that opens the list on press only
-    QAbstractItemView* view = list.view();
-    ASSERT_TRUE(view->isVisible());
-    for (int guard = list.count(); view->currentIndex().row() != row && guard > 0; --guard)
-        QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(view->currentIndex().row(), row);
-    QTest::keyClick(view, Qt::Key_Return);
-}
-
 // Picks "Custom" in the list and, in the dialog, types the two limits; the dialog's texts afterwards.
 struct TRangeDialogSeen {
     std::vector<std::string> Scale;
@@ -79,7 +61,7 @@ TRangeDialogSeen PickCustomRange(QComboBox& list, double emin, double emax, bool
     });
     const int custom = list.findText(QStringLiteral("Custom"), Qt::MatchStartsWith);
     EXPECT_GE(custom, 0);
-    RangeListPick(list, custom);
+    UserPickRowByKeys(list, custom);
     EXPECT_TRUE(shown);
     return seen;
 }

@@ -49,6 +49,7 @@
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -237,6 +238,49 @@ protected:
                     ASSERT_TRUE(ini.UpdateFile());
                 }};
     }
+    // What a close after OpenAndLeaveEveryWindow writes that is not the value read, and why.
+    static std::map<std::string, std::string> ClosingRules() {
+        return {
+            // Taken from the current experiment's instrument (none connected here).
+            {"[Configuration] Device", "the instrument connected"},
+            {"[Configuration] CommType", "the instrument connected"},
+            {"[Configuration] IPAddress", "the instrument connected"},
+            {"[Configuration] USBport", "the instrument connected"},
+            // What the sweep itself does as a user: a file shown with "Same selection for all files" ticked,
+            // every item of the analysis menu picked.
+            {"[File] LoadPath", "the folder of the file shown"},
+            {"[File] SameFileUnits", "ticked in the file selection window"},
+            {"[Graph] LastFitSelected", "the analysis menu's item picked last"},
+            // A rule of the window: with the reduced form present (CB0 > 0), Ei is the equilibrium potential.
+            {"[CVsim] Ei", "computed from CB0 > 0"},
+            // Values no entry of their window's list or range offers (only an edited file holds them): the
+            // window shows and keeps its own.
+            {"[CVsim] mechanism", "no such mechanism"},
+            {"[Multi-exponential simulation] XUnit", "no such variable in the list"},
+            {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
+            {"[Text Importation] ColumnSeparator", "no such separator in the list"},
+            {"[Zfit] Zfit_ErrRel", "above the box's range"},
+            {"[Zsim] Zsim_ff_unit", "no such unit"}};
+    }
+    // The data file the window walk shows in the graph.
+    static std::string LeftFileBytes() {
+        return graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+            return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+        });
+    }
+    // With it set, a window left is confirmed where it has an OK button, as a user who changed nothing does.
+    bool ConfirmWindows = false;
+    // The button of a window that confirms it: its "OK" (the shown and enabled one), if any.
+    static QAbstractButton* ConfirmButton(QWidget* window) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            QString text = button->text();
+            text.remove(QLatin1Char('&'));
+            if (text.compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0 && button->isVisible() &&
+                button->isEnabled())
+                return button;
+        }
+        return nullptr;
+    }
     // Every window the program offers opened and left as it opened: a file shown in a graph, the technique
     // panel and the device pane, every page of the analysis window (closed with its Close), and every
     // window an item of the main window's and the graph window's menus opens ("..." items), cancelled or
@@ -244,9 +288,7 @@ protected:
     std::vector<std::string> OpenAndLeaveEveryWindow() {
         experiments::TfMainForm& form = Program->MainForm();
         std::vector<std::string> opened;
-        Tmp.WriteFile("data/left.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                      }));
+        Tmp.WriteFile("data/left.kxr", LeftFileBytes());
         ShowFileWithAxes(Tmp.Root() + "data/", "left.kxr", 4, 6);
         graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
         EXPECT_NE(window, nullptr);
@@ -256,6 +298,9 @@ protected:
             lu::test::PumpUntil([&] { return browser.RightFrame()->TechPanel()->isVisible(); }, 5000));
         opened.push_back("technique panel");
         browser.ForceSelection(2);
+        // The technique node showed its experiment's own graph: the file is shown again for the pages and
+        // the graph's menu, which work on its trace.
+        ShowFileWithAxes(Tmp.Root() + "data/", "left.kxr", 4, 6);
         for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
             if (Program->ToolOffer().SwitchedOff(tool)) continue;
             EXPECT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
@@ -266,6 +311,8 @@ protected:
             UserClick(analysisWindow->btClose);
             EXPECT_TRUE(lu::test::PumpUntil([&] { return !analysisWindow->isVisible(); }, 2000));
         }
+        // The graph's own menu as a right click opens it: its items follow the trace chosen.
+        if (graphs::TTeeGraph* graph = window ? window->GetActiveGraph() : nullptr) graph->PopupMnu2DPopup();
         std::vector<QPointer<QAction>> items;
         for (QWidget* owner : std::initializer_list<QWidget*>{&form, window})
             if (owner)
@@ -279,14 +326,24 @@ protected:
             const std::string name = item->text().toStdString();
             QTimer watcher;
             watcher.setInterval(5);
+            std::set<QWidget*> confirmed;
             QObject::connect(&watcher, &QTimer::timeout, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (!modal) return;
                 opened.push_back(name + ": " + modal->metaObject()->className());
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                QAbstractButton* ok =
+                    ConfirmWindows && !confirmed.count(modal) ? ConfirmButton(modal) : nullptr;
+                if (ok) {
+                    // A window OK leaves open (a refusal) is cancelled on the next turn. What OK opens is
+                    // left by the turns of its own event loop.
+                    confirmed.insert(modal);
+                    opened.back() += " (OK)";
+                    UserClick(ok);
+                } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                     dialog->reject();
-                else
+                } else {
                     modal->close();
+                }
             });
             std::vector<QWidget*> shown;
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -493,28 +550,7 @@ TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWind
     const std::string movedText = Tmp.ReadFile("moved/written.ini");
     Program->MainForm().close();
 
-    // What a close writes that is not the value read, and why.
-    std::map<std::string, std::string> following = {
-        // Taken from the current experiment's instrument (none connected here).
-        {"[Configuration] Device", "the instrument connected"},
-        {"[Configuration] CommType", "the instrument connected"},
-        {"[Configuration] IPAddress", "the instrument connected"},
-        {"[Configuration] USBport", "the instrument connected"},
-        // What the sweep itself does as a user: a file shown with "Same selection for all files" ticked,
-        // every item of the analysis menu picked.
-        {"[File] LoadPath", "the folder of the file shown"},
-        {"[File] SameFileUnits", "ticked in the file selection window"},
-        {"[Graph] LastFitSelected", "the analysis menu's item picked last"},
-        // A rule of the window: with the reduced form present (CB0 > 0), Ei is the equilibrium potential.
-        {"[CVsim] Ei", "computed from CB0 > 0"},
-        // Values no entry of their window's list or range offers (only an edited file holds them): the
-        // window shows and keeps its own.
-        {"[CVsim] mechanism", "no such mechanism"},
-        {"[Multi-exponential simulation] XUnit", "no such variable in the list"},
-        {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
-        {"[Text Importation] ColumnSeparator", "no such separator in the list"},
-        {"[Zfit] Zfit_ErrRel", "above the box's range"},
-        {"[Zsim] Zsim_ff_unit", "no such unit"}};
+    std::map<std::string, std::string> following = ClosingRules();
     // On a screen smaller than the window the panels are laid out narrower than their stored widths, and
     // the widths they had on screen are stored (PanelWidthsApp holds them on a 1280 x 800 screen).
     if (QGuiApplication::primaryScreen()->size().width() < 1280) {
@@ -549,6 +585,107 @@ TEST_F(StoredValuesApp, AValueNoUserChangedIsWrittenBackAsItWasReadWhicheverWind
     RecordProperty("Keys", static_cast<int>(keys.size()));
     RecordProperty("Moved", movedCount);
     RecordProperty("Windows", static_cast<int>(opened.size()));
+}
+
+// A number moved by a ten-thousandth of itself (0 by a ten-thousandth), as text.
+std::string MovedRealText(double v, bool up) {
+    char text[40];
+    const double moved =
+        v == 0 ? (up ? 1.234567e-4 : -1.234567e-4) : v * (up ? 1 + 1.234567e-4 : 1 - 1.234567e-4);
+    std::snprintf(text, sizeof text, "%.9G", moved);
+    return text;
+}
+
+// Every real of the options file (a key whose number the program keeps with its decimals) given more
+// decimals than any window shows it with, and every window the program offers opened and confirmed with
+// its OK where it has one (closed otherwise) with nothing changed: the program writes the value back as
+// a close without those windows does, not as a window showed it. Each real is moved up by a ten-thousandth,
+// then down: a value that changed in one round only was brought into its field's range, which the other
+// round did not need.
+TEST_F(StoredValuesApp, ARealStoredWithMoreDecimalsThanItsWindowShowsIsWrittenBackAsItWasReadAfterOK) {
+    Start();
+    ShowMainWindow();
+    analysis::TAnalysisToolSettings tools;
+    TStoredIniFile store = OptionsStore(tools);
+    const std::string folder = Tmp.Root() + "decimals/";
+    std::filesystem::create_directories(folder);
+    const std::string own = folder + "own.ini", moved = folder + "moved.ini", check = folder + "check.ini";
+    store.Write(own);
+    const std::string ownText = Tmp.ReadFile("decimals/own.ini");
+    // The reals: the numbers the program reads and writes back with the decimals they were given.
+    const auto moveKeys = [&](const std::set<std::string>& keys, bool up) {
+        Tmp.WriteFile("decimals/moved.ini", ownText);
+        platform::TIniFile ini(moved);
+        for (const auto& [section, keyValue] : IniKeys(own)) {
+            const std::string key = "[" + section + "] " + keyValue.first;
+            const auto v = platform::ParseIniFloat(keyValue.second);
+            if (v && (keys.empty() ? key != "[Configuration] AutoReconnect" : keys.count(key) > 0))
+                ini.WriteString(section, keyValue.first, MovedRealText(*v, up));
+        }
+        EXPECT_TRUE(ini.UpdateFile());
+        return Tmp.ReadFile("decimals/moved.ini");
+    };
+    moveKeys({}, true);
+    store.Read(moved);
+    store.Write(check);
+    store.Read(own);
+    std::set<std::string> reals;
+    const std::map<std::string, std::string> movedKeys = IniKeyMap(moved), checked = IniKeyMap(check);
+    for (const auto& [key, value] : IniKeyMap(own)) {
+        const auto was = platform::ParseIniFloat(value);
+        const auto asked = movedKeys.count(key) ? platform::ParseIniFloat(movedKeys.at(key)) : std::nullopt;
+        const auto kept = checked.count(key) ? platform::ParseIniFloat(checked.at(key)) : std::nullopt;
+        if (was && asked && kept && *asked != *was && std::fabs(*kept - *asked) <= 1e-6 * std::fabs(*asked))
+            reals.insert(key);
+    }
+    Program->MainForm().close();
+
+    const std::map<std::string, std::string> following = ClosingRules();
+    std::map<std::string, std::string> changed[2];
+    std::vector<std::string> opened;
+    for (int round = 0; round < 2; ++round) {
+        const std::string movedText = moveKeys(reals, round == 0);
+        // Closed with no window but the main one shown, then with every window confirmed.
+        std::map<std::string, std::string> closed[2];
+        for (const bool confirm : {false, true}) {
+            Tmp.WriteFile("bin/OndrixLuvenor.ini", movedText);
+            StartAfresh();
+            ShowMainWindow();
+            if (confirm) {
+                ConfirmWindows = true;
+                opened = OpenAndLeaveEveryWindow();
+                ConfirmWindows = false;
+                // The data file the graph showed, its surface and mass editor confirmed among the windows.
+                EXPECT_EQ(Tmp.ReadFile("data/left.kxr"), LeftFileBytes()) << "the data file shown";
+            }
+            Program->MainForm().close();
+            closed[confirm] = IniKeyMap(Tmp.Root() + "bin/OndrixLuvenor.ini");
+        }
+        for (const auto& [key, change] : IniDifferences(closed[0], closed[1])) {
+            if (!reals.count(key) || following.count(key)) continue;
+            // The program keeps most reals as singles: a text of more digits than a single holds reads
+            // into the same single as the value written back.
+            const auto before = platform::ParseIniFloat(closed[0][key]),
+                       after = platform::ParseIniFloat(closed[1][key]);
+            if (before && after && static_cast<float>(*before) == static_cast<float>(*after)) continue;
+            changed[round][key] = change;
+        }
+    }
+    std::vector<std::string> faults;
+    for (const auto& [key, change] : changed[0])
+        if (changed[1].count(key))
+            faults.push_back(key + ": " + change + " (and " + changed[1].at(key) + ")");
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << reals.size()
+                                << " reals written back otherwise:\n"
+                                << Listed(faults);
+    EXPECT_GT(reals.size(), 50u);
+    EXPECT_GE(opened.size(), 30u) << ::testing::PrintToString(opened);
+    std::vector<std::string> confirmedWindows;
+    for (const std::string& window : opened)
+        if (window.find("(OK)") != std::string::npos) confirmedWindows.push_back(window);
+    RecordProperty("Reals", static_cast<int>(reals.size()));
+    RecordProperty("Windows", static_cast<int>(opened.size()));
+    RecordProperty("Confirmed", ::testing::PrintToString(confirmedWindows));
 }
 
 // What the file selection window's ticks and the import window's format hold when they are left comes back

@@ -244,7 +244,14 @@ TEST_F(RefMeasurement, FormsShowTheReferenceState) {
     auto form = Open(*abs);
     ASSERT_NE(form, nullptr);
     EXPECT_STREQ(form->FormClassName(), "TfTechniqueFrm_ABS");
-    EXPECT_EQ(Get(*abs, "PhD Gain"), 1); // the long optical path
+    // The path is not stored: the form opens on the long one and keeps the stored gain; a path picked
+    // sets the gain (x1 for a short path, x10 for the long one).
+    EXPECT_EQ(Get(*abs, "PhD Gain"), 0);
+    EXPECT_EQ(Child<QComboBox>(form.get(), "cmbo_PhGain")->currentIndex(), 0);
+    auto* path = Child<QComboBox>(form.get(), "cmbo_PhOpticalPath");
+    path->setCurrentIndex(0);
+    path->setCurrentIndex(path->count() - 1);
+    EXPECT_EQ(Get(*abs, "PhD Gain"), 1);
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmbo_PhGain")->currentIndex(), 1);
     struct TCase {
         double Value;
@@ -262,6 +269,7 @@ TEST_F(RefMeasurement, FormsShowTheReferenceState) {
     EXPECT_EQ(Child<QLabel>(form.get(), "Ed_RefVal")->text(), "5.000");
 
     auto dabs = Optical(1005);
+    Set(*dabs, "PhD Gain", 0);
     Set(*dabs, "PhD Reference (V)", 5);
     Set(*dabs, "PM Reference (V)", 0.05);
     auto dual = Open(*dabs);
@@ -269,7 +277,7 @@ TEST_F(RefMeasurement, FormsShowTheReferenceState) {
     Set(*dabs, "PM Reference (V)", 9.9);
     dual->DisplayParameters();
     EXPECT_EQ(Child<QLabel>(dual.get(), "lblRefState")->text(), "Reference done");
-    EXPECT_EQ(Get(*dabs, "PhD Gain"), 1);
+    EXPECT_EQ(Get(*dabs, "PhD Gain"), 0);
 
     auto fluo = Optical(1001);
     Set(*fluo, "Record Period", 100);

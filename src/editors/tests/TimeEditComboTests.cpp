@@ -60,11 +60,16 @@ TEST_F(TimeEditCombo, HmsShowsAndReadsSeconds) {
     EXPECT_EQ(control.GetValue(), 360000.0);
     control.SetValue(3725);
     EXPECT_EQ(control.MaskEdit()->text(), "01:02:05");
+    // Fractions of a second are not shown: a duration given and not changed since comes back whole.
+    control.SetValue(90.25);
+    EXPECT_EQ(control.MaskEdit()->text(), "00:01:30");
+    EXPECT_EQ(control.GetValue(), 90.25);
 }
 
 TEST_F(TimeEditCombo, TypedHmsTextIsRead) {
     TTimeEditCombo control;
     control.SetTimeUnit(6);
+    control.SetValue(0.5); // shown as 00:00:00, then typed over
     control.show();
     QLineEdit* mask = control.findChild<QLineEdit*>("meHms");
     ASSERT_NE(mask, nullptr);
@@ -92,8 +97,10 @@ TEST_F(TimeEditCombo, ChangingTheUnitClearsTheValue) {
     PickUnit(control, "ms");
     EXPECT_EQ(control.GetTimeUnit(), 4);
     EXPECT_EQ(control.GetValue(), 0.0);
+    // Shown with the unit's three decimals; not changed since, the value comes back as it was given.
     control.SetValue(12.3456);
-    EXPECT_DOUBLE_EQ(control.GetValue(), 12.346);
+    EXPECT_EQ(control.NumEdit()->Text(), "12.346");
+    EXPECT_EQ(control.GetValue(), 12.3456);
     PickUnit(control, "days");
     control.SetValue(3);
     EXPECT_EQ(control.GetValue(), 3.0);

@@ -100,6 +100,12 @@ void ShowVersusI(QComboBox* list, double code) {
     foundation::SetVersusICode(&items, static_cast<uint8_t>(std::clamp(code, 0.0, 255.0)));
     if (foundation::GetVersusICode(&items) != code) items.SetItemIndex(-1);
 }
+// The number to write back from an edit that showed a parameter's value `stored`: the stored value while
+// the edit keeps it (nothing entered since), else what the edit holds times `readFactor`.
+double ReadBack(const TNumEdit* edit, double stored, double readFactor = 1.0) {
+    return edit->KeepsStoredValue() ? stored : edit->Value() * readFactor;
+}
+
 uint8_t UnitOf(QComboBox* list) {
     TComboBoxAdapter items(list);
     return foundation::GetUnitFromCombo(&items);
@@ -161,7 +167,7 @@ void TfTechniqueFrm_MPPOT::cb_RecordEveryDIClick(bool checked) {
 void TfTechniqueFrm_MPPOT::DisplayStepParameters(int32_t step) {
     GuardedVoid("TfTechniqueFrm_MPPOT", "DisplayStepParameters", {step}, [&] {
         Shown = step;
-        ne_ApplyEwe->SetValueNoBeep(Value("Ewe (V)", step));
+        ne_ApplyEwe->ShowStoredValue(Value("Ewe (V)", step));
         ShowVersusE(cmboVSEUnit, Value("E vs. init.", step));
         const auto unit = static_cast<int32_t>(Value("unit t", step));
         tecmbo_Duration->SetTimeUnit(unit);
@@ -169,16 +175,16 @@ void TfTechniqueFrm_MPPOT::DisplayStepParameters(int32_t step) {
         const bool checked = Value("unit t / Checked dI", step) != 0;
         cb_RecordEveryDI->setChecked(checked);
         if (checked) {
-            ne_RecordEveryDI->SetValueNoBeep(Value("dI", step));
+            ne_RecordEveryDI->ShowStoredValue(Value("dI", step));
             ShowUnit(cmbodIUnit, Value("unit dI", step));
         }
-        ne_RecordEveryDT->SetValueNoBeep(Value("dt (s)", step));
+        ne_RecordEveryDT->ShowStoredValue(Value("dt (s)", step));
     });
 }
 
 void TfTechniqueFrm_MPPOT::ReadStepParameters(int32_t step) {
     GuardedVoid("TfTechniqueFrm_MPPOT", "ReadStepParameters", {step}, [&] {
-        Write("Ewe (V)", step, ne_ApplyEwe->Value());
+        Write("Ewe (V)", step, ReadBack(ne_ApplyEwe, Value("Ewe (V)", step)));
         if (tecmbo_Duration->GetTimeUnit() >= 0) {
             Write("unit t", step, tecmbo_Duration->GetTimeUnit());
             Write("t", step, tecmbo_Duration->GetValue());
@@ -190,10 +196,10 @@ void TfTechniqueFrm_MPPOT::ReadStepParameters(int32_t step) {
         const bool checked = cb_RecordEveryDI->isChecked();
         Write("unit t / Checked dI", step, checked ? 1 : 0);
         if (checked) {
-            Write("dI", step, ne_RecordEveryDI->Value());
+            Write("dI", step, ReadBack(ne_RecordEveryDI, Value("dI", step)));
             WhenSelected(cmbodIUnit, [&] { Write("unit dI", step, UnitOf(cmbodIUnit)); });
         }
-        Write("dt (s)", step, ne_RecordEveryDT->Value());
+        Write("dt (s)", step, ReadBack(ne_RecordEveryDT, Value("dt (s)", step)));
     });
 }
 
@@ -243,7 +249,7 @@ void TfTechniqueFrm_MPGAL::cb_RecordEveryDEClick(bool checked) {
 void TfTechniqueFrm_MPGAL::DisplayStepParameters(int32_t step) {
     GuardedVoid("TfTechniqueFrm_MPGAL", "DisplayStepParameters", {step}, [&] {
         Shown = step;
-        ne_ApplyI->SetValueNoBeep(Value("I", step));
+        ne_ApplyI->ShowStoredValue(Value("I", step));
         ShowUnit(cmboIUnit, Value("unit I", step));
         const auto unit = static_cast<int32_t>(Value("unit t", step));
         tecmbo_Duration->SetTimeUnit(unit);
@@ -251,14 +257,14 @@ void TfTechniqueFrm_MPGAL::DisplayStepParameters(int32_t step) {
         ShowVersusI(cmboVSIUnit, Value("I vs. init.", step));
         const bool checked = Value(kDESwitch, step) != 0;
         cb_RecordEveryDE->setChecked(checked);
-        if (checked) ne_RecordEveryDE->SetValueNoBeep(Value("dE (mV)", step) * 1000.0);
-        ne_RecordEveryDT->SetValueNoBeep(Value("dt (s)", step));
+        if (checked) ne_RecordEveryDE->ShowStoredValue(Value("dE (mV)", step) * 1000.0);
+        ne_RecordEveryDT->ShowStoredValue(Value("dt (s)", step));
     });
 }
 
 void TfTechniqueFrm_MPGAL::ReadStepParameters(int32_t step) {
     GuardedVoid("TfTechniqueFrm_MPGAL", "ReadStepParameters", {step}, [&] {
-        Write("I", step, ne_ApplyI->Value());
+        Write("I", step, ReadBack(ne_ApplyI, Value("I", step)));
         WhenSelected(cmboIUnit, [&] { Write("unit I", step, UnitOf(cmboIUnit)); });
         if (tecmbo_Duration->GetTimeUnit() >= 0) {
             Write("t", step, tecmbo_Duration->GetValue());
@@ -270,8 +276,8 @@ void TfTechniqueFrm_MPGAL::ReadStepParameters(int32_t step) {
         });
         const bool checked = cb_RecordEveryDE->isChecked();
         Write(kDESwitch, step, checked ? 1 : 0);
-        if (checked) Write("dE (mV)", step, 0.001 * ne_RecordEveryDE->Value());
-        Write("dt (s)", step, ne_RecordEveryDT->Value());
+        if (checked) Write("dE (mV)", step, ReadBack(ne_RecordEveryDE, Value("dE (mV)", step), 0.001));
+        Write("dt (s)", step, ReadBack(ne_RecordEveryDT, Value("dt (s)", step)));
     });
 }
 
@@ -449,8 +455,8 @@ bool TfTechniqueFrm_MP::DisplayParameters() {
                 return NumberOf(
                     params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry), 0));
             };
-            ne_NumberOfCycles->SetValueNoBeep(value("nc cycles"));
-            ne_RecordEveryRC->SetValueNoBeep(value("rc cycles"));
+            ne_NumberOfCycles->ShowStoredValue(value("nc cycles"));
+            ne_RecordEveryRC->ShowStoredValue(value("rc cycles"));
         }
         DisplayStepParameters(0);
         if (params.GetNbSteps() > 0) ShowRanges();
@@ -468,8 +474,12 @@ bool TfTechniqueFrm_MP::ReadParameters() {
             const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), number));
         };
-        write("nc cycles", ne_NumberOfCycles->Value());
-        write("rc cycles", ne_RecordEveryRC->Value());
+        auto stored = [&](const char* entry) {
+            return NumberOf(
+                params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry), 0));
+        };
+        write("nc cycles", ReadBack(ne_NumberOfCycles, stored("nc cycles")));
+        write("rc cycles", ReadBack(ne_RecordEveryRC, stored("rc cycles")));
         for (const auto& [selector, entry] :
              {std::pair<instruments::TCmboManager*, const char*>{IRangeCmbo.get(), catalogue::entry::IRange},
               {BandwidthCmbo.get(), catalogue::entry::Bandwidth},

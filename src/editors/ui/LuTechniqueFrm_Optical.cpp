@@ -280,9 +280,10 @@ void TOpticalForm::Finish() {
                          &QComboBox::currentIndexChanged, this, [this](int) { PeriodUnitChange(); });
         if (auto* path = static_cast<QComboBox*>(ControlNamed("cmbo_PhOpticalPath"))) {
             path->setCurrentIndex(kLongPath);
+            // The path is not stored: its first showing picks no gain, the stored one stays (only a path
+            // the user picks sets the gain).
             QObject::connect(path, &QComboBox::currentIndexChanged, this,
                              [this](int) { PhOpticalPathChange(); });
-            PhOpticalPathChange();
         }
         if (auto* path = static_cast<QComboBox*>(ControlNamed("cmbo_PmOpticalPath")))
             path->setCurrentIndex(kShortPath);

@@ -464,7 +464,9 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     const double number = NumberOf(params.GetValue(field.Slot, step));
     switch (ValueHolderOf(field.Def->Kind)) {
     case EValueHolder::Number:
-        static_cast<TNumEdit*>(field.Control)->SetValueNoBeep(number * field.Def->ShowFactor);
+        // Shown with the field's decimals; left as it is, the field writes the stored value back as it was.
+        field.Shown = number;
+        static_cast<TNumEdit*>(field.Control)->ShowStoredValue(number * field.Def->ShowFactor);
         break;
     case EValueHolder::Duration: {
         auto* duration = static_cast<TTimeEditCombo*>(field.Control);
@@ -522,7 +524,13 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     };
     switch (ValueHolderOf(field.Def->Kind)) {
     case EValueHolder::Number: {
-        double number = static_cast<TNumEdit*>(field.Control)->Value() * field.Def->ReadFactor;
+        auto* edit = static_cast<TNumEdit*>(field.Control);
+        if (edit->KeepsStoredValue()) {
+            // Not changed since it showed the stored value: that value, not its shown form.
+            write(field.Slot, field.Shown);
+            break;
+        }
+        double number = edit->Value() * field.Def->ReadFactor;
         if (field.Def->AtLeastOne) number = std::max(1.0, std::nearbyint(number));
         write(field.Slot, number);
         break;

@@ -191,6 +191,8 @@ private:
         int32_t Slot = -1;
         int32_t UnitSlot = -1;
         const TField* Gate = nullptr;
+        // The stored number a number field last showed: written back while the field keeps it.
+        mutable double Shown = 0;
     };
 
     void ShowField(const TField& field, int32_t step);

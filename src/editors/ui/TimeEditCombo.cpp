@@ -114,8 +114,13 @@ void TTimeEditCombo::SetComboWidth(int width) {
 double TTimeEditCombo::GetValue() const {
     const int32_t unit = GetTimeUnit();
     if (unit < 0) return 0.0;
-    if (unit == kTimeUnitHms) return Mask ? HmsTextToSecondsOrRaise(platform::ToWin1252(Mask->text())) : 0.0;
-    return Num ? Num->Value() : 0.0;
+    if (unit == kTimeUnitHms) {
+        if (!Mask) return 0.0;
+        // The text shows whole seconds: left as it showed a stored duration, it stands for that duration.
+        if (HmsStored && Mask->text() == HmsShown) return *HmsStored;
+        return HmsTextToSecondsOrRaise(platform::ToWin1252(Mask->text()));
+    }
+    return Num ? Num->StoredValue() : 0.0;
 }
 
 void TTimeEditCombo::SetValue(double value) {
@@ -125,10 +130,13 @@ void TTimeEditCombo::SetValue(double value) {
         return;
     }
     if (unit != Unit) RebuildEditor(unit);
-    if (unit == kTimeUnitHms)
+    if (unit == kTimeUnitHms) {
         SetHmsText(value);
-    else if (Num)
-        Num->SetValue(value);
+        HmsStored = value;
+        if (Mask) HmsShown = Mask->text();
+    } else if (Num) {
+        Num->ShowStoredValue(value);
+    }
 }
 
 int32_t TTimeEditCombo::GetTimeUnit() const {
@@ -162,6 +170,7 @@ void TTimeEditCombo::RebuildEditor(int32_t unit) {
         def = TimeUnitDef(unit);
     }
     FreeEditor();
+    HmsStored.reset();
     Unit = unit;
     auto* box = static_cast<QHBoxLayout*>(layout());
     if (unit == kTimeUnitHms) {

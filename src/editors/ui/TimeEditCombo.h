@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -48,7 +49,8 @@ public:
     ~TTimeEditCombo() override;
 
     // Units 0..5: the numeric edit's value; "hms": the text in seconds (raises EResult when the text
-    // cannot be read); no unit selected: 0.
+    // cannot be read); no unit selected: 0. A value given to SetValue and not changed since comes back
+    // as it was given, also where the editor shows it with fewer decimals (whole seconds in "hms").
     double GetValue() const;
     // A negative value (or no unit selected) selects "sec" with a fresh editor and leaves 0.
     void SetValue(double value);
@@ -79,6 +81,9 @@ private:
     TVnoMaskEdit* Mask = nullptr;
     QColor SavedColor;
     int32_t Unit = -1; // the unit the editor was built for
+    // The duration "hms" shows, and the text it showed it with.
+    std::optional<double> HmsStored;
+    QString HmsShown;
 };
 
 } // namespace lu::editors

@@ -175,6 +175,42 @@ TEST_F(NumEditWidget, EscapeRestoresTheLastCommit) {
     EXPECT_EQ(box->text(), "2.500");
 }
 
+// A stored value shown rounded stands for itself until the user enters something or a value is set: the
+// box opened and left, or Escape after typing, keeps it; typing (the shown text too), the arrows and a value
+// set replace it; a value beyond a limit stands for the limit it shows.
+TEST_F(NumEditWidget, AStoredValueShownRoundedIsGivenBackUntilTheValueChanges) {
+    First->SetShowButtons(true);
+    First->SetMaxValue(10);
+    First->SetMinValue(0.001);
+    const double stored = 0.070699997;
+    First->ShowStoredValue(stored);
+    EXPECT_EQ(First->Text(), "0.071");
+    EXPECT_EQ(First->Value(), 0.071);
+    EXPECT_EQ(First->StoredValue(), stored);
+    Open(First);
+    QTest::mouseClick(Second, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(First->StoredValue(), stored) << "opened and left";
+    Open(First);
+    TLocalEdit* box = First->Editor(); // a box left is replaced by a new one
+    SelectAllAndType(box, "5");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(First->StoredValue(), stored) << "typed, then Escape";
+    SelectAllAndType(box, "0.071");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(First->StoredValue(), 0.071) << "the shown text typed";
+
+    First->ShowStoredValue(stored);
+    Open(First);
+    QTest::mouseClick(First->findChild<QToolButton*>("up"), Qt::LeftButton);
+    QTest::mouseClick(First->findChild<QToolButton*>("down"), Qt::LeftButton);
+    EXPECT_EQ(First->StoredValue(), First->Value()) << "stepped";
+    First->ShowStoredValue(stored);
+    First->SetValue(2);
+    EXPECT_EQ(First->StoredValue(), 2.0) << "a value set";
+    First->ShowStoredValue(12.3456);
+    EXPECT_EQ(First->StoredValue(), 10.0) << "beyond the maximum";
+}
+
 TEST_F(NumEditWidget, GarbageNeverChangesTheCommittedValue) {
     First->SetValue(4);
     TLocalEdit* box = Open(First);

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -287,6 +288,16 @@ void TGraphStyleItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     initStyleOption(&plain, index);
     PaintItemBackground(painter, plain);
     DrawGraphStyleItem(*painter, Box, index.row(), option.rect, (option.state & QStyle::State_Selected) != 0);
+}
+
+bool SpinShows(const QDoubleSpinBox& box, double value) {
+    if (!(value >= box.minimum() && value <= box.maximum())) return false;
+    // The box rounds a value it is given to its decimals as this text does.
+    return box.value() == QString::number(value, 'f', box.decimals()).toDouble();
+}
+
+double SpinValueOrStored(const QDoubleSpinBox& box, double stored) {
+    return SpinShows(box, stored) ? stored : box.value();
 }
 
 } // namespace lu::foundation

@@ -11,6 +11,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPainter;
 class QRect;
@@ -32,6 +33,14 @@ public:
 private:
     QComboBox* Box;
 };
+
+// Whether the box shows `value` as it shows it once given (brought to its decimals; a value beyond its
+// range shows as the limit, which is not `value`).
+bool SpinShows(const QDoubleSpinBox& box, double value);
+// What to store back from a spin box that showed `stored`: `stored` itself while the box still shows it
+// (nothing entered since), else the box's value. A value shown rounded is not stored back rounded when the
+// user changed nothing.
+double SpinValueOrStored(const QDoubleSpinBox& box, double stored);
 
 // The list helpers of LuUtils.h on a combo box.
 bool SelectComboText(QComboBox* box, const std::string& text, bool force);

@@ -52,7 +52,10 @@ bool ReadEntry(const std::string& text, double& value) {
 TLocalEdit::TLocalEdit(TNumEdit* owner) : QLineEdit(owner), Owner(owner) {
     setFrame(false);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
-    connect(this, &QLineEdit::textEdited, this, [this] { Edited = true; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        Edited = true;
+        if (Owner) Owner->FKept = false; // the user's entry replaces the stored value
+    });
 }
 
 std::string TLocalEdit::TextWin1252() const {
@@ -91,6 +94,7 @@ double TLocalEdit::CommitText() {
     Value = v;
     if (Owner) Owner->FValue = v;
     Edited = false;
+    if (Owner) SavedKept = Owner->FKept;
     if (Owner) Owner->Fire(Owner->OnNewValue);
     return v;
 }
@@ -111,9 +115,11 @@ void TLocalEdit::SetEditValue(double value) {
 
 bool TLocalEdit::KeyPress(char& key) {
     if (key == kKeyReturn || key == kKeyEscape) {
-        if (key == kKeyEscape)
+        if (key == kKeyEscape) {
             SetEditValue(SavedValue);
-        else
+            // What was typed is undone: a stored value kept before stands for the shown one again.
+            if (Owner) Owner->FKept = SavedKept;
+        } else
             CommitText();
         if (!Owner || !Owner->OnKeyPress) key = 0;
         if (HideOnEnter) {
@@ -124,6 +130,7 @@ bool TLocalEdit::KeyPress(char& key) {
     }
     if (PassOn && key == PassKey) {
         Edited = true;
+        if (Owner) Owner->FKept = false;
         SetTextWin1252(PassTxt);
         SetDoubleUndefined(Value);
         key = 0;
@@ -285,6 +292,7 @@ void TNumEdit::SetValue(double value) {
                          ValueExp, FMinValue, FMaxValue, FValuePrecision);
         Caption = text;
         FValue = shown;
+        FKept = false;
         update();
         Fire(OnChange);
         if (FEdit) {
@@ -301,6 +309,15 @@ void TNumEdit::SetValueNoBeep(double value) {
     CancelBeep = true;
     SetValue(value);
     CancelBeep = false;
+}
+
+void TNumEdit::ShowStoredValue(double value) {
+    SetValueNoBeep(value);
+    // A value beyond a limit shows as the limit, and the limit is what is stored back.
+    const bool limited =
+        FMaxValue > FMinValue && !IsDoubleUndefined(value) && !(value >= FMinValue && value <= FMaxValue);
+    FKept = !limited;
+    FKeptValue = value;
 }
 
 void TNumEdit::SetMaxValue(double value) {
@@ -482,6 +499,7 @@ void TNumEdit::ActivateEditor() {
         gNumEdits.SuppressChange = true;
         box->Value = FValue;
         box->SavedValue = FValue;
+        box->SavedKept = FKept;
         box->SetTextWin1252(Caption);
         box->Edited = false;
         gNumEdits.SuppressChange = false;

@@ -50,6 +50,8 @@ public:
     char PassKey = 'p';
     // The user changed the text since it last showed the value (typing, deleting, pasting).
     bool Edited = false;
+    // Whether the owner kept a stored value at activation or at the last commit (restored by Escape).
+    bool SavedKept = false;
 
     // Whether the key may be typed over the current selection.
     bool IsKeyAccepted(char32_t key) const;
@@ -86,6 +88,15 @@ public:
     void SetValue(double value);
     // SetValue without beeps; CancelBeep is false afterwards.
     void SetValueNoBeep(double value);
+    // A stored value shown as SetValueNoBeep shows it (brought to the step, limited). A value within the
+    // limits is kept as given until the value changes: the user types into the box or steps it, or a value
+    // is set. StoredValue() then gives it back unrounded, so that a window confirmed or left with nothing
+    // changed stores back what it read, not the shown form of it.
+    void ShowStoredValue(double value);
+    // The value given to ShowStoredValue while it is kept, else Value().
+    double StoredValue() const { return FKept ? FKeptValue : FValue; }
+    // Whether the value given to ShowStoredValue still stands for the shown one.
+    bool KeepsStoredValue() const { return FKept; }
 
     double MinValue() const { return FMinValue; }
     void SetMinValue(double value); // raises the value to a higher new minimum
@@ -164,6 +175,8 @@ private:
     void Fire(const std::function<void(TNumEdit&)>& event);
 
     double FValue = 0;
+    bool FKept = false; // FKeptValue stands for the shown value (ShowStoredValue)
+    double FKeptValue = 0;
     double FMinValue = 0;
     double FMaxValue = 0;
     uint8_t FValueDigits = 3;

@@ -18,6 +18,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "foundation/WindowMessages.h"
+#include "instruments/CmboRules.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuChSelection.h"
 #include "instruments/LuDeviceComm.h"
@@ -359,13 +360,26 @@ void TfRecordSettingsFrm::SetSaveOpt(const datafiles::TRecordOptions& block) {
 
 void TfRecordSettingsFrm::GetSaveOpt(datafiles::TRecordOptions& block) {
     foundation::GuardedVoid("TfRecordSettingsFrm", "GetSaveOpt", {}, [&] {
+        // `block` holds what the lists were given: a list still on the entry it showed for its stored
+        // limits keeps them (limits of no entry show as a default entry, and a change of another choice
+        // stores them back as they were).
+        const TRecordChoice stored = StoredRecordChoice(block);
+        const auto range = [](instruments::TCmboManager& list, float storedMin, float storedMax, float& min,
+                              float& max) {
+            if (list.ReadCode() == ERangeCodeOfLimits(storedMin, storedMax)) {
+                min = storedMin;
+                max = storedMax;
+            } else {
+                list.ConvertFromPCErange(min, max);
+            }
+        };
         TRecordChoice c;
         c.Ece = ckbEce->isChecked();
         c.Ain1 = ckbAin1->isChecked();
         c.Ain2 = ckbAin2->isChecked();
-        Aux1->ConvertFromPCErange(c.Ain1Min, c.Ain1Max);
-        Aux2->ConvertFromPCErange(c.Ain2Min, c.Ain2Max);
-        CERange->ConvertFromPCErange(c.EceMin, c.EceMax);
+        range(*Aux1, stored.Ain1Min, stored.Ain1Max, c.Ain1Min, c.Ain1Max);
+        range(*Aux2, stored.Ain2Min, stored.Ain2Max, c.Ain2Min, c.Ain2Max);
+        range(*CERange, stored.EceMin, stored.EceMax, c.EceMin, c.EceMax);
         c.ExtControl = ckbExtControl->isChecked();
         c.Control = ckbControl->isChecked();
         c.Charge = ckbCharge->isChecked();

@@ -1,5 +1,7 @@
 #include "instruments/ui/LuERangeFrm.h"
 
+#include "foundation/ui/LuUtilsUi.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,8 +185,9 @@ void TfERangeFrm::CheckERangeSelected(bool emaxChanged) {
                 Form->UpdateResolutions();
             }
         } restore{this};
-        float emax = static_cast<float>(EdtEmax->value());
-        float emin = static_cast<float>(EdtEmin->value());
+        // A limit the box shows with its three decimals and the user did not change stays as it was.
+        float emax = static_cast<float>(foundation::SpinValueOrStored(*EdtEmax, Def.Emax));
+        float emin = static_cast<float>(foundation::SpinValueOrStored(*EdtEmin, Def.Emin));
         CheckERangeLimits(emin, emax, emaxChanged, Def.Emin, Def.Emax, FLimits.Span);
         Def.Emin = emin;
         Def.Emax = emax;

@@ -250,7 +250,8 @@ void TExpTextWin::FormShow() {
     cbEISFormat->setCurrentIndex(options.TextExportFormat < cbEISFormat->count() ? options.TextExportFormat
                                                                                  : 0);
     cbEISFormatChange();
-    ne_cond_k->SetValue(options.TextExportKcell);
+    // Shown with three decimals; an export with the field as it showed keeps the stored constant.
+    ne_cond_k->ShowStoredValue(options.TextExportKcell);
     rUsersUnits->setText(foundation::AsciiMicro ? "&User's Units (mV, mA/cm2, mA.h/g, ...)"
                                                 : "&User's Units (mV, mA/cm\xC2\xB2, mA.h/g, ...)");
 }
@@ -479,7 +480,7 @@ void TExpTextWin::ExportFiles() {
     auto& options = foundation::SharedOptions();
     options.TextExportAbsoluteTime = rdio_absolute_time->isChecked();
     options.TextExportFormat = static_cast<uint8_t>(std::max(cbEISFormat->currentIndex(), 0));
-    options.TextExportKcell = static_cast<float>(ne_cond_k->Value());
+    options.TextExportKcell = static_cast<float>(ne_cond_k->StoredValue());
     const int lines = std::min<int>(ListBox1->count(), static_cast<int>(Records.size()));
     for (int i = 0; i < lines; ++i) {
         {

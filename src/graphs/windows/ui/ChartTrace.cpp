@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "datafiles/ColumnScan.h"
+#include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
@@ -377,6 +378,9 @@ bool TChartTrace::Rebuild() {
     if (!datafiles::OpenFileData(was.FileName, vars, file)) return false;
     file.UserFileName = was.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : was.ExpCode;
+    // The cell's surface, mass and reference electrode as the file holds them (the record a run's file
+    // reaches the graph with, and the surface and mass editor, read them from here).
+    datafiles::ReadFileCellSummary(was.FileName, file);
     ApplyGivenSurfaceMass(file);
     // An equivalent variable the file records stands for the one asked (<I> for I).
     TTraceParams params = Model.GetInfo();

@@ -118,8 +118,9 @@ bool TfWarnSufMassWin::EditCellCharacteristics(foundation::TDataFileRec* file) {
     Edited = file;
     mmoFileName->setPlainText(
         platform::FromWin1252(shown.size() <= kWholePathShown ? shown : WithoutFolder(shown)));
-    neSurfaceArea->SetValueNoBeep(file->Area);
-    neCharacteristicMass->SetValueNoBeep(file->Mass);
+    // Shown with three decimals; a field the user leaves as it is stores the file's value back unrounded.
+    neSurfaceArea->ShowStoredValue(file->Area);
+    neCharacteristicMass->ShowStoredValue(file->Mass);
     cmboSurfAreaUnit->setCurrentIndex(file->AreaUnit < cmboSurfAreaUnit->count() ? file->AreaUnit : -1);
     cmboCharacteristicMassUnit->setCurrentIndex(
         file->MassUnit < cmboCharacteristicMassUnit->count() ? file->MassUnit : -1);
@@ -131,9 +132,10 @@ void TfWarnSufMassWin::btnOKClick() {
         reject();
         return;
     }
-    Outcome = UpdateCellCharacteristics(
-        *Edited, cmboSurfAreaUnit->currentIndex(), cmboCharacteristicMassUnit->currentIndex(),
-        static_cast<float>(neCharacteristicMass->Value()), static_cast<float>(neSurfaceArea->Value()));
+    Outcome = UpdateCellCharacteristics(*Edited, cmboSurfAreaUnit->currentIndex(),
+                                        cmboCharacteristicMassUnit->currentIndex(),
+                                        static_cast<float>(neCharacteristicMass->StoredValue()),
+                                        static_cast<float>(neSurfaceArea->StoredValue()));
     accept();
 }
 
