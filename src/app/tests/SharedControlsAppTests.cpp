@@ -3,6 +3,7 @@
 // list, and adding a custom unit puts the typing in the unit's name.
 #include "AppFixture.h"
 #include "ItemViewPixels.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QApplication>
