@@ -106,6 +106,9 @@ const std::map<std::pair<std::string, std::string>, std::string>& FormEditRules(
         // Reading the form back sets the variant the recording interval asks for: the factory values ask
         // for a shorter interval than the standard variant's time base, so the fast one takes over.
         {{"TfTechniqueFrm_CVANALOG", "Acq us"}, "the fast variant for a short recording interval"},
+        // The fast variant allows no automatic current range: the form takes a fixed one the instrument
+        // offers in its place, and shows it.
+        {{"TfTechniqueFrm_CVANALOG", "I Range"}, "the fast variant's fixed range for the automatic one"},
     };
     return rules;
 }
