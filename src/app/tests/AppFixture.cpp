@@ -392,7 +392,7 @@ void AppTest::TearDown() {
     lu::test::SimCtl().Reset();
 }
 
-void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
+TChannelInfos SimulatedBoard() {
     TChannelInfos board{};
     board.BoardVersion = 3;
     board.BoardSerialNumber = 1000;
@@ -401,11 +401,15 @@ void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
     board.XilinxVersion = 0x0403;
     board.ZBoard = 1;
     board.LinearScanBoard = 1;
-    board.LCBoard = 0;
     board.MemSize = 4 * 1024 * 1024;
     board.MaxIRange = 10;
     board.MinIRange = 1;
     board.MaxBandwidth = 9;
+    return board;
+}
+
+void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
+    const TChannelInfos board = SimulatedBoard();
     for (const uint8_t position : positions)
         ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", position, &board), 0) << position;
 }
@@ -418,18 +422,10 @@ void UserOpenSection(instruments::TCollapsibleSection* section) {
 }
 
 void PlugMultiplexerBoard() {
-    TChannelInfos board{};
-    board.BoardVersion = 3;
-    board.FirmwareCode = 2;
-    board.FirmwareVersion = 556;
-    board.XilinxVersion = 0x0403;
-    board.ZBoard = 1;
-    board.LinearScanBoard = 1;
+    TChannelInfos board = SimulatedBoard();
+    board.BoardSerialNumber = 0;
     board.MUXBoard = 1;
     board.MemSize = 1 << 20;
-    board.MaxIRange = 10;
-    board.MinIRange = 1;
-    board.MaxBandwidth = 9;
     ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
 }
 

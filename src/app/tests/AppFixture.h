@@ -185,6 +185,9 @@ void UserOpenSection(instruments::TCollapsibleSection* section);
 // The simulated instrument's channels of these 0-based positions carry the linear-scan board (the board
 // CV Linear asks for; no low-current board). Check HasFatalFailure() after it.
 void PlugLinearScanBoards(std::initializer_list<uint8_t> positions);
+// The option board of a simulated channel the app tests plug: firmware the program takes, an impedance and
+// a linear-scan board, 4 MB of memory, current ranges 1..10, bandwidths up to 9.
+TChannelInfos SimulatedBoard();
 
 // The entry of the row chosen as a user does from the keyboard: the list opened with a click, the arrow
 // keys and Return. (A click on the entry opens a dialog the entry asks for while the click is handled; after

@@ -266,6 +266,25 @@ private:
     std::pair<long long, int> Least;
 };
 
+// The main window framed and left where the window manager puts it: at a first start on this screen it
+// asks to be maximised, which the window manager does a moment after it framed the window (on a loaded
+// machine long after): a dialog centred over it before then is centred over the smaller window. True once
+// its frame has not changed for a while.
+bool Settled(const QWidget& window) {
+    QRect last;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    return lu::test::PumpUntil(
+        [&] {
+            if (window.frameGeometry() != last) {
+                last = window.frameGeometry();
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 300;
+        },
+        10000);
+}
+
 // Shown, framed and placed as checked. The window manager places a window a moment after it frames it,
 // and on a loaded machine the toolkit reads the new place later still (a frame read at 757,-20 for a
 // window placed at 757,0), so the check is waited for: a window that stays misplaced still fails once
@@ -759,6 +778,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
     ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     EXPECT_EQ(ScreenFitFault(&form), "");
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
@@ -883,6 +903,7 @@ TEST_F(ScreenFitApp, ToolWindowsHideTheLeastOfTheDataAndTheControlsUnderAWindowM
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
     ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     // The technique's node clicked: its form and the graph beside it.
     {
         experiments::TBrowserSelection selection;
@@ -987,6 +1008,7 @@ TEST_F(ScreenFitApp, DebugWindowUnderAWindowManagerOpensFramedAtTheTopRightCorne
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
     ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     const QRect area = form.screen()->availableGeometry();
     for (int shown = 0; shown < 5; ++shown) {
         foundation::TfDebugForm debug;

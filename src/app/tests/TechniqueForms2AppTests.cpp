@@ -120,18 +120,10 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
 TEST_F(AppTest, CvLinearIsChosenOnTheChannelsWithTheLinearScanBoard) {
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
     for (const int linear : {1, 0}) {
-        TChannelInfos board{};
-        board.BoardVersion = 3;
-        board.FirmwareCode = 2;
-        board.FirmwareVersion = 556;
-        board.XilinxVersion = 0x0403;
-        board.ZBoard = 1;
+        TChannelInfos board = SimulatedBoard();
+        board.BoardSerialNumber = 0;
         board.LinearScanBoard = linear;
         board.LCBoard = 1 - linear;
-        board.MemSize = 4 * 1024 * 1024;
-        board.MaxIRange = 10;
-        board.MinIRange = 1;
-        board.MaxBandwidth = 9;
         ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 1 - linear, &board), 0);
     }
     Start();
