@@ -13,6 +13,8 @@
 #include "editors/ui/TimeEditCombo.h"
 #include "editors/ui/VarnolithGrid.h"
 #include "experiments/LuExperiment.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -412,6 +414,22 @@ void PlugLinearScanBoards(std::initializer_list<uint8_t> positions) {
     const TChannelInfos board = SimulatedBoard();
     for (const uint8_t position : positions)
         ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", position, &board), 0) << position;
+}
+
+TZoneChoiceAnswer::TZoneChoiceAnswer(std::function<void(graphs::TTeePtsSelectionFrm&)> answer) {
+    graphs::GraphModelServices().PointsSelectionForm.Bind([answer](graphs::TTeePtsSelectionFrm& dialog) {
+        dialog.show();
+        if (answer)
+            answer(dialog);
+        else
+            UserClick(dialog.rbGroup);
+        UserClick(dialog.btOK);
+        return dialog.result() == QDialog::Accepted;
+    });
+}
+
+TZoneChoiceAnswer::~TZoneChoiceAnswer() {
+    graphs::GraphModelServices().PointsSelectionForm.Unbind();
 }
 
 void UserOpenSection(instruments::TCollapsibleSection* section) {

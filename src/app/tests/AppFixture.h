@@ -33,6 +33,7 @@ namespace lu::graphs {
 class TGraphPropertiesWin;
 class TLegendWin;
 class TTeeGraph;
+class TTeePtsSelectionFrm;
 } // namespace lu::graphs
 namespace lu::experiments {
 class TBrowser;
@@ -177,6 +178,16 @@ protected:
     lu::test::TScriptedMessageBoxes Boxes;
     std::unique_ptr<TProgram> Program;
     bool Started = false;
+};
+
+// While it lives, the choice of zones a fit asks for (the points-selection dialog) is answered as a user
+// answers it: `answer` clicks in the shown dialog, by default the group of marked points; then OK.
+class TZoneChoiceAnswer {
+public:
+    explicit TZoneChoiceAnswer(std::function<void(graphs::TTeePtsSelectionFrm&)> answer = {});
+    ~TZoneChoiceAnswer();
+    TZoneChoiceAnswer(const TZoneChoiceAnswer&) = delete;
+    TZoneChoiceAnswer& operator=(const TZoneChoiceAnswer&) = delete;
 };
 
 // The section of the device pane opened with a click on its header, when it is closed.

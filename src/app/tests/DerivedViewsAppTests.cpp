@@ -321,17 +321,7 @@ void DerivedViewsApp::MarkPoints(double part) {
 }
 
 void DerivedViewsApp::DrawLineFit(analysis::TTeeAnalysisFrm& frm) {
-    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
-    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
-        dialog.show();
-        UserClick(dialog.rbGroup);
-        UserClick(dialog.btOK);
-        return dialog.result() == QDialog::Accepted;
-    });
-    struct TDvUnbind {
-        decltype(zoneChoice)& Seam;
-        ~TDvUnbind() { Seam.Unbind(); }
-    } unbind{zoneChoice};
+    const TZoneChoiceAnswer zoneChoice;
     graphs::TTeeGraph* g = Active();
     MarkPoints(1);
     UserClick(frm.btCalculate);

@@ -348,9 +348,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
     };
     // A zone dialog is answered as a user does: every zone when the page takes them all, else the last.
     bool allZones = true;
-    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
-    zoneChoice.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
-        dialog.show();
+    const TZoneChoiceAnswer zoneChoice([&](graphs::TTeePtsSelectionFrm& dialog) {
         allZones = dialog.rbAllPoints->isEnabled();
         if (allZones) {
             UserClick(dialog.rbAllPoints);
@@ -358,13 +356,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
             UserClick(dialog.rbGroup);
             UserType(dialog.spEdZone, QString::number(dialog.spEdZone->maximum()));
         }
-        UserClick(dialog.btOK);
-        return dialog.result() == QDialog::Accepted;
     });
-    struct TUnbind {
-        decltype(zoneChoice)& Seam;
-        ~TUnbind() { Seam.Unbind(); }
-    } unbind{zoneChoice};
 
     // The pages that show a count, taken from the analysis window.
     std::set<int> withCount;

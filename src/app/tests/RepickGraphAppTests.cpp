@@ -165,17 +165,7 @@ TEST_F(AppTest, TheShownRepresentationOrCyclePickedAgainKeepsTheZoomedViewOfTheG
     QTest::mouseMove(chart, plot.center());
     QTest::mouseRelease(chart, Qt::LeftButton, {}, plot.bottomRight() - QPoint(plot.width() / 4, 1));
     UserClick(window->btnScroll);
-    auto& zoneChoice = graphs::GraphModelServices().PointsSelectionForm;
-    zoneChoice.Bind([](graphs::TTeePtsSelectionFrm& dialog) {
-        dialog.show();
-        UserClick(dialog.rbGroup);
-        UserClick(dialog.btOK);
-        return dialog.result() == QDialog::Accepted;
-    });
-    struct TRepickUnbind {
-        decltype(zoneChoice)& Seam;
-        ~TRepickUnbind() { Seam.Unbind(); }
-    } unbind{zoneChoice};
+    const TZoneChoiceAnswer zoneChoice;
     g->PopupMnu2D()->findChild<QAction*>("mnuLinearFit")->trigger();
     analysis::TTeeAnalysisFrm* fit = analysis::AnalysisWindow();
     ASSERT_NE(fit, nullptr);
