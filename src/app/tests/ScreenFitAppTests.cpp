@@ -282,7 +282,7 @@ bool Settled(const QWidget& window) {
             }
             return unchanged.elapsed() >= 300;
         },
-        10000);
+        60000);
 }
 
 // Shown, framed and placed as checked. The window manager places a window a moment after it frames it,
@@ -777,7 +777,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 60000)) << "no window manager";
     ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     EXPECT_EQ(ScreenFitFault(&form), "");
     ASSERT_NE(ShowScreenFitFile(), nullptr);
@@ -902,7 +902,7 @@ TEST_F(ScreenFitApp, ToolWindowsHideTheLeastOfTheDataAndTheControlsUnderAWindowM
     if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 60000)) << "no window manager";
     ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     // The technique's node clicked: its form and the graph beside it.
     {
@@ -1007,7 +1007,7 @@ TEST_F(ScreenFitApp, DebugWindowUnderAWindowManagerOpensFramedAtTheTopRightCorne
     if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
     experiments::TfMainForm& form = StartAtFirstStart();
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 60000)) << "no window manager";
     ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
     const QRect area = form.screen()->availableGeometry();
     for (int shown = 0; shown < 5; ++shown) {

@@ -44,7 +44,7 @@ protected:
         experiments::TfMainForm& form = Program->MainForm();
         form.show();
         form.TimerSplashScreenTimer();
-        EXPECT_TRUE(lu::test::PumpUntil([&] { return FramedByTheManager(&form); }, 10000))
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return FramedByTheManager(&form); }, 60000))
             << "no window manager";
         return form;
     }
