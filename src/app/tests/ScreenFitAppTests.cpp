@@ -319,12 +319,28 @@ TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready) {
     TBoxSeen shown;
     platform::TQtMessageBoxService service;
     // A box that never becomes ready is looked at all the same after a while: the test then fails on
-    // what it saw instead of waiting for ever on a box nobody closes.
+    // what it saw instead of waiting for ever on a box nobody closes. As with the other windows, the
+    // toolkit may keep the 1 x 1 frame it read while the window manager was still building the box's
+    // frame: a box not ready after a second is moved a pixel down and back every two seconds (its size is
+    // fixed), which has the toolkit read its frame again.
     QElapsedTimer waited;
     waited.start();
+    qint64 nudged = 0;
+    bool moved = false;
     std::function<void()> look = [&] {
         QWidget* box = QApplication::activeModalWidget();
-        if (!box || (!ready(box) && waited.elapsed() < 10000)) {
+        if (box && moved) {
+            box->move(box->pos() - QPoint(0, 1));
+            moved = false;
+            QTimer::singleShot(20, look);
+            return;
+        }
+        if (!box || (!ready(box) && waited.elapsed() < 30000)) {
+            if (box && waited.elapsed() - nudged >= (nudged == 0 ? 1000 : 2000)) {
+                nudged = waited.elapsed();
+                box->move(box->pos() + QPoint(0, 1));
+                moved = true;
+            }
             QTimer::singleShot(20, look);
             return;
         }
