@@ -28,6 +28,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -366,7 +367,8 @@ bool TTextExporter::Run() {
         if (!OpenExportSource()) return false;
         Out = datafiles::CreateFileRetry(Target);
         if (Out < 0) {
-            WriteFailure = platform::LastErrorText();
+            const std::string recorded = platform::RecordedFileRefusal(Target);
+            WriteFailure = recorded.empty() ? platform::LastErrorText() : recorded;
             return false;
         }
         if (Format == kFormatStelvane) {
