@@ -97,6 +97,12 @@ int RecordingProcessOf(int handle) {
 TRecordingHolder RecordingHolderOf(const std::string& path) {
     TRecordingHolder holder;
     if (path.empty()) return holder;
+    // Asked after a failure too: the failure's errno stays for its report.
+    const int error = errno;
+    struct TKeepErrno {
+        int Error;
+        ~TKeepErrno() { errno = Error; }
+    } keep{error};
     // Never blocking on something that is no file (a FIFO at the name); a link is followed, as the
     // command that writes the name would follow it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

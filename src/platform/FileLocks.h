@@ -60,7 +60,7 @@ struct TRecordingHolder {
 };
 // The channel that records the file at `path` (in this copy of the program or another), or -1 in
 // Channel when no channel records it (a missing file, something that is no file, a file system
-// without these locks).
+// without these locks). errno is left as it was, so that a failure's reason may be asked after it.
 TRecordingHolder RecordingHolderOf(const std::string& path);
 // The process that holds the recording lock of the file open through `handle`: 0 when none does or
 // its id is not marked.

@@ -845,6 +845,8 @@ bool TTextExporter::WritePoints() {
 }
 
 void TTextExporter::AskRepair() {
+    // A file a channel records grows meanwhile: its count is the recording's to write, never repaired.
+    if (!platform::RecordedFileRefusal(DataFile).empty()) return;
     const int answer = foundation::MyMessageBox(
         "An error has been detected into " + platform::ReadableExcerpt(DataFile) + " file.\r\nRepare it ?",
         foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);

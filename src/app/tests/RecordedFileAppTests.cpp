@@ -84,8 +84,10 @@ TEST_F(AppTest, SaveDataFileAsOntoAFileBeingRecordedIsRefusedNamingItsChannel) {
     g->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
     graphs::GraphModelServices().SaveDataFileChooser.Unbind();
     const std::vector<std::string> texts = Boxes.Texts();
-    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
-    EXPECT_NE(texts[0].find("channel 1 is recording it"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    const std::string told = texts.empty() ? std::string() : texts[0];
+    EXPECT_NE(told.find("channel 1 is recording it"), std::string::npos) << told;
+    ExpectReadableMessage(told);
     Boxes.Clear();
 
     // The same from the second copy.

@@ -142,6 +142,9 @@ TEST(RecordedFile, NoRoutineReplacesOrRemovesItInTheRecordingProcessOrAnother) {
     tmp.WriteFile("other.kxr", "another file's points");
     const std::string bytes = BytesOfRecordedFile(run);
     EXPECT_EQ(RecordedFileRefusal(run), "") << "nothing records it yet";
+    errno = EROFS; // a failure just met, whose reason is asked after the check
+    EXPECT_EQ(RecordedFileRefusal(folder + "missing.kxr"), "");
+    EXPECT_EQ(errno, EROFS);
 
     const int fd = MarkAsRecording(run, 3);
     ASSERT_GE(fd, 0);
