@@ -5,7 +5,6 @@
 #include "UserActions.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QMenu>
 #include <chrono>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/FileLocks.h"
@@ -67,15 +65,8 @@ TEST_F(AppTest, SaveDataFileAsOntoAFileBeingRecordedIsRefusedNamingItsChannel) {
         lu::test::PumpUntil([&] { return RecordedValues(run, kRecordedTimeVar).size() >= 50; }, 10000));
 
     // The other file shown in a graph and saved as the running one, as a user does.
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, kRecordedTimeVar, kRecordedEweVar);
-        UserClick(legend.bOK);
-        return legend.result();
-    };
-    manager.ShowDataFile("", other);
-    manager.ShowLegendModal = nullptr;
-    graphs::TTeeGraphWin* window = manager.FindFileWin(other);
+    ShowFileWithAxes("", other, kRecordedTimeVar, kRecordedEweVar);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(other);
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = window->GetActiveGraph();
     ASSERT_NE(g, nullptr);

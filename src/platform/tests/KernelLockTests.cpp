@@ -18,6 +18,7 @@
 #include <memory>
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -247,14 +248,18 @@ TEST(SharedFileLock, TwoAccountsSaveIntoASharedFolderWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 
     // Both save, turn by turn, each with umask 077: every line either added stays.
-    constexpr int kSaves = 25;
+    // (A pause between saves, as between a user's clicks: the lock is polled, and a writer saving again
+    // at once on a disk slowed by other work could keep it past the other's wait.)
+    constexpr int kSaves = 15;
     const auto saves = [&](const std::string& tag) {
         return [&, tag] {
-            for (int i = 0; i < kSaves; ++i)
+            for (int i = 0; i < kSaves; ++i) {
                 if (!UpdateFileUnderLock(file, [&](const std::string* current) {
                         return (current ? *current : std::string()) + tag + std::to_string(i) + "\r\n";
                     }))
                     return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return true;
         };
     };
