@@ -114,6 +114,39 @@ mode_t LockModeFor(const std::string& file, gid_t& group) {
     return mode;
 }
 
+// Gives a lock file of ours the permissions (and group) of LockModeFor.
+void OpenToTheFilesWriters(int fd, const struct stat& st, const std::string& file) {
+    if (st.st_uid != ::geteuid()) return;
+    gid_t group = st.st_gid;
+    const mode_t mode = LockModeFor(file, group);
+    if (group != st.st_gid && (mode & 0060)) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+    if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
+}
+
+// Makes the missing lock file with its permissions already set: an unnamed file in the folder, opened to
+// the file's writers, then linked at the name, so that no other writer ever meets it closed to them
+// (the umask would close a file made at the name until its permissions were set). -1 with errno EEXIST
+// when another writer made it first, ENOTSUP where the file system has no unnamed files.
+int MakeLockBeside(const std::string& path, const std::string& file) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) errno = ENOTSUP;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) OpenToTheFilesWriters(fd, st, file);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error == ENOENT ? ENOTSUP : error; // no /proc
+        return -1;
+    }
+    return fd;
+}
+
 // Opens (creating it when missing) the lock file beside a shared file, never through a link, never
 // blocking on something that is no file (a FIFO planted at the name). A lock file of ours is given the
 // permissions of LockModeFor (and the file's group, when we are of it), so that the other writers of
@@ -121,7 +154,14 @@ mode_t LockModeFor(const std::string& file, gid_t& group) {
 // takes the lock.
 int OpenLockBeside(const std::string& path, const std::string& file) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | kFlags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = MakeLockBeside(path, file);
+        if (fd < 0 && errno == ENOTSUP) fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+        if (fd < 0 && errno != EEXIST) break; // EEXIST: made by another writer meanwhile, opened next
+    }
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
     if (fd < 0) return -1;
     struct stat st {};
@@ -130,12 +170,7 @@ int OpenLockBeside(const std::string& path, const std::string& file) {
         errno = EINVAL;
         return -1;
     }
-    if (st.st_uid == ::geteuid()) {
-        gid_t group = st.st_gid;
-        const mode_t mode = LockModeFor(file, group);
-        if (group != st.st_gid && (mode & 0060)) (void)::fchown(fd, static_cast<uid_t>(-1), group);
-        if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
-    }
+    OpenToTheFilesWriters(fd, st, file);
     return fd;
 }
 
