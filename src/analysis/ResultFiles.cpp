@@ -213,8 +213,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
         platform::SyncFileToDisk(fileName))
         return true;
     if (failure) *failure = "Cannot write " + fileName + " : " + platform::FailureReason();
-    std::error_code ec;
-    std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points
+    platform::DeleteFile(fileName); // no file whose count disagrees with its points
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 
 namespace lu::datafiles {
@@ -96,7 +97,13 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
     }
     errno = 0;
     handle = CreateFileRetry(rec.FileName);
-    if (handle < 0) return failed("cannot open file");
+    if (handle < 0) {
+        if (std::string recorded = platform::RecordedFileRefusal(rec.FileName); !recorded.empty()) {
+            error = "cannot open file (" + recorded + ")";
+            return false;
+        }
+        return failed("cannot open file");
+    }
     const auto fh = BuildFileHeader();
     if (!FileWrite(handle, fh.data(), fh.size())) return failed("cannot write XLQ file header");
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);

@@ -58,14 +58,8 @@ namespace {
 
 // The recording lock: one byte at kRecordingByte; the recording copy also locks the byte at
 // kRecordingByte + 1 + its process id, so that another copy can tell who records the file.
-constexpr int64_t kRecordingByte = int64_t(1) << 62;
-constexpr int64_t kMaxProcessId = int64_t(1) << 22;
-
-int HolderOf(int fd) {
-    const int64_t start = platform::LockedRangeStart(fd, kRecordingByte + 1, kMaxProcessId);
-    if (start < 0) return 0;
-    return static_cast<int>(start - kRecordingByte - 1);
-}
+constexpr int64_t kRecordingByte = platform::kRecordingLockByte;
+constexpr int64_t kMaxProcessId = platform::kRecordingProcessBytes;
 
 // The locks this copy holds, by file (device, inode): one descriptor each, shared by every holder.
 struct TProcessLock {
@@ -143,17 +137,37 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             NotLocked.push_back(name);
             continue;
         } else {
-            const int holder = HolderOf(fd);
+            const int holder = platform::RecordingProcessOf(fd);
             platform::CloseFileForLocks(fd);
             gRecordingTable.Files.erase(key);
+            const int channel = platform::RecordingHolderOf(name).Channel;
             // A file made here and locked first by the other copy is theirs now: left alone.
-            return refuse("the file " + name + " is being recorded by another copy of the program" +
+            return refuse("the file " + name + " is being recorded by " +
+                          (channel >= 0 ? "channel " + std::to_string(channel) + " of " : std::string()) +
+                          "another copy of the program" +
                           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
         }
         ++lock.Count;
         Held.push_back(key);
     }
     return true;
+}
+
+void TRecordingLocks::MarkRecorded(const std::vector<std::string>& fileNames,
+                                   const std::vector<int32_t>& channels) {
+    std::lock_guard own(M);
+    std::lock_guard all(gRecordingTable.Lock);
+    for (size_t i = 0; i < fileNames.size() && i < channels.size(); ++i) {
+        if (fileNames[i].empty()) continue;
+        const int fd = platform::OpenFileForLocks(fileNames[i], false);
+        std::pair<uint64_t, uint64_t> key;
+        const bool known = fd >= 0 && platform::FileIdentityOf(fd, key.first, key.second);
+        platform::CloseFileForLocks(fd);
+        if (!known || std::find(Held.begin(), Held.end(), key) == Held.end()) continue;
+        const auto it = gRecordingTable.Files.find(key);
+        if (it == gRecordingTable.Files.end()) continue;
+        if (platform::MarkRecordingChannel(it->second.Fd, channels[i])) Marked.push_back({key, channels[i]});
+    }
 }
 
 std::vector<std::string> TRecordingLocks::Unprotected() const {
@@ -164,6 +178,10 @@ std::vector<std::string> TRecordingLocks::Unprotected() const {
 void TRecordingLocks::ReleaseAll() {
     std::lock_guard own(M);
     std::lock_guard all(gRecordingTable.Lock);
+    for (const auto& [key, channel] : Marked)
+        if (const auto it = gRecordingTable.Files.find(key); it != gRecordingTable.Files.end())
+            platform::UnmarkRecordingChannel(it->second.Fd, channel);
+    Marked.clear();
     for (const auto& key : Held) {
         const auto it = gRecordingTable.Files.find(key);
         if (it == gRecordingTable.Files.end() || --it->second.Count > 0) continue;
@@ -182,7 +200,7 @@ int RecordingCopyOf(const std::string& fileName) {
     const int fd = platform::OpenFileForLocks(fileName, false);
     if (fd < 0) return 0;
     int holder = 0;
-    if (platform::LockedRangeStart(fd, kRecordingByte, 1) >= 0) holder = HolderOf(fd);
+    if (platform::LockedRangeStart(fd, kRecordingByte, 1) >= 0) holder = platform::RecordingProcessOf(fd);
     platform::CloseFileForLocks(fd);
     return holder;
 }

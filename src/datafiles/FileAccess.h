@@ -53,6 +53,11 @@ public:
     // With `createMissing` a missing file is created empty and locked in one step, before anything else
     // touches it; a refusal removes the files this call created.
     bool Take(const std::vector<std::string>& fileNames, std::string& reason, bool createMissing = false);
+    // Marks each taken file of `fileNames` as recorded by the channel of the same place in `channels`
+    // (platform::MarkRecordingChannel), once the run has made it: from then on no command of any copy
+    // replaces or removes it (platform::RecordedFileRefusal) until ReleaseAll. Files not taken are
+    // skipped.
+    void MarkRecorded(const std::vector<std::string>& fileNames, const std::vector<int32_t>& channels);
     // The files of the last Take that stay unprotected: their file system refused the lock.
     std::vector<std::string> Unprotected() const;
     // Lets go of every file taken (safe from any thread).
@@ -62,6 +67,7 @@ public:
 private:
     mutable std::mutex M;
     std::vector<std::pair<uint64_t, uint64_t>> Held; // device and inode of each file taken
+    std::vector<std::pair<std::pair<uint64_t, uint64_t>, int32_t>> Marked; // file and its channel
     std::vector<std::string> NotLocked;
 };
 // The process id of the copy that records the file (this one included); 0 when none does or the file

@@ -14,6 +14,7 @@
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUtils.h"
+#include "platform/Files.h"
 #include "platform/HiddenMark.h"
 
 namespace lu::datafiles {
@@ -43,8 +44,7 @@ bool ValidChannelEntry(int c, int f) {
 }
 
 void RemoveFile(const std::string& name) {
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
+    platform::DeleteFile(name);
 }
 
 bool PredefinedStyle(const std::string& fileName) {

@@ -1,4 +1,5 @@
 #include "experiments/BatchRun.h"
+#include <cerrno>
 
 #include <filesystem>
 
@@ -7,6 +8,8 @@
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "instruments/DeviceSynchro.h"
+#include "platform/FileLocks.h"
+#include "platform/Files.h"
 
 namespace lu::experiments {
 
@@ -27,9 +30,11 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
                 if (foundation::MsgBoxYN("The data file " + dataFile + " already exists.\r\nDelete it ?",
                                          "Question") != platform::IDYES)
                     return;
-                if (!std::filesystem::remove(dataFile, error)) {
+                errno = 0;
+                if (!platform::DeleteFile(dataFile)) {
+                    const std::string recorded = platform::RecordedFileRefusal(dataFile);
                     foundation::MsgBoxError("Cannot delete the data file " + dataFile + " : " +
-                                            error.message() + " !");
+                                            (recorded.empty() ? platform::FailureReason() : recorded) + " !");
                     return;
                 }
             }

@@ -321,6 +321,13 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
             std::filesystem::path(DataFilePath).replace_extension(".kxs").string();
         std::error_code error;
         if (std::filesystem::exists(settingsFile, error)) MadeForRun.push_back(settingsFile);
+        // Made and headed: from now on every file is marked with the channel that records it, and no
+        // save, export or removal of any copy replaces it until the run ends.
+        std::vector<int32_t> channelOfName;
+        const size_t perChannel = channels.empty() ? 0 : names.size() / channels.size();
+        for (const int32_t ch : channels)
+            channelOfName.insert(channelOfName.end(), perChannel, ch);
+        RecordingLocks.MarkRecorded(names, channelOfName);
         return true;
     });
 }

@@ -414,8 +414,7 @@ bool DownloadFile(const std::string& url, const std::string& destination, std::s
         return false;
     }
     // An earlier download never stands in for this one: gone first, replaced whole or not at all.
-    std::error_code error;
-    std::filesystem::remove(destination, error);
+    platform::DeleteFile(destination);
     std::string body;
     if (!FetchUrl(url, body, reason)) return false;
     if (!platform::ReplaceFileAtomically(destination, body)) {
@@ -486,8 +485,8 @@ bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInf
         news = TNewsInfo{};
         // The download goes to the user's cache folder: the program folder may be read-only.
         std::string file = DownloadFolder() + "version.tmp";
+        platform::DeleteFile(file);
         std::error_code error;
-        std::filesystem::remove(file, error);
         std::string reason;
         if (!platform::CreateFolders(DownloadFolder())) {
             reason = "invalid destination file";

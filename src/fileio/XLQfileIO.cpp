@@ -1,5 +1,6 @@
 #include "fileio/XLQfileIO.h"
 
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -70,6 +71,10 @@ int OpenFileShared(const std::string& fileName, int mode) {
 }
 
 int CreateFileRetry(const std::string& fileName) {
+    if (!platform::RecordedFileRefusal(fileName).empty()) {
+        errno = EBUSY;
+        return -1;
+    }
     return OpenRetried(fileName, "w+b");
 }
 

@@ -20,7 +20,8 @@ enum : int { fmRead = 0, fmWrite = 1, fmReadWrite = 2 };
 int OpenFileShared(const std::string& fileName, int mode);
 
 // Creates the file for reading and writing, emptying an existing one; retried like OpenFileShared.
-// Returns the handle, or -1 with the system's error in errno.
+// Returns the handle, or -1 with the system's error in errno (EBUSY: a channel records the file,
+// platform::RecordedFileRefusal says which; it is left alone).
 int CreateFileRetry(const std::string& fileName);
 
 // Closes the handle held in the variable when it is 0 or more and sets the variable to -1. A failure

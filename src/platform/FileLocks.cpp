@@ -74,4 +74,60 @@ int CurrentProcessId() {
     return static_cast<int>(::getpid());
 }
 
+bool MarkRecordingChannel(int handle, int channel) {
+    if (channel < 0 || channel >= kRecordingChannelBytes) return false;
+    return TryLockRange(handle, kRecordingChannelByte + channel, 1) == ERangeLock::Taken;
+}
+
+void UnmarkRecordingChannel(int handle, int channel) {
+    if (channel < 0 || channel >= kRecordingChannelBytes) return;
+    struct flock l {};
+    l.l_type = F_UNLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = static_cast<off_t>(kRecordingChannelByte + channel);
+    l.l_len = 1;
+    ::fcntl(handle, F_OFD_SETLK, &l);
+}
+
+int RecordingProcessOf(int handle) {
+    const int64_t start = LockedRangeStart(handle, kRecordingLockByte + 1, kRecordingProcessBytes);
+    return start < 0 ? 0 : static_cast<int>(start - kRecordingLockByte - 1);
+}
+
+TRecordingHolder RecordingHolderOf(const std::string& path) {
+    TRecordingHolder holder;
+    if (path.empty()) return holder;
+    // Asked after a failure too: the failure's errno stays for its report.
+    const int error = errno;
+    struct TKeepErrno {
+        int Error;
+        ~TKeepErrno() { errno = Error; }
+    } keep{error};
+    // Never blocking on something that is no file (a FIFO at the name); a link is followed, as the
+    // command that writes the name would follow it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return holder;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const int64_t start = LockedRangeStart(fd, kRecordingChannelByte, kRecordingChannelBytes);
+        if (start >= 0) {
+            holder.Channel = static_cast<int>(start - kRecordingChannelByte);
+            holder.ProcessId = RecordingProcessOf(fd);
+        }
+    }
+    ::close(fd);
+    return holder;
+}
+
+std::string RecordedFileRefusal(const std::string& path) {
+    const TRecordingHolder holder = RecordingHolderOf(path);
+    if (holder.Channel < 0) return {};
+    std::string who = "channel " + std::to_string(holder.Channel);
+    if (holder.ProcessId != CurrentProcessId())
+        who += " of another copy of the program" +
+               (holder.ProcessId > 0 ? " (process " + std::to_string(holder.ProcessId) + ")" : std::string());
+    return who + " is recording it; it can be replaced or removed once that recording ends (choose another "
+                 "name meanwhile)";
+}
+
 } // namespace lu::platform

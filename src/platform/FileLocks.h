@@ -37,4 +37,39 @@ int64_t LockedRangeStart(int handle, int64_t start, int64_t length);
 // The id of this process.
 int CurrentProcessId();
 
+// The marks a recording holds on the files it records, as byte-range locks far beyond any data on the
+// file itself: the kernel drops them when their holder closes the file or dies, and every process on
+// this computer sees them, whatever its account. The recording lock (one byte) keeps other copies from
+// starting a run on the file; beside it the recording copy locks the byte of its process id, and once
+// the file is recorded, the byte of the channel that records it.
+inline constexpr int64_t kRecordingLockByte = int64_t(1) << 62;
+inline constexpr int64_t kRecordingProcessBytes = int64_t(1) << 22; // process ids below this are marked
+inline constexpr int64_t kRecordingChannelByte = kRecordingLockByte + (int64_t(1) << 23);
+inline constexpr int64_t kRecordingChannelBytes = int64_t(1) << 16; // channels 0 .. 65535
+
+// Marks the file open through `handle` (for reading and writing) as recorded by `channel`; false when
+// the mark cannot be taken (another open of the file holds it, or no such locks there).
+bool MarkRecordingChannel(int handle, int channel);
+// Drops the mark of `channel` taken through `handle`.
+void UnmarkRecordingChannel(int handle, int channel);
+
+// Who records a file: the channel and the process (0 when its id is not marked).
+struct TRecordingHolder {
+    int Channel = -1;
+    int ProcessId = 0;
+};
+// The channel that records the file at `path` (in this copy of the program or another), or -1 in
+// Channel when no channel records it (a missing file, something that is no file, a file system
+// without these locks). errno is left as it was, so that a failure's reason may be asked after it.
+TRecordingHolder RecordingHolderOf(const std::string& path);
+// The process that holds the recording lock of the file open through `handle`: 0 when none does or
+// its id is not marked.
+int RecordingProcessOf(int handle);
+
+// The check every command that replaces or removes a file calls before it touches it: empty when no
+// channel records the file at `path`, else why it must be left alone ("channel 3 of this copy of the
+// program records it: ..."), for the command's message. The file routines that replace or remove a
+// file (platform/Files.h, platform/Trash.h) call it themselves and refuse.
+std::string RecordedFileRefusal(const std::string& path);
+
 } // namespace lu::platform

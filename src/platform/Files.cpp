@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileLocks.h"
 #include "platform/NamedMutex.h"
 
 #include <algorithm>
@@ -72,7 +73,22 @@ bool WriteAll(int fd, const std::string& data) {
 
 } // namespace
 
+namespace {
+
+// Refuses to replace or remove a file a channel records (RecordedFileRefusal): the reason goes into
+// `reason` when given, errno says EBUSY. True when the file may be touched.
+bool MayReplace(const std::string& path, std::string* reason) {
+    std::string refusal = RecordedFileRefusal(path);
+    if (refusal.empty()) return true;
+    if (reason) *reason = std::move(refusal);
+    errno = EBUSY;
+    return false;
+}
+
+} // namespace
+
 bool CreateEmptyFile(const std::string& path) {
+    if (!MayReplace(path, nullptr)) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     ::close(fd);
@@ -80,6 +96,7 @@ bool CreateEmptyFile(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* reason) {
+    if (!MayReplace(path, reason)) return false;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     RemoveStaleSaveTemporaries(folder);
@@ -116,7 +133,10 @@ bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& wo
     TNamedMutex lock(TBesideFile{path});
     std::string why;
     if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs), &why)) {
-        if (reason) *reason = why.empty() ? "another program keeps the file busy" : why;
+        if (reason)
+            *reason = why.empty() ? "another program keeps the file busy (it holds the lock file " +
+                                        lock.LockFilePath() + "); try again once it has saved"
+                                  : why;
         return false;
     }
     struct TRelease {
@@ -162,6 +182,7 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
 }
 
 bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason) {
+    if (!MayReplace(path, reason)) return false;
     auto fail = [&] {
         if (reason) *reason = LastErrorText();
         return false;
@@ -176,6 +197,7 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
 }
 
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason) {
+    if (!MayReplace(target, reason)) return false;
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
     RemoveStaleSaveTemporaries(folder);
@@ -323,6 +345,7 @@ bool TruncateStream(std::FILE* stream, int64_t size) {
 }
 
 bool DeleteFile(const std::string& path) {
+    if (!MayReplace(path, nullptr)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 // Small file facilities: whole-file reads, atomic replacement, unique temporary names, size.
+// The routines that replace, empty or remove a file (ReplaceFileAtomically, PutFileInPlace,
+// CopyFileAtomically, CreateEmptyFile, DeleteFile) refuse a file that a channel of any copy of the
+// program records (RecordedFileRefusal, platform/FileLocks.h): the reason names the channel, errno is
+// EBUSY. A run makes and empties its files before it marks them as recorded.
 #include <cstdint>
 #include <cstdio>
 #include <functional>

@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace lu::platform {
 namespace {
@@ -95,12 +97,71 @@ bool StillAtPath(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
-// Opens (creating it when missing) the lock file beside a shared file: readable and writable by whoever
-// the umask lets, never through a link, never blocking on something that is no file (a FIFO planted at the
-// name). A lock file another user made that we may only read still takes the lock.
-int OpenLockBeside(const std::string& path) {
+// The permissions a lock file beside a shared file takes: read and write for the owner, and for the
+// group and the others when they may write the file (the folder, while there is no file yet), whatever
+// the umask of the copy that makes it: every writer of the file must be able to take its lock.
+mode_t LockModeFor(const std::string& file, gid_t& group) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+        if (::stat(folder.c_str(), &st) != 0) return 0600;
+    }
+    group = st.st_gid;
+    mode_t mode = 0600;
+    if (st.st_mode & S_IWGRP) mode |= 0060;
+    if (st.st_mode & S_IWOTH) mode |= 0006;
+    return mode;
+}
+
+// Gives a lock file of ours the permissions (and group) of LockModeFor.
+void OpenToTheFilesWriters(int fd, const struct stat& st, const std::string& file) {
+    if (st.st_uid != ::geteuid()) return;
+    gid_t group = st.st_gid;
+    const mode_t mode = LockModeFor(file, group);
+    if (group != st.st_gid && (mode & 0060)) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+    if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
+}
+
+// Makes the missing lock file with its permissions already set: an unnamed file in the folder, opened to
+// the file's writers, then linked at the name, so that no other writer ever meets it closed to them
+// (the umask would close a file made at the name until its permissions were set). -1 with errno EEXIST
+// when another writer made it first, ENOTSUP where the file system has no unnamed files.
+int MakeLockBeside(const std::string& path, const std::string& file) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) errno = ENOTSUP;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) OpenToTheFilesWriters(fd, st, file);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error == ENOENT ? ENOTSUP : error; // no /proc
+        return -1;
+    }
+    return fd;
+}
+
+// Opens (creating it when missing) the lock file beside a shared file, never through a link, never
+// blocking on something that is no file (a FIFO planted at the name). A lock file of ours is given the
+// permissions of LockModeFor (and the file's group, when we are of it), so that the other writers of
+// the file can open it whatever our umask. A lock file another user made that we may only read still
+// takes the lock.
+int OpenLockBeside(const std::string& path, const std::string& file) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | kFlags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = MakeLockBeside(path, file);
+        if (fd < 0 && errno == ENOTSUP) fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+        if (fd < 0 && errno != EEXIST) break; // EEXIST: made by another writer meanwhile, opened next
+    }
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
     if (fd < 0) return -1;
     struct stat st {};
@@ -109,13 +170,33 @@ int OpenLockBeside(const std::string& path) {
         errno = EINVAL;
         return -1;
     }
+    OpenToTheFilesWriters(fd, st, file);
     return fd;
 }
 
+// The login name of an account with its number ("nobody (65534)"), or the number alone.
+std::string AccountName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const std::string number = std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
 // Why the lock file cannot be opened. A folder that refuses new files refuses the file's own change for
-// the same reason, which is then told alone; anything else (a link or a foreign thing at the lock's name)
-// names the lock file.
+// the same reason, which is then told alone. A lock file that exists but that we may not open (another
+// account made it for itself alone) is named, with the way out; anything else (a link or a foreign thing
+// at the lock's name) names the lock file.
 std::string LockFileFailure(const std::string& path, int error, bool beside) {
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (beside && exists && S_ISREG(st.st_mode) && (error == EACCES || error == EPERM))
+        return "the lock file " + path + " cannot be opened (" + std::strerror(error) + "): the account " +
+               AccountName(st.st_uid) +
+               " made it for itself alone. When no program of that account is saving the file, remove "
+               "the lock file or let every writer of the file write it (chmod a+rw), then try again";
     const bool folderRefuses =
         error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
     if (beside && folderRefuses) return std::strerror(error);
@@ -147,6 +228,7 @@ std::string LockFileBeside(const std::string& file) {
 struct TNamedMutex::TImpl {
     std::string Path;
     bool Beside = false; // the lock file lies beside a shared file
+    std::string File;    // that file
     std::shared_ptr<TGate> Gate;
 };
 
@@ -169,6 +251,7 @@ TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>
 TNamedMutex::TNamedMutex(const TBesideFile& beside) : Impl(std::make_unique<TImpl>()) {
     if (!beside.File.empty()) Impl->Path = LockFileBeside(beside.File);
     Impl->Beside = true;
+    Impl->File = beside.File;
     Impl->Gate = GateOf(Impl->Path);
 }
 
@@ -197,7 +280,7 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
     // our own threads wait on the condition instead of on the file.
     for (;;) {
         if (g.Fd < 0)
-            g.Fd = Impl->Beside ? OpenLockBeside(Impl->Path)
+            g.Fd = Impl->Beside ? OpenLockBeside(Impl->Path, Impl->File)
                                 : ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (g.Fd < 0) {
             if (why) *why = LockFileFailure(Impl->Path, errno, Impl->Beside);

@@ -2,12 +2,14 @@
 // A named lock shared by the threads of this process and by every other process of the same user that
 // uses the same name: a recursive in-process lock plus an advisory lock on a file (mode 0600) in the
 // user's runtime folder ($XDG_RUNTIME_DIR/OndrixLuvenor/, else a private folder of the user's in the
-// temporary folder). The file exists only while the lock is held. Ownership is per thread and nested
+// temporary folder). The file goes when the lock is released (a holder killed leaves it behind; its lock
+// goes with the holder, and the next taker takes the file as it is). Ownership is per thread and nested
 // acquisitions on one thread do not block.
 //
 // The lock of a file that programs of other users may change too (a data folder several accounts share)
 // lies beside that file instead (TBesideFile): every writer of the file sees it, whatever its account and
-// runtime folder.
+// runtime folder. Either lock is the kernel's (flock): it goes with its holder, killed or not; a lock
+// file left behind is taken again as it is.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -34,7 +36,8 @@ public:
     // The name may hold any characters; it is turned into a safe file name.
     explicit TNamedMutex(const std::string& name);
     // The lock beside a file that other users may share: its lock file is made readable and writable
-    // as the user's new files are (the umask decides), so that the other writers of the file can take it.
+    // for every class of account that may write the file (the folder while there is no file), whatever
+    // the umask, so that the other writers of the file can take it.
     explicit TNamedMutex(const TBesideFile& beside);
     ~TNamedMutex();
     TNamedMutex(const TNamedMutex&) = delete;

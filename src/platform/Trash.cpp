@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -89,6 +90,10 @@ std::string TrashFolder() {
 
 bool MoveToTrash(const std::string& path, std::string& error) {
     error.clear();
+    if (std::string refusal = RecordedFileRefusal(path); !refusal.empty()) {
+        error = std::move(refusal);
+        return false;
+    }
     std::error_code ec;
     const fs::path source = fs::absolute(path, ec);
     if (ec || !fs::is_regular_file(source, ec)) {

@@ -28,6 +28,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -366,7 +367,8 @@ bool TTextExporter::Run() {
         if (!OpenExportSource()) return false;
         Out = datafiles::CreateFileRetry(Target);
         if (Out < 0) {
-            WriteFailure = platform::LastErrorText();
+            const std::string recorded = platform::RecordedFileRefusal(Target);
+            WriteFailure = recorded.empty() ? platform::LastErrorText() : recorded;
             return false;
         }
         if (Format == kFormatStelvane) {
@@ -843,6 +845,8 @@ bool TTextExporter::WritePoints() {
 }
 
 void TTextExporter::AskRepair() {
+    // A file a channel records grows meanwhile: its count is the recording's to write, never repaired.
+    if (!platform::RecordedFileRefusal(DataFile).empty()) return;
     const int answer = foundation::MyMessageBox(
         "An error has been detected into " + platform::ReadableExcerpt(DataFile) + " file.\r\nRepare it ?",
         foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);

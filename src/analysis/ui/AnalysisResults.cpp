@@ -209,8 +209,7 @@ bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text, std::string*
 
 void TAnalysisResultsWin::RemoveWorkingCopy() {
     WorkHold.Release();
-    std::error_code ec;
-    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
+    if (!WorkFile.empty()) platform::DeleteFile(WorkFile);
 }
 
 void TAnalysisResultsWin::SetEditButtons(bool enabled) {
@@ -378,8 +377,9 @@ void TAnalysisResultsWin::bDeleteClick() {
     if (!std::filesystem::exists(WorkFile, ec)) return;
     if (FitCount == 1) {
         WorkHold.Release();
-        if (!std::filesystem::remove(WorkFile, ec))
-            return ResultsWarning("Cannot delete " + WorkFile + " : " + ec.message() + " !");
+        errno = 0;
+        if (!platform::DeleteFile(WorkFile))
+            return ResultsWarning("Cannot delete " + WorkFile + " : " + platform::FailureReason() + " !");
         bSave->setEnabled(true);
         FitCount = 0;
         ShowFit();
@@ -405,8 +405,9 @@ void TAnalysisResultsWin::bDeleteAllClick() {
     std::error_code ec;
     if (!std::filesystem::exists(WorkFile, ec)) return;
     WorkHold.Release();
-    if (!std::filesystem::remove(WorkFile, ec))
-        return ResultsWarning("Cannot delete " + WorkFile + " : " + ec.message() + " !");
+    errno = 0;
+    if (!platform::DeleteFile(WorkFile))
+        return ResultsWarning("Cannot delete " + WorkFile + " : " + platform::FailureReason() + " !");
     FitCount = 0;
     ShowFit();
     bSave->setEnabled(true);
@@ -478,8 +479,7 @@ void TAnalysisResultsWin::bExitClick() {
 
 void TAnalysisResultsWin::DeleteResultTempFiles(const std::string& extension) {
     if (DataFile.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(WithExtension(DataFile, extension.c_str()), ec);
+    platform::DeleteFile(WithExtension(DataFile, extension.c_str()));
 }
 
 void ShowAnalysisResults(const graphs::IAnalysisTargets& targets) {

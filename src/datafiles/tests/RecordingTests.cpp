@@ -14,6 +14,7 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuTechID.h"
 #include "foundation/RefElectrodes.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 
 #include <atomic>
@@ -388,6 +389,46 @@ TEST(RecordingLocks, AFileRecordedByAnotherCopyIsRefused) {
     ASSERT_TRUE(mine.Take({a}, reason));
     TWriterLock writer(a);
     EXPECT_TRUE(writer.Held());
+}
+
+// Once made, a run's files are marked with the channel that records each: no routine replaces or removes
+// them, the run of another copy is told which channel holds a file, and the marks go with the run (the
+// other holder of this copy keeps its recording lock, without a mark).
+TEST(RecordingLocks, MarkedFilesNameTheirChannelUntilTheRunEnds) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string a = tmp.Root() + "run_ch2.kxr", b = tmp.Root() + "run_ch5.kxr";
+    const std::string go = tmp.Root() + "go";
+    tmp.WriteFile("run_ch2.kxr", "points of channel 2");
+    tmp.WriteFile("run_ch5.kxr", "points of channel 5");
+    // Another copy (made before this one takes anything), starting a run on b at "go".
+    const std::string told = "the file " + b +
+                             " is being recorded by channel 5 of another copy of the program (process " +
+                             std::to_string(lu::test::TOtherProcess::OwnPid()) + ")";
+    lu::test::TOtherProcess other(
+        [&] {
+            for (int i = 0; i < 60'000 && !DataFileExists(go); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::string why;
+            return !TRecordingLocks().Take({b}, why) && why == told;
+        },
+        false);
+    TRecordingLocks run, sameCopy;
+    std::string reason;
+    ASSERT_TRUE(run.Take({a, b}, reason)) << reason;
+    ASSERT_TRUE(sameCopy.Take({a}, reason)) << reason;
+    EXPECT_EQ(lu::platform::RecordingHolderOf(a).Channel, -1) << "taken, not recorded yet";
+    run.MarkRecorded({a, b, tmp.Root() + "not-taken.kxr"}, {2, 5, 7});
+    EXPECT_EQ(lu::platform::RecordingHolderOf(a).Channel, 2);
+    EXPECT_EQ(lu::platform::RecordingHolderOf(b).Channel, 5);
+    EXPECT_FALSE(lu::platform::DeleteFile(b));
+    EXPECT_EQ(tmp.ReadFile("run_ch5.kxr"), "points of channel 5");
+    tmp.WriteFile("go", "");
+    EXPECT_TRUE(other.WaitForAnswer()) << told;
+    other.Quit();
+    run.ReleaseAll();
+    EXPECT_EQ(lu::platform::RecordingHolderOf(a).Channel, -1);
+    EXPECT_EQ(RecordingCopyOf(a), lu::test::TOtherProcess::OwnPid()) << "the second holder's lock stays";
+    EXPECT_TRUE(lu::platform::DeleteFile(b));
 }
 
 // Run files are locked before they are made: a copy refused because another one records a file takes

@@ -371,8 +371,8 @@ TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
 
 // The lock of a file that several users' copies of the program change (a data folder they share) lies
 // beside the file, so that copies with runtime folders of their own, and copies of other accounts, take
-// turns: each waits while another holds it. Its file may be opened by the other writers (the umask
-// decides) and goes when the lock is released.
+// turns: each waits while another holds it. Its file may be opened by the other writers (whatever the
+// umask) and goes when the lock is released.
 TEST(NamedMutex, ALockBesideASharedFileHoldsForWritersOfEveryRuntimeFolderAndAccount) {
     lu::test::TTempProgramFolder tmp;
     const std::string shared = tmp.Root() + "shared/";
@@ -397,12 +397,13 @@ TEST(NamedMutex, ALockBesideASharedFileHoldsForWritersOfEveryRuntimeFolderAndAcc
         EXPECT_FALSE(mine.Acquire(std::chrono::milliseconds(100), &why));
         EXPECT_EQ(why, "") << "held by another writer";
         holder.Quit();
+        // Open to every writer of the folder whatever our umask.
+        const mode_t mask = ::umask(077);
         EXPECT_TRUE(mine.Acquire(std::chrono::milliseconds(3000)));
-        const mode_t mask = ::umask(0);
         ::umask(mask);
         struct stat st {};
         ASSERT_EQ(::stat(mine.LockFilePath().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
         mine.Release();
         EXPECT_FALSE(FileExists(mine.LockFilePath()));
     }

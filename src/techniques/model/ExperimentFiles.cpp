@@ -13,6 +13,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuTechID.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "techniques/model/Technique.h"
 
@@ -151,10 +152,10 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {
                 if (!FileExists(file.FileName)) continue;
-                std::error_code ec;
-                if (!std::filesystem::remove(file.FileName, ec) || ec) {
-                    msg = Cut255("cannot clear the file " + file.FileName +
-                                 " (probably used by another process)");
+                if (!platform::DeleteFile(file.FileName)) {
+                    const std::string recorded = platform::RecordedFileRefusal(file.FileName);
+                    msg = Cut255("cannot clear the file " + file.FileName + " (" +
+                                 (recorded.empty() ? "probably used by another process" : recorded) + ")");
                     return false;
                 }
             }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VqcFile.h"
+#include "platform/Files.h"
 #include "platform/Win1252.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
@@ -28,10 +29,7 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return platform::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace
@@ -47,7 +45,6 @@ uint32_t TEncryptionFile::TextSum(std::string_view text) {
 bool TEncryptionFile::CryptFile(const std::string& source, const std::string& dest, bool encipher) const {
     std::vector<uint8_t> bytes;
     if (!ReadBytes(source, bytes)) return false;
-    std::remove(dest.c_str());
     vqc::CryptBytes(bytes, Password, encipher);
     return WriteBytes(dest, bytes);
 }

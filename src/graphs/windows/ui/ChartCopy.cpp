@@ -25,6 +25,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/Files.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -126,19 +127,20 @@ private:
     void SavePicture() {
         const QString name = FileName->text().trimmed();
         if (name.isEmpty()) return;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), file)) {
-            // The system's reason of a failed open or write (Qt's text of it).
-            const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-            file.remove();
-            foundation::ReportMessageDefault(
-                "Cannot save the graph in the file " + platform::ToWin1252(name) +
-                    (reason.isEmpty() ? "" : " : " + platform::ToWin1252(reason)) + " !",
-                true);
+        // Drawn whole first, then put in the file's place at once: a failed drawing or save leaves the
+        // file as it was, and a file a channel records is refused (the reason names the channel).
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::string reason;
+        if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
+            !platform::ReplaceFileAtomically(platform::ToWin1252(name), buffer.data().toStdString(),
+                                             &reason)) {
+            foundation::ReportMessageDefault("Cannot save the graph in the file " +
+                                                 platform::ToWin1252(name) +
+                                                 (reason.empty() ? "" : " : " + reason) + " !",
+                                             true);
             return;
         }
-        file.close();
         accept();
     }
     QCustomPlot* Chart;

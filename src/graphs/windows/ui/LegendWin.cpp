@@ -36,6 +36,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -171,7 +172,7 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
                                      platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
             return;
         for (const std::string& f : Model.TempFiles)
-            QFile::remove(platform::FromWin1252(f));
+            platform::DeleteFile(f);
         InitForGraph(nullptr);
     });
     InitForGraph(nullptr);
@@ -639,7 +640,7 @@ void TLegendWin::bCancelClick() {
 void TLegendWin::reject() {
     // Cancel, Esc or the window closed: the temporary files of converted text files go.
     for (const std::string& f : Model.TempFiles)
-        QFile::remove(platform::FromWin1252(f));
+        platform::DeleteFile(f);
     Model.Clear();
     Model.TempFiles.clear();
     QDialog::reject();

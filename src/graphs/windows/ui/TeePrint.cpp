@@ -35,6 +35,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/SettingWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/FileLocks.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -347,6 +348,15 @@ bool TTeePrintFrm::PrintPage() {
         foundation::MyMessageBox("No printer is selected : nothing was printed !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);
         return false;
+    }
+    // A PDF is written by the printer itself, straight into its file: never over a file a channel records.
+    if (PagePrinter->outputFormat() == QPrinter::PdfFormat) {
+        const std::string file = platform::ToWin1252(PagePrinter->outputFileName());
+        if (const std::string recorded = platform::RecordedFileRefusal(file); !recorded.empty()) {
+            foundation::MyMessageBox("Cannot print into " + file + " : " + recorded + " !", "Ondrix",
+                                     platform::MB_OK | platform::MB_ICONWARNING);
+            return false;
+        }
     }
     return PrintPageOn(*PagePrinter);
 }
