@@ -2,7 +2,7 @@
 // control of the experiment tree's panes (cell, device, channel, techniques, and the technique with its form)
 // and of the current-values strip, the main window's menus (each opened as the user opens it), its tool bar,
 // Run and Stop, every graph window with its tool bar, the menus dropped from it and each graph's menu, and
-// the analysis window on each page its menu offers, during a real run on the simulated instrument; the graph
+// the analysis window on each page its menu offers (every tool switched on), during a real run on the simulated instrument; the graph
 // window of a graph a fit works on while the fit runs; CV Sim's page during a real simulation. Each table
 // names every control the user reaches there and why it is enabled or greyed while running and after; a
 // control the program has and the table lacks fails, and so does a row the program no longer has, so a new
@@ -145,8 +145,9 @@ struct TRunPaneControl {
 //   "Update" sends: only the form's instrument selectors are greyed while it runs (the form's own
 //   controls are taken from the form and compared with what they were before the run).
 // What both tables of the graph windows name: the items of the tool bar's drop-down menus, what the program
-// keeps out of them and of the graph's menu (switched-off tools, the kinetics tools, the items the tool bar
-// carries), and the 3D view's buttons, which show only with it (it needs a graph of one file).
+// keeps out of them and of the graph's menu (the kinetics tools, the items the tool bar carries; the tools the
+// build switches keep closed, which the run's sweep switches on), and the 3D view's buttons, which show only
+// with it (it needs a graph of one file).
 constexpr const char* kAutoScaleItems =
     "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
     "btnAutoScale>mnuAutoScaleY2Axis";
@@ -168,10 +169,13 @@ constexpr const char* kAnalysisItems =
     "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
     "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
     "btnAnalysis>mnuShowAnalysisResults";
-constexpr const char* kHiddenGraphItems =
+// The tools the build switches keep closed: offered in the run's sweep (every tool switched on), hidden in
+// the fit's.
+constexpr const char* kSwitchedToolItems =
     "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
-    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit";
+constexpr const char* kHiddenGraphItems =
     "btnAnalysis>mnuKinetics "
     "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
     "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen";
@@ -288,6 +292,7 @@ const TRunPaneControl kRunPaneControls[] = {
     {"graph", kCuttingPlanButtons, TRunUse::Unreached},
     {"graph", kAutoScaleItems, TRunUse::Free},
     {"graph", kAnalysisItems, TRunUse::Free},
+    {"graph", kSwitchedToolItems, TRunUse::Free},
     {"graph", kHiddenGraphItems, TRunUse::Off},
     {"graph",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector "
@@ -400,6 +405,7 @@ const TRunPaneControl kFitGraphControls[] = {
     {"fit", kAutoScaleItems, TRunUse::Free},
     {"fit", kAnalysisItems, TRunUse::Refused},
     {"fit", "btnAnalysis PopupMnu2D>mnuFilesSelection PopupMnu2D>mnuGraphProperties", TRunUse::Refused},
+    {"fit", kSwitchedToolItems, TRunUse::Off},
     {"fit", kHiddenGraphItems, TRunUse::Off},
     {"fit",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuHideSelectedPts "
@@ -970,6 +976,7 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheWindowsARunTouchesIsEnabledAsTheRu
     // A series-4 instrument: its recording options and "Apply Configuration" are offered.
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
     Start({"debug"});
+    OfferEveryTool(); // the pages the build switches keep closed are swept too
     // The technique's description, shown on the technique pane's second page.
     const std::string description =
         std::filesystem::path(foundation::TechIDTable().GetVQCFName(100, false, false)).stem().string();

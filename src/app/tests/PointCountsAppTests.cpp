@@ -343,6 +343,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
         {foundation::kToolMultiExpFit, kPcTime, kPcDecay, {}},
         {foundation::kToolHarmonics, kPcTime, kPcI, {}},
         {foundation::kToolPhotovoltaicFit, kPcEwe, kPcI, {}},
+        {foundation::kToolCVfit, kPcEwe, kPcI, {}},
         {foundation::kToolAverageDisplay, kPcTime, kPcEwe, {}},
         {foundation::kToolRMS, kPcTime, kPcEwe, {}},
     };
@@ -358,10 +359,10 @@ void PointCountsApp::SweepPages(EPcCase c) {
         }
     });
 
-    // The pages that show a count, taken from the analysis window.
+    // The pages that show a count, taken from the analysis window (every tool offered).
+    OfferEveryTool();
     std::set<int> withCount;
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (Program->ToolOffer().SwitchedOff(tool)) continue;
         ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
         if (!PcCountLabels(analysis::AnalysisWindow()->Page(tool)).empty()) withCount.insert(tool);
     }
@@ -417,7 +418,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
     }
     EXPECT_TRUE(withCount.empty()) << "pages with a count and no trace given: "
                                    << ::testing::PrintToString(withCount);
-    EXPECT_EQ(counts, 19);
+    EXPECT_EQ(counts, 20);
 }
 
 TEST_F(PointCountsApp, EveryPageCountsThePointsOfASelectionWithPointsHidden) {
