@@ -343,7 +343,14 @@ void PointCountsApp::SweepPages(EPcCase c) {
         {foundation::kToolMultiExpFit, kPcTime, kPcDecay, {}},
         {foundation::kToolHarmonics, kPcTime, kPcI, {}},
         {foundation::kToolPhotovoltaicFit, kPcEwe, kPcI, {}},
-        {foundation::kToolCVfit, kPcEwe, kPcI, {}},
+        // CV Fit simulates the scan over every point of the selection, as Rp Fit reads them.
+        {foundation::kToolCVfit,
+         kPcEwe,
+         kPcI,
+         {},
+         kPcVars,
+         {{EPcCase::Undefined, " CV Fit error : Cannot get point #25 Ewe value !"}}},
+        {foundation::kToolSmooth, kPcTime, kPcEwe, {}},
         {foundation::kToolAverageDisplay, kPcTime, kPcEwe, {}},
         {foundation::kToolRMS, kPcTime, kPcEwe, {}},
     };
@@ -418,7 +425,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
     }
     EXPECT_TRUE(withCount.empty()) << "pages with a count and no trace given: "
                                    << ::testing::PrintToString(withCount);
-    EXPECT_EQ(counts, 20);
+    EXPECT_EQ(counts, 21);
 }
 
 TEST_F(PointCountsApp, EveryPageCountsThePointsOfASelectionWithPointsHidden) {

@@ -33,7 +33,6 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -422,7 +421,7 @@ protected:
         }
     }
     void SweepPagesWithAResult(int first, int end);
-    void SweepTechniqueForms(size_t first, size_t end, bool everyChoiceMoved);
+    void SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved);
     // The active graph of the window zoomed in with steps of the wheel over its middle.
     static void RepickZoomIn(graphs::TTeeGraphWin& window, int steps = 3) {
         if (!window.GetActiveGraph()) return;
@@ -442,11 +441,11 @@ protected:
 
 // Every technique form of the registry, shown in the technique panel as the program shows a technique; in
 // debug mode, which shows every control (the advanced rows of the optical forms), with a matrix
-// configuration in the program's folder for the multiplexer's list. The forms from `first` to before `end`
-// of the registry; with `everyChoiceMoved` each form is swept once every choice it shows is set off its first
-// value (a pick that puts another choice back to its default shows there), else as it opens with the choices
-// that bring controls into view set in turn.
-void RepickApp::SweepTechniqueForms(size_t first, size_t end, bool everyChoiceMoved) {
+// configuration in the program's folder for the multiplexer's list. The forms of that part of the registry
+// (of `parts` equal parts); with `everyChoiceMoved` each form is swept once every choice it shows is set off
+// its first value (a pick that puts another choice back to its default shows there), else as it opens with
+// the choices that bring controls into view set in turn.
+void RepickApp::SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved) {
     WritePlateMatrix(Tmp);
     Start({"debug"});
     experiments::TBrowser& browser = *ShowMainWindow().Browser();
@@ -462,7 +461,7 @@ void RepickApp::SweepTechniqueForms(size_t first, size_t end, bool everyChoiceMo
     TRepickSweep sweep;
     int forms = 0, moved = 0;
     const auto& defs = editors::TechniqueFormList().FormDefs();
-    end = std::min(end, defs.size());
+    const size_t first = defs.size() * part / parts, end = defs.size() * (part + 1) / parts;
     for (size_t d = first; d < end; ++d) {
         const editors::TTechniqueFormList::TFormDef& def = defs[d];
         if (!e.AddTechnique(def.TechID)) {
@@ -517,16 +516,15 @@ void RepickApp::SweepTechniqueForms(size_t first, size_t end, bool everyChoiceMo
 }
 
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
-    SweepTechniqueForms(0, std::numeric_limits<size_t>::max(), false);
+    SweepTechniqueForms(0, 1, false);
 }
 
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstTechniqueFormsWithEveryChoiceMovedChangesNothing) {
-    SweepTechniqueForms(0, editors::TechniqueFormList().FormDefs().size() / 2, true);
+    SweepTechniqueForms(0, 2, true);
 }
 
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastTechniqueFormsWithEveryChoiceMovedChangesNothing) {
-    SweepTechniqueForms(editors::TechniqueFormList().FormDefs().size() / 2,
-                        std::numeric_limits<size_t>::max(), true);
+    SweepTechniqueForms(1, 2, true);
 }
 
 // Every page of the analysis window (the analysis and the simulation tools, those the build switches keep

@@ -256,6 +256,8 @@ protected:
             // Values no entry of their window's list or range offers (only an edited file holds them): the
             // window shows and keeps its own.
             {"[CVsim] mechanism", "no such mechanism"},
+            {"[CVfit] mechanism", "no such mechanism"},
+            {"[CVfit] SelVarNb", "a selected parameter with no number (no such parameter ticked)"},
             {"[Multi-exponential simulation] XUnit", "no such variable in the list"},
             {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
             {"[Text Importation] ColumnSeparator", "no such separator in the list"},

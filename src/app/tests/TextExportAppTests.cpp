@@ -571,11 +571,6 @@ TEST_F(TextExportApp, ATextDataFileOpensAgainWithTheVariablesItWasSavedWith) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-} // namespace
-} // namespace lu::app::test
-
-namespace {
-
 // The numbers of a text's data lines: from the line after the one that starts with `after` (from the first
 // line when empty), each line split at tabs or at " , "; the lines up to the first without a number.
 std::vector<std::vector<double>> ExportedRows(const std::string& text, const std::string& after) {
@@ -614,8 +609,6 @@ struct TExportedColumn {
     int Id;
     std::vector<double> Expected;
 };
-
-} // namespace
 
 // Every export of the text export window read back against the values of the data files it was given: the
 // program's text, the ZSimpWin and ZView columns, the Stelvane conductivity and the DigiElch voltammogram,
@@ -689,7 +682,8 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         if (file == cycling) {
             c.push_back(power(cycling, 8));
             // The charge of the processed companion, as that data file holds it.
-            c.push_back({dv::kVarQMinusQo_mAh, values(data + "gcpl.kxp", dv::kVarQMinusQo_mAh)});
+            c.push_back({dv::kVarQMinusQo_mAh,
+                         values(data + "gcpl" + datafiles::kProcessedExt, dv::kVarQMinusQo_mAh)});
         }
         if (file == polar) {
             const std::vector<double> m = values(polar, 36), phase = values(polar, 35);
@@ -739,7 +733,7 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
             std::string(round.Format) + (round.DigiElch ? " DigiElch" : "") + ", " + round.Digits + " digits";
         for (const std::string& file : round.Files)
             std::filesystem::remove(foundation::RemoveExtension(file) + round.Extension);
-        std::filesystem::remove(data + "gcpl.kxp");
+        std::filesystem::remove(data + "gcpl" + datafiles::kProcessedExt);
         bool shown = false;
         WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
             shown = true;
@@ -846,3 +840,6 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"
                                 << ::testing::PrintToString(faults);
 }
+
+} // namespace
+} // namespace lu::app::test
