@@ -420,7 +420,7 @@ protected:
                 sweep, checks, {}, nesting);
         }
     }
-    void SweepPagesWithAResult(int first, int end);
+    void SweepAnalysisPages(int first, int end, bool withResults);
     void SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved);
     // The active graph of the window zoomed in with steps of the wheel over its middle.
     static void RepickZoomIn(graphs::TTeeGraphWin& window, int steps = 3) {
@@ -527,9 +527,14 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastTechniqueFormsWithEveryChoi
     SweepTechniqueForms(1, 2, true);
 }
 
-// Every page of the analysis window (the analysis and the simulation tools, those the build switches keep
-// closed too), on a shown trace.
-TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
+// The pages of the analysis window from `first` to before `end` (the analysis and the simulation tools, those
+// the build switches keep closed too), on a shown trace. As a page opens, with the choices that bring
+// controls into view set in turn and the windows its buttons open. With `withResults`, in two more states
+// instead: with a result (Calculate, then Minimize, where the page has them), and with every choice off its
+// first value and a result again. A choice picked again there must keep the result (its labels, its traces in
+// the graph) and leave the other choices where the user put them; a pick that threw the result away is
+// recorded and the result made again before the next pick.
+void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
     Start();
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
@@ -539,65 +544,32 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
     ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
     OfferEveryTool();
     Boxes.AllowUnscripted();
-    TRepickSweep sweep;
-    TRepickChecks checks;
-    int pages = 0;
-    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        analysis::TTeeAnalysisFrm* frm = OpenRepickTool(tool);
-        ASSERT_NE(frm, nullptr) << tool;
-        analysis::TAnalysisPage* page = frm->Page(tool);
-        ASSERT_NE(page, nullptr) << tool;
-        ++pages;
-        TRepickTarget target;
-        target.Root = page;
-        target.Where = analysis::kAnalysisPageCaptions[tool];
-        target.Stored = [&] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
-        RepickSweepWindow(target, Boxes, sweep);
-        RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
-    }
-    EXPECT_EQ(pages, analysis::kAnalysisToolCount);
-    EXPECT_GT(sweep.Picked, pages);
-    std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
-    EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
-    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
-                                      << ::testing::PrintToString(sweep.Faults);
-    RepickReport(sweep);
-    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
-}
-
-// The pages of the analysis window (every tool offered) from `first` to before `end`, each in two more states
-// on a shown trace: with a result (Calculate, then Minimize, where the page has them), and with every choice
-// off its first value and a result again. A choice picked again there must keep the result (its labels, its
-// traces in the graph) and leave the other choices where the user put them. A pick that threw the result away
-// is recorded and the result made again before the next pick.
-void RepickApp::SweepPagesWithAResult(int first, int end) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/repick.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * (i - 30);
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
-    OfferEveryTool();
-    Boxes.AllowUnscripted();
     const TZoneChoiceAnswer zones;
     TRepickSweep sweep;
+    TRepickChecks checks;
     int states = 0, moved = 0;
     for (int tool = first; tool < end; ++tool) {
         analysis::TTeeAnalysisFrm* frm = OpenRepickTool(tool);
         ASSERT_NE(frm, nullptr) << tool;
         analysis::TAnalysisPage* page = frm->Page(tool);
         ASSERT_NE(page, nullptr) << tool;
+        TRepickTarget target;
+        target.Root = page;
+        target.Where = analysis::kAnalysisPageCaptions[tool];
+        target.Stored = [&, frm, tool] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
+        if (!withResults) {
+            RepickSweepWindow(target, Boxes, sweep);
+            RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
+            ++states;
+            continue;
+        }
         const auto result = [frm] {
             for (QPushButton* button : {frm->btCalculate, frm->btMinimize})
                 if (button->isVisible() && button->isEnabled()) UserClick(button);
             QApplication::processEvents();
         };
-        TRepickTarget target;
-        target.Root = page;
         target.Depth = 0;
         target.VisitWindows = false;
-        target.Stored = [&, frm, tool] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
         size_t faults = sweep.Faults.size();
         target.Prepare = [&] {
             if (sweep.Faults.size() == faults) return;
@@ -615,23 +587,37 @@ void RepickApp::SweepPagesWithAResult(int first, int end) {
         }
     }
     EXPECT_GT(sweep.Picked, states);
-    EXPECT_GT(moved, end - first);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RecordProperty("States", states);
-    RecordProperty("Picked", sweep.Picked);
-    RecordProperty("Moved", moved);
-    std::cout << end - first << " pages, " << states << " states, " << moved << " choices moved, "
-              << sweep.Picked << " picked again\n";
+    if (withResults) {
+        EXPECT_GT(moved, end - first);
+        RecordProperty("States", states);
+        RecordProperty("Picked", sweep.Picked);
+        RecordProperty("Moved", moved);
+        std::cout << end - first << " pages, " << states << " states, " << moved << " choices moved, "
+                  << sweep.Picked << " picked again\n";
+    } else {
+        std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
+        EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
+        RepickReport(sweep);
+    }
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
 }
 
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstAnalysisPagesChangesNothing) {
+    SweepAnalysisPages(0, analysis::kAnalysisToolCount / 2, false);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesChangesNothing) {
+    SweepAnalysisPages(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount, false);
+}
+
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstAnalysisPagesWithAResultChangesNothing) {
-    SweepPagesWithAResult(0, analysis::kAnalysisToolCount / 2);
+    SweepAnalysisPages(0, analysis::kAnalysisToolCount / 2, true);
 }
 
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesWithAResultChangesNothing) {
-    SweepPagesWithAResult(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount);
+    SweepAnalysisPages(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount, true);
 }
 
 // The main window in debug mode (which shows every control) with a series-4 instrument, before and after it
