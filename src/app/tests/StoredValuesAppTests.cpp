@@ -164,16 +164,6 @@ std::vector<std::pair<std::string, std::pair<std::string, std::string>>> IniKeys
     return keys;
 }
 
-// The first line where two texts differ, with the other's line.
-std::string FirstDifferentLine(const std::string& a, const std::string& b) {
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    const size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-    const auto line = [&](const std::string& t) { return t.substr(start, t.find('\r', start) - start); };
-    return "'" + line(a) + "' then '" + line(b) + "'";
-}
-
 // Other texts for a key the program wrote as `written`, in the order they are tried: an integer one
 // up or down (a flag turned over) and further off, a real moved, a text lengthened or replaced.
 std::vector<std::string> MovedIniTexts(const std::string& written) {
