@@ -91,6 +91,11 @@ experiments::TfMainForm& AppTest::ShowMainWindow() {
     return form;
 }
 
+void AppTest::OfferEveryTool() {
+    foundation::TToolOffer& offer = Program->ToolOffer();
+    offer.Smooth = offer.QcmSim = offer.QcmFit = offer.CvFit = true;
+}
+
 bool AppTest::AddTechniqueFromTree(int32_t techID) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     browser.ForceSelection(4);

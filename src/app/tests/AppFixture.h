@@ -139,6 +139,10 @@ protected:
     void StartAfresh(const std::vector<std::string>& arguments = {});
     // The main window after its start-up timer, shown at a fixed size.
     experiments::TfMainForm& ShowMainWindow();
+    // Every analysis tool offered, as a build with every tool switched on offers them: the tools the
+    // build switches keep closed (Smooth, QCM Sim, QCM Fit, CV Fit) open their pages and show their
+    // menu entries, so that a sweep of every page reaches them too.
+    void OfferEveryTool();
     // The simulated instrument at 127.0.0.1 chosen in the device pane as a user does, with these channels
     // ticked (1-based).
     void ConnectSimulator(const std::vector<int>& channels);

@@ -2,12 +2,12 @@
 // control of the experiment tree's panes (cell, device, channel, techniques, and the technique with its form)
 // and of the current-values strip, the main window's menus (each opened as the user opens it), its tool bar,
 // Run and Stop, every graph window with its tool bar, the menus dropped from it and each graph's menu, and
-// the analysis window on each page its menu offers, during a real run on the simulated instrument; the graph
-// window of a graph a fit works on while the fit runs; CV Sim's page during a real simulation. Each table
-// names every control the user reaches there and why it is enabled or greyed while running and after; a
-// control the program has and the table lacks fails, and so does a row the program no longer has, so a new
-// control is swept too. What stays enabled during a run is used as a user does, and the program refuses what
-// the run forbids.
+// the analysis window on each page its menu offers (every tool switched on), during a real run on the
+// simulated instrument; the graph window of a graph a fit works on while the fit runs; CV Sim's page during a
+// real simulation. Each table names every control the user reaches there and why it is enabled or greyed
+// while running and after; a control the program has and the table lacks fails, and so does a row the program
+// no longer has, so a new control is swept too. What stays enabled during a run is used as a user does, and
+// the program refuses what the run forbids.
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 #include "UserActions.h"
@@ -145,8 +145,9 @@ struct TRunPaneControl {
 //   "Update" sends: only the form's instrument selectors are greyed while it runs (the form's own
 //   controls are taken from the form and compared with what they were before the run).
 // What both tables of the graph windows name: the items of the tool bar's drop-down menus, what the program
-// keeps out of them and of the graph's menu (switched-off tools, the kinetics tools, the items the tool bar
-// carries), and the 3D view's buttons, which show only with it (it needs a graph of one file).
+// keeps out of them and of the graph's menu (the kinetics tools, the items the tool bar carries; the tools
+// the build switches keep closed, which the run's sweep switches on), and the 3D view's buttons, which show
+// only with it (it needs a graph of one file).
 constexpr const char* kAutoScaleItems =
     "btnAutoScale>mnuAutoScaleAllAxes btnAutoScale>mnuAutoScaleXAxis btnAutoScale>mnuAutoScaleY1Axis "
     "btnAutoScale>mnuAutoScaleY2Axis";
@@ -168,10 +169,13 @@ constexpr const char* kAnalysisItems =
     "btnAnalysis>mnuCorrosionAnalysis>mnuCorrSim btnAnalysis>mnuCorrosionAnalysis>mnuRpvsSinAmplFit "
     "btnAnalysis>mnuCorrosionAnalysis>mnuHarmonicsAnalysis btnAnalysis>mnuCorrosionAnalysis>mnuENA "
     "btnAnalysis>mnuShowAnalysisResults";
-constexpr const char* kHiddenGraphItems =
+// The tools the build switches keep closed: offered in the run's sweep (every tool switched on), hidden in
+// the fit's.
+constexpr const char* kSwitchedToolItems =
     "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
     "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
-    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit";
+constexpr const char* kHiddenGraphItems =
     "btnAnalysis>mnuKinetics "
     "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
     "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen";
@@ -288,6 +292,7 @@ const TRunPaneControl kRunPaneControls[] = {
     {"graph", kCuttingPlanButtons, TRunUse::Unreached},
     {"graph", kAutoScaleItems, TRunUse::Free},
     {"graph", kAnalysisItems, TRunUse::Free},
+    {"graph", kSwitchedToolItems, TRunUse::Free},
     {"graph", kHiddenGraphItems, TRunUse::Off},
     {"graph",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector "
@@ -377,6 +382,29 @@ const TRunPaneControl kRunPaneControls[] = {
      "cmboEweTimeDeriveCorr_ENA cmboITimeDeriveCorr_ENA cbCycleSel_ENA cmboMethod_ENA cmboApoWin_ENA "
      "neMEMorder_ENA",
      TRunUse::Own},
+    // The tools the build switches keep closed, switched on for the sweep.
+    {"page Smooth", "tSmooothWindow_SM", TRunUse::Own},
+    {"page QCM Sim",
+     "rbUseEiRRsLCsCp_QS rbUseBCDEF_QS nEi_QS nR_QS nRs_QS nL_QS nCs_Qs nCp_QS tB_QS tC_QS tD_QS tE_QS tF_QS "
+     "cbNormalize_QS n_fi_QS n_ff_QS n_N_QS c_Unit_fi_QS c_Unit_ff_QS cb_N_opt_QS cb_lin_log_QS "
+     "cbAddNoise_QS neNoiseLevel_QS",
+     TRunUse::Own},
+    {"page QCM Fit",
+     "cbEi_QF nEi_QF cbR_QF nR_QF cbRs_QF nRs_QF cbL_QF nL_QF cbCs_QF nCs_QF cbCp_QF nCp_QF bDefault_QF "
+     "cbMethod_QF cbCalcWithBCDEF n_ftol_QF n_nfuncmax_QF n_nfunc_refresh",
+     TRunUse::Own},
+    {"page CV Fit",
+     "cbMecanism_CVF bExample_CVF neMaxIT_CVF neMaxH_CVF neMaxM_CVF neMaxS_CVF neftol_CVF bDefaultFitOpt_CVF "
+     "cGeometry_CVF neRadius_CVF neTemp_CVF neRohm_CVF neCdl_CVF cb_Radius_CVF cb_Temperature_CVF "
+     "cb_Rohm_CVF cb_Cdl_CVF cbOxydation_E5_CVF nez_E5_CVF neE0_E5_CVF nek0_E5_CVF neaf_E5_CVF neDB_E5_CVF "
+     "cb_E5_E0_CVF cb_E5_k0_CVF cb_E5_af_CVF cb_E5_DB_CVF cbOxydation_E4_CVF nez_E4_CVF neE0_E4_CVF "
+     "nek0_E4_CVF neaf_E4_CVF neDB_E4_CVF cb_E4_E0_CVF cb_E4_k0_CVF cb_E4_af_CVF cb_E4_DB_CVF "
+     "cbOxydation_E3_CVF nez_E3_CVF neE0_E3_CVF nek0_E3_CVF neaf_E3_CVF neDB_E3_CVF cb_E3_E0_CVF "
+     "cb_E3_k0_CVF cb_E3_af_CVF cb_E3_DB_CVF cbOxydation_E2_CVF nez_E2_CVF neE0_E2_CVF nek0_E2_CVF "
+     "neaf_E2_CVF neDB_E2_CVF cb_E2_E0_CVF cb_E2_k0_CVF cb_E2_af_CVF cb_E2_DB_CVF cbOxydation_E1_CVF "
+     "nez_E1_CVF neE0_E1_CVF nek0_E1_CVF neaf_E1_CVF neDA_E1_CVF neDB_E1_CVF neCA0_E1_CVF neCB0_E1_CVF "
+     "cb_E1_E0_CVF cb_E1_k0_CVF cb_E1_af_CVF cb_E1_DB_CVF cb_E1_CA0_CVF cb_E1_DA_CVF qt_tabwidget_tabbar",
+     TRunUse::Own},
 };
 
 const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "technique", "strip"};
@@ -400,6 +428,7 @@ const TRunPaneControl kFitGraphControls[] = {
     {"fit", kAutoScaleItems, TRunUse::Free},
     {"fit", kAnalysisItems, TRunUse::Refused},
     {"fit", "btnAnalysis PopupMnu2D>mnuFilesSelection PopupMnu2D>mnuGraphProperties", TRunUse::Refused},
+    {"fit", kSwitchedToolItems, TRunUse::Off},
     {"fit", kHiddenGraphItems, TRunUse::Off},
     {"fit",
      "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuHideSelectedPts "
@@ -970,6 +999,7 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheWindowsARunTouchesIsEnabledAsTheRu
     // A series-4 instrument: its recording options and "Apply Configuration" are offered.
     ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
     Start({"debug"});
+    OfferEveryTool(); // the pages the build switches keep closed are swept too
     // The technique's description, shown on the technique pane's second page.
     const std::string description =
         std::filesystem::path(foundation::TechIDTable().GetVQCFName(100, false, false)).stem().string();

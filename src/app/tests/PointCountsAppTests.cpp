@@ -343,6 +343,14 @@ void PointCountsApp::SweepPages(EPcCase c) {
         {foundation::kToolMultiExpFit, kPcTime, kPcDecay, {}},
         {foundation::kToolHarmonics, kPcTime, kPcI, {}},
         {foundation::kToolPhotovoltaicFit, kPcEwe, kPcI, {}},
+        // CV Fit simulates the scan over every point of the selection, as Rp Fit reads them.
+        {foundation::kToolCVfit,
+         kPcEwe,
+         kPcI,
+         {},
+         kPcVars,
+         {{EPcCase::Undefined, " CV Fit error : Cannot get point #25 Ewe value !"}}},
+        {foundation::kToolSmooth, kPcTime, kPcEwe, {}},
         {foundation::kToolAverageDisplay, kPcTime, kPcEwe, {}},
         {foundation::kToolRMS, kPcTime, kPcEwe, {}},
     };
@@ -358,10 +366,10 @@ void PointCountsApp::SweepPages(EPcCase c) {
         }
     });
 
-    // The pages that show a count, taken from the analysis window.
+    // The pages that show a count, taken from the analysis window (every tool offered).
+    OfferEveryTool();
     std::set<int> withCount;
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (Program->ToolOffer().SwitchedOff(tool)) continue;
         ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
         if (!PcCountLabels(analysis::AnalysisWindow()->Page(tool)).empty()) withCount.insert(tool);
     }
@@ -417,7 +425,7 @@ void PointCountsApp::SweepPages(EPcCase c) {
     }
     EXPECT_TRUE(withCount.empty()) << "pages with a count and no trace given: "
                                    << ::testing::PrintToString(withCount);
-    EXPECT_EQ(counts, 19);
+    EXPECT_EQ(counts, 21);
 }
 
 TEST_F(PointCountsApp, EveryPageCountsThePointsOfASelectionWithPointsHidden) {

@@ -420,6 +420,8 @@ protected:
                 sweep, checks, {}, nesting);
         }
     }
+    void SweepAnalysisPages(int first, int end, bool withResults);
+    void SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved);
     // The active graph of the window zoomed in with steps of the wheel over its middle.
     static void RepickZoomIn(graphs::TTeeGraphWin& window, int steps = 3) {
         if (!window.GetActiveGraph()) return;
@@ -439,8 +441,11 @@ protected:
 
 // Every technique form of the registry, shown in the technique panel as the program shows a technique; in
 // debug mode, which shows every control (the advanced rows of the optical forms), with a matrix
-// configuration in the program's folder for the multiplexer's list.
-TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
+// configuration in the program's folder for the multiplexer's list. The forms of that part of the registry
+// (of `parts` equal parts); with `everyChoiceMoved` each form is swept once every choice it shows is set off
+// its first value (a pick that puts another choice back to its default shows there), else as it opens with
+// the choices that bring controls into view set in turn.
+void RepickApp::SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved) {
     WritePlateMatrix(Tmp);
     Start({"debug"});
     experiments::TBrowser& browser = *ShowMainWindow().Browser();
@@ -454,8 +459,11 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
     experiments::TTechFrame& frame = *browser.RightFrame()->TechFrame();
     Boxes.AllowUnscripted();
     TRepickSweep sweep;
-    int forms = 0;
-    for (const editors::TTechniqueFormList::TFormDef& def : editors::TechniqueFormList().FormDefs()) {
+    int forms = 0, moved = 0;
+    const auto& defs = editors::TechniqueFormList().FormDefs();
+    const size_t first = defs.size() * part / parts, end = defs.size() * (part + 1) / parts;
+    for (size_t d = first; d < end; ++d) {
+        const editors::TTechniqueFormList::TFormDef& def = defs[d];
         if (!e.AddTechnique(def.TechID)) {
             ADD_FAILURE() << "no technique " << def.TechID;
             continue;
@@ -471,7 +479,8 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
         ++forms;
         TRepickTarget target;
         target.Root = form;
-        target.Where = std::string(def.FormClass.Name) + " (" + std::to_string(def.TechID) + ")";
+        target.Where = std::string(def.FormClass.Name) + " (" + std::to_string(def.TechID) + ")" +
+                       (everyChoiceMoved ? " with every choice moved" : "");
         if (std::string(def.FormClass.Name) == "TfTechniqueFrm_MUX")
             for (int i = 0; i < 8; ++i)
                 target.LeftOut["spbtnDirection" + std::to_string(i)] =
@@ -484,18 +493,48 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
             if (shown) shown->ReadParameters();
             return RepickParams(*technique);
         };
+        if (everyChoiceMoved) {
+            target.Depth = 0;
+            target.VisitWindows = false;
+            moved += RepickMoveEveryChoice(target);
+        }
         RepickSweepWindow(target, Boxes, sweep);
     }
-    EXPECT_EQ(forms, static_cast<int>(editors::TechniqueFormList().FormDefs().size()));
+    EXPECT_EQ(forms, static_cast<int>(end - first));
     EXPECT_GT(sweep.Picked, forms);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RepickReport(sweep);
+    if (everyChoiceMoved) {
+        EXPECT_GT(moved, forms);
+        RecordProperty("Moved", moved);
+        RecordProperty("Picked", sweep.Picked);
+        std::cout << forms << " forms, " << moved << " choices moved, " << sweep.Picked << " picked again\n";
+    } else {
+        RepickReport(sweep);
+    }
     e.CloseConnection();
 }
 
-// Every page of the analysis window (the analysis and the simulation tools), on a shown trace.
-TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyTechniqueFormChangesNothing) {
+    SweepTechniqueForms(0, 1, false);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstTechniqueFormsWithEveryChoiceMovedChangesNothing) {
+    SweepTechniqueForms(0, 2, true);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastTechniqueFormsWithEveryChoiceMovedChangesNothing) {
+    SweepTechniqueForms(1, 2, true);
+}
+
+// The pages of the analysis window from `first` to before `end` (the analysis and the simulation tools, those
+// the build switches keep closed too), on a shown trace. As a page opens, with the choices that bring
+// controls into view set in turn and the windows its buttons open. With `withResults`, in two more states
+// instead: with a result (Calculate, then Minimize, where the page has them), and with every choice off its
+// first value and a result again. A choice picked again there must keep the result (its labels, its traces in
+// the graph) and leave the other choices where the user put them; a pick that threw the result away is
+// recorded and the result made again before the next pick.
+void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
     Start();
     ShowMainWindow();
     std::filesystem::create_directories(Tmp.Root() + "data");
@@ -503,32 +542,82 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyAnalysisPageChangesNothing) {
                       return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
                   }));
     ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
+    OfferEveryTool();
     Boxes.AllowUnscripted();
+    const TZoneChoiceAnswer zones;
     TRepickSweep sweep;
     TRepickChecks checks;
-    int pages = 0;
-    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (Program->ToolOffer().SwitchedOff(tool)) continue;
+    int states = 0, moved = 0;
+    for (int tool = first; tool < end; ++tool) {
         analysis::TTeeAnalysisFrm* frm = OpenRepickTool(tool);
         ASSERT_NE(frm, nullptr) << tool;
         analysis::TAnalysisPage* page = frm->Page(tool);
         ASSERT_NE(page, nullptr) << tool;
-        ++pages;
         TRepickTarget target;
         target.Root = page;
         target.Where = analysis::kAnalysisPageCaptions[tool];
-        target.Stored = [&] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
-        RepickSweepWindow(target, Boxes, sweep);
-        RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
+        target.Stored = [&, frm, tool] { return StoredToolSettings(*frm, tool) + RepickGraphs(); };
+        if (!withResults) {
+            RepickSweepWindow(target, Boxes, sweep);
+            RepickWindowsBelow(*page, target.Where, sweep, checks, 1);
+            ++states;
+            continue;
+        }
+        const auto result = [frm] {
+            for (QPushButton* button : {frm->btCalculate, frm->btMinimize})
+                if (button->isVisible() && button->isEnabled()) UserClick(button);
+            QApplication::processEvents();
+        };
+        target.Depth = 0;
+        target.VisitWindows = false;
+        size_t faults = sweep.Faults.size();
+        target.Prepare = [&] {
+            if (sweep.Faults.size() == faults) return;
+            faults = sweep.Faults.size();
+            result();
+        };
+        for (const bool everyChoiceMoved : {false, true}) {
+            if (everyChoiceMoved) moved += RepickMoveEveryChoice(target);
+            result();
+            faults = sweep.Faults.size();
+            target.Where = std::string(analysis::kAnalysisPageCaptions[tool]) +
+                           (everyChoiceMoved ? " with every choice moved and a result" : " with a result");
+            RepickSweepWindow(target, Boxes, sweep);
+            ++states;
+        }
     }
-    EXPECT_GE(pages, 20);
-    EXPECT_GT(sweep.Picked, pages);
-    std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
-    EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
+    EXPECT_GT(sweep.Picked, states);
     EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
                                       << ::testing::PrintToString(sweep.Faults);
-    RepickReport(sweep);
+    if (withResults) {
+        EXPECT_GT(moved, end - first);
+        RecordProperty("States", states);
+        RecordProperty("Picked", sweep.Picked);
+        RecordProperty("Moved", moved);
+        std::cout << end - first << " pages, " << states << " states, " << moved << " choices moved, "
+                  << sweep.Picked << " picked again\n";
+    } else {
+        std::cout << "windows their buttons open: " << ::testing::PrintToString(checks.Windows) << "\n";
+        EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
+        RepickReport(sweep);
+    }
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstAnalysisPagesChangesNothing) {
+    SweepAnalysisPages(0, analysis::kAnalysisToolCount / 2, false);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesChangesNothing) {
+    SweepAnalysisPages(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount, false);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstAnalysisPagesWithAResultChangesNothing) {
+    SweepAnalysisPages(0, analysis::kAnalysisToolCount / 2, true);
+}
+
+TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesWithAResultChangesNothing) {
+    SweepAnalysisPages(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount, true);
 }
 
 // The main window in debug mode (which shows every control) with a series-4 instrument, before and after it

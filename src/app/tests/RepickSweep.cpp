@@ -737,6 +737,63 @@ void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBo
     run.Finish();
 }
 
+int RepickMoveEveryChoice(const TRepickTarget& target) {
+    QWidget* root = target.Root;
+    const auto skipped = [&](QWidget* w) {
+        return target.LeftOut.count(w->objectName().toStdString()) > 0 ||
+               (target.Elsewhere && target.Elsewhere(w));
+    };
+    // The controls by their paths: a choice may rebuild the controls after it.
+    std::vector<std::string> keys;
+    std::set<std::string> rows; // the rows of radio and page buttons already moved, by their parent
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->window() != root->window() || skipped(w) || !RepickInReach(w, root)) continue;
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (button && (qobject_cast<QRadioButton*>(button) || RepickChoiceButton(button))) {
+            if (button->isChecked() || !rows.insert(RepickPath(w->parentWidget(), root)).second) continue;
+        } else if (!(button && button->isCheckable()) && !qobject_cast<QComboBox*>(w) &&
+                   !(RepickItemList(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
+            continue;
+        }
+        keys.push_back(RepickPath(w, root));
+    }
+    TRepickCanceller canceller(root, {});
+    const std::vector<QWidget*> windows = RepickShownWindows();
+    int moved = 0;
+    for (const std::string& key : keys) {
+        QWidget* w = RepickFind(root, key);
+        if (!w || !RepickReach(w, root)) continue;
+        std::string failed;
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            int row = -1;
+            for (int step = 1; step < combo->count() && row < 0; ++step) {
+                const int r = (std::max(combo->currentIndex(), 0) + step) % combo->count();
+                const auto* model = combo->model();
+                if (!combo->itemText(r).endsWith(QStringLiteral("...")) &&
+                    (model->flags(model->index(r, combo->modelColumn(), combo->rootModelIndex())) &
+                     Qt::ItemIsEnabled))
+                    row = r;
+            }
+            if (row < 0) continue;
+            failed = RepickQuietly([&] { UserPickRow(combo, row); });
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            failed = RepickQuietly([&] { UserClick(button); });
+        } else if (QAbstractItemView* view = RepickItemList(w)) {
+            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+            const QModelIndex last =
+                view->model()->index(view->model()->rowCount(view->rootIndex()) - 1, 0, view->rootIndex());
+            const QModelIndex other = view->currentIndex() == last ? first : last;
+            if (!other.isValid() || other == view->currentIndex() || !(other.flags() & Qt::ItemIsEnabled))
+                continue;
+            failed = RepickQuietly([&] { UserClickItem(view, other); });
+        }
+        QApplication::processEvents();
+        RepickCloseNewWindows(windows);
+        moved += failed.empty() ? 1 : 0;
+    }
+    return moved;
+}
+
 void RepickSweepMenus(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes,
                       TRepickSweep& sweep) {
     TRepickRun run(target, boxes, sweep);

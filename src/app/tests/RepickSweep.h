@@ -122,6 +122,14 @@ struct TRepickTarget {
 void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes,
                        TRepickSweep& sweep);
 
+// Every choice of the target's window that the user reaches now (by tabs only) set off the value it shows,
+// one after the other as a user sets them: the next entry of each list box that opens no window, the first
+// unchecked radio or page button of each row, another item of each list, each tick turned over. Windows
+// they open are cancelled; controls left out or swept elsewhere stay. The number of choices set. A sweep
+// after it picks each choice again while every other one is off its first value, where a pick that puts
+// another choice back to its default shows.
+int RepickMoveEveryChoice(const TRepickTarget& target);
+
 // The menus of the target's window (its pop-up menus too), each opened as the user opens it: every
 // ticked item of a group of choices (a menu with other tickable items, or an exclusive group) taken again,
 // compared as above.

@@ -246,6 +246,8 @@ protected:
             // Values no entry of their window's list or range offers (only an edited file holds them): the
             // window shows and keeps its own.
             {"[CVsim] mechanism", "no such mechanism"},
+            {"[CVfit] mechanism", "no such mechanism"},
+            {"[CVfit] SelVarNb", "a selected parameter with no number (no such parameter ticked)"},
             {"[Multi-exponential simulation] XUnit", "no such variable in the list"},
             {"[Multi-exponential simulation] YUnit", "no such variable in the list"},
             {"[Text Importation] ColumnSeparator", "no such separator in the list"},
@@ -272,7 +274,8 @@ protected:
         return nullptr;
     }
     // Every window the program offers opened and left as it opened: a file shown in a graph, the technique
-    // panel and the device pane, every page of the analysis window (closed with its Close), and every
+    // panel and the device pane, every page of the analysis window (every tool offered, those the build
+    // switches keep closed too; closed with its Close), and every
     // window an item of the main window's and the graph window's menus opens ("..." items), cancelled or
     // closed. The names of the windows opened.
     std::vector<std::string> OpenAndLeaveEveryWindow() {
@@ -291,8 +294,8 @@ protected:
         // The technique node showed its experiment's own graph: the file is shown again for the pages and
         // the graph's menu, which work on its trace.
         ShowFileWithAxes(Tmp.Root() + "data/", "left.kxr", 4, 6);
+        OfferEveryTool();
         for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-            if (Program->ToolOffer().SwitchedOff(tool)) continue;
             EXPECT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
             Pump(10);
             opened.push_back(analysis::kAnalysisPageCaptions[tool]);

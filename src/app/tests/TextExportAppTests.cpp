@@ -571,5 +571,275 @@ TEST_F(TextExportApp, ATextDataFileOpensAgainWithTheVariablesItWasSavedWith) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// The numbers of a text's data lines: from the line after the one that starts with `after` (from the first
+// line when empty), each line split at tabs or at " , "; the lines up to the first without a number.
+std::vector<std::vector<double>> ExportedRows(const std::string& text, const std::string& after) {
+    std::vector<std::vector<double>> rows;
+    size_t at = 0;
+    if (!after.empty()) {
+        const size_t line = text.rfind(after, 0) == 0 ? 0 : text.find("\n" + after);
+        if (line == std::string::npos) return rows;
+        at = text.find('\n', line + 1);
+        at = at == std::string::npos ? text.size() : at + 1;
+    }
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::vector<double> row;
+        const std::string line = text.substr(at, end - at);
+        for (const char* p = line.c_str(); *p;) {
+            char* next = nullptr;
+            const double v = std::strtod(p, &next);
+            if (next == p) break;
+            row.push_back(v);
+            p = next;
+            while (*p == '\t' || *p == ' ' || *p == ',')
+                ++p;
+        }
+        if (row.empty()) break;
+        rows.push_back(row);
+        at = end + 2;
+    }
+    return rows;
+}
+
+// A column of an export: the variable (its catalogue type keeps the values) and the values the file's own
+// points give it (stored values as the file holds them, computed ones by their closed forms from those).
+struct TExportedColumn {
+    int Id;
+    std::vector<double> Expected;
+};
+
+// Every export of the text export window read back against the values of the data files it was given: the
+// program's text, the ZSimpWin and ZView columns, the Stelvane conductivity and the DigiElch voltammogram,
+// each with automatic and with fixed digits. The columns the files store, the variables computed from them
+// (the power from Ewe and I; Re(Z), -Im(Z) and the admittance from |Z| and its phase; the conductivity from
+// Re(Z)) and the charge of a cycling file's processed companion (as that data file holds it). With automatic
+// digits a value reads back as its type holds it; with fixed digits within half the last decimal.
+TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
+    namespace dv = datafiles;
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string data = Tmp.Root() + "data/";
+    constexpr int kPoints = 8;
+    // Values that take every digit of their type; the times on a quarter-second grid (two decimals).
+    const std::vector<double> awkward = {0.123456789, -98765.4321, 1.23456789e-7, 1023.99994,
+                                         1000.00006,  -2.5e-4,     0.0,           31.4159265};
+    const auto fileOf = [&](const std::string& name, int expCode, const std::vector<int>& ids,
+                            const std::function<double(int id, int i)>& value) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < kPoints; ++i) {
+            std::vector<double> point;
+            for (int id : ids)
+                point.push_back(id == dv::kVarTime_s ? 0.25 * i + 0.75
+                                                     : static_cast<double>(static_cast<float>(value(id, i))));
+            points.push_back(point);
+        }
+        datafiles::test::TRawFile raw;
+        EXPECT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/" + name, expCode, ids, points, raw));
+        datafiles::ClearFileRecord(raw.Header, raw.Rec);
+        return raw.Name;
+    };
+    const auto at = [&](int i) { return awkward[static_cast<size_t>(i % kPoints)]; };
+    constexpr int kOldPeis = 29, kOldCv = 6, kGcpl = 4;
+    // Re(Z) and -Im(Z) stored, with Ewe and <I> (the power computed).
+    const std::string z = fileOf("z.kxr", kOldPeis, {4, 32, 37, 38, 6, 11}, [&](int id, int i) {
+        return id == 32   ? 1e5 / std::pow(3.7, i)
+               : id == 37 ? 10.0 + std::fabs(at(i)) + 1e-3 * i
+               : id == 38 ? at(i + 3)
+               : id == 6  ? at(i)
+                          : at(i + 5);
+    });
+    // |Z| and its phase stored (Re(Z), -Im(Z) and the admittance computed).
+    const std::string polar = fileOf("polar.kxr", kOldPeis, {4, 32, 36, 35}, [&](int id, int i) {
+        return id == 32 ? 1e4 / std::pow(2.3, i) : id == 36 ? 5.0 + 123.456789 * i : -87.654321 + 11.1 * i;
+    });
+    const std::string cv =
+        fileOf("cv.kxr", kOldCv, {4, 6, 11}, [&](int id, int i) { return id == 6 ? at(i) : at(i + 2); });
+    const std::string cycling = fileOf("gcpl.kxr", kGcpl, {4, 6, 8, 7}, [&](int id, int i) {
+        return id == 6   ? 3.0 + 0.01234567 * i
+               : id == 8 ? 1.5 - 0.25 * i
+                         : 1.234567e-4 * (i + 1) * (i % 3 - 1);
+    });
+    const auto values = [](const std::string& file, int id) { return ReadFileValues(file, {id})[id]; };
+    const auto computed = [&](int id, const std::function<double(size_t)>& of) {
+        TExportedColumn column{id, {}};
+        for (size_t i = 0; i < kPoints; ++i)
+            column.Expected.push_back(of(i));
+        return column;
+    };
+    const auto power = [&](const std::string& file, int current) {
+        const std::vector<double> e = values(file, 6), in = values(file, current);
+        return computed(dv::kVarP_W, [=](size_t i) { return std::fabs(e[i] * in[i]) * 1e-3; });
+    };
+    // The columns of the program's own text of a file, by the catalogue's titles.
+    const auto ownColumns = [&](const std::string& file, const std::vector<int>& ids) {
+        std::vector<TExportedColumn> c;
+        for (int id : ids)
+            c.push_back({id, values(file, id)});
+        if (file == z) c.push_back(power(z, 11));
+        if (file == cycling) {
+            c.push_back(power(cycling, 8));
+            // The charge of the processed companion, as that data file holds it.
+            c.push_back({dv::kVarQMinusQo_mAh,
+                         values(data + "gcpl" + datafiles::kProcessedExt, dv::kVarQMinusQo_mAh)});
+        }
+        if (file == polar) {
+            const std::vector<double> m = values(polar, 36), phase = values(polar, 35);
+            const auto rad = [=](size_t i) { return phase[i] * M_PI / 180.0; };
+            c.push_back(computed(37, [=](size_t i) { return m[i] * std::cos(rad(i)); }));
+            c.push_back(computed(38, [=](size_t i) { return -m[i] * std::sin(rad(i)); }));
+            c.push_back(computed(119, [=](size_t i) { return std::cos(-rad(i)) / m[i]; }));
+            c.push_back(computed(120, [=](size_t i) { return std::sin(-rad(i)) / m[i]; }));
+            c.push_back(computed(121, [=](size_t i) { return 1 / m[i]; }));
+            c.push_back(computed(122, [=](size_t i) { return -phase[i]; }));
+        }
+        return c;
+    };
+    const double kcell = 0.35; // typed; the options keep it as a single
+    struct TExportRound {
+        const char* Format; // the entry of the format list
+        bool DigiElch;
+        const char* Digits; // the entry of the digits list
+        std::vector<std::string> Files;
+        const char* Extension;
+        const char* After; // the line before the data lines
+    };
+    const char* own = "Ondrix Text Format (*.kxt)";
+    const char* zsimpwin = "ZSimWin Format (*.txt)";
+    const char* zview = "Zview Format (*.txt)";
+    const char* stelvane = "Stelvane Conductivity Ascii File (*.sva)";
+    const std::vector<TExportRound> rounds = {
+        {own, false, "Auto", {z, polar, cv, cycling}, ".kxt", "time/s\t"},
+        {own, false, "3", {z, polar, cv, cycling}, ".kxt", "time/s\t"},
+        // ZSimpWin's first line counts the points.
+        {zsimpwin, false, "Auto", {z}, ".txt", "8"},
+        {zsimpwin, false, "4", {z}, ".txt", "8"},
+        {zview, false, "Auto", {z}, ".txt", ""},
+        {zview, false, "2", {z}, ".txt", ""},
+        {stelvane, false, "Auto", {z}, ".sva", "\"_DATA\""},
+        {stelvane, false, "5", {z}, ".sva", "\"_DATA\""},
+        {own, true, "Auto", {cv}, ".use", "number of E(V), I(A) couples"},
+        {own, true, "3", {cv}, ".use", "number of E(V), I(A) couples"},
+    };
+    static_assert(kPoints == 8);
+    ShowFileWithAxes(data, "z.kxr", 37, 38);
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    int checked = 0;
+    std::vector<std::string> faults;
+    for (const TExportRound& round : rounds) {
+        const std::string name =
+            std::string(round.Format) + (round.DigiElch ? " DigiElch" : "") + ", " + round.Digits + " digits";
+        for (const std::string& file : round.Files)
+            std::filesystem::remove(foundation::RemoveExtension(file) + round.Extension);
+        std::filesystem::remove(data + "gcpl" + datafiles::kProcessedExt);
+        bool shown = false;
+        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+            shown = true;
+            {
+                TFilesChooser chooser(round.Files);
+                UserClick(win.bLoad);
+            }
+            UserPick(win.cbEISFormat, QString::fromLatin1(round.Format));
+            UserTick(win.cbDigiElchFormat, round.DigiElch);
+            UserPick(win.cbNbDigits, QString::fromLatin1(round.Digits));
+            if (win.ne_cond_k->isEnabled()) UserTypeNumber(win.ne_cond_k, "0.35");
+            UserClick(win.bExport);
+            UserClick(win.bClose);
+        });
+        graphs::GraphWinManager()
+            .GetActiveGraph()
+            ->PopupMnu2D()
+            ->findChild<QAction*>("mnuExportAsText")
+            ->trigger();
+        ASSERT_TRUE(shown) << name;
+        EXPECT_TRUE(Boxes.Texts().empty()) << name << ": " << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const bool fixed = std::string(round.Digits) != "Auto";
+        const double half = fixed ? 0.5 * std::pow(10.0, -std::atoi(round.Digits)) : 0;
+        for (const std::string& file : round.Files) {
+            const std::string target = foundation::RemoveExtension(file) + round.Extension;
+            const std::string text = TextFileContents(target);
+            std::vector<TExportedColumn> columns;
+            std::vector<int> places; // the text's column of each expected column
+            if (round.DigiElch) {
+                const std::vector<double> in = values(cv, 11);
+                columns = {{6, values(cv, 6)}, computed(11, [=](size_t i) { return -1e-3 * in[i]; })};
+                places = {0, 1};
+            } else if (round.Format == zsimpwin || round.Format == zview) {
+                const std::vector<double> im = values(z, 38);
+                columns = {
+                    {32, values(z, 32)}, {37, values(z, 37)}, computed(38, [=](size_t i) { return -im[i]; })};
+                places = {0, 1, 2};
+            } else if (round.Format == stelvane) {
+                // The conductivity in the unit the file names.
+                const size_t unit = text.find("Conductivity/");
+                const std::string prefix = unit == std::string::npos ? "?" : text.substr(unit + 13, 1);
+                const double factor = prefix == "S" ? 1 : prefix == "m" ? 1e3 : prefix == "n" ? 1e9 : 1e6;
+                const std::vector<double> re = values(z, 37);
+                columns = {{4, values(z, 4)}, computed(dv::kVarConductivity_Spcm, [=](size_t i) {
+                               return static_cast<float>(kcell) / re[i] * factor;
+                           })};
+                places = {0, 1};
+            } else {
+                const std::vector<int> ids = file == z       ? std::vector<int>{4, 32, 37, 38, 6, 11}
+                                             : file == polar ? std::vector<int>{4, 32, 36, 35}
+                                             : file == cv    ? std::vector<int>{4, 6, 11}
+                                                             : std::vector<int>{4, 6, 8, 7};
+                columns = ownColumns(file, ids);
+                // The titles line, by the catalogue's titles.
+                const size_t line = text.find("\ntime/s\t");
+                const std::string titles =
+                    line == std::string::npos ? ""
+                                              : text.substr(line + 1, text.find("\r\n", line + 1) - line - 1);
+                std::vector<std::string> names;
+                for (size_t from = 0; from <= titles.size();) {
+                    const size_t tab = std::min(titles.find('\t', from), titles.size());
+                    names.push_back(titles.substr(from, tab - from));
+                    from = tab + 1;
+                }
+                for (const TExportedColumn& c : columns) {
+                    const auto it = std::find(names.begin(), names.end(),
+                                              dv::VarCatalogue().VAR_NAME[static_cast<size_t>(c.Id)]);
+                    places.push_back(it == names.end() ? -1 : static_cast<int>(it - names.begin()));
+                }
+            }
+            const std::vector<std::vector<double>> rows = ExportedRows(text, round.After);
+            if (rows.size() != kPoints) {
+                faults.push_back(name + ", " + target + ": " + std::to_string(rows.size()) +
+                                 " lines of values\n" + text.substr(0, 400));
+                continue;
+            }
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const TExportedColumn& c = columns[k];
+                const std::string title = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(c.Id)];
+                if (places[k] < 0 || c.Expected.size() != kPoints) {
+                    faults.push_back(name + ", " + target + ": no column " + title);
+                    continue;
+                }
+                // What the variable's type holds: a single to its 24 bits, a double to its 53.
+                const bool isSingle =
+                    dv::VarCatalogue().VAR_TYPE[static_cast<size_t>(c.Id)] == dv::kVarSingle;
+                for (size_t i = 0; i < kPoints; ++i) {
+                    const double expected = c.Expected[i];
+                    const double read = rows[i][static_cast<size_t>(places[k])];
+                    const double typed = std::fabs(expected) * (isSingle ? 1.2e-7 : 1e-13);
+                    ++checked;
+                    if (!(std::fabs(read - expected) <= half * (1 + 1e-9) + typed + 1e-300))
+                        faults.push_back(name + ", " + target + ": " + title + " of point " +
+                                         std::to_string(i) + " reads back " + std::to_string(read) + " for " +
+                                         foundation::FormatGeneral(expected, 17, '.'));
+                }
+            }
+        }
+    }
+    std::cout << rounds.size() << " exports, " << checked << " values read back\n";
+    RecordProperty("Values", checked);
+    EXPECT_GT(checked, 500);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"
+                                << ::testing::PrintToString(faults);
+}
+
 } // namespace
 } // namespace lu::app::test

@@ -245,12 +245,14 @@ void TCVSimPage::GeometryChanged() {
 
 void TCVSimPage::ScanTypeChanged(bool byUser) {
     const bool sinus = cSanType_CVS->currentIndex() == kCVSinusoidalItem;
-    const bool changed = sinus != FShownSinus;
+    // The shown type picked again changes nothing: its captions, the value and the count of points shown (a
+    // simulation's own count among them) stay.
+    if (byUser && sinus == FShownSinus) return;
     FShownSinus = sinus;
     lVb_CVS->setText(sinus ? "Frequency" : "Scan rate");
     lVbUnit_CVS->setText(sinus ? "Hz" : "V/s");
-    // The shown type picked again keeps the value: only a change of type converts it.
-    if (byUser && changed) {
+    // A change of type by the user converts the value.
+    if (byUser) {
         const double span = std::fabs(neE2_CVS->Value() - neE1_CVS->Value());
         const double v = neVb_CVS->Value();
         if (sinus)
