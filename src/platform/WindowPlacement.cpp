@@ -82,7 +82,8 @@ TScreenRect FrameHidingLeast(int width, int height, const TKeptOnScreen& kept, c
         return c;
     };
     const auto inside = [&](int x, int y) {
-        return TScreenRect{PlacedStart(x, w, area.X, area.Width), PlacedStart(y, h, area.Y, area.Height), w, h};
+        return TScreenRect{PlacedStart(x, w, area.X, area.Width), PlacedStart(y, h, area.Y, area.Height), w,
+                           h};
     };
     std::vector<TScreenRect> candidates;
     if (!kept.Graphs.empty()) {

@@ -12,7 +12,8 @@ struct TScreenRect {
     bool Empty() const { return Width <= 0 || Height <= 0; }
     bool Contains(int x, int y) const { return x >= X && x < X + Width && y >= Y && y < Y + Height; }
     bool Contains(const TScreenRect& r) const {
-        return !r.Empty() && r.X >= X && r.Y >= Y && r.X + r.Width <= X + Width && r.Y + r.Height <= Y + Height;
+        return !r.Empty() && r.X >= X && r.Y >= Y && r.X + r.Width <= X + Width &&
+               r.Y + r.Height <= Y + Height;
     }
     // The pixels this rectangle and `other` have in common.
     int64_t Common(const TScreenRect& other) const;

@@ -186,8 +186,8 @@ long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area
 }
 
 // What a user looks at in a graph window, taken from the screen and the file, not from the program's
-// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks) and
-// the points of the file as the chart's axes put them.
+// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks), the
+// graph panel's "<>", and the points of the file as the chart's axes put them.
 struct TGraphInView {
     QRect Graph;
     std::vector<QRect> Controls;
@@ -210,6 +210,10 @@ TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& v
             if (!inChart) view.Controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
         }
     }
+    // The graph panel's "<>" above the graph window, which widens the graphs.
+    if (const auto* expand = graph->window()->findChild<QPushButton*>("sbtnExpand");
+        expand && expand->isVisible())
+        view.Controls.emplace_back(expand->mapToGlobal(QPoint(0, 0)), expand->size());
     QCustomPlot* chart = graph->DataChart2D();
     const QCPAbstractPlottable* plot = graph->TraceCount() ? graph->Traces()->At(0)->Plottable() : nullptr;
     if (!plot) return view;
@@ -975,9 +979,8 @@ double PlacedCvValue(int var, int i) {
 
 // What a user looks at in every graph of a graph window: the graph window's controls, the panel's "<>",
 // and the points each graph's 2D chart draws (its traces' data where the chart's axes put them).
-TGraphInView GraphsInView(graphs::TTeeGraphWin& window, QWidget* expand) {
+TGraphInView GraphsInView(graphs::TTeeGraphWin& window) {
     TGraphInView all = GraphInView(window.GetGraph(1), {});
-    all.Controls.emplace_back(expand->mapToGlobal(QPoint(0, 0)), expand->size());
     for (int slot = 1; slot <= window.GraphCount(); ++slot) {
         QCustomPlot* chart = window.GetGraph(slot)->DataChart2D();
         if (!chart->isVisible()) continue;
@@ -1084,7 +1087,7 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
             if (!frm || !frm->isVisible()) continue;
             const auto fault = [&] {
-                return hidesMoreThanItMust(ShownFrame(frm), GraphsInView(*window, expand), area);
+                return hidesMoreThanItMust(ShownFrame(frm), GraphsInView(*window), area);
             };
             if (windowManager)
                 SettleFramed(frm, [&] { return ScreenFitFault(frm).empty() && fault().empty(); });

@@ -71,7 +71,8 @@ std::vector<QWidget*> PointedWidgets(QWidget* window) {
 
 // One notch of the wheel, then the keys that scroll and zoom a graph, at every widget of the window; the
 // names of the widgets after which the chart's zoom was no longer `kept`.
-std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& graphWin, const TZoomInView& kept) {
+std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& graphWin,
+                                        const TZoomInView& kept) {
     std::vector<std::string> faults;
     const std::vector<QWidget*> widgets = PointedWidgets(window);
     const std::vector<QPointer<QWidget>> alive(widgets.begin(), widgets.end());
@@ -88,10 +89,11 @@ std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& g
             QTest::keyClick(w, key, modifiers);
         }
         if (!(ZoomOf(graphWin) == kept)) {
-            faults.push_back(WindowName(window) + " " + window->windowTitle().toStdString() + " > " +
-                             (w ? w->metaObject()->className() + std::string(" ") + w->objectName().toStdString()
-                                : std::string("(closed)")) +
-                             ": " + ZoomText(ZoomOf(graphWin)));
+            faults.push_back(
+                WindowName(window) + " " + window->windowTitle().toStdString() + " > " +
+                (w ? w->metaObject()->className() + std::string(" ") + w->objectName().toStdString()
+                   : std::string("(closed)")) +
+                ": " + ZoomText(ZoomOf(graphWin)));
             for (int back = 0; back < 20 && graphWin.btnZoomBack->isEnabled(); ++back)
                 graphWin.GetActiveGraph()->mnuZoomBackClick();
         }
@@ -148,8 +150,8 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartA
     {
         QCustomPlot* chart = graph->DataChart2D();
         const QPoint centre = chart->axisRect()->rect().center();
-        QWheelEvent wheel(QPointF(centre), chart->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(centre), chart->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart, &wheel);
         EXPECT_FALSE(ZoomOf(*window) == kept) << "the wheel over the chart zooms it";
         for (int back = 0; back < 20 && window->btnZoomBack->isEnabled(); ++back)
@@ -214,7 +216,8 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartA
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     // The sweep reached the analysis pages and the dialogs.
     EXPECT_GT(swept.size(), 20u) << ::testing::PrintToString(swept);
-    for (const char* seen : {"TeeAnalysisFrm mnuZfit", "TeeAnalysisFrm mnuZSim", "GraphPropertiesWin mnuGraphProperties"})
+    for (const char* seen :
+         {"TeeAnalysisFrm mnuZfit", "TeeAnalysisFrm mnuZSim", "GraphPropertiesWin mnuGraphProperties"})
         EXPECT_TRUE(swept.count(seen)) << seen << " in " << ::testing::PrintToString(swept);
     Boxes.Clear();
 }

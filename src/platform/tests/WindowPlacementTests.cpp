@@ -34,10 +34,12 @@ TEST(WindowPlacement, AToolWindowGoesWhereItHidesTheLeastOfTheControlsThenThePoi
         TScreenRect Placed;
     } cases[] = {
         // Room on the graph's right: straight beside it, level with its top.
-        {"beside", {{{200, 100, 600, 500}}, {{200, 100, 300, 30}}, PlacementLine(220, 580, 780, 140, 50)},
+        {"beside",
+         {{{200, 100, 600, 500}}, {{200, 100, 300, 30}}, PlacementLine(220, 580, 780, 140, 50)},
          {800, 100, 300, 500}},
         // No room on its right: on its left.
-        {"left", {{{500, 100, 780, 600}}, {{500, 100, 300, 30}}, PlacementLine(520, 680, 1260, 140, 50)},
+        {"left",
+         {{{500, 100, 780, 600}}, {{500, 100, 300, 30}}, PlacementLine(520, 680, 1260, 140, 50)},
          {200, 100, 300, 500}},
         // The graph fills the area: off its tool bar (the top 60 px) and off the rising line of points
         // from its lower left to its upper right, in the empty lower right part.
@@ -78,5 +80,6 @@ TEST(WindowPlacement, AFrameLargerThanTheAreaIsCutToIt) {
     const TKeptOnScreen kept{{{0, 0, 400, 300}}, {}, {}};
     EXPECT_EQ(PlacementText(FrameHidingLeast(500, 900, kept, {0, 30, 1280, 740})),
               PlacementText({400, 30, 500, 740}));
-    EXPECT_EQ(PlacementText(FrameHidingLeast(500, 300, kept, {10, 20, 0, 0})), PlacementText({10, 20, 500, 300}));
+    EXPECT_EQ(PlacementText(FrameHidingLeast(500, 300, kept, {10, 20, 0, 0})),
+              PlacementText({10, 20, 500, 300}));
 }
