@@ -366,12 +366,24 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     if (FUserPlaced) return;
     const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
-    // Beside the graph where there is room, else where it hides the least of the graph window's tool bars,
-    // then of the points drawn (a Nyquist plot's high frequencies are as much the data as the rest).
-    platform::TKeptInView kept;
-    kept.Window = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
-    if (const graphs::IGraphWindowHost* host = graph->GraphWin()) kept.Controls = host->ControlsOnScreen();
-    kept.Points = graph->DrawnPointsOnScreen(kPlacementPoints);
+    // Beside the graph where there is room, else where it hides the least of the graph window's controls,
+    // then of the points drawn (a Nyquist plot's high frequencies are as much the data as the rest), of
+    // every graph of its window: a view above or below the active graph shows data too.
+    std::vector<const graphs::TTeeGraph*> graphsShown{graph};
+    const graphs::IGraphWindowHost* host = graph->GraphWin();
+    for (int slot = 1; host && slot <= host->GraphCount(); ++slot)
+        if (const graphs::TTeeGraph* other = host->GetGraph(slot);
+            other && other != graph && other->isVisible())
+            graphsShown.push_back(other);
+    platform::TKeptOnScreen kept;
+    for (const graphs::TTeeGraph* shown : graphsShown) {
+        kept.Graphs.push_back(platform::ScreenRectOf(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size())));
+        for (const QPoint& p : shown->DrawnPointsOnScreen(kPlacementPoints))
+            kept.Points.push_back(platform::ScreenPointOf(p));
+    }
+    if (host)
+        for (const QRect& control : host->ControlsOnScreen())
+            kept.Controls.push_back(platform::ScreenRectOf(control));
     platform::PlaceWindowHidingLeast(this, kept);
     FPlacedAt = pos();
 }

@@ -22,6 +22,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "platform/FileChooserService.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QScrollBar>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -498,6 +500,27 @@ void UserPickRowByKeys(QComboBox& list, int row) {
         QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(view->currentIndex().row(), row);
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth) {
+    g->PopupMnu2DPopup();
+    RunModal<graphs::TLegendWin>(
+        g->PopupMnu2D()->findChild<QAction*>("mnu3D"), [&](graphs::TLegendWin& legend) {
+            const char* columns[] = {"cX%1", "cY1_%1", "cY2_%1"};
+            const char* names[] = {x, y, depth};
+            for (int axis = 0; axis < 3; ++axis) {
+                int row = 0;
+                while (QLabel* label = legend.findChild<QLabel*>(QString("lUnit%1").arg(row + 1))) {
+                    if (label->isVisible() && label->text() == QString::fromUtf8(names[axis])) break;
+                    ++row;
+                }
+                auto* box = legend.findChild<QCheckBox*>(QString(columns[axis]).arg(row + 1));
+                ASSERT_NE(box, nullptr) << names[axis] << " is not listed";
+                UserTick(box);
+            }
+            UserClick(Find<QPushButton>(&legend, "bOK"));
+        });
+    Pump(200);
 }
 
 } // namespace lu::app::test

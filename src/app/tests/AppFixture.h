@@ -249,6 +249,10 @@ template <class W> void RunModal(QAction* item, const std::function<void(W&)>& a
     EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
 
+// Enters the 3D view of the graph's file through "3D...": in the file selection window the user ticks the
+// variables of X, Y and the depth (their units' captions) in their columns and clicks OK.
+void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth);
+
 // The simulated instrument's channels carry a multiplexer board.
 void PlugMultiplexerBoard();
 // Three electrodes in a row on pads 1, 5 and 33, in the program's "Matrix" folder ("plate"); its path.

@@ -57,28 +57,6 @@ protected:
         item->trigger();
         EXPECT_TRUE(ran);
     }
-    // Enters the 3D view of the graph's file through "3D...": in the file selection window the user ticks
-    // the variables of X, Y and the depth in their columns and clicks OK.
-    void Enter3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth) {
-        g->PopupMnu2DPopup();
-        RunModal<graphs::TLegendWin>(
-            g->PopupMnu2D()->findChild<QAction*>("mnu3D"), [&](graphs::TLegendWin& legend) {
-                const char* columns[] = {"cX%1", "cY1_%1", "cY2_%1"};
-                const char* names[] = {x, y, depth};
-                for (int axis = 0; axis < 3; ++axis) {
-                    int row = 0;
-                    while (QLabel* label = legend.findChild<QLabel*>(QString("lUnit%1").arg(row + 1))) {
-                        if (label->isVisible() && label->text() == QString::fromUtf8(names[axis])) break;
-                        ++row;
-                    }
-                    auto* box = legend.findChild<QCheckBox*>(QString(columns[axis]).arg(row + 1));
-                    ASSERT_NE(box, nullptr) << names[axis] << " is not listed";
-                    UserTick(box);
-                }
-                UserClick(Find<QPushButton>(&legend, "bOK"));
-            });
-        Pump(200);
-    }
     // Where the 3D chart draws: the box around its dark pixels (axes, lines, labels), the cutting-plan
     // buttons in the top left corner left out.
     static QRect DrawnView3D(graphs::TTeeGraph* g) {
@@ -113,7 +91,7 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cycles.kxr", k3DTime, k3DEwe), nullptr);
-    Enter3D(g, "time/s", "Ewe/V", "cycle number");
+    UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     QCustomPlot* chart = g->DataChart3D();
     // The three axes are titled after their variables, the depth axis like the other two.
@@ -193,7 +171,7 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
     });
     ASSERT_EQ(g->DataChart2D()->yAxis->label(), "Ewe/mV");
 
-    Enter3D(g, "time/s", "Ewe/V", "cycle number");
+    UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     QCustomPlot* chart = g->DataChart3D();
     EXPECT_EQ(chart->xAxis->label(), "- time/s");

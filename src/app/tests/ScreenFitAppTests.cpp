@@ -4,6 +4,7 @@
 // app_tests_1280x800 pass (the offscreen platform given that screen) and under scripts/tool-window-shots
 // (a virtual X display of that size), which also writes the screenshots.
 #include "AppFixture.h"
+#include "NoFilesChosen.h"
 #include "UserActions.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
@@ -184,8 +186,8 @@ long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area
 }
 
 // What a user looks at in a graph window, taken from the screen and the file, not from the program's
-// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks) and
-// the points of the file as the chart's axes put them.
+// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks), the
+// graph panel's "<>", and the points of the file as the chart's axes put them.
 struct TGraphInView {
     QRect Graph;
     std::vector<QRect> Controls;
@@ -208,6 +210,10 @@ TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& v
             if (!inChart) view.Controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
         }
     }
+    // The graph panel's "<>" above the graph window, which widens the graphs.
+    if (const auto* expand = graph->window()->findChild<QPushButton*>("sbtnExpand");
+        expand && expand->isVisible())
+        view.Controls.emplace_back(expand->mapToGlobal(QPoint(0, 0)), expand->size());
     QCustomPlot* chart = graph->DataChart2D();
     const QCPAbstractPlottable* plot = graph->TraceCount() ? graph->Traces()->At(0)->Plottable() : nullptr;
     if (!plot) return view;
@@ -363,18 +369,6 @@ void SaveScreenShot(QWidget& main, QWidget& tool, const char* name) {
     shot.save(QString::fromStdString(ShotPath(name)));
 }
 
-// The open dialogs a window opens by itself (the results window without a results file) answer Cancel.
-class TScreenFitNoFiles final : public platform::IFileChooserService {
-public:
-    TScreenFitNoFiles() : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TScreenFitNoFiles() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return {}; }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return {}; }
-    platform::IFileChooserService* Previous;
-};
-
 class ScreenFitApp : public AppTest {
 protected:
     // A graph showing Ewe against time of a small data file, its trace selected.
@@ -471,7 +465,7 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
     instruments::TDeviceSynchroList synchro;
-    TScreenFitNoFiles noFiles;
+    TNoFilesChosen noFiles;
     const auto windows = EveryWindow(form, graph, synchro);
     for (const auto& [name, make] : windows) {
         std::unique_ptr<QWidget> window(make());
@@ -803,7 +797,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     // Every dialog and window of the program as a window of the main window.
     QApplication::setActiveWindow(&form);
     instruments::TDeviceSynchroList synchro;
-    TScreenFitNoFiles noFiles;
+    TNoFilesChosen noFiles;
     for (const auto& [name, make] : EveryWindow(form, graph, synchro)) {
         std::unique_ptr<QWidget> window(make());
         Qt::WindowFlags flags = window->windowFlags();
@@ -977,6 +971,152 @@ TEST_F(ScreenFitApp, ToolWindowsHideTheLeastOfTheDataAndTheControlsUnderAWindowM
         Pump(50);
     }
     Boxes.Clear();
+}
+
+// The points of a CV of two identical cycles (time, Ewe, I, cycle number): a peak on the way up and one
+// on the way back.
+constexpr int kPlacedCvPoints = 400;
+double PlacedCvValue(int var, int i) {
+    const int k = i % 200;
+    const double e = k < 100 ? -0.4 + 0.01 * k : 0.6 - 0.01 * (k - 100);
+    const double up = std::exp(-std::pow((e - 0.25) / 0.06, 2)),
+                 down = std::exp(-std::pow((e - 0.1) / 0.06, 2));
+    switch (var) {
+    case 4:
+        return i;
+    case 6:
+        return e;
+    case 8:
+        return k < 100 ? up + 0.01 : -down - 0.01;
+    default:
+        return 1 + i / 200;
+    }
+}
+
+// What a user looks at in every graph of a graph window: the graph window's controls, the panel's "<>",
+// and the points each graph's 2D chart draws (its traces' data where the chart's axes put them).
+TGraphInView GraphsInView(graphs::TTeeGraphWin& window) {
+    TGraphInView all = GraphInView(window.GetGraph(1), {});
+    for (int slot = 1; slot <= window.GraphCount(); ++slot) {
+        QCustomPlot* chart = window.GetGraph(slot)->DataChart2D();
+        if (!chart->isVisible()) continue;
+        for (int k = 0; k < chart->plottableCount(); ++k) {
+            QCPAbstractPlottable* plot = chart->plottable(k);
+            QCPPlottableInterface1D* data = plot->visible() ? plot->interface1D() : nullptr;
+            for (int i = 0; data && i < data->dataCount(); ++i) {
+                const QPoint at =
+                    plot->coordsToPixels(data->dataMainKey(i), data->dataMainValue(i)).toPoint();
+                if (chart->axisRect()->rect().contains(at)) all.Points.push_back(chart->mapToGlobal(at));
+            }
+        }
+    }
+    return all;
+}
+
+// Every tool page of the analysis menu, in every layout of the main window's graph pane (one graph, two
+// graphs widened by "<>", a 3D view above the CV with the experiment tree dragged to 600 px), opens where it
+// hides the least of the graphs' controls, then of their points, that a window of its size must hide anywhere
+// on the screen (and Z Sim off the analysis button, the autoscale arrow and "<>" while the lower right is
+// free).
+TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    const bool windowManager = !qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER");
+    struct TLayout {
+        const char* Name;
+        int TreeWidth; // 0: as at a first start
+        bool TwoGraphs;
+        bool Widen; // "<>" clicked: the graphs take the parameters' width too
+        bool View3D;
+        const char* Shot; // of the page named in `ShotPage`
+        const char* ShotPage;
+    } layouts[] = {
+        {"one graph", 0, false, false, false, "app-zsim-1280x800.png", "mnuZSim"},
+        {"two graphs, widened", 0, true, true, false, "app-minmax-two-graphs-1280x800.png", "mnuMinMax"},
+        {"3D above the CV, tree 600 px", 600, false, false, true, "app-minmax-3d-wide-tree-1280x800.png",
+         "mnuMinMax"},
+    };
+    for (const TLayout& layout : layouts) {
+        SCOPED_TRACE(layout.Name);
+        if (layout.TreeWidth)
+            Tmp.WriteFile("bin/OndrixLuvenor.ini",
+                          "[IHM]\r\nSplitterBrowserSize=" + std::to_string(layout.TreeWidth) + "\r\n");
+        StartAfresh();
+        experiments::TfMainForm& form = Program->MainForm();
+        form.show();
+        form.TimerSplashScreenTimer();
+        if (windowManager) {
+            ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+            ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
+        }
+        Pump(50);
+        ASSERT_TRUE(AddTechniqueFromTree(103)); // a CV, its form beside the graph pane
+        form.Browser()->ForceSelection(5);
+        Pump(50);
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/placed-cv.kxr",
+                      graphs::test::DataFileBytes({4, 6, 8, 24}, kPlacedCvPoints, 6, PlacedCvValue));
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr);
+        graphs::TTeeGraph* g = window->GetActiveGraph();
+        ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/placed-cv.kxr", 6, 8), nullptr);
+        if (layout.TwoGraphs) {
+            g->PopupMnu2DPopup();
+            g->PopupMnu2D()->findChild<QAction*>("mnuAddGraph")->trigger();
+            Pump(50);
+            ASSERT_EQ(window->GraphCount(), 2); // the new graph shows the file too
+        }
+        if (layout.View3D) {
+            UserEnters3D(g, "Ewe/V", "I/mA", "cycle number");
+            ASSERT_TRUE(g->Show3D && g->DataChart2D()->isVisible())
+                << ::testing::PrintToString(Boxes.Texts());
+        }
+        for (int slot = 1; slot <= window->GraphCount(); ++slot)
+            window->GetGraph(slot)->DataChart2D()->replot();
+        Pump(50);
+        auto* expand = Find<QPushButton>(&form, "sbtnExpand");
+        ASSERT_NE(expand, nullptr);
+        if (layout.Widen) UserClick(expand);
+        Pump(50);
+        const QRect area = form.screen()->availableGeometry();
+        THidingCheck hidesMoreThanItMust;
+        int pages = 0;
+        window->popupMnuAnalysisPopup();
+        std::vector<QAction*> items;
+        for (QMenu* menu : window->popupMnuAnalysis->findChildren<QMenu*>())
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator() && !item->menu() && item->isVisible() && item->isEnabled())
+                    items.push_back(item);
+        for (QAction* item : items) {
+            SCOPED_TRACE(item->objectName().toStdString());
+            QApplication::setActiveWindow(&form);
+            // An item that opens a dialog of its own (not a page) is cancelled.
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+            cancel.start(20);
+            item->trigger();
+            cancel.stop();
+            Pump(20);
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            if (!frm || !frm->isVisible()) continue;
+            const auto fault = [&] {
+                return hidesMoreThanItMust(ShownFrame(frm), GraphsInView(*window), area);
+            };
+            if (windowManager)
+                SettleFramed(frm, [&] { return ScreenFitFault(frm).empty() && fault().empty(); });
+            EXPECT_EQ(ScreenFitFault(frm), "");
+            EXPECT_EQ(fault(), "");
+            if (item->objectName() == layout.ShotPage) SaveScreenShot(form, *frm, layout.Shot);
+            ++pages;
+            frm->close();
+            Pump(20);
+        }
+        EXPECT_GE(pages, 15);
+        Boxes.Clear();
+    }
 }
 
 // No caption or title cut: Z Sim's grid titles and values whole, "Ece" whole in the cell drawing.

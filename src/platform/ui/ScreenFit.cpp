@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <tuple>
 
 namespace lu::platform {
 
@@ -101,78 +100,6 @@ QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area) {
     return *best;
 }
 
-QRect FrameHidingLeast(const QSize& size, const TKeptInView& kept, const QRect& area) {
-    if (area.isEmpty()) return QRect(area.topLeft(), size);
-    const int w = std::min(size.width(), area.width());
-    const int h = std::min(size.height(), area.height());
-    // Points counted in any rectangle of the area at once: sums over the area from its top-left corner.
-    const int cols = area.width() + 1, rows = area.height() + 1;
-    std::vector<int> sums(static_cast<size_t>(cols) * rows, 0);
-    const auto at = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y) * cols + x]; };
-    for (const QPoint& p : kept.Points)
-        if (area.contains(p)) ++at(p.x() - area.x() + 1, p.y() - area.y() + 1);
-    for (int y = 1; y < rows; ++y)
-        for (int x = 1; x < cols; ++x)
-            at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
-    const auto pointsIn = [&](const QRect& r) {
-        const QRect c = r.intersected(area).translated(-area.topLeft());
-        if (c.isEmpty()) return 0;
-        return at(c.right() + 1, c.bottom() + 1) - at(c.left(), c.bottom() + 1) - at(c.right() + 1, c.top()) +
-               at(c.left(), c.top());
-    };
-    const auto pixels = [](const QRect& r, const QRect& hidden) {
-        const QRect common = r.intersected(hidden);
-        return static_cast<long long>(common.width()) * common.height();
-    };
-    struct TCost {
-        long long Controls = 0;
-        int Points = 0;
-        long long Window = 0;
-        bool operator<(const TCost& o) const {
-            return std::tie(Controls, Points, Window) < std::tie(o.Controls, o.Points, o.Window);
-        }
-    };
-    const auto cost = [&](const QRect& r) {
-        TCost c;
-        for (const QRect& control : kept.Controls)
-            c.Controls += pixels(r, control);
-        c.Points = pointsIn(r);
-        c.Window = pixels(r, kept.Window);
-        return c;
-    };
-    const auto inside = [&](int x, int y) {
-        return QRect(FittedStart(x, w, area.x(), area.width()), FittedStart(y, h, area.y(), area.height()), w,
-                     h);
-    };
-    const QRect& avoid = kept.Window;
-    QRect best = inside(avoid.x() + avoid.width(), avoid.y());
-    TCost least = cost(best);
-    const auto consider = [&](const QRect& r) {
-        const TCost c = cost(r);
-        if (c < least) {
-            least = c;
-            best = r;
-        }
-    };
-    for (const QRect& r : {inside(avoid.x() - w, avoid.y()), inside(avoid.x(), avoid.y() + avoid.height()),
-                           inside(avoid.x(), avoid.y() - h)})
-        consider(r);
-    // Then every place of the area, a few pixels apart, its edges included.
-    constexpr int kStep = 8;
-    const auto starts = [](int low, int length, int room) {
-        std::vector<int> s;
-        for (int v = low; v + length < low + room; v += kStep)
-            s.push_back(v);
-        s.push_back(low + std::max(0, room - length));
-        return s;
-    };
-    const std::vector<int> xs = starts(area.x(), w, area.width()), ys = starts(area.y(), h, area.height());
-    for (int y : ys)
-        for (int x : xs)
-            consider(QRect(x, y, w, h));
-    return best;
-}
-
 QRect FrameNear(const QRect& wanted, const QRect& avoid, const QRect& area) {
     const int w = std::min(wanted.width(), area.width());
     const int h = std::min(wanted.height(), area.height());
@@ -219,13 +146,23 @@ void FitWindowToScreen(QWidget* window) {
     FitWindow(window, true);
 }
 
-void PlaceWindowHidingLeast(QWidget* window, const TKeptInView& kept) {
+void PlaceWindowHidingLeast(QWidget* window, const TKeptOnScreen& kept) {
     if (!Fittable(window)) return;
-    const QScreen* screen = ScreenOf(window, kept.Window.center());
+    const TScreenRect first = kept.Graphs.empty() ? TScreenRect{} : kept.Graphs.front();
+    const QScreen* screen = ScreenOf(window, QPoint(first.X + first.Width / 2, first.Y + first.Height / 2));
     if (!screen) return;
-    const QMargins decoration = WindowDecoration(window);
-    const QSize frame = window->size().grownBy(decoration);
-    window->move(FrameHidingLeast(frame, kept, screen->availableGeometry()).topLeft());
+    const QSize frame = window->size().grownBy(WindowDecoration(window));
+    const QRect area = screen->availableGeometry();
+    const TScreenRect placed = FrameHidingLeast(frame.width(), frame.height(), kept, ScreenRectOf(area));
+    window->move(placed.X, placed.Y);
+}
+
+TScreenRect ScreenRectOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+TScreenPoint ScreenPointOf(const QPoint& p) {
+    return {p.x(), p.y()};
 }
 
 void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid) {

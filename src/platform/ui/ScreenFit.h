@@ -13,6 +13,8 @@
 #include <QRect>
 #include <vector>
 
+#include "platform/WindowPlacement.h"
+
 class QWidget;
 
 namespace lu::platform {
@@ -26,19 +28,6 @@ QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& m
 // Where a frame of `size` goes in `area` to hide the least of `avoid`: beside it (right, left, below,
 // above, in that order) where the area has room, else where it covers the smallest part of it.
 QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area);
-
-// What a window shows that another window placed over it should hide as little of as it can: the window
-// itself (global coordinates), its controls (tool bars, lists) and the points it draws.
-struct TKeptInView {
-    QRect Window;
-    std::vector<QRect> Controls;
-    std::vector<QPoint> Points;
-};
-
-// Where a frame of `size` goes in `area` to hide the least of `kept`: first the least of its controls
-// (in pixels), then the fewest of its points, then the least of the window (in pixels); among places
-// that hide as little, one straight beside the window (right, left, below, above) is taken first.
-QRect FrameHidingLeast(const QSize& size, const TKeptInView& kept, const QRect& area);
 
 // Where a frame wanted at `wanted` goes in `area` to hide the least of `avoid`: where it was wanted (moved
 // inside the area) when that hides none of it, else moved straight beside it (right, left, below,
@@ -58,9 +47,13 @@ QRect AvailableArea(const QWidget* window);
 // as they are.
 void FitWindowToScreen(QWidget* window);
 
-// Puts a top-level window (not shown yet) where it hides the least of `kept` on its screen
-// (FrameHidingLeast), its frame inside the free area.
-void PlaceWindowHidingLeast(QWidget* window, const TKeptInView& kept);
+// Puts a top-level window (not shown yet) where it hides the least of `kept` on the screen of the first of
+// its graphs (FrameHidingLeast), its frame inside the free area.
+void PlaceWindowHidingLeast(QWidget* window, const TKeptOnScreen& kept);
+
+// A rectangle and a point of the screen as the placement routines take them.
+TScreenRect ScreenRectOf(const QRect& r);
+TScreenPoint ScreenPointOf(const QPoint& p);
 
 // Puts a top-level window (not shown yet) with its frame centred on `centre` (global coordinates),
 // inside the free area of its screen, moved off `avoid` when that hides part of it (FrameNear).

@@ -7,10 +7,17 @@
 // of each graph, which acts only for the graph under the mouse in the active window.
 #include <qcustomplot.h>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -357,6 +364,21 @@ void TTeeGraph::ChartDoubleClick(QMouseEvent* e) {
     if (now - LastClickTick < 150 || now < LastClickTick) DblClickPending = true;
 }
 
+bool TTeeGraph::ReachesThisGraph(const QWidget* receiver, const QEvent* e) const {
+    // The wheel goes to the widget under the mouse: only a wheel over this graph is the graph's, never one
+    // over a tool window, a dialog or a grid in front of it.
+    if (e->type() == QEvent::Wheel) return receiver == this || isAncestorOf(receiver);
+    // Keys go to the focused widget: those of another window (a tool window, a dialog) are that window's,
+    // and so are those a control of the graph's own window uses itself (an edit, a number box, a list of
+    // choices, a slider, a grid). The other keys of the graph's window reach the graph under the mouse.
+    if (receiver == this || isAncestorOf(receiver)) return true;
+    if (receiver->window() != window()) return false;
+    return !(qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QAbstractSpinBox*>(receiver) ||
+             qobject_cast<const QComboBox*>(receiver) || qobject_cast<const QAbstractSlider*>(receiver) ||
+             qobject_cast<const QTextEdit*>(receiver) || qobject_cast<const QPlainTextEdit*>(receiver) ||
+             qobject_cast<const QTableView*>(receiver));
+}
+
 bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
     // An event the widget ignored goes on to its parents, each time through the filter: act once.
     const bool propagated = e == LastAppEvent && e->type() == LastAppEventType && LastAppReceiver &&
@@ -365,7 +387,7 @@ bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
     LastAppEventType = e->type();
     LastAppReceiver = receiver;
     if (propagated) return false;
-    if (Show3D) return false;
+    if (Show3D || !ReachesThisGraph(receiver, e)) return false;
     const uint8_t mode = CurrentMouseMode();
     if (e->type() == QEvent::KeyRelease) {
         if (mode != kMouseCursor && !static_cast<QKeyEvent*>(e)->isAutoRepeat())

@@ -103,8 +103,8 @@ public:
     virtual void RequestMouseMode(uint8_t) {}
     // The text of the window's representation box.
     virtual std::string RepresentationText() const { return {}; }
-    // Where the window's own controls (its tool bars' buttons and lists) are on the screen (global
-    // coordinates); none for a graph alone.
+    // Where the controls of the window's graphs are on the screen (global coordinates): its tool bars'
+    // buttons and lists, its other controls and those of the panels that dock it; none for a graph alone.
     virtual std::vector<QRect> ControlsOnScreen() const { return {}; }
     // The window's tool bar shown for its active graph again (a fit has begun or ended on a graph).
     virtual void UpdateToolbar() {}
@@ -446,6 +446,8 @@ private:
     void ChartMouseUp(QMouseEvent* e);
     void ChartDoubleClick(QMouseEvent* e);
     bool ApplicationEvent(QWidget* receiver, QEvent* e);
+    // Whether a wheel or key event sent to `receiver` is this graph's to act on.
+    bool ReachesThisGraph(const QWidget* receiver, const QEvent* e) const;
     void CreateTools();
     void InstallEventFilters();
     QObject* AppEvents = nullptr;

@@ -1,12 +1,15 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
@@ -475,13 +478,28 @@ QSize TTeeGraphWin::minimumSizeHint() const {
 }
 
 std::vector<QRect> TTeeGraphWin::ControlsOnScreen() const {
+    // A control: what a user clicks, picks from or types into.
+    const auto isControl = [](const QWidget* w) {
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+               qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QLineEdit*>(w);
+    };
     std::vector<QRect> controls;
-    for (const QToolBar* bar : {ToolBarGraph, ToolBarGraphRow2}) {
-        if (!bar->isVisible()) continue;
-        for (QAction* action : bar->actions())
-            if (const QWidget* w = bar->widgetForAction(action); w && w->isVisible())
-                controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const auto add = [&](const QWidget* w) {
+        if (w->isVisible() && isControl(w)) controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    };
+    // The window's own controls (its tool bars, the cycle box), not those inside a graph.
+    for (const QWidget* w : findChildren<QWidget*>()) {
+        bool inGraph = false;
+        for (const QWidget* p = w->parentWidget(); p && p != this && !inGraph; p = p->parentWidget())
+            inGraph = qobject_cast<const TTeeGraph*>(p) != nullptr;
+        if (!inGraph) add(w);
     }
+    // Those of the frames holding the window (the expand button of the panel that docks it), not those
+    // of the panels beside it.
+    for (const QWidget* frame = isWindow() ? nullptr : parentWidget(); frame && !frame->isWindow();
+         frame = frame->parentWidget())
+        for (const QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            add(w);
     return controls;
 }
 
