@@ -384,7 +384,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
     LastTick_ = tick;
     if (StackMaster_) LogStackSample(process, p);
     const double noiseE = Cell_.NoiseE();
-    const double ewe = Cell_.Ewe() + noiseE;
+    const double ewe = (std::isnan(p.MeanEwe) ? Cell_.Ewe() : p.MeanEwe) + noiseE;
     const double element = std::isnan(p.Element) ? ewe : p.Element + noiseE;
     const double i = Cell_.I() + Cell_.NoiseI();
     const double ece = Cell_.Ece();

@@ -346,12 +346,13 @@ private:
     }
 
     // A point of the segment that sweeps to vertex `segment` (0: the first point): the ramp's value now and
-    // the mean current of its window.
+    // the mean current of its window; a current sweep's Ewe is the mean of its window too.
     void EmitPoint(TRunContext& ctx, size_t segment) {
         const auto& path = Sweep_.Path();
         TPoint p;
         p.Control = Sweep_.Value(ctx.Now());
         p.MeanI = Sweep_.MeanCurrent(ctx);
+        if (Control_ == EControl::Current) p.MeanEwe = Sweep_.MeanEwe(ctx);
         p.Cycle = path[std::min(segment, path.size() - 1)].Cycle;
         p.Ns = static_cast<int32_t>(segment > 0 ? segment - 1 : 0);
         ctx.Emit(0, p);
