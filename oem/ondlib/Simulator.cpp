@@ -200,7 +200,7 @@ void TChannel::LogStackSample(int32_t process, const TPoint& p) {
     s.Pass = Pass();
     s.Time = T_;
     s.Process = process;
-    s.Estack = Cell_.Ewe();
+    s.Estack = std::isnan(p.MeanEwe) ? Cell_.Ewe() : p.MeanEwe; // as the master records it
     s.Freq = p.Freq;
     s.AbsE = p.AbsEwe;
     s.Phase = p.Phase;
