@@ -200,7 +200,7 @@ void TChannel::LogStackSample(int32_t process, const TPoint& p) {
     s.Pass = Pass();
     s.Time = T_;
     s.Process = process;
-    s.Estack = Cell_.Ewe();
+    s.Estack = std::isnan(p.MeanEwe) ? Cell_.Ewe() : p.MeanEwe; // as the master records it
     s.Freq = p.Freq;
     s.AbsE = p.AbsEwe;
     s.Phase = p.Phase;
@@ -384,7 +384,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
     LastTick_ = tick;
     if (StackMaster_) LogStackSample(process, p);
     const double noiseE = Cell_.NoiseE();
-    const double ewe = Cell_.Ewe() + noiseE;
+    const double ewe = (std::isnan(p.MeanEwe) ? Cell_.Ewe() : p.MeanEwe) + noiseE;
     const double element = std::isnan(p.Element) ? ewe : p.Element + noiseE;
     const double i = Cell_.I() + Cell_.NoiseI();
     const double ece = Cell_.Ece();

@@ -41,8 +41,7 @@ void TRampSweep::Start(TRunContext& ctx, EControl control, std::vector<TSweepVer
     GridFrom_ = Path_[0].Level;
     Last_ = now;
     Done_ = false;
-    Charge_ = ChargeTime_ = 0;
-    HasAtWindow_ = false;
+    Window_ = {};
     if (firstPoint) {
         // The first point, FirstStep after the start (on its time stamp), part of the first segment's ramp.
         while (Segment_ < Path_.size() && VertexTime() <= now + Margin(ctx))
@@ -154,30 +153,38 @@ TRampSweep::EStep TRampSweep::Step(TRunContext& ctx, double tEnd) {
     // (The steps are not cut to the time stamps: a step much shorter than the one before would make the
     // cell's next step a first-order one.)
     if (now + dt > tEnd + 1e-12) return EStep::Later;
-    const double charge = ctx.Charge();
+    const double charge = ctx.Charge(), ewe = ctx.Cell().Ewe();
     ctx.AdvanceCell(Control_, Value(now + dt), dt, Value(now));
     if (now >= WinBegin_ - margin && now + dt <= WinEnd_ + margin) {
-        Charge_ += ctx.Charge() - charge;
-        ChargeTime_ += dt;
+        Window_.Charge += ctx.Charge() - charge;
+        // Ewe between the ends of a step: the trapezoid (exact for a line; the steps are short against the
+        // cell's time constants).
+        Window_.EweTime += 0.5 * (ewe + ctx.Cell().Ewe()) * dt;
+        Window_.Time += dt;
     }
-    // A window of no length measures the current at its instant.
+    // A window of no length measures the current and Ewe at its instant.
     if (WinEnd_ - WinBegin_ <= margin && std::fabs(now + dt - WinBegin_) <= margin) {
-        AtWindow_ = ctx.Cell().I();
-        HasAtWindow_ = true;
+        Window_.AtI = ctx.Cell().I();
+        Window_.AtEwe = ctx.Cell().Ewe();
+        Window_.HasAt = true;
     }
     return EStep::Moved;
 }
 
 double TRampSweep::MeanCurrent(TRunContext& ctx) const {
-    if (ChargeTime_ > 0) return Charge_ / ChargeTime_;
+    if (Window_.Time > 0) return Window_.Charge / Window_.Time;
     // A window of no length (no averaging: the end of the interval) measured the current at its instant.
-    return HasAtWindow_ ? AtWindow_ : ctx.Cell().I();
+    return Window_.HasAt ? Window_.AtI : ctx.Cell().I();
+}
+
+double TRampSweep::MeanEwe(TRunContext& ctx) const {
+    if (Window_.Time > 0) return Window_.EweTime / Window_.Time;
+    return Window_.HasAt ? Window_.AtEwe : ctx.Cell().Ewe();
 }
 
 void TRampSweep::Recorded(const TRunContext& ctx) {
     Last_ = ctx.Now();
-    Charge_ = ChargeTime_ = 0;
-    HasAtWindow_ = false;
+    Window_ = {};
     PlanSample(ctx, Last_);
 }
 
@@ -194,8 +201,7 @@ void TRampSweep::LeaveSegment(const TRunContext& ctx, double reached) {
 void TRampSweep::Resume(const TRunContext& ctx) {
     AnchorT_ = ctx.Now();
     Last_ = AnchorT_;
-    Charge_ = ChargeTime_ = 0;
-    HasAtWindow_ = false;
+    Window_ = {};
     PlanSample(ctx, AnchorT_);
 }
 
@@ -224,10 +230,9 @@ void TRampSweep::Update(const TRunContext& ctx, std::vector<TSweepVertex> path, 
     Anchor(now, here);
     if (!sameGrid || !ahead) GridFrom_ = here;
     // The point to come from the new rate and grid; what its window measured so far stays.
-    const double charge = Charge_, chargeTime = ChargeTime_;
+    const TWindowSums window = Window_;
     PlanSample(ctx, now);
-    Charge_ = charge;
-    ChargeTime_ = chargeTime;
+    Window_ = window;
 }
 
 } // namespace lu::oem

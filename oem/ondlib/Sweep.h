@@ -4,8 +4,8 @@
 // however slow the scan) and after each vertex, with the ramp's value at its own stamp; its current is the
 // charge that passed over its measuring window (the fraction [begin, end] of the time since the point before)
 // over the window's length, the mean of the cell's current there, not a sum of currents sampled at the ends
-// of the internal steps (which ran half a step ahead of a rising current). Shared by CV, PDYN, GDYN and the
-// corrosion scans.
+// of the internal steps (which ran half a step ahead of a rising current); a current sweep's Ewe is the mean
+// of the cell's Ewe over the same window. Shared by CV, PDYN, GDYN and the corrosion scans.
 #pragma once
 
 #include "Techniques.h"
@@ -43,6 +43,9 @@ public:
     // vertex swept to; 0 for the first point).
     double Value(double t) const;
     double MeanCurrent(TRunContext& ctx) const;
+    // The mean of the cell's Ewe over the window of the point due now (Ewe now when it has none): what the
+    // instrument records of a current sweep, whose Ewe it averages over "Meas E from (%) ... to (%)".
+    double MeanEwe(TRunContext& ctx) const;
     size_t SampleSegment() const { return SampleSegment_; }
     // A point was recorded now (the one due, or another): the next one is planned from here.
     void Recorded(const TRunContext& ctx);
@@ -86,8 +89,13 @@ private:
     // The last point, the next one's stamp, its segment and its measuring window.
     double Last_ = 0, Next_ = 0, WinBegin_ = 0, WinEnd_ = 0;
     size_t SampleSegment_ = 0;
-    double Charge_ = 0, ChargeTime_ = 0, AtWindow_ = 0;
-    bool HasAtWindow_ = false, Done_ = false;
+    // What the point's measuring window saw so far: the charge and the integral of Ewe over its time, or
+    // (a window of no length) the current and Ewe at its instant.
+    struct TWindowSums {
+        double Charge = 0, EweTime = 0, Time = 0, AtI = 0, AtEwe = 0;
+        bool HasAt = false;
+    } Window_;
+    bool Done_ = false;
 };
 
 } // namespace lu::oem

@@ -288,7 +288,8 @@ public:
             if (segment >= Sweep_.Path().size()) continue;
             const size_t kernelStep = Sweep_.Path()[segment].Step;
             if (!LimitReached(T_, kernelStep, ctx)) continue;
-            EmitPoint(ctx, segment);
+            // The point where the limit was met: Ewe at that instant.
+            EmitPoint(ctx, segment, false);
             const ELimitExit exit = LimitExit(T_, kernelStep);
             if (exit == ELimitExit::StopExperiment) ctx.EndRun();
             if (exit != ELimitExit::NextStep) return true;
@@ -346,12 +347,13 @@ private:
     }
 
     // A point of the segment that sweeps to vertex `segment` (0: the first point): the ramp's value now and
-    // the mean current of its window.
-    void EmitPoint(TRunContext& ctx, size_t segment) {
+    // the mean current of its window; a current sweep's Ewe is the mean of its window too (windowEwe).
+    void EmitPoint(TRunContext& ctx, size_t segment, bool windowEwe = true) {
         const auto& path = Sweep_.Path();
         TPoint p;
         p.Control = Sweep_.Value(ctx.Now());
         p.MeanI = Sweep_.MeanCurrent(ctx);
+        if (Control_ == EControl::Current && windowEwe) p.MeanEwe = Sweep_.MeanEwe(ctx);
         p.Cycle = path[std::min(segment, path.size() - 1)].Cycle;
         p.Ns = static_cast<int32_t>(segment > 0 ? segment - 1 : 0);
         ctx.Emit(0, p);

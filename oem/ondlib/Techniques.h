@@ -66,7 +66,8 @@ struct TLoadedTechnique {
 // One recorded point: the quantities a column may carry.
 struct TPoint {
     double Ewe = 0, I = 0, Ece = 0, Control = 0, Q = 0;
-    double MeanI = std::numeric_limits<double>::quiet_NaN(); // NaN: the current of the point
+    double MeanI = std::numeric_limits<double>::quiet_NaN();   // NaN: the current of the point
+    double MeanEwe = std::numeric_limits<double>::quiet_NaN(); // NaN: the cell's Ewe at the point
     double Freq = 0, AbsEwe = 0, AbsI = 0, Phase = 0, AbsEce = 0, AbsIce = 0, PhaseCe = 0, EceDc = 0;
     // The voltage of the stack elements an element channel measures (E21, E32); NaN: the cell's Ewe.
     double Element = std::numeric_limits<double>::quiet_NaN();

@@ -1064,8 +1064,10 @@ TEST_F(OndlibRun, SweepsRecordTheMeanOfTheExactCurrentOverTheirWindows) {
 // The current scan and the ammeter's coupling (a segment runner's held level) record the mean current of
 // each point's window too, against closed forms: GDYN's imposed ramp (0 -> 100 uA -> 0 at 1 mA/s, a point
 // every uA, measured from 50 % of each interval: the ramp's mean there, and the ramp at the point as its
-// control); ZRA joining the blank cell (Ru 100 ohm, Cdl 10 uF, Rct 10 kohm resting at 0.1 V) through Rce
-// 50 ohm to the counter electrode's -0.5 V, from rest: the exact RC response's mean since the point before.
+// control; on the rise, Ewe's mean there on the blank cell, Erest + Ru i + the double layer's charging
+// through Rct, where Ewe at the point lies up to 1.6 mV above); ZRA joining the blank cell (Ru 100 ohm, Cdl
+// 10 uF, Rct 10 kohm resting at 0.1 V) through Rce 50 ohm to the counter electrode's -0.5 V, from rest: the
+// exact RC response's mean since the point before.
 TEST_F(OndlibRun, ACurrentScanAndTheAmmetersCouplingRecordTheMeanCurrentOfTheirWindows) {
     Cell("CRed", 0.0); // the blank cell
     std::vector<TVqcParam> p;
@@ -1090,16 +1092,32 @@ TEST_F(OndlibRun, ACurrentScanAndTheAmmetersCouplingRecordTheMeanCurrentOfTheirW
         const double m = std::clamp(0.1, a, b);
         return (0.5 * (ramp(a) + ramp(m)) * (m - a) + 0.5 * (ramp(m) + ramp(b)) * (b - m)) / (b - a);
     };
+    constexpr double kRu = 100, kRce = 50, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kSource = -0.5;
+    // Ewe = Erest + Ru i + k Rct (t - tau (1 - exp(-t / tau))) under i = k t from rest (tau = Rct Cdl); its
+    // mean over [a, b].
+    const auto eweMean = [&](double a, double b) {
+        constexpr double k = 1e-3, tauDl = kRct * kCdl;
+        const auto integral = [&](double t) {
+            return kRest * t + kRu * k * t * t / 2 +
+                   k * kRct * (t * t / 2 - tauDl * t - tauDl * tauDl * std::exp(-t / tauDl));
+        };
+        return (integral(b) - integral(a)) / (b - a);
+    };
     double last = 0;
+    int rising = 0;
     for (const TRow& r : rows) {
         const double t = r.Time - r.StartTime;
         EXPECT_NEAR(r.Values.at(20), ramp(t), 1e-10) << "t=" << t;
         const double expected = mean(last + 0.5 * (t - last), t);
         EXPECT_NEAR(r.Values.at(11), expected, 5e-4 * std::max(expected, 1e-5)) << "t=" << t;
+        if (t > 0 && t <= 0.1 - 1e-9) {
+            EXPECT_NEAR(r.Values.at(6), eweMean(last + 0.5 * (t - last), t), 5e-6) << "t=" << t;
+            ++rising;
+        }
         last = t;
     }
+    EXPECT_EQ(rising, 101); // the first point, then every uA up to the vertex
 
-    constexpr double kRu = 100, kRce = 50, kCdl = 10e-6, kRct = 1e4, kRest = 0.1, kSource = -0.5;
     const double r = kRu + kRce;
     const double tau = kCdl * r * kRct / (r + kRct);
     const double einf = (kSource * kRct + kRest * r) / (r + kRct);

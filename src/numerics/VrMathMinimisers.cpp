@@ -385,7 +385,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         chiSquare = Residuals(w, params, r);
         Jacobian(w, params, freeIndex, jac);
     }
-    if (batch) trialJac = jac;
+    const IVector noDerivatives;
     // The chi-square before each accepted step and after the last one: a rejected trial changes nothing,
     // so it says nothing about convergence.
     std::array<double, kLevMarSettleSteps + 1> history{};
@@ -425,14 +425,16 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             return true;
         }
         double trialChi = 0;
-        bool trialJacobian = false;
+        bool trialBatch = false;
         if (solved) {
-            // A trial the model cannot evaluate (an overflow far from the data) is a worse one.
+            // A trial the model cannot evaluate (an overflow far from the data) is a worse one. The batch
+            // model gives the trial's values alone: its derivatives are taken once the trial is accepted
+            // (a long valley rejects many trials).
             try {
-                trialJacobian = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
-                if (!trialJacobian) trialChi = Residuals(w, trial, trialR);
+                trialBatch = BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
+                if (!trialBatch) trialChi = Residuals(w, trial, trialR);
             } catch (const std::exception&) {
-                trialJacobian = false;
+                trialBatch = false;
                 trialChi = kNotANumber;
             }
         }
@@ -456,10 +458,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         params = trial;
         r.swap(trialR);
         chiSquare = trialChi;
-        if (trialJacobian)
-            jac.swap(trialJac);
-        else
-            Jacobian(w, params, freeIndex, jac);
+        if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac)) Jacobian(w, params, freeIndex, jac);
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
             bool settled = true;
             for (size_t k = 1; k < history.size(); ++k)

@@ -77,8 +77,8 @@ using TComplexBatchModel =
 // gives them; 0 for fixed parameters, NaN for free ones when that inverse fails or there are no more
 // residuals than free parameters. No free parameter: done is set, no iteration. False only when an array is
 // shorter than its count (nothing changed); a model that throws at the start parameters throws out. With a
-// batch model the values and the Jacobian come from it (each trial set is evaluated with its derivatives,
-// kept when the trial is); the iteration, the damping, the stop rules and the sigmas are the same.
+// batch model the values and the Jacobian come from it (a trial's values alone, its derivatives once it is
+// accepted); the iteration, the damping, the stop rules and the sigmas are the same.
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,

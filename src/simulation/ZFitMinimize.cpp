@@ -43,12 +43,11 @@ constexpr double kZFitDistinctMinimum = 1e-4;
 // A residual whose root mean square lies below this fraction of the data's (in the fit's weight) is the
 // rounding of noiseless data: no noise to judge it by.
 constexpr double kZFitNoiselessShare = 1e-6;
-// A stage tries other starts when its chi-square lies above what the noise explains (ZFitNoiseRatio above
-// this), until an end lies within it. A false minimum 20 % above the deepest cannot be told from the
-// scatter of the ratio (about 0.14 on 71 points) by a bound that the deepest minimum keeps, so the stage
-// tries again whenever its end lies above the noise's expectation, and the note speaks only beyond
-// ZFitAboveNoiseRatio.
-constexpr double kZFitRetryAbove = 1;
+// How many standard deviations of ZFitNoiseRatio at the deepest minimum (ZFitNoiseRatioSpread) an end's
+// ratio lies above 1 when it lies measurably above the noise: the stage then tries other starts, and the
+// note says so when none goes deeper. A deepest minimum lies that far above 1 in some 7 % of noise draws,
+// where a false minimum 20 % above it often lies within the scatter: the ratio alone cannot tell them.
+constexpr double kZFitMeasurableSpreads = 1.5;
 // The other starts of a stage whose end lies above the noise: at most this many, each value of the stage's
 // start or end moved within this factor, from the generator seeded with kZFitRetrySeed (the same starts for
 // the same fit); an exponent's coordinate moves by up to kZFitRetryExponentShift.
@@ -161,6 +160,43 @@ TZFitParams BackToFitCoordinates(const TZFitParams& kept, const TZFitParams& lik
             back.Types[k] = like.Types[k];
         }
     return back;
+}
+
+// An arc: a resistance in parallel with a capacitance or a constant phase element, the only two elements
+// of their number (C2/R2, Q3/R3). Its time constant: R C, or (R Q)^(1/a).
+struct TZFitArc {
+    uint8_t Number = 0;
+    size_t R = 0, Capacitive = 0; // element indices
+};
+
+std::vector<TZFitArc> ZFitArcs(const TCircuitModel& model) {
+    std::vector<TZFitArc> arcs;
+    for (const TCircuitNode& node : model.Nodes) {
+        if (node.Op != kOpParallel || node.First.Kind != kOperandElement ||
+            node.Second.Kind != kOperandElement || node.First.Index >= model.Elements.size() ||
+            node.Second.Index >= model.Elements.size())
+            continue;
+        size_t r = node.First.Index, c = node.Second.Index;
+        if (model.Elements[r].Type != kElemR) std::swap(r, c);
+        const TCircuitElement &er = model.Elements[r], &ec = model.Elements[c];
+        if (er.Type != kElemR || (ec.Type != kElemC && ec.Type != kElemQ) || er.Number != ec.Number) continue;
+        const auto number = er.Number;
+        if (std::count_if(model.Elements.begin(), model.Elements.end(),
+                          [number](const TCircuitElement& e) { return e.Number == number; }) == 2)
+            arcs.push_back({number, r, c});
+    }
+    return arcs;
+}
+
+double ZFitArcTimeConstant(const TCircuitModel& model, const TZFitArc& arc) {
+    const TCircuitElement& c = model.Elements[arc.Capacitive];
+    const double rc = model.Elements[arc.R].Value0 * c.Value0;
+    return c.Type == kElemC ? rc : (rc > 0 && c.Value1 > 0 ? std::pow(rc, 1 / c.Value1) : 0);
+}
+
+// The capacitive value that gives the arc the resistance r and the time constant tau.
+double ZFitArcCapacitance(const TCircuitElement& c, double r, double tau) {
+    return (c.Type == kElemC ? tau : std::pow(tau, c.Value1)) / r;
 }
 
 } // namespace
@@ -572,6 +608,8 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = other.Chi;
         if (OnChunk) OnChunk();
     }
+    // An end at the limit or stopped is judged by the noise too (it tried no other start).
+    if (!ended || asked) NoiseRatio = NoiseRatioOf(params);
     return true;
 }
 
@@ -652,6 +690,13 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
                     std::swap(swapped[ke], swapped[kf]);
                 }
             }
+            if (shared < 2) {
+                // Two arcs of other element kinds (Q2/R2 and C3/R3) exchange their resistances and time
+                // constants, each keeping its kind (and its exponent), when both time constants lie within
+                // the span of the measured frequencies of each other.
+                ticked = ExchangedArcs(at, params, first, numbers[a], numbers[b], swapped);
+                shared = 2;
+            }
             if (shared < 2 || !ticked) continue;
             // Blocks of the same shape give the same curve exchanged: nothing else to find there.
             TZFitParams q = params;
@@ -662,6 +707,31 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
             if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
         }
     ApplyZFitParams(Model, params);
+}
+
+bool TZFitMinimizer::ExchangedArcs(const TCircuitModel& at, const TZFitParams& params,
+                                   const std::vector<size_t>& first, uint8_t a, uint8_t b,
+                                   std::vector<double>& swapped) const {
+    const std::vector<TZFitArc> arcs = ZFitArcs(at);
+    const auto find = [&arcs](uint8_t number) {
+        return std::find_if(arcs.begin(), arcs.end(),
+                            [number](const TZFitArc& arc) { return arc.Number == number; });
+    };
+    const auto x = find(a), y = find(b);
+    if (x == arcs.end() || y == arcs.end()) return false;
+    for (const size_t e : {x->R, x->Capacitive, y->R, y->Capacitive})
+        if (!params.Selected[first[e]]) return false;
+    const double rx = at.Elements[x->R].Value0, ry = at.Elements[y->R].Value0;
+    const double tx = ZFitArcTimeConstant(at, *x), ty = ZFitArcTimeConstant(at, *y);
+    if (!(rx > 0 && ry > 0 && tx > 0 && ty > 0 && std::isfinite(tx) && std::isfinite(ty))) return false;
+    const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
+    if (low == Data.Frequencies.end() || !(*low > 0) || std::max(tx / ty, ty / tx) > *high / *low)
+        return false;
+    swapped[first[x->R]] = ry;
+    swapped[first[y->R]] = rx;
+    swapped[first[x->Capacitive]] = ZFitArcCapacitance(at.Elements[x->Capacitive], ry, ty);
+    swapped[first[y->Capacitive]] = ZFitArcCapacitance(at.Elements[y->Capacitive], rx, tx);
+    return true;
 }
 
 std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
@@ -718,7 +788,8 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
                                            TZFitEnd& deeper) {
     Starts = 1;
     NoiseRatio = NoiseRatioOf(params);
-    if (!(NoiseRatio > kZFitRetryAbove)) return false;
+    const double measurable = ZFitMeasurablyAboveNoise(PointCount());
+    if (!(NoiseRatio > measurable)) return false;
     numerics::TRandomGenerator rng(kZFitRetrySeed);
     TZFitBounds bounds;
     std::string reason;
@@ -758,7 +829,7 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         deeper = std::move(end);
         found = true;
         NoiseRatio = NoiseRatioOf(deeper.Params);
-        if (!(NoiseRatio > kZFitRetryAbove)) break;
+        if (!(NoiseRatio > measurable)) break;
     }
     ApplyZFitParams(Model, params);
     return found;
@@ -792,6 +863,12 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
+    LevMarAndLook(params, tolerance, limit, quiet);
+    // Wherever the stage ended (settled, at its limit or stopped), the note judges its end by the noise.
+    if (!quiet) NoiseRatio = NoiseRatioOf(params);
+}
+
+void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
     const TZFitParams start = params;
     Sums = {};
     Sums.PointCount = static_cast<int>(Data.Z.size());
@@ -834,7 +911,6 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         const std::string within = kept ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
         if (!within.empty()) OtherMinimum = within;
     }
-    if (settled && !StoppedByCaller) NoiseRatio = NoiseRatioOf(params);
 }
 
 bool TZFitMinimizer::GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
@@ -1188,8 +1264,16 @@ double ZFitNoiseRatio(const TZFitData& data, const numerics::CVector& curve, boo
     return variance > 0 ? chi / (freedom * variance) : std::numeric_limits<double>::infinity();
 }
 
-double ZFitAboveNoiseRatio(size_t points) {
-    return 1 + 6 / std::sqrt(static_cast<double>(std::max<size_t>(points, 1)));
+double ZFitNoiseRatioSpread(size_t points) {
+    // The Re and the Im residuals give 2 (N - 2) second differences, neighbours correlated (-2/3 at one
+    // step, 1/6 at two): the variance of the mean of their squares is (1 + 2 (4/9 + 1/36)) 2 / (2 (N - 2))
+    // of its square for normal noise.
+    const double differences = 2.0 * (static_cast<double>(std::max<size_t>(points, 3)) - 2);
+    return std::sqrt(2 * (1 + 2 * (4.0 / 9 + 1.0 / 36)) / differences);
+}
+
+double ZFitMeasurablyAboveNoise(size_t points) {
+    return 1 + kZFitMeasurableSpreads * ZFitNoiseRatioSpread(points);
 }
 
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
@@ -1222,7 +1306,7 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
     if (fit.AtLimit == EZFitLimit::Iterations)
         add("Levenberg-Marquardt stopped at its limit of " + std::to_string(fit.LimitCount) +
             " iterations before it converged");
-    if (fit.NoiseRatio > ZFitAboveNoiseRatio(fit.PointCount())) {
+    if (fit.NoiseRatio > ZFitMeasurablyAboveNoise(fit.PointCount())) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer,
                       "the chi-square lies %.3g times above what the noise of the data explains (%s): the "

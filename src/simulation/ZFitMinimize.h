@@ -153,7 +153,8 @@ public:
     // The start of the refining stage after Randomize: each kept draw is brought to the foot of its valley
     // (Levenberg-Marquardt on the logarithms of the ticked values, exponents in their own coordinate, a
     // value of 0 left as drawn); the deepest end is brought down again with the values of two of its blocks
-    // exchanged (the elements of two numbers sharing two element types or more: R2, C2 and R3, C3), where
+    // exchanged (the elements of two numbers sharing two element types or more: R2, C2 and R3, C3; or two
+    // arcs of other kinds, Q2/R2 and C3/R3, their resistances and time constants: ExchangedArcs), where
     // that changes the curve. The deepest of all becomes the model's values and the coordinates of params.
     // A different minimum within the noise of the deepest (chi-square above it by less than the variance
     // of one residual times the number of ticked values) is described in OtherMinimum. Without kept draws
@@ -184,13 +185,14 @@ public:
     size_t PointCount() const { return Data.Z.size(); }
 
 private:
-    // After a stage that settled, when its end (params, at chi-square chi) lies above what the noise
-    // explains (ZFitNoiseRatio above 1): the minima reached from other starts, in turn the stage's start
-    // and its end with each ticked value moved within a factor 10, and a draw of Randomize, all from the
-    // generator seeded with kZFitRetrySeed and brought to the foot of their valleys as PolishDraws does,
-    // until one lies within the noise; deeper: the deepest of them when it lies below chi (another minimum
-    // named within the noise of the stage's end is forgotten when this one lies below that noise). Sets
-    // NoiseRatio and Starts (the stage's own start counted). False when none lies deeper.
+    // After a stage that settled, when its end (params, at chi-square chi) lies measurably above what the
+    // noise explains (ZFitNoiseRatio above ZFitMeasurablyAboveNoise): the minima reached from other starts,
+    // in turn the stage's start and its end with each ticked value moved within a factor 10, and a draw of
+    // Randomize, all from the generator seeded with kZFitRetrySeed and brought to the foot of their valleys
+    // as PolishDraws does, until one lies no longer measurably above the noise; deeper: the deepest of them
+    // when it lies below chi (another minimum named within the noise of the stage's end is forgotten when
+    // this one lies below that noise). Sets NoiseRatio and Starts (the stage's own start counted). False when
+    // none lies deeper.
     bool DeeperFromOtherStarts(const TZFitParams& start, const TZFitParams& params, double chi,
                                TZFitEnd& deeper);
     // What the noise allows a minimum above another at chi-square chi: the variance of one residual (chi
@@ -206,6 +208,13 @@ private:
     // Adds to ends the minima reached from the end params with the values of two of its
     // blocks exchanged, where that changes the curve.
     void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);
+    // Into swapped (the values of `at`, one per parameter; first: each element's first parameter): the
+    // arcs of numbers a and b (each a resistance in parallel with a capacitance or a constant phase
+    // element) with their resistances and time constants exchanged, each keeping its element kind and
+    // exponent. False when either is no such arc, a value exchanged is not ticked, or the two time
+    // constants lie further apart than the span of the measured frequencies.
+    bool ExchangedArcs(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
+                       uint8_t a, uint8_t b, std::vector<double>& swapped) const;
     // The description of the deepest of ends (other than params) within the noise of params whose curve
     // differs; empty when none.
     std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
@@ -229,6 +238,8 @@ private:
     // when not kept.
     bool GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
                   int64_t& total, double& chi);
+    // LevMar but for judging its end by the noise of the data.
+    void LevMarAndLook(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
     // LevMar but for the look at the exchanged blocks.
     void LevMarStage(TZFitParams& params, double tolerance, int32_t limit, bool quiet, int64_t& total);
     // The fit in the values themselves of LevMar (from params, `limit` more iterations): false when the
@@ -266,9 +277,13 @@ private:
 inline constexpr size_t kZFitNoisePoints = 8;
 double ZFitNoiseRatio(const TZFitData& data, const numerics::CVector& curve, bool weightModulus,
                       int selectedCount);
-// The ratio above which the note says that an end lies above what the noise explains, for N points:
-// 1 + 6 / sqrt(N), some five standard deviations of the ratio at the deepest minimum (0.14 on 71 points).
-double ZFitAboveNoiseRatio(size_t points);
+// The standard deviation of ZFitNoiseRatio at the deepest minimum of a circuit that fits N points, from
+// the scatter of the noise's estimate (its second differences): 0.168 on 71 points (0.157 over 300 noise
+// draws of two close time constants).
+double ZFitNoiseRatioSpread(size_t points);
+// The ratio above which an end lies measurably above the noise of N points: 1.5 spreads above 1 (1.25 on
+// 71 points). A stage that settles there tries other starts, and the note says so when it stays there.
+double ZFitMeasurablyAboveNoise(size_t points);
 
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
 // settling, whether its end still lies above what the noise explains after the other starts, and whether

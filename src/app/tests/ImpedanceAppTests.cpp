@@ -899,17 +899,17 @@ TEST_F(ImpedanceApp, ZFitEndsAtTheDeeperOfTwoExchangedMinimaAndNamesTheOther) {
 }
 
 // Two RC pairs with close time constants, R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm) at 71
-// frequencies from 100 kHz with 2 % noise from the generator seeded with 2 (zfit_reference.py, near_draws,
-// has scipy's minima on these data).
+// frequencies from 100 kHz with 2 % noise from the generator seeded with `seed`, 2 unless told
+// (zfit_reference.py, near_draws and one_arc_measurably_above, has scipy's minima on these data).
 constexpr int kNearPoints = 71;
 
-std::vector<std::complex<double>> NearSpectrum() {
+std::vector<std::complex<double>> NearSpectrum(uint32_t seed = 2) {
     const std::complex<double> j(0, 1);
     return NoisySpectrum(
         [j](double w) {
             return 10.0 + 1.0 / (j * w * 1e-5 + 1.0 / 100.0) + 1.0 / (j * w * 1.5e-5 + 1.0 / 120.0);
         },
-        1e5, kNearPoints, 0.02, 2);
+        1e5, kNearPoints, 0.02, seed);
 }
 
 // Levenberg-Marquardt from start values typed by the user within a factor 10 of the truth (the 24th start of
@@ -953,6 +953,32 @@ TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStay
     EXPECT_EQ(
         page->lNote_ZF->text().toStdString(),
         "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of 10 "
+        "starts): the circuit or the start values may not fit these data");
+    frm->close();
+    QApplication::processEvents();
+}
+
+// One time constant on the two close ones of another noise draw (seed 353) ends 1.57 times above what the
+// noise explains: within what the note once let pass (1 + 6 / sqrt(71) = 1.71), measurably above the
+// noise's own scatter (1.25 on 71 points). The note says so.
+TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("near353.kxr", NearSpectrum(353), 1e5);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    QLineEdit* circuit = page->cModel_ZF->lineEdit();
+    ASSERT_NE(circuit, nullptr);
+    UserType(circuit, "R1+C2/R2");
+    SetGridValue(page->GridParam_ZF, "R1", "10", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "200", 3);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.01852");
+    EXPECT_EQ(
+        page->lNote_ZF->text().toStdString(),
+        "the chi-square lies 1.57 times above what the noise of the data explains (the deepest end of 10 "
         "starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();

@@ -141,10 +141,18 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     EXPECT_GE(chunks[0], 100);
     EXPECT_LE(chunks[0], 105) << "a run may pass its budget by ndim + 1";
     EXPECT_EQ(chunks[1], 150);
-    // It had not settled: the result says so.
+    // It had not settled: the result says so, and that its end lies far above what the data's scatter
+    // from point to point explains.
     EXPECT_EQ(fit.AtLimit, EZFitLimit::Evaluations);
-    EXPECT_EQ(ZFitResultNote(model, p, fit),
-              "the Simplex stopped at its limit of 150 evaluations before it settled");
+    const std::string note = ZFitResultNote(model, p, fit);
+    EXPECT_EQ(
+        note.rfind("the Simplex stopped at its limit of 150 evaluations before it settled; the chi-square "
+                   "lies ",
+                   0),
+        0u)
+        << note;
+    EXPECT_NE(note.find("times above what the noise of the data explains (one start)"), std::string::npos)
+        << note;
 
     // Levenberg-Marquardt ends when nothing can change any more, within its first call of 100 iterations,
     // not at the limit.
@@ -612,6 +620,97 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
     }
 }
 
+// A deepest minimum lies above the noise's expectation in about half of the noise draws: within the
+// scatter of the noise's own estimate (1.5 of its standard deviations, ratio 1.25 on 71 points) the fit
+// tries no other start, which would only find the same end at twenty to sixty times the cost, and says
+// nothing. The deepest chi-squares and their ratios are scipy's (zfit_reference.py,
+// near_within_the_spread).
+TEST(ZFitStages, AnEndWithinTheSpreadOfTheNoiseTriesNoOtherStart) {
+    EXPECT_NEAR(ZFitNoiseRatioSpread(71), 0.1679, 1e-4);
+    EXPECT_NEAR(ZFitMeasurablyAboveNoise(71), 1.2519, 1e-4);
+    const struct {
+        uint32_t NoiseSeed;
+        int Start;
+        bool Randomize;
+        double DeepestChi2, NoiseRatio;
+    } cases[] = {{307, 0, false, 0.00788783045298, 1.06647586033},
+                 {313, 3, false, 0.0107595771938, 1.21012524303},
+                 {329, 1, true, 0.00819301771178, 1.14129535503}};
+    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    for (const auto& c : cases) {
+        const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
+        TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        if (c.Randomize) {
+            lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(c.Start + 1));
+            std::string error;
+            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+            p = MakeZFitParams(model, sel, sign);
+            fit.PolishDraws(p);
+            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+            fit.LevMar(p, 0, 1, true);
+        } else {
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed;
+        EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed;
+        EXPECT_EQ(fit.Starts, 1) << c.NoiseSeed;
+        EXPECT_EQ(ZFitResultNote(model, p, fit).find("noise of the data"), std::string::npos) << c.NoiseSeed;
+    }
+}
+
+// One block where the data hold two close time constants (R1+C2/R2 on the draws of noise seeds 353 and
+// 364), or two where the first is held where it plays no part (C2 unticked at 1 pF: R1 and R2 then act
+// as one resistance, which the data cannot share between them): every start ends where one arc takes both
+// time constants, 1.5 to 1.6 times above what the noise explains (scipy's, zfit_reference.py,
+// one_arc_measurably_above), measurably so on 71 points. The note says so, whatever else it names.
+TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
+    const struct {
+        uint32_t NoiseSeed;
+        bool Held; // R1+C2/R2+C3/R3 with C2 held at 1 pF
+        double Chi2, NoiseRatio;
+        const char* Note;
+    } cases[] = {
+        {353, false, 0.0185178589517, 1.56623842959,
+         "the chi-square lies 1.57 times above what the noise of the data explains (the deepest end of 10 "
+         "starts): the circuit or the start values may not fit these data"},
+        {364, false, 0.0216033431715, 1.51549132058,
+         "the chi-square lies 1.52 times above what the noise of the data explains (the deepest end of 10 "
+         "starts): the circuit or the start values may not fit these data"},
+        {353, true, 0.0185178589517, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
+        TCircuitModel model = MinimizeCircuit(c.Held ? "R1+C2/R2+C3/R3" : "R1+C2/R2");
+        const std::vector<double> start =
+            c.Held ? std::vector<double>{5, 1e-12, 5, 1e-5, 200} : std::vector<double>{10, 1e-5, 200};
+        for (size_t k = 0; k < start.size(); ++k)
+            model.Elements[k].Value0 = start[k];
+        std::vector<std::string> sel(start.size(), "1");
+        if (c.Held) sel[1] = "0";
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, std::vector<std::string>(start.size(), "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        if (c.Held) {
+            // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
+            // where Levenberg-Marquardt crawls along R1 + R2 to its limit.
+            EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
+            EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
+            EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
+            EXPECT_NE(note.find("R1, R2 not determined by the data"), std::string::npos) << note;
+            EXPECT_NE(note.find("times above what the noise of the data explains (one start)"),
+                      std::string::npos)
+                << note;
+            continue;
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.Chi2, 1e-6 * c.Chi2) << c.NoiseSeed;
+        EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed;
+        EXPECT_EQ(note, c.Note) << c.NoiseSeed;
+    }
+}
+
 // The one time constant of R1+C2/R2 on the data of two (noise seed 2): the fit ends at its minimum (scipy's)
 // 2.33 times above what the noise explains, tries other starts, and says so. On noiseless data there is no
 // noise to judge an end by: no other start, nothing said.
@@ -669,6 +768,77 @@ TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     EXPECT_NO_THROW(fit.LevMar(p, 0, 5000, false));
     EXPECT_TRUE(std::isfinite(fit.ChiSquare()));
     EXPECT_LT(fit.Iterations, 5000);
+}
+
+} // namespace
+
+namespace {
+
+// R1+Q2/R2+C3/R3 (10 Ohm, 20 uF.s^(a-1), a 0.85, 100 Ohm, 100 uF, 200 Ohm) at 71 frequencies from 100 kHz
+// with 3 % noise drawn from the generator seeded with `noiseSeed`.
+TCircuitModel TwoKindArcsModel() {
+    TCircuitModel m = MinimizeCircuit("R1+Q2/R2+C3/R3");
+    const double values[6] = {10, 2e-5, 0.85, 100, 1e-4, 200};
+    m.Elements[0].Value0 = values[0];
+    m.Elements[1].Value0 = values[1];
+    m.Elements[1].Value1 = values[2];
+    for (size_t e = 2; e < 5; ++e)
+        m.Elements[e].Value0 = values[e + 1];
+    return m;
+}
+
+// Randomize + Simplex at the page's defaults (every sign "+/-") from seeds whose best draws end with the
+// two arcs swapped between the constant phase element and the capacitance (chi-square 9 to 11 times the
+// deepest), and Levenberg-Marquardt from the swapped values themselves: the arcs are exchanged and the fit
+// ends at the deepest minimum, with nothing to say. The deepest chi-squares are scipy's (zfit_reference.py,
+// two_kind_arcs).
+TEST(ZFitStages, ArcsOfTwoElementKindsAreExchanged) {
+    const TCircuitModel truth = TwoKindArcsModel();
+    const struct {
+        uint32_t NoiseSeed, Seed; // Seed 0: Levenberg-Marquardt from the swapped arcs
+        double DeepestChi2;
+    } cases[] = {{1, 4, 0.0191743720570983},
+                 {2, 13, 0.0211318877173510},
+                 {3, 22, 0.0204607736418023},
+                 {1, 0, 0.0191743720570983}};
+    const std::vector<std::string> sel(6, "1"), sign(6, "+/-");
+    for (const auto& c : cases) {
+        TMeasuredImpedance m;
+        lu::numerics::TRandomGenerator noise(c.NoiseSeed);
+        for (float f : MinimizeDecades(1e5, 71)) {
+            lu::numerics::Complex z;
+            int code = 0;
+            CircuitImpedance(&truth, z, code, f);
+            const double re = z.Re * (1 + 0.03 * (2 * noise.Next() - 1));
+            const double im = z.Im * (1 + 0.03 * (2 * noise.Next() - 1));
+            m.Frequencies.push_back(f);
+            m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+        }
+        const TZFitData data = MakeZFitData(m);
+        TCircuitModel model = truth;
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        if (c.Seed > 0) {
+            lu::numerics::TRandomGenerator rng(c.Seed);
+            std::string error;
+            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+            p = MakeZFitParams(model, sel, sign);
+            fit.PolishDraws(p);
+            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+            fit.LevMar(p, 0, 1, true);
+        } else {
+            // Q2/R2 takes C3/R3's time constant (20 ms) and resistance, C3/R3 Q2/R2's (0.66 ms).
+            const double tau2 = std::pow(2e-5 * 100, 1 / 0.85), tau3 = 1e-4 * 200;
+            model.Elements[1].Value0 = std::pow(tau3, 0.85) / 200;
+            model.Elements[2].Value0 = 200;
+            model.Elements[3].Value0 = tau2 / 100;
+            model.Elements[4].Value0 = 100;
+            p = MakeZFitParams(model, sel, sign);
+            fit.LevMar(p, 0, 5000, false);
+        }
+        EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << " " << c.Seed;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), "") << c.NoiseSeed << " " << c.Seed;
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@ the numbers). The spectrum: R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 1 kOhm
 the program's generator seeded with 1, |Z| weight. Prints scipy's minimum chi-square, the values and their
 standard errors as curve_fit gives them (the inverse weighted normal matrix scaled by chi-square over the
 residual count minus the parameters, Re and Im being two residuals of a point); then the deepest minima of
-two more spectra (deeper_minima), and the two close time constants of near_draws.
+two more spectra (deeper_minima), the two close time constants of near_draws, and the arcs of two element
+kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
+near_within_the_spread, and the one arc of one_arc_measurably_above.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -59,6 +61,9 @@ def main():
     deeper_minima()
     three_rc_draws()
     near_draws()
+    two_kind_arcs()
+    near_within_the_spread()
+    one_arc_measurably_above()
 
 
 def warburg(p, w):
@@ -204,6 +209,60 @@ def near_draws():
                       key=lambda f: f.cost)
             print(f"near noise 2, R1+C2/R2: chi2 {2 * one.cost:.12g}, noise ratio {noise_ratio(one.fun, 71, 3):.12g}, "
                   "values", ", ".join(f"{v:.12g}" for v in np.exp(one.x)))
+
+
+def q_arc(p, w):
+    r1, q2, a2, r2, c3, r3 = p
+    return r1 + 1 / (q2 * (1j * w) ** a2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3)
+
+
+def two_kind_arcs():
+    """R1+Q2/R2+C3/R3 (10 Ohm, 20 uF.s^(a-1), a 0.85, 100 Ohm, 100 uF, 200 Ohm) at 71 frequencies from 100 kHz,
+    3 % noise drawn as above from the generator seeded with 1, 2 and 3: the deepest chi-square (scipy from the
+    truth, tight tolerances), and the minimum with the two arcs swapped (from the truth with Q2/R2 given C3/R3's
+    resistance and time constant, (R Q)^(1/a) = R C, and C3/R3 given Q2/R2's)."""
+    np.seterr(all="ignore")
+    truth = [10.0, 2e-5, 0.85, 100.0, 1e-4, 200.0]
+    tau2, tau3 = (truth[3] * truth[1]) ** (1 / truth[2]), truth[4] * truth[5]
+    swapped = [truth[0], tau3 ** truth[2] / truth[5], truth[2], truth[5], tau2 / truth[3], truth[3]]
+    for seed in (1, 2, 3):
+        w, data = noisy_spectrum(q_arc, truth, 1e5, 71, 0.03, Generator(seed))
+        best = fit_from(q_arc, w, data, truth, **TIGHT)
+        other = fit_from(q_arc, w, data, swapped, **TIGHT)
+        print(f"two kinds noise {seed}: chi2 {2 * best.cost:.15g}, swapped chi2 {2 * other.cost:.12g}")
+
+
+def near_within_the_spread():
+    """The two close time constants of near_draws on the noise drawn from the generator seeded with 307, 313
+    and 329: the deepest chi-square and its ratio to what the noise explains (1.07 to 1.21: above 1, within
+    what the scatter of the noise's estimate allows)."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-5, 100.0, 1.5e-5, 120.0]
+
+    def two_tau(p, w):
+        return impedance(p, w / (2 * np.pi))
+
+    for seed in (307, 313, 329):
+        w, data = noisy_spectrum(two_tau, truth, 1e5, 71, 0.02, Generator(seed))
+        best = deepest_fit(two_tau, truth, w, data)
+        print(f"near noise {seed}: chi2 {2 * best.cost:.12g}, noise ratio {noise_ratio(best.fun, 71, 5):.12g}")
+
+
+def one_arc_measurably_above():
+    """The one time constant of R1+C2/R2 on the two close time constants of near_draws, noise drawn from the
+    generator seeded with 353 and 364: its deepest chi-square (scipy from 10 Ohm, 10 uF, 200 Ohm) and the
+    ratio to what the noise explains (3 values free): 1.5 to 1.6, measurably above the noise."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-5, 100.0, 1.5e-5, 120.0]
+
+    def two_tau(p, w):
+        return impedance(p, w / (2 * np.pi))
+
+    for seed in (353, 364):
+        w, data = noisy_spectrum(two_tau, truth, 1e5, 71, 0.02, Generator(seed))
+        one = fit_from(one_rc, w, data, [10.0, 1e-5, 200.0], **TIGHT)
+        print(f"near noise {seed}, R1+C2/R2: chi2 {2 * one.cost:.12g}, noise ratio "
+              f"{noise_ratio(one.fun, 71, 3):.12g}")
 
 
 if __name__ == "__main__":
