@@ -373,6 +373,11 @@ bool TExperiment::RunInThread() {
                 if (!FTechniques->GetItem(i)->UpdateChannelsParameters(reason)) return refuse();
         if (BipotFlag || instruments::IsCEtoGrndForced(instruments::CapabilityStateOf(*FDeviceComm)))
             FSettings->SetCEToGroundConnection();
+        // Without a connection chosen the instrument is given the standard one (the default of the hardware
+        // configuration and of the kernel parameters): the files record it so, as they do after the
+        // current-values strip has shown it, whichever came first.
+        if (FSettings->AdvParams.U8(datafiles::TAdvancedParams::oConnectionSet) == 0)
+            FSettings->SetStandardConnection();
         UpdateTechSettings();
         if (!UpdateMUXLOOPTechnique()) {
             reason = "Invalid configuration MUX techniques";
