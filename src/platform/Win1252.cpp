@@ -115,7 +115,8 @@ std::string ReadableName(std::string_view name) {
     const auto shows = [](char c) { return IsPrintableWin1252(static_cast<unsigned char>(c)); };
     if (std::all_of(name.begin(), name.end(), shows)) return ReadableExcerpt(name);
     const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
-    const std::string_view start = name.substr(0, static_cast<size_t>(std::find_if_not(name.begin(), name.end(), plain) - name.begin()));
+    const std::string_view start =
+        name.substr(0, static_cast<size_t>(std::find_if_not(name.begin(), name.end(), plain) - name.begin()));
     return ReadableExcerpt(start, kNameStartChars) + "... (" + std::to_string(name.size()) + " bytes)";
 }
 

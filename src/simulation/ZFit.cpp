@@ -394,7 +394,8 @@ bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int
             columns.push_back({n ? sum / n : 0});
         }
     if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle)) return true;
-    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file !", foundation::kProductCaption);
+    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file !",
+                        foundation::kProductCaption);
     return false;
 }
 

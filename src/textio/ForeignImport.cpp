@@ -321,8 +321,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
         const bool opened = OpenDataFileHeader(name, handle, Header, dataSize, Rec);
         CloseFileSafe(handle);
         if (!opened)
-            Fail("Cannot reopen " + platform::ReadableName(name) + " !",
-                 "error : the file cannot be read");
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !", "error : the file cannot be read");
         // Points of another layout would be written under the wrong variables.
         if (Header.NbVar != Layout.Header.NbVar ||
             !std::equal(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar,
@@ -416,8 +415,7 @@ bool TImportRun::Run() {
                 if (settings.AutoDetectVariables) {
                     if (!FindTitleLine()) {
                         if (Outputs.empty())
-                            Fail("Do not find variables titles into " + platform::ReadableName(Input) +
-                                 " !");
+                            Fail("Do not find variables titles into " + platform::ReadableName(Input) + " !");
                         break;
                     }
                 } else {

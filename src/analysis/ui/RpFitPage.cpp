@@ -126,7 +126,8 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTra
         const int iColumn = RpColumnOf(header, datafiles::kVarI_mA);
         const int meanColumn = RpColumnOf(header, datafiles::kVarMeanI_mA);
         if (ewe < 1 || (iColumn < 1 && meanColumn < 1))
-            throw std::runtime_error("Cannot find Ewe and I variables into " + platform::ReadableName(fileName) + " !");
+            throw std::runtime_error("Cannot find Ewe and I variables into " +
+                                     platform::ReadableName(fileName) + " !");
         const int current = iColumn > 0 ? iColumn : meanColumn;
         const uint16_t currentVar = iColumn > 0 ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
         graphs::TTraceValueDynArray points;

@@ -394,7 +394,8 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         graph->ClearCursorsAndTools();
         const graphs::TStandardColumns& columns = model.StandardColumns;
         if (columns[graphs::scEwe] < 1 || (columns[graphs::scI] < 1 && columns[graphs::scMeanI] < 1)) {
-            foundation::MsgBoxW("Cannot find Ewe and I variables into " + platform::ReadableName(trace->DataFileName()) + " !",
+            foundation::MsgBoxW("Cannot find Ewe and I variables into " +
+                                    platform::ReadableName(trace->DataFileName()) + " !",
                                 foundation::kProductCaption);
             return false;
         }

@@ -171,23 +171,27 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhe
                                  "TECHNIQUE0=150\r\nPARAM00=1\r\nPARAM01=2\r\nTECHNIQUE1=" + cut + garbage);
     // The readable start: the plain characters before the first other byte.
     const std::string entry = cut + garbage;
-    const std::string start = entry.substr(
-        0, static_cast<size_t>(std::find_if(entry.begin(), entry.end(), [](char c) { return c < 0x20 || c > 0x7E; }) -
-                               entry.begin()));
+    const std::string start =
+        entry.substr(0, static_cast<size_t>(std::find_if(entry.begin(), entry.end(),
+                                                         [](char c) { return c < 0x20 || c > 0x7E; }) -
+                                            entry.begin()));
     ASSERT_LT(start.size(), platform::kNameStartChars);
     const auto boxes = LoadSettings(Tmp.Root() + "cut.kxs");
     ASSERT_EQ(boxes.size(), 1u);
     const std::string& box = boxes[0];
     ExpectReadableMessage(box);
     EXPECT_EQ(box.rfind("Cannot load settings of file " + Tmp.Root() +
-                            "cut.kxs ! These data files cannot be loaded:\r\nline 6, TECHNIQUE1 = " + start + "... (",
+                            "cut.kxs ! These data files cannot be loaded:\r\nline 6, TECHNIQUE1 = " + start +
+                            "... (",
                         0),
               0u)
         << box;
-    EXPECT_NE(box.find(" bytes) : file does not exist (the entry holds bytes no file name shows: a damaged file?)"),
-              std::string::npos)
+    EXPECT_NE(
+        box.find(" bytes) : file does not exist (the entry holds bytes no file name shows: a damaged file?)"),
+        std::string::npos)
         << box;
-    EXPECT_TRUE(std::all_of(box.begin(), box.end(), [](char c) { return c > 0; })) << "no accented characters";
+    EXPECT_TRUE(std::all_of(box.begin(), box.end(), [](char c) { return c > 0; }))
+        << "no accented characters";
     EXPECT_LT(box.size(), 200u + Tmp.Root().size() * 2);
     const auto logged = NewLogEntries();
     ASSERT_FALSE(logged.empty());

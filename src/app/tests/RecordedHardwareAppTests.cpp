@@ -62,14 +62,16 @@ TEST_F(AppTest, TheRecordedPotentialRangeIsTheParametersWhetherTheFormWasShownOr
         const char* Name;
         bool ShowForm;
     };
-    for (const TPath path : {TPath{"settings loaded, form not shown", false}, TPath{"settings loaded, form shown", true}}) {
+    for (const TPath path :
+         {TPath{"settings loaded, form not shown", false}, TPath{"settings loaded, form shown", true}}) {
         SCOPED_TRACE(path.Name);
         RecordedLoadSettings(Program->MainForm(), first[0]);
         ASSERT_FALSE(HasFatalFailure());
         experiments::TExperiment& e = *browser.GetCurExperiment();
         ASSERT_EQ(e.TechniqueCount(), 1);
         if (path.ShowForm) ASSERT_NE(ShowTechniqueForm(0), nullptr);
-        const std::vector<std::string> files = RunToItsEnd(e, std::string(path.ShowForm ? "form" : "loaded") + ".kxr");
+        const std::vector<std::string> files =
+            RunToItsEnd(e, std::string(path.ShowForm ? "form" : "loaded") + ".kxr");
         ASSERT_EQ(files.size(), 1u);
         TRecordedSettings again;
         ReadRecordedSettings(files[0], again);

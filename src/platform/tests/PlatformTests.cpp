@@ -72,10 +72,14 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
         std::string Shown;
     };
     const TCase cases[] = {
-        {"/data/cv \xB5" "A.kxr", "/data/cv \xB5" "A.kxr"},
+        {"/data/cv \xB5"
+         "A.kxr",
+         "/data/cv \xB5"
+         "A.kxr"},
         {"/data/cv_0\xC3\xA9\x01\xFF" + std::string(1000, '\xE9'), "/data/cv_0... (1014 bytes)"},
         {"\x1B[2Jrm", "... (6 bytes)"},
-        {"/" + std::string(200, 'd') + "\t", "/" + std::string(51, 'd') + "..." + std::string(25, 'd') + "... (202 bytes)"},
+        {"/" + std::string(200, 'd') + "\t",
+         "/" + std::string(51, 'd') + "..." + std::string(25, 'd') + "... (202 bytes)"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ReadableName(c.Name), c.Shown) << ReadableExcerpt(c.Name);
