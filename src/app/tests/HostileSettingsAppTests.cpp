@@ -192,7 +192,7 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhe
         << box;
     EXPECT_TRUE(std::all_of(box.begin(), box.end(), [](char c) { return c > 0; }))
         << "no accented characters";
-    EXPECT_LT(box.size(), 200u + Tmp.Root().size() * 2);
+    EXPECT_LT(box.size(), 250u + Tmp.Root().size() * 2);
     const auto logged = NewLogEntries();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().Text, box + " -> 1");

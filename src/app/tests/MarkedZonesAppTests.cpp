@@ -17,6 +17,8 @@
 
 #include "analysis/AnalysisSession.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -29,6 +31,7 @@ namespace lu::app::test {
 namespace {
 
 constexpr int kZonesEwe = 6, kZonesI = 8;
+constexpr int32_t kZonesCvTechnique = 103;
 // A CV of 400 points: Ewe up from 0 to 0.995 V in 5 mV steps, then down again; I = Ewe (mA).
 constexpr int kZonesPoints = 400, kZonesVertex = 200;
 double ZonesEwe(int i) {
@@ -85,7 +88,11 @@ protected:
 // what it needs.
 TEST_F(MarkedZonesApp, IntegralAfterMinMaxOverTwoMarkedZonesIntegratesTheZonePicked) {
     Start();
-    ShowMainWindow();
+    experiments::TfMainForm& main = ShowMainWindow();
+    // A technique shows beside the main window's graph, where the file is shown.
+    ASSERT_TRUE(AddTechniqueFromTree(kZonesCvTechnique));
+    main.Browser()->ForceSelection(5);
+    Pump(50);
     std::filesystem::create_directories(Tmp.Root() + "data");
     Tmp.WriteFile("data/zones.kxr", graphs::test::DataFileBytes({kZonesEwe, kZonesI}, kZonesPoints, 6,
                                                                 [](int, int i) { return ZonesEwe(i); }));

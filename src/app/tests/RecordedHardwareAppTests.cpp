@@ -15,6 +15,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 
 namespace lu::app::test {
 namespace {
@@ -69,7 +70,9 @@ TEST_F(AppTest, TheRecordedPotentialRangeIsTheParametersWhetherTheFormWasShownOr
         ASSERT_FALSE(HasFatalFailure());
         experiments::TExperiment& e = *browser.GetCurExperiment();
         ASSERT_EQ(e.TechniqueCount(), 1);
-        if (path.ShowForm) ASSERT_NE(ShowTechniqueForm(0), nullptr);
+        if (path.ShowForm) {
+            ASSERT_NE(ShowTechniqueForm(0), nullptr);
+        }
         const std::vector<std::string> files =
             RunToItsEnd(e, std::string(path.ShowForm ? "form" : "loaded") + ".kxr");
         ASSERT_EQ(files.size(), 1u);
