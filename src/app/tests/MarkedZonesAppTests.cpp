@@ -82,10 +82,10 @@ protected:
 };
 
 // The two zones (points 60 to 120 up and 279 to 339 down, 0.3 to 0.6 V) marked; Min Max over every point
-// ("Select All points") finds 0.3 V and 0.6 V. The window closed and Integral opened: Calculate asks for one
-// zone, as Integral takes no gap ("Select All points" greyed), and integrates the zone picked: the second,
-// 0.45 mA.V (I = Ewe from 0.3 to 0.6 V). Cancelled, it says nothing; with no point marked, its refusal says
-// what it needs.
+// ("Select All points") finds 0.3 V and 0.6 V and marks those two points in place of the zones. The window
+// closed and Integral opened: Calculate refuses, saying what Integral needs. The zones marked again: it asks
+// for one zone, as Integral takes no gap ("Select All points" greyed), and integrates the zone picked, the
+// second: 0.135 mA.V (I = Ewe from 0.3 to 0.6 V).
 TEST_F(MarkedZonesApp, IntegralAfterMinMaxOverTwoMarkedZonesIntegratesTheZonePicked) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -117,7 +117,7 @@ TEST_F(MarkedZonesApp, IntegralAfterMinMaxOverTwoMarkedZonesIntegratesTheZonePic
             UserClick(dialog.rbAllPoints);
         } else {
             UserClick(dialog.rbGroup);
-            UserType(dialog.spEdZone, QString::number(zone), true);
+            UserType(dialog.spEdZone, QString::number(zone));
         }
     });
     ZonesMenu("mnuMinMax");
@@ -130,6 +130,15 @@ TEST_F(MarkedZonesApp, IntegralAfterMinMaxOverTwoMarkedZonesIntegratesTheZonePic
     Pump(20);
 
     ZonesMenu("mnuIntegral");
+    UserClick(analysis::AnalysisWindow()->btCalculate);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Select points before launching the analysis !\r\nThis "
+                                       "analysis needs one zone of at least two consecutive marked "
+                                       "points of the selected trace."});
+    EXPECT_EQ(ZonesLabel("lbIntegralRes_INT"), "....");
+    Boxes.Clear();
+    ZonesMarkBand(0.2975, 0.6025);
+    ASSERT_FALSE(HasFatalFailure());
     zone = 2;
     UserClick(analysis::AnalysisWindow()->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
