@@ -1,4 +1,5 @@
 #include "analysis/CvScanMatching.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ void ReadCvPoints(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, 
     const bool meanCurrent = datafiles::FindVarPosition(header, datafiles::kVarMeanI_mA, kCurrent);
     if (!hasControl || !hasEwe ||
         (!meanCurrent && !datafiles::FindVarPosition(header, datafiles::kVarI_mA, kCurrent)))
-        CvFail("Cannot find CV variables into " + name + " file");
+        CvFail("Cannot find CV variables into " + platform::ReadableName(name) + " file");
     const bool hasMode = datafiles::FindVarPosition(header, datafiles::kVarMode, kMode);
     bool started = !hasMode;
     points.reserve(dataIndexes.size());

@@ -1,4 +1,5 @@
 #include "analysis/RpFit.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ bool NarrowRpRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
         return false;
     }
     if (potentialColumn < 1 || currentColumn < 1) {
-        message = "Cannot find E and I variables into " + fileName + " !";
+        message = "Cannot find E and I variables into " + platform::ReadableName(fileName) + " !";
         return false;
     }
     int32_t lastOcv = -1;
@@ -113,7 +114,7 @@ bool NarrowRpRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
         message = "Cannot perform Rp calculus on an OCV period !";
         return false;
     case kRpEcorrNotFound:
-        message = "Cannot find Ecorr into " + fileName + " !";
+        message = "Cannot find Ecorr into " + platform::ReadableName(fileName) + " !";
         return false;
     default:
         break;

@@ -240,7 +240,7 @@ bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, c
     MapVarIdsToIndex(raw, m);
     xFactor = x0 = 0;
     auto fail = [&](const std::string& missing, int id) {
-        DataWarning("Cannot find " + missing + " variable(s) into " + platform::ReadableExcerpt(rawFileName) +
+        DataWarning("Cannot find " + missing + " variable(s) into " + platform::ReadableName(rawFileName) +
                     " file to calculate " + VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + " !");
         return false;
     };

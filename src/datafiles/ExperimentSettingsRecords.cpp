@@ -50,6 +50,13 @@ bool IsGen4Model(int m) {
     return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
 }
 
+int32_t GivenERangeIndex(int32_t chosen, const TAdvancedParams& adv) {
+    constexpr int32_t kFullRange = 2, kAutomatic = 3, kLastIndex = 10;
+    const bool highVoltage = adv.U8(TAdvancedParams::oConnectionSet) != 0 &&
+                             adv.U8(TAdvancedParams::oConnectionMode) == foundation::connmode::HighVoltage;
+    return chosen > kLastIndex || chosen == kAutomatic || highVoltage ? kFullRange : chosen;
+}
+
 // --- TERangeDef ---
 
 void TERangeDef::Assign(const TERangeDef& src) {
@@ -195,14 +202,20 @@ void TTechniqueSettings::UpdateAdvParamFromERange(uint16_t modelCode) {
     AdvParams.SetU8(A::oFilterSet, filtering ? 1 : 0);
     if (!filtering) AdvParams.SetU8(A::oGroundSet, 0);
     if (ERange->RangeIndex != 4) ERange->SetRange(static_cast<uint8_t>(ERange->RangeIndex));
-    const int c = static_cast<int>(std::nearbyint(ERange->CalcCompliance()));
+    // The file records the range the instrument is given, which may differ from the one chosen (whose
+    // custom limits the technique keeps).
+    TERangeDef given;
+    given.Assign(*ERange);
+    if (const int32_t index = GivenERangeIndex(ERange->RangeIndex, AdvParams); index != ERange->RangeIndex)
+        given.SetRange(static_cast<uint8_t>(index));
+    const int c = static_cast<int>(std::nearbyint(given.CalcCompliance()));
     AdvParams.SetU8(A::oComplianceSet, c != 0 ? 1 : 0);
     AdvParams.SetI8(A::oComplianceOffset, static_cast<int8_t>(c));
     AdvParams.SetU8(A::oAutoCompliance, 0);
     // Both ends must differ from the full range for the range to count as set.
-    AdvParams.SetU8(A::oEweRangeSet, (ERange->Emin != -10.0f && ERange->Emax != 10.0f) ? 1 : 0);
-    AdvParams.SetF32(A::oEweMin, ERange->Emin);
-    AdvParams.SetF32(A::oEweMax, ERange->Emax);
+    AdvParams.SetU8(A::oEweRangeSet, (given.Emin != -10.0f && given.Emax != 10.0f) ? 1 : 0);
+    AdvParams.SetF32(A::oEweMin, given.Emin);
+    AdvParams.SetF32(A::oEweMax, given.Emax);
 }
 
 void TTechniqueSettings::UpdateERangeFromAdvParam() {

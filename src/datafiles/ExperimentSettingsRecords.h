@@ -88,6 +88,10 @@ void InitCellCharacteristics(TCellCharacteristics& cell);
 bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacteristics& b);
 // Generation-4 instrument models.
 bool IsGen4Model(int modelCode);
+// The potential range index the instrument is given for a technique's chosen one: +/-10 V (2) in place of
+// the automatic range (3), of an index above 10, and of any range while the connection is the high-voltage
+// one (the kernel parameters are made so, and the data file records the same).
+int32_t GivenERangeIndex(int32_t chosen, const TAdvancedParams& adv);
 
 class TERangeDef {
 public:

@@ -211,7 +211,7 @@ std::string ExtractFileName(const std::string& fileName) {
 }
 
 std::string ShownFileName(const std::string& fileName) {
-    return platform::ReadableExcerpt(ExtractFileName(fileName));
+    return platform::ReadableName(ExtractFileName(fileName));
 }
 
 } // namespace lu::datafiles

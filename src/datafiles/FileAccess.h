@@ -76,7 +76,7 @@ int RecordingCopyOf(const std::string& fileName);
 
 // The name without its folder.
 std::string ExtractFileName(const std::string& fileName);
-// The name without its folder as a message shows it: a short printable excerpt (a name may hold any byte).
+// The name without its folder as a message shows it (platform::ReadableName: a name may hold any byte).
 std::string ShownFileName(const std::string& fileName);
 
 } // namespace lu::datafiles

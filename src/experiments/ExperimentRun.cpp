@@ -231,6 +231,20 @@ size_t TExperiment::LongestChannelFileName(const std::string& path, bool techniq
     return longest;
 }
 
+void TExperiment::SettleGivenConnection() {
+    GuardedVoid(kExperimentRunClass, "SettleGivenConnection", {}, [&] {
+        if (IsBipotExperiment() ||
+            instruments::IsCEtoGrndForced(instruments::CapabilityStateOf(*FDeviceComm)))
+            FSettings->SetCEToGroundConnection();
+        // Without a connection chosen the instrument is given the standard one (the default of the hardware
+        // configuration and of the kernel parameters): the files record it so, as they do after the
+        // current-values strip has shown it, whichever came first.
+        if (FSettings->AdvParams.U8(datafiles::TAdvancedParams::oConnectionSet) == 0)
+            FSettings->SetStandardConnection();
+        UpdateTechSettings();
+    });
+}
+
 bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
     reason.clear();
     return Guarded(kExperimentRunClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
@@ -306,6 +320,8 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
             DiscardFilesOfRefusedRun();
             return false;
         };
+        // The files' headers record the connection the run gives the instrument.
+        SettleGivenConnection();
         if (!FSaveFiles->CreateFiles(reason)) return refuseMade();
         if (const auto unprotected = RecordingLocks.Unprotected(); !unprotected.empty())
             foundation::MsgBoxW("The file system of " +
@@ -378,9 +394,7 @@ bool TExperiment::RunInThread() {
         if (StackFlag || BipotFlag)
             for (int32_t i = 0; i < FTechniques->Count(); ++i)
                 if (!FTechniques->GetItem(i)->UpdateChannelsParameters(reason)) return refuse();
-        if (BipotFlag || instruments::IsCEtoGrndForced(instruments::CapabilityStateOf(*FDeviceComm)))
-            FSettings->SetCEToGroundConnection();
-        UpdateTechSettings();
+        SettleGivenConnection();
         if (!UpdateMUXLOOPTechnique()) {
             reason = "Invalid configuration MUX techniques";
             return refuse();

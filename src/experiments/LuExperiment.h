@@ -159,6 +159,10 @@ public:
     void SetSaveOpt(const datafiles::TRecordOptions& options);
     // Copies the whole experiment settings into every technique, in list order.
     void UpdateTechSettings();
+    // The electrode connection the run gives the instrument made the settings' own, the techniques' with
+    // them: CE to ground where the experiment or the instrument forces it, the standard one where none
+    // was chosen.
+    void SettleGivenConnection();
     // Read only: an edit goes through the setters above, which hand it to every technique's copy (the
     // copy the data file's header is written from).
     const datafiles::TExperimentSettings& Settings() const { return *FSettings; }

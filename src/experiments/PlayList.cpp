@@ -190,7 +190,7 @@ void LogPlayListKeptDefaults(const std::vector<std::string>& keys, const std::st
         named += (i ? ", " : "") + keys[i];
     if (keys.size() > kPlayListListedEntries)
         named += " and " + std::to_string(keys.size() - kPlayListListedEntries) + " more";
-    foundation::WriteLogMessage("Info", "Settings file " + platform::ReadableExcerpt(fileName) + ": " +
+    foundation::WriteLogMessage("Info", "Settings file " + platform::ReadableName(fileName) + ": " +
                                             std::to_string(keys.size()) +
                                             (keys.size() == 1 ? " key" : " keys") +
                                             " missing or unreadable, the default values are kept: " + named);
@@ -364,9 +364,9 @@ bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperi
 
 void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
                              const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
-    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {platform::ReadableExcerpt(fileName)}, [&] {
+    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {platform::ReadableName(fileName)}, [&] {
         // The file's name as the messages show it (a name may hold any byte).
-        const std::string shown = platform::ReadableExcerpt(fileName);
+        const std::string shown = platform::ReadableName(fileName);
         const std::string cannot = "Cannot load settings of file " + shown + " ! ";
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
@@ -428,7 +428,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 }
                 if (!why.empty())
                     unreadable.push_back(PlayListKeyPlace(ini, TechniqueKey(i)) + " = " +
-                                         platform::ReadableExcerpt(entry) + " : " + why);
+                                         platform::ReadableName(entry) + " : " + why);
             }
             entries.push_back(std::move(entry));
         }

@@ -203,7 +203,7 @@ std::string LoadINIoptions(const TSettingsSections& sections) {
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
         if (const int64_t size = platform::FileSize(path); size > platform::kIniFileSizeLimit) {
-            refusal = "The options file " + platform::ReadableExcerpt(path) + " is not read: it is " +
+            refusal = "The options file " + platform::ReadableName(path) + " is not read: it is " +
                       platform::TooLargeText(size, "options file") +
                       ".\r\nThe program starts with its default settings and leaves the file as it is.";
             return;

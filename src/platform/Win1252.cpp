@@ -1,5 +1,6 @@
 #include "platform/Win1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace lu::platform {
@@ -108,6 +109,15 @@ std::string ReadableExcerpt(std::string_view text, size_t maxChars) {
     const size_t tail = room / 3;
     const size_t head = room - tail;
     return readable(text.substr(0, head)) + std::string(kCut) + readable(text.substr(text.size() - tail));
+}
+
+std::string ReadableName(std::string_view name) {
+    const auto shows = [](char c) { return IsPrintableWin1252(static_cast<unsigned char>(c)); };
+    if (std::all_of(name.begin(), name.end(), shows)) return ReadableExcerpt(name);
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+    const std::string_view start =
+        name.substr(0, static_cast<size_t>(std::find_if_not(name.begin(), name.end(), plain) - name.begin()));
+    return ReadableExcerpt(start, kNameStartChars) + "... (" + std::to_string(name.size()) + " bytes)";
 }
 
 std::string ReadableMessage(std::string_view text) {

@@ -34,6 +34,14 @@ inline constexpr size_t kExcerptChars = 120;
 // and its file name stay.
 std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptChars);
 
+// What a message shows of a name from outside (a file's name or path, an entry that names one): its
+// ReadableExcerpt while every byte shows as a character. A byte that does not (a control, a line break, a
+// byte without a character) is in no name the program writes or a user types: such a name is damaged or
+// hostile, and shows as its readable start (the plain ASCII characters before the first other byte, cut
+// to kNameStartChars as ReadableExcerpt cuts) then "..." and its length: "/data/cv_0... (1523 bytes)".
+inline constexpr size_t kNameStartChars = 80;
+std::string ReadableName(std::string_view name);
+
 // What a message box shows of a text, whatever a message quoted: its lines (apart at CR LF or LF, given
 // back apart at CR LF) each a ReadableExcerpt of at most kMessageLineChars, and at most kMessageLines of
 // them, then "...".

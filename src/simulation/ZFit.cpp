@@ -1,4 +1,5 @@
 #include "simulation/ZFit.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,7 +394,8 @@ bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int
             columns.push_back({n ? sum / n : 0});
         }
     if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle)) return true;
-    foundation::MsgBoxW("cannot process " + fileName + " file !", foundation::kProductCaption);
+    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file !",
+                        foundation::kProductCaption);
     return false;
 }
 

@@ -295,7 +295,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
         } else {
             const int answer =
                 GivenOutput.empty()
-                    ? foundation::MyMessageBox("Replace " + platform::ReadableExcerpt(name) + " file ?",
+                    ? foundation::MyMessageBox("Replace " + platform::ReadableName(name) + " file ?",
                                                foundation::kProductCaption,
                                                platform::MB_YESNO | platform::MB_ICONQUESTION)
                     : platform::IDYES;
@@ -312,7 +312,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
         std::string error;
         if (!CreateDataFileDefault(Rec, Output, Header, Layout.CustomNames, error)) {
             CloseFileSafe(Output);
-            Fail("Cannot write " + platform::ReadableExcerpt(name) + " !", "error : " + error);
+            Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + error);
         }
         PointIndex = 0;
     } else {
@@ -321,24 +321,23 @@ bool TImportRun::OpenOutput(const std::string& name) {
         const bool opened = OpenDataFileHeader(name, handle, Header, dataSize, Rec);
         CloseFileSafe(handle);
         if (!opened)
-            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
-                 "error : the file cannot be read");
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !", "error : the file cannot be read");
         // Points of another layout would be written under the wrong variables.
         if (Header.NbVar != Layout.Header.NbVar ||
             !std::equal(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar,
                         Layout.Header.VarIds.begin()))
-            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !",
                  "error : the columns differ from those of the file");
         errno = 0;
         Output = OpenFileShared(name, fmReadWrite);
         PointIndex = Header.NbPoints;
         const int64_t end = Rec.DataOffset + static_cast<int64_t>(PointIndex) * Rec.PointSize;
         if (Output < 0 || FileSeek(Output, end, 0) != end)
-            Fail("Cannot reopen " + platform::ReadableExcerpt(name) + " !",
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !",
                  "error : the file cannot be opened for writing (" + platform::FailureReason() + ")");
     }
     if (!CompleteFileData(Rec, Header, kWriteCacheBytes, false))
-        Fail("Cannot allocate memory for " + platform::ReadableExcerpt(name) + " !");
+        Fail("Cannot allocate memory for " + platform::ReadableName(name) + " !");
     Rec.FirstCachedPoint = PointIndex;
     Rec.LastCachedPoint = PointIndex + Rec.CacheCapacity - 1;
     return true;
@@ -348,7 +347,7 @@ void TImportRun::WriteCache(const std::string& name, int32_t points) {
     const size_t bytes = static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize);
     errno = 0;
     if (bytes > 0 && !FileWrite(Output, Rec.Cache.data(), bytes))
-        Fail("Cannot write " + platform::ReadableExcerpt(name) + " !",
+        Fail("Cannot write " + platform::ReadableName(name) + " !",
              "error : the points could not be written (" + platform::FailureReason() + ")");
 }
 
@@ -416,8 +415,7 @@ bool TImportRun::Run() {
                 if (settings.AutoDetectVariables) {
                     if (!FindTitleLine()) {
                         if (Outputs.empty())
-                            Fail("Do not find variables titles into " + platform::ReadableExcerpt(Input) +
-                                 " !");
+                            Fail("Do not find variables titles into " + platform::ReadableName(Input) + " !");
                         break;
                     }
                 } else {
@@ -425,7 +423,7 @@ bool TImportRun::Run() {
                     if (Layout.Header.NbVar == 0) Fail("You must define columns type !");
                     if (!FindFirstPoint()) {
                         if (Outputs.empty())
-                            Fail("Do not find points into " + platform::ReadableExcerpt(Input) + " !");
+                            Fail("Do not find points into " + platform::ReadableName(Input) + " !");
                         break;
                     }
                 }
@@ -442,14 +440,14 @@ bool TImportRun::Run() {
             Header.NbPoints = PointIndex;
             errno = 0;
             if (!UpdatePointCount(Output, PointIndex, Rec.DataOffset, Rec.PointSize))
-                Fail("Cannot write " + platform::ReadableExcerpt(name) + " !",
+                Fail("Cannot write " + platform::ReadableName(name) + " !",
                      "error : the point count could not be written (" + platform::FailureReason() + ")");
             std::string loopText;
             if (Protocol.LoopNumber >= 0 && MakeLoopFileName(name, loopText)) {
                 if (Protocol.LoopNumber == 0) CreateLoopIndexText(loopText);
                 AppendLoopIndex(loopText, PointIndex);
             }
-            if (PointIndex == 0) Fail("Do not find points into " + platform::ReadableExcerpt(Input) + " !");
+            if (PointIndex == 0) Fail("Do not find points into " + platform::ReadableName(Input) + " !");
             CloseFileSafe(Output);
             Current.clear();
             if (hooks.OnImportFileWritten)

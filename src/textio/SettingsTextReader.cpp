@@ -209,7 +209,7 @@ struct TReader {
         if (!BadValue)
             foundation::WriteLogMessage("Settings text", "\"" + platform::ReadableExcerpt(text) +
                                                              "\" is not a value of its kind in " +
-                                                             platform::ReadableExcerpt(Src.FileName));
+                                                             platform::ReadableName(Src.FileName));
         BadValue = true;
         return false;
     }

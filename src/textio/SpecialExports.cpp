@@ -283,8 +283,7 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
     case TMergedWrite::Refused:
         return false;
     case TMergedWrite::CannotWrite:
-        return warn("Error in writing " + platform::ReadableExcerpt(targetName) +
-                    " file , operation aborted !");
+        return warn("Error in writing " + platform::ReadableName(targetName) + " file , operation aborted !");
     default:
         return warn("Exportation error, operation aborted !");
     }

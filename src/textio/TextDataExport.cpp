@@ -429,7 +429,7 @@ bool TTextExporter::WriteOwnHeader() {
             Context.StartTime = foundation::NowDateTime();
             if (Context.AbsoluteTime)
                 foundation::MyMessageBox(
-                    "WARNING: no acquisition start time found into " + platform::ReadableExcerpt(DataFile) +
+                    "WARNING: no acquisition start time found into " + platform::ReadableName(DataFile) +
                         " file, start time will be considered as " +
                         foundation::SafeFormatDateTime(kWarningDateFormat, Context.StartTime) + " !",
                     foundation::kProductCaption, platform::MB_ICONWARNING);
@@ -848,7 +848,7 @@ void TTextExporter::AskRepair() {
     // A file a channel records grows meanwhile: its count is the recording's to write, never repaired.
     if (!platform::RecordedFileRefusal(DataFile).empty()) return;
     const int answer = foundation::MyMessageBox(
-        "An error has been detected into " + platform::ReadableExcerpt(DataFile) + " file.\r\nRepare it ?",
+        "An error has been detected into " + platform::ReadableName(DataFile) + " file.\r\nRepare it ?",
         foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES) return;
     int handle = datafiles::OpenFileShared(DataFile, datafiles::fmReadWrite);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/Photovoltaic.h"
+#include "platform/Win1252.h"
 #include "analysis/ui/MeasurementPageSupport.h"
 #include "analysis/ui/MeasurementPages.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -129,7 +130,8 @@ bool TPhotovoltaicPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* grap
         const bool hasMeanI = datafiles::FindVarPosition(vars, datafiles::kVarMeanI_mA, cMeanI);
         const bool hasP = datafiles::FindVarPosition(vars, datafiles::kVarP_W, cP);
         if (!hasE || (!hasI && !hasMeanI)) {
-            MeasureWarning("Cannot find Ewe and variables into " + model.GetFileName() + " !");
+            MeasureWarning("Cannot find Ewe and variables into " +
+                           platform::ReadableName(model.GetFileName()) + " !");
             return false;
         }
         std::vector<TPvPoint> pv;

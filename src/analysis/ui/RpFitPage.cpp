@@ -1,4 +1,5 @@
 #include "analysis/ui/RpFitPage.h"
+#include "platform/Win1252.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -125,7 +126,8 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTra
         const int iColumn = RpColumnOf(header, datafiles::kVarI_mA);
         const int meanColumn = RpColumnOf(header, datafiles::kVarMeanI_mA);
         if (ewe < 1 || (iColumn < 1 && meanColumn < 1))
-            throw std::runtime_error("Cannot find Ewe and I variables into " + fileName + " !");
+            throw std::runtime_error("Cannot find Ewe and I variables into " +
+                                     platform::ReadableName(fileName) + " !");
         const int current = iColumn > 0 ? iColumn : meanColumn;
         const uint16_t currentVar = iColumn > 0 ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
         graphs::TTraceValueDynArray points;
@@ -174,7 +176,7 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTra
         double ecorr = 0;
         if (FindEcorr(header, rec, ewe, current, points.front().DataIndex, points.back().DataIndex, lastOcv,
                       ecorr) != kRpEcorrFound)
-            throw std::runtime_error("Cannot find Ecorr into " + fileName + " !");
+            throw std::runtime_error("Cannot find Ecorr into " + platform::ReadableName(fileName) + " !");
         TRegressionResult r;
         if (!LinearRegression(points, false, false, r)) return false;
         graph->DrawFitLine(trace, false, r.Slope, r.Offset, points.front().X, points.back().X, true);

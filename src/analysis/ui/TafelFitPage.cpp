@@ -1,4 +1,5 @@
 #include "analysis/ui/TafelFitPage.h"
+#include "platform/Win1252.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -393,7 +394,8 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         graph->ClearCursorsAndTools();
         const graphs::TStandardColumns& columns = model.StandardColumns;
         if (columns[graphs::scEwe] < 1 || (columns[graphs::scI] < 1 && columns[graphs::scMeanI] < 1)) {
-            foundation::MsgBoxW("Cannot find Ewe and I variables into " + trace->DataFileName() + " !",
+            foundation::MsgBoxW("Cannot find Ewe and I variables into " +
+                                    platform::ReadableName(trace->DataFileName()) + " !",
                                 foundation::kProductCaption);
             return false;
         }

@@ -181,7 +181,10 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     Boxes.Answer({platform::IDYES});
     UserClick(frm->btCalculate);
     ASSERT_EQ(Boxes.Texts(),
-              (std::vector<std::string>{question, "Select points before launching the analysis !"}));
+              (std::vector<std::string>{
+                  question, "Select points before launching the analysis !\r\nThis analysis needs "
+                            "one zone of at least two consecutive marked points of the "
+                            "selected trace."}));
     Boxes.Clear();
     graphs::TChartTrace* trace = g->Traces()->At(0);
     EXPECT_EQ(trace->GetInfo().XVar, 6);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,7 +156,8 @@ TEST_F(HostileSettingsApp, LoadSettingsRefusesAFileLargerThanAnyTheProgramWrites
 }
 
 // A settings file cut in the middle of a data file's path, random bytes after it: the box says which line and
-// key holds what cannot be loaded, with a short printable excerpt of it, and the log's line is the same.
+// key holds what cannot be loaded, with the entry's readable start and its length in bytes (not a line of
+// accented characters), and the log's line is the same.
 TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhereInOnePrintableLine) {
     experiments::TExperiment& e = StartWithTwoTechniques();
     std::mt19937 random(20261216);
@@ -167,19 +169,30 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAPathCutAndFollowedByRandomBytesSaysWhe
     const std::string cut = Tmp.Root() + "data/cv_scan_0";
     Tmp.WriteFile("cut.kxs", std::string(kHostileSettingsHead) +
                                  "TECHNIQUE0=150\r\nPARAM00=1\r\nPARAM01=2\r\nTECHNIQUE1=" + cut + garbage);
+    // The readable start: the plain characters before the first other byte.
+    const std::string entry = cut + garbage;
+    const std::string start =
+        entry.substr(0, static_cast<size_t>(std::find_if(entry.begin(), entry.end(),
+                                                         [](char c) { return c < 0x20 || c > 0x7E; }) -
+                                            entry.begin()));
+    ASSERT_LT(start.size(), platform::kNameStartChars);
     const auto boxes = LoadSettings(Tmp.Root() + "cut.kxs");
     ASSERT_EQ(boxes.size(), 1u);
     const std::string& box = boxes[0];
     ExpectReadableMessage(box);
     EXPECT_EQ(box.rfind("Cannot load settings of file " + Tmp.Root() +
-                            "cut.kxs ! These data files cannot be loaded:\r\nline 6, TECHNIQUE1 = " + cut,
+                            "cut.kxs ! These data files cannot be loaded:\r\nline 6, TECHNIQUE1 = " + start +
+                            "... (",
                         0),
               0u)
         << box;
-    EXPECT_NE(box.find(" : file does not exist (the entry holds bytes no file name shows: a damaged file?)"),
-              std::string::npos)
+    EXPECT_NE(
+        box.find(" bytes) : file does not exist (the entry holds bytes no file name shows: a damaged file?)"),
+        std::string::npos)
         << box;
-    EXPECT_LT(box.size(), 400u);
+    EXPECT_TRUE(std::all_of(box.begin(), box.end(), [](char c) { return c > 0; }))
+        << "no accented characters";
+    EXPECT_LT(box.size(), 250u + Tmp.Root().size() * 2);
     const auto logged = NewLogEntries();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().Text, box + " -> 1");

@@ -108,6 +108,28 @@ TEST(SettingsRecords, AdvancedParametersFromThePotentialRange) {
         EXPECT_EQ(t.AdvParams.U8(0), k.c != 0 ? 1 : 0);
         EXPECT_EQ(t.Instrument.U8(2), k.model);
     }
+    // On the high-voltage connection the instrument is given +/-10 V whatever range was chosen: the file
+    // records it, and the technique keeps its own custom range.
+    for (const uint8_t index : {uint8_t{0}, uint8_t{4}}) {
+        TTechniqueSettings t(6);
+        t.ERange->Emin = -1;
+        t.ERange->Emax = 1;
+        t.ERange->RangeIndex = index;
+        t.SetHighVoltageConnection();
+        t.UpdateAdvParamFromERange(20);
+        EXPECT_EQ(t.AdvParams.U8(62), 0) << int(index);
+        EXPECT_FLOAT_EQ(t.AdvParams.F32(63), -10);
+        EXPECT_FLOAT_EQ(t.AdvParams.F32(67), 10);
+        EXPECT_EQ(t.ERange->RangeIndex, index);
+    }
+    TTechniqueSettings custom(6);
+    custom.ERange->Emin = -1;
+    custom.ERange->Emax = 1;
+    custom.ERange->RangeIndex = 4;
+    custom.SetHighVoltageConnection();
+    custom.UpdateAdvParamFromERange(20);
+    EXPECT_FLOAT_EQ(custom.ERange->Emin, -1);
+    EXPECT_FLOAT_EQ(custom.ERange->Emax, 1);
     TTechniqueSettings cv(124);
     EXPECT_EQ(cv.CVLinear, 1);
     cv.RecordOptions.SetU8(TRecordOptions::oRecEce, 1);

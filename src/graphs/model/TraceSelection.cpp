@@ -27,6 +27,16 @@ void Warn(const std::string& text) {
 constexpr const char* kSelectFirst = "Select points before launching the analysis !";
 constexpr const char* kInvalidSelection = "Invalid points selection for this analysis !";
 
+// What an analysis needs of the marked points, said on a line after its refusal: one zone without a gap, or
+// any marked points.
+std::string NeededSelection(bool allowGaps) {
+    return allowGaps ? "\r\nThis analysis needs at least two marked points of the selected trace."
+                     : "\r\nThis analysis needs one zone of at least two consecutive marked points of the "
+                       "selected trace.";
+}
+constexpr const char* kTwoZonesNeeded =
+    "\r\nThis analysis needs two marked zones of at least two points each.";
+
 // Whether a visible point lies strictly between the two trace indexes.
 bool VisibleBetween(const TTraceSeries& s, int32_t a, int32_t b) {
     foundation::OrderIntegers(a, b);
@@ -326,14 +336,14 @@ bool TTrace::GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray
     values2.clear();
     try {
         if (!HasSelection()) {
-            Warn(kSelectFirst);
+            Warn(kSelectFirst + std::string(kTwoZonesNeeded));
             return false;
         }
         const int n = Main.Count();
         const int32_t bounds[] = {Range1First, Range1Last, Range2First, Range2Last};
         if (std::any_of(std::begin(bounds), std::end(bounds), [](int32_t b) { return b == -1; }) ||
             Range1Last < Range1First || Range2Last < Range2First || Range1Last >= n || Range2Last >= n) {
-            Warn(kInvalidSelection);
+            Warn(kInvalidSelection + std::string(kTwoZonesNeeded));
             return false;
         }
         auto fill = [this](int32_t first, int32_t last, TTraceValueDynArray& out) {
@@ -347,7 +357,7 @@ bool TTrace::GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray
         };
         if (!fill(Range1First, Range1Last, values1) || !fill(Range2First, Range2Last, values2)) return false;
         if (values1.size() < 2 || values2.size() < 2) {
-            Warn(kInvalidSelection);
+            Warn(kInvalidSelection + std::string(kTwoZonesNeeded));
             return false;
         }
         return true;
@@ -365,7 +375,7 @@ bool TTrace::GetAnalysisPoints(bool allowGaps, TTraceValueDynArray& points, bool
         const int n = Main.Count();
         if (!HasSelection()) {
             if (!wholeTraceWhenNone) {
-                Warn(kSelectFirst);
+                Warn(kSelectFirst + NeededSelection(allowGaps));
                 return false;
             }
             for (int32_t i = 0; i < n; ++i) {
@@ -398,11 +408,11 @@ bool TTrace::GetAnalysisPoints(bool allowGaps, TTraceValueDynArray& points, bool
             points.push_back({Main.X[static_cast<size_t>(t)], Main.Y[static_cast<size_t>(t)], d, t});
         }
         if (!allowGaps && !contiguous) {
-            Warn(kInvalidSelection);
+            Warn(kInvalidSelection + NeededSelection(allowGaps));
             return false;
         }
         if (points.size() < 2) {
-            Warn("Not enough points selected for this analysis !");
+            Warn("Not enough points selected for this analysis !" + NeededSelection(allowGaps));
             return false;
         }
         return true;
@@ -437,7 +447,7 @@ bool TTrace::GetSelectionBounds(bool allowSeveralGroups, bool wholeTraceWhenNone
                 firstTrace = 0;
                 lastTrace = Main.Count() - 1;
             } else {
-                Warn(kSelectFirst);
+                Warn(kSelectFirst + NeededSelection(allowSeveralGroups));
             }
             oneGroup = true;
         }

@@ -69,7 +69,7 @@ int TFileSelectionSlots::LoadFiles(const std::vector<std::string>& paths) {
         TFileSlot slot;
         datafiles::ClearFileRecord(slot.Vars, slot.File);
         if (!datafiles::OpenDataFile(paths[j], slot.Vars, slot.File, 0)) {
-            Warn("Cannot load " + platform::ReadableExcerpt(paths[j]) + " file", Caption);
+            Warn("Cannot load " + platform::ReadableName(paths[j]) + " file", Caption);
             continue;
         }
         if (const std::string cut = datafiles::CutFileWarning(paths[j]); !cut.empty()) Warn(cut, Caption);
@@ -317,7 +317,7 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
         e = TFileSelectionEntry{};
     size_t next = 0;
     for (const TFileSlot& s : Slots) {
-        const std::string name = s.DisplayName();
+        const std::string name = platform::ReadableName(s.DisplayName());
         int32_t x = 0;
         if (!s.XSel.GetItem(0, x) || x == 0) {
             if (!WarnGoOn("There is no X selection for file " + name + " !\r\n File will not be displayed !"))

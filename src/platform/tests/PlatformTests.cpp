@@ -64,6 +64,27 @@ TEST(Win1252, AnExcerptShowsPrintableCharactersAndTheStartAndEndOfALongText) {
     EXPECT_EQ(ReadableExcerpt("abcdefgh", 7), "abc...h");
 }
 
+// A name quotes as an excerpt while every byte shows; a name holding a byte no name holds (damaged or
+// hostile) shows its plain start and its length in bytes, never the rest.
+TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
+    struct TCase {
+        std::string Name;
+        std::string Shown;
+    };
+    const TCase cases[] = {
+        {"/data/cv \xB5"
+         "A.kxr",
+         "/data/cv \xB5"
+         "A.kxr"},
+        {"/data/cv_0\xC3\xA9\x01\xFF" + std::string(1000, '\xE9'), "/data/cv_0... (1014 bytes)"},
+        {"\x1B[2Jrm", "... (6 bytes)"},
+        {"/" + std::string(200, 'd') + "\t",
+         "/" + std::string(51, 'd') + "..." + std::string(25, 'd') + "... (202 bytes)"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadableName(c.Name), c.Shown) << ReadableExcerpt(c.Name);
+}
+
 // What a box shows whatever its text quotes: printable lines of a readable length, not too many of them.
 TEST(Win1252, AMessageShowsPrintableLinesOfAReadableLengthAndNumber) {
     EXPECT_EQ(ReadableMessage("Cannot load a.kxs !\r\nline 3: x\ty\nend"),

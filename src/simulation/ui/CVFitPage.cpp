@@ -1,4 +1,5 @@
 #include "simulation/ui/CVFitPage.h"
+#include "platform/Win1252.h"
 
 #include "simulation/SimulationSession.h"
 
@@ -327,7 +328,8 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         const std::string dataFile = trace->DataFileName();
         int yVar = 0;
         if (CVfitCurrentColumn(model.FileVariables, yVar) < 1)
-            throw TCVsimError("Do not find Ewe, I, time and cycle variables into " + dataFile);
+            throw TCVsimError("Do not find Ewe, I, time and cycle variables into " +
+                              platform::ReadableName(dataFile));
         graphs::TAxisStyle xs, ys;
         model.GetAxisStyles(xs, ys);
         const graphs::TTraceParams info = trace->GetInfo();

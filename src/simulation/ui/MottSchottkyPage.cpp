@@ -1,4 +1,5 @@
 #include "simulation/ui/MottSchottkyPage.h"
+#include "platform/Win1252.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -114,7 +115,8 @@ bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph) {
     for (int i = 0; i < graph->TraceCount(); ++i) {
         graphs::TTrace& m = graph->TraceAt(i)->ModelTrace();
         if (!catalogue::IsImpedanceTechnique(m.FileRecord.ExpCode)) {
-            foundation::MsgBoxW("The file " + m.GetFileName() + " does not contain impedance data !",
+            foundation::MsgBoxW("The file " + platform::ReadableName(m.GetFileName()) +
+                                    " does not contain impedance data !",
                                 foundation::kProductCaption);
             return false;
         }
@@ -122,8 +124,8 @@ bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph) {
         if ((!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, column) &&
              !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, column)) ||
             !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, column)) {
-            foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " + m.GetFileName() +
-                                    " !",
+            foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " +
+                                    platform::ReadableName(m.GetFileName()) + " !",
                                 foundation::kProductCaption);
             return false;
         }

@@ -57,6 +57,7 @@ private:
 
 bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool useSecond, std::string& msg,
                     bool isRcmp, const TDeviceInfos& deviceInfos) {
+    technique.TakeERangeIndexFromParams();
     TRecordedTechnique recorded(technique);
     return datafiles::InitSaveFile(fileName, recorded, useSecond,
                                    static_cast<uint32_t>(deviceInfos.DeviceCode), isRcmp, msg);

@@ -86,11 +86,11 @@ bool TKernelParameters::GetValueVQCFile(const std::string& name, int32_t& value)
             break;
         case vqc::EVqcStatus::ChecksumError:
             foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile Checksum failed on " +
-                                                     platform::ReadableExcerpt(path));
+                                                     platform::ReadableName(path));
             return false;
         default:
             foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile cannot read " +
-                                                     platform::ReadableExcerpt(path));
+                                                     platform::ReadableName(path));
             return false;
         }
         const auto found = vqc::FindValue(lines, name);

@@ -74,11 +74,7 @@ void TKernelParameters::SetBaseTimeBase(float tb_s) {
 
 void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqueSettings& settings) {
     LoggedRaise(kKernelRangesClass, "SetERange", {code}, [&] {
-        const auto& adv = settings.AdvParams;
-        if (code > ondlib::erange::E0To5V || code == ondlib::erange::Auto ||
-            (adv.U8(TAdvancedParams::oConnectionSet) != 0 &&
-             adv.U8(TAdvancedParams::oConnectionMode) == foundation::connmode::HighVoltage))
-            code = ondlib::erange::E10V;
+        code = datafiles::GivenERangeIndex(code, settings.AdvParams);
         double h = 0, dc1 = 0, dc2 = 0, v21 = 0;
         int32_t eRange = 0, g21 = 0;
         switch (code) {

@@ -131,6 +131,16 @@ void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
     });
 }
 
+void TTechnique::TakeERangeIndexFromParams() {
+    GuardedVoid(kTechniqueClass, "TakeERangeIndexFromParams", {}, [&] {
+        if (!FileParams || !Settings || !Settings->ERange) return;
+        const int32_t slot =
+            catalogue::TechniqueTables().OwnSlot(FileParams->ExpCode(), catalogue::entry::ERange);
+        if (slot < 0) return;
+        Settings->ERange->RangeIndex = static_cast<int32_t>(VarToInt64(FileParams->GetValue(slot, 0)));
+    });
+}
+
 void TTechnique::AssignExpSettings(const datafiles::TExperimentSettings& source) {
     GuardedVoid(kTechniqueClass, "AssignExpSettings", {},
                 [&] { Settings->TExperimentSettings::Assign(source); });

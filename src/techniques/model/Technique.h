@@ -76,6 +76,11 @@ public:
     bool GetParams(datafiles::TParamBlock& block);
     void AssignTechSettings(datafiles::TTechniqueSettings& source);
     void AssignExpSettings(const datafiles::TExperimentSettings& source);
+    // The potential range index of the settings made that of the "E Range" parameter (when the technique
+    // has one), as the parameter form's list does when it shows: the checks and the data file then take
+    // the range the kernel parameters are made from, whether the form was shown or not. The custom
+    // limits stay.
+    void TakeERangeIndexFromParams();
     bool IsIRangeAutoSelected() const;
     bool IsHardCompModeSelected() const;
     void SetDeviceIRange(int32_t paramIndex);

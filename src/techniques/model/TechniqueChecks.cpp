@@ -211,6 +211,8 @@ bool TTechnique::TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
 bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     return Guarded<bool>(kTechniqueChecksClass, "TestERange", {p1, p2, p3, p4}, false, [&] {
         const auto r = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
+        // The OCV check below judges the range of the parameter, not the one a form last showed.
+        Settings->ERange->RangeIndex = r;
         const bool series4 = IsSeries4Model(ModelCode());
         const bool low = r == 5 || r == 6 || (r == 4 && !(Settings->ERange->CalcHalfSpan() > 0.5f));
         const auto& adv = Settings->AdvParams;

@@ -201,7 +201,8 @@ TEST_F(TraceSelectionTest, RefusalsShowTheirBoxes) {
              bool c;
              return tr.GetAnalysisPoints(true, p, c, false);
          },
-         "Select points before launching the analysis !"},
+         "Select points before launching the analysis !\r\nThis analysis needs at least two marked points of "
+         "the selected trace."},
         {"no visible point",
          [](TTrace& tr) {
              TTraceValueDynArray p;
@@ -221,7 +222,8 @@ TEST_F(TraceSelectionTest, RefusalsShowTheirBoxes) {
              bool c;
              return tr.GetAnalysisPoints(false, p, c, false);
          },
-         "Invalid points selection for this analysis !"},
+         "Invalid points selection for this analysis !\r\nThis analysis needs one zone of at least two "
+         "consecutive marked points of the selected trace."},
         {"one point",
          [](TTrace& tr) {
              tr.SelectPointsInRect({20, 20, 4.9, 5.1, 0, 100});
@@ -229,14 +231,16 @@ TEST_F(TraceSelectionTest, RefusalsShowTheirBoxes) {
              bool c;
              return tr.GetAnalysisPoints(true, p, c, false);
          },
-         "Not enough points selected for this analysis !"},
+         "Not enough points selected for this analysis !\r\nThis analysis needs at least two marked points "
+         "of the selected trace."},
         {"range 2 unset",
          [](TTrace& tr) {
              tr.SelectRange(2, 9);
              TTraceValueDynArray a, b;
              return tr.GetSelectedValues(a, b);
          },
-         "Invalid points selection for this analysis !"},
+         "Invalid points selection for this analysis !\r\nThis analysis needs two marked zones of at least "
+         "two points each."},
         {"rewritten shorter",
          [](TTrace& tr) {
              tr.SelectPointRanges(20, 29, -1, -1, false);

@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/WarnSurf.h"
+#include "platform/Win1252.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -149,7 +150,7 @@ ECellCharWrite UpdateCellCharacteristics(foundation::TDataFileRec& file, int sur
     if (massUnit != -1) file.MassUnit = static_cast<uint8_t>(massUnit);
     RememberGivenSurfaceMass(file);
 
-    const std::string name = datafiles::GetFileOrigName(file);
+    const std::string name = platform::ReadableName(datafiles::GetFileOrigName(file));
     datafiles::TCellCharacteristics stored;
     int16_t expCode = 0;
     if (!platform::FileExists(name) || !datafiles::LoadCellCharOfFile(name, stored, expCode))
@@ -177,7 +178,7 @@ bool EditSurfaceMass(foundation::TDataFileRec& file) {
     const auto modal = GraphWinServices().SurfaceMassModal.Get();
     const int result = modal ? modal(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return false;
-    const std::string name = datafiles::GetFileOrigName(file);
+    const std::string name = platform::ReadableName(datafiles::GetFileOrigName(file));
     if (dialog.WriteOutcome() == ECellCharWrite::Running)
         foundation::MyMessageBox("The file " + name +
                                      " is being recorded : it was not changed, the new values hold for "
