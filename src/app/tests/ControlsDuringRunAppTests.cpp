@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -1442,25 +1443,20 @@ TEST_F(FitControlsApp, EveryFitTheAnalysisWindowOffersIsSwept) {
 // does not read) and the graph window of the graph it works on, which the fit marks busy: every control and
 // item of its tool bar's menus and of the graph's menu against the fit's table. What would replace, remove or
 // rebuild the traces the fit works on waits for its end; the Selector and the analysis menu's pages say so.
-// Once it has ended, both windows show as before it. One program start a fit.
-TEST_F(FitControlsApp, ZFitLeavesTheUserWhatItAllows) {
-    SweepFit(kFitCases[0]);
+// Once it has ended, nothing the user had before it stays greyed. One program start a fit (a test each).
+class FitSweepApp : public FitControlsApp, public ::testing::WithParamInterface<TFitCase> {};
+
+TEST_P(FitSweepApp, LeavesTheUserWhatTheFitAllows) {
+    SweepFit(GetParam());
 }
-TEST_F(FitControlsApp, TafelFitHoldsTheWindowsUntilItEnds) {
-    SweepFit(kFitCases[1]);
-}
-TEST_F(FitControlsApp, CvFitLeavesTheUserWhatItAllows) {
-    SweepFit(kFitCases[2]);
-}
-TEST_F(FitControlsApp, QcmFitLeavesTheUserWhatItAllows) {
-    SweepFit(kFitCases[3]);
-}
-TEST_F(FitControlsApp, VaspFitLeavesTheUserWhatItAllows) {
-    SweepFit(kFitCases[4]);
-}
-TEST_F(FitControlsApp, MultiExponentialFitLeavesTheUserWhatItAllows) {
-    SweepFit(kFitCases[5]);
-}
+
+INSTANTIATE_TEST_SUITE_P(EveryFit, FitSweepApp, ::testing::ValuesIn(kFitCases),
+                         [](const ::testing::TestParamInfo<TFitCase>& info) {
+                             std::string name;
+                             for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // While a page's Minimize runs (a multi-exponential fit, which lets the user in between its steps), the
 // analysis menu's pages wait for it, as they wait for the fits the program counts as running: the window
