@@ -313,6 +313,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     btSave->setVisible(!PageHasNoResultsButtons(tool));
     btCopyRes->setEnabled(tool != kToolSmooth && tool != kToolCVfit);
     btSave->setEnabled(false);
+    btStop->setEnabled(false); // nothing runs yet
     btStop->setVisible(tool == kToolFilter || tool == kToolRpSinAmplFit || tool == kToolMultiExpFit ||
                        tool == kToolCVfit);
     btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
@@ -389,6 +390,8 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
+    // Stop is offered only while a tool runs that it stops: a page that offers it enables it after this.
+    btStop->setEnabled(false);
     btCalculate->setEnabled(enabled);
     btClose->setEnabled(enabled);
     btMinimize->setEnabled(enabled);
@@ -445,6 +448,15 @@ void TTeeAnalysisFrm::btMinimizeClick() {
         bool was;
         ~TGuard() { flag = was; }
     } guard{FMinimizing, wasMinimizing};
+    // Every fit marks the graph it works on busy until it ends: what would replace, remove or rebuild its
+    // traces waits meanwhile. A Stop pressed during the fit leaves the mark to the fit that runs.
+    struct TBusyGraph {
+        graphs::TAnalysisGraphRef Graph;
+        ~TBusyGraph() {
+            if (IAnalysisGraph* g = Graph.Get()) g->SetFitRunning(false);
+        }
+    } busy{graphs::TAnalysisGraphRef(wasMinimizing ? nullptr : graph)};
+    if (IAnalysisGraph* g = busy.Graph.Get()) g->SetFitRunning(true);
     Page(CurrentTool())->Minimize(*this, graph, trace);
 }
 

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -68,6 +69,17 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "instruments/ui/LuCmbo.h"
 #include "simulation/ui/CVSimPage.h"
+#include "simulation/ui/CVFitPage.h"
+#include "simulation/CVSimExamples.h"
+#include "simulation/SimulationSession.h"
+#include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/QcmPages.h"
+#include "analysis/ui/TafelFitPage.h"
+#include "analysis/ui/VaspFitPage.h"
+#include "analysis/ui/TraceTools.h"
+#include "foundation/ToolOffer.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "platform/MessageBoxService.h"
 #include "simulation/ui/ZFitPage.h"
 #include "SimulatorControl.h"
 
@@ -89,6 +101,7 @@ enum class TRunUse {
     Off,        // hidden in both: an item this program keeps out of its menus
     Idle,       // greyed in both here: it waits for something the sweep does not make (a selection, a zoom)
     Running,    // enabled only while it runs (Stop)
+    Waits,      // greyed while it runs; once it has ended it follows its own rule (a selection of points)
 };
 
 enum class TShown { Enabled, Greyed, Hidden };
@@ -110,6 +123,8 @@ TShown ShownWhile(TRunUse use, bool running) {
         return running ? TShown::Hidden : TShown::Enabled;
     case TRunUse::Running:
         return running ? TShown::Enabled : TShown::Greyed;
+    case TRunUse::Waits:
+        return running ? TShown::Greyed : TShown::Hidden;
     case TRunUse::Own: // compared with how it shows once stopped
     case TRunUse::Off:
     case TRunUse::Unreached:
@@ -418,7 +433,8 @@ const char* const kRunPanes[] = {"cell", "device", "channel", "techniques", "tec
 //   pages refuse it, saying why.
 const TRunPaneControl kFitGraphControls[] = {
     {"fit",
-     "qt_toolbar_ext_button PopupMnu2D>mnuComments>mnuPastefromclipboard PopupMnu2D>mnuCopy>mnuCopyZSimpWin",
+     "qt_toolbar_ext_button PopupMnu2D>mnuComments>mnuPastefromclipboard PopupMnu2D>mnuCopy>mnuCopyZSimpWin "
+     "PopupMnu2D>mnuCopy>mnuCopyCondecon",
      TRunUse::Own},
     {"fit", "btnScroll btnCursorSnap btnSelection btnZoomIn btnZoomOut btnAutoScale", TRunUse::Free},
     {"fit", "cmboRepresentation", TRunUse::Locked},
@@ -431,12 +447,13 @@ const TRunPaneControl kFitGraphControls[] = {
     {"fit", kSwitchedToolItems, TRunUse::Off},
     {"fit", kHiddenGraphItems, TRunUse::Off},
     {"fit",
-     "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints PopupMnu2D>mnuHideSelectedPts "
+     "PopupMnu2D>mnuPlotItem PopupMnu2D>mnuHideOCVpoints "
      "PopupMnu2D>mnuLoadFiles "
      "PopupMnu2D>mnuAddFiles PopupMnu2D>mnuRemoveTrace PopupMnu2D>mnuSaveDataFileAs "
      "PopupMnu2D>mnuEditSurfaceMass "
      "PopupMnu2D>mnuActiveTrace",
      TRunUse::Locked},
+    {"fit", "PopupMnu2D>mnuHideSelectedPts", TRunUse::Waits},
     {"fit", "PopupMnu2D>mnuPlotItem>* PopupMnu2D>mnuPlotItem>mnuPlotSelector PopupMnu2D>mnuActiveTrace>*",
      TRunUse::Free}, // reached once the fit has ended
     {"fit",
@@ -447,8 +464,7 @@ const TRunPaneControl kFitGraphControls[] = {
      TRunUse::Free},
     {"fit",
      "PopupMnu2D>mnu3D PopupMnu2D>mnuComments>mnuDeleteComment PopupMnu2D>mnuComments>mnuDeleteAllComments "
-     "PopupMnu2D>mnuComments>mnuEditComment PopupMnu2D>mnuShowAllPts PopupMnu2D>mnuRemoveGraph "
-     "PopupMnu2D>mnuCopy>mnuCopyCondecon",
+     "PopupMnu2D>mnuComments>mnuEditComment PopupMnu2D>mnuShowAllPts PopupMnu2D>mnuRemoveGraph",
      TRunUse::Idle},
 };
 
@@ -808,6 +824,7 @@ protected:
                 }
                 continue;
             }
+            if (row->Use == TRunUse::Waits && !running) continue;
             EXPECT_STREQ(ShownText(f.Shown), ShownText(ShownWhile(row->Use, running)))
                 << window << ": " << f.Name << state;
         }
@@ -820,6 +837,8 @@ protected:
                 const auto submenu =
                     parent == std::string::npos ? seen.end() : seen.find(name.substr(0, parent));
                 if (submenu != seen.end() && submenu->second != TShown::Enabled) continue;
+                // A menu filled as it opens may have nothing to offer (no representation fits the file).
+                if (name.size() > 2 && name.compare(name.size() - 2, 2, ">*") == 0) continue;
                 EXPECT_TRUE(seen.count(name)) << window << " has no " << name;
             }
         }
@@ -1138,60 +1157,336 @@ TEST_F(ControlsDuringRunApp, EveryControlOfTheWindowsARunTouchesIsEnabledAsTheRu
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-// The graph window while a Z fit works on its graph (a long "Randomize + Simplex", which lets the user in
-// between its steps), and once the fit has ended: every control and every item of its tool bar's menus and of
-// the graph's menu against a table, as for a run. What would replace, remove or rebuild the traces the fit
-// works on waits for its end.
-TEST_F(ControlsDuringRunApp, EveryControlOfTheGraphWindowOfAFitIsEnabledAsTheFitAllows) {
-    Start();
-    ShowMainWindow();
-    // 20 Ohm in series with 20 uF parallel to 150 Ohm, from 100 kHz down, six points a decade.
-    graphs::TTeeGraph* g = ShowFileBesideTheForm(
-        "eis.kxr",
-        graphs::test::DataFileBytes({32, 37, 38}, 37, 29,
-                                    [](int var, int i) {
-                                        const double f = 1e5 * std::pow(10.0, -i / 6.0);
-                                        const std::complex<double> z =
-                                            20.0 + 1.0 / (std::complex<double>(0, 2 * M_PI * f * 2e-5) +
-                                                          1.0 / 150.0);
-                                        return var == 32 ? f : var == 37 ? z.real() : -z.imag();
-                                    }),
-        37, 38);
-    ASSERT_NE(g, nullptr);
-    ChooseFromAnalysisMenu({"Electrochemical Impedance Spectroscopy", "Z fit..."});
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
-    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(frm->CurrentTool()));
-    ASSERT_NE(page, nullptr);
-    UserPick(page->cModel_ZF, "R1+C2/R2");
-    UserPickRow(page->cMethod_ZF, 3); // Randomize + Simplex
-    UserTypeNumber(page->neNbIterRand_ZF, "100000");
-    ASSERT_TRUE(frm->btMinimize->isEnabled());
-    const bool swept = WhileTheFitRuns(
-        *frm, [&] { return g->FitRunning; },
-        [&] {
-            ExpectWindow("fit", SweepGraphWindows(), true, kFitGraphControls);
-            // What stays enabled and waits for the fit says so: the Selector, and a page of the analysis
-            // menu.
-            Boxes.AllowUnscripted();
-            QWidget* chart = g->DataChart2D();
-            UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
-                               [&] { RightClick(chart, chart->rect().center()); });
-            ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
-            EXPECT_EQ(Boxes.Texts(),
-                      (std::vector<std::string>{"Operation canceled while a fit is running !",
-                                                "Cannot load the analysis window while a fit is running !"}));
-            EXPECT_EQ(frm->CurrentTool(), foundation::kToolZfit);
-            Boxes.Clear();
-            UserClick(frm->btMinimize); // it reads "Stop" while the fit runs
-        });
-    ASSERT_TRUE(swept) << "the fit ended before the user could act";
-    EXPECT_FALSE(g->FitRunning);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    ExpectWindow("fit", SweepGraphWindows(), false, kFitGraphControls);
-    EXPECT_EQ(GraphWindowsSwept, 2);
-    frm->close();
+// ---- every fit's windows while it runs --------------------------------------------------------------
+
+// The items the analysis menu shows once the options switch every tool on (the pages the program builds but
+// keeps closed by default, and the kinetics tools): refused while a fit runs, as the others are.
+constexpr const char* kSwitchedAnalysisItems =
+    "btnAnalysis>mnuMath>mnuSmooth btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuCVfit "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMsim "
+    "btnAnalysis>mnuGeneralElectrochemistryAnalysis>mnuQCMfit btnAnalysis>mnuKinetics "
+    "btnAnalysis>mnuKinetics>mnuAveragePoints btnAnalysis>mnuKinetics>mnuRMSnoise "
+    "btnAnalysis>mnuKinetics>mnuDeleteShots btnAnalysis>mnuKinetics>mnuAverageShots";
+constexpr const char* kHiddenGraphMenuItems =
+    "PopupMnu2D>mnu2DAdvancedProperties PopupMnu2D>mnuZoom PopupMnu2D>mnuAutoScale PopupMnu2D>mnuAnalysis "
+    "PopupMnu2D>mnuDisplayChannelSettings PopupMnu2D>mnuLoadSettingsOnChannelGen";
+
+// The graph window of a graph a fit works on, with every tool switched on: the table of a fit's graph with
+// the switched items refused as the rest of the analysis menu.
+std::vector<TRunPaneControl> SwitchedOnFitGraphControls() {
+    std::vector<TRunPaneControl> rows;
+    for (const TRunPaneControl& r : kFitGraphControls)
+        if (std::string(r.Name) != kHiddenGraphItems) rows.push_back(r);
+    rows.push_back({"fit", kSwitchedAnalysisItems, TRunUse::Refused});
+    rows.push_back({"fit", kHiddenGraphMenuItems, TRunUse::Off});
+    return rows;
 }
+
+// The controls of a fit's page the user keeps while the fit runs, by page, and why: everything else of the
+// page and every button of the window is greyed but the one that reads "Stop", which is enabled only then.
+// A tab bar shows another tab of the page and stays as it was.
+struct TFitFreeControls {
+    int Tool;
+    const char* Names;
+};
+const TFitFreeControls kFitFreeControls[] = {
+    // What only shows the model, and the choice of what to draw: the fit does not read them.
+    {foundation::kToolZfit, "bShowCircuit_ZF"},
+};
+
+// What a user does to start a fit: the page, and whether its minimisation lets the user in before it ends.
+struct TFitCase {
+    int Tool;
+    bool LetsUserIn; // false: it holds the event loop until it ends (its questions are modal)
+    bool HasStop;    // a button of the window reads "Stop" while it runs (QCM Fit's window has none)
+};
+// Every page whose window shows Minimize, with every tool switched on (the census test checks the list
+// against the program).
+const TFitCase kFitCases[] = {
+    {foundation::kToolZfit, true, true},         {foundation::kToolTafelFit, false, false},
+    {foundation::kToolCVfit, true, true},        {foundation::kToolQcmFit, true, false},
+    {foundation::kToolRpSinAmplFit, true, true}, {foundation::kToolMultiExpFit, true, true},
+};
+
+class FitControlsApp : public ControlsDuringRunApp {
+protected:
+    // The program with its main window shown and every analysis tool switched on, as the options switch
+    // them on.
+    void StartWithEveryTool() {
+        Start();
+        ShowMainWindow();
+        foundation::TToolOffer& offer = Program->ToolOffer();
+        offer.Smooth = offer.QcmSim = offer.QcmFit = offer.CvFit = true;
+        offer.ProgramMode = foundation::kProgramModeKinetics;
+    }
+    // The page chosen from the active graph window's analysis menu by its caption; the window.
+    analysis::TTeeAnalysisFrm* ChoosePage(int tool) {
+        graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
+        for (QAction* sub : w->popupMnuAnalysis->actions())
+            if (sub->menu())
+                for (QAction* item : sub->menu()->actions())
+                    if (item->text()
+                            .remove('&')
+                            .remove(QStringLiteral("..."))
+                            .trimmed()
+                            .compare(QString::fromLatin1(analysis::kAnalysisPageCaptions[tool]),
+                                     Qt::CaseInsensitive) == 0) {
+                        ChooseFromAnalysisMenu({sub->text().remove('&'), item->text().remove('&')});
+                        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+                        if (frm && frm->CurrentTool() == tool) return frm;
+                    }
+        ADD_FAILURE() << analysis::kAnalysisPageCaptions[tool] << " is not offered";
+        return nullptr;
+    }
+    // The trace of the file a simulation page wrote, selected in the graph.
+    static bool SelectTraceOf(graphs::TTeeGraph* g, const std::string& file) {
+        graphs::TChartTrace* t = g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), file));
+        if (t) g->Traces()->SelectTrace(t);
+        return t != nullptr;
+    }
+    // A ramp of twenty points (time, Ewe, I) shown beside the form.
+    graphs::TTeeGraph* ShowRamp() {
+        return ShowFileBesideTheForm(
+            "ramp.kxr",
+            graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                        [](int var, int i) {
+                                            return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                                        }),
+            4, 6);
+    }
+    // The file the fit works on shown and its page opened and set up as a user sets it up for a fit that
+    // takes a while; the graph, null after a failure.
+    graphs::TTeeGraph* PrepareFit(int tool) {
+        using namespace foundation;
+        if (tool == kToolZfit) {
+            // 20 Ohm in series with 20 uF parallel to 150 Ohm, from 100 kHz down, six points a decade.
+            graphs::TTeeGraph* g = ShowFileBesideTheForm(
+                "eis.kxr",
+                graphs::test::DataFileBytes(
+                    {32, 37, 38}, 37, 29,
+                    [](int var, int i) {
+                        const double f = 1e5 * std::pow(10.0, -i / 6.0);
+                        const std::complex<double> z =
+                            20.0 + 1.0 / (std::complex<double>(0, 2 * M_PI * f * 2e-5) + 1.0 / 150.0);
+                        return var == 32 ? f : var == 37 ? z.real() : -z.imag();
+                    }),
+                37, 38);
+            analysis::TTeeAnalysisFrm* frm = g ? ChoosePage(tool) : nullptr;
+            if (!frm) return nullptr;
+            auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(tool));
+            UserPick(page->cModel_ZF, "R1+C2/R2");
+            UserPickRow(page->cMethod_ZF, 3); // Randomize + Simplex
+            UserTypeNumber(page->neNbIterRand_ZF, "100000");
+            return g;
+        }
+        graphs::TTeeGraph* g = ShowRamp();
+        if (!g) return nullptr;
+        if (tool == kToolMultiExpFit) return ChoosePage(tool) ? g : nullptr;
+        // The other fits work on what a simulation page wrote: Corr. Sim's I against Ewe or Rp against the
+        // sine amplitude, QCM Sim's response, CV Sim's voltammogram.
+        const int sim = tool == kToolCVfit ? kToolCVsim : tool == kToolQcmFit ? kToolQcmSim : kToolCorrSim;
+        analysis::TTeeAnalysisFrm* frm = ChoosePage(sim);
+        if (!frm) return nullptr;
+        if (sim == kToolCorrSim) {
+            auto* page = static_cast<analysis::TCorrSimPage*>(frm->Page(sim));
+            if (tool == kToolRpSinAmplFit) UserPickRow(page->cmbOutput_CS, 1);
+        } else if (sim == kToolCVsim) {
+            simulation::TSimulationSession& simulation = Program->SimulationSession();
+            simulation::TCVsimParam example;
+            if (!simulation::LoadCVsimExample(simulation.Examples, 0, simulation::kCVSimPage, example))
+                return nullptr;
+            simulation.CVsim = example;
+            dynamic_cast<simulation::TCVSimPage*>(frm->Page(sim))->ShowCVsimParams();
+        }
+        UserClick(frm->btCalculate);
+        if (!SelectTraceOf(g, analysis::SimulatedFileName(sim))) return nullptr;
+        frm = ChoosePage(tool);
+        if (!frm) return nullptr;
+        if (tool == kToolTafelFit) {
+            Boxes.Answer({platform::IDYES}); // the switch to log|I| against Ewe
+            UserClick(frm->btCalculate);
+            Boxes.Clear();
+            auto* page = static_cast<analysis::TTafelFitPage*>(frm->Page(tool));
+            for (QCheckBox* box :
+                 {page->cbSelEcorr_TA, page->cbSelIcorr_TA, page->cbSelBa_TA, page->cbSelBc_TA})
+                UserTick(box);
+            UserTypeNumber(page->neBa_TA, "300");
+        } else if (tool == kToolCVfit) {
+            auto* page = dynamic_cast<simulation::TCVFitPage*>(frm->Page(tool));
+            UserTick(page->findChild<QCheckBox*>("cb_E1_E0_CVF"));
+            CvFitTypeNumber(page->Mech.Steps[0].neE0, "0.25");
+            Boxes.Answer({platform::IDYES}); // Minimize's switch to I against Ewe
+        } else if (tool == kToolQcmFit) {
+            auto* page = static_cast<analysis::TQcmFitPage*>(frm->Page(tool));
+            UserPickRow(page->cbMethod_QF, analysis::kQcmSimplex);
+            for (QCheckBox* box : {page->cbRs_QF, page->cbL_QF, page->cbCs_QF, page->cbCp_QF})
+                UserTick(box);
+            UserTypeNumber(page->nRs_QF, "90");
+        } else if (tool == kToolRpSinAmplFit) {
+            auto* page = static_cast<analysis::TVaspFitPage*>(frm->Page(tool));
+            analysis::TRpSinAmplSettings start;
+            start.Icorr = 25;
+            start.Ba = 100;
+            start.Bc = 150;
+            page->SetVaspSettings(start, true);
+            UserClick(frm->btCalculate);    // Minimize follows a first comparison
+            Boxes.Answer({platform::IDOK}); // Minimize rewrites the model file Calculate wrote
+        }
+        return g;
+    }
+    static void CvFitTypeNumber(foundation::TNumEdit* edit, const char* text) {
+        UserShowTabs(edit);
+        UserTypeNumber(edit, QString::fromLatin1(text));
+    }
+    // The analysis window's controls on its page and its own buttons. A control on a tab the page does not
+    // show counts as shown unless it is hidden itself (a fit greys the tab bars of the page it works on).
+    std::vector<TSeenControl> SweepFitPage(analysis::TTeeAnalysisFrm& frm, int tool) {
+        std::vector<TSeenControl> found;
+        std::vector<QWidget*> controls;
+        CollectRunPaneControls(frm.Page(tool), controls);
+        for (QWidget* c : controls)
+            found.push_back({RunPaneControlName(c), c->isHidden()    ? TShown::Hidden
+                                                    : c->isEnabled() ? TShown::Enabled
+                                                                     : TShown::Greyed});
+        controls.clear();
+        CollectRunPaneControls(&frm, controls);
+        for (QWidget* c : controls)
+            if (!frm.Notebook1->isAncestorOf(c)) {
+                // The button that stops the fit is the one shown that reads "Stop".
+                const auto* b = qobject_cast<QPushButton*>(c);
+                const bool stop = b && b->isVisible() && b->text().remove('&') == "Stop";
+                found.push_back({RunPaneControlName(c) + (stop ? " (Stop)" : ""), ShownOf(c)});
+            }
+        return found;
+    }
+    // The page's controls during the fit against how they showed before it: greyed but for the page's free
+    // controls and the tab bars (as before) and the button that reads "Stop" (enabled).
+    void ExpectFitPage(const TFitCase& fit, const std::vector<TSeenControl>& before,
+                       const std::vector<TSeenControl>& during) {
+        const int tool = fit.Tool;
+        std::set<std::string> free;
+        for (const TFitFreeControls& f : kFitFreeControls)
+            if (f.Tool == tool)
+                for (const std::string& n : RowNames({"", f.Names, TRunUse::Free}))
+                    free.insert(n);
+        ASSERT_EQ(before.size(), during.size()) << "the page's controls changed during the fit";
+        int stops = 0;
+        for (size_t k = 0; k < during.size(); ++k) {
+            const std::string& name = during[k].Name;
+            if (std::getenv("LU_RUN_CENSUS"))
+                std::printf("fit %d | %s | %s -> %s\n", tool, name.c_str(), ShownText(before[k].Shown),
+                            ShownText(during[k].Shown));
+            const bool stop = name.size() > 7 && name.compare(name.size() - 7, 7, " (Stop)") == 0;
+            stops += stop ? 1 : 0;
+            const TShown expected = stop                                ? TShown::Enabled
+                                    : free.count(name)                  ? before[k].Shown
+                                    : before[k].Shown == TShown::Hidden ? TShown::Hidden
+                                                                        : TShown::Greyed;
+            EXPECT_STREQ(ShownText(during[k].Shown), ShownText(expected))
+                << analysis::kAnalysisPageCaptions[tool] << ": " << name << " during the fit";
+        }
+        EXPECT_EQ(stops, fit.HasStop ? 1 : 0)
+            << analysis::kAnalysisPageCaptions[tool] << ": the buttons that read Stop";
+    }
+    // No button that reads "Stop" is enabled while nothing runs.
+    static void ExpectNoStopOffered(const std::vector<TSeenControl>& page, const char* when) {
+        for (const TSeenControl& c : page)
+            if (c.Name.size() > 7 && c.Name.compare(c.Name.size() - 7, 7, " (Stop)") == 0) {
+                EXPECT_STREQ(ShownText(c.Shown), "greyed") << c.Name << " " << when;
+            }
+    }
+    // The fit on its page: started with Minimize, and while it runs both windows swept, the Selector and the
+    // analysis menu refused, then Stop; once it has ended, both windows as before it.
+    void SweepFit(const TFitCase& fit) {
+        SCOPED_TRACE(analysis::kAnalysisPageCaptions[fit.Tool]);
+        StartWithEveryTool();
+        graphs::TTeeGraph* g = PrepareFit(fit.Tool);
+        ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_TRUE(frm && frm->CurrentTool() == fit.Tool);
+        ASSERT_TRUE(frm->btMinimize->isVisible() && frm->btMinimize->isEnabled());
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.AllowUnscripted(); // a fit that rewrites its earlier file asks once
+        const std::vector<TRunPaneControl> graphTable = SwitchedOnFitGraphControls();
+        const std::vector<TSeenControl> pageBefore = SweepFitPage(*frm, fit.Tool);
+        ExpectNoStopOffered(pageBefore, "before the fit");
+        const std::vector<TSeenControl> graphBefore = SweepGraphWindows();
+        const bool swept = WhileTheFitRuns(
+            *frm, [&] { return !frm->btClose->isEnabled(); }, // every fit greys Close until it ends
+            [&] {
+                Boxes.Clear();
+                EXPECT_TRUE(g->FitRunning) << "the fit marks its graph busy";
+                ExpectFitPage(fit, pageBefore, SweepFitPage(*frm, fit.Tool));
+                ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+                // What stays enabled and waits for the fit says so: the Selector, and a page of the menu.
+                QWidget* chart = g->DataChart2D();
+                UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
+                                   [&] { RightClick(chart, chart->rect().center()); });
+                ChooseFromAnalysisMenu({"Math", "Linear Fit..."});
+                EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{
+                                             "Operation canceled while a fit is running !",
+                                             "Cannot load the analysis window while a fit is running !"}));
+                EXPECT_EQ(frm->CurrentTool(), fit.Tool);
+                Boxes.Clear();
+                for (QPushButton* b : {frm->btStop, frm->btMinimize})
+                    if (b->isVisible() && b->isEnabled() && b->text().remove('&') == "Stop") {
+                        UserClick(b);
+                        break;
+                    }
+            });
+        EXPECT_EQ(swept, fit.LetsUserIn)
+            << "whether the fit lets the user in before it ends: " << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_FALSE(g->FitRunning);
+        Boxes.Clear();
+        const std::vector<TSeenControl> pageAfter = SweepFitPage(*frm, fit.Tool);
+        ASSERT_EQ(pageAfter.size(), pageBefore.size());
+        ExpectNoStopOffered(pageAfter, "once the fit has ended");
+        // Nothing the user had before the fit stays greyed after it (the results' buttons follow the result).
+        for (size_t k = 0; k < pageAfter.size(); ++k)
+            if (pageBefore[k].Shown == TShown::Enabled) {
+                EXPECT_NE(pageAfter[k].Shown, TShown::Greyed)
+                    << pageAfter[k].Name << " once the fit has ended";
+            }
+        ExpectWindow("fit", SweepGraphWindows(), false, graphTable);
+        frm->close();
+    }
+};
+
+// Every page whose window offers Minimize, with every tool switched on, is one of the fits swept below.
+TEST_F(FitControlsApp, EveryFitTheAnalysisWindowOffersIsSwept) {
+    StartWithEveryTool();
+    ASSERT_NE(ShowRamp(), nullptr);
+    std::vector<int> offered, swept;
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool)) continue;
+        if (analysis::AnalysisWindow()->btMinimize->isVisible()) offered.push_back(tool);
+    }
+    for (const TFitCase& c : kFitCases)
+        swept.push_back(c.Tool);
+    std::sort(swept.begin(), swept.end());
+    EXPECT_EQ(offered, swept);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    analysis::AnalysisWindow()->close();
+}
+
+// During each fit, both windows: the analysis window's page and buttons (greyed but Stop and what the fit
+// does not read) and the graph window of the graph it works on, which the fit marks busy: every control and
+// item of its tool bar's menus and of the graph's menu against the fit's table. What would replace, remove or
+// rebuild the traces the fit works on waits for its end; the Selector and the analysis menu's pages say so.
+// Once it has ended, nothing the user had before it stays greyed. One program start a fit (a test each).
+class FitSweepApp : public FitControlsApp, public ::testing::WithParamInterface<TFitCase> {};
+
+TEST_P(FitSweepApp, LeavesTheUserWhatTheFitAllows) {
+    SweepFit(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFit, FitSweepApp, ::testing::ValuesIn(kFitCases),
+                         [](const ::testing::TestParamInfo<TFitCase>& info) {
+                             std::string name;
+                             for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // While a page's Minimize runs (a multi-exponential fit, which lets the user in between its steps), the
 // analysis menu's pages wait for it, as they wait for the fits the program counts as running: the window
