@@ -7,16 +7,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
 #include "FullDiskFolder.h"
+#include "ScriptedInputQueries.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "app/ProgramSettings.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
 #include "experiments/ui/OptionsForm.h"
+#include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/ReportWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -38,6 +43,12 @@ protected:
         if (!bin) return nullptr;
         fs::copy_file(std::string(bin) + "/Ondrix.ini", Tmp.ProgramFolder() + "Ondrix.ini");
         fs::create_directories(Tmp.ProgramFolder() + "data");
+        // The installation's factory graph style.
+        graphs::TGraphSetup factory;
+        graphs::InitGraphSetup(factory);
+        factory.Style.GraphReprName = "Standard";
+        factory.Style.GraphReprPredefined = 1;
+        EXPECT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
         fs::copy_file(std::string(bin) + "/DefaultReport.rep", Tmp.ProgramFolder() + "data/cell.rep");
         Start();
         ShowMainWindow();
@@ -67,6 +78,17 @@ protected:
                                          UserClick(Find<QPushButton>(&w, "bOK"));
                                      });
     }
+    // A graph style added in Graph Properties (named as the user types), then OK.
+    void AddGraphStyle(graphs::TTeeGraph& g) {
+        lu::test::TScriptedInputQueries queries;
+        queries.Type("Mine");
+        RunModal<graphs::TGraphPropertiesWin>(g.PopupMnu2D()->findChild<QAction*>("mnuGraphProperties"),
+                                              [](graphs::TGraphPropertiesWin& w) {
+                                                  UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
+                                                  UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
+                                                  UserClick(Find<QPushButton>(&w, "bOK"));
+                                              });
+    }
     // An option changed in the Options window (reconnect at start-up ticked), then the program closed.
     void ChangeAnOptionAndClose() {
         QAction* options = nullptr;
@@ -92,28 +114,33 @@ TEST_F(SettingsSaveApp, EverySettingsSaveOnAFullDiskIsToldAndLeavesTheFileAsItWa
     struct TSave {
         const char* What;
         const char* File; // below the program folder
+        const char* Told; // the name the box gives, below the program folder
         std::function<void()> Act;
     };
     const TSave saves[] = {
-        {"a CV example added", "Ondrix.ini", [&] { AddCvExample(); }},
-        {"the analysis window's settings as it closes", "OndrixLuvenor.ini",
+        {"a CV example added", "Ondrix.ini", "Ondrix.ini", [&] { AddCvExample(); }},
+        {"the analysis window's settings as it closes", "OndrixLuvenor.ini", "OndrixLuvenor.ini",
          [&] { analysis::AnalysisWindow()->close(); }},
-        {"a report changed", "data/cell.rep", [&] { ChangeReport(*g); }},
-        {"the options at the close", "OndrixLuvenor.ini", [&] { ChangeAnOptionAndClose(); }},
+        {"a report changed", "data/cell.rep", "data/cell.rep", [&] { ChangeReport(*g); }},
+        {"a graph style added", "GraphType2.kgr", "", [&] { AddGraphStyle(*g); }},
+        {"the options at the close", "OndrixLuvenor.ini", "OndrixLuvenor.ini",
+         [&] { ChangeAnOptionAndClose(); }},
     };
     for (const TSave& save : saves) {
         SCOPED_TRACE(save.What);
         const std::string path = Tmp.ProgramFolder() + save.File;
+        const bool existed = fs::exists(path);
         const std::string before = Tmp.ReadFile(std::string("bin/") + save.File);
-        ASSERT_TRUE(fs::exists(path));
         Boxes.Clear();
         save.Act();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
         const std::string told = Boxes.Texts().front();
-        EXPECT_NE(told.find(" in " + path + ": " + disk.SystemReason()), std::string::npos) << told;
+        EXPECT_NE(told.find(" in " + Tmp.ProgramFolder() + save.Told + ": "), std::string::npos) << told;
+        EXPECT_NE(told.find(disk.SystemReason()), std::string::npos) << told;
         EXPECT_NE(told.find("The file is left as it was."), std::string::npos) << told;
         ExpectReadableMessage(told);
+        EXPECT_EQ(fs::exists(path), existed);
         EXPECT_TRUE(Tmp.ReadFile(std::string("bin/") + save.File) == before);
     }
     Boxes.Clear();
