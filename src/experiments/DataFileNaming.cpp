@@ -62,7 +62,8 @@ std::string ProposedDataFileName(const TExperiment& experiment, bool& techniqueN
     return experiment.GetExpName();
 }
 
-bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList& synchro) {
+bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList& synchro,
+                        const techniques::TSaveFiles::TFilesProgress& progress) {
     return foundation::Guarded("", "SelectDataFileName", {}, false, [&] {
         bool techniqueName = false;
         TSaveFileRequest request;
@@ -97,7 +98,7 @@ bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList
         experiment.SetRunSelected(true);
         foundation::SetDataFolder(FolderOf(name));
         std::string reason;
-        if (!experiment.UpdateSaveFiles(techniqueName, reason)) {
+        if (!experiment.UpdateSaveFiles(techniqueName, reason, progress)) {
             if (!reason.empty()) foundation::MsgBoxW("Cannot run experiment: " + reason, "Ondrix Luvenor");
             return false;
         }
@@ -128,7 +129,8 @@ bool HasDuplicatePrefixes(const std::vector<TExperimentSelectionRow>& rows) {
 
 bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TExperimentSelectionRow>& rows,
                               const std::string& dataDir, instruments::TDeviceSynchroList& synchro,
-                              const std::function<void()>& renamed) {
+                              const std::function<void()>& renamed,
+                              const techniques::TSaveFiles::TFilesProgress& progress) {
     if (HasDuplicatePrefixes(rows)) {
         foundation::MsgBoxError("Several Files are the same name !");
         return false;
@@ -148,7 +150,7 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
             TExperiment* experiment = experiments.GetItem(i);
             if (!experiment || !experiment->IsRunSelected()) continue;
             std::string reason;
-            if (!experiment->UpdateSaveFiles(true, reason)) {
+            if (!experiment->UpdateSaveFiles(true, reason, progress)) {
                 if (!reason.empty())
                     foundation::MsgBoxW("Cannot run experiment [" + experiment->GetExpName() + "] :" + reason,
                                         "Ondrix Luvenor");
@@ -169,13 +171,14 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
 }
 
 bool SelectExperimentsForRun(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
-                             const std::function<void()>& renamed) {
+                             const std::function<void()>& renamed,
+                             const techniques::TSaveFiles::TFilesProgress& progress) {
     if (experiments.Count() > 1) {
         const TSelectionDialog dialog = ExperimentsServices().ExperimentSelectionDialog.Get();
         return dialog ? dialog(experiments, synchro, renamed) : false;
     }
     if (experiments.Count() == 1 && experiments.GetItem(0))
-        return SelectDataFileName(*experiments.GetItem(0), synchro);
+        return SelectDataFileName(*experiments.GetItem(0), synchro, progress);
     return false;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "techniques/model/ExperimentFiles.h"
+
 namespace lu::instruments {
 class TDeviceSynchroList;
 }
@@ -49,7 +51,9 @@ std::string ProposedDataFileName(const TExperiment& experiment, bool& techniqueN
 
 // One experiment: asks for the data file name, sets it with the run flag, defines the output files and
 // adds the connection to the list. False when cancelled or refused (the reason shown).
-bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList& synchro);
+// The progress is that of the files made (TExperiment::UpdateSaveFiles).
+bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList& synchro,
+                        const techniques::TSaveFiles::TFilesProgress& progress = {});
 
 // The rows of the synchronisation dialog, one per experiment in list order.
 struct TExperimentSelectionRow {
@@ -67,7 +71,8 @@ bool HasDuplicatePrefixes(const std::vector<TExperimentSelectionRow>& rows);
 // False at the first refusal (shown).
 bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TExperimentSelectionRow>& rows,
                               const std::string& dataDir, instruments::TDeviceSynchroList& synchro,
-                              const std::function<void()>& renamed);
+                              const std::function<void()>& renamed,
+                              const techniques::TSaveFiles::TFilesProgress& progress = {});
 
 // The dialog of several experiments (ExperimentsServices().ExperimentSelectionDialog): answers true
 // when it closed with "Run". While unbound, the dialog counts as cancelled.
@@ -77,6 +82,7 @@ using TSelectionDialog =
 
 // Several experiments: the dialog; one: SelectDataFileName; none: false.
 bool SelectExperimentsForRun(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
-                             const std::function<void()>& renamed);
+                             const std::function<void()>& renamed,
+                             const techniques::TSaveFiles::TFilesProgress& progress = {});
 
 } // namespace lu::experiments

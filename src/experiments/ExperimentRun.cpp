@@ -245,7 +245,8 @@ void TExperiment::SettleGivenConnection() {
     });
 }
 
-bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
+bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
+                                  const techniques::TSaveFiles::TFilesProgress& progress) {
     reason.clear();
     return Guarded(kExperimentRunClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
         const auto& selection = FDeviceComm->Selection();
@@ -322,14 +323,20 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         };
         // The files' headers record the connection the run gives the instrument.
         SettleGivenConnection();
-        if (!FSaveFiles->CreateFiles(reason)) return refuseMade();
+        const auto created = [&](int32_t done, int32_t total) {
+            if (progress) progress(done, 2 * total);
+        };
+        const auto headed = [&](int32_t done, int32_t total) {
+            if (progress) progress(total + done, 2 * total);
+        };
+        if (!FSaveFiles->CreateFiles(reason, created)) return refuseMade();
         if (const auto unprotected = RecordingLocks.Unprotected(); !unprotected.empty())
             foundation::MsgBoxW("The file system of " +
                                     std::filesystem::path(unprotected.front()).parent_path().string() +
                                     " does not lock files: the files of this run are not protected against "
                                     "a second copy of the program writing them.",
                                 "Warning");
-        if (!FSaveFiles->InitFilesHeader(reason)) return refuseMade();
+        if (!FSaveFiles->InitFilesHeader(reason, headed)) return refuseMade();
         if (!TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
                                        reason))
             return refuseMade();
@@ -369,8 +376,12 @@ void TExperiment::DiscardFilesOfRefusedRun() {
     });
 }
 
-bool TExperiment::RunInThread() {
+bool TExperiment::RunInThread(const techniques::TSaveFiles::TFilesProgress& progress) {
     return Guarded(kExperimentRunClass, "RunInThread", {}, false, [&] {
+        // Two steps a technique: its parameters converted, then loaded into the channels.
+        const auto report = [&](int32_t done) {
+            if (progress) progress(done, 2 * FTechniques->Count());
+        };
         std::string reason;
         bool recording = false;
         auto refuse = [&] {
@@ -403,6 +414,7 @@ bool TExperiment::RunInThread() {
         // is written to the channels: a refused conversion names the technique and the parameter, and the
         // run starts nothing.
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            report(i);
             TTechnique* t = FTechniques->GetItem(i);
             if (!t->SaveParams()) {
                 reason =
@@ -422,10 +434,12 @@ bool TExperiment::RunInThread() {
             if (!FDeviceComm->SetExperimentInfos(ch, infos)) return false;
         const int32_t count = FTechniques->Count();
         for (int32_t i = 0; i < count; ++i) {
+            report(count + i);
             TTechnique* t = FTechniques->GetItem(i);
             t->SetTechIndx(i);
             if (!instruments::LoadTechnique(*FDeviceComm, t, i == 0, i == count - 1)) return false;
         }
+        report(2 * count);
         return true;
     });
 }
@@ -451,10 +465,10 @@ void TExperiment::StartRecoveringData() {
     });
 }
 
-bool TExperimentList::Load() {
+bool TExperimentList::Load(const techniques::TSaveFiles::TFilesProgress& progress) {
     return Guarded("TExperimentList", "Load", {}, false, [&] {
         for (const auto& e : Items)
-            if (e->IsRunSelected() && !e->RunInThread()) return false;
+            if (e->IsRunSelected() && !e->RunInThread(progress)) return false;
         return true;
     });
 }

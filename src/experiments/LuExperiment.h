@@ -212,8 +212,10 @@ public:
     // exceeds 255 characters is refused (two files would be cut to one name and lose their extension).
     size_t LongestChannelFileName(const std::string& path, bool techniqueName);
     // Defines, checks, clears and creates the data files; false with the reason (empty when the user
-    // declined replacing existing files).
-    bool UpdateSaveFiles(bool techniqueName, std::string& reason);
+    // declined replacing existing files). The progress counts the files created, then those whose
+    // headers are written (two steps a file).
+    bool UpdateSaveFiles(bool techniqueName, std::string& reason,
+                         const techniques::TSaveFiles::TFilesProgress& progress = {});
     // A run refused after UpdateSaveFiles made its files: deletes those of them that hold no point (and
     // the settings file written for them), so that a run that never started leaves no empty file.
     void DiscardFilesOfRefusedRun();
@@ -223,7 +225,9 @@ public:
     bool UpdateMUXLOOPTechnique();
     bool IsMUXZeroElecSelected();
     bool SetHardConf();
-    bool RunInThread();
+    // Converts every technique's parameters and loads them into the channels; the progress takes two
+    // steps a technique.
+    bool RunInThread(const techniques::TSaveFiles::TFilesProgress& progress = {});
     bool Stop();
     void StartRecoveringData();
 
@@ -332,7 +336,7 @@ public:
 
     // On the run-selected experiments, in list order.
     bool IsValid();
-    bool Load();
+    bool Load(const techniques::TSaveFiles::TFilesProgress& progress = {});
     void SetRunning(bool running);
     void StartRecoveringData();
     // DiscardFilesOfRefusedRun on the run-selected experiments that do not run.

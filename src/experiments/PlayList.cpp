@@ -363,7 +363,8 @@ bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperi
 }
 
 void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
-                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
+                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique,
+                             const TLoadProgress& progress, std::stop_token stop) {
     foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {platform::ReadableName(fileName)}, [&] {
         // The file's name as the messages show it (a name may hold any byte).
         const std::string shown = platform::ReadableName(fileName);
@@ -407,11 +408,18 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         // Every data file the settings name must be there and readable before the experiment is
         // emptied: a file copied from another computer (or a damaged entry) is refused whole, naming
         // each data file that cannot be loaded by its line and a short excerpt.
+        int32_t count = 0;
+        while (count < kMaxExperimentTechniques && !ReadTechniqueFromPlayList(ini, count).empty())
+            ++count;
+        const auto report = [&](int32_t done) {
+            if (progress) progress(done, 2 * count);
+        };
         std::vector<std::string> entries;
         std::vector<std::string> unreadable;
-        for (int32_t i = 0; i < kMaxExperimentTechniques; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (stop.stop_requested()) return;
+            report(i);
             std::string entry = ReadTechniqueFromPlayList(ini, i);
-            if (entry.empty()) break;
             if (!IsInlineEntry(entry)) {
                 std::string why;
                 if (!std::filesystem::is_regular_file(entry, ec)) {
@@ -442,6 +450,8 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         std::vector<std::string> refused;
         std::vector<std::string> keptDefaults;
         for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+            if (stop.stop_requested()) break;
+            report(count + i);
             const std::string& entry = entries[static_cast<size_t>(i)];
             if (IsInlineEntry(entry)) {
                 const int32_t id = *platform::ParseIniInteger(entry);
@@ -491,6 +501,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 firstFile = false;
             }
         }
+        report(2 * count);
         LogPlayListKeptDefaults(keptDefaults, fileName);
         if (!refused.empty())
             foundation::MsgBoxW("Settings file " + shown + ": values out of range were not loaded" +

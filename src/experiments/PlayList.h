@@ -22,6 +22,7 @@
 // failed (techniques added so far stay).
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "catalogue/FileParameters.h"
@@ -54,8 +55,15 @@ public:
     // true, for one technique or none). False with the reason (key collision, file not writable).
     static bool CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
                                const std::string& dataFolder, std::string& reason);
+    // (steps done, steps in all): called before each technique is checked and before each is added, and
+    // once more with done == total at the end; a file of techniques takes two steps a technique.
+    using TLoadProgress = std::function<void(int32_t done, int32_t total)>;
+    // Loads a settings file (.kxs) or a raw data file's settings into the experiment: every failure is
+    // told (boxes, log) and refused before the experiment is emptied. A stop asked stops the loading
+    // before the next technique (the techniques added so far stay).
     static void LoadPlaylist(TExperiment& experiment, const std::string& fileName,
-                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique);
+                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique,
+                             const TLoadProgress& progress = {}, std::stop_token stop = {});
 
     // The keys and values of a technique's parameters, in order (key "PARAM" i p [s]).
     static bool CreateParamKey(TExperiment& experiment, platform::TIniFile& ini, int32_t position);

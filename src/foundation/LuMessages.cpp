@@ -2,6 +2,7 @@
 
 #include "foundation/GlobalsLog.h"
 #include "foundation/LuLOG.h"
+#include "platform/Win1252.h"
 
 namespace lu::foundation {
 
@@ -111,6 +112,18 @@ int MessageDlgDontShowAgain(const std::string& msg, const std::string& caption, 
         MessageBoxes().Beep(kind);
     }
     return MessageBoxes().ShowDontShowAgain(msg, caption, type, buttons, showAgain);
+}
+
+std::string NotSavedText(const std::string& what, const std::string& path, const std::string& why) {
+    return "Cannot save " + what + " in " + platform::ReadableExcerpt(path) + ": " +
+           platform::ReadableExcerpt(why) + ".\r\nThe file is left as it was.";
+}
+
+bool TellWhenNotSaved(const platform::TSaveOutcome& saved, const std::string& what, const std::string& path) {
+    if (!saved)
+        MyMessageBox(NotSavedText(what, path, saved.Why), kProductCaption,
+                     platform::MB_OK | platform::MB_ICONWARNING);
+    return static_cast<bool>(saved);
 }
 
 } // namespace lu::foundation

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::foundation {
@@ -30,6 +31,12 @@ void ReportMessage(const std::string& msg, bool interactive, uint8_t callbackArg
 void ReportMessageDefault(const std::string& msg, bool interactive);
 int MessageDlgDontShowAgain(const std::string& msg, const std::string& caption, platform::EDialogType type,
                             uint32_t buttons, bool beep, bool& showAgain);
+
+// "Cannot save <what> in <path>: <why>.\r\nThe file is left as it was." (name and reason as readable
+// excerpts): a save of the user's settings that failed.
+std::string NotSavedText(const std::string& what, const std::string& path, const std::string& why);
+// Shows NotSavedText as a warning box when the save failed; the outcome's own truth.
+bool TellWhenNotSaved(const platform::TSaveOutcome& saved, const std::string& what, const std::string& path);
 
 // The product name used as the caption of the standard boxes.
 inline constexpr const char* kProductCaption = "Ondrix";

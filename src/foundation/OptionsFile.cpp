@@ -7,6 +7,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "fileio/TextFiles.h"
 #include "platform/Files.h"
@@ -117,9 +118,13 @@ bool TIniOptions::Load(const std::string& path) {
     return ini.Readable();
 }
 
-bool TIniOptions::Save(const std::string& path) {
-    return Guarded("TIniOptions", "Save", {path}, false, [&] {
-        if (path.empty()) return false;
+platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
+    platform::TSaveOutcome outcome = platform::SaveRefused("the options could not be composed");
+    GuardedVoid("TIniOptions", "Save", {path}, [&] {
+        if (path.empty()) {
+            outcome = platform::SaveRefused("the program has no folder for its options");
+            return;
+        }
         TIniFileP ini(path);
         ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
         ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
@@ -131,10 +136,10 @@ bool TIniOptions::Save(const std::string& path) {
         ini.WriteBool("Configuration", "Browser", Browser);
         ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
         ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
-        if (!ini.UpdateFile())
-            throw EResult::CreateText("Cannot write " + path + ": " + ini.LastUpdateError());
-        return true;
+        outcome = ini.Save();
+        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
+    return outcome;
 }
 
 void TIniOptions::SetFromDevice(const TDeviceConnectionInfo* connection) {
@@ -224,19 +229,24 @@ std::string LoadINIoptions(const TSettingsSections& sections) {
     return refusal;
 }
 
-bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections) {
-    return Guarded("", "SaveINIoptions", {}, false, [&] {
-        const std::string path = OptionsFilePath();
+TOptionsSave SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections) {
+    TOptionsSave result;
+    const std::string path = OptionsFilePath();
+    platform::TSaveOutcome saved = platform::SaveRefused("the settings could not be composed");
+    GuardedVoid("", "SaveINIoptions", {}, [&] {
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
         options->SetFromDevice(connection);
-        if (!options->Save(path)) return false;
-        if (!SaveUserSettings(path, sections)) return false;
-        if (!gOptions.ReadWasGood) return false;
+        saved = options->Save(path);
+        if (saved) saved = SaveUserSettings(path, sections);
+        if (!saved || !gOptions.ReadWasGood) return;
         // Kept in the user's folder already (an installed program), the file is its own backup.
-        if (TIniOptions::BackupPathOf(path) == path) return true;
-        return TIniOptions::CopyFileIntoWinDir(path);
+        result.BackedUp = TIniOptions::BackupPathOf(path) == path || TIniOptions::CopyFileIntoWinDir(path);
     });
+    if (!saved)
+        result.Refusal = NotSavedText("the settings", path, saved.Why) +
+                         " The changes made since the program started are lost.";
+    return result;
 }
 
 bool OptionsReadWasGood() {

@@ -94,7 +94,7 @@ public:
     // cannot be read (the fields then hold the read defaults). Failures reach the caller.
     bool Load(const std::string& path);
     // Writes the two sections. False for an empty path or when the file cannot be written (logged).
-    bool Save(const std::string& path);
+    platform::TSaveOutcome Save(const std::string& path);
     // From a connected instrument: its model, connection type, address and USB port. Otherwise
     // (nullptr or not connected): 255, 0, the default address, 0. The other fields stay.
     void SetFromDevice(const TDeviceConnectionInfo* connection);
@@ -128,9 +128,14 @@ void FinaliseOptionsFile();
 std::string LoadINIoptions(const TSettingsSections& sections);
 // When closing is accepted (after the splitter sizes were stored): takes the connection options from
 // the selected experiment's connection (or nullptr), writes the options and the sections and,
-// only when both were written and the start-up read was good, refreshes the backup. False when the
-// backup was not refreshed. Failures are logged under "SaveINIoptions".
-bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections);
+// only when both were written and the start-up read was good, refreshes the backup. Each write replaces
+// the file whole (a full disk or an options file too large to read leaves it as it was). Failures are
+// logged under "SaveINIoptions".
+struct TOptionsSave {
+    std::string Refusal;   // for the user: why the options or the settings were not saved; empty when saved
+    bool BackedUp = false; // the backup in the user's folder was refreshed (or the file is its own backup)
+};
+TOptionsSave SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections);
 
 // Whether the last LoadINIoptions read the file (or found none and no backup): false after an
 // unreadable file, a failed restore or a failed read, so that the close does not overwrite the

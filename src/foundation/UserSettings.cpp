@@ -197,15 +197,16 @@ bool LoadUserSettings(const std::string& path, const TSettingsSections& sections
     return ok && ini.Readable();
 }
 
-bool SaveUserSettings(const std::string& path, const TSettingsSections& sections) {
-    if (path.empty()) return false;
-    return Guarded("", "SaveUserSettings", {path}, false, [&] {
+platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettingsSections& sections) {
+    if (path.empty()) return platform::SaveRefused("the program has no folder for its settings");
+    platform::TSaveOutcome outcome = platform::SaveRefused("the settings could not be composed");
+    GuardedVoid("", "SaveUserSettings", {path}, [&] {
         TIniFileP ini(path);
         WriteSettingsSections(ini, sections);
-        if (!ini.UpdateFile())
-            throw EResult::CreateText("Cannot write " + path + ": " + ini.LastUpdateError());
-        return true;
+        outcome = ini.Save();
+        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
+    return outcome;
 }
 
 } // namespace lu::foundation

@@ -119,9 +119,10 @@ public:
 // Reads every section of the list from the file at `path` (each on its own: one that fails is logged
 // and the others are still read). False for an empty path, an unreadable file or a failed section.
 bool LoadUserSettings(const std::string& path, const TSettingsSections& sections);
-// Writes every section of the list into the file at `path`. False for an empty path or any failure
-// (logged).
-bool SaveUserSettings(const std::string& path, const TSettingsSections& sections);
+// Writes every section of the list into the file at `path`, which is replaced whole. Not saved (with why)
+// for an empty path, a file that was not read (too large, unreadable) or any failure (logged); the file
+// is then as it was.
+platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettingsSections& sections);
 
 // The section "External Device" alone.
 bool LoadCustomUnits(const std::string& path);

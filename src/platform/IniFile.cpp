@@ -635,6 +635,13 @@ bool TIniFile::UpdateFile() {
     return ok;
 }
 
+TSaveOutcome TIniFile::Save() {
+    if (FileTooLarge) return SaveRefused("the file is " + TooLargeText(FileSize(Path), "settings file"));
+    if (!FileReadable) return SaveRefused("the file cannot be read");
+    if (UpdateFile()) return {};
+    return SaveRefused(LastError);
+}
+
 std::optional<size_t> TIniFile::LineOf(std::string_view section, std::string_view key) const {
     return Lines->LineOf(section, key);
 }

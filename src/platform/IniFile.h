@@ -33,6 +33,18 @@ inline constexpr int64_t kIniFileSizeLimit = 8 * 1024 * 1024;
 // "<size> bytes, larger than any <kind> the program writes (at most 8 MB)".
 std::string TooLargeText(int64_t size, const std::string& kind);
 
+// How a save of the user's settings ended: saved, or not with why not (the system's reason, or the
+// program's refusal such as a file too large), for the message that tells the user. The file is then as
+// it was before the save.
+struct TSaveOutcome {
+    bool Saved = true;
+    std::string Why;
+    explicit operator bool() const { return Saved; }
+};
+inline TSaveOutcome SaveRefused(std::string why) {
+    return {false, why.empty() ? std::string("unknown reason") : std::move(why)};
+}
+
 // The decimal separator written into floats (process-wide, '.' until set). Readers accept both.
 char IniDecimalSeparator();
 void SetIniDecimalSeparator(char separator);
@@ -109,6 +121,9 @@ public:
     bool UpdateFile();
     // Why the last UpdateFile failed (the system's reason, e.g. "Permission denied").
     const std::string& LastUpdateError() const { return LastError; }
+    // UpdateFile with its reason: a file that was not read (too large, unreadable) is refused here too,
+    // even with nothing pending, so a save of it never reports success while writing nothing.
+    TSaveOutcome Save();
     // The bytes of the file as this object sees it (its own writes applied).
     std::string Contents() const;
 

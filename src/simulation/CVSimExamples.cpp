@@ -6,6 +6,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "foundation/OptionsFile.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "simulation/SimulationServices.h"
 
@@ -265,6 +266,14 @@ bool IsCustomIndex(const TCVExamplesState& state, int index) {
 struct TCVExamplesFile {
     platform::TIniFile Ini{foundation::SimulationSettingsPath()};
     bool Usable() const { return Ini.Existed() && Ini.Readable(); }
+    // Why the file cannot take a change (a file too large is never overwritten).
+    platform::TSaveOutcome Refusal() const {
+        if (!Ini.Existed()) return platform::SaveRefused("the examples file does not exist");
+        return platform::SaveRefused(
+            Ini.TooLarge()
+                ? "the file is " + platform::TooLargeText(platform::FileSize(Ini.FileName()), "examples file")
+                : std::string("the file cannot be read"));
+    }
 };
 
 int BoundedCount(const platform::TIniFile& ini, const std::string& key) {
@@ -442,13 +451,26 @@ std::string CVsimExampleComments(int index) {
     return file.Usable() ? ReadCustomComments(file.Ini, index) : std::string();
 }
 
-bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data) {
+namespace {
+
+void ClearCustomKeys(platform::TIniFile& ini, int index) {
+    const std::string prefix = CustomPrefix(index);
+    for (const std::string& key : ini.ReadSection(kCVExamplesSection))
+        if (key.size() > prefix.size() &&
+            platform::SameTextW1252(std::string_view(key).substr(0, prefix.size()), prefix))
+            ini.DeleteKey(kCVExamplesSection, key);
+}
+
+} // namespace
+
+platform::TSaveOutcome WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data) {
     TCVExamplesFile file;
-    if (!file.Usable()) return false;
-    if (what != ECVExampleWrite::Count && index < kCVBuiltInExamples) return false;
+    if (!file.Usable()) return file.Refusal();
+    if (what != ECVExampleWrite::Count && index < kCVBuiltInExamples)
+        return platform::SaveRefused("a built-in example cannot be changed");
     switch (what) {
     case ECVExampleWrite::Settings:
-        if (!data.Params) return false;
+        if (!data.Params) return platform::SaveRefused("no settings");
         WriteCustomSettings(file.Ini, index, data.Page, *data.Params);
         break;
     case ECVExampleWrite::Count:
@@ -463,25 +485,42 @@ bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& da
         WriteCustomComments(file.Ini, index, data.Text);
         break;
     }
-    return file.Ini.UpdateFile();
+    return file.Ini.Save();
 }
 
-bool ClearCustomCVsimExample(int index) {
+platform::TSaveOutcome ClearCustomCVsimExample(int index) {
     TCVExamplesFile file;
-    if (!file.Usable() || index < kCVBuiltInExamples) return false;
-    const std::string prefix = CustomPrefix(index);
-    for (const std::string& key : file.Ini.ReadSection(kCVExamplesSection))
-        if (key.size() > prefix.size() &&
-            platform::SameTextW1252(std::string_view(key).substr(0, prefix.size()), prefix))
-            file.Ini.DeleteKey(kCVExamplesSection, key);
-    return file.Ini.UpdateFile();
+    if (!file.Usable()) return file.Refusal();
+    if (index < kCVBuiltInExamples) return platform::SaveRefused("a built-in example cannot be changed");
+    ClearCustomKeys(file.Ini, index);
+    return file.Ini.Save();
 }
 
-bool RemoveCustomCVsimExample(TCVExamplesState& state, int index) {
+platform::TSaveOutcome AddCustomCVsimExample(TCVExamplesState& state, const TCVsimParam& p, int page,
+                                             const std::string& title) {
     ReadCustomExampleCount(state);
-    if (!IsCustomIndex(state, index)) return false;
     TCVExamplesFile file;
-    if (!file.Usable()) return false;
+    if (!file.Usable()) return file.Refusal();
+    if (state.CustomCount >= kCVMaxCustomExamples)
+        return platform::SaveRefused("the list of examples is full");
+    const int index = kCVBuiltInExamples + state.CustomCount;
+    // A removed example's keys stay behind the count: the new one starts without any of them (its
+    // comments, and the scan that the CV Fit page does not write).
+    ClearCustomKeys(file.Ini, index);
+    WriteCustomSettings(file.Ini, index, page, p);
+    file.Ini.WriteInteger(kCVExamplesSection, kCVExamplesCountKey, state.CustomCount + 1);
+    file.Ini.WriteString(kCVExamplesSection, CustomPrefix(index) + "title",
+                         title.substr(0, kCVTitleMaxLength));
+    platform::TSaveOutcome saved = file.Ini.Save();
+    if (saved) state.CustomCount += 1;
+    return saved;
+}
+
+platform::TSaveOutcome RemoveCustomCVsimExample(TCVExamplesState& state, int index) {
+    ReadCustomExampleCount(state);
+    if (!IsCustomIndex(state, index)) return platform::SaveRefused("no such custom example");
+    TCVExamplesFile file;
+    if (!file.Usable()) return file.Refusal();
     const int last = kCVBuiltInExamples + state.CustomCount - 1;
     // An example without keys loads the readers' defaults: moving one onto another without keys changes
     // nothing, so a count far beyond the examples written costs no time and fills no file with defaults.
@@ -500,9 +539,9 @@ bool RemoveCustomCVsimExample(TCVExamplesState& state, int index) {
     }
     const int count = state.CustomCount - 1;
     file.Ini.WriteInteger(kCVExamplesSection, kCVExamplesCountKey, count);
-    if (!file.Ini.UpdateFile()) return false;
-    state.CustomCount = count;
-    return true;
+    platform::TSaveOutcome saved = file.Ini.Save();
+    if (saved) state.CustomCount = count;
+    return saved;
 }
 
 std::string CustomExampleTitle(const TCVMechanismParam& p) {

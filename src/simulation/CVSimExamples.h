@@ -4,6 +4,7 @@
 // 0..12 are the built-in examples, 13 + n - 1 custom example n; lists show index + 1. Without the
 // examples file custom examples are neither read nor written. Also the parameter description text that
 // the results text and the examples window show.
+#include "platform/IniFile.h"
 #include "simulation/CVSimEngine.h"
 
 #include <string>
@@ -45,18 +46,22 @@ struct TCVExampleData {
     int Count = 0;                       // Count
     std::string Text;                    // Title, Comments
 };
-// Writes one thing of custom example `index` (or the count). False when the file is missing or
-// writing fails.
-bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data);
+// Writes one thing of custom example `index` (or the count). Not saved, with why, when the file is
+// missing, too large or unreadable (it is then left as it was) or writing fails.
+platform::TSaveOutcome WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data);
 // Deletes every key of custom example `index`: a number behind the count may still hold the keys of an
 // example removed before, which an example written there anew must not inherit (one written from the
-// CV Fit page writes no scan keys and would load the removed one's scan). False when the file is
-// missing or writing fails.
-bool ClearCustomCVsimExample(int index);
+// CV Fit page writes no scan keys and would load the removed one's scan). Not saved as above.
+platform::TSaveOutcome ClearCustomCVsimExample(int index);
+// Adds a custom example after the last one (state.CustomCount + 1, read from the file first) in one write:
+// its number cleared of a removed example's keys, its settings (page 25 writes the scan keys too), its
+// title and the new count. Not saved as above; state.CustomCount grows only when saved.
+platform::TSaveOutcome AddCustomCVsimExample(TCVExamplesState& state, const TCVsimParam& p, int page,
+                                             const std::string& title);
 // Removes custom example `index`: the later ones move down one number (mechanism and scan settings,
 // title, comments) and the count decreases. The keys of the former last example stay behind the count.
-// False for an index that names no custom example or a file that cannot be written.
-bool RemoveCustomCVsimExample(TCVExamplesState& state, int index);
+// Not saved for an index that names no custom example or a file that cannot be written.
+platform::TSaveOutcome RemoveCustomCVsimExample(TCVExamplesState& state, int index);
 
 std::string CustomExampleTitle(const TCVMechanismParam& p);
 bool CompareCVMechanisms(const TCVMechanismParam& a, const TCVMechanismParam& b);

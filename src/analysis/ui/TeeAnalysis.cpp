@@ -471,14 +471,18 @@ bool TTeeAnalysisFrm::ToolShown(int tool) const {
 void TTeeAnalysisFrm::WriteToolSettings() {
     try {
         platform::TIniFile ini(AnalysisIniFileName());
+        bool wrote = false;
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
-            if (ToolShown(tool) && GetToolSettings(tool))
+            if (ToolShown(tool) && GetToolSettings(tool)) {
                 WriteAnalysisToolSettings(tool, ini, Session.Settings);
+                wrote = true;
+            }
         if (FUserPlaced || MovedByUser()) {
             ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
             ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+            wrote = true;
         }
-        ini.UpdateFile();
+        if (wrote) foundation::TellWhenNotSaved(ini.Save(), "the analysis settings", ini.FileName());
     } catch (const std::exception&) {
     }
     if (QComboBox* combo = Page(CurrentTool())->CircuitCombo())

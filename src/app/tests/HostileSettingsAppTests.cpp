@@ -8,8 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuLOG.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/ui/WorkProgress.h"
 #include "platform/FileChooserService.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
@@ -115,6 +119,70 @@ TEST_F(HostileSettingsApp, LoadSettingsRefusesMoreTechniquesThanAnExperimentHold
                   ": 4000 keys missing or unreadable, the default values are kept: PARAM00, PARAM01, "
                   "PARAM10, PARAM11, PARAM20, PARAM21, PARAM30, PARAM31, PARAM40, PARAM41 and 3990 "
                   "more");
+}
+
+// Loading the most techniques an experiment holds takes a while: a progress window shows over the main
+// window, counting up to its end, the program's timers keep running meanwhile, and the window goes with the
+// work. Every loop comes with the values its file gives.
+TEST_F(HostileSettingsApp, LoadSettingsOfTheMostTechniquesShowsProgressAndKeepsTheWindowAnswering) {
+    experiments::TExperiment& e = StartWithTwoTechniques();
+    std::string text = kHostileSettingsHead;
+    for (int i = 0; i < experiments::kMaxExperimentTechniques; ++i) {
+        const std::string n = std::to_string(i);
+        text += "TECHNIQUE" + n + "=150\r\nPARAM" + n + "0=1\r\nPARAM" + n + "1=" + std::to_string(i + 7) +
+                "\r\n";
+    }
+    Tmp.WriteFile("most.kxs", text);
+    struct TProgressWatch final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched);
+                dialog && event->type() == QEvent::Show &&
+                dialog->objectName() == QStringLiteral("WorkProgress")) {
+                Dialog = dialog;
+                Shown = true;
+                Parent = dialog->parentWidget();
+            }
+            return false;
+        }
+        QPointer<QProgressDialog> Dialog;
+        bool Shown = false;
+        QWidget* Parent = nullptr;
+    } watch;
+    qApp->installEventFilter(&watch);
+    int ticks = 0, ticksWhileShown = 0, largestShown = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (watch.Dialog && watch.Dialog->isVisible()) {
+            ++ticksWhileShown;
+            largestShown = std::max(largestShown, watch.Dialog->value());
+        }
+    });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const auto boxes = LoadSettings(Tmp.Root() + "most.kxs");
+    const qint64 took = clock.elapsed();
+    ticker.stop();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    // A load that lasts beyond the moment the window waits for shows it (a fast machine may finish first).
+    if (took > foundation::TWorkProgress::kShowAfterMs + 600) {
+        EXPECT_TRUE(watch.Shown) << "no progress showed in " << took << " ms";
+        EXPECT_EQ(watch.Parent, Form);
+        EXPECT_GE(ticksWhileShown, 2) << "the timers ran " << ticks << " times in " << took << " ms";
+        EXPECT_GT(largestShown, 0);
+    }
+    EXPECT_FALSE(watch.Dialog && watch.Dialog->isVisible()) << "the progress window went with the work";
+    ASSERT_EQ(e.TechniqueCount(), experiments::kMaxExperimentTechniques);
+    int differing = 0;
+    for (int i = 0; i < experiments::kMaxExperimentTechniques; ++i) {
+        const techniques::TTechnique* t = e.Technique(i);
+        if (t->GetTechID() != techid::LOOP || catalogue::VarToDouble(t->FileParams->GetValue(0, 0)) != 1 ||
+            catalogue::VarToDouble(t->FileParams->GetValue(1, 0)) != i + 7)
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // A data file's path of five million characters (one of ten million makes the file larger than any the

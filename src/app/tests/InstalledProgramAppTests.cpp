@@ -99,7 +99,7 @@ TEST_F(AppTest, InstalledReadOnlyProgramRecordsAndStartsAgain) {
     EXPECT_EQ(foundation::GetOEMDir(), prefix + "share/OndrixLuvenor/oem/");
     foundation::UserSettings().OpenDlgFilterIndx = 23; // a choice of this run, kept in the options
     // The options file in the user's folder is its own backup: saving it reports success.
-    EXPECT_TRUE(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()));
+    EXPECT_TRUE(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).BackedUp);
     form.close();
     Program.reset();
     FinaliseSubsystems();

@@ -175,8 +175,8 @@ TEST_F(OptionsFileApp, ALostOptionsFileComesBackFromItsCopy) {
 }
 
 // An options file larger than any the program writes (a crafted or damaged file, here 300 MB) is not read:
-// the start says so once the window shows, the program runs on its defaults, and closing leaves the file
-// and its copy in the user's folder as they were.
+// the start says so once the window shows, the program runs on its defaults, and closing says that the
+// settings are not saved and leaves the file and its copy in the user's folder as they were.
 TEST_F(OptionsFileApp, AnOptionsFileLargerThanAnyTheProgramWritesIsToldAndLeftAsItIs) {
     const std::string path = Tmp.Root() + "bin/OndrixLuvenor.ini";
     const std::string head = "[Configuration]\r\nIPAddress=10.0.0.9\r\n[IHM]\r\nSplitterBrowserSize=77\r\n";
@@ -192,7 +192,14 @@ TEST_F(OptionsFileApp, AnOptionsFileLargerThanAnyTheProgramWritesIsToldAndLeftAs
                                        "file as it is."});
     ASSERT_NE(foundation::GetIniOptions(), nullptr);
     EXPECT_EQ(foundation::GetIniOptions()->IPAddress, foundation::kDefaultInstrumentAddress);
+    // The close says again that the settings of this run are not saved, and why.
+    Boxes.Clear();
     Program->MainForm().close();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot save the settings in " + path +
+                                       ": the file is 300000000 bytes, larger than any settings file the "
+                                       "program writes (at most 8 MB).\r\nThe file is left as it was. The "
+                                       "changes made since the program started are lost."});
     EXPECT_EQ(std::filesystem::file_size(path), 300'000'000u);
     std::string start(head.size(), '\0');
     std::ifstream(path, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));

@@ -25,6 +25,7 @@
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/LuUtils.h"
+#include "foundation/ui/WorkProgress.h"
 #include "instruments/AddressKinds.h"
 #include "instruments/DeviceSynchro.h"
 #include "instruments/ui/CellCharFrame.h"
@@ -578,11 +579,15 @@ void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
             !foundation::SelectDataFile(file, 255, "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|",
                                         std::string(), true))
             return;
+        // A file of many techniques takes a while: its progress shows and the windows keep answering.
+        foundation::TWorkProgress progress(TreeView->window(),
+                                           QStringLiteral("Loading the experiment settings..."));
         TPlayList::LoadPlaylist(
             *s.Experiment, file, [this] { RemoveTechniques(); },
             [this](int32_t techID, const std::string& f, bool ask, int32_t position) {
                 AddTechnique(techID, f, position, false, ask);
-            });
+            },
+            [&progress](int32_t done, int32_t total) { progress.Step(done, total); });
         TreeView->viewport()->update();
     });
 }
@@ -602,7 +607,16 @@ bool TBrowser::Run() {
             FExperiments->DiscardFilesOfRefusedRun();
             return false;
         };
-        if (!SelectExperimentsForRun(*FExperiments, synchro, [this] { UpdateExpName(); })) return refused();
+        // A run of many techniques makes many files: their progress shows and the windows keep answering.
+        bool selected = false;
+        {
+            foundation::TWorkProgress making(TreeView->window(),
+                                             QStringLiteral("Making the files of the run..."));
+            selected = SelectExperimentsForRun(
+                *FExperiments, synchro, [this] { UpdateExpName(); },
+                [&making](int32_t done, int32_t total) { making.Step(done, total); });
+        }
+        if (!selected) return refused();
         std::string reason;
         if (!synchro.IsValid(reason)) {
             Refuse("Cannot run experiment: ", reason);
@@ -611,7 +625,11 @@ bool TBrowser::Run() {
         if (FExperiments->Count() > 1 && !FExperiments->IsValid()) return refused();
         {
             TBusyCursor busy;
-            if (!FExperiments->Load() || !synchro.Run()) return refused();
+            foundation::TWorkProgress loading(
+                TreeView->window(), QStringLiteral("Loading the techniques into the instrument..."));
+            if (!FExperiments->Load([&loading](int32_t done, int32_t total) { loading.Step(done, total); }) ||
+                !synchro.Run())
+                return refused();
             FExperiments->SetRunning(true);
             // Armed before the polling threads record, so that no processed time is missed.
             ArmStackMaxTimes(*s.Experiment);

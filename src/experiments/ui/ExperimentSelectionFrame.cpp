@@ -15,6 +15,7 @@
 
 #include "experiments/DataFileNaming.h"
 #include "foundation/LuFolders.h"
+#include "foundation/ui/WorkProgress.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -119,7 +120,9 @@ void TfExperimentSelectionFrm::btnOKClick() {
     }
     std::string folder = platform::ToWin1252(edDir->text());
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed))
+    foundation::TWorkProgress making(this, QStringLiteral("Making the files of the run..."));
+    if (ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed,
+                                 [&making](int32_t done, int32_t total) { making.Step(done, total); }))
         accept();
     else
         reject();

@@ -708,7 +708,11 @@ bool TfMainForm::FormCloseQuery() {
         TExperiment* e = FBrowser->GetCurExperiment();
         const foundation::TDeviceConnectionInfo info =
             e ? e->DeviceComm().ConnectionInfo() : foundation::TDeviceConnectionInfo{};
-        foundation::SaveINIoptions(e ? &info : nullptr, SettingsSections);
+        if (const std::string refusal =
+                foundation::SaveINIoptions(e ? &info : nullptr, SettingsSections).Refusal;
+            !refusal.empty())
+            foundation::MyMessageBox(refusal, foundation::kProductCaption,
+                                     platform::MB_OK | platform::MB_ICONWARNING);
         foundation::AppClosing = true;
         TimerRunState->stop();
         if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();

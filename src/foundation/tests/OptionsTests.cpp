@@ -7,6 +7,7 @@
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
 
+#include "FaultProcess.h"
 #include "TempProgramFolder.h"
 
 #include <filesystem>
@@ -133,7 +134,7 @@ TEST_F(OptionsTest, KeysTheProgramDoesNotKnowSurviveTheClose) {
     Tmp.WriteFile("bin/OndrixLuvenor.ini", "[Configuration]\r\nFuture=keep me\r\n\r\n[Position]\r\n"
                                            "AnalysisFrm_Left=40\r\n");
     LoadINIoptions(Sections);
-    ASSERT_TRUE(SaveINIoptions(nullptr, Sections));
+    ASSERT_TRUE(SaveINIoptions(nullptr, Sections).BackedUp);
     const std::string bytes = ProgramFile();
     EXPECT_NE(bytes.find("[Configuration]\r\nFuture=keep me\r\nSoftwareVersion=5.56\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("[Position]\r\nAnalysisFrm_Left=40\r\n"), std::string::npos);
@@ -143,7 +144,7 @@ TEST_F(OptionsTest, CloseWritesBothCopiesAndTheNextStartReadsThemBack) {
     LoadINIoptions(Sections);
     GetIniOptions()->CommTimeout = 17;
     Values.ScrollGraph = true;
-    ASSERT_TRUE(SaveINIoptions(nullptr, Sections));
+    ASSERT_TRUE(SaveINIoptions(nullptr, Sections).BackedUp);
     EXPECT_EQ(ProgramFile(), BackupFile());
     EXPECT_NE(ProgramFile().find("CommTimeout=17\r\n"), std::string::npos);
 
@@ -173,8 +174,33 @@ TEST_F(OptionsTest, AFailedUserSettingsWriteLeavesTheBackupAsItWas) {
     } failing;
     Sections.push_back(&failing);
     GetIniOptions()->CommTimeout = 1;
-    EXPECT_FALSE(SaveINIoptions(nullptr, Sections));
+    EXPECT_FALSE(SaveINIoptions(nullptr, Sections).BackedUp);
     EXPECT_EQ(BackupFile(), "[Configuration]\r\nCommTimeout=9\r\n");
+}
+
+// The disk fills up as the options are written at the close: the save says why for the user to be told,
+// and the file and its backup stay as they were.
+TEST_F(OptionsTest, AFullDiskAtTheCloseIsToldAndLeavesTheFileWhole) {
+    const std::string old = "[Configuration]\r\nCommTimeout=9\r\n";
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", old);
+    Tmp.WriteFile("config/OndrixLuvenor.ini", old);
+    LoadINIoptions(Sections);
+    GetIniOptions()->CommTimeout = 17;
+    const auto end = lu::test::RunWithFileSizeLimit(static_cast<int64_t>(old.size()) + 8, [&] {
+        const TOptionsSave saved = SaveINIoptions(nullptr, Sections);
+        // The child's answer: refused with the system's reason, the backup left alone.
+        return !saved.BackedUp &&
+               saved.Refusal.find(": File too large.\r\nThe file is left as it was.") != std::string::npos &&
+               saved.Refusal.find(Path) != std::string::npos;
+    });
+    if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "no file size limit here";
+    EXPECT_EQ(end, lu::test::EChildEnd::Returned);
+    EXPECT_EQ(ProgramFile(), old);
+    EXPECT_EQ(BackupFile(), old);
+    // With room, the same close saves.
+    const TOptionsSave saved = SaveINIoptions(nullptr, Sections);
+    EXPECT_EQ(saved.Refusal, "");
+    EXPECT_NE(ProgramFile().find("CommTimeout=17\r\n"), std::string::npos);
 }
 
 TEST_F(OptionsTest, AnUnreadableFileGivesDefaultsAndNeverReplacesTheBackup) {
@@ -184,7 +210,7 @@ TEST_F(OptionsTest, AnUnreadableFileGivesDefaultsAndNeverReplacesTheBackup) {
     EXPECT_EQ(GetIniOptions()->CommTimeout, 5);
     EXPECT_FALSE(OptionsReadWasGood());
     std::filesystem::remove(Path);
-    EXPECT_FALSE(SaveINIoptions(nullptr, Sections));
+    EXPECT_FALSE(SaveINIoptions(nullptr, Sections).BackedUp);
     EXPECT_TRUE(std::filesystem::exists(Path)); // the options are still written
     EXPECT_EQ(BackupFile(), "[Configuration]\r\nCommTimeout=9\r\n");
 }

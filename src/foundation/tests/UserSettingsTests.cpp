@@ -32,7 +32,7 @@ protected:
     }
 
     bool Load() { return LoadUserSettings(Path, Sections); }
-    bool Save() { return SaveUserSettings(Path, Sections); }
+    bool Save() { return static_cast<bool>(SaveUserSettings(Path, Sections)); }
 
     lu::test::TTempProgramFolder Tmp;
     const std::string Path = Tmp.ProgramFolder() + "OndrixLuvenor.ini";

@@ -93,11 +93,12 @@ bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bo
     return true;
 }
 
-void TGraphSetupList::SaveAll(std::string folder) {
+platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
     // Without graph types there is nothing of ours to write; the folder's files stay as they are.
-    if (Styles.empty()) return;
+    if (Styles.empty()) return {};
     folder = WithSlash(folder);
     std::vector<std::string> written;
+    platform::TSaveOutcome outcome;
     for (size_t i = 0; i < Styles.size(); ++i) {
         const std::string name = "GraphType" + std::to_string(i + 1) + ".kgr";
         written.push_back(name);
@@ -106,26 +107,31 @@ void TGraphSetupList::SaveAll(std::string folder) {
             platform::SetFileHidden(folder + name, false); // marked by an earlier version
             continue;
         }
-        SaveStyle(folder + name, Styles[i]);
+        std::string reason;
+        if (!SaveStyle(folder + name, Styles[i], &reason) && outcome)
+            outcome = platform::SaveRefused(name + ": " + reason);
     }
+    // A style not written keeps the files behind it: the set on the disk stays whole.
+    if (!outcome) return outcome;
     for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
         if (std::find(written.begin(), written.end(), name) == written.end())
             platform::DeleteFile(folder + name);
+    return outcome;
 }
 
-void TGraphSetupList::SaveToProgramFolder() {
+platform::TSaveOutcome TGraphSetupList::SaveToProgramFolder() {
     // An installed program keeps the factory styles to itself: the user's styles go to the folder the
     // program writes in (the user's, which the Windows-folder copy is too).
-    SaveAll(foundation::WritableFolder(platform::EUserFolder::Config));
+    return SaveAll(foundation::WritableFolder(platform::EUserFolder::Config));
 }
-void TGraphSetupList::SaveToWindowsFolder() {
-    SaveAll(foundation::WindowsFolder());
+platform::TSaveOutcome TGraphSetupList::SaveToWindowsFolder() {
+    return SaveAll(foundation::WindowsFolder());
 }
 
-bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup) {
+bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup, std::string* reason) {
     // A graph type is the user's own file, not a companion of a data file: it stays visible, so that
     // the clean-up of companions whose data file is gone never takes it.
-    if (!WriteGraphStyleFile(fileName, setup)) return false;
+    if (!WriteGraphStyleFile(fileName, setup, reason)) return false;
     platform::SetFileHidden(fileName, false);
     return true;
 }

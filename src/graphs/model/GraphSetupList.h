@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphs/model/GraphSetup.h"
+#include "platform/IniFile.h"
 
 namespace lu::graphs {
 
@@ -20,11 +21,13 @@ public:
     // Start-up: the program folder's set, else the Windows folder's, else the factory set.
     void LoadPredefinedStyles();
     bool LoadFolder(std::string folder, const std::string& mask, bool& predefinedFound);
-    // Writes each type whose file differs, deletes the other "GraphType*.kgr" files of the folder.
-    void SaveAll(std::string folder);
-    void SaveToProgramFolder();
-    void SaveToWindowsFolder();
-    bool SaveStyle(const std::string& fileName, const TGraphSetup& setup);
+    // Writes each type whose file differs (each replaced whole), then deletes the other "GraphType*.kgr"
+    // files of the folder; after a failure (told with the file's name and the reason) none is deleted.
+    platform::TSaveOutcome SaveAll(std::string folder);
+    // The folder the program writes its user files in (the user's), and the backup copy.
+    platform::TSaveOutcome SaveToProgramFolder();
+    platform::TSaveOutcome SaveToWindowsFolder();
+    bool SaveStyle(const std::string& fileName, const TGraphSetup& setup, std::string* reason = nullptr);
     bool LoadStyle(const std::string& fileName, TGraphSetup& setup);
 
     // The current type (defaults when none), with the per-graph fields reset and normalised.

@@ -183,10 +183,13 @@ std::vector<uint8_t> BuildGraphStyleImage(const TGraphWindowSetups& setups) {
     return file;
 }
 
-bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups& setups) {
+bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups& setups,
+                          std::string* reason) {
+    if (reason) *reason = "the style could not be composed";
     return foundation::Guarded("", "WriteGraphStyleFile4", {}, false, [&] {
         const std::vector<uint8_t> image = BuildGraphStyleImage(setups);
-        if (!platform::ReplaceFileAtomically(fileName, std::string(image.begin(), image.end()))) return false;
+        if (!platform::ReplaceFileAtomically(fileName, std::string(image.begin(), image.end()), reason))
+            return false;
         // A style file is the program's own companion: marked hidden (where the file system allows
         // it), so that the clean-up may remove it once its data file is gone.
         platform::SetFileHidden(fileName, true);
@@ -194,11 +197,11 @@ bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups&
     });
 }
 
-bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup) {
+bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup, std::string* reason) {
     TGraphWindowSetups setups;
     InitGraphWindowSetups(setups);
     setups[0] = setup;
-    return WriteGraphStyleFile4(fileName, setups);
+    return WriteGraphStyleFile4(fileName, setups, reason);
 }
 
 bool ParseGraphStyleImage(const uint8_t* bytes, size_t size, TGraphWindowSetups& setups) {

@@ -34,8 +34,11 @@ std::string GraphStyleFileName(const std::string& dataFileName);
 
 // The file's bytes; every trace count outside 0..32 is written as 32.
 std::vector<uint8_t> BuildGraphStyleImage(const TGraphWindowSetups& setups);
-bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups& setups);
-bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup);
+// Replaces the file whole (a failure leaves it as it was, with the system's reason in `reason`).
+bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups& setups,
+                          std::string* reason = nullptr);
+bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup,
+                         std::string* reason = nullptr);
 
 // Reads the four setups. On any failure the result is false and the outputs hold the current graph
 // type's defaults (TGraphSetupList::GetCurrent).

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
@@ -759,7 +760,8 @@ bool TGraphPropertiesModel::Ok(TGraphSetupList& list, const std::function<void(c
         }
         if (StylesChanged && UseStyles) {
             list.SetStyles(Styles);
-            list.SaveToProgramFolder();
+            foundation::TellWhenNotSaved(list.SaveToProgramFolder(), "the graph styles",
+                                         foundation::WritableFolder(platform::EUserFolder::Config));
             list.SaveToWindowsFolder();
         }
         if (HasGraph && apply) apply(Working);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -25,6 +26,11 @@ QString CVExampleEntry(int index, const std::string& title) {
 
 void CVExBeep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
+
+// A change of the custom examples that was not saved is told with its reason.
+bool CVExSaved(const platform::TSaveOutcome& saved) {
+    return foundation::TellWhenNotSaved(saved, "the example", foundation::SimulationSettingsPath());
 }
 
 bool CVExAsk(const std::string& text) {
@@ -136,10 +142,10 @@ bool TCVsimExWin::eventFilter(QObject* watched, QEvent* event) {
         TCVExampleData data;
         if (watched == tExTitle) {
             data.Text = platform::ToWin1252(tExTitle->text());
-            WriteCVsimExample(index, ECVExampleWrite::Title, data);
+            CVExSaved(WriteCVsimExample(index, ECVExampleWrite::Title, data));
         } else if (watched == mExComments) {
             data.Text = platform::ToWin1252(mExComments->toPlainText().replace("\n", "\r\n"));
-            WriteCVsimExample(index, ECVExampleWrite::Comments, data);
+            CVExSaved(WriteCVsimExample(index, ECVExampleWrite::Comments, data));
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -166,23 +172,17 @@ void TCVsimExWin::AddClick() {
     if (found >= 0 && !CVExAsk("CV sim settings are already defined for example #" +
                                std::to_string(found + 1) + " !\r\nCreate new sample anyway ?"))
         return;
-    const int number = lbTitle->count() - kCVBuiltInExamples + 1;
-    const int index = kCVBuiltInExamples + number - 1;
-    TCVExampleData data;
-    data.Params = &current;
-    data.Page = Page;
-    // A removed example's keys stay behind the count: the new one starts without any of them (its
-    // comments, and the scan that the CV Fit page does not write).
-    if (!ClearCustomCVsimExample(index) || !WriteCVsimExample(index, ECVExampleWrite::Settings, data)) {
-        CVExBeep();
-        return;
+    const std::string title = CustomExampleTitle(current);
+    if (!CVExSaved(AddCustomCVsimExample(State, current, Page, title))) return;
+    const int index = kCVBuiltInExamples + State.CustomCount - 1;
+    // The list follows the file's count, which another copy of the program may have changed meanwhile.
+    while (lbTitle->count() > index)
+        delete lbTitle->takeItem(lbTitle->count() - 1);
+    while (lbTitle->count() < index) {
+        lbTitle->addItem(CVExampleEntry(lbTitle->count(), CVsimExampleTitle(lbTitle->count())));
+        lbTitle->item(lbTitle->count() - 1)->setForeground(Qt::blue);
     }
-    data.Count = number;
-    WriteCVsimExample(index, ECVExampleWrite::Count, data);
-    State.CustomCount = number;
-    data.Text = CustomExampleTitle(current);
-    WriteCVsimExample(index, ECVExampleWrite::Title, data);
-    lbTitle->addItem(CVExampleEntry(index, data.Text));
+    lbTitle->addItem(CVExampleEntry(index, title));
     lbTitle->item(index)->setForeground(Qt::blue);
     lbTitle->setCurrentRow(index);
     SelectionChanged();
@@ -195,10 +195,7 @@ void TCVsimExWin::RemoveClick() {
         return;
     }
     if (!CVExAsk("Remove custom example #" + std::to_string(index + 1) + " ?")) return;
-    if (!RemoveCustomCVsimExample(State, index)) {
-        CVExBeep();
-        return;
-    }
+    if (!CVExSaved(RemoveCustomCVsimExample(State, index))) return;
     const QSignalBlocker block(lbTitle);
     const std::vector<std::string> titles = CVsimExampleTitles(State);
     for (int i = index; i + 1 < lbTitle->count() && i < static_cast<int>(titles.size()); ++i)
@@ -224,7 +221,7 @@ void TCVsimExWin::ReplaceClick() {
     TCVExampleData data;
     data.Params = &current;
     data.Page = Page;
-    WriteCVsimExample(index, ECVExampleWrite::Settings, data);
+    CVExSaved(WriteCVsimExample(index, ECVExampleWrite::Settings, data));
     SelectionChanged();
 }
 

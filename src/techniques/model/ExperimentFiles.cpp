@@ -63,6 +63,15 @@ bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool use
                                    static_cast<uint32_t>(deviceInfos.DeviceCode), isRcmp, msg);
 }
 
+// The named files of the table, for the progress of the work done on each.
+int32_t NamedFileCount(const std::vector<TChannelFiles>& channels) {
+    int32_t count = 0;
+    for (const auto& channel : channels)
+        for (const auto& file : channel.Files)
+            if (!file.FileName.empty()) ++count;
+    return count;
+}
+
 } // namespace
 
 bool RecordsNoFile(int32_t expCode) {
@@ -164,12 +173,15 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
     });
 }
 
-bool TSaveFiles::CreateFiles(std::string& msg) {
+bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress) {
     msg.clear();
     return foundation::Guarded(kExperimentFilesClass, "CreateFiles", {}, false, [&] {
+        const int32_t total = progress ? NamedFileCount(FChannels) : 0;
+        int32_t done = 0;
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {
                 if (file.FileName.empty()) continue;
+                if (progress) progress(done++, total);
                 if (!platform::CreateEmptyFile(file.FileName)) {
                     // The text is bounded: a long name is cut, never the system's reason after it.
                     const std::string why = " (" + platform::LastErrorText() + ")";
@@ -179,11 +191,12 @@ bool TSaveFiles::CreateFiles(std::string& msg) {
                     return false;
                 }
             }
+        if (progress) progress(total, total);
         return true;
     });
 }
 
-bool TSaveFiles::InitFilesHeader(std::string& msg) {
+bool TSaveFiles::InitFilesHeader(std::string& msg, const TFilesProgress& progress) {
     msg.clear();
     return foundation::Guarded(kExperimentFilesClass, "InitFilesHeader", {}, false, [&] {
         if (!FExperiment) return false;
@@ -198,10 +211,13 @@ bool TSaveFiles::InitFilesHeader(std::string& msg) {
         const TDeviceInfos infos = FExperiment->DeviceInfos();
         TInitSaveFile writer = TechModelServices().InitSaveFile.Get();
         if (!writer) writer = DataFileWriter;
+        const int32_t total = progress ? NamedFileCount(FChannels) : 0;
+        int32_t done = 0;
         for (const auto& channel : FChannels)
             for (size_t p = 0; p < channel.Files.size(); ++p) {
                 const TFileRecord& file = channel.Files[p];
                 if (file.FileName.empty()) continue;
+                if (progress) progress(done++, total);
                 TTechnique* technique = FExperiment->Technique(static_cast<int32_t>(p));
                 if (!technique) {
                     msg = "invalid files definition";
@@ -213,6 +229,7 @@ bool TSaveFiles::InitFilesHeader(std::string& msg) {
                     return false;
                 }
             }
+        if (progress) progress(total, total);
         return true;
     });
 }

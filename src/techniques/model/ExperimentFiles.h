@@ -125,11 +125,14 @@ public:
     // False at the first file that cannot be deleted ("cannot clear the file <name> (probably used by
     // another process)").
     bool DeleteExistingFiles(std::string& msg);
+    // (files done, files in all), before each file and once at the end: a run of many techniques makes
+    // many files.
+    using TFilesProgress = std::function<void(int32_t done, int32_t total)>;
     // Creates (or empties) every named file; false at the first failure ("cannot create the file <name>").
-    bool CreateFiles(std::string& msg);
+    bool CreateFiles(std::string& msg, const TFilesProgress& progress = {});
     // Writes every named file's headers; "invalid files definition" when the table does not match the
     // experiment's techniques.
-    bool InitFilesHeader(std::string& msg);
+    bool InitFilesHeader(std::string& msg, const TFilesProgress& progress = {});
     bool GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot);
     // A record with this name (any case) on a channel in use; false for an empty name.
     bool IsFileRunning(const std::string& name) const;

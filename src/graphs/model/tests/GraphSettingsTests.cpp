@@ -18,7 +18,7 @@ protected:
         return lu::platform::TIniFile(Path).ReadString(section, key, "<absent>");
     }
     bool Load() { return lu::foundation::LoadUserSettings(Path, {&Section}); }
-    bool Save() { return lu::foundation::SaveUserSettings(Path, {&Section}); }
+    bool Save() { return static_cast<bool>(lu::foundation::SaveUserSettings(Path, {&Section})); }
 
     lu::test::TTempProgramFolder Tmp;
     const std::string Path = Tmp.ProgramFolder() + "OndrixLuvenor.ini";

@@ -32,9 +32,11 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueCodes.h"
 
@@ -133,8 +135,7 @@ TReportWin::TReportWin(QWidget* parent) : QDialog(parent) {
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] {
-        bOKClick();
-        accept();
+        if (bOKClick()) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bDelete, &QPushButton::clicked, this, [this] { bDeleteClick(); });
@@ -149,6 +150,15 @@ bool TReportWin::LoadReport(const std::string& fileToRead, const std::string& re
         return false;
     }
     ReportIni = std::make_unique<platform::TIniFile>(fileToRead);
+    // A file that was not read would show as an empty report whose OK writes nothing: it is not opened.
+    if (!ReportIni->Readable()) {
+        const int64_t size = platform::FileSize(fileToRead);
+        ReportError("The report file " + platform::ReadableExcerpt(fileToRead) + " is not opened: " +
+                    (ReportIni->TooLarge() ? "it is " + platform::TooLargeText(size, "report file")
+                                           : "it cannot be read") +
+                    ".\r\nThe file is left as it is.");
+        return false;
+    }
     FromTemplate = fileToRead != reportPath;
     ReportPath = reportPath;
     bDelete->setEnabled(!FromTemplate);
@@ -232,7 +242,11 @@ bool TReportWin::bOKClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The new report is written whole into its place at once: a failure leaves the old file.
     platform::TIniFile target(ReportPath);
-    bool ok = Labels.size() == Edits.size() && (!FromTemplate || !target.Existed());
+    platform::TSaveOutcome saved;
+    if (Labels.size() != Edits.size()) saved = platform::SaveRefused("the report's fields do not match");
+    if (FromTemplate && target.Existed())
+        saved = platform::SaveRefused("a report of that name was made meanwhile");
+    bool ok = static_cast<bool>(saved);
     for (size_t i = 0; ok && i < Edits.size(); ++i) {
         const int page = Edits[i]->property("page").toInt();
         if (page < 0 || page >= MainPageControl->count()) {
@@ -244,10 +258,10 @@ bool TReportWin::bOKClick() {
         const std::string value = platform::ToWin1252(Edits[i]->text());
         if (target.ReadString(section, key, kMissingValue) != value) target.WriteString(section, key, value);
     }
-    ok = ok && target.UpdateFile();
+    if (saved && !ok) saved = platform::SaveRefused("a field names a page the report does not have");
+    if (saved) saved = target.Save();
     QApplication::restoreOverrideCursor();
-    if (!ok) ReportError("Unexpected error ! Data will not be saved !");
-    return ok;
+    return foundation::TellWhenNotSaved(saved, "the report", ReportPath);
 }
 
 void TReportWin::bDeleteClick() {
