@@ -152,6 +152,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
             if (!LegendCheckPending) return;
             LegendCheckPending = false;
             KeepLegendInView();
+            KeepCommentsInView();
         });
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Controler2D->SetLegendShown(true);
