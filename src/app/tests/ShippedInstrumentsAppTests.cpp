@@ -65,7 +65,8 @@ TEST_F(ShippedInstrumentsApp, EveryTechniqueOfTheTreeRunsOnAShippedInstrumentAnd
     auto* grid = Find<QTableWidget>(pane, "grdDevices");
     std::vector<QString> addresses;
     for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 2) && !grid->item(r, 2)->text().isEmpty()) addresses.push_back(grid->item(r, 2)->text());
+        if (grid->item(r, 2) && !grid->item(r, 2)->text().isEmpty())
+            addresses.push_back(grid->item(r, 2)->text());
     ASSERT_GE(addresses.size(), 2u) << "the device pane lists one instrument";
 
     std::set<int32_t> enabledSomewhere;
@@ -99,7 +100,8 @@ TEST_F(ShippedInstrumentsApp, EveryTechniqueOfTheTreeRunsOnAShippedInstrumentAnd
                 continue;
             }
             ++greyed;
-            EXPECT_FALSE((*it)->toolTip(0).trimmed().isEmpty()) << ShippedNodePath(*it) << " is greyed, no reason";
+            EXPECT_FALSE((*it)->toolTip(0).trimmed().isEmpty())
+                << ShippedNodePath(*it) << " is greyed, no reason";
             if (!hovered && id >= 0) hovered = *it;
         }
         // The pointer over a greyed technique: the status bar gives its reason; elsewhere it goes.

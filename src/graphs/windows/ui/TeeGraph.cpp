@@ -152,7 +152,6 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
             if (!LegendCheckPending) return;
             LegendCheckPending = false;
             KeepLegendInView();
-            KeepCommentsInView();
         });
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Controler2D->SetLegendShown(true);
@@ -445,6 +444,11 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
+        // The graph takes other files: "Back" has no zoom of theirs to go back to.
+        if (Zoom2D) {
+            Zoom2D->Clear();
+            if (Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
+        }
     }
     return removed;
 }
