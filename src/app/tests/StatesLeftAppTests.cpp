@@ -23,6 +23,7 @@
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartComments.h"
+#include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -184,9 +185,16 @@ TEST_F(AppTest, TheResultFilesOfARemovedTechniquesDataLeaveTheGraph) {
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->ContainsFile(files[0]));
+    // The last points reach the file after the run has ended.
+    for (std::uintmax_t size = 0, now = 1; size != now; size = now) {
+        Pump(1500);
+        now = std::filesystem::file_size(files[0]);
+    }
     ShowFileWithAxes("", files[0], 37, 38); // Nyquist
     g = graphs::GraphWinManager().GetActiveGraph();
     g->Traces()->SelectTrace(g->Traces()->At(0));
+    graphs::TTrace& spectrum = g->Traces()->At(0)->ModelTrace();
+    ASSERT_TRUE(spectrum.SelectRange(0, spectrum.Main.Count() - 1));     // every point marked
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 12)); // Kramers-Kronig
     UserClick(analysis::AnalysisWindow()->btCalculate);
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10)); // Z Fit
@@ -200,7 +208,10 @@ TEST_F(AppTest, TheResultFilesOfARemovedTechniquesDataLeaveTheGraph) {
     ASSERT_TRUE(g->ContainsFile(base + "_kk.kxp")) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(g->ContainsFile(base + "_zfit.kxp")) << ::testing::PrintToString(Boxes.Texts());
 
-    UserClick(Find<QToolButton>(&Program->MainForm(), "btnRemove"));
+    browser.ForceSelection(5);
+    auto* remove = Find<QToolButton>(&Program->MainForm(), "btnRemove");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return remove->isEnabled(); }, 10000)) << "the run's end shows";
+    UserClick(remove);
     ASSERT_EQ(e.TechniqueCount(), 0);
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::LP));
     browser.ForceSelection(5);
@@ -242,7 +253,10 @@ TEST_F(AppTest, ANewTechniqueShowsAGraphFreeOfTheOneBefore) {
     QTest::mouseClick(g->DataChart2D(), Qt::LeftButton, {}, g->DataChart2D()->axisRect()->rect().center());
     ASSERT_TRUE(window->btnZoomBack->isEnabled());
 
-    UserClick(Find<QToolButton>(&Program->MainForm(), "btnRemove"));
+    browser.ForceSelection(5);
+    auto* remove = Find<QToolButton>(&Program->MainForm(), "btnRemove");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return remove->isEnabled(); }, 10000)) << "the run's end shows";
+    UserClick(remove);
     ASSERT_EQ(e.TechniqueCount(), 0);
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::PEIS));
     browser.ForceSelection(5);
