@@ -47,8 +47,11 @@ protected:
 TEST_F(Vrfind_, ListsTheSimulatedNetworkInstrumentWithNineFields) {
     const std::string text = Find(false);
     const auto records = Split(text, '%');
-    ASSERT_EQ(records.size(), 1u);
-    const auto f = Split(records[0], '$');
+    // The shipped file's two instruments in its order: the series-4 one, then the default address.
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Split(records[0], '$').at(1), "127.0.0.2");
+    EXPECT_EQ(Split(records[0], '$').at(6), "XLQ4");
+    const auto f = Split(records[1], '$');
     ASSERT_EQ(f.size(), 9u);
     EXPECT_EQ(f[0], "Ethernet");
     EXPECT_EQ(f[1], "127.0.0.1");

@@ -614,6 +614,41 @@ std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32
     return lines;
 }
 
+std::vector<std::string> AlignTabbedColumns(const std::vector<std::string>& lines) {
+    constexpr size_t kColumnGap = 2;
+    std::vector<std::vector<std::string>> fields(lines.size());
+    std::vector<size_t> widths;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('\t') == std::string::npos) continue;
+        size_t from = 0;
+        for (;;) {
+            const size_t tab = lines[i].find('\t', from);
+            fields[i].push_back(
+                lines[i].substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        if (widths.size() < fields[i].size()) widths.resize(fields[i].size(), 0);
+        for (size_t c = 0; c < fields[i].size(); ++c)
+            widths[c] = std::max(widths[c], fields[i][c].size());
+    }
+    std::vector<std::string> aligned;
+    aligned.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (fields[i].empty()) {
+            aligned.push_back(lines[i]);
+            continue;
+        }
+        std::string text;
+        for (size_t c = 0; c < fields[i].size(); ++c) {
+            text += fields[i][c];
+            if (c + 1 < fields[i].size()) text.append(widths[c] + kColumnGap - fields[i][c].size(), ' ');
+        }
+        aligned.push_back(std::move(text));
+    }
+    return aligned;
+}
+
 int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool voltamaster,
                              TImportLayout& layout, std::string& line) {
     int32_t number = 0;

@@ -65,6 +65,11 @@ std::string GetNumberedFileBase(const std::string& name, int number);
 // the line ends; 0 when the text cannot be opened), and lines first..last (1-based) that exist.
 int32_t CountForeignTextLines(const std::string& fileName);
 std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32_t first, int32_t last);
+// The lines with their TAB-separated fields set in columns, for a preview in a fixed-pitch font: the
+// tabs give way to blanks that bring every field of a column to the width of its widest field among the
+// lines that hold a tab, plus two, so that a title stands over its values. A line without a tab stays as
+// it is.
+std::vector<std::string> AlignTabbedColumns(const std::vector<std::string>& lines);
 
 struct TImportLayout;
 // The first title line among the text's first `maxLines` lines (a Voltamaster text's title on its

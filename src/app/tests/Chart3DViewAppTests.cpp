@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 #include <qcustomplot.h>
 
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "graphs/model/CuttingPlan.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -216,6 +218,39 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
     EXPECT_EQ(shown, 40);
     chart->toPixmap(800, 500).save(QString::fromStdString(ShotPath("app-3d-view-processed.png")));
     g->DataChart2D()->toPixmap(800, 400).save(QString::fromStdString(ShotPath("app-3d-slice-processed.png")));
+}
+
+} // namespace lu::app::test
+
+namespace lu::app::test {
+
+// The depth axis of a file of one cycle labels that cycle's number and the numbers beside it, not the
+// hair above it that an empty range would take (its ticks read 0, 0.4e-12, 1e-12).
+TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(103));
+    main.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/one-cycle.kxr",
+                  graphs::test::DataFileBytes({k3DTime, k3DEwe, k3DCycle}, 40, 6, [](int var, int i) {
+                      return var == k3DCycle ? 0.0 : var == k3DTime ? i : 0.1 + 0.01 * i;
+                  }));
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/one-cycle.kxr", k3DTime, k3DEwe), nullptr);
+    Enter3D(g, "time/s", "Ewe/V", "cycle number");
+    ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
+    const QCPRange depth = g->DataChart3D()->yAxis2->range();
+    const std::vector<std::string> ticks = graphs::TickTexts3D({depth.lower, depth.upper, false, false}, 5);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.front(), "0") << ::testing::PrintToString(ticks);
+    for (const std::string& t : ticks) {
+        const double v = std::stod(t);
+        EXPECT_TRUE(v == 0 || std::fabs(v) >= 0.1) << t << " in " << ::testing::PrintToString(ticks);
+    }
+    Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-one-cycle.png")));
 }
 
 } // namespace lu::app::test

@@ -3,6 +3,10 @@
 
 #include <QFileInfo>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
+#include <QTreeWidgetItemIterator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -80,6 +84,9 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
     row->addWidget(btnFileSelection);
     layout->addLayout(row);
     connect(TreeViewTechniques, &QTreeWidget::itemDoubleClicked, this, [this] { AddFromTechID(); });
+    // A greyed node tells why in the status bar as the pointer passes over it or clicks it.
+    TreeViewTechniques->setMouseTracking(true);
+    TreeViewTechniques->viewport()->installEventFilter(this);
     connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
     ChooseFiles = [] {
         // The chooser hands the paths over as the file system names them.
@@ -94,6 +101,28 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
 
 TfTechniqueSelection::~TfTechniqueSelection() {
     Experiment = nullptr;
+}
+
+bool TfTechniqueSelection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TreeViewTechniques->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
+            const QTreeWidgetItem* item =
+                TreeViewTechniques->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            ShowRefusalTip(item && !IsNodeEnabled(item) ? item->toolTip(0) : QString());
+        } else if (type == QEvent::Leave) {
+            ShowRefusalTip(QString());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfTechniqueSelection::ShowRefusalTip(const QString& tip) {
+    if (tip == RefusalTip) return;
+    RefusalTip = tip;
+    // The main window shows a status tip in its status bar (an empty one takes it away).
+    QStatusTipEvent shown(tip);
+    QCoreApplication::sendEvent(TreeViewTechniques, &shown);
 }
 
 bool TfTechniqueSelection::IsNodeEnabled(const QTreeWidgetItem* item) {
@@ -183,6 +212,16 @@ void TfTechniqueSelection::CreateTechList() {
                 if (category) category->setFlags(enabled);
             }
         }
+        // A group whose techniques are all refused says why with the refusal of its first technique.
+        for (QTreeWidgetItemIterator it(TreeViewTechniques); *it; ++it) {
+            QTreeWidgetItem* group = *it;
+            if (group->childCount() == 0 || IsNodeEnabled(group)) continue;
+            const QTreeWidgetItem* first = group;
+            while (first->childCount() > 0)
+                first = first->child(0);
+            group->setToolTip(0, first->toolTip(0));
+        }
+        ShowRefusalTip(QString());
         TreeViewTechniques->collapseAll();
         if (TreeViewTechniques->topLevelItemCount() > 0) {
             QTreeWidgetItem* first = TreeViewTechniques->topLevelItem(0);

@@ -88,9 +88,16 @@ public:
     // The technique id a node of the tree adds; -1 for a category node.
     static int32_t TechIDOf(const QTreeWidgetItem* item);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The refusal of the greyed node under the pointer shown in the main window's status bar.
+    void ShowRefusalTip(const QString& tip);
+
     TAddTechniquesCallback Callback;
     TExperiment* Experiment = nullptr;
+    QString RefusalTip;
     std::vector<int32_t> SelectedIDs;
     std::vector<std::string> SelectedFiles;
     QTreeWidget* TreeViewTechniques = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "foundation/LuException.h"
 
@@ -13,6 +14,19 @@ std::string Lower(std::string s) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+
+// A file an analysis made from `source` beside it: "<source's name>_<tool...>.kxp" (a fit's or a
+// transform's result, a processed copy).
+bool IsMadeFrom(const std::string& name, const std::string& source) {
+    const std::string n = Lower(name), s = Lower(source);
+    const size_t dot = s.find_last_of('.'), slash = s.find_last_of("/\\");
+    const std::string stem =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? s : s.substr(0, dot);
+    constexpr std::string_view kProcessed = ".kxp";
+    return n.size() > stem.size() + 1 + kProcessed.size() && n.compare(0, stem.size(), stem) == 0 &&
+           n[stem.size()] == '_' && n.find_first_of("/\\", stem.size()) == std::string::npos &&
+           n.compare(n.size() - kProcessed.size(), kProcessed.size(), kProcessed) == 0;
+}
 } // namespace
 
 void TGraphContext::Clear() {
@@ -23,8 +37,13 @@ void TGraphContext::Clear() {
 void TGraphWinContext::DeleteFile(int index) {
     foundation::GuardedVoid("TGraphWinContext", "DeleteFile", {}, [&] {
         if (index < 0) return;
-        for (TGraphContext& c : Contexts)
-            if (static_cast<int>(c.FileNames.size()) > index) c.FileNames.erase(c.FileNames.begin() + index);
+        // The files the analyses made from the technique's file go with it.
+        for (TGraphContext& c : Contexts) {
+            if (static_cast<int>(c.FileNames.size()) <= index) continue;
+            const std::string source = c.FileNames[static_cast<size_t>(index)];
+            c.FileNames.erase(c.FileNames.begin() + index);
+            std::erase_if(c.FileNames, [&](const std::string& name) { return IsMadeFrom(name, source); });
+        }
     });
 }
 

@@ -23,7 +23,8 @@ public:
     int UsedGraphs = 0;                    // how many graphs the window had
 
     // Removes entry `index` (from 0) of every file list that has more entries than that (a technique,
-    // and so its data file, left the experiment).
+    // and so its data file, left the experiment), and with it the files the analyses made from that
+    // file beside it ("<name>_zfit.kxp", "<name>_kk.kxp", ...).
     void DeleteFile(int index);
     void DeleteAllFiles();
     void Clear();

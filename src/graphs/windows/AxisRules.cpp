@@ -16,6 +16,11 @@ std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool lo
     return std::nullopt;
 }
 
+TAxisSpan OneValueAxisSpan(double value) {
+    const double unit = value == 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::fabs(value))));
+    return value >= 0 ? TAxisSpan{value, value + unit} : TAxisSpan{value - unit, value};
+}
+
 TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisSpan x, TAxisSpan y,
                                     bool force) {
     TEqualScaleResult r{x, y};

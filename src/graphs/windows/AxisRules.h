@@ -19,6 +19,11 @@ struct TAxisSpan {
 // equal extremes give the single value only for a graph whose one trace holds one point.
 std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);
 
+// The range of a 3D axis whose points all hold one value (the cycle number of a one-cycle file): a
+// unit of the value's decade from it (away from 0 for a negative value; 0 gives 0..1), so that its
+// ticks read as numbers of the value's size.
+TAxisSpan OneValueAxisSpan(double value);
+
 // Ranges that give one axis unit the same length on X and Y1 (plot W x H pixels). `screenFactor`
 // corrects non-square pixels (1 for square ones). Without force an axis is only ever widened: the
 // axis with fewer units per pixel widens; with force the X axis alone is widened or narrowed.

@@ -152,9 +152,10 @@ TEST_F(ImportTextWinTest, LoadingShowsTheFileAndItsFirstLines) {
     EXPECT_EQ(Child<QComboBox>(&win, "cFileFormat")->currentText().toStdString(), "CView ZView");
     EXPECT_EQ(foundation::UserSettings().OpenDlgFilterIndx, 8);
     EXPECT_EQ(Child<QLabel>(&win, "lTextFileName")->text().toStdString(), "File : hundred.dta");
-    EXPECT_EQ(Child<QLabel>(&win, "lLine1")->text().toStdString(), "1\t2");
+    // Tab-separated columns set in columns: each field padded to its column's widest, plus two.
+    EXPECT_EQ(Child<QLabel>(&win, "lLine1")->text().toStdString(), "1  2");
     scroll->setValue(96 - 5);
-    EXPECT_EQ(Child<QLabel>(&win, "lLine5")->text().toStdString(), "95\t190");
+    EXPECT_EQ(Child<QLabel>(&win, "lLine5")->text().toStdString(), "95  190");
     Child<QCheckBox>(&win, "cShowTabAndSpace")->click();
     EXPECT_EQ(Child<QLabel>(&win, "lLine1")->text().toStdString(), "91<Tab>182");
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -113,6 +114,7 @@ TImportTextWin::TImportTextWin(QWidget* parent) : QDialog(parent) {
         lLines[static_cast<size_t>(i)] = label(name.c_str(), "", pTextLines);
         lLines[static_cast<size_t>(i)]->move(6, 4 + 18 * i);
         lLines[static_cast<size_t>(i)]->setTextFormat(Qt::PlainText);
+        lLines[static_cast<size_t>(i)]->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     sbTextFile = static_cast<QScrollBar*>(named(new QScrollBar(Qt::Vertical, input), "sbTextFile"));
     sbTextHor = static_cast<QScrollBar*>(named(new QScrollBar(Qt::Horizontal, input), "sbTextHor"));
@@ -464,6 +466,11 @@ void TImportTextWin::bLoadClick() {
         lTextFileSize->setText(platform::FromWin1252(
             "Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
         bImport->setEnabled(true);
+        // The outputs and messages of the run on the file before go with it: Display has nothing to
+        // show until this file is imported.
+        lbImport->clear();
+        ListCounter = 0;
+        FirstOutput.clear();
         ProgressBar1->setValue(0);
         if (cbAutoDetect->isChecked()) lColumns->clear();
         // The filter's format is taken only for a text laid out as it says: a text of another layout
@@ -516,7 +523,11 @@ void TImportTextWin::ShowTextPreview() {
         l->clear();
     if (FileName.empty()) return;
     const int first = sbTextFile->value();
-    const std::vector<std::string> lines = ReadForeignTextLines(FileName, first, first + kPreviewLines - 1);
+    std::vector<std::string> lines;
+    for (std::string& line : ReadForeignTextLines(FileName, first, first + kPreviewLines - 1))
+        if (!line.empty()) lines.push_back(std::move(line));
+    // Tab-separated columns stand in columns of the fixed-pitch preview, each title over its values.
+    if (!cShowTabAndSpace->isChecked()) lines = AlignTabbedColumns(lines);
     size_t shown = 0;
     for (const std::string& line : lines) {
         if (line.empty() || shown >= lLines.size()) continue;

@@ -25,6 +25,13 @@ TEST(GraphContext, SameContextsAndDeletedFiles) {
     c.DeleteFile(2);
     EXPECT_EQ(c.Contexts[0].FileNames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(c.Contexts[1].FileNames, (std::vector<std::string>{"a", "b", "d", "e"}));
+    // The files the analyses made from the removed file go with it, and only those.
+    c.Contexts[2].FileNames = {"/d/cv.kxr",      "/d/peis.kxr",           "/d/PEIS_zfit.kxp",
+                               "/d/peis_kk.kxp", "/d/peis_zfitparam.kxp", "/d/peis2_kk.kxp",
+                               "/d/peis_kk.kxr", "/e/peis_kk.kxp"};
+    c.DeleteFile(1);
+    EXPECT_EQ(c.Contexts[2].FileNames,
+              (std::vector<std::string>{"/d/cv.kxr", "/d/peis2_kk.kxp", "/d/peis_kk.kxr", "/e/peis_kk.kxp"}));
     c.DeleteAllFiles();
     EXPECT_TRUE(c.Contexts[1].FileNames.empty());
 }

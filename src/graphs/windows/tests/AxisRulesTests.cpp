@@ -61,6 +61,15 @@ TEST(AxisRules, ExpandAxisRange) {
     EXPECT_FALSE(FittedAxisRange(3, 3, false, false));
     EXPECT_EQ(FittedAxisRange(3, 3, false, true), (TAxisSpan{3, 3}));
     EXPECT_FALSE(FittedAxisRange(std::numeric_limits<double>::quiet_NaN(), 1, false, false));
+    // A 3D axis of one value spans a unit of the value's decade from it.
+    for (const auto& [value, want] : {std::pair{0.0, TAxisSpan{0, 1}},
+                                      {7.0, TAxisSpan{7, 8}},
+                                      {0.25, TAxisSpan{0.25, 0.35}},
+                                      {-30.0, TAxisSpan{-40, -30}}}) {
+        const TAxisSpan span = OneValueAxisSpan(value);
+        EXPECT_NEAR(span.Min, want.Min, 1e-12) << value;
+        EXPECT_NEAR(span.Max, want.Max, 1e-12) << value;
+    }
 }
 
 TEST(AxisRules, LogSpacingScrollAndZoom) {

@@ -456,6 +456,24 @@ void TTeeGraph::DeleteAllComments() {
     ReplotChart(Chart2D);
 }
 
+void TTeeGraph::KeepCommentsInView() {
+    const QRect chart = Chart2D->rect();
+    if (chart.isEmpty()) return;
+    bool moved = false;
+    for (TChartComment* c : CommentList) {
+        const QRect box = c->Box();
+        const QPoint topLeft(std::max(0, std::min(box.left(), chart.width() - box.width())),
+                             std::max(0, std::min(box.top(), chart.height() - box.height())));
+        const QPoint head(std::clamp(c->ArrowHead.x(), 0, chart.right()),
+                          std::clamp(c->ArrowHead.y(), 0, chart.bottom()));
+        if (topLeft == box.topLeft() && head == c->ArrowHead) continue;
+        c->TopLeft += topLeft - box.topLeft();
+        c->ArrowHead = head;
+        moved = true;
+    }
+    if (moved) ReplotChart(Chart2D);
+}
+
 void TTeeGraph::StartArrowDrag(TChartComment* c) {
     EndArrowDrag();
     ArrowComment = c;

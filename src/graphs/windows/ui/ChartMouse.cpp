@@ -189,6 +189,9 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonDblClick:
                 ChartDoubleClick(static_cast<QMouseEvent*>(event));
                 break;
+            case QEvent::Resize:
+                KeepCommentsInView();
+                break;
             default:
                 break;
             }

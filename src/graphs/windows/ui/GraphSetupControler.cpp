@@ -775,7 +775,13 @@ void TGraphSetupControler::FitAxisToSeries(QCPAxis* axis) {
         }
     }
     if (!any) return;
-    if (auto r = FittedAxisRange(lo, hi, IsLog(axis), View3D ? lo == hi : SinglePoint())) {
+    if (View3D && lo == hi && std::isfinite(lo) && !(IsLog(axis) && lo <= 0)) {
+        // Not the hair above the value that a single point's 2D axis takes: its ticks read 1e-12.
+        const TAxisSpan span = OneValueAxisSpan(lo);
+        axis->setRange(span.Min, span.Max);
+        return;
+    }
+    if (auto r = FittedAxisRange(lo, hi, IsLog(axis), SinglePoint())) {
         if (r->Min == r->Max)
             SetAxisSingleValue(axis, r->Min);
         else

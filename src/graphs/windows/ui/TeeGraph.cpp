@@ -444,6 +444,11 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
+        // The graph takes other files: "Back" has no zoom of theirs to go back to.
+        if (Zoom2D) {
+            Zoom2D->Clear();
+            if (Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
+        }
     }
     return removed;
 }

@@ -363,6 +363,8 @@ public:
     void UnselectComment() { SelectComment(nullptr); }
     void DeleteSelectedComment();
     void DeleteAllComments();
+    // Comments (and arrow heads) that a smaller chart left outside are moved back to its edges.
+    void KeepCommentsInView();
     void StartArrowDrag(TChartComment* c);
     void MoveArrow(int x, int y);
     void EndArrowDrag();

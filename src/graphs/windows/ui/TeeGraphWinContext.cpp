@@ -43,6 +43,8 @@ void TTeeGraphWin::LoadFromContext(const TGraphWinContext* context) {
             const TGraphContext& entry = context->Contexts[static_cast<size_t>(slot - 1)];
             g->LoadFilesWithSetup(entry.FileNames, entry.Setup);
         }
+        // The toolbar shows what the graphs now hold (an emptied graph offers no representation).
+        UpdateToolbar();
         if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     });
 }

@@ -1,0 +1,131 @@
+// The simulated instruments a new user finds in the device pane: every technique the technique tree
+// offers is enabled on at least one of them, and a greyed node of the tree says why, in its hint and in
+// the main window's status bar as the pointer passes over it.
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <map>
+#include <set>
+
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+
+namespace lu::app::test {
+namespace {
+
+class ShippedInstrumentsApp : public AppTest {
+protected:
+    void ClickBrowserNode(bool device) {
+        experiments::TBrowser& browser = *Program->MainForm().Browser();
+        experiments::TBrowserSelection s;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(s, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), device ? s.DeviceNode : s.TechsNode);
+    }
+};
+
+// The path of a node in the tree ("Category > Technique").
+std::string ShippedNodePath(const QTreeWidgetItem* item) {
+    std::string path = item->text(0).toStdString();
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        path = p->text(0).toStdString() + " > " + path;
+    return path;
+}
+
+} // namespace
+
+TEST_F(ShippedInstrumentsApp, EveryTechniqueOfTheTreeRunsOnAShippedInstrumentAndAGreyedOneSaysWhy) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    experiments::TfTechniqueSelection* techniques = browser.TechSelPane();
+    // The techniques the tree offers, by their text in the tree.
+    std::map<int32_t, std::string> offered;
+    ClickBrowserNode(false);
+    for (QTreeWidgetItemIterator it(techniques->Tree()); *it; ++it)
+        if (experiments::TfTechniqueSelection::TechIDOf(*it) >= 0)
+            offered[experiments::TfTechniqueSelection::TechIDOf(*it)] = ShippedNodePath(*it);
+    ASSERT_GT(offered.size(), 40u);
+
+    ClickBrowserNode(true);
+    instruments::TfDeviceSelectionForm* pane = browser.DeviceSelPane();
+    UserOpenSection(pane->DeviceBar());
+    UserClick(Find<QPushButton>(pane, "btnRefresh"));
+    auto* grid = Find<QTableWidget>(pane, "grdDevices");
+    std::vector<QString> addresses;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 2) && !grid->item(r, 2)->text().isEmpty())
+            addresses.push_back(grid->item(r, 2)->text());
+    ASSERT_GE(addresses.size(), 2u) << "the device pane lists one instrument";
+
+    std::set<int32_t> enabledSomewhere;
+    int greyed = 0;
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        ClickBrowserNode(true);
+        UserOpenSection(pane->DeviceBar());
+        int row = -1;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 2) && grid->item(r, 2)->text() == address) row = r;
+        ASSERT_GE(row, 0);
+        UserClickItem(grid, grid->model()->index(row, 0));
+        auto* connect = Find<QPushButton>(pane, "btnConnect");
+        UserClick(connect);
+        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
+            << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_EQ(browser.GetCurExperiment()->DeviceComm().GetAddress(), address.toStdString());
+        auto* channels = Find<QListWidget>(pane, "lstChannels");
+        ASSERT_GT(channels->count(), 0);
+        UserCheckItem(channels, channels->model()->index(0, 0));
+
+        ClickBrowserNode(false);
+        QTreeWidget* tree = techniques->Tree();
+        tree->expandAll();
+        QTreeWidgetItem* hovered = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const int32_t id = experiments::TfTechniqueSelection::TechIDOf(*it);
+            if (experiments::TfTechniqueSelection::IsNodeEnabled(*it)) {
+                if (id >= 0) enabledSomewhere.insert(id);
+                continue;
+            }
+            ++greyed;
+            EXPECT_FALSE((*it)->toolTip(0).trimmed().isEmpty())
+                << ShippedNodePath(*it) << " is greyed, no reason";
+            if (!hovered && id >= 0) hovered = *it;
+        }
+        // The pointer over a greyed technique: the status bar gives its reason; elsewhere it goes.
+        if (hovered) {
+            tree->scrollToItem(hovered);
+            const QRect rect = tree->visualItemRect(hovered);
+            QTest::mouseMove(tree->viewport(), rect.center() - QPoint(0, rect.height()));
+            QTest::mouseMove(tree->viewport(), rect.center());
+            QApplication::processEvents();
+            EXPECT_EQ(form.statusBar()->currentMessage(), hovered->toolTip(0)) << ShippedNodePath(hovered);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+            EXPECT_EQ(form.statusBar()->currentMessage(), hovered->toolTip(0)) << ShippedNodePath(hovered);
+        }
+
+        ClickBrowserNode(true);
+        UserOpenSection(pane->DeviceBar());
+        UserClick(connect);
+        ASSERT_FALSE(browser.GetCurExperiment()->DeviceComm().IsConnected())
+            << ::testing::PrintToString(Boxes.Texts());
+    }
+    EXPECT_GT(greyed, 0);
+    for (const auto& [id, path] : offered)
+        EXPECT_TRUE(enabledSomewhere.count(id)) << path << " is greyed on every shipped instrument";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+} // namespace lu::app::test
