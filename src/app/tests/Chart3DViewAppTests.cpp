@@ -240,7 +240,7 @@ TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/one-cycle.kxr", k3DTime, k3DEwe), nullptr);
-    Enter3D(g, "time/s", "Ewe/V", "cycle number");
+    UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
     const QCPRange depth = g->DataChart3D()->yAxis2->range();
     const std::vector<std::string> ticks = graphs::TickTexts3D({depth.lower, depth.upper, false, false}, 5);
