@@ -278,7 +278,14 @@ bool TExperiment::IsValid() {
         }
         if (!IsSoftwareCompatible(reason)) return refuse();
         if (!IsHardwareCompatible(reason)) return refuse();
-        return true;
+        // What the instrument will record otherwise than asked: the user starts it knowingly or not at all.
+        std::string notes;
+        for (int32_t i = 0; i < FTechniques->Count(); ++i)
+            if (const std::string& note = FTechniques->GetItem(i)->RecordingNote(); !note.empty())
+                notes += " Technique #" + std::to_string(i + 1) + " (" +
+                         FTechniques->GetItem(i)->ShortName() + ") : " + note + "\r\n";
+        return notes.empty() ||
+               foundation::MsgBoxYNW(notes + "\r\nRun the experiment anyway ?", "Warning") == platform::IDYES;
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
@@ -21,6 +22,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::app::test {
 namespace {
@@ -185,6 +187,87 @@ TEST_F(AppTest, ACvOnTheSimulatedCellRecordsTheMeanCurrentOfEachWindowAtTheRamps
         const double share = &ref == &kCvReference[0] ? 2e-2 : 5e-4;
         EXPECT_NEAR(current, ref.Current, share * std::max(std::fabs(ref.Current), 0.25 * largest))
             << "t=" << ref.Time;
+    }
+}
+
+// A CV at 10 V/s typed to record every 0.5 mV: the instrument samples every 30 us (0.3 mV of scan), so a
+// point every 0.5 mV falls between its samples. Run says so, naming the steps it will record, and starts
+// only when the user says yes; the file then holds those steps. Every 0.6 mV (two samples) runs without a
+// word and records evenly. The typed step is kept as typed.
+TEST_F(AppTest, ACvWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecordsTheStepsNamed) {
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    editors::TTechniqueForm* cv = ShowTechniqueForm(0);
+    ASSERT_NE(cv, nullptr);
+    for (const auto& [edit, unit, typed] :
+         {std::tuple{"ne_Ei", "cmboEiVSEUnit", "0.1"}, std::tuple{"ne_E1", "cmboE1VSEUnit", "0.13"},
+          std::tuple{"ne_E2", "cmboE2VSEUnit", "0.1"}, std::tuple{"ne_Ef", "cmboEfVSEUnit", "0.1"}}) {
+        TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, edit), typed);
+        PickInCellForm(*Find<QComboBox>(cv, unit), "Eref");
+    }
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_ScanRate"), "10000");
+    TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_NumberOfCycles"), "0");
+    auto* average = Find<QCheckBox>(cv, "cbAverageOverDE");
+    if (!average->isChecked()) UserClick(average);
+    PickInCellForm(*Find<QComboBox>(cv, "cmbo_IRange"), "Auto range");
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+
+    const std::string told =
+        " Technique #1 (CV) : Recording every 0.5 mV at 10000 mV/s: the instrument samples "
+        "every 30 us (0.3 mV of scan), so the points will be recorded at uneven steps of "
+        "0.3 and 0.6 mV. Record every 0.3 or 0.6 mV for even steps.\r\n\r\nRun the "
+        "experiment anyway ?";
+    struct TUnevenCase {
+        const char* Typed;
+        std::vector<std::string> Boxes;
+        int Answer;
+        std::vector<int> Steps; // the recorded steps of the rising branch, in tenths of a mV; none: no run
+    };
+    const TUnevenCase cases[] = {{"0.5", {told}, platform::IDNO, {}},
+                                 {"0.5", {told}, platform::IDYES, {3, 6}},
+                                 {"0.6", {}, platform::IDYES, {6}}};
+    int index = 0;
+    for (const TUnevenCase& c : cases) {
+        SCOPED_TRACE(std::string("dE ") + c.Typed + (c.Answer == platform::IDNO ? ", answered no" : ""));
+        cv = ShowTechniqueForm(0); // the form is built again after a run
+        ASSERT_NE(cv, nullptr);
+        TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE"), c.Typed);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+        Boxes.Clear();
+        if (!c.Boxes.empty()) Boxes.Answer({c.Answer});
+        {
+            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/uneven" + std::to_string(index++) + ".kxr");
+            run->click();
+        }
+        EXPECT_EQ(Boxes.Texts(), c.Boxes);
+        if (c.Steps.empty()) {
+            EXPECT_FALSE(e.IsRunning());
+            continue;
+        }
+        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+        const std::vector<std::string> files = e.GetFilesName();
+        ASSERT_EQ(files.size(), 1u);
+        constexpr int kUnevenEweVar = 6;
+        const auto values = ReadFileValues(files[0], {kUnevenEweVar});
+        ASSERT_TRUE(values.count(kUnevenEweVar));
+        const std::vector<double>& ewe = values.at(kUnevenEweVar);
+        std::vector<int> steps;
+        for (size_t k = 2; k < ewe.size() && ewe[k] > ewe[k - 1] && ewe[k] < 0.13 - 1e-6; ++k)
+            steps.push_back(static_cast<int>(std::lround((ewe[k] - ewe[k - 1]) * 1e4)));
+        ASSERT_GT(steps.size(), 20u);
+        std::sort(steps.begin(), steps.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+        EXPECT_EQ(steps, c.Steps);
+        cv = ShowTechniqueForm(0);
+        ASSERT_NE(cv, nullptr);
+        EXPECT_DOUBLE_EQ(Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE")->Value(), std::atof(c.Typed))
+            << "the step stays as typed";
     }
 }
 

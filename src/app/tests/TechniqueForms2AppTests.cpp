@@ -85,10 +85,11 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         const char* File;
     };
     std::filesystem::create_directories(Tmp.Root() + "data");
-    for (const TCase& c : {TCase{1, 133, "cvfast.kxr"}, TCase{5, 124, "cvstd.kxr"}}) {
+    for (const TCase& c : {TCase{1, 133, "cvfast.kxr"}, TCase{6, 124, "cvstd.kxr"}}) {
         SCOPED_TRACE(c.Code);
-        UserTypeNumber(edit("ne_RecordEveryDE"),
-                       QString::number(c.StepMV)); // 0.01 s, then 0.05 s against 0.02 s
+        UserTypeNumber(
+            edit("ne_RecordEveryDE"),
+            QString::number(c.StepMV)); // 0.01 s, then 0.06 s against 0.02 s (three time bases: even steps)
         EXPECT_EQ(cv->GetExpCode(), c.Code);
         // The fast variant has no automatic current range: the user picks one.
         shown = shownForm();

@@ -126,6 +126,10 @@ public:
     // "Record_every_dTr") shorter than the time base the run loads is refused, since the instrument
     // records at most one point per time base and would record slower than asked without a word.
     bool TestRecordPeriods(std::string& msg);
+    // Set by TestdEdt when it passes: a scan whose step dE lasts no whole number of time bases is
+    // recorded at uneven steps (the instrument samples on its time base); the note names them, empty
+    // otherwise. The run asks the user before it starts.
+    const std::string& RecordingNote() const { return FRecordingNote; }
 
     // The short name of the technique's TechID ("<none>" when it has none).
     std::string ShortName() const;
@@ -137,6 +141,7 @@ protected:
 
 private:
     std::string FConversionError;
+    std::string FRecordingNote;
 
     // Range limit tests shared by TestI and TestE.
     bool TestRangeSteps(int32_t value, int32_t unit, double limit, double divisor, bool current,

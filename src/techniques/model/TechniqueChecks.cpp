@@ -272,7 +272,32 @@ bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, s
     });
 }
 
+namespace {
+
+// A scan samples on the time base: a step dE of n.x time bases is recorded at the first sample at or after
+// each dE, so at steps of n and n + 1 time bases. Told when a time base is more than a tenth of the
+// step asked; a step within a millionth of a whole number of time bases is even.
+std::string UnevenRecordingNote(double dE, double rate, double interval, double tb) {
+    constexpr double kToldShare = 0.1, kWhole = 1e-6;
+    const double n = interval / tb;
+    const double below = std::floor(n + kWhole), above = std::ceil(n - kWhole);
+    if (below == above || tb < kToldShare * interval) return {};
+    const double mVPerBase = tb * rate; // mV of scan a time base
+    char text[2 * kMsgCapacity];        // room for every number at its longest
+    std::snprintf(
+        text, sizeof text,
+        "Recording every %g mV at %g mV/s: the instrument samples every %g us (%g mV of scan), so the "
+        "points will be recorded at uneven steps of %g and %g mV. Record every %g or %g mV for even "
+        "steps.",
+        dE * 1000, rate, tb * 1e6, mVPerBase, below * mVPerBase, above * mVPerBase, below * mVPerBase,
+        above * mVPerBase);
+    return text;
+}
+
+} // namespace
+
 bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    FRecordingNote.clear();
     return Guarded<bool>(kTechniqueChecksClass, "TestdEdt", {p1, p2, p3, p4}, false, [&] {
         // With the recording step p2 (V): the instrument records at most one point per time base, so a scan
         // that asks for a point every dE / (dE/dt) seconds, less than that, records fewer points than it
@@ -298,7 +323,11 @@ bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::s
                               : KernelParams->TimeBase();
         const double interval = dE / (0.001 * rate);
         constexpr double kSlack = 1e-6;
-        if (!(tb > 0) || interval >= tb * (1 - kSlack)) return true;
+        if (!(tb > 0)) return true;
+        if (interval >= tb * (1 - kSlack)) {
+            FRecordingNote = UnevenRecordingNote(dE, rate, interval, tb);
+            return true;
+        }
         char text[kMsgCapacity + 1];
         std::snprintf(
             text, sizeof text,
