@@ -1176,7 +1176,8 @@ constexpr const char* kHiddenGraphMenuItems =
 std::vector<TRunPaneControl> SwitchedOnFitGraphControls() {
     std::vector<TRunPaneControl> rows;
     for (const TRunPaneControl& r : kFitGraphControls)
-        if (std::string(r.Name) != kHiddenGraphItems) rows.push_back(r);
+        if (std::string(r.Name) != kHiddenGraphItems && std::string(r.Name) != kSwitchedToolItems)
+            rows.push_back(r);
     rows.push_back({"fit", kSwitchedAnalysisItems, TRunUse::Refused});
     rows.push_back({"fit", kHiddenGraphMenuItems, TRunUse::Off});
     return rows;
