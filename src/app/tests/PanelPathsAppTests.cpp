@@ -44,6 +44,7 @@
 #include "instruments/LuDeviceComm.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::app::test {
