@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "analysis/AnalysisSession.h"
+#include "app/ProgramSettings.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/DataFileOpen.h"
@@ -31,6 +33,7 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -38,9 +41,12 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
+#include "platform/MessageBoxService.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
+#include "simulation/ui/EditZModelWin.h"
+#include "simulation/ui/ZFitPage.h"
 
 namespace lu::app::test {
 namespace {
@@ -74,33 +80,35 @@ std::vector<QWidget*> DialogEditFields(QWidget* dialog, std::vector<std::string>
 }
 
 // Changes `w` as a user does, the `n`th field changed: a number within the field's limits and of its
-// decimals, a text naming the field, the next entry of a list, a tick. Returns the bytes the stored
-// state must then hold (a number as the single it is stored as), empty for a pick or a tick.
-std::string DialogEditChange(QWidget* w, int n) {
+// decimals, a text naming the field (or `text` where the field takes only some), the next entry of a list,
+// a tick. Returns the bytes the stored state must then hold (a number as the single it is stored as, or
+// as its text for a text file), empty for a pick or a tick.
+std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std::string& text = {}) {
     if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
         double value = 12.0 + n + 0.5;
         if (edit->MaxValue() > edit->MinValue() && (value < edit->MinValue() || value > edit->MaxValue()))
             value = (edit->MinValue() + edit->MaxValue()) / 2;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*f", edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0,
+        char typed[64];
+        std::snprintf(typed, sizeof typed, "%.*f", edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0,
                       value);
-        UserTypeNumber(edit, QString::fromLatin1(text));
-        const float single = static_cast<float>(std::strtod(text, nullptr));
+        UserTypeNumber(edit, QString::fromLatin1(typed));
+        if (textFile) return typed;
+        const float single = static_cast<float>(std::strtod(typed, nullptr));
         return std::string(reinterpret_cast<const char*>(&single), sizeof single);
     }
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        const std::string typed = "Typed " + w->objectName().toStdString();
+        const std::string typed = text.empty() ? "Typed " + w->objectName().toStdString() : text;
         UserType(line, QString::fromStdString(typed));
         UserLeave(line);
         return typed;
     }
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         const std::string typed = "Typed " + w->objectName().toStdString();
-        text->selectAll();
-        UserType(text, QString::fromStdString(typed));
-        QTest::keyClick(text, Qt::Key_Return);
-        QTest::keyClicks(text, QStringLiteral("second line"));
-        UserLeave(text);
+        plain->selectAll();
+        UserType(plain, QString::fromStdString(typed));
+        QTest::keyClick(plain, Qt::Key_Return);
+        QTest::keyClicks(plain, QStringLiteral("second line"));
+        UserLeave(plain);
         return typed;
     }
     if (auto* list = qobject_cast<QComboBox*>(w))
@@ -110,11 +118,21 @@ std::string DialogEditChange(QWidget* w, int n) {
     return {};
 }
 
-// Whether the stored bytes `after` hold the change: what was typed, found where it was not before, or
-// bytes other than before for a pick or a tick.
-bool DialogEditReached(const std::string& before, const std::string& after, const std::string& typed) {
+// Whether the stored bytes `after` hold the change: what was typed, found where it was not before (in a
+// text file: in a line the file did not hold before), or bytes other than before for a pick or a tick.
+bool DialogEditReached(const std::string& before, const std::string& after, const std::string& typed,
+                       bool textFile = false) {
     if (typed.empty()) return after != before;
-    return after.find(typed) != std::string::npos && before.find(typed) == std::string::npos;
+    if (!textFile) return after.find(typed) != std::string::npos && before.find(typed) == std::string::npos;
+    size_t at = 0;
+    while (at < after.size()) {
+        size_t end = after.find('\n', at);
+        if (end == std::string::npos) end = after.size();
+        const std::string line = after.substr(at, end - at);
+        if (line.find(typed) != std::string::npos && before.find(line + "\n") == std::string::npos) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 // The cell characteristics a data file holds, in its settings module and in its LOG, as bytes.
@@ -263,6 +281,85 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCVExamplesWindowReachesTheSimulationSettin
     RecordProperty("Fields", static_cast<int>(names.size()));
     RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
     frm->close();
+}
+
+// "Equivalent Circuit Edition" opened from Z Fit: each filter field (all circuits, by count of elements,
+// the count, by elements, the elements) changed in turn and OK clicked; the options file the program
+// writes holds what was typed, a tick changes it, and OK with nothing changed leaves its bytes as they were.
+TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
+    Start();
+    ShowMainWindow();
+    ShowCVFile();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    // The options file as the program writes it when it closes.
+    const auto stored = [&] {
+        EXPECT_TRUE(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()));
+        return DialogEditFileBytes(foundation::OptionsFilePath());
+    };
+    const auto inEditor = [&](const std::function<void(simulation::TEditZModelWin&)>& act) {
+        bool shown = false;
+        WhenModalShows<simulation::TEditZModelWin>([&](simulation::TEditZModelWin& win) {
+            shown = true;
+            act(win);
+            UserClick(win.bOK);
+            // A filter that hides the circuit typed asks whether to add it: the user answers No.
+            const std::vector<std::string> asked = Boxes.Texts();
+            if (win.isVisible() && asked.size() == 1 && asked[0].find("has not been added") != std::string::npos) {
+                Boxes.Clear();
+                Boxes.Answer({platform::IDNO});
+                UserClick(win.bOK);
+                Boxes.Clear();
+            }
+            if (!win.isVisible()) return;
+            ADD_FAILURE() << "OK left the editor open: " << ::testing::PrintToString(Boxes.Texts());
+            UserClick(win.bCancel);
+        });
+        UserClick(page->bEditModel_ZF);
+        EXPECT_TRUE(shown);
+    };
+    std::string before = stored();
+    inEditor([](simulation::TEditZModelWin&) {});
+    EXPECT_EQ(stored(), before) << "OK with nothing changed";
+
+    std::vector<std::string> names, leftOut, faults;
+    inEditor([&](simulation::TEditZModelWin& win) {
+        for (QWidget* field : DialogEditFields(&win, leftOut))
+            if (field == win.tModel)
+                leftOut.push_back("tModel: the circuit typed is added to the list (Add), whose own tests read it");
+            else
+                names.push_back(field->objectName().toStdString());
+    });
+    // Walked from the last: "All Circuits" unticked while no filter is ticked shows the same list as ticked
+    // (both are stored as no filter); ticked after the filters it takes them away.
+    std::reverse(names.begin(), names.end());
+    int n = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string typed;
+        bool greyed = false;
+        inEditor([&](simulation::TEditZModelWin& win) {
+            QWidget* w = Find<QWidget>(&win, name.c_str());
+            greyed = !w->isEnabled();
+            if (!greyed) typed = DialogEditChange(w, ++n, true, name == "tElts" ? "R,Q,L" : "");
+        });
+        if (greyed) {
+            leftOut.push_back(name + ": greyed");
+            continue;
+        }
+        const std::string after = stored();
+        if (!DialogEditReached(before, after, typed, true)) faults.push_back(name + ": not in the file as given");
+        before = after;
+        inEditor([](simulation::TEditZModelWin&) {});
+        if (stored() != before) faults.push_back(name + ": OK after it changed the file");
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    RecordProperty("Fields", static_cast<int>(names.size()));
+    RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+    analysis::AnalysisWindow()->close();
 }
 
 } // namespace
