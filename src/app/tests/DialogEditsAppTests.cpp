@@ -89,8 +89,8 @@ std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std
         if (edit->MaxValue() > edit->MinValue() && (value < edit->MinValue() || value > edit->MaxValue()))
             value = (edit->MinValue() + edit->MaxValue()) / 2;
         char typed[64];
-        std::snprintf(typed, sizeof typed, "%.*f", edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0,
-                      value);
+        std::snprintf(typed, sizeof typed, "%.*f",
+                      edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0, value);
         UserTypeNumber(edit, QString::fromLatin1(typed));
         if (textFile) return typed;
         const float single = static_cast<float>(std::strtod(typed, nullptr));
@@ -129,7 +129,8 @@ bool DialogEditReached(const std::string& before, const std::string& after, cons
         size_t end = after.find('\n', at);
         if (end == std::string::npos) end = after.size();
         const std::string line = after.substr(at, end - at);
-        if (line.find(typed) != std::string::npos && before.find(line + "\n") == std::string::npos) return true;
+        if (line.find(typed) != std::string::npos && before.find(line + "\n") == std::string::npos)
+            return true;
         at = end + 1;
     }
     return false;
@@ -238,7 +239,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCVExamplesWindowReachesTheSimulationSettin
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
     ASSERT_NE(page, nullptr);
-    std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary) << "[CVsim]\r\nCVsimEx_NbCustom=0\r\n";
+    std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
+        << "[CVsim]\r\nCVsimEx_NbCustom=0\r\n";
     const std::string path = foundation::SimulationSettingsPath();
     // The window opened from the page's "Example" button on the custom example, `act` done in it, closed.
     const auto inExamples = [&](const std::function<void(simulation::TCVsimExWin&)>& act) {
@@ -268,7 +270,9 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCVExamplesWindowReachesTheSimulationSettin
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         std::string typed;
-        inExamples([&](simulation::TCVsimExWin& win) { typed = DialogEditChange(Find<QWidget>(&win, name.c_str()), ++n); });
+        inExamples([&](simulation::TCVsimExWin& win) {
+            typed = DialogEditChange(Find<QWidget>(&win, name.c_str()), ++n);
+        });
         const std::string after = DialogEditFileBytes(path);
         if (!DialogEditReached(stored, after, typed)) faults.push_back(name + ": not in the file as given");
         stored = after;
@@ -306,7 +310,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
             UserClick(win.bOK);
             // A filter that hides the circuit typed asks whether to add it: the user answers No.
             const std::vector<std::string> asked = Boxes.Texts();
-            if (win.isVisible() && asked.size() == 1 && asked[0].find("has not been added") != std::string::npos) {
+            if (win.isVisible() && asked.size() == 1 &&
+                asked[0].find("has not been added") != std::string::npos) {
                 Boxes.Clear();
                 Boxes.Answer({platform::IDNO});
                 UserClick(win.bOK);
@@ -321,13 +326,14 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
     };
     std::string before = stored();
     inEditor([](simulation::TEditZModelWin&) {});
-    EXPECT_EQ(stored(), before) << "OK with nothing changed";
+    EXPECT_TRUE(stored() == before) << "OK with nothing changed";
 
     std::vector<std::string> names, leftOut, faults;
     inEditor([&](simulation::TEditZModelWin& win) {
         for (QWidget* field : DialogEditFields(&win, leftOut))
             if (field == win.tModel)
-                leftOut.push_back("tModel: the circuit typed is added to the list (Add), whose own tests read it");
+                leftOut.push_back(
+                    "tModel: the circuit typed is added to the list (Add), whose own tests read it");
             else
                 names.push_back(field->objectName().toStdString());
     });
@@ -349,7 +355,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
             continue;
         }
         const std::string after = stored();
-        if (!DialogEditReached(before, after, typed, true)) faults.push_back(name + ": not in the file as given");
+        if (!DialogEditReached(before, after, typed, true))
+            faults.push_back(name + ": not in the file as given");
         before = after;
         inEditor([](simulation::TEditZModelWin&) {});
         if (stored() != before) faults.push_back(name + ": OK after it changed the file");
