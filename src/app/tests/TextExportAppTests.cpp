@@ -23,6 +23,7 @@
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LoopIndexes.h"
+#include "datafiles/VarIds.h"
 #include "catalogue/TechniqueTables.h"
 #include "catalogue/ParamBlocks.h"
 #include "textio/SettingsDescription.h"
