@@ -299,7 +299,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
     ASSERT_NE(page, nullptr);
     // The options file as the program writes it when it closes.
     const auto stored = [&] {
-        EXPECT_TRUE(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()));
+        EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
         return DialogEditFileBytes(foundation::OptionsFilePath());
     };
     const auto inEditor = [&](const std::function<void(simulation::TEditZModelWin&)>& act) {
