@@ -2,7 +2,9 @@
 #include "UserActions.h"
 #include "datafiles/Recording.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,7 +24,11 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include <qcustomplot.h>
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "platform/FileChooserService.h"
@@ -500,6 +506,32 @@ void UserPickRowByKeys(QComboBox& list, int row) {
         QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(view->currentIndex().row(), row);
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+void UserMarksBand(graphs::TTeeGraph* g, graphs::TTeeGraphWin* window, double x0, double x1, double top) {
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(window, nullptr);
+    g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+    QCustomPlot* chart = g->DataChart2D();
+    Pump(20);
+    chart->replot();
+    graphs::TChartTrace* t = g->Traces()->SelectedTrace();
+    ASSERT_NE(t, nullptr);
+    QCPAxis* y = t->ValueAxis();
+    QCPAxis* x = y->axisRect()->axis(QCPAxis::atBottom);
+    const QRect plot = chart->axisRect()->rect();
+    const auto inside = [](double pixel, int low, int high) {
+        return static_cast<int>(std::clamp<double>(std::round(pixel), low + 1, high - 1));
+    };
+    const QPoint start(inside(x->coordToPixel(x0), plot.left(), plot.right()), plot.bottom() - 1);
+    const QPoint end(inside(x->coordToPixel(x1), plot.left(), plot.right()),
+                     std::isfinite(top) ? inside(y->coordToPixel(top), plot.top(), plot.bottom())
+                                        : plot.top() + 1);
+    UserClick(window->btnSelection);
+    QTest::mousePress(chart, Qt::LeftButton, {}, start);
+    QTest::mouseMove(chart, (start + end) / 2);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, end);
+    UserClick(window->btnScroll);
 }
 
 void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ namespace lu::graphs {
 class TGraphPropertiesWin;
 class TLegendWin;
 class TTeeGraph;
+class TTeeGraphWin;
 class TTeePtsSelectionFrm;
 } // namespace lu::graphs
 namespace lu::experiments {
@@ -248,6 +250,13 @@ template <class W> void RunModal(QAction* item, const std::function<void(W&)>& a
     item->trigger();
     EXPECT_TRUE(ran) << item->objectName().toStdString();
 }
+
+// Points marked as a user marks them: the window's selection button clicked, a rubber band dragged over the
+// plot of `g` from its bottom at X `x0` to X `x1` and Y `top` (axis values of the chosen trace, kept inside
+// the plot; the plot's top when not finite), then the scroll button clicked back. The band starts at the
+// bottom, away from the legend.
+void UserMarksBand(graphs::TTeeGraph* g, graphs::TTeeGraphWin* window, double x0, double x1,
+                   double top = std::numeric_limits<double>::quiet_NaN());
 
 // Enters the 3D view of the graph's file through "3D...": in the file selection window the user ticks the
 // variables of X, Y and the depth (their units' captions) in their columns and clicks OK.

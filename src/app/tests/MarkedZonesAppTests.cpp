@@ -55,25 +55,7 @@ protected:
     }
 
     // A rubber band dragged over the plot's whole height from Ewe x0 to x1.
-    void ZonesMarkBand(double x0, double x1) {
-        graphs::TTeeGraph* g = Active();
-        ASSERT_NE(g, nullptr);
-        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
-        QCustomPlot* chart = g->DataChart2D();
-        Pump(20);
-        chart->replot();
-        graphs::TChartTrace* t = g->Traces()->SelectedTrace();
-        ASSERT_NE(t, nullptr);
-        QCPAxis* x = t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
-        const QRect plot = chart->axisRect()->rect();
-        const QPoint start(static_cast<int>(std::lround(x->coordToPixel(x0))), plot.bottom() - 1);
-        const QPoint end(static_cast<int>(std::lround(x->coordToPixel(x1))), plot.top() + 1);
-        UserClick(Win()->btnSelection);
-        QTest::mousePress(chart, Qt::LeftButton, {}, start);
-        QTest::mouseMove(chart, (start + end) / 2);
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, end);
-        UserClick(Win()->btnScroll);
-    }
+    void ZonesMarkBand(double x0, double x1) { UserMarksBand(Active(), Win(), x0, x1); }
 
     std::string ZonesLabel(const char* name) {
         auto* l = analysis::AnalysisWindow()->findChild<QLabel*>(name);

@@ -170,34 +170,7 @@ protected:
         action->trigger();
     }
 
-    // Points marked as a user marks them: a rubber band dragged over the plot of the active graph from its
-    // bottom left at X x0 to X x1 and Y `top` (axis values of the chosen trace; the plot's top when not
-    // finite). The band starts at the bottom, away from the legend.
-    void MarkBand(double x0, double x1, double top) {
-        graphs::TTeeGraph* g = Active();
-        ASSERT_NE(g, nullptr);
-        g->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
-        QCustomPlot* chart = g->DataChart2D();
-        Pump(20);
-        chart->replot();
-        graphs::TChartTrace* t = g->Traces()->SelectedTrace();
-        ASSERT_NE(t, nullptr);
-        QCPAxis* y = t->ValueAxis();
-        QCPAxis* x = y->axisRect()->axis(QCPAxis::atBottom);
-        const QRect plot = chart->axisRect()->rect();
-        const auto inside = [](double pixel, int low, int high) {
-            return static_cast<int>(std::clamp<double>(std::round(pixel), low + 1, high - 1));
-        };
-        const QPoint start(inside(x->coordToPixel(x0), plot.left(), plot.right()), plot.bottom() - 1);
-        const QPoint end(inside(x->coordToPixel(x1), plot.left(), plot.right()),
-                         std::isfinite(top) ? inside(y->coordToPixel(top), plot.top(), plot.bottom())
-                                            : plot.top() + 1);
-        UserClick(Win()->btnSelection);
-        QTest::mousePress(chart, Qt::LeftButton, {}, start);
-        QTest::mouseMove(chart, (start + end) / 2);
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, end);
-        UserClick(Win()->btnScroll);
-    }
+    void MarkBand(double x0, double x1, double top) { UserMarksBand(Active(), Win(), x0, x1, top); }
 
     void SweepPages(EPcCase c);
 
