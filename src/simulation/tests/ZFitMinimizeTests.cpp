@@ -580,6 +580,23 @@ std::vector<double> NearCaseStart(int number) {
     return start;
 }
 
+// The near case fitted from start `start`: Randomize (seeded with the start's number + 1), its draws
+// polished, Simplex and one step of Levenberg-Marquardt; else Levenberg-Marquardt alone.
+void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, int start, bool randomize) {
+    if (!randomize) {
+        fit.LevMar(p, 0, 5000, false);
+        return;
+    }
+    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(start + 1));
+    std::string error;
+    ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+    p = MakeZFitParams(model, sel, sign);
+    fit.PolishDraws(p);
+    ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+    fit.LevMar(p, 0, 1, true);
+}
+
 // From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
 // page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
 // deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
@@ -601,17 +618,7 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
         TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
         TZFitMinimizer fit(model, data, true);
         TZFitParams p = MakeZFitParams(model, sel, sign);
-        if (c.Randomize) {
-            lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(c.Start + 1));
-            std::string error;
-            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-            p = MakeZFitParams(model, sel, sign);
-            fit.PolishDraws(p);
-            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-            fit.LevMar(p, 0, 1, true);
-        } else {
-            fit.LevMar(p, 0, 5000, false);
-        }
+        ASSERT_NO_FATAL_FAILURE(FitNearCaseFrom(fit, model, p, c.Start, c.Randomize));
         EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << " " << c.Start;
         EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed << " " << c.Start;
         EXPECT_GT(fit.Starts, 1) << c.NoiseSeed << " " << c.Start;
@@ -642,17 +649,7 @@ TEST(ZFitStages, AnEndWithinTheSpreadOfTheNoiseTriesNoOtherStart) {
         TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
         TZFitMinimizer fit(model, data, true);
         TZFitParams p = MakeZFitParams(model, sel, sign);
-        if (c.Randomize) {
-            lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(c.Start + 1));
-            std::string error;
-            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-            p = MakeZFitParams(model, sel, sign);
-            fit.PolishDraws(p);
-            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-            fit.LevMar(p, 0, 1, true);
-        } else {
-            fit.LevMar(p, 0, 5000, false);
-        }
+        ASSERT_NO_FATAL_FAILURE(FitNearCaseFrom(fit, model, p, c.Start, c.Randomize));
         EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed;
         EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed;
         EXPECT_EQ(fit.Starts, 1) << c.NoiseSeed;
