@@ -1,6 +1,9 @@
 # Two set-up commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# The test programs wait on the simulated instrument's clock and the event loop more than they compute
+# (an app_tests shard uses about a quarter of a core): two run beside each other per core.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: run test build deps configure clean format check-format check-layers
 
@@ -17,7 +20,7 @@ run: build
 	./$(BUILD_DIR)/bin/OndrixLuvenor
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)

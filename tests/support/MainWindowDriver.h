@@ -46,15 +46,25 @@ inline void Pump(int ms) {
     }
 }
 
-// Runs the event loop until the condition holds or the time is over; whether it holds.
+// Runs the event loop until the condition holds or the time is over; whether it holds. A costly condition
+// (one that reads a file the run is writing) is asked again only after ten times what it took, so that the
+// test does not take the processor from the program it waits for.
 inline bool PumpUntil(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
     clock.start();
-    while (!condition() && clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+    for (;;) {
+        QElapsedTimer asked;
+        asked.start();
+        if (condition()) return true;
+        const qint64 cost = asked.elapsed();
+        if (clock.elapsed() >= ms) return condition();
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        } while (waited.elapsed() < 10 * cost && clock.elapsed() < ms);
     }
-    return condition();
 }
 
 // Picks a unit in a duration edit as the user does and types a value into its box.

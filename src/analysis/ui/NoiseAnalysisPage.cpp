@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuUtils.h"
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -325,10 +325,7 @@ struct TNoiseShow {
         // graph and trace the analysis ends after this cycle; a removed result graph is added again at the
         // next one.
         const graphs::TAnalysisGraphRef watched(Graph), psdWatched(Shown.Psd), resWatched(Shown.Res);
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < kNoisePauseMs)
-            QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
+        foundation::WaitProcessingMessages(kNoisePauseMs);
         const std::string fitFile = FitResultsFileName(Plan.DataFile);
         std::string reason;
         if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow()), &reason) && !SaveWarned) {

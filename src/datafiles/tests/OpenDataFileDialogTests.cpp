@@ -46,7 +46,7 @@ protected:
         ResetOpenDataFileDialog();
     }
     void TearDown() override { ResetOpenDataFileDialog(); }
-    test::TTempProgramFolder Tmp;
+    lu::test::TTempProgramFolder Tmp;
     TScriptedChooser Chooser;
 };
 

@@ -15,6 +15,7 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuException.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/LuUtils.h"
 
 namespace lu::experiments {
 
@@ -104,8 +105,9 @@ void TfLuAbout::FadeOut() {
     TimerAlphaBlend->start();
     QElapsedTimer clock;
     clock.start();
+    // The fade's timer ticks every 30 ms: between ticks the wait naps instead of spinning a core.
     while (windowOpacity() > 0 && clock.elapsed() <= 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 30);
+        foundation::WaitProcessingMessages(5);
     close();
 }
 
