@@ -254,18 +254,31 @@ bool IsIndexSelected(const TLoopCycleSelection& s, int64_t index) {
     return false;
 }
 
+namespace {
+
+// The conductivity of a point: the cell constant over Re(Z), stored or computed from |Z| and its phase.
+bool PointConductivity(int32_t point, double kcell, TFileVarRec& header, TDataFileRec& rec,
+                       const datafiles::TVarPositions& positions, double& value) {
+    int reZ = 0;
+    if (!datafiles::FindVarPosition(header, datafiles::kVarReZ_Ohm, reZ)) reZ = 0;
+    datafiles::TPointFlags flags;
+    double re = 0;
+    if (!datafiles::CalcPointVarValue(point, datafiles::kVarReZ_Ohm, reZ, flags, re, rec, header, 1,
+                                      positions))
+        return false;
+    value = re == 0 ? 0.0 : kcell / re;
+    return true;
+}
+
+} // namespace
+
 std::string ConductivityUnit(TFileVarRec& header, TDataFileRec& rec, double kcell, float& factor) {
     factor = 1;
-    int reZ = 0;
-    if (!datafiles::FindVarPosition(header, datafiles::kVarReZ_Ohm, reZ)) return "Scm-1";
     const datafiles::TVarPositions pos = datafiles::FindVarPositions(header);
     double largest = 0;
     for (int32_t i = 0; i < header.NbPoints; ++i) {
-        datafiles::TPointFlags flags;
         double v = 0;
-        if (datafiles::CalcPointVarValue(i, datafiles::kVarConductivity_Spcm, 0, flags, v, rec, header, kcell,
-                                         pos) &&
-            std::isfinite(v))
+        if (PointConductivity(i, kcell, header, rec, pos, v) && std::isfinite(v))
             largest = std::max(largest, std::fabs(v));
     }
     if (largest == 0 || largest > 1) return "Scm-1";
@@ -636,23 +649,39 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, si
     auto writeStored = [&](int k, bool negate) {
         return WriteStoredText(point, static_cast<size_t>(k), negate, p);
     };
+    const auto computable = [&](int id) {
+        return std::find(Context.CalcIds.begin(), Context.CalcIds.end(), id) != Context.CalcIds.end();
+    };
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
-        const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
-                  im = stored(datafiles::kVarMinusImZ_Ohm);
-        if (f >= 0 && re >= 0 && im >= 0) {
+        // Re(Z) and -Im(Z) as stored, or computed from |Z| and its phase when the file stores those: the
+        // reading program takes the first three columns as the frequency and the impedance.
+        const int f = stored(datafiles::kVarFreq_Hz);
+        const auto part = [&](int id, bool negate) {
+            const int k = stored(id);
+            return k >= 0 ? writeStored(k, negate)
+                          : WriteText(p, FormatPointVarText(Context, i, 0, id, negate));
+        };
+        const bool impedance =
+            (stored(datafiles::kVarReZ_Ohm) >= 0 || computable(datafiles::kVarReZ_Ohm)) &&
+            (stored(datafiles::kVarMinusImZ_Ohm) >= 0 || computable(datafiles::kVarMinusImZ_Ohm));
+        if (f >= 0 && impedance) {
             p = writeStored(f, false);
             *p++ = '\t';
-            p = writeStored(re, false);
+            p = part(datafiles::kVarReZ_Ohm, false);
             *p++ = '\t';
-            return writeStored(im, true);
+            return part(datafiles::kVarMinusImZ_Ohm, true);
         }
     }
     if (Format == kFormatStelvane) {
-        const int t = stored(datafiles::kVarTime_s), re = stored(datafiles::kVarReZ_Ohm);
-        if (t >= 0 && re >= 0) {
+        // The conductivity from Re(Z), stored or computed from |Z| and its phase.
+        const int t = stored(datafiles::kVarTime_s);
+        if (t >= 0 && (stored(datafiles::kVarReZ_Ohm) >= 0 || computable(datafiles::kVarReZ_Ohm))) {
             p = writeStored(t, false);
             *p++ = '\t';
-            return WriteText(p, FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false));
+            double v = 0;
+            if (!PointConductivity(i, Context.Kcell, Header, Rec, Context.Positions, v))
+                return WriteText(p, kUnavailable);
+            return WriteVarValue(p, Context, datafiles::kVarConductivity_Spcm, v, false, 0);
         }
     }
     for (size_t c = 0; c < Decoders.size(); ++c) {

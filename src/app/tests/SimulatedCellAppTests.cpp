@@ -271,5 +271,71 @@ TEST_F(AppTest, ACvWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecordsTheStep
     }
 }
 
+// A galvanodynamic scan at 100 mA/s typed to record every 5 uA: the instrument samples every 20 us (2 uA of
+// scan), so a point every 5 uA falls between its samples. Run says so in the current's unit, naming the
+// steps it will record, and starts only when the user says yes; the file's control currents then step by
+// those. Every 4 uA (two samples) runs without a word and records evenly.
+TEST_F(AppTest, ACurrentScanWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecordsTheStepsNamed) {
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::GDYN});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    const std::string told = " Technique #1 (GDYN) : Recording every 5 \xB5"
+                             "A at 100 mA/s: the instrument "
+                             "samples every 20 us (2 \xB5"
+                             "A of scan), so the points will be recorded at "
+                             "uneven steps of 4 and 6 \xB5"
+                             "A. Record every 4 or 6 \xB5"
+                             "A for even "
+                             "steps.\r\n\r\nRun the experiment anyway ?";
+    struct TCurrentStepCase {
+        const char* Typed;
+        std::vector<std::string> Boxes;
+        int Answer;
+        std::vector<int> Steps; // the recorded steps of the scan in uA; none: no run
+    };
+    const TCurrentStepCase cases[] = {{"5", {told}, platform::IDNO, {}},
+                                      {"5", {told}, platform::IDYES, {4, 6}},
+                                      {"4", {}, platform::IDYES, {4}}};
+    int index = 0;
+    for (const TCurrentStepCase& c : cases) {
+        SCOPED_TRACE(std::string("dI ") + c.Typed + (c.Answer == platform::IDNO ? ", answered no" : ""));
+        editors::TTechniqueForm* gdyn = ShowTechniqueForm(0); // the form is built again after a run
+        ASSERT_NE(gdyn, nullptr);
+        TypeIntoCellForm(*Find<foundation::TNumEdit>(gdyn, "ne_RecordEveryDI"), c.Typed);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+        Boxes.Clear();
+        if (!c.Boxes.empty()) Boxes.Answer({c.Answer});
+        {
+            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/currentsteps" + std::to_string(index++) +
+                                          ".kxr");
+            run->click();
+        }
+        EXPECT_EQ(Boxes.Texts(), c.Boxes);
+        if (c.Steps.empty()) {
+            EXPECT_FALSE(e.IsRunning());
+            continue;
+        }
+        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+        const std::vector<std::string> files = e.GetFilesName();
+        ASSERT_EQ(files.size(), 1u);
+        constexpr int kControlCurrentVar = 20; // control/mA
+        const auto values = ReadFileValues(files[0], {kControlCurrentVar});
+        ASSERT_TRUE(values.count(kControlCurrentVar));
+        const std::vector<double>& control = values.at(kControlCurrentVar);
+        std::vector<int> steps;
+        for (size_t k = 2; k < control.size() && control[k] > control[k - 1] && control[k] < 1 - 1e-6; ++k)
+            steps.push_back(static_cast<int>(std::lround((control[k] - control[k - 1]) * 1e3)));
+        ASSERT_GT(steps.size(), 20u) << ::testing::PrintToString(control);
+        std::sort(steps.begin(), steps.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+        EXPECT_EQ(steps, c.Steps);
+    }
+}
+
 } // namespace
 } // namespace lu::app::test

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "MainWindowDriver.h"
 #include "datafiles/DataFileWriter.h"
@@ -612,11 +613,13 @@ struct TExportedColumn {
 };
 
 // Every export of the text export window read back against the values of the data files it was given: the
-// program's text, the ZSimpWin and ZView columns, the Stelvane conductivity and the DigiElch voltammogram,
-// each with automatic and with fixed digits. The columns the files store, the variables computed from them
-// (the power from Ewe and I; Re(Z), -Im(Z) and the admittance from |Z| and its phase; the conductivity from
-// Re(Z)) and the charge of a cycling file's processed companion (as that data file holds it). With automatic
-// digits a value reads back as its type holds it; with fixed digits within half the last decimal.
+// program's text, the ZSimpWin and ZView columns, the Stelvane conductivity, the DigiElch voltammogram and
+// several files merged into one text, each with automatic and with fixed digits. The columns the files
+// store, the variables computed from them (the power from Ewe and I; Re(Z), -Im(Z) and the admittance from
+// |Z| and its phase, also in the impedance and conductivity files of a file that stores only those; the
+// conductivity from Re(Z)) and the charge of a cycling file's processed companion (as that data file holds
+// it). With automatic digits a value reads back as its type holds it; with fixed digits within half the last
+// decimal.
 TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
     namespace dv = datafiles;
     Start();
@@ -627,19 +630,21 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
     // Values that take every digit of their type; the times on a quarter-second grid (two decimals).
     const std::vector<double> awkward = {0.123456789, -98765.4321, 1.23456789e-7, 1023.99994,
                                          1000.00006,  -2.5e-4,     0.0,           31.4159265};
+    std::map<std::string, std::vector<int>> storedIds; // the variables each file stores, in order
     const auto fileOf = [&](const std::string& name, int expCode, const std::vector<int>& ids,
-                            const std::function<double(int id, int i)>& value) {
+                            const std::function<double(int id, int i)>& value, double firstTime = 0.75) {
         std::vector<std::vector<double>> points;
         for (int i = 0; i < kPoints; ++i) {
             std::vector<double> point;
             for (int id : ids)
-                point.push_back(id == dv::kVarTime_s ? 0.25 * i + 0.75
+                point.push_back(id == dv::kVarTime_s ? 0.25 * i + firstTime
                                                      : static_cast<double>(static_cast<float>(value(id, i))));
             points.push_back(point);
         }
         datafiles::test::TRawFile raw;
         EXPECT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/" + name, expCode, ids, points, raw));
         datafiles::ClearFileRecord(raw.Header, raw.Rec);
+        storedIds[raw.Name] = ids;
         return raw.Name;
     };
     const auto at = [&](int i) { return awkward[static_cast<size_t>(i % kPoints)]; };
@@ -658,12 +663,24 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
     });
     const std::string cv =
         fileOf("cv.kxr", kOldCv, {4, 6, 11}, [&](int id, int i) { return id == 6 ? at(i) : at(i + 2); });
+    // Recorded an eighth of a second after each point of the others (merged between their rows).
+    const std::string later = fileOf(
+        "later.kxr", kOldCv, {4, 11, 6}, [&](int id, int i) { return id == 6 ? at(i + 1) : at(i + 4); },
+        0.875);
     const std::string cycling = fileOf("gcpl.kxr", kGcpl, {4, 6, 8, 7}, [&](int id, int i) {
         return id == 6   ? 3.0 + 0.01234567 * i
                : id == 8 ? 1.5 - 0.25 * i
                          : 1.234567e-4 * (i + 1) * (i % 3 - 1);
     });
     const auto values = [](const std::string& file, int id) { return ReadFileValues(file, {id})[id]; };
+    // The polar file's |Z| and phase (radians): Re(Z) and -Im(Z) by their closed forms.
+    const std::vector<double> polarM = values(polar, 36), polarPhase = values(polar, 35);
+    const auto rad = [=](size_t i) { return polarPhase[i] * M_PI / 180.0; };
+    std::vector<double> polarRe, polarMinusIm;
+    for (size_t i = 0; i < kPoints; ++i) {
+        polarRe.push_back(polarM[i] * std::cos(rad(i)));
+        polarMinusIm.push_back(-polarM[i] * std::sin(rad(i)));
+    }
     const auto computed = [&](int id, const std::function<double(size_t)>& of) {
         TExportedColumn column{id, {}};
         for (size_t i = 0; i < kPoints; ++i)
@@ -687,14 +704,13 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
                          values(data + "gcpl" + datafiles::kProcessedExt, dv::kVarQMinusQo_mAh)});
         }
         if (file == polar) {
-            const std::vector<double> m = values(polar, 36), phase = values(polar, 35);
-            const auto rad = [=](size_t i) { return phase[i] * M_PI / 180.0; };
-            c.push_back(computed(37, [=](size_t i) { return m[i] * std::cos(rad(i)); }));
-            c.push_back(computed(38, [=](size_t i) { return -m[i] * std::sin(rad(i)); }));
+            const std::vector<double>& m = polarM;
+            c.push_back({37, polarRe});
+            c.push_back({38, polarMinusIm});
             c.push_back(computed(119, [=](size_t i) { return std::cos(-rad(i)) / m[i]; }));
             c.push_back(computed(120, [=](size_t i) { return std::sin(-rad(i)) / m[i]; }));
             c.push_back(computed(121, [=](size_t i) { return 1 / m[i]; }));
-            c.push_back(computed(122, [=](size_t i) { return -phase[i]; }));
+            c.push_back(computed(122, [=](size_t i) { return -polarPhase[i]; }));
         }
         return c;
     };
@@ -715,12 +731,12 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         {own, false, "Auto", {z, polar, cv, cycling}, ".kxt", "time/s\t"},
         {own, false, "3", {z, polar, cv, cycling}, ".kxt", "time/s\t"},
         // ZSimpWin's first line counts the points.
-        {zsimpwin, false, "Auto", {z}, ".txt", "8"},
-        {zsimpwin, false, "4", {z}, ".txt", "8"},
-        {zview, false, "Auto", {z}, ".txt", ""},
-        {zview, false, "2", {z}, ".txt", ""},
-        {stelvane, false, "Auto", {z}, ".sva", "\"_DATA\""},
-        {stelvane, false, "5", {z}, ".sva", "\"_DATA\""},
+        {zsimpwin, false, "Auto", {z, polar}, ".txt", "8"},
+        {zsimpwin, false, "4", {z, polar}, ".txt", "8"},
+        {zview, false, "Auto", {z, polar}, ".txt", ""},
+        {zview, false, "2", {z, polar}, ".txt", ""},
+        {stelvane, false, "Auto", {z, polar}, ".sva", "\"_DATA\""},
+        {stelvane, false, "5", {z, polar}, ".sva", "\"_DATA\""},
         {own, true, "Auto", {cv}, ".use", "number of E(V), I(A) couples"},
         {own, true, "3", {cv}, ".use", "number of E(V), I(A) couples"},
     };
@@ -729,6 +745,18 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
     ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
     int checked = 0;
     std::vector<std::string> faults;
+    // A value read back against the file's: with automatic digits (half 0) as the variable's type holds it
+    // (a single to its 24 bits, a double to its 53), with fixed digits within half the last decimal.
+    const auto readsBack = [&](const std::string& where, int id, size_t point, double read, double expected,
+                               double half) {
+        const bool isSingle = dv::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)] == dv::kVarSingle;
+        const double typed = std::fabs(expected) * (isSingle ? 1.2e-7 : 1e-13);
+        ++checked;
+        if (!(std::fabs(read - expected) <= half * (1 + 1e-9) + typed + 1e-300))
+            faults.push_back(where + ": " + dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)] +
+                             " of point " + std::to_string(point) + " reads back " + std::to_string(read) +
+                             " for " + foundation::FormatGeneral(expected, 17, '.'));
+    };
     for (const TExportRound& round : rounds) {
         const std::string name =
             std::string(round.Format) + (round.DigiElch ? " DigiElch" : "") + ", " + round.Digits + " digits";
@@ -769,26 +797,24 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
                 columns = {{6, values(cv, 6)}, computed(11, [=](size_t i) { return -1e-3 * in[i]; })};
                 places = {0, 1};
             } else if (round.Format == zsimpwin || round.Format == zview) {
-                const std::vector<double> im = values(z, 38);
-                columns = {
-                    {32, values(z, 32)}, {37, values(z, 37)}, computed(38, [=](size_t i) { return -im[i]; })};
+                // The polar file's Re(Z) and -Im(Z) computed from |Z| and its phase; Im(Z) is -(-Im(Z)).
+                const std::vector<double> im = file == polar ? polarMinusIm : values(z, 38);
+                columns = {{32, values(file, 32)},
+                           {37, file == polar ? polarRe : values(z, 37)},
+                           computed(38, [=](size_t i) { return -im[i]; })};
                 places = {0, 1, 2};
             } else if (round.Format == stelvane) {
                 // The conductivity in the unit the file names.
                 const size_t unit = text.find("Conductivity/");
                 const std::string prefix = unit == std::string::npos ? "?" : text.substr(unit + 13, 1);
                 const double factor = prefix == "S" ? 1 : prefix == "m" ? 1e3 : prefix == "n" ? 1e9 : 1e6;
-                const std::vector<double> re = values(z, 37);
-                columns = {{4, values(z, 4)}, computed(dv::kVarConductivity_Spcm, [=](size_t i) {
+                const std::vector<double> re = file == polar ? polarRe : values(z, 37);
+                columns = {{4, values(file, 4)}, computed(dv::kVarConductivity_Spcm, [=](size_t i) {
                                return static_cast<float>(kcell) / re[i] * factor;
                            })};
                 places = {0, 1};
             } else {
-                const std::vector<int> ids = file == z       ? std::vector<int>{4, 32, 37, 38, 6, 11}
-                                             : file == polar ? std::vector<int>{4, 32, 36, 35}
-                                             : file == cv    ? std::vector<int>{4, 6, 11}
-                                                             : std::vector<int>{4, 6, 8, 7};
-                columns = ownColumns(file, ids);
+                columns = ownColumns(file, storedIds.at(file));
                 // The titles line, by the catalogue's titles.
                 const size_t line = text.find("\ntime/s\t");
                 const std::string titles =
@@ -814,28 +840,134 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
             }
             for (size_t k = 0; k < columns.size(); ++k) {
                 const TExportedColumn& c = columns[k];
-                const std::string title = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(c.Id)];
                 if (places[k] < 0 || c.Expected.size() != kPoints) {
-                    faults.push_back(name + ", " + target + ": no column " + title);
+                    faults.push_back(name + ", " + target + ": no column " +
+                                     dv::VarCatalogue().VAR_NAME[static_cast<size_t>(c.Id)]);
                     continue;
                 }
-                // What the variable's type holds: a single to its 24 bits, a double to its 53.
-                const bool isSingle =
-                    dv::VarCatalogue().VAR_TYPE[static_cast<size_t>(c.Id)] == dv::kVarSingle;
-                for (size_t i = 0; i < kPoints; ++i) {
-                    const double expected = c.Expected[i];
-                    const double read = rows[i][static_cast<size_t>(places[k])];
-                    const double typed = std::fabs(expected) * (isSingle ? 1.2e-7 : 1e-13);
-                    ++checked;
-                    if (!(std::fabs(read - expected) <= half * (1 + 1e-9) + typed + 1e-300))
-                        faults.push_back(name + ", " + target + ": " + title + " of point " +
-                                         std::to_string(i) + " reads back " + std::to_string(read) + " for " +
-                                         foundation::FormatGeneral(expected, 17, '.'));
-                }
+                for (size_t i = 0; i < kPoints; ++i)
+                    readsBack(name + ", " + target, c.Id, i, rows[i][static_cast<size_t>(places[k])],
+                              c.Expected[i], half);
             }
         }
     }
-    std::cout << rounds.size() << " exports, " << checked << " values read back\n";
+
+    // The files merged into one text ("Export all files into a single (*.txt) file"): every stored column
+    // of every file titled with the file's number, each point of a file on the row of its abscissa (the
+    // time, or the frequency when every file has one), the file's cells empty on the other rows.
+    struct TMergedRound {
+        std::vector<std::string> Files;
+        const char* Digits;
+        int Abscissa;
+    };
+    const std::vector<TMergedRound> merges = {
+        {{cv, later, cycling, z}, "Auto", dv::kVarTime_s},
+        {{cv, later, cycling, z}, "3", dv::kVarTime_s},
+        {{z, polar}, "Auto", dv::kVarFreq_Hz},
+        {{z, polar}, "4", dv::kVarFreq_Hz},
+    };
+    const std::string merged = data + "merged.txt";
+    for (const TMergedRound& round : merges) {
+        const std::string name =
+            "merged " + std::to_string(round.Files.size()) + " files, " + round.Digits + " digits";
+        std::filesystem::remove(merged);
+        bool shown = false;
+        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+            shown = true;
+            {
+                TFilesChooser chooser(round.Files);
+                UserClick(win.bLoad);
+            }
+            UserTick(win.cAllinOne);
+            UserPick(win.cbNbDigits, QString::fromLatin1(round.Digits));
+            TOneSaveAnswer save(merged);
+            UserClick(win.bExport);
+            UserClick(win.bClose);
+        });
+        graphs::GraphWinManager()
+            .GetActiveGraph()
+            ->PopupMnu2D()
+            ->findChild<QAction*>("mnuExportAsText")
+            ->trigger();
+        ASSERT_TRUE(shown) << name;
+        EXPECT_TRUE(Boxes.Texts().empty()) << name << ": " << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const double half =
+            std::string(round.Digits) == "Auto" ? 0 : 0.5 * std::pow(10.0, -std::atoi(round.Digits));
+        // The title line and the rows after it, cut at the tabs (an empty text for an empty cell).
+        const std::string text = TextFileContents(merged);
+        const std::string abscissa = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(round.Abscissa)];
+        std::vector<std::vector<std::string>> cells;
+        for (size_t at = text.find("\r\n" + abscissa + "\t");
+             at != std::string::npos && at + 2 < text.size();) {
+            const size_t end = std::min(text.find("\r\n", at + 2), text.size());
+            cells.emplace_back();
+            for (size_t from = at + 2;;) {
+                const size_t tab = std::min(text.find('\t', from), end);
+                cells.back().push_back(text.substr(from, tab - from));
+                if (tab == end) break;
+                from = tab + 1;
+            }
+            at = end;
+        }
+        if (cells.size() < 2) {
+            faults.push_back(name + ": no rows under a title line " + abscissa + "\n" + text.substr(0, 400));
+            continue;
+        }
+        const auto number = [&](size_t row, size_t place) {
+            return place < cells[row].size() ? std::strtod(cells[row][place].c_str(), nullptr) : NAN;
+        };
+        std::vector<int> filesOfRow(cells.size(), 0);
+        for (size_t s = 0; s < round.Files.size(); ++s) {
+            const std::string where = name + ", file " + std::to_string(s + 1);
+            std::vector<int> ids;
+            std::vector<size_t> places;
+            for (int id : storedIds.at(round.Files[s])) {
+                const std::string title =
+                    dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + std::to_string(s + 1);
+                const auto it = std::find(cells[0].begin(), cells[0].end(), title);
+                if (id == round.Abscissa) continue;
+                if (it == cells[0].end()) {
+                    faults.push_back(where + ": no column " + title);
+                    continue;
+                }
+                ids.push_back(id);
+                places.push_back(static_cast<size_t>(it - cells[0].begin()));
+            }
+            std::vector<int> read = ids;
+            read.push_back(round.Abscissa);
+            std::map<int, std::vector<double>> values = ReadFileValues(round.Files[s], read);
+            size_t point = 0;
+            for (size_t r = 1; r < cells.size(); ++r) {
+                size_t filled = 0;
+                for (size_t place : places)
+                    filled += place < cells[r].size() && !cells[r][place].empty();
+                if (filled == 0) continue;
+                if (filled != places.size() || point >= kPoints) {
+                    faults.push_back(where + ": row " + std::to_string(r) + " holds " +
+                                     std::to_string(filled) + " of its " + std::to_string(places.size()) +
+                                     " cells (point " + std::to_string(point) + ")");
+                    break;
+                }
+                ++filesOfRow[r];
+                readsBack(where, round.Abscissa, point, number(r, 0), values[round.Abscissa][point], half);
+                for (size_t k = 0; k < ids.size(); ++k)
+                    readsBack(where, ids[k], point, number(r, places[k]), values[ids[k]][point], half);
+                ++point;
+            }
+            if (point != kPoints)
+                faults.push_back(where + ": " + std::to_string(point) + " rows for its " +
+                                 std::to_string(kPoints) + " points");
+        }
+        // The rows follow the abscissa (times rising, frequencies falling), each holding some file's point.
+        for (size_t r = 1; r < cells.size(); ++r) {
+            if (filesOfRow[r] == 0) faults.push_back(name + ": row " + std::to_string(r) + " holds no point");
+            if (r > 1 && (round.Abscissa == dv::kVarTime_s ? number(r, 0) < number(r - 1, 0)
+                                                           : number(r, 0) > number(r - 1, 0)))
+                faults.push_back(name + ": row " + std::to_string(r) + " out of order");
+        }
+    }
+    std::cout << rounds.size() + merges.size() << " exports, " << checked << " values read back\n";
     RecordProperty("Values", checked);
     EXPECT_GT(checked, 500);
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"

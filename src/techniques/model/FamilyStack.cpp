@@ -153,10 +153,12 @@ void AddStackRecords(std::vector<TTechniqueRecord>& records) {
                       {"nc cycles", {0}},
                       {"I Range", {8}},
                       {"Bandwidth", {5}}};
-        r.Tests = {
-            Test(&T::TestI, "I", "unit I", "I Range"),   Test(&T::TestdIdt, "dI/dt", "unit dI/dt"),
-            Test(&T::TestI, "dI", "unit dI", "I Range"), Test(&T::TestIRange, "I Range"),
-            Test(&T::TestBandwidth, "Bandwidth"),        Test(&T::TestIAverage, "Meas E from (%)", "to (%)")};
+        r.Tests = {Test(&T::TestI, "I", "unit I", "I Range"),
+                   Test(&T::TestdIdt, "dI/dt", "unit dI/dt", "dI", "unit dI"),
+                   Test(&T::TestI, "dI", "unit dI", "I Range"),
+                   Test(&T::TestIRange, "I Range"),
+                   Test(&T::TestBandwidth, "Bandwidth"),
+                   Test(&T::TestIAverage, "Meas E from (%)", "to (%)")};
         r.Master.Processes[0].BufVars = {159, 158, 20, 104, 103, 24};
         r.Master.Params = {{"Current_step", KSingle, true},       {"vs_initial", KInteger, true},
                            {"Scan_Rate", KSingle, true},          {"Record_every_dI", KSingle, false},

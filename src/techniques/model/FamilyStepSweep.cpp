@@ -290,7 +290,7 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
                       {"E Range", {0}},
                       {"Bandwidth", {5}}};
         r.Tests = {Test(&T::TestI, "I", "unit I", "I Range"),
-                   Test(&T::TestdIdt, "dI/dt", "unit dI/dt"),
+                   Test(&T::TestdIdt, "dI/dt", "unit dI/dt", "dI", "unit dI"),
                    Test(&T::TestI, "dI", "unit dI", "I Range"),
                    Test(&T::TestIRange, "I Range"),
                    Test(&T::TestERange, "E Range"),

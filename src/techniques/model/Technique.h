@@ -126,9 +126,9 @@ public:
     // "Record_every_dTr") shorter than the time base the run loads is refused, since the instrument
     // records at most one point per time base and would record slower than asked without a word.
     bool TestRecordPeriods(std::string& msg);
-    // Set by TestdEdt when it passes: a scan whose step dE lasts no whole number of time bases is
-    // recorded at uneven steps (the instrument samples on its time base); the note names them, empty
-    // otherwise. The run asks the user before it starts.
+    // Set by TestdEdt and TestdIdt when they pass: a scan whose recording step (dE or dI) lasts no whole
+    // number of time bases is recorded at uneven steps (the instrument samples on its time base); the note
+    // names them, empty otherwise. The run asks the user before it starts.
     const std::string& RecordingNote() const { return FRecordingNote; }
 
     // The short name of the technique's TechID ("<none>" when it has none).
@@ -147,6 +147,8 @@ private:
     bool TestRangeSteps(int32_t value, int32_t unit, double limit, double divisor, bool current,
                         const char* suffix, std::string& msg);
     int32_t ModelCode() const;
+    // The time base the run will load (seconds); 0 when the parameters do not convert.
+    double RunTimeBase();
 };
 
 // The optical techniques: a technique that also keeps its parameters as they were when its reference

@@ -274,24 +274,57 @@ bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, s
 
 namespace {
 
-// A scan samples on the time base: a step dE of n.x time bases is recorded at the first sample at or after
-// each dE, so at steps of n and n + 1 time bases. Told when a time base is more than a tenth of the
+// A recording step of a scan: `Step` in `Unit` (such as "mV") at `Rate` in `RateUnit` (such as "mV/s"),
+// the scan a second in the step's unit (`PerSecond`), the step's parameter (its title, and its own unit
+// in the step's: 0.001 for a step typed in V and told in mV).
+struct TScanStep {
+    double Step = 0;
+    const char* Unit = "";
+    double Rate = 0;
+    std::string RateUnit;
+    double PerSecond = 0;
+    double ParameterPerUnit = 1;
+    std::string Title;
+};
+
+// A scan samples on the time base: a step of n.x time bases is recorded at the first sample at or after
+// each step, so at steps of n and n + 1 time bases. Told when a time base is more than a tenth of the
 // step asked; a step within a millionth of a whole number of time bases is even.
-std::string UnevenRecordingNote(double dE, double rate, double interval, double tb) {
+std::string UnevenRecordingNote(const TScanStep& s, double interval, double tb) {
     constexpr double kToldShare = 0.1, kWhole = 1e-6;
     const double n = interval / tb;
     const double below = std::floor(n + kWhole), above = std::ceil(n - kWhole);
     if (below == above || tb < kToldShare * interval) return {};
-    const double mVPerBase = tb * rate; // mV of scan a time base
-    char text[2 * kMsgCapacity];        // room for every number at its longest
+    const double perBase = tb * s.PerSecond; // scan a time base, in the step's unit
+    char text[2 * kMsgCapacity];             // room for every number at its longest
     std::snprintf(
         text, sizeof text,
-        "Recording every %g mV at %g mV/s: the instrument samples every %g us (%g mV of scan), so the "
-        "points will be recorded at uneven steps of %g and %g mV. Record every %g or %g mV for even "
+        "Recording every %g %s at %g %s: the instrument samples every %g us (%g %s of scan), so the "
+        "points will be recorded at uneven steps of %g and %g %s. Record every %g or %g %s for even "
         "steps.",
-        dE * 1000, rate, tb * 1e6, mVPerBase, below * mVPerBase, above * mVPerBase, below * mVPerBase,
-        above * mVPerBase);
+        s.Step, s.Unit, s.Rate, s.RateUnit.c_str(), tb * 1e6, perBase, s.Unit, below * perBase,
+        above * perBase, s.Unit, below * perBase, above * perBase, s.Unit);
     return text;
+}
+
+// The instrument records at most one point per time base `tb`: a step shorter than that is refused (msg),
+// a longer one passes with `note` telling the uneven steps it records (empty when even).
+bool JudgeRecordingStep(const TScanStep& s, double tb, std::string& note, std::string& msg) {
+    constexpr double kSlack = 1e-6;
+    if (!(tb > 0) || !(s.Step > 0) || !(s.PerSecond > 0)) return true;
+    const double interval = s.Step / s.PerSecond;
+    if (interval >= tb * (1 - kSlack)) {
+        note = UnevenRecordingNote(s, interval, tb);
+        return true;
+    }
+    char text[kMsgCapacity + 1];
+    std::snprintf(text, sizeof text,
+                  "Recording every %g %s at %g %s asks for a point every %g us, the time base is %g us: "
+                  "%s must be >= %g",
+                  s.Step, s.Unit, s.Rate, s.RateUnit.c_str(), interval * 1e6, tb * 1e6, s.Title.c_str(),
+                  tb * s.PerSecond * s.ParameterPerUnit);
+    msg = text;
+    return false;
 }
 
 } // namespace
@@ -315,29 +348,20 @@ bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::s
         for (const catalogue::TVariant& v : FileParams->GetValues(p1))
             rate = std::max(rate, std::fabs(VarToDouble(v) * unit));
         if (!(dE > 0) || !(rate > 0)) return true;
-        // The time base the run will load, with its margins for the range, the averaging and the
-        // recordings; a technique without "tb" in its header runs on its file's.
-        if (!PCToKernel()) return true;
-        const double tb = KernelParams->IsIndexValid(HeaderIdx[TParamsHeaderIdx::tb], 0)
-                              ? VarToDouble(KernelParams->GetValue(HeaderIdx[TParamsHeaderIdx::tb], 0))
-                              : KernelParams->TimeBase();
-        const double interval = dE / (0.001 * rate);
-        constexpr double kSlack = 1e-6;
-        if (!(tb > 0)) return true;
-        if (interval >= tb * (1 - kSlack)) {
-            FRecordingNote = UnevenRecordingNote(dE, rate, interval, tb);
-            return true;
-        }
-        char text[kMsgCapacity + 1];
-        std::snprintf(
-            text, sizeof text,
-            "Recording every %g mV at %g mV/s asks for a point every %g us, the time base is %g us: "
-            "%s must be >= %g",
-            dE * 1000, rate, interval * 1e6, tb * 1e6, FileParams->GetTitle(p2).c_str(), tb * 0.001 * rate);
-        msg = text;
-        return false;
+        return JudgeRecordingStep({dE * 1000, "mV", rate, "mV/s", rate, 0.001, FileParams->GetTitle(p2)},
+                                  RunTimeBase(), FRecordingNote, msg);
     });
 }
+
+double TTechnique::RunTimeBase() {
+    // The time base the run will load, with its margins for the range, the averaging and the recordings;
+    // a technique without "tb" in its header runs on its file's.
+    if (!PCToKernel()) return 0;
+    return KernelParams->IsIndexValid(HeaderIdx[TParamsHeaderIdx::tb], 0)
+               ? VarToDouble(KernelParams->GetValue(HeaderIdx[TParamsHeaderIdx::tb], 0))
+               : KernelParams->TimeBase();
+}
+
 bool TTechnique::TestRecordPeriods(std::string& msg) {
     return Guarded<bool>(kTechniqueChecksClass, "TestRecordPeriods", {}, false, [&] {
         if (!DeviceComm || !DeviceComm->IsConnected() || !KernelParams) return true;
@@ -381,8 +405,41 @@ bool TTechnique::TestRecordPeriods(std::string& msg) {
         return false;
     });
 }
-bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
-    return true;
+bool TTechnique::TestdIdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    FRecordingNote.clear();
+    return Guarded<bool>(kTechniqueChecksClass, "TestdIdt", {p1, p2, p3, p4}, false, [&] {
+        // A current scan at p1 (per step, in its unit p2) recording every p3 (in its unit p4): the
+        // instrument samples on its time base as in a potential scan (TestdEdt).
+        if (p1 < 0 || p2 < 0 || p3 < 0 || p4 < 0 || !DeviceComm || !DeviceComm->IsConnected() ||
+            !KernelParams)
+            return true;
+        const auto unitOf = [&](int32_t p, int32_t step) {
+            return static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p, step)));
+        };
+        const double dI = std::fabs(PCNumber(p3, 0));
+        const uint8_t dIUnit = unitOf(p4, 0);
+        const double amps = foundation::CvtUnitToDflt(foundation::kUnitKindCurrent, dIUnit);
+        // The fastest step, as typed and in amperes a second.
+        double rate = 0, fastest = 0;
+        uint8_t rateUnit = 0;
+        const int32_t steps = static_cast<int32_t>(FileParams->GetValues(p1).size());
+        for (int32_t k = 0; k < steps; ++k) {
+            const double typed = std::fabs(PCNumber(p1, k));
+            const double perSecond =
+                typed * foundation::CvtUnitToDflt(foundation::kUnitKindCurrentRate, unitOf(p2, k));
+            if (perSecond > fastest) {
+                fastest = perSecond;
+                rate = typed;
+                rateUnit = unitOf(p2, k);
+            }
+        }
+        if (!(dI > 0) || !(fastest > 0) || !(amps > 0)) return true;
+        const std::string unit = foundation::GetTextFromUnit(foundation::kUnitKindCurrent, dIUnit);
+        return JudgeRecordingStep({dI, unit.c_str(), rate,
+                                   foundation::GetTextFromUnit(foundation::kUnitKindCurrentRate, rateUnit),
+                                   fastest / amps, 1, FileParams->GetTitle(p3)},
+                                  RunTimeBase(), FRecordingNote, msg);
+    });
 }
 bool TTechnique::TestIAverage(int32_t, int32_t, int32_t, int32_t, std::string&) {
     return true;

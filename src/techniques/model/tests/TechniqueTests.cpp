@@ -1,6 +1,10 @@
 // The technique: identity, validation report, channel masks, parameter arrays, and the validation tests.
 #include "TechModelFixture.h"
 #include "platform/MessageBoxService.h"
+#include "techniques/model/TechniqueRecords.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace lu::techniques::test {
 namespace {
@@ -423,6 +427,65 @@ TEST_F(TechniqueTest, EveryScanRecordingFasterThanItsTimeBaseIsRefused) {
             EXPECT_EQ(report.find("Recording every"), std::string::npos) << report;
         }
     }
+}
+
+// Every current scan that records every dI (each technique whose checks hold TestdIdt) at 100 mA/s: a dI of
+// 2.5 time bases is told with the uneven steps it records (2 and 3 time bases), in the dI's unit; a dI of
+// 3 time bases passes without a word; half a time base is refused with the least dI it may have.
+TEST_F(TechniqueTest, EveryCurrentScanTellsItsUnevenRecordingStepsAndRefusesOneShorterThanItsTimeBase) {
+    const auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    int scans = 0;
+    for (const TTechniqueRecord& r : TechniqueRecords()) {
+        if (std::none_of(r.Tests.begin(), r.Tests.end(),
+                         [](const TTestDecl& d) { return d.Method == &TTechnique::TestdIdt; }))
+            continue;
+        SCOPED_TRACE(r.Name);
+        ++scans;
+        auto t = Make(r.TechID, &Comm);
+        ASSERT_NE(t, nullptr);
+        SetAll(*t, "dI/dt", 100.0);
+        SetAll(*t, "unit dI/dt", int32_t{1}); // mA/s
+        SetAll(*t, "unit dI", int32_t{2});    // uA
+        SetAll(*t, "dI", 1000.0);
+        std::string report;
+        ASSERT_TRUE(t->IsValuesValid(0, report)) << report;
+        const H& h = t->HeaderIdx;
+        const double tb = t->KernelParams->IsIndexValid(h[H::tb], 0)
+                              ? catalogue::VarToDouble(t->KernelParams->GetValue(h[H::tb], 0))
+                              : t->KernelParams->TimeBase();
+        ASSERT_GT(tb, 0);
+        const double perBase = tb * 1e5; // uA of scan a time base
+        const std::string uA = "\xB5"
+                               "A";
+        SetAll(*t, "dI", 2.5 * perBase);
+        report.clear();
+        EXPECT_TRUE(t->IsValuesValid(0, report)) << report;
+        EXPECT_EQ(t->RecordingNote(), "Recording every " + number(2.5 * perBase) + " " + uA +
+                                          " at 100 mA/s: the instrument samples every " + number(tb * 1e6) +
+                                          " us (" + number(perBase) + " " + uA +
+                                          " of scan), so the points will be recorded at uneven steps of " +
+                                          number(2 * perBase) + " and " + number(3 * perBase) + " " + uA +
+                                          ". Record every " + number(2 * perBase) + " or " +
+                                          number(3 * perBase) + " " + uA + " for even steps.");
+        SetAll(*t, "dI", 3 * perBase);
+        report.clear();
+        EXPECT_TRUE(t->IsValuesValid(0, report)) << report;
+        EXPECT_EQ(t->RecordingNote(), "");
+        SetAll(*t, "dI", 0.5 * perBase);
+        report.clear();
+        EXPECT_FALSE(t->IsValuesValid(0, report));
+        EXPECT_NE(report.find("Recording every " + number(0.5 * perBase) + " " + uA +
+                              " at 100 mA/s asks for a point every " + number(tb * 0.5e6) +
+                              " us, the time base is " + number(tb * 1e6) +
+                              " us: dI must be >= " + number(perBase)),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_GE(scans, 3) << "GDYN, its advanced form and the stack's";
 }
 
 // Every technique that records by time refuses an interval shorter than the time base the run loads (the
