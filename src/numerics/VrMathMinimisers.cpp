@@ -408,6 +408,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     // step shrinks it by what the gain ratio (the fall of chi-square over the fall its quadratic model
     // predicts) tells of the model's trust: at most threefold, and none at a ratio of 1/2.
     double nu = kLevMarFirstGrowth;
+    bool lastAccepted = true;
     NormalSums(w, jac, r, nf, sums);
     for (;;) {
         DampedSystem(sums, nf, lambda, A, g);
@@ -445,19 +446,27 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             return true;
         }
         double trialChi = 0;
-        bool trialBatch = false;
+        bool trialBatch = false, trialDerivatives = false;
         if (solved) {
-            // A trial the model cannot evaluate (an overflow far from the data) is a worse one. The batch
-            // model gives the trial's values alone: its derivatives are taken once the trial is accepted
-            // (a long valley rejects many trials).
+            // A trial the model cannot evaluate (an overflow far from the data) is a worse one. After an
+            // accepted step the batch model gives the trial's derivatives with its values (the next step is
+            // mostly accepted too, and its values need not be computed twice); after a rejected trial, its
+            // values alone, the derivatives being taken once a trial is accepted (a trial after a rejected
+            // one is more often rejected).
             try {
-                trialBatch = BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
+                if (lastAccepted) {
+                    trialJac.resize(jac.size());
+                    trialDerivatives = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
+                }
+                trialBatch =
+                    trialDerivatives || BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
                 if (!trialBatch) trialChi = Residuals(w, trial, trialR);
             } catch (const std::exception&) {
-                trialBatch = false;
+                trialBatch = trialDerivatives = false;
                 trialChi = kNotANumber;
             }
         }
+        lastAccepted = false;
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
             // A trial no worse than the rounding of chi-square: the minimum is reached to that rounding, and
             // a larger damping would only shorten a step that changes nothing.
@@ -482,7 +491,11 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         params = trial;
         r.swap(trialR);
         chiSquare = trialChi;
-        if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac)) Jacobian(w, params, freeIndex, jac);
+        lastAccepted = true;
+        if (trialDerivatives)
+            jac.swap(trialJac);
+        else if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac))
+            Jacobian(w, params, freeIndex, jac);
         NormalSums(w, jac, r, nf, sums);
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
             bool settled = true;
