@@ -159,8 +159,14 @@ void SimplexMinimize(SimplexState& s) {
 namespace {
 
 constexpr double kLevMarFirstDamping = 0.001;
-// Rejected trials multiply the damping by 10: past this the step is below the parameters' resolution.
+// Rejected trials multiply the damping by 2, 4, 8 ... in a row: past this the step is below the parameters'
+// resolution.
 constexpr double kLevMarDampingCeiling = 1e16;
+constexpr double kLevMarFirstGrowth = 2;
+// An accepted step divides the damping by 3 at most; below this floor the damping no longer changes the
+// diagonal of the matrix, and a damping of 0 could never grow again.
+constexpr double kLevMarLeastShrink = 1.0 / 3;
+constexpr double kLevMarDampingFloor = 1e-20;
 // Steps whose change of chi-square is within its rounding (relative), accepted or not, in a row of accepted
 // ones, that end a fit.
 constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
@@ -245,19 +251,17 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 }
 
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
-// J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], the diagonal of A multiplied by (1 + lambda).
-// The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the complex routine where
-// it breaks down). For the steps each term carries the weight that divides it in the chi-square, so a step
-// aims at the minimum of the chi-square the fit reports; the sigmas come from the unweighted matrix, on the
-// scale of the data's own unit.
-void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, const CVector& r, size_t nf,
-                     double lambda, CMatrix& A, CVector& g) {
-    // The matrix is symmetric term by term: each entry on and above the diagonal is summed once and mirrored.
-    // The points are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in
-    // the order of the points.
-    DVector sums(nf * nf + nf, 0.0);
+// J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], summed into `sums` (A's entries on and above
+// the diagonal row by row, then g). For the steps each term carries the weight that divides it in the
+// chi-square, so a step aims at the minimum of the chi-square the fit reports. A rejected trial changes
+// only the damping: the sums serve every trial from the same point.
+void NormalSums(const TLevMarWork& w, const CVector& jac, const CVector& r, size_t nf, DVector& sums) {
+    // The matrix is symmetric term by term: each entry on and above the diagonal is summed once. The points
+    // are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in the order
+    // of the points.
+    sums.assign(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
-    const bool scaled = weighted && w.Inverse.size() >= static_cast<size_t>(w.PointCount);
+    const bool scaled = w.Weighted && w.Inverse.size() >= static_cast<size_t>(w.PointCount);
     for (int32_t i = 0; i < w.PointCount; ++i) {
         const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
         // Each term is multiplied by the inverse weight, computed once for the fit.
@@ -273,13 +277,19 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, co
             gs[a] += term * inverse;
         }
     }
+}
+
+// The system of a step from the sums: A mirrored below its diagonal, the diagonal multiplied by
+// (1 + lambda). The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the
+// complex routine where it breaks down).
+void DampedSystem(const DVector& sums, size_t nf, double lambda, CMatrix& A, CVector& g) {
     for (size_t a = 0; a < nf; ++a) {
         for (size_t b = a; b < nf; ++b) {
             A[a][b] = {sums[a * nf + b], 0};
             A[b][a] = A[a][b];
         }
         CScale(A[a][a], 1 + lambda, A[a][a]);
-        g[a] = {gs[a], 0};
+        g[a] = {sums[nf * nf + a], 0};
     }
 }
 
@@ -329,9 +339,9 @@ bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
 // the fit's weights, scaled by the residual variance chi-square / (residuals - free parameters), each
 // point giving two residuals (its real and imaginary parts). Fixed parameters get 0; free ones get NaN
 // when there are no more residuals than free parameters or the matrix cannot be inverted.
-void LevMarSigmas(const TLevMarWork& w, const CVector& jac, const CVector& r, size_t nf, double chiSquare,
+void LevMarSigmas(const DVector& sums, size_t nf, int32_t paramCount, int32_t pointCount, double chiSquare,
                   const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
-    NormalEquations(w, w.Weighted, jac, r, nf, 0, A, g);
+    DampedSystem(sums, nf, 0, A, g);
     bool inverted;
     if (nf == 1) {
         inverted = CAbs2(A[0][0]) != 0;
@@ -339,8 +349,8 @@ void LevMarSigmas(const TLevMarWork& w, const CVector& jac, const CVector& r, si
     } else {
         inverted = ComplexGaussJordan(A, g, 1);
     }
-    std::fill(sigmas.begin(), sigmas.begin() + w.ParamCount, 0.0);
-    const int64_t dof = 2 * static_cast<int64_t>(w.PointCount) - static_cast<int64_t>(nf);
+    std::fill(sigmas.begin(), sigmas.begin() + paramCount, 0.0);
+    const int64_t dof = 2 * static_cast<int64_t>(pointCount) - static_cast<int64_t>(nf);
     for (size_t a = 0; a < nf; ++a)
         sigmas[freeIndex[a]] = inverted && dof > 0
                                    ? std::sqrt(std::fabs(A[a][a].Re) * chiSquare / static_cast<double>(dof))
@@ -392,10 +402,16 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     int32_t accepted = 0, unresolved = 0;
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
-    DVector cholesky(nf * nf + 2 * nf);
+    DVector cholesky(nf * nf + 2 * nf), sums;
     DVector trial(params);
+    // The damping grows by nu after a rejected trial, nu doubling with each rejection in a row; an accepted
+    // step shrinks it by what the gain ratio (the fall of chi-square over the fall its quadratic model
+    // predicts) tells of the model's trust: at most threefold, and none at a ratio of 1/2.
+    double nu = kLevMarFirstGrowth;
+    bool lastAccepted = true;
+    NormalSums(w, jac, r, nf, sums);
     for (;;) {
-        NormalEquations(w, w.Weighted, jac, r, nf, lambda, A, g);
+        DampedSystem(sums, nf, lambda, A, g);
         // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
         bool solved;
         if (nf == 1) {
@@ -409,10 +425,15 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         }
         trial = params;
         bool moves = false;
+        // The fall of chi-square the quadratic model predicts for the step d: 2 g.d - d.A.d, which the
+        // damped system makes g.d + lambda d.D.d (D the undamped diagonal).
+        double predicted = 0;
         for (size_t a = 0; a < nf; ++a) {
             const int32_t p = freeIndex[a];
-            trial[p] = params[p] + g[a].Re;
+            const double d = g[a].Re;
+            trial[p] = params[p] + d;
             if (trial[p] != params[p]) moves = true;
+            predicted += d * (sums[nf * nf + a] + lambda * sums[a * nf + a] * d);
         }
 
         ++iterations;
@@ -421,32 +442,44 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         if (lambda >= kLevMarDampingCeiling || (solved && !moves) || unresolved >= kLevMarResolvedSteps)
             done = true;
         if (iterations >= maxIterations || done) {
-            LevMarSigmas(w, jac, r, nf, chiSquare, freeIndex, A, g, sigmas);
+            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, A, g, sigmas);
             return true;
         }
         double trialChi = 0;
-        bool trialBatch = false;
+        bool trialBatch = false, trialDerivatives = false;
         if (solved) {
-            // A trial the model cannot evaluate (an overflow far from the data) is a worse one. The batch
-            // model gives the trial's values alone: its derivatives are taken once the trial is accepted
-            // (a long valley rejects many trials).
+            // A trial the model cannot evaluate (an overflow far from the data) is a worse one. After an
+            // accepted step the batch model gives the trial's derivatives with its values (the next step is
+            // mostly accepted too, and its values need not be computed twice); after a rejected trial, its
+            // values alone, the derivatives being taken once a trial is accepted (a trial after a rejected
+            // one is more often rejected).
             try {
-                trialBatch = BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
+                if (lastAccepted) {
+                    trialJac.resize(jac.size());
+                    trialDerivatives = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
+                }
+                trialBatch =
+                    trialDerivatives || BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
                 if (!trialBatch) trialChi = Residuals(w, trial, trialR);
             } catch (const std::exception&) {
-                trialBatch = false;
+                trialBatch = trialDerivatives = false;
                 trialChi = kNotANumber;
             }
         }
+        lastAccepted = false;
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
             // A trial no worse than the rounding of chi-square: the minimum is reached to that rounding, and
             // a larger damping would only shorten a step that changes nothing.
             if (solved && AllFinite(trialChi) && trialChi - chiSquare <= kLevMarTrialRounding * chiSquare)
                 ++unresolved;
-            lambda *= 10;
+            lambda *= nu;
+            nu *= 2;
             continue;
         }
-        lambda *= 0.1;
+        const double gain = predicted > 0 ? (chiSquare - trialChi) / predicted : 1;
+        const double cube = (2 * gain - 1) * (2 * gain - 1) * (2 * gain - 1);
+        lambda = std::max(lambda * std::max(kLevMarLeastShrink, 1 - cube), kLevMarDampingFloor);
+        nu = kLevMarFirstGrowth;
         if (chiSquare - trialChi <= kLevMarResolution * chiSquare)
             ++unresolved;
         else
@@ -458,7 +491,12 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         params = trial;
         r.swap(trialR);
         chiSquare = trialChi;
-        if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac)) Jacobian(w, params, freeIndex, jac);
+        lastAccepted = true;
+        if (trialDerivatives)
+            jac.swap(trialJac);
+        else if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac))
+            Jacobian(w, params, freeIndex, jac);
+        NormalSums(w, jac, r, nf, sums);
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
             bool settled = true;
             for (size_t k = 1; k < history.size(); ++k)

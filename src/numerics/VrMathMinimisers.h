@@ -67,7 +67,10 @@ using TComplexBatchModel =
 // normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;
 // chi-square divides each |residual|^2 by its weight when `weighted` is set and the weights cover the points,
 // and the steps aim at the minimum of that chi-square. A trial whose solve fails, whose model throws (an
-// overflow) or whose chi-square is not finite or not lower is rejected: the damping grows tenfold.
+// overflow) or whose chi-square is not finite or not lower is rejected: the damping grows twofold, then
+// four-, eight-fold ... while trials fail in a row; an accepted step lowers it, by up to three times, as far
+// as the fall of chi-square matches the fall the step's quadratic model predicts, so that a fit along a
+// curved valley keeps the damping that serves it instead of swinging past it tenfold.
 // Ends (done set) when nothing can change any more: the damping at its ceiling, a step that moves no
 // parameter, or three accepted steps in a row lowering chi-square by no more than its rounding; with
 // convergenceSwitch > 0 also after four accepted steps in a row each lowering it by at most 0.001 of its

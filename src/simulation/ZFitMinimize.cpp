@@ -414,6 +414,15 @@ TZFitMinimizer::TZFitMinimizer(TCircuitModel& model, const TZFitData& data, bool
     : Model(model), Data(data), WeightModulus(weightModulus) {}
 
 double TZFitMinimizer::ChiSquare() const {
+    // The compiled circuit answers where it can; where it cannot, the tree walk decides (and raises its
+    // error).
+    CompileProgram();
+    numerics::DVector values;
+    numerics::CVector z;
+    double plainSum = 0, weightedSum = 0;
+    if (ProgramState == EProgramState::Compiled &&
+        ZFitProgramSums(Program, Model, Data, values, z, plainSum, weightedSum))
+        return WeightModulus ? weightedSum : plainSum;
     double sum = 0, plain = 0;
     for (size_t i = 0; i < Data.Z.size(); ++i)
         sum += ZFitTerm(Model, Data, i, WeightModulus, plain);
@@ -624,6 +633,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         q.Coords[k] = ToFitSpace(q.Types[k], v);
     }
     double chi = 0;
+    bool settled = false;
     const numerics::DVector deviations = Deviations;
     const bool converged = Converged;
     const double lastChi = LastChi;
@@ -633,6 +643,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         int64_t total = 0;
         Stop = false;
         LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        settled = Converged;
         ApplyZFitParams(Model, q);
         chi = ChiSquare();
     } catch (const std::exception&) {
@@ -644,7 +655,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     Iterations = iterations;
     Stop = false;
     if (!std::isfinite(chi)) return false;
-    end = {chi, BackToFitCoordinates(q, params)};
+    end = {chi, BackToFitCoordinates(q, params), settled};
     return true;
 }
 
@@ -660,7 +671,7 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
     TCircuitModel at = Model, work = Model;
     ApplyZFitParams(at, params);
     numerics::CVector curve, exchanged;
-    if (!ZFitCurve(at, Data, curve)) return;
+    if (!Curve(at, curve)) return;
     std::vector<double> values;
     ZFitModelValues(at, values);
     std::vector<uint8_t> numbers;
@@ -702,7 +713,7 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
             TZFitParams q = params;
             for (size_t i = 0; i < swapped.size(); ++i)
                 ZFitSetParam(work, static_cast<int>(i), swapped[i]);
-            if (!ZFitCurve(work, Data, exchanged) || !ZFitCurvesDiffer(curve, exchanged, Data)) continue;
+            if (!Curve(work, exchanged) || !ZFitCurvesDiffer(curve, exchanged, Data)) continue;
             TZFitEnd end;
             if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
         }
@@ -745,12 +756,14 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
     TCircuitModel work = Model;
     ApplyZFitParams(work, params);
     numerics::CVector deepest, curve;
-    if (!ZFitCurve(work, Data, deepest)) return {};
+    if (!Curve(work, deepest)) return {};
     const TZFitEnd* other = nullptr;
     for (const TZFitEnd& e : ends) {
-        if (e.Chi - chi > within || (other && other->Chi <= e.Chi)) continue;
+        // An end where the fit did not settle is no minimum of its own: a fit at its limit of iterations
+        // may still be crawling down towards the deepest one.
+        if (!e.Settled || e.Chi - chi > within || (other && other->Chi <= e.Chi)) continue;
         ApplyZFitParams(work, e.Params);
-        if (ZFitCurve(work, Data, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
+        if (Curve(work, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
     }
     if (!other) return {};
     char buffer[64];
@@ -771,6 +784,25 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
     return text;
 }
 
+void TZFitMinimizer::CompileProgram() const {
+    if (ProgramState == EProgramState::Unknown)
+        ProgramState =
+            Program.Compile(&Model, Data.Frequencies) ? EProgramState::Compiled : EProgramState::Refused;
+}
+
+bool TZFitMinimizer::Curve(const TCircuitModel& model, numerics::CVector& z) const {
+    CompileProgram();
+    if (ProgramState == EProgramState::Compiled) {
+        std::vector<double> values;
+        ZFitModelValues(model, values);
+        numerics::CVector none;
+        if (static_cast<int>(values.size()) == Program.ParamCount() &&
+            Program.Evaluate(values, {}, z, none) && z.size() == Data.Z.size())
+            return true;
+    }
+    return ZFitCurve(model, Data, z);
+}
+
 double TZFitMinimizer::NoiseMargin(double chi, int selectedCount) const {
     const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
     return freedom > 0 ? chi / freedom * selectedCount : 0;
@@ -780,7 +812,7 @@ double TZFitMinimizer::NoiseRatioOf(const TZFitParams& params) const {
     TCircuitModel work = Model;
     ApplyZFitParams(work, params);
     numerics::CVector curve;
-    if (!ZFitCurve(work, Data, curve)) return 0;
+    if (!Curve(work, curve)) return 0;
     return ZFitNoiseRatio(Data, curve, WeightModulus, params.SelectedCount());
 }
 
@@ -904,7 +936,7 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
         if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
             const TZFitParams from = best->Params;
             ends.erase(best);
-            ends.push_back({chi, params});
+            ends.push_back({chi, params, AtLimit == EZFitLimit::None});
             kept = GoOnFrom(from, params, tolerance, limit, total, chi);
         }
         if (StoppedByCaller) return;
@@ -1185,9 +1217,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
     // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
     // The circuit's shape does not change during a fit: it is compiled once.
-    if (ProgramState == EProgramState::Unknown)
-        ProgramState =
-            Program.Compile(&Model, Data.Frequencies) ? EProgramState::Compiled : EProgramState::Refused;
+    CompileProgram();
     TCircuitProgram& program = Program;
     numerics::TComplexBatchModel batch;
     numerics::DVector values(params.Coords.size());

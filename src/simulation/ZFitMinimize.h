@@ -91,10 +91,12 @@ struct TZFitDraw {
     std::vector<double> Values;
 };
 
-// A minimum a fit reached: its chi-square and the coordinates of the values.
+// A minimum a fit reached: its chi-square and the coordinates of the values; Settled: the fit converged
+// there (an end at the fit's limit of iterations may still be on its way down the same valley).
 struct TZFitEnd {
     double Chi = 0;
     TZFitParams Params;
+    bool Settled = true;
 };
 
 class TZFitMinimizer {
@@ -216,7 +218,7 @@ private:
     bool ExchangedArcs(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
                        uint8_t a, uint8_t b, std::vector<double>& swapped) const;
     // The description of the deepest of ends (other than params) within the noise of params whose curve
-    // differs; empty when none.
+    // differs, of those where a fit settled; empty when none.
     std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
                                            const std::vector<TZFitEnd>& ends) const;
     // What a Levenberg-Marquardt stage found of its end, given back when a look elsewhere goes no deeper.
@@ -262,10 +264,16 @@ private:
     // The caller's OnChunk stopped the last Levenberg-Marquardt stage.
     bool StoppedByCaller = false;
     double LastChi = 0;
-    // The compiled circuit of the Levenberg-Marquardt runs, compiled at the first.
+    // The compiled circuit of the Levenberg-Marquardt runs and of the curves the stages judge their ends by,
+    // compiled at the first use (the circuit's shape does not change during a fit; its work space is all
+    // that changes in a curve's evaluation).
     enum class EProgramState : uint8_t { Unknown, Compiled, Refused };
-    EProgramState ProgramState = EProgramState::Unknown;
-    TCircuitProgram Program;
+    mutable EProgramState ProgramState = EProgramState::Unknown;
+    mutable TCircuitProgram Program;
+    void CompileProgram() const;
+    // The impedance of `model` (the minimiser's circuit with other values) at every measured frequency, from
+    // the compiled circuit or, where it cannot answer, the tree walk; false when it cannot be evaluated.
+    bool Curve(const TCircuitModel& model, numerics::CVector& z) const;
 };
 
 // How far a fit's end lies above the noise of the data: its chi-square over (2N - p) s^2, where s^2, the

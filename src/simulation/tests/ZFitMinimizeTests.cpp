@@ -608,10 +608,10 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
         bool Randomize; // Randomize (seeded with the start's number + 1) + Simplex, else Levenberg-Marquardt
         double DeepestChi2, NoiseRatio;
     } cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
-                 {35, 13, false, 0.0102392151742, 0.815148914607},
-                 {226, 13, false, 0.0108603653773, 0.834750515832},
+                 {226, 23, false, 0.0108603653773, 0.834750515832},
+                 {570, 13, false, 0.00901809352927, 1.14411725413},
                  {1, 6, true, 0.00864604384154, 0.964483160496},
-                 {216, 6, true, 0.00817683857768, 0.855132896745}};
+                 {35, 6, true, 0.0102392151742, 0.815148914607}};
     const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
     for (const auto& c : cases) {
         const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
@@ -692,11 +692,11 @@ TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
         const std::string note = ZFitResultNote(model, p, fit);
         if (c.Held) {
             // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
-            // where Levenberg-Marquardt crawls along R1 + R2 to its limit.
+            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm.
             EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
             EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
             EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
-            EXPECT_NE(note.find("R1, R2 not determined by the data"), std::string::npos) << note;
+            EXPECT_EQ(note.find("R1 at a limit"), 0u) << note;
             EXPECT_NE(note.find("times above what the noise of the data explains (one start)"),
                       std::string::npos)
                 << note;

@@ -188,7 +188,7 @@ def one_rc(p, w):
 
 def near_draws():
     """R1+C2/R2+C3/R3 with two close time constants (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm) at 71 frequencies
-    from 100 kHz, 2 % noise drawn as above from the generator seeded with 1, 2, 35, 216 and 226: the deepest
+    from 100 kHz, 2 % noise drawn as above from the generator seeded with 1, 2, 35, 226 and 570: the deepest
     chi-square (scipy from the truth and from the 30 starts within a factor 10, tight tolerances) and its
     ratio to what the noise explains (noise_ratio, 5 values free); then, on the draw of seed 2, the one time
     constant of R1+C2/R2 (scipy from 10 Ohm, 10 uF, 200 Ohm and from the truth's R1, C3, R2 + R3): its
@@ -199,7 +199,7 @@ def near_draws():
     def two_tau(p, w):
         return impedance(p, w / (2 * np.pi))
 
-    for seed in (1, 2, 35, 216, 226):
+    for seed in (1, 2, 35, 226, 570):
         w, data = noisy_spectrum(two_tau, truth, 1e5, 71, 0.02, Generator(seed))
         best = deepest_fit(two_tau, truth, w, data)
         print(f"near noise {seed}: chi2 {2 * best.cost:.12g}, noise ratio {noise_ratio(best.fun, 71, 5):.12g}, "
