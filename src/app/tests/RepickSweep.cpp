@@ -142,9 +142,9 @@ public:
     // `visit` runs on each modal window before it is cancelled (the canceller waits meanwhile).
     TRepickCanceller(QWidget* root, std::function<void(QWidget&)> visit) {
         Timer.setInterval(0);
-        QObject::connect(&Timer, &QTimer::timeout, [this, root, visit = std::move(visit)] {
+        QObject::connect(&Timer, &QTimer::timeout, [this, root = QPointer<QWidget>(root), visit = std::move(visit)] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (Busy || !modal || modal == root->window()) return;
+            if (Busy || !modal || !root || modal == root->window()) return;
             Cancelled.push_back(modal->metaObject()->className());
             Busy = true;
             if (visit) visit(*modal);
@@ -198,7 +198,7 @@ struct TRepickOpener {
 class TRepickRun {
 public:
     TRepickRun(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes, TRepickSweep& sweep)
-        : T(target), Root(target.Root), Boxes(boxes), Sweep(sweep),
+        : T(target), Root(target.Root), RootHeld(target.Root), Boxes(boxes), Sweep(sweep),
           Canceller(target.Root, [this](QWidget& w) { Visit(w); }) {}
 
     // Sweeps what the user reaches now, then sets each other choice (only those named, when given) in
@@ -247,6 +247,7 @@ private:
 
     const TRepickTarget& T;
     QWidget* Root;
+    QPointer<QWidget> RootHeld; // null once a pick closed the window
     lu::test::TScriptedMessageBoxes& Boxes;
     TRepickSweep& Sweep;
     TRepickCanceller Canceller;
@@ -260,9 +261,15 @@ private:
 
 int TRepickRun::SweepReachable() {
     int picked = 0;
-    for (QWidget* w : RepickChoices(Root)) {
-        if (Elsewhere(w)) continue;
-        const std::string key = RepickPath(w, Root);
+    // A pick may destroy controls after it and make others in their place (a row built again): each is
+    // held by its path and found again when it went.
+    std::vector<std::pair<QPointer<QWidget>, std::string>> choices;
+    for (QWidget* w : RepickChoices(Root))
+        choices.emplace_back(w, RepickPath(w, Root));
+    for (const auto& [held, key] : choices) {
+        if (!RootHeld) break;
+        QWidget* w = held ? held.data() : Find(key);
+        if (!w || Elsewhere(w)) continue;
         Met.insert(key);
         if (Swept.count(key)) continue;
         if (LeftOut(w)) {
@@ -329,8 +336,13 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
     const size_t cancelled = Canceller.Cancelled.size();
     const std::vector<QWidget*> windows = RepickShownWindows();
     std::string found = pick();
-    if (T.Settle) T.Settle();
     ++Sweep.Picked;
+    if (!RootHeld) {
+        // The pick closed the window or made it again: nothing of it is left to compare or pick.
+        Sweep.Faults.push_back(T.Where + " / " + name + " (" + key + ")\n  the window went away\n" + found);
+        return;
+    }
+    if (T.Settle) T.Settle();
     std::vector<std::string> opened = RepickCloseNewWindows(windows);
     opened.insert(opened.end(), Canceller.Cancelled.begin() + static_cast<std::ptrdiff_t>(cancelled),
                   Canceller.Cancelled.end());
@@ -461,8 +473,9 @@ void TRepickRun::SetBack(const TRepickOpener& o, int row, const QPersistentModel
 
 void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
     SweepReachable();
-    if (depth <= 0) return;
+    if (depth <= 0 || !RootHeld) return;
     for (const TRepickOpener& o : Openers()) {
+        if (!RootHeld) return;
         if (only && !only->count(o.Id())) continue;
         QWidget* w = Find(o.Key);
         if (!w) continue;
@@ -797,7 +810,11 @@ int RepickMoveEveryChoice(const TRepickTarget& target) {
 void RepickSweepMenus(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes,
                       TRepickSweep& sweep) {
     TRepickRun run(target, boxes, sweep);
-    for (QMenu* menu : target.Root->findChildren<QMenu*>()) {
+    std::vector<QPointer<QMenu>> menus;
+    for (QMenu* menu : target.Root->findChildren<QMenu*>())
+        menus.emplace_back(menu);
+    for (const QPointer<QMenu>& menu : menus) {
+        if (!menu) continue; // an item taken again made its menus again
         emit menu->aboutToShow(); // a menu fills and updates its items as it opens
         QApplication::processEvents();
         int tickable = 0;
@@ -809,7 +826,7 @@ void RepickSweepMenus(const TRepickTarget& target, lu::test::TScriptedMessageBox
                 (tickable > 1 || (item->actionGroup() && item->actionGroup()->isExclusive())))
                 ticked.emplace_back(item);
         for (const QPointer<QAction>& item : ticked)
-            if (item) run.PickItemAgain(item, RepickPath(menu, target.Root) + item->text().toStdString());
+            if (item && menu) run.PickItemAgain(item, RepickPath(menu, target.Root) + item->text().toStdString());
     }
     run.Finish();
 }
