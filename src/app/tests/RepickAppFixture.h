@@ -415,10 +415,10 @@ protected:
                 sweep, checks, {}, nesting);
         }
     }
-    // The main window as the sweeps take it: everything but the technique forms (swept on their own), what the
-    // program stores compared, the graph of `window` zoomed in one step further before each pick, the main
-    // window's periodic work run before the state is read (it follows the runs and the tree's node; the strip
-    // shows what the instrument reports and takes its electrode connection into the experiment).
+    // The main window as the sweeps take it: everything but the technique forms (swept on their own), what
+    // the program stores compared, the graph of `window` zoomed in one step further before each pick, the
+    // main window's periodic work run before the state is read (it follows the runs and the tree's node; the
+    // strip shows what the instrument reports and takes its electrode connection into the experiment).
     TRepickTarget MainWindowTarget(experiments::TfMainForm& form, graphs::TTeeGraphWin& window) {
         TRepickTarget target;
         target.Root = &form;

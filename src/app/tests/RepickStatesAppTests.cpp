@@ -14,8 +14,8 @@ namespace lu::app::test {
 
 class RepickStatesApp : public RepickApp {
 protected:
-    // A line fitted by Analysis > "Linear Fit..." to the points of the middle of the active graph, marked with
-    // a rubber band: the line and the analysis cursors show. The analysis window, left open.
+    // A line fitted by Analysis > "Linear Fit..." to the points of the middle of the active graph, marked
+    // with a rubber band: the line and the analysis cursors show. The analysis window, left open.
     analysis::TTeeAnalysisFrm* FitALine(graphs::TTeeGraphWin& window) {
         graphs::TTeeGraph* g = window.GetActiveGraph();
         const QCPRange x = g->DataChart2D()->xAxis->range();
@@ -48,7 +48,8 @@ protected:
 // experiment tree shown in turn (the panes it shows: experiment, device, cell, technique list), every choice
 // of the window but the tree's moved off what it shows, then each choice picked again. The graph keeps the
 // run's points, the run's file and the stored settings stay as they are.
-TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMainWindowAfterARunWithEveryChoiceMovedChangesNothing) {
+TEST_F(RepickStatesApp,
+       PickingAgainTheShownChoiceOfTheMainWindowAfterARunWithEveryChoiceMovedChangesNothing) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start({"debug"});
     experiments::TfMainForm& form = ShowMainWindow();
@@ -69,8 +70,8 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMainWindowAfterARunWithEv
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->GetActiveGraph(), nullptr);
     ASSERT_GT(window->GetActiveGraph()->TraceCount(), 0) << "the graph shows the run";
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return window->GetActiveGraph()->Traces()->At(0)->PointCount() > 0; },
-                                    10000))
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] { return window->GetActiveGraph()->Traces()->At(0)->PointCount() > 0; }, 10000))
         << "the graph shows the run's points";
     WaitUntilStoredHolds(form);
     ASSERT_FALSE(HasFatalFailure());
@@ -90,11 +91,13 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMainWindowAfterARunWithEv
     TRepickTarget node = MainWindowTarget(form, *window);
     node.Elsewhere = [tree](QWidget* w) { return w != tree; };
     node.Depth = 0;
+    target.Where = node.Where = "main window after a run with every choice moved";
     std::vector<std::vector<int>> nodes; // each node by its rows from the top
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         std::vector<int> rows;
         for (QTreeWidgetItem* i = *it; i; i = i->parent())
-            rows.insert(rows.begin(), i->parent() ? i->parent()->indexOfChild(i) : tree->indexOfTopLevelItem(i));
+            rows.insert(rows.begin(),
+                        i->parent() ? i->parent()->indexOfChild(i) : tree->indexOfTopLevelItem(i));
         nodes.push_back(rows);
     }
     ASSERT_GE(nodes.size(), 4u);
@@ -106,10 +109,13 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMainWindowAfterARunWithEv
         if (!item || item->isHidden() || !(item->flags() & Qt::ItemIsEnabled)) continue;
         UserClickTreeItem(tree, item);
         QApplication::processEvents();
+        // The folded sections of the pane opened with a click on their headers (the class has no meta-object
+        // of its own: taken by its type, not by qobject_cast).
+        for (QWidget* w : form.findChildren<QWidget*>())
+            if (auto* section = dynamic_cast<instruments::TCollapsibleSection*>(w);
+                section && section->Header()->isVisible() && section->Header()->isEnabled())
+                UserOpenSection(section);
         moved += RepickMoveEveryChoice(target, &movedKeys);
-        target.Where = "main window after a run, node " + item->text(0).toStdString() +
-                       ", with every choice moved";
-        node.Where = target.Where;
         RepickSweepWindow(target, Boxes, sweep);
         RepickSweepWindow(node, Boxes, sweep);
         ++states;
@@ -265,7 +271,8 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
     }
     EXPECT_FALSE(opened.empty());
     std::cout << opened.size() << " menu items opened windows: " << ::testing::PrintToString(opened) << "\n"
-              << "OK alone stores otherwise the second time in: " << ::testing::PrintToString(drifting) << "\n";
+              << "OK alone stores otherwise the second time in: " << ::testing::PrintToString(drifting)
+              << "\n";
     ReportMoved(sweep, states, moved + sweep.Moved);
 }
 
