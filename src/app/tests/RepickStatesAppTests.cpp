@@ -6,6 +6,7 @@
 #include "RepickAppFixture.h"
 
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/TimeEditCombo.h"
@@ -282,6 +283,41 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheFirstMenuWindowsWithEvery
 
 TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheLastMenuWindowsWithEveryChoiceMovedChangesNothing) {
     SweepMenuWindowsMoved(1, 2);
+}
+
+// A pick that destroys the controls after it and makes others in their place (another list built again, back
+// on its first entry) is a difference the sweep names: the sweep holds no control a pick may have destroyed.
+TEST(RepickSweepWalk, APickThatMakesTheNextListAgainShowsAsADifference) {
+    lu::test::TScriptedMessageBoxes boxes;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const auto list = [layout](const char* name) {
+        auto* box = new QComboBox;
+        box->setObjectName(QString::fromLatin1(name));
+        box->addItems({QStringLiteral("s"), QStringLiteral("min")});
+        layout->addWidget(box);
+        return box;
+    };
+    QComboBox* unit = list("cmboUnit");
+    QPointer<QComboBox> next = list("cmboNext");
+    QObject::connect(unit, &QComboBox::activated, &window, [&](int) {
+        delete next;
+        next = list("cmboNext");
+    });
+    window.show();
+    QApplication::processEvents();
+    UserPickRow(next, 1);
+    TRepickSweep sweep;
+    TRepickTarget target;
+    target.Root = &window;
+    target.Where = "units";
+    target.Depth = 0;
+    target.VisitWindows = false;
+    RepickSweepWindow(target, boxes, sweep);
+    EXPECT_EQ(sweep.Picked, 2);
+    ASSERT_EQ(sweep.Faults.size(), 1u) << ::testing::PrintToString(sweep.Faults);
+    EXPECT_NE(sweep.Faults[0].find("QComboBox:cmboNext/#0: 1 min of 2 -> 0 s of 2"), std::string::npos)
+        << sweep.Faults[0];
 }
 
 } // namespace lu::app::test
