@@ -461,6 +461,18 @@ protected:
             if (RepickStored() == before) break;
         }
     }
+    // The items of the main window's menus and of its graph's pop-up menus that open a window ("..."), each
+    // once; the menus opened first as a user opens them fill their items ("Selector..." of the Plot menu).
+    static std::vector<QPointer<QAction>> MenuWindowItems(experiments::TfMainForm& form) {
+        for (QMenu* menu : form.findChildren<QMenu*>())
+            emit menu->aboutToShow();
+        std::vector<QPointer<QAction>> items;
+        for (QAction* item : form.findChildren<QAction*>())
+            if (item->text().endsWith("...") && !item->menu() &&
+                std::find(items.begin(), items.end(), item) == items.end())
+                items.emplace_back(item);
+        return items;
+    }
     void SweepAnalysisPages(int first, int end, bool withResults);
     void SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved);
     // The active graph of the window zoomed in with steps of the wheel over its middle.

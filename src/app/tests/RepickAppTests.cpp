@@ -244,14 +244,7 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuWindowChangesNothingAndOkSt
     experiments::TfMainForm& form = ShowMainWindow();
     ASSERT_NE(ShowCycleFile(), nullptr);
     Boxes.AllowUnscripted();
-    // The menus opened as a user opens them fill their items ("Selector..." of the Plot menu among them).
-    for (QMenu* menu : form.findChildren<QMenu*>())
-        emit menu->aboutToShow();
-    std::vector<QPointer<QAction>> items;
-    for (QAction* item : form.findChildren<QAction*>())
-        if (item->text().endsWith("...") && !item->menu() &&
-            std::find(items.begin(), items.end(), item) == items.end())
-            items.emplace_back(item);
+    const std::vector<QPointer<QAction>> items = MenuWindowItems(form);
     TRepickSweep sweep;
     TRepickChecks checks;
     std::set<std::string> opened;

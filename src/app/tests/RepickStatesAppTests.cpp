@@ -189,13 +189,7 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
         fit->close();
         QApplication::processEvents();
     }
-    for (QMenu* menu : form.findChildren<QMenu*>())
-        emit menu->aboutToShow();
-    std::vector<QPointer<QAction>> items;
-    for (QAction* item : form.findChildren<QAction*>())
-        if (item->text().endsWith("...") && !item->menu() &&
-            std::find(items.begin(), items.end(), item) == items.end())
-            items.emplace_back(item);
+    const std::vector<QPointer<QAction>> items = MenuWindowItems(form);
     TRepickSweep sweep;
     std::vector<std::string> drifting;
     std::set<std::string> opened;
