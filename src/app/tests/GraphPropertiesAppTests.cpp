@@ -293,6 +293,33 @@ TEST_F(GraphPropertiesApp, AManualScaleComesBackUnchangedThroughOk) {
     EXPECT_EQ(controler->Current().XAxis.Max, 25.5);
 }
 
+// The dialog, built once, shows the screen format in force each time it opens: one picked and cancelled is
+// not what the next OK stores.
+TEST_F(GraphPropertiesApp, AScreenFormatPickedAndCancelledIsNotStoredByTheNextOk) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    const auto shown = [](TGraphPropertiesWin& w) {
+        UserClick(Ctl<QPushButton>(w, "pnlOptions"));
+        return Ctl<QComboBox>(w, "cmboScreenFormat")->currentText().toStdString();
+    };
+    RunProperties([&](TGraphPropertiesWin& w) {
+        EXPECT_EQ(shown(w), "auto");
+        Choose(Ctl<QComboBox>(w, "cmboScreenFormat"), "4/3");
+        UserClick(Ctl<QPushButton>(w, "bCancel"));
+    });
+    RunProperties([&](TGraphPropertiesWin& w) {
+        EXPECT_EQ(shown(w), "auto");
+        UserClick(Ctl<QPushButton>(w, "bOK"));
+    });
+    const std::string path = Tmp.Root() + "settings.ini";
+    ASSERT_TRUE(foundation::SaveUserSettings(path, Program->Settings().Sections()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("ScreenRatio=auto\r\n"), std::string::npos) << text;
+}
+
 // The dialog, built once, offers the reference electrodes met in data files since: chosen, one shows
 // its potential.
 TEST_F(GraphPropertiesApp, TheReferenceElectrodesMetSinceTheDialogWasBuiltAreOffered) {

@@ -142,19 +142,20 @@ public:
     // `visit` runs on each modal window before it is cancelled (the canceller waits meanwhile).
     TRepickCanceller(QWidget* root, std::function<void(QWidget&)> visit) {
         Timer.setInterval(0);
-        QObject::connect(&Timer, &QTimer::timeout, [this, root, visit = std::move(visit)] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (Busy || !modal || modal == root->window()) return;
-            Cancelled.push_back(modal->metaObject()->className());
-            Busy = true;
-            if (visit) visit(*modal);
-            Busy = false;
-            if (!modal->isVisible()) return;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
+        QObject::connect(&Timer, &QTimer::timeout,
+                         [this, root = QPointer<QWidget>(root), visit = std::move(visit)] {
+                             QWidget* modal = QApplication::activeModalWidget();
+                             if (Busy || !modal || !root || modal == root->window()) return;
+                             Cancelled.push_back(modal->metaObject()->className());
+                             Busy = true;
+                             if (visit) visit(*modal);
+                             Busy = false;
+                             if (!modal->isVisible()) return;
+                             if (auto* dialog = qobject_cast<QDialog*>(modal))
+                                 dialog->reject();
+                             else
+                                 modal->close();
+                         });
         Timer.start();
     }
     std::vector<std::string> Cancelled;
@@ -198,7 +199,7 @@ struct TRepickOpener {
 class TRepickRun {
 public:
     TRepickRun(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes, TRepickSweep& sweep)
-        : T(target), Root(target.Root), Boxes(boxes), Sweep(sweep),
+        : T(target), Root(target.Root), RootHeld(target.Root), Boxes(boxes), Sweep(sweep),
           Canceller(target.Root, [this](QWidget& w) { Visit(w); }) {}
 
     // Sweeps what the user reaches now, then sets each other choice (only those named, when given) in
@@ -247,6 +248,7 @@ private:
 
     const TRepickTarget& T;
     QWidget* Root;
+    QPointer<QWidget> RootHeld; // null once a pick closed the window
     lu::test::TScriptedMessageBoxes& Boxes;
     TRepickSweep& Sweep;
     TRepickCanceller Canceller;
@@ -260,9 +262,15 @@ private:
 
 int TRepickRun::SweepReachable() {
     int picked = 0;
-    for (QWidget* w : RepickChoices(Root)) {
-        if (Elsewhere(w)) continue;
-        const std::string key = RepickPath(w, Root);
+    // A pick may destroy controls after it and make others in their place (a row built again): each is
+    // held by its path and found again when it went.
+    std::vector<std::pair<QPointer<QWidget>, std::string>> choices;
+    for (QWidget* w : RepickChoices(Root))
+        choices.emplace_back(w, RepickPath(w, Root));
+    for (const auto& [held, key] : choices) {
+        if (!RootHeld) break;
+        QWidget* w = held ? held.data() : Find(key);
+        if (!w || Elsewhere(w)) continue;
         Met.insert(key);
         if (Swept.count(key)) continue;
         if (LeftOut(w)) {
@@ -278,7 +286,10 @@ int TRepickRun::SweepReachable() {
         if (!control) continue;
         if (!RepickShowsChoice(control)) {
             // An unchecked radio or page button is another choice, not one shown.
-            if (qobject_cast<QAbstractButton*>(control.data())) continue;
+            if (qobject_cast<QAbstractButton*>(control.data())) {
+                Why[key] = "another choice of its row, never the checked one";
+                continue;
+            }
             Why[key] = "shows no choice";
             continue;
         }
@@ -329,8 +340,13 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
     const size_t cancelled = Canceller.Cancelled.size();
     const std::vector<QWidget*> windows = RepickShownWindows();
     std::string found = pick();
-    if (T.Settle) T.Settle();
     ++Sweep.Picked;
+    if (!RootHeld) {
+        // The pick closed the window or made it again: nothing of it is left to compare or pick.
+        Sweep.Faults.push_back(T.Where + " / " + name + " (" + key + ")\n  the window went away\n" + found);
+        return;
+    }
+    if (T.Settle) T.Settle();
     std::vector<std::string> opened = RepickCloseNewWindows(windows);
     opened.insert(opened.end(), Canceller.Cancelled.begin() + static_cast<std::ptrdiff_t>(cancelled),
                   Canceller.Cancelled.end());
@@ -461,8 +477,9 @@ void TRepickRun::SetBack(const TRepickOpener& o, int row, const QPersistentModel
 
 void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
     SweepReachable();
-    if (depth <= 0) return;
+    if (depth <= 0 || !RootHeld) return;
     for (const TRepickOpener& o : Openers()) {
+        if (!RootHeld) return;
         if (only && !only->count(o.Id())) continue;
         QWidget* w = Find(o.Key);
         if (!w) continue;
@@ -488,6 +505,7 @@ void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
         if (!set) continue;
         ++Sweep.Openers;
         RepickCloseNewWindows(windows);
+        if (T.Moved) Sweep.Moved += RepickMoveEveryChoice(T, T.Moved);
         TRepickChoice back{o.Key, row, checked, RepickIndexPath(item)};
         if (!checkedKey.empty()) back = {checkedKey, -1, true, {}};
         Chain.emplace_back(TRepickChoice{o.Key, o.Row, !checked, RepickIndexPath(o.Item)}, back);
@@ -737,59 +755,107 @@ void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBo
     run.Finish();
 }
 
-int RepickMoveEveryChoice(const TRepickTarget& target) {
+int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* done) {
     QWidget* root = target.Root;
     const auto skipped = [&](QWidget* w) {
         return target.LeftOut.count(w->objectName().toStdString()) > 0 ||
                (target.Elsewhere && target.Elsewhere(w));
     };
-    // The controls by their paths: a choice may rebuild the controls after it.
-    std::vector<std::string> keys;
-    std::set<std::string> rows; // the rows of radio and page buttons already moved, by their parent
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->window() != root->window() || skipped(w) || !RepickInReach(w, root)) continue;
-        auto* button = qobject_cast<QAbstractButton*>(w);
-        if (button && (qobject_cast<QRadioButton*>(button) || RepickChoiceButton(button))) {
-            if (button->isChecked() || !rows.insert(RepickPath(w->parentWidget(), root)).second) continue;
-        } else if (!(button && button->isCheckable()) && !qobject_cast<QComboBox*>(w) &&
-                   !(RepickItemList(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
-            continue;
+    std::set<std::string> own;
+    if (!done) done = &own;
+    // The controls in reach not set yet, by their paths (a choice may rebuild the controls after it); a row
+    // of radio or page buttons is one choice.
+    const auto inReach = [&] {
+        std::vector<std::string> keys;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (w->window() != root->window() || skipped(w) || !RepickInReach(w, root)) continue;
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            std::string row;
+            if (button && (qobject_cast<QRadioButton*>(button) || RepickChoiceButton(button))) {
+                if (button->isChecked()) continue;
+                row = "row " + RepickPath(w->parentWidget(), root);
+            } else if (!(button && button->isCheckable()) && !qobject_cast<QComboBox*>(w) &&
+                       !(RepickItemList(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
+                continue;
+            }
+            if (done->insert(row.empty() ? RepickPath(w, root) : row).second)
+                keys.push_back(RepickPath(w, root));
         }
-        keys.push_back(RepickPath(w, root));
-    }
+        return keys;
+    };
     TRepickCanceller canceller(root, {});
     const std::vector<QWidget*> windows = RepickShownWindows();
     int moved = 0;
-    for (const std::string& key : keys) {
-        QWidget* w = RepickFind(root, key);
-        if (!w || !RepickReach(w, root)) continue;
-        std::string failed;
-        if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            int row = -1;
-            for (int step = 1; step < combo->count() && row < 0; ++step) {
-                const int r = (std::max(combo->currentIndex(), 0) + step) % combo->count();
-                const auto* model = combo->model();
-                if (!combo->itemText(r).endsWith(QStringLiteral("...")) &&
-                    (model->flags(model->index(r, combo->modelColumn(), combo->rootModelIndex())) &
-                     Qt::ItemIsEnabled))
-                    row = r;
+    // A choice set may bring others into reach (a tick that ungreys a list): those are set in the next round.
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<std::string> keys = inReach();
+        if (keys.empty()) break;
+        for (const std::string& key : keys) {
+            QWidget* w = RepickFind(root, key);
+            if (!w || !RepickReach(w, root)) continue;
+            std::string failed;
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                int row = -1;
+                for (int step = 1; step < combo->count() && row < 0; ++step) {
+                    const int r = (std::max(combo->currentIndex(), 0) + step) % combo->count();
+                    const auto* model = combo->model();
+                    if (!combo->itemText(r).endsWith(QStringLiteral("...")) &&
+                        (model->flags(model->index(r, combo->modelColumn(), combo->rootModelIndex())) &
+                         Qt::ItemIsEnabled))
+                        row = r;
+                }
+                if (row < 0) continue;
+                failed = RepickQuietly([&] { UserPickRow(combo, row); });
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                failed = RepickQuietly([&] { UserClick(button); });
+            } else if (QAbstractItemView* view = RepickItemList(w)) {
+                const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+                const QModelIndex last = view->model()->index(view->model()->rowCount(view->rootIndex()) - 1,
+                                                              0, view->rootIndex());
+                const QModelIndex other = view->currentIndex() == last ? first : last;
+                if (!other.isValid() || other == view->currentIndex() || !(other.flags() & Qt::ItemIsEnabled))
+                    continue;
+                failed = RepickQuietly([&] { UserClickItem(view, other); });
             }
-            if (row < 0) continue;
-            failed = RepickQuietly([&] { UserPickRow(combo, row); });
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            failed = RepickQuietly([&] { UserClick(button); });
-        } else if (QAbstractItemView* view = RepickItemList(w)) {
-            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
-            const QModelIndex last =
-                view->model()->index(view->model()->rowCount(view->rootIndex()) - 1, 0, view->rootIndex());
-            const QModelIndex other = view->currentIndex() == last ? first : last;
-            if (!other.isValid() || other == view->currentIndex() || !(other.flags() & Qt::ItemIsEnabled))
-                continue;
-            failed = RepickQuietly([&] { UserClickItem(view, other); });
+            QApplication::processEvents();
+            RepickCloseNewWindows(windows);
+            moved += failed.empty() ? 1 : 0;
         }
+    }
+    return moved;
+}
+
+int RepickMoveEveryMenuChoice(const TRepickTarget& target) {
+    std::vector<QPointer<QMenu>> menus;
+    for (QMenu* menu : target.Root->findChildren<QMenu*>())
+        menus.emplace_back(menu);
+    TRepickCanceller canceller(target.Root, {});
+    const std::vector<QWidget*> windows = RepickShownWindows();
+    int moved = 0;
+    for (const QPointer<QMenu>& menu : menus) {
+        if (!menu) continue;
+        emit menu->aboutToShow();
         QApplication::processEvents();
-        RepickCloseNewWindows(windows);
-        moved += failed.empty() ? 1 : 0;
+        // The groups of the menu: its exclusive groups, and its other tickable items as one group.
+        std::map<QObject*, std::vector<QPointer<QAction>>> groups;
+        for (QAction* item : menu->actions())
+            if (item->isCheckable())
+                groups[item->actionGroup() && item->actionGroup()->isExclusive()
+                           ? static_cast<QObject*>(item->actionGroup())
+                           : static_cast<QObject*>(menu.data())]
+                    .emplace_back(item);
+        for (const auto& [group, items] : groups) {
+            if (items.size() < 2 && group == menu.data()) continue; // a lone tick is no choice
+            for (const QPointer<QAction>& item : items)
+                if (item && !item->isChecked() && item->isEnabled() && item->isVisible() &&
+                    !item->text().endsWith(QStringLiteral("..."))) {
+                    item->trigger();
+                    QApplication::processEvents();
+                    RepickCloseNewWindows(windows);
+                    ++moved;
+                    break;
+                }
+        }
     }
     return moved;
 }
@@ -797,7 +863,11 @@ int RepickMoveEveryChoice(const TRepickTarget& target) {
 void RepickSweepMenus(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes,
                       TRepickSweep& sweep) {
     TRepickRun run(target, boxes, sweep);
-    for (QMenu* menu : target.Root->findChildren<QMenu*>()) {
+    std::vector<QPointer<QMenu>> menus;
+    for (QMenu* menu : target.Root->findChildren<QMenu*>())
+        menus.emplace_back(menu);
+    for (const QPointer<QMenu>& menu : menus) {
+        if (!menu) continue;      // an item taken again made its menus again
         emit menu->aboutToShow(); // a menu fills and updates its items as it opens
         QApplication::processEvents();
         int tickable = 0;
@@ -809,7 +879,8 @@ void RepickSweepMenus(const TRepickTarget& target, lu::test::TScriptedMessageBox
                 (tickable > 1 || (item->actionGroup() && item->actionGroup()->isExclusive())))
                 ticked.emplace_back(item);
         for (const QPointer<QAction>& item : ticked)
-            if (item) run.PickItemAgain(item, RepickPath(menu, target.Root) + item->text().toStdString());
+            if (item && menu)
+                run.PickItemAgain(item, RepickPath(menu, target.Root) + item->text().toStdString());
     }
     run.Finish();
 }

@@ -72,6 +72,7 @@ struct TRepickSweep {
     int Controls = 0; // choice controls met
     int Picked = 0;   // choices picked again
     int Openers = 0;  // other choices set (and set back) to reach hidden or greyed controls
+    int Moved = 0;    // choices set off their values before the picks (TRepickTarget::Moved)
     std::vector<std::string> Faults;
     // Choice controls that no tab and no choice brought into view in any sweep of their window (by
     // "where: control"), with why; and those of them the target did not leave out with a reason.
@@ -111,6 +112,9 @@ struct TRepickTarget {
     std::map<std::string, TEffect> Effects;
     // Whether a window a choice opens is swept before it is cancelled (once per kind of window a sweep).
     bool VisitWindows = true;
+    // When given, the controls a choice brings into view are set off their values before they are picked
+    // again (as RepickMoveEveryChoice sets them), each once: the controls set so far, by path.
+    std::set<std::string>* Moved = nullptr;
     // When given, receives the choices that brought controls into view: each as the user's choices one
     // after the other from the window as it opened, each with the value to set it back.
     std::vector<std::vector<std::pair<TRepickChoice, TRepickChoice>>>* Revealing = nullptr;
@@ -127,8 +131,14 @@ void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBo
 // unchecked radio or page button of each row, another item of each list, each tick turned over. Windows
 // they open are cancelled; controls left out or swept elsewhere stay. The number of choices set. A sweep
 // after it picks each choice again while every other one is off its first value, where a pick that puts
-// another choice back to its default shows.
-int RepickMoveEveryChoice(const TRepickTarget& target);
+// another choice back to its default shows. With `done`, the controls it names (by path) stay as they are
+// and those it sets are added to it.
+int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* done = nullptr);
+
+// Every group of choices of the target's menus (its pop-up menus too; a menu with several tickable items,
+// or an exclusive group) set off the item it ticks as a user does: the first other item that opens no
+// window taken. The number of items taken.
+int RepickMoveEveryMenuChoice(const TRepickTarget& target);
 
 // The menus of the target's window (its pop-up menus too), each opened as the user opens it: every
 // ticked item of a group of choices (a menu with other tickable items, or an exclusive group) taken again,

@@ -1091,8 +1091,10 @@ void TGraphPropertiesWin::PushForm() {
     OfferRefElectrodes(cmboRefElectrode);
     SetComboItem(cmboRefElectrode, f.RefElectrode);
     lRefElectrodeVolt->setText(FromWin1252(RefElectrodeLabel(f.RefElectrode)));
+    // The format in force, each time the dialog opens (it is built once: a format picked and cancelled
+    // is not shown, nor stored by the next OK).
     const int ratio = cmboScreenFormat->findText(FromWin1252(f.ScreenRatio), Qt::MatchExactly);
-    if (cmboScreenFormat->currentIndex() < 0) cmboScreenFormat->setCurrentIndex(ratio >= 0 ? ratio : 0);
+    cmboScreenFormat->setCurrentIndex(ratio >= 0 ? ratio : 0);
     Loading = was;
 }
 

@@ -338,6 +338,7 @@ void TTeeGraph::PopupMnu2DPopup() {
     item("mnuZoomPlus")->setChecked(mode == 3);
     item("mnuZoomMinus")->setChecked(mode == 4);
     item("mnuSelection")->setChecked(mode == 2);
+    item("mnuCursorSnap")->setChecked(mode == kMouseCursor);
     for (auto [name, command] : {std::pair{"mnuAddGraph", kChartAddGraph},
                                  {"mnuRemoveGraph", kChartRemoveGraph},
                                  {"mnuCopyZSimpWin", kChartCopyZData},
