@@ -1,8 +1,9 @@
 // The paths that rebuild a chart or refresh its marked points, taken from the program: the census reads
-// every call of the traces' rebuild (`RebuildAll`, `RebuildFile`, `RebuildKeepingTools`) and of the marks'
-// refresh (`RefreshMarks`) from the sources and requires the routine around each call to be named by a path
-// a view-path sweep drives (this file's, the legends' or the analysis pages'). A routine no path names, and
-// a path row whose routine no longer makes such a call, fail. The sweep here drives, as a user does, the
+// every call of the traces' rebuild (`RebuildAll`, `RebuildFile`, `RebuildKeepingTools`, the graph's
+// `RefreshTraces`) and of the marks' refresh (`RefreshMarks`) from the sources and requires the routine
+// around each call to be named by a path a view-path sweep drives (this file's, the legends' or the
+// analysis pages'), or by a row saying why none does. A routine no row names, and a row whose routine no
+// longer makes such a call, fail. The sweep here drives, as a user does, the
 // routines the other sweeps do not reach; after each path every graph shows what the same graph read again
 // from its files shows: every plotted point of every trace and of the marks.
 #include "AppFixture.h"
@@ -87,6 +88,15 @@ const std::vector<TVrCaller> kVrCallers = {
     {"PeakMarkRun", kVrThisSweep, "Peak Analysis's Calculate"},
     {"TWaveAnalysisPage::Calculate", kVrThisSweep, "Wave Analysis's Calculate"},
     {"TTeeGraph::RefreshFile", kVrThisSweep, "Corrosion Sim's Calculate again (the file shown written anew)"},
+    {"TGraphAnalysisTarget::RefreshTraces", "", "relay: the analysis pages' way to the graph's rebuild"},
+    {"ShowTraceAlone", kVrThisSweep, "Tafel Fit's Calculate (the two ranges it fits marked)"},
+    {"TLinearInterpolationPage::Calculate", "",
+     "not driven: its result trace read again (a second Calculate on the CV added another trace)"},
+    {"NoiseSetGraphXVariable", "", "not driven: Noise Analysis of a record whose X is not time"},
+    {"ShowWrittenFile", "", "not driven: a simulation shown in a graph whose axes have a process"},
+    {"ShowSimulatedTrace", "", "not driven: CV Sim shown in a graph whose axes have a process"},
+    {"ShowDFTTrace", "", "not driven: the Fourier transform's graph"},
+    {"TCaspFitPage::Calculate", "", "not driven: CASP Fit's result trace"},
 };
 
 std::string VrReadText(const std::filesystem::path& path) {
@@ -112,7 +122,8 @@ std::string VrRoutineOpenedBy(const std::string& line) {
 
 // Whether the line calls one of the routines (a call: the name, not part of a longer one, then '(').
 bool VrCallsRebuild(const std::string& line) {
-    static const char* const names[] = {"RebuildAll", "RebuildFile", "RebuildKeepingTools", "RefreshMarks"};
+    static const char* const names[] = {"RebuildAll", "RebuildFile", "RebuildKeepingTools", "RefreshMarks",
+                                        "RefreshTraces"};
     const size_t text = line.find_first_not_of(" \t");
     if (text == std::string::npos || text == 0 || line.compare(text, 2, "//") == 0) return false;
     for (const char* name : names) {
