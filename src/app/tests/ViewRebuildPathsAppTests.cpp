@@ -1,8 +1,9 @@
 // The paths that rebuild a chart or refresh its marked points, taken from the program: the census reads
-// every call of the traces' rebuild (`RebuildAll`, `RebuildFile`, `RebuildKeepingTools`) and of the marks'
-// refresh (`RefreshMarks`) from the sources and requires the routine around each call to be named by a path
-// a view-path sweep drives (this file's, the legends' or the analysis pages'). A routine no path names, and
-// a path row whose routine no longer makes such a call, fail. The sweep here drives, as a user does, the
+// every call of the traces' rebuild (`RebuildAll`, `RebuildFile`, `RebuildKeepingTools`, the graph's
+// `RefreshTraces`) and of the marks' refresh (`RefreshMarks`) from the sources and requires the routine
+// around each call to be named by a path a view-path sweep drives (this file's, the legends' or the
+// analysis pages'), or by a row saying why none does. A routine no row names, and a row whose routine no
+// longer makes such a call, fail. The sweep here drives, as a user does, the
 // routines the other sweeps do not reach; after each path every graph shows what the same graph read again
 // from its files shows: every plotted point of every trace and of the marks.
 #include "AppFixture.h"
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,10 +31,15 @@
 
 #include "analysis/AnalysisSession.h"
 #include "analysis/AnalysisTools.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -74,12 +82,21 @@ const std::vector<TVrCaller> kVrCallers = {
     {"TTeeGraph::EditSurfaceMassOf", kVrThisSweep, "Edit Surface and Mass"},
     {"TTeeGraph::BindTraceHost", kVrThisSweep,
      "Integral's Calculate (its cursors placed on the range summed)"},
-    {"TTeeGraph::EndCursorDrag", "", "unreached: a cursor pressed in the offscreen chart is not taken up"},
+    {"TTeeGraph::EndCursorDrag", kVrThisSweep, "Integral's cursor dragged onto another point"},
     {"TMinMaxPage::Calculate", kVrThisSweep, "Min/Max's Calculate"},
-    {"TRpFitPage::Calculate", "", "unreached: only a zone refused in the zone choice of an Rp file"},
+    {"TRpFitPage::Calculate", kVrThisSweep, "Rp Fit's zone choice cancelled (the zones marked again)"},
     {"PeakMarkRun", kVrThisSweep, "Peak Analysis's Calculate"},
     {"TWaveAnalysisPage::Calculate", kVrThisSweep, "Wave Analysis's Calculate"},
-    {"TTeeGraph::RefreshFile", "", "unreached: a tool that writes the file shown (Filter, Subtract...)"},
+    {"TTeeGraph::RefreshFile", kVrThisSweep, "Corrosion Sim's Calculate again (the file shown written anew)"},
+    {"TGraphAnalysisTarget::RefreshTraces", "", "relay: the analysis pages' way to the graph's rebuild"},
+    {"ShowTraceAlone", kVrThisSweep, "Tafel Fit's Calculate (the two ranges it fits marked)"},
+    {"TLinearInterpolationPage::Calculate", "",
+     "not driven: its result trace read again (a second Calculate on the CV added another trace)"},
+    {"NoiseSetGraphXVariable", "", "not driven: Noise Analysis of a record whose X is not time"},
+    {"ShowWrittenFile", "", "not driven: a simulation shown in a graph whose axes have a process"},
+    {"ShowSimulatedTrace", "", "not driven: CV Sim shown in a graph whose axes have a process"},
+    {"ShowDFTTrace", "", "not driven: the Fourier transform's graph"},
+    {"TCaspFitPage::Calculate", "", "not driven: CASP Fit's result trace"},
 };
 
 std::string VrReadText(const std::filesystem::path& path) {
@@ -105,7 +122,8 @@ std::string VrRoutineOpenedBy(const std::string& line) {
 
 // Whether the line calls one of the routines (a call: the name, not part of a longer one, then '(').
 bool VrCallsRebuild(const std::string& line) {
-    static const char* const names[] = {"RebuildAll", "RebuildFile", "RebuildKeepingTools", "RefreshMarks"};
+    static const char* const names[] = {"RebuildAll", "RebuildFile", "RebuildKeepingTools", "RefreshMarks",
+                                        "RefreshTraces"};
     const size_t text = line.find_first_not_of(" \t");
     if (text == std::string::npos || text == 0 || line.compare(text, 2, "//") == 0) return false;
     for (const char* name : names) {
@@ -160,6 +178,7 @@ TEST(ViewRebuildCensusApp, EveryCallerOfTheRebuildAndTheMarksRefreshIsAPathASwee
 }
 
 constexpr int32_t kVrCvTechnique = 103;
+using TVrValues = std::vector<double>;
 
 // What the graph shows: every plottable's name and points, in the chart's order.
 std::vector<std::string> VrShown(graphs::TTeeGraph& g) {
@@ -213,10 +232,34 @@ protected:
         UserClick(frm->btCalculate);
     }
 
+    // The analysis cursor `k` of the active graph dragged as a user drags it: pressed at its pixel, moved
+    // and released on the pixel of the selected trace's point `onto` (a trace index).
+    void VrDragCursor(size_t k, int32_t onto) {
+        graphs::TTeeGraph* g = Active();
+        ASSERT_TRUE(g && g->CursorsActive());
+        graphs::TChartTrace* t = g->Traces()->SelectedTrace();
+        ASSERT_NE(t, nullptr);
+        QCustomPlot* chart = g->DataChart2D();
+        chart->replot();
+        QCPAxis* y = t->ValueAxis();
+        QCPAxis* x = y->axisRect()->axis(QCPAxis::atBottom);
+        const auto pixel = [&](double px, double py) {
+            return QPoint(static_cast<int>(std::lround(x->coordToPixel(px))),
+                          static_cast<int>(std::lround(y->coordToPixel(py))));
+        };
+        std::array<graphs::TCursorPoint, 4> cursors{};
+        ASSERT_TRUE(g->GetCursorPositions(cursors));
+        const graphs::TTraceSeries& m = t->ModelTrace().Main;
+        const QPoint from = pixel(cursors[k].X, cursors[k].Y);
+        const QPoint to = pixel(m.X[static_cast<size_t>(onto)], m.Y[static_cast<size_t>(onto)]);
+        QTest::mousePress(chart, Qt::LeftButton, {}, from);
+        QTest::mouseMove(chart, (from + to) / 2);
+        QTest::mouseMove(chart, to);
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+    }
+
     // Every graph of every window against the same graph read again from its files.
-    // With `marksDiffer`, the marks are known to come back otherwise from the file (they must differ, so
-    // that a mend shows here).
-    int VrCheckEveryGraph(bool marksDiffer = false) {
+    int VrCheckEveryGraph() {
         Pump(20);
         int checked = 0;
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
@@ -231,7 +274,7 @@ protected:
                 const std::vector<std::string> fresh = VrShown(*g);
                 EXPECT_EQ(shown.size(), fresh.size()) << "window " << w << " graph " << k;
                 for (size_t i = 0; i < std::min(shown.size(), fresh.size()); ++i)
-                    EXPECT_TRUE((shown[i] == fresh[i]) != (marksDiffer && shown[i].rfind("Marked:", 0) == 0))
+                    EXPECT_EQ(shown[i], fresh[i])
                         << "window " << w << " graph " << k << ": " << shown[i].substr(0, 160)
                         << " ... against " << fresh[i].substr(0, 160) << " ...";
                 for (size_t i = std::min(shown.size(), fresh.size());
@@ -242,6 +285,21 @@ protected:
         return checked;
     }
 };
+
+// Mode, time, Ewe and I of a polarisation record: a rest at 0.1 V (points 0 .. 49), then E from 0.05 V up
+// by 1 mV a point to 0.25 V and down again to 0.05 V, I = 10 (E - 0.1) mA.
+std::vector<std::vector<double>> VrRestThenSweep() {
+    std::vector<std::vector<double>> columns(4);
+    for (int i = 0; i < 451; ++i) {
+        const bool rest = i < 50;
+        const double e = rest ? 0.1 : i <= 250 ? 0.05 + 0.001 * (i - 50) : 0.25 - 0.001 * (i - 250);
+        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
+        columns[1].push_back(i);
+        columns[2].push_back(e);
+        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
+    }
+    return columns;
+}
 
 TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachRebuildPath) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
@@ -254,7 +312,6 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
     struct TPath {
         const char* Name;
         std::function<void()> Take;
-        bool MarksDiffer = false;
     };
     const std::vector<TPath> paths = {
         {"Edit Surface and Mass",
@@ -268,16 +325,122 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
                  });
              EXPECT_FLOAT_EQ(Active()->Traces()->SelectedTrace()->FileRecord().Area, 2.5f);
          }},
-        // Min/Max marks the lowest and the highest point; read again, the marks are every point the user
-        // marked (the trace keeps the marked indexes, and only the marks' series holds the two).
-        {"Min/Max's Calculate", [&] { VrCalculate(foundation::kToolMinMax); }, true},
+        // Min/Max marks the lowest and the highest point (the marked list keeps what the user marked).
+        {"Min/Max's Calculate", [&] { VrCalculate(foundation::kToolMinMax); }},
         {"Integral's Calculate (its cursors placed on the range summed)",
          [&] {
              VrCalculate(foundation::kToolIntegral);
              EXPECT_TRUE(Active()->CursorsActive());
          }},
+        // Integral again on the longest zone of a band over the left of the plot below the median current
+        // (its cursors away from the legend), then the cursor on the zone's end dropped on the zone's middle
+        // point: the range marked follows it.
+        {"Integral's cursor dragged onto another point",
+         [&] {
+             graphs::TChartTrace* t = Active()->Traces()->SelectedTrace();
+             graphs::TTrace& m = t->ModelTrace();
+             const QCPRange x = t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom)->range();
+             std::vector<double> ys(m.Main.Y.begin(), m.Main.Y.end());
+             std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+             UserMarksBand(Active(), Win(), x.lower + 0.05 * x.size(), x.lower + 0.3 * x.size(),
+                           ys[ys.size() / 2]);
+             const auto zones = m.SelectionGroupDataRanges();
+             ASSERT_FALSE(zones.empty());
+             const auto longest = std::max_element(zones.begin(), zones.end(), [](auto& a, auto& b) {
+                 return a.second - a.first < b.second - b.first;
+             });
+             {
+                 const TZoneChoiceAnswer zoneChoice([&](graphs::TTeePtsSelectionFrm& dialog) {
+                     UserClick(dialog.rbGroup);
+                     UserType(dialog.spEdZone, QString::number(longest - zones.begin() + 1));
+                 });
+                 UserClick(analysis::AnalysisWindow()->btCalculate);
+             }
+             std::array<int32_t, 4> before{}, after{};
+             m.GetSelectionRanges(before[0], before[1], before[2], before[3]);
+             ASSERT_GT(before[1] - before[0], 4);
+             VrDragCursor(1, (before[0] + before[1]) / 2);
+             m.GetSelectionRanges(after[0], after[1], after[2], after[3]);
+             EXPECT_NE(before, after) << "the dragged cursor changed no range";
+         }},
         {"Peak Analysis's Calculate", [&] { VrCalculate(foundation::kToolPeakAnalysis); }},
         {"Wave Analysis's Calculate", [&] { VrCalculate(foundation::kToolWaveAnalysis); }},
+        // Marked around the rest's potential: the rest, the rising and the falling sweep. Rp Fit keeps the
+        // two zones it can fit and asks which; cancelled, the three zones are marked again.
+        {"Rp Fit's zone choice cancelled (the zones marked again)",
+         [&] {
+             std::filesystem::create_directories(Tmp.Root() + "data");
+             ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/rp.kxr", {1, 4, 6, 8},
+                                                   VrRestThenSweep(), false));
+             ShowFileWithAxes(Tmp.Root() + "data/", "rp.kxr", 6, 8);
+             ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpFit));
+             UserMarksBand(Active(), Win(), 0.08, 0.12);
+             ASSERT_FALSE(HasFatalFailure());
+             graphs::TTrace& m = Active()->Traces()->SelectedTrace()->ModelTrace();
+             ASSERT_EQ(m.CountSelectionGroups(false), 3);
+             const std::vector<int32_t> marked = m.MarkedPoints;
+             int offered = 0;
+             graphs::GraphModelServices().PointsSelectionForm.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
+                 dialog.show();
+                 ++offered;
+                 UserClick(dialog.btCancel);
+                 return dialog.result() == QDialog::Accepted;
+             });
+             UserClick(analysis::AnalysisWindow()->btCalculate);
+             graphs::GraphModelServices().PointsSelectionForm.Unbind();
+             EXPECT_EQ(offered, 1);
+             EXPECT_EQ(m.MarkedPoints, marked);
+         }},
+        // The rising sweep's zone chosen: Rp Fit keeps the points within its range of Ecorr marked.
+        {"Rp Fit's Calculate (the zone narrowed around Ecorr)",
+         [&] {
+             graphs::TTrace& m = Active()->Traces()->SelectedTrace()->ModelTrace();
+             const size_t before = m.MarkedPoints.size();
+             const TZoneChoiceAnswer zoneChoice;
+             UserClick(analysis::AnalysisWindow()->btCalculate);
+             EXPECT_LT(m.MarkedPoints.size(), before);
+         }},
+        // Corrosion Sim writes its simulated file and shows it; simulated again with its noise ticked the
+        // other way, the file is written anew and read again in every graph showing it.
+        {"Corrosion Sim's Calculate again (the file shown written anew)",
+         [&] {
+             ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+             auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+             UserClick(frm->btCalculate);
+             const std::string simulated = analysis::SimulatedFileName(foundation::kToolCorrSim);
+             graphs::TChartTrace* shown = Active()->FindFileTrace(simulated);
+             ASSERT_NE(shown, nullptr);
+             const TVrValues first(shown->ModelTrace().Main.Y.begin(), shown->ModelTrace().Main.Y.end());
+             UserTick(sim->cbAddNoise_CS, !sim->cbAddNoise_CS->isChecked());
+             Boxes.Answer({platform::IDOK});
+             UserClick(frm->btCalculate);
+             EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + simulated + " ?"});
+             Boxes.Clear();
+             ASSERT_EQ(Active()->FindFileTrace(simulated), shown);
+             EXPECT_NE(TVrValues(shown->ModelTrace().Main.Y.begin(), shown->ModelTrace().Main.Y.end()), first)
+                 << "the trace did not follow its file";
+         }},
+        // Tafel Fit on the simulated curve (shown as log|I| against Ewe at the user's word): it marks the two
+        // ranges it fits.
+        {"Tafel Fit's Calculate (the two ranges it fits marked)",
+         [&] {
+             const std::string file = analysis::SimulatedFileName(foundation::kToolCorrSim);
+             graphs::TChartTrace* simulated = Active()->FindFileTrace(file);
+             ASSERT_NE(simulated, nullptr);
+             Active()->Traces()->SelectTrace(simulated);
+             ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+             Boxes.Answer({platform::IDYES});
+             UserClick(analysis::AnalysisWindow()->btCalculate);
+             ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+             EXPECT_NE(Boxes.Texts()[0].find("log|I| vs. Ewe ?"), std::string::npos) << Boxes.Texts()[0];
+             Boxes.Clear();
+             ASSERT_NE(Active()->FindFileTrace(file), nullptr);
+             graphs::TTrace& m = Active()->FindFileTrace(file)->ModelTrace();
+             std::array<int32_t, 4> ranges{};
+             m.GetSelectionRanges(ranges[0], ranges[1], ranges[2], ranges[3]);
+             EXPECT_GE(ranges[2], 0) << "no second range marked";
+         }},
     };
     std::set<std::string> taken;
     for (const TPath& path : paths) {
@@ -287,7 +450,7 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
-        EXPECT_GT(VrCheckEveryGraph(path.MarksDiffer), 0);
+        EXPECT_GT(VrCheckEveryGraph(), 0);
     }
     for (const TVrCaller& row : kVrCallers) {
         if (std::string(row.Sweep) != kVrThisSweep) continue;

@@ -264,7 +264,7 @@ bool TTrace::SetInfo(const TTraceParams& info) {
 bool TTrace::SetSelected(bool selected) {
     Selected = selected;
     RefreshTitles();
-    Marked.Active = HasSelection();
+    Marked.Active = HasSelection() || (ShowsIndexMarks() && Marked.Count() > 0);
     if (Selected && Host) Host->TraceShownSelected(*this);
     return Selected;
 }
@@ -459,6 +459,7 @@ void TTrace::ClearSelection() {
     Marked.Clear();
     Marked.Active = false;
     MarkedColours.clear();
+    IndexMarks = {-1, -1};
     Range1First = Range1Last = Range2First = Range2Last = -1;
 }
 

@@ -289,6 +289,10 @@ public:
     // Marks the visible points whose frequency is one of the list's (within 0.1 %); false when none is.
     bool SelectPointsOfFrequencies(const std::vector<float>& frequencies);
     bool SelectIndexRange(int32_t a, int32_t b);
+    // Whether the marked series shows the two points of SelectIndexRange (not the marked list), and the
+    // marked series made of them again from the points as they stand (a rebuild does so).
+    bool ShowsIndexMarks() const { return IndexMarks[0] >= 0 && IndexMarks[1] >= 0; }
+    void ShowIndexMarks();
     bool GetSelectionRanges(int32_t& first1, int32_t& last1, int32_t& first2, int32_t& last2) const;
     void MergeSelectionRanges();
     int CountSelectionGroups(bool countWhenNone) const;
@@ -303,6 +307,8 @@ public:
         TTraceSeries Series;
         uint32_t Colour = kMarkRed;
         std::vector<uint32_t> Colours;
+        std::array<int32_t, 2> IndexMarks{-1, -1};
+        int Variant = 0;
     };
     TMarkedSelection SaveMarkedSelection() const;
     void RestoreMarkedSelection(const TMarkedSelection& saved);
@@ -321,6 +327,9 @@ public:
     uint32_t MarkedColour = kMarkRed;
     std::vector<uint32_t> MarkedColours; // per marked point after a zone choice, else empty
     int MarkVariant = 0;                 // 1: the two larger markers of an index range
+    // The two trace indexes SelectIndexRange shows instead of the marked list (-1: none): the marked list
+    // keeps what the user marked, and a rebuild shows these two again.
+    std::array<int32_t, 2> IndexMarks{-1, -1};
 
     // Rebuilds the points from the file (see TraceRebuild.cpp). False when nothing was done.
     bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,

@@ -724,6 +724,8 @@ void TTraceRebuilder::ShowLiveData() {
         T.Point.Active = true;
     }
     T.Marked.Active = T.HasSelection();
+    // The two points an index range showed stay shown in place of the marked list.
+    T.ShowIndexMarks();
 }
 
 void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, uint16_t variable, bool running,

@@ -66,6 +66,7 @@ bool ValidRange(const TTraceSeries& s, int32_t first, int32_t last) {
 
 void TTrace::PrepareMarkSeries(int variant) {
     MarkVariant = variant;
+    IndexMarks = {-1, -1};
     MarkedColour = Selected ? kMarkRed : kMarkPale;
     MarkedColours.clear();
 }
@@ -216,11 +217,17 @@ bool TTrace::SelectIndexRange(int32_t a, int32_t b) {
     if (a == -1 || b == -1 || a == b || a < 0 || b < 0 || a >= Main.Count() || b >= Main.Count())
         return false;
     PrepareMarkSeries(1);
-    Marked.Clear();
-    Marked.Add(Main.X[static_cast<size_t>(a)], Main.Y[static_cast<size_t>(a)]);
-    Marked.Add(Main.X[static_cast<size_t>(b)], Main.Y[static_cast<size_t>(b)]);
-    Marked.Active = true;
+    IndexMarks = {a, b};
+    ShowIndexMarks();
     return true;
+}
+
+void TTrace::ShowIndexMarks() {
+    if (!ShowsIndexMarks()) return;
+    Marked.Clear();
+    for (const int32_t i : IndexMarks)
+        if (i < Main.Count()) Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
+    Marked.Active = Marked.Count() > 0;
 }
 
 bool TTrace::GetSelectionRanges(int32_t& first1, int32_t& last1, int32_t& first2, int32_t& last2) const {
@@ -237,6 +244,7 @@ void TTrace::MergeSelectionRanges() {
     MarkedPoints.clear();
     Marked.Clear();
     MarkedColours.clear();
+    IndexMarks = {-1, -1};
     Range1First = first;
     Range1Last = last;
     Range2First = Range2Last = -1;
@@ -321,7 +329,7 @@ void TTrace::KeepSelectionGroups(const std::vector<bool>& keep) {
 }
 
 TTrace::TMarkedSelection TTrace::SaveMarkedSelection() const {
-    return {MarkedPoints, Marked, MarkedColour, MarkedColours};
+    return {MarkedPoints, Marked, MarkedColour, MarkedColours, IndexMarks, MarkVariant};
 }
 
 void TTrace::RestoreMarkedSelection(const TMarkedSelection& saved) {
@@ -329,6 +337,8 @@ void TTrace::RestoreMarkedSelection(const TMarkedSelection& saved) {
     Marked = saved.Series;
     MarkedColour = saved.Colour;
     MarkedColours = saved.Colours;
+    IndexMarks = saved.IndexMarks;
+    MarkVariant = saved.Variant;
 }
 
 bool TTrace::GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray& values2) {
