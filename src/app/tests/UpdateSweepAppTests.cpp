@@ -1,0 +1,355 @@
+// "Update" on every technique the technique tree offers, field by field: each number field the technique's
+// form leaves enabled while the experiment runs, taken from the form during the run, is typed anew and sent
+// with Update while the technique runs on the simulated instrument (its clock stepped by the test, its cell
+// restarted at rest before each run, so that runs of the same values record the same points). What the
+// data files record is compared with the run where Update sent the values the form showed: the points
+// before the click are the same, and from the click on the points follow the typed value, which changes
+// them. A field whose change cannot show in the points within the run says why.
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "techniques/model/ExperimentFiles.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TfTechniqueSelection;
+
+constexpr int32_t kUpdateOcvTechID = 100;
+
+// Every value of every point of a data file, point by point (the variables in the file's order).
+using TUpdateFilePoints = std::vector<std::vector<double>>;
+
+TUpdateFilePoints UpdateFilePoints(const std::string& name) {
+    TUpdateFilePoints points;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    if (std::filesystem::exists(name) && datafiles::OpenFileData(name, header, rec))
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            std::vector<double> values;
+            for (int v = 0; v < header.NbVar; ++v) {
+                double x = 0;
+                datafiles::GetPointValue(i, v, header, rec, x);
+                values.push_back(x);
+            }
+            points.push_back(std::move(values));
+        }
+    datafiles::ClearFileRecord(header, rec);
+    return points;
+}
+
+// What a run recorded: the points of each file it named, and how many each held when Update was clicked.
+struct TUpdateRun {
+    bool UpdateGreyed = false; // Update greyed while the shown technique runs
+    std::vector<std::string> Messages;
+    std::vector<TUpdateFilePoints> Files;
+    std::vector<size_t> AtUpdate;
+};
+
+size_t UpdatePointCount(const std::vector<std::string>& files) {
+    size_t n = 0;
+    for (const std::string& f : files)
+        n += UpdateFilePoints(f).size();
+    return n;
+}
+
+// The fields of a technique's form a user types numbers into, by name.
+std::vector<foundation::TNumEdit*> UpdateNumberFields(QWidget* form) {
+    std::vector<foundation::TNumEdit*> fields;
+    for (auto* edit : form->findChildren<foundation::TNumEdit*>())
+        if (!edit->objectName().isEmpty()) fields.push_back(edit);
+    return fields;
+}
+
+// A number other than the shown one within the field's limits, in the field's decimals: half the value,
+// twice it, or one more.
+std::string UpdateTypedNumber(const foundation::TNumEdit& edit) {
+    const int digits = edit.ValueReal ? edit.ValueDigits() : 0;
+    const bool limited = edit.MaxValue() > edit.MinValue();
+    const double v = edit.Value();
+    for (const double candidate : {v * 0.5, v * 2.0, v + 1.0, v - 1.0}) {
+        if (limited && (candidate < edit.MinValue() || candidate > edit.MaxValue())) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", digits, candidate);
+        if (std::strtod(text, nullptr) != v) return text;
+    }
+    return {};
+}
+
+// The fields whose change the points of the run cannot show, by technique and field, and why.
+struct TUnshownUpdate {
+    int32_t TechID;
+    const char* Field;
+    const char* Why;
+};
+
+const TUnshownUpdate kUnshownUpdates[] = {
+    {0, "", ""},
+};
+
+class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
+protected:
+    experiments::TBrowser& Browser() { return *Program->MainForm().Browser(); }
+
+    // The technique `id` as a user builds an experiment around it (as the factory-values run does): alone,
+    // after an OCV when it records no file, or inside the sequence it opens; the position of its form.
+    int BuildExperiment(int32_t id) {
+        experiments::TBrowser& browser = Browser();
+        experiments::TExperiment& e = *browser.GetCurExperiment();
+        browser.ForceSelection(4);
+        EXPECT_TRUE(browser.RemoveTechniques());
+        Boxes.Clear();
+        EXPECT_TRUE(AddTechniqueFromTree(id));
+        int position = 0;
+        const auto recordsAFile = [&] {
+            for (int32_t i = 0; i < e.Techniques().Count(); ++i)
+                if (!techniques::RecordsNoFile(e.Techniques().GetItem(i)->GetExpCode())) return true;
+            return false;
+        };
+        if (!recordsAFile() && e.Techniques().Count() > 1) {
+            EXPECT_TRUE(AddTechniqueFromTree(kUpdateOcvTechID));
+        } else if (!recordsAFile()) {
+            EXPECT_TRUE(browser.RemoveTechniques());
+            EXPECT_TRUE(AddTechniqueFromTree(kUpdateOcvTechID));
+            EXPECT_TRUE(AddTechniqueFromTree(id));
+            position = 1;
+        }
+        browser.ForceSelection(2);
+        UserPick(Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster"), QStringLiteral("1"));
+        return position;
+    }
+
+    // One run from a cell at rest: Run, the clock moved `at` s, `edit` done in the technique's form and
+    // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
+    // hold three points, the clock moved in growing steps; `tail` < 0 moves it in growing steps until the
+    // run ends or its files hold 150 points more (or 600 s have passed); both then give the times used.
+    TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail,
+                       const std::vector<size_t>& countsAtUpdate,
+                       const std::function<void(editors::TTechniqueForm&)>& edit) {
+        TUpdateRun r;
+        experiments::TExperiment& e = *Browser().GetCurExperiment();
+        experiments::TfMainForm& main = Program->MainForm();
+        auto* run = Find<QPushButton>(&main, "sbtnRun");
+        if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "Run stays disabled";
+            return r;
+        }
+        EXPECT_EQ(lu::test::SimCtl().RestartCell("127.0.0.1", 255), 0);
+        {
+            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + name + ".kxr");
+            UserClick(run);
+        }
+        if (!e.IsRunning()) {
+            r.Messages = Boxes.Texts();
+            if (r.Messages.empty()) ADD_FAILURE() << "not running";
+            Boxes.Clear();
+            return r;
+        }
+        std::vector<std::string> files;
+        for (const std::string& f : e.GetFilesName())
+            if (!f.empty()) files.push_back(f);
+        if (at < 0) {
+            at = 0;
+            for (double step = 0.01; at < 600 && UpdatePointCount(files) < 3; step *= 2) {
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
+                at += step;
+                lu::test::PumpUntil([&] { return UpdatePointCount(files) >= 3 || !e.IsRunning(); }, 200);
+            }
+        } else {
+            EXPECT_EQ(lu::test::SimCtl().AdvanceClock(at), 0);
+            EXPECT_TRUE(lu::test::PumpUntil(
+                [&] {
+                    for (size_t k = 0; k < files.size() && k < countsAtUpdate.size(); ++k)
+                        if (UpdateFilePoints(files[k]).size() < countsAtUpdate[k]) return false;
+                    return true;
+                },
+                20000))
+                << "the points before the update";
+        }
+        for (const std::string& f : files)
+            r.AtUpdate.push_back(UpdateFilePoints(f).size());
+        editors::TTechniqueForm* form = ShowTechniqueForm(position);
+        if (!form) {
+            ADD_FAILURE() << "no form during the run";
+            return r;
+        }
+        auto* update = Find<QPushButton>(&main, "btnUpdate");
+        r.UpdateGreyed = !update->isEnabled();
+        edit(*form);
+        if (!r.UpdateGreyed) UserClick(update);
+        if (tail < 0) {
+            tail = 0;
+            const size_t before = UpdatePointCount(files);
+            for (double step = std::max(at, 0.05); tail < 600 && e.IsRunning() && UpdatePointCount(files) < before + 150;
+                 step *= 2) {
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
+                tail += step;
+                lu::test::PumpUntil([&] { return UpdatePointCount(files) >= before + 150 || !e.IsRunning(); },
+                                    200);
+            }
+        } else {
+            EXPECT_EQ(lu::test::SimCtl().AdvanceClock(tail), 0);
+        }
+        if (e.IsRunning()) UserClick(Find<QPushButton>(&main, "sbtnStop"));
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
+        // The last points reach the files after the run has ended.
+        size_t count = UpdatePointCount(files);
+        for (int k = 0; k < 50; ++k) {
+            Pump(60);
+            const size_t now = UpdatePointCount(files);
+            if (now == count && k >= 2) break;
+            count = now;
+        }
+        r.Messages = Boxes.Texts();
+        Boxes.Clear();
+        for (const std::string& f : files)
+            r.Files.push_back(UpdateFilePoints(f));
+        return r;
+    }
+
+    // Every technique the tree offers (the group's share of them), every field its form leaves enabled while
+    // it runs updated in turn.
+    void SweepUpdates(int group, int groups, const std::set<int32_t>& only) {
+        experiments::TBrowser& browser = Browser();
+        std::vector<int32_t> offered;
+        browser.ForceSelection(4);
+        for (QTreeWidgetItemIterator it(browser.TechSelPane()->Tree()); *it; ++it)
+            if (TfTechniqueSelection::TechIDOf(*it) >= 0 && TfTechniqueSelection::IsNodeEnabled(*it))
+                offered.push_back(TfTechniqueSelection::TechIDOf(*it));
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        int techniques = 0, walked = 0;
+        std::vector<std::string> faults, unshown, notWalked;
+        for (size_t t = 0; t < offered.size(); ++t) {
+            const int32_t id = offered[t];
+            if (only.empty() ? static_cast<int>(t % static_cast<size_t>(groups)) != group : !only.count(id))
+                continue;
+            SCOPED_TRACE(id);
+            ++techniques;
+            const int position = BuildExperiment(id);
+            editors::TTechniqueForm* shown = ShowTechniqueForm(position);
+            ASSERT_NE(shown, nullptr);
+            const std::string tag = "t" + std::to_string(id);
+            // The reference: Update sends the values the form shows; the fields enabled while it runs.
+            double at = -1, tail = -1;
+            std::vector<std::string> fields;
+            const TUpdateRun reference =
+                RunOnce(position, tag, at, tail, {}, [&](editors::TTechniqueForm& form) {
+                    for (foundation::TNumEdit* edit : UpdateNumberFields(&form)) {
+                        UserShowReachableTabs(edit);
+                        if (edit->isVisible() && edit->isEnabled())
+                            fields.push_back(edit->objectName().toStdString());
+                        else
+                            notWalked.push_back(std::to_string(id) + " " + edit->objectName().toStdString() +
+                                                (edit->isVisible() ? ": greyed while it runs" : ": not shown"));
+                    }
+                });
+            ASSERT_FALSE(HasFatalFailure());
+            if (reference.UpdateGreyed) {
+                notWalked.push_back(std::to_string(id) + ": Update greyed for the technique");
+                continue;
+            }
+            if (!reference.Messages.empty()) {
+                faults.push_back(std::to_string(id) + ": " + ::testing::PrintToString(reference.Messages));
+                continue;
+            }
+            std::printf("[ UPDATE   ] %d: update at %.3f s, tail %.3f s, points %s at update %s, fields %s\n", id,
+                        at, tail, ::testing::PrintToString([&] {
+                            std::vector<size_t> n;
+                            for (const auto& f : reference.Files)
+                                n.push_back(f.size());
+                            return n;
+                        }()).c_str(),
+                        ::testing::PrintToString(reference.AtUpdate).c_str(),
+                        ::testing::PrintToString(fields).c_str());
+            for (size_t k = 0; k < fields.size(); ++k) {
+                const std::string field = fields[k];
+                const std::string what = std::to_string(id) + " " + field;
+                std::string typed;
+                const TUpdateRun updated = RunOnce(
+                    position, tag + "_" + std::to_string(k), at, tail, reference.AtUpdate,
+                    [&](editors::TTechniqueForm& form) {
+                        auto* edit = form.findChild<foundation::TNumEdit*>(QString::fromStdString(field));
+                        if (!edit) return;
+                        typed = UpdateTypedNumber(*edit);
+                        if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
+                    });
+                ASSERT_FALSE(HasFatalFailure());
+                if (typed.empty()) {
+                    notWalked.push_back(what + ": no other value within its limits");
+                    continue;
+                }
+                ++walked;
+                if (!updated.Messages.empty()) {
+                    faults.push_back(what + " = " + typed + ": " + ::testing::PrintToString(updated.Messages));
+                    continue;
+                }
+                bool before = updated.Files.size() == reference.Files.size(), after = false;
+                for (size_t f = 0; before && f < reference.Files.size(); ++f) {
+                    const TUpdateFilePoints& a = reference.Files[f];
+                    const TUpdateFilePoints& b = updated.Files[f];
+                    const size_t n = reference.AtUpdate[f];
+                    if (a.size() < n || b.size() < n || !std::equal(a.begin(), a.begin() + n, b.begin()))
+                        before = false;
+                    if (!std::equal(a.begin() + std::min(n, a.size()), a.end(), b.begin() + std::min(n, b.size()),
+                                    b.end()))
+                        after = true;
+                }
+                if (!before) faults.push_back(what + " = " + typed + ": the points before the update changed");
+                if (!after) unshown.push_back(what + " = " + typed);
+            }
+        }
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        EXPECT_TRUE(unshown.empty()) << ::testing::PrintToString(unshown);
+        RecordProperty("Techniques", techniques);
+        RecordProperty("Fields", walked);
+        RecordProperty("NotWalked", ::testing::PrintToString(notWalked));
+        std::printf("[ UPDATE   ] %d techniques, %d fields; not walked: %s\n", techniques, walked,
+                    ::testing::PrintToString(notWalked).c_str());
+    }
+};
+
+TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedPoints) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    const bool fixedRange = GetParam() == 4;
+    if (fixedRange) {
+        ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
+        PlugLinearScanBoards({0, 1});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    Start();
+    ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    // The fixed-range series: the techniques only it offers.
+    SweepUpdates(GetParam(), 4, fixedRange ? std::set<int32_t>{168, 500, 501, 502} : std::set<int32_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateSweepApp, ::testing::Range(0, 5));
+
+} // namespace
+} // namespace lu::app::test
