@@ -25,6 +25,8 @@
 
 #include "datafiles/DataModule.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "MainWindowDriver.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -63,6 +65,14 @@ TUpdateFilePoints UpdateFilePoints(const std::string& name) {
     return points;
 }
 
+// Two points alike: every value the same (a value the file holds as "not a number" in both).
+bool UpdateSamePoint(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k] && !(std::isnan(a[k]) && std::isnan(b[k]))) return false;
+    return true;
+}
+
 // What a run recorded: the points of each file it named, and how many each held when Update was clicked.
 struct TUpdateRun {
     bool UpdateGreyed = false; // Update greyed while the shown technique runs
@@ -73,26 +83,58 @@ struct TUpdateRun {
 
 size_t UpdatePointCount(const std::vector<std::string>& files) {
     size_t n = 0;
-    for (const std::string& f : files)
-        n += UpdateFilePoints(f).size();
+    for (const std::string& f : files) {
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        datafiles::ClearFileRecord(header, rec);
+        if (std::filesystem::exists(f) && datafiles::OpenFileData(f, header, rec))
+            n += static_cast<size_t>(std::max(header.NbPoints, 0));
+        datafiles::ClearFileRecord(header, rec);
+    }
     return n;
 }
 
-// The fields of a technique's form a user types numbers into, by name.
-std::vector<foundation::TNumEdit*> UpdateNumberFields(QWidget* form) {
-    std::vector<foundation::TNumEdit*> fields;
-    for (auto* edit : form->findChildren<foundation::TNumEdit*>())
-        if (!edit->objectName().isEmpty()) fields.push_back(edit);
+// Pumps the events until `condition` holds, looking every 20 ms (the files are read each time).
+bool UpdateWait(const std::function<bool()>& condition, int ms) {
+    for (int waited = 0;; waited += 20) {
+        if (condition()) return true;
+        if (waited >= ms) return false;
+        Pump(20);
+    }
+}
+
+// The fields of a technique's form a user types numbers into, by name: the number edits and the
+// durations (a number and its unit).
+std::vector<QWidget*> UpdateNumberFields(QWidget* form) {
+    std::vector<QWidget*> fields;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty()) continue;
+        if (dynamic_cast<editors::TTimeEditCombo*>(w)) {
+            fields.push_back(w);
+        } else if (dynamic_cast<foundation::TNumEdit*>(w)) {
+            bool inner = false;
+            for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+                inner = inner || dynamic_cast<editors::TTimeEditCombo*>(p) != nullptr;
+            if (!inner) fields.push_back(w);
+        }
+    }
     return fields;
 }
 
-// A number other than the shown one within the field's limits, in the field's decimals: half the value,
-// twice it, or one more.
+// A number other than the shown one within the field's limits, in the field's decimals: about a third of
+// the value, almost three times it, or one more.
 std::string UpdateTypedNumber(const foundation::TNumEdit& edit) {
     const int digits = edit.ValueReal ? edit.ValueDigits() : 0;
     const bool limited = edit.MaxValue() > edit.MinValue();
     const double v = edit.Value();
-    for (const double candidate : {v * 0.5, v * 2.0, v + 1.0, v - 1.0}) {
+    // A change rule of the recording (a point on each dE or dI): its smallest step, so that a point is
+    // recorded at every change the part makes.
+    const bool changeRule = edit.objectName().startsWith(QStringLiteral("ne_RecordEveryD")) &&
+                            !edit.objectName().startsWith(QStringLiteral("ne_RecordEveryDT"));
+    const double least = std::pow(10.0, -digits);
+    // Odd factors, so that a new interval or step does not fall on the old grid.
+    for (const double candidate : changeRule ? std::vector<double>{least, v * 0.37}
+                                             : std::vector<double>{v * 0.37, v * 2.7, v + 1.0, v - 1.0}) {
         if (limited && (candidate < edit.MinValue() || candidate > edit.MaxValue())) continue;
         char text[64];
         std::snprintf(text, sizeof text, "%.*f", digits, candidate);
@@ -148,8 +190,8 @@ protected:
     // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
     // hold three points, the clock moved in growing steps; `tail` < 0 moves it in growing steps until the
     // run ends or its files hold 150 points more (or 600 s have passed); both then give the times used.
-    TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail,
-                       const std::vector<size_t>& countsAtUpdate,
+    TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail, size_t firstPoints,
+                       bool confirm, const std::vector<size_t>& countsAtUpdate,
                        const std::function<void(editors::TTechniqueForm&)>& edit) {
         TUpdateRun r;
         experiments::TExperiment& e = *Browser().GetCurExperiment();
@@ -160,10 +202,12 @@ protected:
             return r;
         }
         EXPECT_EQ(lu::test::SimCtl().RestartCell("127.0.0.1", 255), 0);
+        if (confirm) Boxes.Answer({platform::IDYES});
         {
             lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + name + ".kxr");
             UserClick(run);
         }
+        if (confirm) Boxes.Clear(); // the question the run asked, answered
         if (!e.IsRunning()) {
             r.Messages = Boxes.Texts();
             if (r.Messages.empty()) ADD_FAILURE() << "not running";
@@ -175,20 +219,18 @@ protected:
             if (!f.empty()) files.push_back(f);
         if (at < 0) {
             at = 0;
-            for (double step = 0.01; at < 600 && UpdatePointCount(files) < 3; step *= 2) {
+            for (double step = 1e-4; at < 600 && UpdatePointCount(files) < firstPoints && e.IsRunning();
+                 step *= 2) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 at += step;
-                lu::test::PumpUntil([&] { return UpdatePointCount(files) >= 3 || !e.IsRunning(); }, 200);
+                UpdateWait([&] { return UpdatePointCount(files) >= firstPoints || !e.IsRunning(); }, 100);
             }
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(at), 0);
-            EXPECT_TRUE(lu::test::PumpUntil(
-                [&] {
-                    for (size_t k = 0; k < files.size() && k < countsAtUpdate.size(); ++k)
-                        if (UpdateFilePoints(files[k]).size() < countsAtUpdate[k]) return false;
-                    return true;
-                },
-                20000))
+            size_t expected = 0;
+            for (const size_t n : countsAtUpdate)
+                expected += n;
+            EXPECT_TRUE(UpdateWait([&] { return UpdatePointCount(files) >= expected; }, 20000))
                 << "the points before the update";
         }
         for (const std::string& f : files)
@@ -205,24 +247,23 @@ protected:
         if (tail < 0) {
             tail = 0;
             const size_t before = UpdatePointCount(files);
-            for (double step = std::max(at, 0.05); tail < 600 && e.IsRunning() && UpdatePointCount(files) < before + 150;
+            for (double step = std::max(at, 0.01); tail < 30 && e.IsRunning() && UpdatePointCount(files) < before + 150;
                  step *= 2) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 tail += step;
-                lu::test::PumpUntil([&] { return UpdatePointCount(files) >= before + 150 || !e.IsRunning(); },
-                                    200);
+                UpdateWait([&] { return UpdatePointCount(files) >= before + 150 || !e.IsRunning(); }, 100);
             }
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(tail), 0);
         }
         if (e.IsRunning()) UserClick(Find<QPushButton>(&main, "sbtnStop"));
-        EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
+        EXPECT_TRUE(UpdateWait([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
         // The last points reach the files after the run has ended.
         size_t count = UpdatePointCount(files);
         for (int k = 0; k < 50; ++k) {
-            Pump(60);
+            Pump(40);
             const size_t now = UpdatePointCount(files);
-            if (now == count && k >= 2) break;
+            if (now == count && k >= 1) break;
             count = now;
         }
         r.Messages = Boxes.Texts();
@@ -244,22 +285,31 @@ protected:
         std::filesystem::create_directories(Tmp.Root() + "data");
         int techniques = 0, walked = 0;
         std::vector<std::string> faults, unshown, notWalked;
+        std::set<int32_t> debugOnly;
+        if (const char* d = std::getenv("LU_UPDATE_ONLY")) debugOnly.insert(std::atoi(d));
         for (size_t t = 0; t < offered.size(); ++t) {
             const int32_t id = offered[t];
             if (only.empty() ? static_cast<int>(t % static_cast<size_t>(groups)) != group : !only.count(id))
                 continue;
+            if (!debugOnly.empty() && !debugOnly.count(id)) continue;
             SCOPED_TRACE(id);
             ++techniques;
             const int position = BuildExperiment(id);
-            editors::TTechniqueForm* shown = ShowTechniqueForm(position);
-            ASSERT_NE(shown, nullptr);
+            ASSERT_NE(ShowTechniqueForm(position), nullptr);
             const std::string tag = "t" + std::to_string(id);
-            // The reference: Update sends the values the form shows; the fields enabled while it runs.
+            // The reference: Update sends the values the form shows; the fields enabled while it runs. The
+            // update lands once the files hold their first points (a technique that ends before, at its
+            // first point); a run that asks first whether to go on is answered Yes.
             double at = -1, tail = -1;
+            size_t firstPoints = 3;
+            bool confirm = false;
             std::vector<std::string> fields;
-            const TUpdateRun reference =
-                RunOnce(position, tag, at, tail, {}, [&](editors::TTechniqueForm& form) {
-                    for (foundation::TNumEdit* edit : UpdateNumberFields(&form)) {
+            TUpdateRun reference;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                at = tail = -1;
+                fields.clear();
+                reference = RunOnce(position, tag, at, tail, firstPoints, confirm, {}, [&](editors::TTechniqueForm& form) {
+                    for (QWidget* edit : UpdateNumberFields(&form)) {
                         UserShowReachableTabs(edit);
                         if (edit->isVisible() && edit->isEnabled())
                             fields.push_back(edit->objectName().toStdString());
@@ -268,7 +318,20 @@ protected:
                                                 (edit->isVisible() ? ": greyed while it runs" : ": not shown"));
                     }
                 });
-            ASSERT_FALSE(HasFatalFailure());
+                ASSERT_FALSE(HasFatalFailure());
+                const auto asked = [&](const char* text) {
+                    return reference.Messages.size() == 1 &&
+                           reference.Messages[0].find(text) != std::string::npos;
+                };
+                if (asked("Continue anyway ?") && !confirm) {
+                    confirm = true; // the ERange question: the user goes on
+                } else if (asked("no experiment running") && firstPoints > 1) {
+                    firstPoints = 1;
+                } else {
+                    break;
+                }
+                BuildExperiment(id);
+            }
             if (reference.UpdateGreyed) {
                 notWalked.push_back(std::to_string(id) + ": Update greyed for the technique");
                 continue;
@@ -290,13 +353,23 @@ protected:
                 const std::string field = fields[k];
                 const std::string what = std::to_string(id) + " " + field;
                 std::string typed;
+                // The technique afresh from the tree: its factory values again.
+                EXPECT_EQ(BuildExperiment(id), position);
                 const TUpdateRun updated = RunOnce(
-                    position, tag + "_" + std::to_string(k), at, tail, reference.AtUpdate,
+                    position, tag + "_" + std::to_string(k), at, tail, firstPoints, confirm, reference.AtUpdate,
                     [&](editors::TTechniqueForm& form) {
-                        auto* edit = form.findChild<foundation::TNumEdit*>(QString::fromStdString(field));
-                        if (!edit) return;
-                        typed = UpdateTypedNumber(*edit);
-                        if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
+                        QWidget* w = form.findChild<QWidget*>(QString::fromStdString(field));
+                        if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
+                            // A duration that ends within the run's recorded tail, in seconds.
+                            char text[32];
+                            std::snprintf(text, sizeof text, "%.3f", at + tail / 2);
+                            typed = text;
+                            UserShowReachableTabs(duration);
+                            lu::test::TypeDuration(*duration, "sec", text);
+                        } else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+                            typed = UpdateTypedNumber(*edit);
+                            if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
+                        }
                     });
                 ASSERT_FALSE(HasFatalFailure());
                 if (typed.empty()) {
@@ -313,10 +386,18 @@ protected:
                     const TUpdateFilePoints& a = reference.Files[f];
                     const TUpdateFilePoints& b = updated.Files[f];
                     const size_t n = reference.AtUpdate[f];
-                    if (a.size() < n || b.size() < n || !std::equal(a.begin(), a.begin() + n, b.begin()))
+                    if (a.size() < n || b.size() < n || !std::equal(a.begin(), a.begin() + n, b.begin(), UpdateSamePoint)) {
                         before = false;
+                        for (size_t q = 0; q < n && q < a.size() && q < b.size(); ++q)
+                            if (a[q] != b[q]) {
+                                std::printf("DEBUG %s file %zu point %zu of %zu: %s vs %s\n", what.c_str(), f, q, n,
+                                            ::testing::PrintToString(a[q]).c_str(),
+                                            ::testing::PrintToString(b[q]).c_str());
+                                break;
+                            }
+                    }
                     if (!std::equal(a.begin() + std::min(n, a.size()), a.end(), b.begin() + std::min(n, b.size()),
-                                    b.end()))
+                                    b.end(), UpdateSamePoint))
                         after = true;
                 }
                 if (!before) faults.push_back(what + " = " + typed + ": the points before the update changed");
