@@ -698,6 +698,24 @@ std::vector<TVqcParam> Params(std::initializer_list<std::pair<const char*, float
     return p;
 }
 
+// The rest at Ei before the pulses takes the potential an update sends while it rests (the level in
+// progress), as it takes its new duration.
+TEST_F(OndlibRun, APulseTechniquesRestTakesItsUpdatedPotential) {
+    const auto p = Params({{"Ei", 0.0f}, {"Rest_time_Ti", 10.0f}, {"Ef", 0.5f}, {"PH", 0.05f},
+                           {"PW", 0.05f}, {"SH", 0.002f}, {"ST", 0.2f}});
+    ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    TCurrentValues cv{};
+    ASSERT_EQ(L.SimCtl_AdvanceClock(2.0), 0);
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NEAR(cv.Ewe, 0.0, 1e-4);
+    const TVqcParam ei = SingleParam("Ei", 0.3f);
+    ASSERT_EQ(L.Vr_UpdateParameters(Id, 0, 0, &ei, 1, File("dpv.vqc").c_str()), 0);
+    ASSERT_EQ(L.SimCtl_AdvanceClock(2.0), 0);
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NEAR(cv.Ewe, 0.3, 1e-4);
+}
+
 // Each potential step records two points: the end of the hold before the pulse (at the step's base
 // potential) and the end of the pulse. Their difference current peaks where the base potential is the
 // couple's half-wave potential less half the pulse height (the usual differential pulse axis).

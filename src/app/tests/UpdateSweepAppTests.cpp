@@ -65,11 +65,15 @@ TUpdateFilePoints UpdateFilePoints(const std::string& name) {
     return points;
 }
 
-// Two points alike: every value the same (a value the file holds as "not a number" in both).
+// Two points alike: every value the same within a few single-precision steps (a second channel's times
+// count from a start the simulated clock gives in its own rounding, which moves as the clock goes on), a
+// value the file holds as "not a number" in both.
 bool UpdateSamePoint(const std::vector<double>& a, const std::vector<double>& b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k)
-        if (a[k] != b[k] && !(std::isnan(a[k]) && std::isnan(b[k]))) return false;
+        if (!(std::fabs(a[k] - b[k]) <= 1e-6 * std::max(std::fabs(a[k]), std::fabs(b[k]))) &&
+            !(std::isnan(a[k]) && std::isnan(b[k])))
+            return false;
     return true;
 }
 
@@ -220,7 +224,7 @@ protected:
         if (at < 0) {
             at = 0;
             for (double step = 1e-4; at < 600 && UpdatePointCount(files) < firstPoints && e.IsRunning();
-                 step *= 2) {
+                 step *= 1.3) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 at += step;
                 UpdateWait([&] { return UpdatePointCount(files) >= firstPoints || !e.IsRunning(); }, 100);
@@ -308,7 +312,7 @@ protected:
             for (int attempt = 0; attempt < 3; ++attempt) {
                 at = tail = -1;
                 fields.clear();
-                reference = RunOnce(position, tag, at, tail, firstPoints, confirm, {}, [&](editors::TTechniqueForm& form) {
+                reference = RunOnce(position, tag + "_" + std::to_string(attempt), at, tail, firstPoints, confirm, {}, [&](editors::TTechniqueForm& form) {
                     for (QWidget* edit : UpdateNumberFields(&form)) {
                         UserShowReachableTabs(edit);
                         if (edit->isVisible() && edit->isEnabled())
@@ -390,9 +394,10 @@ protected:
                         before = false;
                         for (size_t q = 0; q < n && q < a.size() && q < b.size(); ++q)
                             if (a[q] != b[q]) {
-                                std::printf("DEBUG %s file %zu point %zu of %zu: %s vs %s\n", what.c_str(), f, q, n,
-                                            ::testing::PrintToString(a[q]).c_str(),
-                                            ::testing::PrintToString(b[q]).c_str());
+                                for (size_t c = 0; c < a[q].size() && c < b[q].size(); ++c)
+                                    if (a[q][c] != b[q][c])
+                                        std::printf("DEBUG %s file %zu point %zu of %zu col %zu: %.17g vs %.17g\n",
+                                                    what.c_str(), f, q, n, c, a[q][c], b[q][c]);
                                 break;
                             }
                     }
