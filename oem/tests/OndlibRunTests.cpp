@@ -701,8 +701,13 @@ std::vector<TVqcParam> Params(std::initializer_list<std::pair<const char*, float
 // The rest at Ei before the pulses takes the potential an update sends while it rests (the level in
 // progress), as it takes its new duration.
 TEST_F(OndlibRun, APulseTechniquesRestTakesItsUpdatedPotential) {
-    const auto p = Params({{"Ei", 0.0f}, {"Rest_time_Ti", 10.0f}, {"Ef", 0.5f}, {"PH", 0.05f},
-                           {"PW", 0.05f}, {"SH", 0.002f}, {"ST", 0.2f}});
+    const auto p = Params({{"Ei", 0.0f},
+                           {"Rest_time_Ti", 10.0f},
+                           {"Ef", 0.5f},
+                           {"PH", 0.05f},
+                           {"PW", 0.05f},
+                           {"SH", 0.002f},
+                           {"ST", 0.2f}});
     ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
     ASSERT_EQ(Start(0), 0);
     TCurrentValues cv{};

@@ -13,8 +13,8 @@ std::string BuildOemFolder() {
 
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
-           SetCellParameter && RestartCell && InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock &&
-           QueueMessage;
+           SetCellParameter && RestartCell && InjectError && ForceDeviceError && SetClockSpeed &&
+           AdvanceClock && QueueMessage;
 }
 
 TSimCtl& SimCtl() {
