@@ -83,7 +83,7 @@ bool UpdateSamePoint(const std::vector<double>& a, const std::vector<double>& b)
 // What a run recorded: the points of each file it named, and how many each held when Update was clicked.
 struct TUpdateRun {
     bool UpdateGreyed = false; // Update greyed while the shown technique runs
-    bool Stack = false;        // a stack: the master's file, then its elements'
+    bool MasterOnly = false;   // only the master's file (the first) is compared
     std::vector<std::string> Messages;
     std::vector<TUpdateFilePoints> Files;
     std::vector<size_t> AtUpdate;
@@ -101,9 +101,10 @@ TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun
     d.SameBefore = run.Files.size() == reference.Files.size();
     // A stack's element files (after its master's) are left out: stopped right after their lines arrive,
     // they keep lines the program has not completed from the master's (an open fault of the stack's
-    // completion after Stop, which a stack run stopped at once shows).
+    // completion after Stop, which a stack run stopped at once shows); so is the second file of a pair
+    // with an open fault.
     const size_t files =
-        reference.Stack ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
+        reference.MasterOnly ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
     for (size_t f = 0; d.SameBefore && f < files; ++f) {
         const TUpdateFilePoints& a = reference.Files[f];
         const TUpdateFilePoints& b = run.Files[f];
@@ -222,6 +223,10 @@ const TUnshownUpdate kUnshownUpdates[] = {
     {158, "ne_Ei", kPassed},
     {159, "ne_Ei", kPassed},
     {161, "ne_Ei", kPassed},
+    {161, "ne_ApplyEwe", "the second channel's level: its file is left out while its open fault stands"},
+    {161, "ne_E2", kLater},
+    {161, "ne_Ef", kLater},
+    {161, "ne_NumberOfCycles", kLater},
     {127, "tecmbo_Duration", kRestBeforePoints},
     {128, "tecmbo_Duration", kRestBeforePoints},
     {129, "tecmbo_Duration", kRestBeforePoints},
@@ -287,6 +292,7 @@ const std::map<int32_t, std::string> kOpenUpdateFaults = {
 class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
 protected:
     bool ClickUpdate = true; // a run of RunOnce clicks Update
+    bool OpenFault = false;  // the technique has an open fault of its second channel: its file is left out
 
     // Two passes of the connection's polling thread from now: what the channels measured up to the clock
     // is in the files (each pass reads the channels and writes their points).
@@ -417,7 +423,7 @@ protected:
             return points;
         };
         r.Files = read();
-        r.Stack = e.IsStackExperiment();
+        r.MasterOnly = e.IsStackExperiment() || OpenFault;
         // A stack's element files are completed from the master's once its channels have stopped.
         for (int k = 0; k < 30 && e.IsStackExperiment(); ++k) {
             Pump(150);
@@ -455,6 +461,7 @@ protected:
             const int position = BuildExperiment(id);
             ASSERT_NE(ShowTechniqueForm(position), nullptr);
             const std::string tag = "t" + std::to_string(id);
+            OpenFault = kOpenUpdateFaults.count(id) != 0;
             // The reference: Update sends the values the form shows; the fields enabled while it runs. The
             // update lands once the files hold their first points (a technique that ends before, at its
             // first point); a run that asks first whether to go on is answered Yes.
@@ -526,7 +533,9 @@ protected:
                                                  reference.AtUpdate, [](editors::TTechniqueForm&) {});
                 ClickUpdate = true;
                 ASSERT_FALSE(HasFatalFailure());
-                const TUpdateDifference d = UpdateDifference(reference, plain);
+                TUpdateRun whole = reference; // every file, the second channel's with an open fault too
+                whole.MasterOnly = reference.MasterOnly && !OpenFault;
+                const TUpdateDifference d = UpdateDifference(whole, plain);
                 const bool changed = !plain.Messages.empty() || !d.SameBefore || d.FirstAfter >= 0;
                 if (changed != (kOpenUpdateFaults.count(id) != 0))
                     faults.push_back(
@@ -572,8 +581,6 @@ protected:
                 if (!d.SameBefore)
                     faults.push_back(what + " = " + typed + ": the points before the update changed");
                 if (d.FirstAfter < 0) unshown.push_back(what);
-                std::printf("[ UPDATE   ] %s = %s: first change %ld points after the update\n", what.c_str(),
-                            typed.c_str(), d.FirstAfter);
             }
         }
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
@@ -592,9 +599,13 @@ protected:
     }
 };
 
+// The techniques of the tree in eight groups (each a test: the shards run them beside each other), then
+// those only the fixed-range series offers.
+constexpr int kUpdateGroups = 8;
+
 TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedPoints) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-    const bool fixedRange = GetParam() == 4;
+    const bool fixedRange = GetParam() == kUpdateGroups;
     if (fixedRange) {
         ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
         PlugLinearScanBoards({0, 1});
@@ -605,10 +616,11 @@ TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedP
     ConnectSimulator({1, 2});
     ASSERT_FALSE(HasFatalFailure());
     // The fixed-range series: the techniques only it offers.
-    SweepUpdates(GetParam(), 4, fixedRange ? std::set<int32_t>{168, 500, 501, 502} : std::set<int32_t>{});
+    SweepUpdates(GetParam(), kUpdateGroups,
+                 fixedRange ? std::set<int32_t>{168, 500, 501, 502} : std::set<int32_t>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateSweepApp, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateSweepApp, ::testing::Range(0, kUpdateGroups + 1));
 
 } // namespace
 } // namespace lu::app::test
