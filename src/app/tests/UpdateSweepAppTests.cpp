@@ -3,8 +3,8 @@
 // with Update while the technique runs on the simulated instrument (its clock stepped by the test, its cell
 // restarted at rest before each run, so that runs of the same values record the same points). What the
 // data files record is compared with the run where Update sent the values the form showed: the points
-// before the click are the same, and from the click on the points follow the typed value, which changes
-// them. A field whose change cannot show in the points within the run says why.
+// before the click are the same, and from the click on the typed value changes the points; Update of the
+// values shown changes none. A field whose change cannot show in the points within the run says why.
 #include "AppFixture.h"
 #include "UserActions.h"
 
