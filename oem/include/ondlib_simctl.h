@@ -27,6 +27,10 @@ ONDLIB_EXPORT int32_t SimCtl_SetChannelPlugged(const char* address, uint8_t ch, 
  * An idle channel's cell starts again at rest from the present clock; a running one keeps its state. */
 ONDLIB_EXPORT int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* name,
                                               double value);
+/* The cell of an idle channel (ch = 255: every idle channel) back at rest from the present clock, with its
+ * parameters as they are: the next run starts from the state the first one started from. A running
+ * channel's cell is left as it is (ONDLIB_ERR_CHANNEL_RUNNING when ch names it). */
+ONDLIB_EXPORT int32_t SimCtl_RestartCell(const char* address, uint8_t ch);
 
 /* The next `count` calls of the named entry point (e.g. "Vr_GetCurrentValues") return `code`. */
 ONDLIB_EXPORT int32_t SimCtl_InjectError(const char* entryPoint, int32_t code, int32_t count);

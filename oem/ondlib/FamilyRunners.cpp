@@ -51,10 +51,10 @@ public:
     TPulseRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t), Eoc_(ctx.Cell().Ewe()) { Read(); }
 
     // The periods to come are made from the new values (a period in progress ends as it began); a rest in
-    // progress takes its new duration.
+    // progress takes its new potential and its new duration (counted from its start).
     void Updated(TRunContext&) override {
         Read();
-        if (Resting_ && !Segments_.empty()) Segments_[0].Duration = Rest_.Duration;
+        if (Resting_ && !Segments_.empty()) Segments_[0] = Rest_;
     }
 
     void Read() {

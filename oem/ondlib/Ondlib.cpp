@@ -575,6 +575,24 @@ int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* nam
     return ONDLIB_OK;
 }
 
+int32_t SimCtl_RestartCell(const char* address, uint8_t ch) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TInstrument* inst = address ? sim.Find(TextOf(address, 255)) : nullptr;
+    if (!inst) return ONDLIB_ERR_NO_INSTRUMENT;
+    if (ch >= ONDLIB_CHANNELS && ch != KAllChannels) return ONDLIB_ERR_INVALID_ARGUMENT;
+    for (uint8_t k = 0; k < ONDLIB_CHANNELS; ++k) {
+        if (ch != KAllChannels && k != ch) continue;
+        lu::oem::TChannel& c = *inst->Channels[k];
+        if (c.Running()) {
+            if (ch != KAllChannels) return ONDLIB_ERR_CHANNEL_RUNNING;
+            continue;
+        }
+        c.RestartCell(c.CellModel().Params(), sim.Clock.Now());
+    }
+    return ONDLIB_OK;
+}
+
 int32_t SimCtl_InjectError(const char* entryPoint, int32_t code, int32_t count) {
     auto& sim = TSimulator::Get();
     TLock lock(sim.Mutex);

@@ -241,6 +241,52 @@ TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
     }
 }
 
+// A run leaves the cell where it ended (its double layer charged, the couple's layer depleted): the same CA
+// again starts elsewhere, until the cell is restarted at rest; a running channel's cell is not restarted.
+TEST_F(OndlibRun, ARestartedCellGivesTheSameRunAgain) {
+    const auto run = [&] {
+        EXPECT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 1.0f, 0.1f), true), 0);
+        EXPECT_EQ(Start(0), 0);
+        return RunAndRead(0, 2.0);
+    };
+    const auto currents = [](const std::vector<TRow>& rows) {
+        std::vector<double> i;
+        for (const TRow& r : rows)
+            i.push_back(r.Values.at(8));
+        return i;
+    };
+    const std::vector<double> first = currents(run());
+    ASSERT_EQ(first.size(), 11u);
+    EXPECT_NE(currents(run()), first) << "the second run starts from the state the first left";
+    ASSERT_EQ(L.SimCtl_RestartCell("127.0.0.1", 255), 0);
+    EXPECT_EQ(currents(run()), first);
+    ASSERT_EQ(L.SimCtl_RestartCell("127.0.0.1", 0), 0);
+    EXPECT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 1.0f, 0.1f), true), 0);
+    EXPECT_EQ(Start(0), 0);
+    EXPECT_EQ(L.SimCtl_RestartCell("127.0.0.1", 0), ONDLIB_ERR_CHANNEL_RUNNING);
+    EXPECT_EQ(L.SimCtl_RestartCell("127.0.0.1", 255), 0);
+    EXPECT_EQ(currents(RunAndRead(0, 2.0)), first);
+    EXPECT_EQ(L.SimCtl_RestartCell("127.0.0.9", 0), ONDLIB_ERR_NO_INSTRUMENT);
+    EXPECT_EQ(L.SimCtl_RestartCell("127.0.0.1", 16), ONDLIB_ERR_INVALID_ARGUMENT);
+}
+
+// Updated values hold from the instant the channel receives them, whether or not it was read since it
+// started: an instrument measured the time before with the values it had then.
+TEST_F(OndlibRun, AnUpdateHoldsFromTheInstantItArrivesThoughNothingWasReadBefore) {
+    ASSERT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 4.0f, 0.1f), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    ASSERT_EQ(L.SimCtl_AdvanceClock(2.0), 0);
+    const TVqcParam e = SingleParam("Voltage_step", 0.3f);
+    ASSERT_EQ(L.Vr_UpdateParameters(Id, 0, 0, &e, 1, File("ca.vqc").c_str()), 0);
+    const auto rows = RunAndRead(0, 3.0);
+    ASSERT_EQ(rows.size(), 41u);
+    for (const TRow& r : rows) {
+        if (std::fabs(r.Time - 2.0) > 0.05) {
+            EXPECT_NEAR(r.Values.at(6), r.Time < 2.0 ? 0.6 : 0.3, 1e-6) << r.Time;
+        }
+    }
+}
+
 // A potential step on the blank cell (no couple: Ru 100 ohm, Cdl 10 uF, the background's Rct 10 kohm,
 // resting at Erest 0.1 V) gives the exact RC response from the first point, whatever the recording
 // interval: i = (E - Edl) / Ru with Edl = Einf + (Erest - Einf) exp(-t / tau), tau = Cdl Ru Rct / (Ru + Rct)
@@ -650,6 +696,29 @@ std::vector<TVqcParam> Params(std::initializer_list<std::pair<const char*, float
     for (const auto& [name, v] : ints)
         p.push_back(IntParam(name, v));
     return p;
+}
+
+// The rest at Ei before the pulses takes the potential an update sends while it rests (the level in
+// progress), as it takes its new duration.
+TEST_F(OndlibRun, APulseTechniquesRestTakesItsUpdatedPotential) {
+    const auto p = Params({{"Ei", 0.0f},
+                           {"Rest_time_Ti", 10.0f},
+                           {"Ef", 0.5f},
+                           {"PH", 0.05f},
+                           {"PW", 0.05f},
+                           {"SH", 0.002f},
+                           {"ST", 0.2f}});
+    ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    TCurrentValues cv{};
+    ASSERT_EQ(L.SimCtl_AdvanceClock(2.0), 0);
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NEAR(cv.Ewe, 0.0, 1e-4);
+    const TVqcParam ei = SingleParam("Ei", 0.3f);
+    ASSERT_EQ(L.Vr_UpdateParameters(Id, 0, 0, &ei, 1, File("dpv.vqc").c_str()), 0);
+    ASSERT_EQ(L.SimCtl_AdvanceClock(2.0), 0);
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NEAR(cv.Ewe, 0.3, 1e-4);
 }
 
 // Each potential step records two points: the end of the hold before the pulse (at the step's base

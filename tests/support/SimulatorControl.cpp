@@ -13,8 +13,8 @@ std::string BuildOemFolder() {
 
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
-           SetCellParameter && InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock &&
-           QueueMessage;
+           SetCellParameter && RestartCell && InjectError && ForceDeviceError && SetClockSpeed &&
+           AdvanceClock && QueueMessage;
 }
 
 TSimCtl& SimCtl() {
@@ -28,6 +28,7 @@ TSimCtl& SimCtl() {
         c.SetChannelInfos = library.Entry<decltype(c.SetChannelInfos)>("SimCtl_SetChannelInfos");
         c.SetChannelPlugged = library.Entry<decltype(c.SetChannelPlugged)>("SimCtl_SetChannelPlugged");
         c.SetCellParameter = library.Entry<decltype(c.SetCellParameter)>("SimCtl_SetCellParameter");
+        c.RestartCell = library.Entry<decltype(c.RestartCell)>("SimCtl_RestartCell");
         c.InjectError = library.Entry<decltype(c.InjectError)>("SimCtl_InjectError");
         c.ForceDeviceError = library.Entry<decltype(c.ForceDeviceError)>("SimCtl_ForceDeviceError");
         c.SetClockSpeed = library.Entry<decltype(c.SetClockSpeed)>("SimCtl_SetClockSpeed");

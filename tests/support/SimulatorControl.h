@@ -18,6 +18,7 @@ struct TSimCtl {
     decltype(&::SimCtl_SetChannelInfos) SetChannelInfos = nullptr;
     decltype(&::SimCtl_SetChannelPlugged) SetChannelPlugged = nullptr;
     decltype(&::SimCtl_SetCellParameter) SetCellParameter = nullptr;
+    decltype(&::SimCtl_RestartCell) RestartCell = nullptr;
     decltype(&::SimCtl_InjectError) InjectError = nullptr;
     decltype(&::SimCtl_ForceDeviceError) ForceDeviceError = nullptr;
     decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;

@@ -1,0 +1,626 @@
+// "Update" on every technique the technique tree offers, field by field: each number field the technique's
+// form leaves enabled while the experiment runs, taken from the form during the run, is typed anew and sent
+// with Update while the technique runs on the simulated instrument (its clock stepped by the test, its cell
+// restarted at rest before each run, so that runs of the same values record the same points). What the
+// data files record is compared with the run where Update sent the values the form showed: the points
+// before the click are the same, and from the click on the typed value changes the points; Update of the
+// values shown changes none. A field whose change cannot show in the points within the run says why.
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "MainWindowDriver.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "instruments/LuDeviceComm.h"
+#include "instruments/PollingThread.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "techniques/model/ExperimentFiles.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TfTechniqueSelection;
+
+constexpr int32_t kUpdateOcvTechID = 100;
+
+// Every value of every point of a data file, point by point (the variables in the file's order).
+using TUpdateFilePoints = std::vector<std::vector<double>>;
+
+TUpdateFilePoints UpdateFilePoints(const std::string& name) {
+    TUpdateFilePoints points;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    if (std::filesystem::exists(name) && datafiles::OpenFileData(name, header, rec))
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            std::vector<double> values;
+            for (int v = 0; v < header.NbVar; ++v) {
+                double x = 0;
+                datafiles::GetPointValue(i, v, header, rec, x);
+                values.push_back(x);
+            }
+            points.push_back(std::move(values));
+        }
+    datafiles::ClearFileRecord(header, rec);
+    return points;
+}
+
+// Two points alike: every value the same within a few single-precision steps (a second channel's times
+// count from a start the simulated clock gives in its own rounding, which moves as the clock goes on), a
+// value the file holds as "not a number" in both.
+bool UpdateSamePoint(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!(std::fabs(a[k] - b[k]) <= 1e-6 * std::max(std::fabs(a[k]), std::fabs(b[k]))) &&
+            !(std::isnan(a[k]) && std::isnan(b[k])))
+            return false;
+    return true;
+}
+
+// What a run recorded: the points of each file it named, and how many each held when Update was clicked.
+struct TUpdateRun {
+    bool UpdateGreyed = false; // Update greyed while the shown technique runs
+    bool MasterOnly = false;   // only the master's file (the first) is compared
+    std::vector<std::string> Messages;
+    std::vector<TUpdateFilePoints> Files;
+    std::vector<size_t> AtUpdate;
+};
+
+// How a run's points differ from the reference's: whether those recorded before the update are the same,
+// and how many points after the update the first different one comes (-1: none differs).
+struct TUpdateDifference {
+    bool SameBefore = true;
+    long FirstAfter = -1;
+};
+
+TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun& run) {
+    TUpdateDifference d;
+    d.SameBefore = run.Files.size() == reference.Files.size();
+    // A stack's element files (after its master's) are left out: stopped right after their lines arrive,
+    // they keep lines the program has not completed from the master's (an open fault of the stack's
+    // completion after Stop, which a stack run stopped at once shows); so is the second file of a pair
+    // with an open fault.
+    const size_t files =
+        reference.MasterOnly ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
+    for (size_t f = 0; d.SameBefore && f < files; ++f) {
+        const TUpdateFilePoints& a = reference.Files[f];
+        const TUpdateFilePoints& b = run.Files[f];
+        const size_t n = reference.AtUpdate[f];
+        if (a.size() < n || b.size() < n || !std::equal(a.begin(), a.begin() + n, b.begin(), UpdateSamePoint))
+            d.SameBefore = false;
+        for (size_t k = n; k < std::max(a.size(), b.size()); ++k)
+            if (k >= a.size() || k >= b.size() || !UpdateSamePoint(a[k], b[k])) {
+                const long after = static_cast<long>(k - n);
+                if (d.FirstAfter < 0 || after < d.FirstAfter) d.FirstAfter = after;
+                break;
+            }
+    }
+    return d;
+}
+
+size_t UpdatePointCount(const std::vector<std::string>& files) {
+    size_t n = 0;
+    for (const std::string& f : files) {
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        datafiles::ClearFileRecord(header, rec);
+        if (std::filesystem::exists(f) && datafiles::OpenFileData(f, header, rec))
+            n += static_cast<size_t>(std::max(header.NbPoints, 0));
+        datafiles::ClearFileRecord(header, rec);
+    }
+    return n;
+}
+
+// Pumps the events until `condition` holds, looking every 20 ms (the files are read each time).
+bool UpdateWait(const std::function<bool()>& condition, int ms) {
+    for (int waited = 0;; waited += 20) {
+        if (condition()) return true;
+        if (waited >= ms) return false;
+        Pump(20);
+    }
+}
+
+// The fields of a technique's form a user types numbers into, by name: the number edits and the
+// durations (a number and its unit).
+std::vector<QWidget*> UpdateNumberFields(QWidget* form) {
+    std::vector<QWidget*> fields;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty()) continue;
+        if (dynamic_cast<editors::TTimeEditCombo*>(w)) {
+            fields.push_back(w);
+        } else if (dynamic_cast<foundation::TNumEdit*>(w)) {
+            bool inner = false;
+            for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+                inner = inner || dynamic_cast<editors::TTimeEditCombo*>(p) != nullptr;
+            if (!inner) fields.push_back(w);
+        }
+    }
+    return fields;
+}
+
+// A number other than the shown one within the field's limits, in the field's decimals: about a third of
+// the value, almost three times it, or one more.
+std::string UpdateTypedNumber(const foundation::TNumEdit& edit) {
+    const int digits = edit.ValueReal ? edit.ValueDigits() : 0;
+    const bool limited = edit.MaxValue() > edit.MinValue();
+    const double v = edit.Value();
+    // A change rule of the recording (a point on each dE or dI): its smallest step, so that a point is
+    // recorded at every change the part makes.
+    const bool changeRule = edit.objectName().startsWith(QStringLiteral("ne_RecordEveryD")) &&
+                            !edit.objectName().startsWith(QStringLiteral("ne_RecordEveryDT"));
+    const double least = std::pow(10.0, -digits);
+    // Odd factors, so that a new interval or step does not fall on the old grid.
+    for (const double candidate : changeRule ? std::vector<double>{least, v * 0.37}
+                                             : std::vector<double>{v * 0.37, v * 2.7, v + 1.0, v - 1.0}) {
+        if (limited && (candidate < edit.MinValue() || candidate > edit.MaxValue())) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", digits, candidate);
+        if (std::strtod(text, nullptr) != v) return text;
+    }
+    return {};
+}
+
+// The fields whose change the points of the run cannot show, by technique and field, and why.
+struct TUnshownUpdate {
+    int32_t TechID;
+    const char* Field;
+    const char* Why;
+};
+
+constexpr const char* kCriterionOff =
+    "a point on each dI or dE: the part in progress moves by less than the field's least step in the window";
+constexpr const char* kPassed =
+    "the level the scan started from, which it has left and does not come back to";
+constexpr const char* kRestBeforePoints =
+    "the rest before the pulses records no point and has ended when the first points come";
+constexpr const char* kAfterWindow =
+    "a part after the rest (the scan, the coupling, the hold), which starts beyond the recorded window";
+constexpr const char* kLater = "a vertex, an end or a cycle the run reaches beyond the recorded window";
+constexpr const char* kNotModelled = "not modelled by the simulated instrument";
+constexpr const char* kNoAverage = "the scan does not average over dE by default: no measuring window";
+constexpr const char* kInstant = "the compensation is set in an instant, before any update can land";
+constexpr const char* kAfterOcv = "comes after the OCV before it, which lasts beyond the recorded window";
+
+const TUnshownUpdate kUnshownUpdates[] = {
+    {101, "ne_RecordEveryDI", kCriterionOff},
+    {104, "ne_RecordEveryDI", kCriterionOff},
+    {109, "ne_RecordEveryDI", kCriterionOff},
+    {117, "ne_RecordEveryDE", kCriterionOff},
+    {137, "ne_RecordEveryDE", kCriterionOff},
+    {157, "ne_RecordEveryDI", kCriterionOff},
+    {159, "ne_RecordEveryDI", kCriterionOff},
+    {170, "ne_RecordEveryDI", kCriterionOff},
+    {171, "ne_RecordEveryDI", kCriterionOff},
+    {103, "ne_Ei", kPassed},
+    {115, "ne_Ei", kPassed},
+    {117, "ne_Ii", kPassed},
+    {124, "ne_Ei", kPassed},
+    {125, "ne_Ii", kPassed},
+    {156, "ne_Ii", kPassed},
+    {158, "ne_Ei", kPassed},
+    {159, "ne_Ei", kPassed},
+    {161, "ne_Ei", kPassed},
+    {161, "ne_ApplyEwe", "the second channel's level: its file is left out while its open fault stands"},
+    {161, "ne_E2", kLater},
+    {161, "ne_Ef", kLater},
+    {161, "ne_NumberOfCycles", kLater},
+    {127, "tecmbo_Duration", kRestBeforePoints},
+    {128, "tecmbo_Duration", kRestBeforePoints},
+    {129, "tecmbo_Duration", kRestBeforePoints},
+    {130, "tecmbo_Duration", kRestBeforePoints},
+    {131, "tecmbo_Duration", kRestBeforePoints},
+    {132, "tecmbo_Duration", kRestBeforePoints},
+    {134, "ne_EL", kAfterWindow},
+    {134, "ne_MeasureFrom", kAfterWindow},
+    {134, "ne_MeasureTo", kAfterWindow},
+    {135, "ne_EL1", kAfterWindow},
+    {135, "ne_EL2", kAfterWindow},
+    {135, "ne_MeasureFrom", kAfterWindow},
+    {135, "ne_MeasureTo", kAfterWindow},
+    {136, "ne_EL", kAfterWindow},
+    {136, "ne_Ef", kAfterWindow},
+    {136, "ne_I_final", kAfterWindow},
+    {136, "ne_I_pitting", kAfterWindow},
+    {136, "ne_MeasureFrom", kAfterWindow},
+    {136, "ne_MeasureTo", kAfterWindow},
+    {136, "ne_ScanRate", kAfterWindow},
+    {137, "ne_EL", kAfterWindow},
+    {137, "ne_I_pitting", kAfterWindow},
+    {137, "ne_MeasureTo", kAfterWindow},
+    {138, "ne_I_pitting", kAfterWindow},
+    {138, "tecmbo_Ti", kAfterWindow},
+    {139, "tecmbo_Ti", kAfterWindow},
+    {173, "ne_A", kAfterWindow},
+    {173, "ne_B", kAfterWindow},
+    {173, "ne_RecordEveryDT_Gal", kAfterWindow},
+    {173, "ne_RecordEveryRC", kAfterWindow},
+    {173, "tecmbo_Duration_Gal", kAfterWindow},
+    {103, "ne_E2", kLater},
+    {103, "ne_Ef", kLater},
+    {103, "ne_NumberOfCycles", kLater},
+    {127, "ne_Ef", kLater},
+    {159, "ne_NumberOfCycles", kLater},
+    {159, "ne_PeriodNumber", kLater},
+    {169, "ne_NumberOfCycles", kLater},
+    {169, "ne_PeriodNumber", kLater},
+    {170, "ne_NumberOfCycles", kLater},
+    {170, "ne_PeriodNumber", kLater},
+    {173, "ne_NumberOfCycles", kLater},
+    {115, "ne_MeasureFrom", kNoAverage},
+    {115, "ne_MeasureTo", kNoAverage},
+    {139, "ne_I_max", kNotModelled},
+    {139, "tecmbo_Tb", kNotModelled},
+    {167, "ne_RecordEveryRC", kNotModelled},
+    {140, "ne_CompLevel", kInstant},
+    {140, "ne_Ru", kInstant},
+    {150, "ne_LoopNtimes", kAfterOcv},
+    {150, "ne_TechNumber", kAfterOcv},
+    {151, "neTD", "the trigger output is not recorded; it also comes after the OCV before it"},
+};
+
+// Faults an update run shows that are not mended yet, by technique, and what they are.
+const std::map<int32_t, std::string> kOpenUpdateFaults = {
+    // The CV-CA pair's second channel records at the interval its factory values hold until the form is
+    // read (Update, or the form left), though the form shows the interval the master's dE and scan rate
+    // give: Update of the values shown changes the second channel's recording.
+    {161, "the second channel's recording interval changes with an Update of the values shown"},
+};
+
+class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
+protected:
+    bool ClickUpdate = true; // a run of RunOnce clicks Update
+    bool OpenFault = false;  // the technique has an open fault of its second channel: its file is left out
+
+    // Two passes of the connection's polling thread from now: what the channels measured up to the clock
+    // is in the files (each pass reads the channels and writes their points).
+    void Settle(experiments::TExperiment& e) {
+        instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
+        ASSERT_NE(thread, nullptr);
+        const uint64_t target = thread->PassCount() + 2;
+        EXPECT_TRUE(UpdateWait([&] { return thread->PassCount() >= target; }, 20000)) << "no polling pass";
+    }
+    experiments::TBrowser& Browser() { return *Program->MainForm().Browser(); }
+
+    // The technique `id` as a user builds an experiment around it (as the factory-values run does): alone,
+    // after an OCV when it records no file, or inside the sequence it opens; the position of its form.
+    int BuildExperiment(int32_t id) {
+        experiments::TBrowser& browser = Browser();
+        experiments::TExperiment& e = *browser.GetCurExperiment();
+        browser.ForceSelection(4);
+        EXPECT_TRUE(browser.RemoveTechniques());
+        Boxes.Clear();
+        EXPECT_TRUE(AddTechniqueFromTree(id));
+        int position = 0;
+        const auto recordsAFile = [&] {
+            for (int32_t i = 0; i < e.Techniques().Count(); ++i)
+                if (!techniques::RecordsNoFile(e.Techniques().GetItem(i)->GetExpCode())) return true;
+            return false;
+        };
+        if (!recordsAFile() && e.Techniques().Count() > 1) {
+            EXPECT_TRUE(AddTechniqueFromTree(kUpdateOcvTechID));
+        } else if (!recordsAFile()) {
+            EXPECT_TRUE(browser.RemoveTechniques());
+            EXPECT_TRUE(AddTechniqueFromTree(kUpdateOcvTechID));
+            EXPECT_TRUE(AddTechniqueFromTree(id));
+            position = 1;
+        }
+        browser.ForceSelection(2);
+        UserPick(Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster"), QStringLiteral("1"));
+        // Its form shown when Run is clicked, as for the first run (Run reads the form shown).
+        EXPECT_NE(ShowTechniqueForm(position), nullptr);
+        return position;
+    }
+
+    // One run from a cell at rest: Run, the clock moved `at` s, `edit` done in the technique's form and
+    // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
+    // hold three points, the clock moved in growing steps; `tail` < 0 moves it in growing steps until the
+    // run ends or its files hold 150 points more (or 600 s have passed); both then give the times used.
+    TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail, size_t firstPoints,
+                       bool confirm, const std::vector<size_t>& countsAtUpdate,
+                       const std::function<void(editors::TTechniqueForm&)>& edit) {
+        TUpdateRun r;
+        experiments::TExperiment& e = *Browser().GetCurExperiment();
+        experiments::TfMainForm& main = Program->MainForm();
+        auto* run = Find<QPushButton>(&main, "sbtnRun");
+        if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "Run stays disabled";
+            return r;
+        }
+        EXPECT_EQ(lu::test::SimCtl().RestartCell("127.0.0.1", 255), 0);
+        if (confirm) Boxes.Answer({platform::IDYES});
+        {
+            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + name + ".kxr");
+            UserClick(run);
+        }
+        if (confirm) Boxes.Clear(); // the question the run asked, answered
+        if (!e.IsRunning()) {
+            r.Messages = Boxes.Texts();
+            if (r.Messages.empty()) ADD_FAILURE() << "not running";
+            Boxes.Clear();
+            return r;
+        }
+        std::vector<std::string> files;
+        for (const std::string& f : e.GetFilesName())
+            if (!f.empty()) files.push_back(f);
+        if (at < 0) {
+            at = 0;
+            for (double step = 1e-4; at < 600 && UpdatePointCount(files) < firstPoints && e.IsRunning();
+                 step *= 1.3) {
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
+                at += step;
+                Settle(e);
+            }
+        } else {
+            EXPECT_EQ(lu::test::SimCtl().AdvanceClock(at), 0);
+            size_t expected = 0;
+            for (const size_t n : countsAtUpdate)
+                expected += n;
+            EXPECT_TRUE(UpdateWait([&] { return UpdatePointCount(files) >= expected; }, 20000))
+                << "the points before the update";
+        }
+        for (const std::string& f : files)
+            r.AtUpdate.push_back(UpdateFilePoints(f).size());
+        editors::TTechniqueForm* form = ShowTechniqueForm(position);
+        if (!form) {
+            ADD_FAILURE() << "no form during the run";
+            return r;
+        }
+        auto* update = Find<QPushButton>(&main, "btnUpdate");
+        r.UpdateGreyed = !update->isEnabled();
+        edit(*form);
+        if (!r.UpdateGreyed && ClickUpdate) UserClick(update);
+        if (tail < 0) {
+            tail = 0;
+            const size_t before = UpdatePointCount(files);
+            for (double step = std::max(at, 0.01);
+                 tail < 30 && e.IsRunning() && UpdatePointCount(files) < before + 150; step *= 2) {
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
+                tail += step;
+                Settle(e);
+            }
+        } else {
+            EXPECT_EQ(lu::test::SimCtl().AdvanceClock(tail), 0);
+        }
+        if (e.IsRunning()) UserClick(Find<QPushButton>(&main, "sbtnStop"));
+        EXPECT_TRUE(UpdateWait([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
+        // The last points reach the files after the run has ended.
+        size_t count = UpdatePointCount(files);
+        for (int k = 0; k < 50; ++k) {
+            Pump(40);
+            const size_t now = UpdatePointCount(files);
+            if (now == count && k >= 1) break;
+            count = now;
+        }
+        r.Messages = Boxes.Texts();
+        Boxes.Clear();
+        const auto read = [&] {
+            std::vector<TUpdateFilePoints> points;
+            for (const std::string& f : files)
+                points.push_back(UpdateFilePoints(f));
+            return points;
+        };
+        r.Files = read();
+        r.MasterOnly = e.IsStackExperiment() || OpenFault;
+        // A stack's element files are completed from the master's once its channels have stopped.
+        for (int k = 0; k < 30 && e.IsStackExperiment(); ++k) {
+            Pump(150);
+            std::vector<TUpdateFilePoints> now = read();
+            bool same = now.size() == r.Files.size();
+            for (size_t f = 0; same && f < now.size(); ++f)
+                same = std::equal(now[f].begin(), now[f].end(), r.Files[f].begin(), r.Files[f].end(),
+                                  UpdateSamePoint);
+            if (same) break;
+            r.Files = std::move(now);
+        }
+        return r;
+    }
+
+    // Every technique the tree offers (the group's share of them), every field its form leaves enabled while
+    // it runs updated in turn.
+    void SweepUpdates(int group, int groups, const std::set<int32_t>& only) {
+        experiments::TBrowser& browser = Browser();
+        std::vector<int32_t> offered;
+        browser.ForceSelection(4);
+        for (QTreeWidgetItemIterator it(browser.TechSelPane()->Tree()); *it; ++it)
+            if (TfTechniqueSelection::TechIDOf(*it) >= 0 && TfTechniqueSelection::IsNodeEnabled(*it))
+                offered.push_back(TfTechniqueSelection::TechIDOf(*it));
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        int techniques = 0, walked = 0;
+        std::vector<std::string> faults, unshown, notWalked;
+        std::set<int32_t> swept;
+        for (size_t t = 0; t < offered.size(); ++t) {
+            const int32_t id = offered[t];
+            if (only.empty() ? static_cast<int>(t % static_cast<size_t>(groups)) != group : !only.count(id))
+                continue;
+            SCOPED_TRACE(id);
+            ++techniques;
+            swept.insert(id);
+            const int position = BuildExperiment(id);
+            ASSERT_NE(ShowTechniqueForm(position), nullptr);
+            const std::string tag = "t" + std::to_string(id);
+            OpenFault = kOpenUpdateFaults.count(id) != 0;
+            // The reference: Update sends the values the form shows; the fields enabled while it runs. The
+            // update lands once the files hold their first points (a technique that ends before, at its
+            // first point); a run that asks first whether to go on is answered Yes.
+            double at = -1, tail = -1;
+            size_t firstPoints = 3;
+            bool confirm = false;
+            std::vector<std::string> fields;
+            TUpdateRun reference;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                at = tail = -1;
+                fields.clear();
+                reference =
+                    RunOnce(position, tag + "_" + std::to_string(attempt), at, tail, firstPoints, confirm, {},
+                            [&](editors::TTechniqueForm& form) {
+                                for (QWidget* edit : UpdateNumberFields(&form)) {
+                                    UserShowReachableTabs(edit);
+                                    if (edit->isVisible() && edit->isEnabled())
+                                        fields.push_back(edit->objectName().toStdString());
+                                    else
+                                        notWalked.push_back(
+                                            std::to_string(id) + " " + edit->objectName().toStdString() +
+                                            (edit->isVisible() ? ": greyed while it runs" : ": not shown"));
+                                }
+                            });
+                ASSERT_FALSE(HasFatalFailure());
+                const auto asked = [&](const char* text) {
+                    return reference.Messages.size() == 1 &&
+                           reference.Messages[0].find(text) != std::string::npos;
+                };
+                if (asked("Continue anyway ?") && !confirm) {
+                    confirm = true; // the ERange question: the user goes on
+                } else if (asked("no experiment running") && firstPoints > 1) {
+                    firstPoints = 1;
+                } else {
+                    break;
+                }
+                BuildExperiment(id);
+            }
+            if (reference.UpdateGreyed) {
+                notWalked.push_back(std::to_string(id) + ": Update greyed for the technique");
+                continue;
+            }
+            if (reference.Messages.size() == 1 &&
+                reference.Messages[0].find("no experiment running") != std::string::npos) {
+                // One impedance measurement of a few milliseconds: it has ended at its first point.
+                notWalked.push_back(std::to_string(id) + ": ends before an update can land");
+                continue;
+            }
+            if (!reference.Messages.empty()) {
+                faults.push_back(std::to_string(id) + ": " + ::testing::PrintToString(reference.Messages));
+                continue;
+            }
+            std::printf("[ UPDATE   ] %d: update at %.3f s, tail %.3f s, points %s at update %s, fields %s\n",
+                        id, at, tail,
+                        ::testing::PrintToString([&] {
+                            std::vector<size_t> n;
+                            for (const auto& f : reference.Files)
+                                n.push_back(f.size());
+                            return n;
+                        }())
+                            .c_str(),
+                        ::testing::PrintToString(reference.AtUpdate).c_str(),
+                        ::testing::PrintToString(fields).c_str());
+            // Update with the values the form shows changes nothing: the same points as a run without it.
+            {
+                EXPECT_EQ(BuildExperiment(id), position);
+                ClickUpdate = false;
+                const TUpdateRun plain = RunOnce(position, tag + "_plain", at, tail, firstPoints, confirm,
+                                                 reference.AtUpdate, [](editors::TTechniqueForm&) {});
+                ClickUpdate = true;
+                ASSERT_FALSE(HasFatalFailure());
+                TUpdateRun whole = reference; // every file, the second channel's with an open fault too
+                whole.MasterOnly = reference.MasterOnly && !OpenFault;
+                const TUpdateDifference d = UpdateDifference(whole, plain);
+                const bool changed = !plain.Messages.empty() || !d.SameBefore || d.FirstAfter >= 0;
+                if (changed != (kOpenUpdateFaults.count(id) != 0))
+                    faults.push_back(
+                        std::to_string(id) + ": Update of the shown values " +
+                        (changed ? "changed the points " + std::to_string(d.FirstAfter) + " after it "
+                                 : std::string("changed nothing: an open fault is mended ")) +
+                        ::testing::PrintToString(plain.Messages));
+            }
+            for (size_t k = 0; k < fields.size(); ++k) {
+                const std::string field = fields[k];
+                const std::string what = std::to_string(id) + " " + field;
+                std::string typed;
+                // The technique afresh from the tree: its factory values again.
+                EXPECT_EQ(BuildExperiment(id), position);
+                const TUpdateRun updated =
+                    RunOnce(position, tag + "_f" + std::to_string(k), at, tail, firstPoints, confirm,
+                            reference.AtUpdate, [&](editors::TTechniqueForm& form) {
+                                QWidget* w = form.findChild<QWidget*>(QString::fromStdString(field));
+                                if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
+                                    // A duration that ends within the run's recorded tail, in seconds.
+                                    char text[32];
+                                    std::snprintf(text, sizeof text, "%.3f", at + tail / 2);
+                                    typed = text;
+                                    UserShowReachableTabs(duration);
+                                    lu::test::TypeDuration(*duration, "sec", text);
+                                } else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+                                    typed = UpdateTypedNumber(*edit);
+                                    if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
+                                }
+                            });
+                ASSERT_FALSE(HasFatalFailure());
+                if (typed.empty()) {
+                    notWalked.push_back(what + ": no other value within its limits");
+                    continue;
+                }
+                ++walked;
+                if (!updated.Messages.empty()) {
+                    faults.push_back(what + " = " + typed + ": " +
+                                     ::testing::PrintToString(updated.Messages));
+                    continue;
+                }
+                const TUpdateDifference d = UpdateDifference(reference, updated);
+                if (!d.SameBefore)
+                    faults.push_back(what + " = " + typed + ": the points before the update changed");
+                if (d.FirstAfter < 0) unshown.push_back(what);
+            }
+        }
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        // The fields whose change does not show are those the table names, and only those.
+        std::vector<std::string> listed;
+        for (const TUnshownUpdate& u : kUnshownUpdates)
+            if (swept.count(u.TechID)) listed.push_back(std::to_string(u.TechID) + " " + u.Field);
+        std::sort(listed.begin(), listed.end());
+        std::sort(unshown.begin(), unshown.end());
+        EXPECT_EQ(unshown, listed);
+        RecordProperty("Techniques", techniques);
+        RecordProperty("Fields", walked);
+        RecordProperty("NotWalked", ::testing::PrintToString(notWalked));
+        std::printf("[ UPDATE   ] %d techniques, %d fields; not walked: %s\n", techniques, walked,
+                    ::testing::PrintToString(notWalked).c_str());
+    }
+};
+
+// The techniques of the tree in eight groups (each a test: the shards run them beside each other), then
+// those only the fixed-range series offers.
+constexpr int kUpdateGroups = 8;
+
+TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedPoints) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    const bool fixedRange = GetParam() == kUpdateGroups;
+    if (fixedRange) {
+        ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
+        PlugLinearScanBoards({0, 1});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    Start();
+    ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    // The fixed-range series: the techniques only it offers.
+    SweepUpdates(GetParam(), kUpdateGroups,
+                 fixedRange ? std::set<int32_t>{168, 500, 501, 502} : std::set<int32_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateSweepApp, ::testing::Range(0, kUpdateGroups + 1));
+
+} // namespace
+} // namespace lu::app::test
