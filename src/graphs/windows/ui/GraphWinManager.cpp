@@ -20,6 +20,7 @@
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/MessageBoxService.h"
@@ -179,6 +180,8 @@ void TTeeGraphWinManager::Reset() {
     LegendPtr = nullptr;
     ShowLegendModal = nullptr;
     OpenDialog = nullptr;
+    // The print page's choices last as long as the program that made them.
+    PrintChoices() = {};
 }
 
 // ---- file opening ----------------------------------------------------------------------------------
