@@ -332,7 +332,8 @@ protected:
         };
         std::string stored = walk.Stored();
         confirm("OK with nothing changed", [](QWidget&) {});
-        if (walk.Stored() != stored) out.Faults.push_back("OK with nothing changed: the stored state changed");
+        if (walk.Stored() != stored)
+            out.Faults.push_back("OK with nothing changed: the stored state changed");
         stored = walk.Stored();
         std::vector<size_t> pending;
         std::set<size_t> checkBoxes;
@@ -340,9 +341,9 @@ protected:
         confirm("the fields listed", [&](QWidget& dialog) {
             const std::vector<QWidget*> fields = DialogEditFields(&dialog, out.LeftOut);
             for (size_t i = 0; i < fields.size(); ++i) {
-                names.push_back(fields[i]->objectName().isEmpty()
-                                    ? fields[i]->metaObject()->className() + std::string("#") + std::to_string(i)
-                                    : fields[i]->objectName().toStdString());
+                names.push_back(fields[i]->objectName().isEmpty() ? fields[i]->metaObject()->className() +
+                                                                        std::string("#") + std::to_string(i)
+                                                                  : fields[i]->objectName().toStdString());
                 if (qobject_cast<QCheckBox*>(fields[i])) checkBoxes.insert(i);
                 if (const std::string reason = walk.LeftTo(fields[i]); !reason.empty())
                     out.LeftOut.push_back(names.back() + ": " + reason);
@@ -367,7 +368,8 @@ protected:
                     const std::vector<QWidget*> fields = DialogEditFields(&dialog, ignored);
                     QWidget* w = name.find('#') == std::string::npos
                                      ? dialog.findChild<QWidget*>(QString::fromStdString(name))
-                                     : i < fields.size() ? fields[i] : nullptr;
+                                 : i < fields.size() ? fields[i]
+                                                     : nullptr;
                     if (!w) return ADD_FAILURE() << "the dialog's fields changed";
                     walk.Reveal(dialog, w);
                     UserShowReachableTabs(w);
@@ -387,11 +389,13 @@ protected:
                 out.Names.push_back(name);
                 const std::string after = walk.Stored();
                 if (!DialogEditReached(stored, after, typed, walk.TextFile))
-                    out.Faults.push_back(name + ": not in the stored state as given" +
-                                         (typed.empty() ? std::string(" (picked)") : " (typed " + typed + ")"));
+                    out.Faults.push_back(
+                        name + ": not in the stored state as given" +
+                        (typed.empty() ? std::string(" (picked)") : " (typed " + typed + ")"));
                 stored = after;
                 confirm(name + " unchanged", [](QWidget&) {});
-                if (walk.Stored() != stored) out.Faults.push_back(name + ": OK unchanged after it changed the state");
+                if (walk.Stored() != stored)
+                    out.Faults.push_back(name + ": OK unchanged after it changed the state");
                 stored = walk.Stored();
             }
             pending = later;
@@ -460,7 +464,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCVExamplesWindowReachesTheSimulationSettin
             [&](QWidget& w) {
                 auto& win = dynamic_cast<simulation::TCVsimExWin&>(w);
                 if (win.lbTitle->count() > simulation::kCVBuiltInExamples)
-                    UserClickItem(win.lbTitle, win.lbTitle->model()->index(simulation::kCVBuiltInExamples, 0));
+                    UserClickItem(win.lbTitle,
+                                  win.lbTitle->model()->index(simulation::kCVBuiltInExamples, 0));
                 act(win);
             },
             "bClose");
@@ -493,7 +498,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
             UserClick(win.bOK);
             // A filter that hides the circuit typed asks whether to add it: the user answers No.
             const std::vector<std::string> asked = Boxes.Texts();
-            if (win.isVisible() && asked.size() == 1 && asked[0].find("has not been added") != std::string::npos) {
+            if (win.isVisible() && asked.size() == 1 &&
+                asked[0].find("has not been added") != std::string::npos) {
                 Boxes.Clear();
                 Boxes.Answer({platform::IDNO});
                 UserClick(win.bOK);
@@ -508,7 +514,9 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
     };
     walk.Stored = [&] { return OptionsBytes(); };
     walk.TextFile = true;
-    walk.TextFor = [](QWidget* w) { return w->objectName() == "tElts" ? std::string("R,Q,L") : std::string(); };
+    walk.TextFor = [](QWidget* w) {
+        return w->objectName() == "tElts" ? std::string("R,Q,L") : std::string();
+    };
     walk.LeftTo = [](QWidget* w) {
         return w->objectName() == "tModel"
                    ? std::string("the circuit typed is added to the list (Add), whose own tests read it")
@@ -603,17 +611,16 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
     };
     walk.LeftTo = [](QWidget* w) {
         const QString name = w->objectName();
-        if (name == "cmboGraphType") return std::string("picks the style whose values every other field then shows");
+        if (name == "cmboGraphType")
+            return std::string("picks the style whose values every other field then shows");
         if (name == "rbtnGraphStyles" || name == "rbtnProperties")
             return std::string("chooses what the dialog edits (the graph or the styles)");
         return std::string();
     };
     const TDialogWalked walked = Walk(walk);
-    // Still open: after these ticks the next OK, with nothing changed, writes the state otherwise again
-    // (the under-sampling count of the options, the Y2 axis of a graph without a Y2 trace).
-    const std::vector<std::string> stillOpen{"ckbY2invert: OK unchanged after it changed the state",
-                                             "ckbUnderSample: OK unchanged after it changed the state"};
-    EXPECT_EQ(walked.Faults, stillOpen);
+    // Still open: after this tick the next OK, with nothing changed, writes the Y2 axis of a graph without
+    // a Y2 trace otherwise again.
+    EXPECT_EQ(walked.Faults, std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state"});
     EXPECT_GE(walked.Names.size(), 50u) << ::testing::PrintToString(walked.Names);
 }
 
