@@ -620,7 +620,8 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
     const TDialogWalked walked = Walk(walk);
     // Still open: after this tick the next OK, with nothing changed, writes the Y2 axis of a graph without
     // a Y2 trace otherwise again.
-    EXPECT_EQ(walked.Faults, std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state"});
+    EXPECT_EQ(walked.Faults,
+              std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state"});
     EXPECT_GE(walked.Names.size(), 50u) << ::testing::PrintToString(walked.Names);
 }
 
