@@ -373,6 +373,12 @@ protected:
                     if (!w) return ADD_FAILURE() << "the dialog's fields changed";
                     walk.Reveal(dialog, w);
                     UserShowReachableTabs(w);
+                    // Tried again, a greyed field has the boxes beside it ticked first (a manual scale
+                    // takes its bounds).
+                    if (pass == 1 && w->isVisible() && !w->isEnabled())
+                        for (auto* box :
+                             w->parentWidget()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+                            if (box->isEnabled() && !box->isChecked()) UserClick(box);
                     unreached = !w->isVisible() ? "hidden" : !w->isEnabled() ? "greyed" : "";
                     std::string text = walk.TextFor(w);
                     if (text.empty()) text = "Typed " + name;
@@ -601,7 +607,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
     walk.TextFor = [&](QWidget* w) {
         const QString name = w->objectName();
         if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
-        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(20.0 + ++bound, 3);
+        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
     };
     // The page holding a field shown with a click on its button at the dialog's side.
     walk.Reveal = [](QWidget& dialog, QWidget* w) {
@@ -618,10 +624,15 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
         return std::string();
     };
     const TDialogWalked walked = Walk(walk);
-    // Still open: after this tick the next OK, with nothing changed, writes the Y2 axis of a graph without
-    // a Y2 trace otherwise again.
-    EXPECT_EQ(walked.Faults,
-              std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state"});
+    // Still open: the Y2 axis of a graph without a Y2 trace is not kept as given (its bounds typed are
+    // lost, and after its inversion ticked the next OK, with nothing changed, writes it otherwise again).
+    std::vector<std::string> faults;
+    for (const std::string& fault : walked.Faults)
+        faults.push_back(fault.substr(0, fault.find(" (typed")));
+    EXPECT_EQ(faults, (std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state",
+                                                "edtY2min: not in the stored state as given",
+                                                "edtY2max: not in the stored state as given"}))
+        << ::testing::PrintToString(walked.Faults);
     EXPECT_GE(walked.Names.size(), 50u) << ::testing::PrintToString(walked.Names);
 }
 
