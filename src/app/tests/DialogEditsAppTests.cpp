@@ -5,19 +5,33 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +51,14 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/ReportWin.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
+#include "graphs/model/GraphSetup.h"
+#include "graphs/model/GraphSetupList.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "experiments/ui/OptionsForm.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
@@ -52,20 +73,22 @@ namespace lu::app::test {
 namespace {
 
 // The editable fields of a dialog, in its widget tree's order: number edits, line and text edits, lists,
-// check boxes, spin boxes. The inner editors of number edits, lists and spin boxes are parts of their
-// owners; read-only fields are named in `leftOut`.
+// tick boxes, option buttons, spin boxes and sliders. The inner editors of number edits, lists and spin
+// boxes are parts of their owners; read-only fields and lists that choose what the dialog shows are named
+// in `leftOut`.
 std::vector<QWidget*> DialogEditFields(QWidget* dialog, std::vector<std::string>& leftOut) {
     std::vector<QWidget*> fields;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
         bool inner = false;
         for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget())
             if (dynamic_cast<foundation::TNumEdit*>(p) || qobject_cast<QComboBox*>(p) ||
-                qobject_cast<QAbstractSpinBox*>(p))
+                qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QAbstractItemView*>(p))
                 inner = true;
         const bool field = dynamic_cast<foundation::TNumEdit*>(w) || qobject_cast<QLineEdit*>(w) ||
                            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                           qobject_cast<QCheckBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-                           qobject_cast<QListWidget*>(w);
+                           qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QListWidget*>(w) ||
+                           (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
         if (!field || inner) continue;
         const auto* plain = qobject_cast<QPlainTextEdit*>(w);
         const auto* line = qobject_cast<QLineEdit*>(w);
@@ -79,22 +102,49 @@ std::vector<QWidget*> DialogEditFields(QWidget* dialog, std::vector<std::string>
     return fields;
 }
 
+// A number of `decimals` decimals, each shown decimal used (13.5, 13.57, 13.577): a value written back with
+// fewer decimals than the field shows reads otherwise.
+std::string DialogEditNumber(double whole, int decimals) {
+    std::string text = std::to_string(static_cast<long long>(whole));
+    if (decimals > 0) text += "." + std::string(1, '5') + std::string(static_cast<size_t>(decimals - 1), '7');
+    return text;
+}
+
 // Changes `w` as a user does, the `n`th field changed: a number within the field's limits and of its
 // decimals, a text naming the field (or `text` where the field takes only some), the next entry of a list,
-// a tick. Returns the bytes the stored state must then hold (a number as the single it is stored as, or
-// as its text for a text file), empty for a pick or a tick.
+// a tick, the next option, a step of a slider. Returns the text typed, which the stored state must then
+// hold (as the number it is, or as text), empty for a pick or a tick.
 std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std::string& text = {}) {
     if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
-        double value = 12.0 + n + 0.5;
-        if (edit->MaxValue() > edit->MinValue() && (value < edit->MinValue() || value > edit->MaxValue()))
-            value = (edit->MinValue() + edit->MaxValue()) / 2;
-        char typed[64];
-        std::snprintf(typed, sizeof typed, "%.*f",
-                      edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0, value);
-        UserTypeNumber(edit, QString::fromLatin1(typed));
-        if (textFile) return typed;
-        const float single = static_cast<float>(std::strtod(typed, nullptr));
-        return std::string(reinterpret_cast<const char*>(&single), sizeof single);
+        const int decimals = edit->ValueReal ? static_cast<int>(edit->ValueDigits()) : 0;
+        std::string typed = DialogEditNumber(12.0 + n, decimals);
+        const double value = std::strtod(typed.c_str(), nullptr);
+        if (edit->MaxValue() > edit->MinValue() && (value < edit->MinValue() || value > edit->MaxValue())) {
+            char middle[64];
+            std::snprintf(middle, sizeof middle, "%.*f", decimals, (edit->MinValue() + edit->MaxValue()) / 2);
+            typed = middle;
+        }
+        UserTypeNumber(edit, QString::fromLatin1(typed.c_str()));
+        return typed;
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        auto* real = qobject_cast<QDoubleSpinBox*>(spin);
+        auto* whole = qobject_cast<QSpinBox*>(spin);
+        const double low = real ? real->minimum() : whole ? whole->minimum() : 0;
+        const double high = real ? real->maximum() : whole ? whole->maximum() : 0;
+        const double now = real ? real->value() : whole ? whole->value() : 0;
+        const int decimals = real ? real->decimals() : 0;
+        std::string typed = DialogEditNumber(12.0 + n, decimals);
+        double value = std::strtod(typed.c_str(), nullptr);
+        if (value < low || value > high || value == now) {
+            value = std::floor((low + high) / 2);
+            if (value == now) value = now < high ? now + 1 : now - 1;
+            typed = DialogEditNumber(value, 0);
+        }
+        UserType(spin, QString::fromLatin1(typed.c_str()));
+        UserLeave(spin);
+        // A whole number in a binary record: its bytes are not looked for, only a change.
+        return real || textFile ? typed : std::string();
     }
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         const std::string typed = text.empty() ? "Typed " + w->objectName().toStdString() : text;
@@ -111,19 +161,43 @@ std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std
         UserLeave(plain);
         return typed;
     }
-    if (auto* list = qobject_cast<QComboBox*>(w))
+    if (auto* list = qobject_cast<QComboBox*>(w)) {
         UserPickRow(list, (list->currentIndex() + 1) % list->count());
-    else if (auto* box = qobject_cast<QAbstractButton*>(w))
+    } else if (auto* option = qobject_cast<QRadioButton*>(w); option && option->isChecked()) {
+        // The option chosen: another of its group is.
+        for (auto* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (other != option && other->isEnabled()) {
+                UserClick(other);
+                break;
+            }
+    } else if (auto* box = qobject_cast<QAbstractButton*>(w)) {
         UserClick(box);
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+        slider->setFocus();
+        QTest::keyClick(slider, slider->value() < slider->maximum() ? Qt::Key_PageUp : Qt::Key_PageDown);
+    }
     return {};
 }
 
 // Whether the stored bytes `after` hold the change: what was typed, found where it was not before (in a
-// text file: in a line the file did not hold before), or bytes other than before for a pick or a tick.
+// text file: in a line the file did not hold before; in a binary file: as text, or a number as the single
+// or the double it is stored as), or bytes other than before for a pick or a tick.
 bool DialogEditReached(const std::string& before, const std::string& after, const std::string& typed,
                        bool textFile = false) {
     if (typed.empty()) return after != before;
-    if (!textFile) return after.find(typed) != std::string::npos && before.find(typed) == std::string::npos;
+    if (!textFile) {
+        std::vector<std::string> forms{typed};
+        char* end = nullptr;
+        const double number = std::strtod(typed.c_str(), &end);
+        if (end && *end == '\0' && end != typed.c_str()) {
+            const float single = static_cast<float>(number);
+            forms.emplace_back(reinterpret_cast<const char*>(&single), sizeof single);
+            forms.emplace_back(reinterpret_cast<const char*>(&number), sizeof number);
+        }
+        return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
+            return after.find(form) != std::string::npos && before.find(form) == std::string::npos;
+        });
+    }
     size_t at = 0;
     while (at < after.size()) {
         size_t end = after.find('\n', at);
@@ -135,6 +209,28 @@ bool DialogEditReached(const std::string& before, const std::string& after, cons
     }
     return false;
 }
+
+// A dialog walked: how it is opened and confirmed, with `act` done in it (false when it stayed open),
+// the bytes of the stored state it must change, and what the walk must know of its fields.
+struct TDialogWalk {
+    std::function<bool(const std::function<void(QWidget&)>&)> Confirm;
+    std::function<std::string()> Stored;
+    bool TextFile = false;
+    // The text a line edit takes, where it takes only some (empty: a text naming the field).
+    std::function<std::string(QWidget*)> TextFor = [](QWidget*) { return std::string(); };
+    // Brings the field's page into view as a user does (the tabs holding it are clicked anyway).
+    std::function<void(QWidget&, QWidget*)> Reveal = [](QWidget&, QWidget*) {};
+    // Fields the walk leaves to others, with the reason (empty: walked).
+    std::function<std::string(QWidget*)> LeftTo = [](QWidget*) { return std::string(); };
+    bool Reversed = false;
+    bool TicksLast = false;
+};
+
+struct TDialogWalked {
+    std::vector<std::string> Names, LeftOut, Faults;
+    // The windows a change asked for (cancelled).
+    std::vector<std::string> Asked;
+};
 
 // The cell characteristics a data file holds, in its settings module and in its LOG, as bytes.
 std::string DialogEditCellBytes(const std::string& file) {
@@ -168,6 +264,153 @@ protected:
                       }));
         ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
     }
+
+    // The installation's factory graph style, "Standard" (before the program starts).
+    void InstallFactoryStyle() {
+        graphs::TGraphSetup factory;
+        graphs::InitGraphSetup(factory);
+        factory.Style.GraphReprName = "Standard";
+        factory.Style.GraphReprPredefined = 1;
+        std::filesystem::create_directories(Tmp.ProgramFolder());
+        ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+    }
+
+    // The options file as the program writes it when it closes.
+    std::string OptionsBytes() {
+        EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
+        return DialogEditFileBytes(foundation::OptionsFilePath());
+    }
+
+    // The modal dialog W that `open` shows, `act` done in it and `ok` clicked; true when that closed it (a
+    // dialog OK left open is cancelled).
+    template <class W>
+    bool ConfirmDialog(const std::function<void()>& open, const std::function<void(QWidget&)>& act,
+                       const char* ok) {
+        bool shown = false, closed = false;
+        WhenModalShows<W>([&](W& w) {
+            shown = true;
+            act(w);
+            UserClick(Find<QAbstractButton>(&w, ok));
+            closed = !w.isVisible();
+            if (!closed) w.reject();
+        });
+        open();
+        EXPECT_TRUE(shown);
+        return closed;
+    }
+
+    // Every field of the dialog changed in turn as a user does, each change confirmed and the stored state
+    // read back; after each, the dialog confirmed unchanged leaves the stored bytes as they were, and so it
+    // does first. A field greyed or hidden is tried again once every other field changed (a tick may
+    // enable it); a box the dialog shows is a fault.
+    TDialogWalked Walk(const TDialogWalk& walk) {
+        TDialogWalked out;
+        // A window a change or OK asks for (the surface editor a current per area asks for, at once or once
+        // the chart was rebuilt) is cancelled; the walk says which.
+        std::string walkedClass;
+        const auto confirm = [&](const std::string& what, const std::function<void(QWidget&)>& act) {
+            QTimer answer;
+            answer.setInterval(0);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!asked || walkedClass.empty() || walkedClass == asked->metaObject()->className()) return;
+                out.Asked.push_back(what + ": " + asked->windowTitle().toStdString());
+                asked->reject();
+            });
+            answer.start();
+            const bool closed = walk.Confirm([&](QWidget& dialog) {
+                walkedClass = dialog.metaObject()->className();
+                act(dialog);
+            });
+            // What the program asks for once the dialog closed.
+            Pump(1);
+            answer.stop();
+            const std::vector<std::string> said = Boxes.Texts();
+            Boxes.Clear();
+            if (!closed) out.Faults.push_back(what + ": OK left the dialog open");
+            if (!said.empty()) out.Faults.push_back(what + ": " + ::testing::PrintToString(said));
+        };
+        std::string stored = walk.Stored();
+        confirm("OK with nothing changed", [](QWidget&) {});
+        if (walk.Stored() != stored)
+            out.Faults.push_back("OK with nothing changed: the stored state changed");
+        stored = walk.Stored();
+        std::vector<size_t> pending;
+        std::set<size_t> checkBoxes;
+        std::vector<std::string> names;
+        confirm("the fields listed", [&](QWidget& dialog) {
+            const std::vector<QWidget*> fields = DialogEditFields(&dialog, out.LeftOut);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                names.push_back(fields[i]->objectName().isEmpty() ? fields[i]->metaObject()->className() +
+                                                                        std::string("#") + std::to_string(i)
+                                                                  : fields[i]->objectName().toStdString());
+                if (qobject_cast<QCheckBox*>(fields[i])) checkBoxes.insert(i);
+                if (const std::string reason = walk.LeftTo(fields[i]); !reason.empty())
+                    out.LeftOut.push_back(names.back() + ": " + reason);
+                else
+                    pending.push_back(i);
+            }
+        });
+        if (walk.Reversed) std::reverse(pending.begin(), pending.end());
+        // Ticks last: a field a tick greys is walked before the tick, one it enables after it.
+        if (walk.TicksLast)
+            std::stable_partition(pending.begin(), pending.end(),
+                                  [&](size_t i) { return !checkBoxes.count(i); });
+        int n = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<size_t> later;
+            for (const size_t i : pending) {
+                const std::string& name = names[i];
+                SCOPED_TRACE(name);
+                std::string typed, unreached;
+                confirm(name, [&](QWidget& dialog) {
+                    std::vector<std::string> ignored;
+                    const std::vector<QWidget*> fields = DialogEditFields(&dialog, ignored);
+                    QWidget* w = name.find('#') == std::string::npos
+                                     ? dialog.findChild<QWidget*>(QString::fromStdString(name))
+                                 : i < fields.size() ? fields[i]
+                                                     : nullptr;
+                    if (!w) return ADD_FAILURE() << "the dialog's fields changed";
+                    walk.Reveal(dialog, w);
+                    UserShowReachableTabs(w);
+                    // Tried again, a greyed field has the boxes beside it ticked first (a manual scale
+                    // takes its bounds).
+                    if (pass == 1 && w->isVisible() && !w->isEnabled())
+                        for (auto* box :
+                             w->parentWidget()->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+                            if (box->isEnabled() && !box->isChecked()) UserClick(box);
+                    unreached = !w->isVisible() ? "hidden" : !w->isEnabled() ? "greyed" : "";
+                    std::string text = walk.TextFor(w);
+                    if (text.empty()) text = "Typed " + name;
+                    if (!unreached.empty()) return;
+                    typed = DialogEditChange(w, ++n, walk.TextFile, text);
+                });
+                if (!unreached.empty()) {
+                    if (pass == 0)
+                        later.push_back(i);
+                    else
+                        out.LeftOut.push_back(name + ": " + unreached + " whatever the other fields hold");
+                    continue;
+                }
+                out.Names.push_back(name);
+                const std::string after = walk.Stored();
+                if (!DialogEditReached(stored, after, typed, walk.TextFile))
+                    out.Faults.push_back(
+                        name + ": not in the stored state as given" +
+                        (typed.empty() ? std::string(" (picked)") : " (typed " + typed + ")"));
+                stored = after;
+                confirm(name + " unchanged", [](QWidget&) {});
+                if (walk.Stored() != stored)
+                    out.Faults.push_back(name + ": OK unchanged after it changed the state");
+                stored = walk.Stored();
+            }
+            pending = later;
+        }
+        RecordProperty("Fields", static_cast<int>(out.Names.size()));
+        RecordProperty("LeftOut", ::testing::PrintToString(out.LeftOut));
+        RecordProperty("Asked", ::testing::PrintToString(out.Asked));
+        return out;
+    }
 };
 
 // "Edit Surface and Mass..." of a recorded CV's graph: every field (the surface, the mass and their
@@ -190,42 +433,19 @@ TEST_F(DialogEditsApp, EveryFieldOfTheSurfaceAndMassEditorReachesTheDataFile) {
     graphs::TTeeGraph* graph = window->GetActiveGraph();
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(lu::test::PumpUntil([&] { return graph->Traces()->SelectedTrace() != nullptr; }, 5000));
-    // The dialog opened from the graph's menu, `act` done in it, then OK.
-    const auto inDialog = [&](const std::function<void(graphs::TfWarnSufMassWin&)>& act) {
-        graph->PopupMnu2DPopup();
-        RunModal<graphs::TfWarnSufMassWin>(graph->PopupMnu2D()->findChild<QAction*>("mnuEditSurfaceMass"),
-                                           [&](graphs::TfWarnSufMassWin& w) {
-                                               act(w);
-                                               UserClick(Find<QPushButton>(&w, "btnOK"));
-                                           });
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<graphs::TfWarnSufMassWin>(
+            [&] {
+                graph->PopupMnu2DPopup();
+                graph->PopupMnu2D()->findChild<QAction*>("mnuEditSurfaceMass")->trigger();
+            },
+            act, "btnOK");
     };
-    std::string stored = DialogEditCellBytes(file);
-    inDialog([](graphs::TfWarnSufMassWin&) {});
-    EXPECT_EQ(DialogEditCellBytes(file), stored) << "OK with nothing changed";
-
-    std::vector<std::string> names, leftOut, faults;
-    inDialog([&](graphs::TfWarnSufMassWin& w) {
-        for (QWidget* field : DialogEditFields(&w, leftOut))
-            names.push_back(field->objectName().toStdString());
-    });
-    int n = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        std::string typed;
-        inDialog([&](graphs::TfWarnSufMassWin& w) {
-            typed = DialogEditChange(Find<QWidget>(&w, name.c_str()), ++n);
-        });
-        const std::string after = DialogEditCellBytes(file);
-        if (!DialogEditReached(stored, after, typed)) faults.push_back(name + ": not in the file as given");
-        stored = after;
-        inDialog([](graphs::TfWarnSufMassWin&) {});
-        if (DialogEditCellBytes(file) != stored) faults.push_back(name + ": OK after it changed the file");
-    }
-    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
-    EXPECT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    RecordProperty("Fields", static_cast<int>(names.size()));
-    RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+    walk.Stored = [&] { return DialogEditCellBytes(file); };
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_EQ(walked.Names.size(), 4u) << ::testing::PrintToString(walked.Names);
 }
 
 // "CVsim Examples" of CV Sim with a custom example: each field the window lets the user edit (its title
@@ -243,47 +463,25 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCVExamplesWindowReachesTheSimulationSettin
         << "[CVsim]\r\nCVsimEx_NbCustom=0\r\n";
     const std::string path = foundation::SimulationSettingsPath();
     // The window opened from the page's "Example" button on the custom example, `act` done in it, closed.
-    const auto inExamples = [&](const std::function<void(simulation::TCVsimExWin&)>& act) {
-        bool shown = false;
-        WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
-            shown = true;
-            if (win.lbTitle->count() > simulation::kCVBuiltInExamples)
-                UserClickItem(win.lbTitle, win.lbTitle->model()->index(simulation::kCVBuiltInExamples, 0));
-            act(win);
-            if (win.isVisible()) UserClick(win.bClose);
-        });
-        UserClick(page->Mech.bExample);
-        EXPECT_TRUE(shown);
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<simulation::TCVsimExWin>(
+            [&] { UserClick(page->Mech.bExample); },
+            [&](QWidget& w) {
+                auto& win = dynamic_cast<simulation::TCVsimExWin&>(w);
+                if (win.lbTitle->count() > simulation::kCVBuiltInExamples)
+                    UserClickItem(win.lbTitle,
+                                  win.lbTitle->model()->index(simulation::kCVBuiltInExamples, 0));
+                act(win);
+            },
+            "bClose");
     };
-    inExamples([](simulation::TCVsimExWin& win) { UserClick(win.bAdd); });
-    std::string stored = DialogEditFileBytes(path);
-    ASSERT_NE(stored.find("Custom1"), std::string::npos) << stored;
-    inExamples([](simulation::TCVsimExWin&) {});
-    EXPECT_EQ(DialogEditFileBytes(path), stored) << "closed with nothing changed";
-
-    std::vector<std::string> names, leftOut, faults;
-    inExamples([&](simulation::TCVsimExWin& win) {
-        for (QWidget* field : DialogEditFields(&win, leftOut))
-            names.push_back(field->objectName().toStdString());
-    });
-    int n = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        std::string typed;
-        inExamples([&](simulation::TCVsimExWin& win) {
-            typed = DialogEditChange(Find<QWidget>(&win, name.c_str()), ++n);
-        });
-        const std::string after = DialogEditFileBytes(path);
-        if (!DialogEditReached(stored, after, typed)) faults.push_back(name + ": not in the file as given");
-        stored = after;
-        inExamples([](simulation::TCVsimExWin&) {});
-        if (DialogEditFileBytes(path) != stored) faults.push_back(name + ": closing changed the file");
-    }
-    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults) << "\n" << stored;
-    EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    RecordProperty("Fields", static_cast<int>(names.size()));
-    RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+    walk.Stored = [&] { return DialogEditFileBytes(path); };
+    ASSERT_TRUE(walk.Confirm([](QWidget& w) { UserClick(dynamic_cast<simulation::TCVsimExWin&>(w).bAdd); }));
+    ASSERT_NE(walk.Stored().find("Custom1"), std::string::npos) << walk.Stored();
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults) << "\n" << walk.Stored();
+    EXPECT_EQ(walked.Names.size(), 2u) << ::testing::PrintToString(walked.Names);
     frm->close();
 }
 
@@ -297,13 +495,9 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
-    // The options file as the program writes it when it closes.
-    const auto stored = [&] {
-        EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
-        return DialogEditFileBytes(foundation::OptionsFilePath());
-    };
-    const auto inEditor = [&](const std::function<void(simulation::TEditZModelWin&)>& act) {
-        bool shown = false;
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        bool shown = false, closed = false;
         WhenModalShows<simulation::TEditZModelWin>([&](simulation::TEditZModelWin& win) {
             shown = true;
             act(win);
@@ -317,56 +511,184 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
                 UserClick(win.bOK);
                 Boxes.Clear();
             }
-            if (!win.isVisible()) return;
-            ADD_FAILURE() << "OK left the editor open: " << ::testing::PrintToString(Boxes.Texts());
-            UserClick(win.bCancel);
+            closed = !win.isVisible();
+            if (!closed) UserClick(win.bCancel);
         });
         UserClick(page->bEditModel_ZF);
         EXPECT_TRUE(shown);
+        return closed;
     };
-    std::string before = stored();
-    inEditor([](simulation::TEditZModelWin&) {});
-    EXPECT_TRUE(stored() == before) << "OK with nothing changed";
-
-    std::vector<std::string> names, leftOut, faults;
-    inEditor([&](simulation::TEditZModelWin& win) {
-        for (QWidget* field : DialogEditFields(&win, leftOut))
-            if (field == win.tModel)
-                leftOut.push_back(
-                    "tModel: the circuit typed is added to the list (Add), whose own tests read it");
-            else
-                names.push_back(field->objectName().toStdString());
-    });
+    walk.Stored = [&] { return OptionsBytes(); };
+    walk.TextFile = true;
+    walk.TextFor = [](QWidget* w) {
+        return w->objectName() == "tElts" ? std::string("R,Q,L") : std::string();
+    };
+    walk.LeftTo = [](QWidget* w) {
+        return w->objectName() == "tModel"
+                   ? std::string("the circuit typed is added to the list (Add), whose own tests read it")
+                   : std::string();
+    };
     // Walked from the last: "All Circuits" unticked while no filter is ticked shows the same list as ticked
     // (both are stored as no filter); ticked after the filters it takes them away.
-    std::reverse(names.begin(), names.end());
-    int n = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        std::string typed;
-        bool greyed = false;
-        inEditor([&](simulation::TEditZModelWin& win) {
-            QWidget* w = Find<QWidget>(&win, name.c_str());
-            greyed = !w->isEnabled();
-            if (!greyed) typed = DialogEditChange(w, ++n, true, name == "tElts" ? "R,Q,L" : "");
-        });
-        if (greyed) {
-            leftOut.push_back(name + ": greyed");
-            continue;
-        }
-        const std::string after = stored();
-        if (!DialogEditReached(before, after, typed, true))
-            faults.push_back(name + ": not in the file as given");
-        before = after;
-        inEditor([](simulation::TEditZModelWin&) {});
-        if (stored() != before) faults.push_back(name + ": OK after it changed the file");
-    }
-    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
-    EXPECT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    RecordProperty("Fields", static_cast<int>(names.size()));
-    RecordProperty("LeftOut", ::testing::PrintToString(leftOut));
+    walk.Reversed = true;
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_EQ(walked.Names.size(), 5u) << ::testing::PrintToString(walked.Names);
     analysis::AnalysisWindow()->close();
+}
+
+// "Representations..." of the Config menu on a user representation (a copy of a built-in one) and on a
+// built-in one: every field the dialog lets the user change (the name, the axes' variables and processes,
+// "separate traces", the graph style) changed in turn and OK clicked; the options file the program writes
+// holds what was typed, a pick changes it, and OK with nothing changed leaves its bytes as they were.
+TEST_F(DialogEditsApp, EveryFieldOfTheRepresentationsDialogReachesTheOptionsFile) {
+    InstallFactoryStyle();
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_GE(graphs::GraphSetupList().Count(), 1);
+    QAction* menu = form.findChild<QAction*>("mnuRepresentations");
+    ASSERT_NE(menu, nullptr);
+    int row = -1; // the row of the representation walked (-1: the last, the user's own)
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<graphs::TUsersRepresentationWin>(
+            [&] { menu->trigger(); },
+            [&](QWidget& w) {
+                QListWidget* list = dynamic_cast<graphs::TUsersRepresentationWin&>(w).RepresentationList;
+                UserClickItem(list, list->model()->index(row < 0 ? list->count() - 1 : row, 0));
+                act(w);
+            },
+            "bOK");
+    };
+    walk.Stored = [&] { return OptionsBytes(); };
+    walk.TextFile = true;
+    ASSERT_TRUE(walk.Confirm([](QWidget& w) {
+        auto& win = dynamic_cast<graphs::TUsersRepresentationWin&>(w);
+        UserClick(win.bAdd);
+        UserType(win.tName, "Mine");
+    }));
+    for (const int walked : {-1, 0}) {
+        row = walked;
+        SCOPED_TRACE(row);
+        const TDialogWalked r = Walk(walk);
+        EXPECT_TRUE(r.Faults.empty()) << ::testing::PrintToString(r.Faults);
+        EXPECT_GE(r.Names.size(), row < 0 ? 9u : 1u) << ::testing::PrintToString(r.Names);
+    }
+}
+
+// "&Graph Properties..." of a graph showing a data file: every field of every page (trace styles, axes,
+// units, title and legend, the display options) changed in turn and OK clicked; the file's graph style
+// file and the options file the program writes hold what was typed, a pick or a tick changes them, and OK
+// with nothing changed leaves their bytes as they were.
+TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptionsFile) {
+    InstallFactoryStyle();
+    Start();
+    ShowMainWindow();
+    ShowCVFile();
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    const std::string styleFile = graphs::GraphStyleFileName(Tmp.Root() + "data/cell.kxr");
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<graphs::TGraphPropertiesWin>(
+            [&] {
+                graph->PopupMnu2DPopup();
+                graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties")->trigger();
+            },
+            act, "bOK");
+    };
+    walk.Stored = [&] { return DialogEditFileBytes(styleFile) + "\n[options]\n" + OptionsBytes(); };
+    walk.TicksLast = true;
+    // The first OK writes the graph's style beside its file.
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    ASSERT_TRUE(std::filesystem::exists(styleFile));
+    // A scale's bounds: numbers, the minimum below the maximum.
+    int bound = 0;
+    walk.TextFor = [&](QWidget* w) {
+        const QString name = w->objectName();
+        if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
+        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
+    };
+    // The page holding a field shown with a click on its button at the dialog's side.
+    walk.Reveal = [](QWidget& dialog, QWidget* w) {
+        for (QWidget* p = w; p && p != &dialog; p = p->parentWidget())
+            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->objectName().startsWith("Page"))
+                UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
+    };
+    walk.LeftTo = [](QWidget* w) {
+        const QString name = w->objectName();
+        if (name == "cmboGraphType")
+            return std::string("picks the style whose values every other field then shows");
+        if (name == "rbtnGraphStyles" || name == "rbtnProperties")
+            return std::string("chooses what the dialog edits (the graph or the styles)");
+        return std::string();
+    };
+    const TDialogWalked walked = Walk(walk);
+    // Still open: the Y2 axis of a graph without a Y2 trace is not kept as given (its bounds typed are
+    // lost, and after its inversion ticked the next OK, with nothing changed, writes it otherwise again).
+    std::vector<std::string> faults;
+    for (const std::string& fault : walked.Faults)
+        faults.push_back(fault.substr(0, fault.find(" (typed")));
+    EXPECT_EQ(faults, (std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state",
+                                                "edtY2min: not in the stored state as given",
+                                                "edtY2max: not in the stored state as given"}))
+        << ::testing::PrintToString(walked.Faults);
+    EXPECT_GE(walked.Names.size(), 50u) << ::testing::PrintToString(walked.Names);
+}
+
+// "Options..." of the Config menu: the device time-out, the automatic reconnection and the advanced
+// interface changed in turn and OK clicked; the options file the program writes holds what was typed, a
+// tick changes it, and OK with nothing changed leaves its bytes as they were.
+TEST_F(DialogEditsApp, EveryFieldOfTheOptionsWindowReachesTheOptionsFile) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* options = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Options...")) options = a;
+    ASSERT_NE(options, nullptr);
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<experiments::TfOptionsFrm>([&] { options->trigger(); }, act, "btnOK");
+    };
+    walk.Stored = [&] { return OptionsBytes(); };
+    walk.TextFile = true;
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_EQ(walked.Names.size(), 3u) << ::testing::PrintToString(walked.Names);
+}
+
+// "Report..." of a graph showing a data file, the report made from the shipped template: every field of
+// every page typed over and OK clicked; the report beside the data file holds what was typed, and OK with
+// nothing changed leaves its bytes as they were.
+TEST_F(DialogEditsApp, EveryFieldOfTheReportReachesTheReportFile) {
+    Start();
+    ShowMainWindow();
+    ShowCVFile();
+    const char* bin = std::getenv("LU_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::filesystem::copy_file(std::string(bin) + "/DefaultReport.rep", graphs::DefaultReportPath(),
+                               std::filesystem::copy_options::overwrite_existing);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<graphs::TReportWin>(
+            [&] {
+                graph->PopupMnu2DPopup();
+                graph->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+            },
+            act, "bOK");
+    };
+    const std::string report = Tmp.Root() + "data/cell.rep";
+    walk.Stored = [&] { return DialogEditFileBytes(report); };
+    walk.TextFile = true;
+    Boxes.Answer({platform::IDYES}); // a report made from the template
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    Boxes.Clear();
+    ASSERT_FALSE(walk.Stored().empty());
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_GE(walked.Names.size(), 5u) << ::testing::PrintToString(walked.Names);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The about window's splash mode, the options window and the batch run order and file names.
 #include <QCheckBox>
-#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -26,14 +26,14 @@ TEST(OptionsRules, TheTimeOutIsRoundedAndKeptInItsRange) {
     EXPECT_EQ(OptionsTimeout(500), 100);
 }
 
-TEST_F(ExperimentTest, OptionsOkStoresTheRoundedTimeOutAndCancelKeepsEverything) {
+TEST_F(ExperimentTest, OptionsOkStoresTheTimeOutInWholeSecondsAndCancelKeepsEverything) {
     auto* options = foundation::GetIniOptions();
     options->CommTimeout = 5;
     options->AutoReconnect = true;
     {
         TfOptionsFrm form;
         form.show();
-        form.findChild<QDoubleSpinBox*>("EdtCommTimeOut")->setValue(7.6);
+        form.findChild<QSpinBox*>("EdtCommTimeOut")->setValue(8);
         form.findChild<QCheckBox*>("ckbAutoReconnect")->setChecked(false);
         form.findChild<QPushButton*>("btnClose")->click();
     }
@@ -41,7 +41,7 @@ TEST_F(ExperimentTest, OptionsOkStoresTheRoundedTimeOutAndCancelKeepsEverything)
     EXPECT_TRUE(options->AutoReconnect);
     TfOptionsFrm form;
     form.show();
-    form.findChild<QDoubleSpinBox*>("EdtCommTimeOut")->setValue(7.6);
+    form.findChild<QSpinBox*>("EdtCommTimeOut")->setValue(8);
     form.findChild<QPushButton*>("btnOK")->click();
     EXPECT_EQ(options->CommTimeout, 8);
 }

@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,10 +32,10 @@ TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
     auto* dl = new QVBoxLayout(device);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Device communication time-out :"), device));
-    EdtCommTimeOut = new QDoubleSpinBox(device);
+    // Whole seconds, as the options keep the time-out: a tenth shown would be rounded away on OK.
+    EdtCommTimeOut = new QSpinBox(device);
     EdtCommTimeOut->setObjectName(QStringLiteral("EdtCommTimeOut"));
     EdtCommTimeOut->setRange(1, 100);
-    EdtCommTimeOut->setDecimals(1);
     row->addWidget(EdtCommTimeOut);
     row->addWidget(new QLabel(QStringLiteral("sec"), device));
     dl->addLayout(row);

@@ -3,7 +3,7 @@
 // OK writes them into the options (the file is written when the program closes).
 #include <QDialog>
 class QCheckBox;
-class QDoubleSpinBox;
+class QSpinBox;
 
 namespace lu::experiments {
 
@@ -16,7 +16,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QDoubleSpinBox* EdtCommTimeOut = nullptr;
+    QSpinBox* EdtCommTimeOut = nullptr;
     QCheckBox* ckbAutoReconnect = nullptr;
     QCheckBox* ckbBrowser = nullptr;
 };

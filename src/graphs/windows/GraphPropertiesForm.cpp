@@ -506,6 +506,9 @@ void FormToOptions(const TGraphPropertiesForm& f) {
     else if (s.UnderSamplePoints < s.FastDiplayPoints)
         s.UnderSamplePoints = s.FastDiplayPoints;
     if (s.ScrollGraphPoints < 10) s.ScrollGraphPoints = 10;
+    // Stored as the next opening shows them (under-sampling takes fast display with it), so that OK with
+    // nothing changed writes them back as they were.
+    NormalizeUserFastDisplayOptions();
 }
 
 void LeaveFastDisplayPoints(TDisplayOptionsForm& o) {
