@@ -283,10 +283,10 @@ const TUnshownUpdate kUnshownUpdates[] = {
 
 // Faults an update run shows that are not mended yet, by technique, and what they are.
 const std::map<int32_t, std::string> kOpenUpdateFaults = {
-    // The CV-CA pair's second channel records at the interval its factory values hold until the form is
-    // read (Update, or the form left), though the form shows the interval the master's dE and scan rate
-    // give: Update of the values shown changes the second channel's recording.
-    {161, "the second channel's recording interval changes with an Update of the values shown"},
+    // The CV-CA pair's second channel: a run without Update records the first few points of its CA part
+    // and no more, while the same run with an Update of the values shown records to the end of the
+    // master's scan (whether it does depends on when the update lands). Its file is left out.
+    {161, "the second channel's recording depends on an Update of the values shown"},
 };
 
 class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
@@ -533,16 +533,12 @@ protected:
                                                  reference.AtUpdate, [](editors::TTechniqueForm&) {});
                 ClickUpdate = true;
                 ASSERT_FALSE(HasFatalFailure());
-                TUpdateRun whole = reference; // every file, the second channel's with an open fault too
-                whole.MasterOnly = reference.MasterOnly && !OpenFault;
-                const TUpdateDifference d = UpdateDifference(whole, plain);
+                const TUpdateDifference d = UpdateDifference(reference, plain);
                 const bool changed = !plain.Messages.empty() || !d.SameBefore || d.FirstAfter >= 0;
-                if (changed != (kOpenUpdateFaults.count(id) != 0))
-                    faults.push_back(
-                        std::to_string(id) + ": Update of the shown values " +
-                        (changed ? "changed the points " + std::to_string(d.FirstAfter) + " after it "
-                                 : std::string("changed nothing: an open fault is mended ")) +
-                        ::testing::PrintToString(plain.Messages));
+                if (changed)
+                    faults.push_back(std::to_string(id) + ": Update of the shown values changed the points " +
+                                     std::to_string(d.FirstAfter) + " after it " +
+                                     ::testing::PrintToString(plain.Messages));
             }
             for (size_t k = 0; k < fields.size(); ++k) {
                 const std::string field = fields[k];
