@@ -3,9 +3,6 @@
 // master set carries the channel masks, the second set (its own file and header) the master's mask.
 // The second part's durations are seconds whatever their unit; its "Checked ..." switches are the
 // forms' own and change nothing here.
-#include <cmath>
-#include <optional>
-
 #include "techniques/model/ConversionHelpers.h"
 #include "techniques/model/FamilyStepSweep.h"
 #include "techniques/model/ModelGuards.h"
@@ -35,14 +32,10 @@ void CloseSet(TConvert& c, TKernelParameters& set, const TParamsHeaderIdx& h, co
 }
 
 // The chronoamperometry of the other channels, in seconds; its "master" follows the master set's.
-// period: the second part's recording interval in seconds where the master's scan gives it (else the
-// entry e.Period holds it).
-void ConvertSecondPart(TConvert& c, const THoldEntries& e, const TPartRanges& r,
-                       std::optional<double> period = std::nullopt) {
+void ConvertSecondPart(TConvert& c, const THoldEntries& e, const TPartRanges& r) {
     if (!c.T.KernelParams2) throw EModelError("no second kernel parameter set");
     TKernelParameters& second = *c.T.KernelParams2;
     ConvertHold(c, second, e, false);
-    if (period) TConvert::Set(second, "Record_every_dT", *period);
     TConvert::Set(second, "master", c.Master.GetValue(c.K("master"), 0));
     CloseSet(c, second, c.T.HeaderIdxSlv, r, false, true);
 }
@@ -68,16 +61,9 @@ void PCToKernelParams_CVCA(TTechnique& t) {
     ConvertCvScan(c);
     const bool averaging = catalogue::VarToDouble(c.Master.GetValue(c.K("Average_over_dE"))) != 0;
     CloseSet(c, c.Master, t.HeaderIdx, {"I Range CV", "E Range CV", "Bandwidth CV"}, averaging, false);
-    // The other channels record at every dE of the master's scan, the interval dE / scan rate the form
-    // shows, whether or not the form was read since the technique was made with its factory values; a
-    // scan rate of zero gives none, and the stored interval stays.
-    std::optional<double> period;
-    const double scanRate = c.Value("dE/dt (mV/s)");
-    const double interval = c.Value("dE (V)") * 1000.0 / scanRate;
-    if (scanRate != 0.0 && std::isfinite(interval)) period = interval;
     ConvertSecondPart(c,
                       SecondEntries("Ewe (V)", "Ewe (V) / vs. init.", "t (s)", "dI", "unit dI", "dt (s)", ""),
-                      {"I Range CA", "E Range CA", "Bandwidth CA"}, period);
+                      {"I Range CA", "E Range CA", "Bandwidth CA"});
 }
 
 void PCToKernelParams_CPCA(TTechnique& t) {

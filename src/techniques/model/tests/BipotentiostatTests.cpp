@@ -31,18 +31,9 @@ TEST_F(Bipotentiostat, CvPartSendsFiveStepsAndTheCaPartItsOwn) {
                       {"End_measuring_I", 0, 0.8},
                       {"Scan_number", 0, 2},
                       {"Average_over_dE", 0, 1}});
-    // The CA part records at every dE of the scan (10 mV at 20 mV/s: 0.5 s), as the form shows, though
-    // its stored interval is still the factory 0.01 s; a scan rate of zero leaves the stored one.
-    ExpectKernel(*t,
-                 {{"Voltage_step", 2, 1.0},
-                  {"Duration_step", 1, 0.5},
-                  {"N_Cycles", 0, 0},
-                  {"Step_number", 0, 2},
-                  {"Record_every_dT", 0, 0.5}},
-                 t->KernelParams2.get());
-    SetAll(*t, "dE/dt (mV/s)", 0.0);
-    Convert(*t);
-    ExpectKernel(*t, {{"Record_every_dT", 0, 0.01}}, t->KernelParams2.get());
+    ExpectKernel(
+        *t, {{"Voltage_step", 2, 1.0}, {"Duration_step", 1, 0.5}, {"N_Cycles", 0, 0}, {"Step_number", 0, 2}},
+        t->KernelParams2.get());
 }
 
 TEST_F(Bipotentiostat, CpAndCaPartsConvertTheirUnits) {
