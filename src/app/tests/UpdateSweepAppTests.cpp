@@ -283,10 +283,10 @@ const TUnshownUpdate kUnshownUpdates[] = {
 
 // Faults an update run shows that are not mended yet, by technique, and what they are.
 const std::map<int32_t, std::string> kOpenUpdateFaults = {
-    // The CV-CA pair's second channel: a run without Update records the first few points of its CA part
-    // and no more, while the same run with an Update of the values shown records to the end of the
-    // master's scan (whether it does depends on when the update lands). Its file is left out.
-    {161, "the second channel's recording depends on an Update of the values shown"},
+    // The CV-CA pair's second channel records at the interval its factory values hold (10 ms) until the
+    // form is read, though the form shows dE over the scan rate: an Update of the values shown changes its
+    // recording, and how its points then compare depends on when the update lands. Its file is left out.
+    {161, "the second channel's recording interval changes with an Update of the values shown"},
 };
 
 class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
