@@ -45,6 +45,51 @@ void PickInCellForm(QComboBox& list, const char* text) {
     UserPick(&list, QString::fromLatin1(text));
 }
 
+// The case of a recording step typed into a scan's form, at Run: the step typed, the boxes Run shows, the
+// answer given, and the distinct steps the file then records in the variable read (none: no run starts).
+struct TRecordingStepCase {
+    const char* Typed;
+    std::vector<std::string> Boxes;
+    int Answer;
+    std::vector<int> Steps;
+};
+
+// Clicks Run on the stepped clock with the case's answer to its boxes, saving into `file`; a run that starts
+// goes to its end, and the distinct rises of variable `var` on its first branch (up to `top`), in units of
+// `step`, are the case's steps.
+void RunRecordingStepCase(const TRecordingStepCase& c, lu::test::TScriptedMessageBoxes& boxes,
+                          experiments::TExperiment& e, QPushButton* run, const std::string& file, int var,
+                          double top, double step) {
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    boxes.Clear();
+    if (!c.Boxes.empty()) boxes.Answer({c.Answer});
+    {
+        lu::test::TOneSaveAnswer save(file);
+        run->click();
+    }
+    EXPECT_EQ(boxes.Texts(), c.Boxes);
+    if (c.Steps.empty()) {
+        EXPECT_FALSE(e.IsRunning());
+        return;
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(boxes.Texts());
+    ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    const auto values = ReadFileValues(files[0], {var});
+    ASSERT_TRUE(values.count(var));
+    const std::vector<double>& v = values.at(var);
+    std::vector<int> steps;
+    for (size_t k = 2; k < v.size() && v[k] > v[k - 1] && v[k] < top - 1e-6; ++k)
+        steps.push_back(static_cast<int>(std::lround((v[k] - v[k - 1]) / step)));
+    ASSERT_GT(steps.size(), 20u) << ::testing::PrintToString(v);
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    EXPECT_EQ(steps, c.Steps);
+}
+
 TEST_F(AppTest, ACaOnTheSimulatedCellRecordedEveryMillisecondGivesTheReferenceCurrents) {
     // The clock stands until the run has started: the cell waits at rest, as the reference starts.
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
@@ -220,50 +265,21 @@ TEST_F(AppTest, ACvWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecordsTheStep
         "every 30 us (0.3 mV of scan), so the points will be recorded at uneven steps of "
         "0.3 and 0.6 mV. Record every 0.3 or 0.6 mV for even steps.\r\n\r\nRun the "
         "experiment anyway ?";
-    struct TUnevenCase {
-        const char* Typed;
-        std::vector<std::string> Boxes;
-        int Answer;
-        std::vector<int> Steps; // the recorded steps of the rising branch, in tenths of a mV; none: no run
-    };
-    const TUnevenCase cases[] = {{"0.5", {told}, platform::IDNO, {}},
-                                 {"0.5", {told}, platform::IDYES, {3, 6}},
-                                 {"0.6", {}, platform::IDYES, {6}}};
+    // The rising branch's steps in tenths of a mV.
+    const TRecordingStepCase cases[] = {{"0.5", {told}, platform::IDNO, {}},
+                                        {"0.5", {told}, platform::IDYES, {3, 6}},
+                                        {"0.6", {}, platform::IDYES, {6}}};
     int index = 0;
-    for (const TUnevenCase& c : cases) {
+    for (const TRecordingStepCase& c : cases) {
         SCOPED_TRACE(std::string("dE ") + c.Typed + (c.Answer == platform::IDNO ? ", answered no" : ""));
         cv = ShowTechniqueForm(0); // the form is built again after a run
         ASSERT_NE(cv, nullptr);
         TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE"), c.Typed);
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-        ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-        Boxes.Clear();
-        if (!c.Boxes.empty()) Boxes.Answer({c.Answer});
-        {
-            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/uneven" + std::to_string(index++) + ".kxr");
-            run->click();
-        }
-        EXPECT_EQ(Boxes.Texts(), c.Boxes);
-        if (c.Steps.empty()) {
-            EXPECT_FALSE(e.IsRunning());
-            continue;
-        }
-        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
-        ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0);
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
-        const std::vector<std::string> files = e.GetFilesName();
-        ASSERT_EQ(files.size(), 1u);
         constexpr int kUnevenEweVar = 6;
-        const auto values = ReadFileValues(files[0], {kUnevenEweVar});
-        ASSERT_TRUE(values.count(kUnevenEweVar));
-        const std::vector<double>& ewe = values.at(kUnevenEweVar);
-        std::vector<int> steps;
-        for (size_t k = 2; k < ewe.size() && ewe[k] > ewe[k - 1] && ewe[k] < 0.13 - 1e-6; ++k)
-            steps.push_back(static_cast<int>(std::lround((ewe[k] - ewe[k - 1]) * 1e4)));
-        ASSERT_GT(steps.size(), 20u);
-        std::sort(steps.begin(), steps.end());
-        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-        EXPECT_EQ(steps, c.Steps);
+        RunRecordingStepCase(c, Boxes, e, run, Tmp.Root() + "data/uneven" + std::to_string(index++) + ".kxr",
+                             kUnevenEweVar, 0.13, 1e-4);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.Steps.empty()) continue;
         cv = ShowTechniqueForm(0);
         ASSERT_NE(cv, nullptr);
         EXPECT_DOUBLE_EQ(Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE")->Value(), std::atof(c.Typed))
@@ -289,51 +305,21 @@ TEST_F(AppTest, ACurrentScanWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecor
                              "A. Record every 4 or 6 \xB5"
                              "A for even "
                              "steps.\r\n\r\nRun the experiment anyway ?";
-    struct TCurrentStepCase {
-        const char* Typed;
-        std::vector<std::string> Boxes;
-        int Answer;
-        std::vector<int> Steps; // the recorded steps of the scan in uA; none: no run
-    };
-    const TCurrentStepCase cases[] = {{"5", {told}, platform::IDNO, {}},
-                                      {"5", {told}, platform::IDYES, {4, 6}},
-                                      {"4", {}, platform::IDYES, {4}}};
+    // The scan's steps in uA.
+    const TRecordingStepCase cases[] = {{"5", {told}, platform::IDNO, {}},
+                                        {"5", {told}, platform::IDYES, {4, 6}},
+                                        {"4", {}, platform::IDYES, {4}}};
     int index = 0;
-    for (const TCurrentStepCase& c : cases) {
+    for (const TRecordingStepCase& c : cases) {
         SCOPED_TRACE(std::string("dI ") + c.Typed + (c.Answer == platform::IDNO ? ", answered no" : ""));
         editors::TTechniqueForm* gdyn = ShowTechniqueForm(0); // the form is built again after a run
         ASSERT_NE(gdyn, nullptr);
         TypeIntoCellForm(*Find<foundation::TNumEdit>(gdyn, "ne_RecordEveryDI"), c.Typed);
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-        ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
-        Boxes.Clear();
-        if (!c.Boxes.empty()) Boxes.Answer({c.Answer});
-        {
-            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/currentsteps" + std::to_string(index++) +
-                                          ".kxr");
-            run->click();
-        }
-        EXPECT_EQ(Boxes.Texts(), c.Boxes);
-        if (c.Steps.empty()) {
-            EXPECT_FALSE(e.IsRunning());
-            continue;
-        }
-        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
-        ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.0), 0);
-        ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
-        const std::vector<std::string> files = e.GetFilesName();
-        ASSERT_EQ(files.size(), 1u);
         constexpr int kControlCurrentVar = 20; // control/mA
-        const auto values = ReadFileValues(files[0], {kControlCurrentVar});
-        ASSERT_TRUE(values.count(kControlCurrentVar));
-        const std::vector<double>& control = values.at(kControlCurrentVar);
-        std::vector<int> steps;
-        for (size_t k = 2; k < control.size() && control[k] > control[k - 1] && control[k] < 1 - 1e-6; ++k)
-            steps.push_back(static_cast<int>(std::lround((control[k] - control[k - 1]) * 1e3)));
-        ASSERT_GT(steps.size(), 20u) << ::testing::PrintToString(control);
-        std::sort(steps.begin(), steps.end());
-        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-        EXPECT_EQ(steps, c.Steps);
+        RunRecordingStepCase(c, Boxes, e, run,
+                             Tmp.Root() + "data/currentsteps" + std::to_string(index++) + ".kxr",
+                             kControlCurrentVar, 1, 1e-3);
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
