@@ -624,15 +624,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
         return std::string();
     };
     const TDialogWalked walked = Walk(walk);
-    // Still open: the Y2 axis of a graph without a Y2 trace is not kept as given (its bounds typed are
-    // lost, and after its inversion ticked the next OK, with nothing changed, writes it otherwise again).
-    std::vector<std::string> faults;
-    for (const std::string& fault : walked.Faults)
-        faults.push_back(fault.substr(0, fault.find(" (typed")));
-    EXPECT_EQ(faults, (std::vector<std::string>{"ckbY2invert: OK unchanged after it changed the state",
-                                                "edtY2min: not in the stored state as given",
-                                                "edtY2max: not in the stored state as given"}))
-        << ::testing::PrintToString(walked.Faults);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
     EXPECT_GE(walked.Names.size(), 50u) << ::testing::PrintToString(walked.Names);
 }
 

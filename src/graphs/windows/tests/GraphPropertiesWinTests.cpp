@@ -153,6 +153,32 @@ TEST_F(GraphPropertiesWinTest, OkAppliesTheEditedSetupToTheChart) {
     EXPECT_EQ(Graph->DataChart2D()->xAxis->range(), scaled);
 }
 
+// The bounds typed for the Y2 axis, which no trace uses, stay; turning an axis round shows the same
+// points, so the scales set by hand stay as they were.
+TEST_F(GraphPropertiesWinTest, TypedBoundsStayOnAnUnusedAxisAndThroughAnInversion) {
+    RunCommand([](TGraphPropertiesWin& w) {
+        for (const char* axis : {"Y1", "Y2"}) {
+            const std::string a(axis);
+            Child<QCheckBox>(w, ("ckb" + a + "scale").c_str())->setChecked(true);
+            Child<QLineEdit>(w, ("edt" + a + "min").c_str())->setText(a == "Y1" ? "0.25" : "-5");
+            Child<QLineEdit>(w, ("edt" + a + "max").c_str())->setText(a == "Y1" ? "2" : "7");
+        }
+    });
+    TGraphSetup s = ChartSetup();
+    EXPECT_EQ(s.Y2Axis.AxisEnabled, 0);
+    EXPECT_EQ(s.Y2Axis.AutoScale, 0);
+    EXPECT_EQ(s.Y2Axis.Min, -5);
+    EXPECT_EQ(s.Y2Axis.Max, 7);
+    RunCommand([](TGraphPropertiesWin& w) { Child<QCheckBox>(w, "ckbY1invert")->setChecked(true); });
+    s = ChartSetup();
+    EXPECT_EQ(s.Y1Axis.Inverted, 1);
+    EXPECT_EQ(s.Y1Axis.AutoScale, 0);
+    EXPECT_EQ(s.Y1Axis.Min, 0.25);
+    EXPECT_EQ(s.Y1Axis.Max, 2);
+    EXPECT_EQ(s.Y2Axis.Min, -5);
+    EXPECT_EQ(s.Y2Axis.Max, 7);
+}
+
 TEST_F(GraphPropertiesWinTest, ScaleErrorKeepsTheDialogOpenOnTheAxis) {
     const TGraphSetup before = ChartSetup();
     bool accepted = true;

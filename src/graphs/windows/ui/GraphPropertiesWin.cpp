@@ -1260,8 +1260,9 @@ void TGraphPropertiesWin::OkClicked() {
 
 namespace {
 
-bool SameAxisProcess(const TAxisStyle& a, const TAxisStyle& b) {
-    if (a.ProcessID != b.ProcessID || a.Inverted != b.Inverted) return false;
+// The points an axis's process gives (its direction aside).
+bool SameAxisValues(const TAxisStyle& a, const TAxisStyle& b) {
+    if (a.ProcessID != b.ProcessID) return false;
     return a.ProcessID != kProcessFormula || a.ProcessExpr.Str() == b.ProcessExpr.Str();
 }
 
@@ -1269,16 +1270,19 @@ bool SameAxisProcess(const TAxisStyle& a, const TAxisStyle& b) {
 
 void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& setup, bool currentConvAtOpen) {
     const TGraphSetup before = controler.Current();
-    bool rebuild = false;
+    bool rebuild = false, newValues = false;
     // The tools' lines, marks and cursors follow the rebuilt points (other units: the same points moved).
     const auto apply = [&] {
         controler.ApplySetup(setup, true);
         const TGraphSetup& now = controler.Current();
-        rebuild = !SameAxisProcess(before.XAxis, now.XAxis) || !SameAxisProcess(before.Y1Axis, now.Y1Axis) ||
-                  !SameAxisProcess(before.Y2Axis, now.Y2Axis) ||
-                  before.Style.HideOCVpts != now.Style.HideOCVpts ||
-                  before.Style.XY1prop != now.Style.XY1prop || !(before.Units == now.Units) ||
-                  currentConvAtOpen != AppliedCurrentConv();
+        newValues = !SameAxisValues(before.XAxis, now.XAxis) || !SameAxisValues(before.Y1Axis, now.Y1Axis) ||
+                    !SameAxisValues(before.Y2Axis, now.Y2Axis) ||
+                    before.Style.HideOCVpts != now.Style.HideOCVpts ||
+                    before.Style.XY1prop != now.Style.XY1prop || !(before.Units == now.Units) ||
+                    currentConvAtOpen != AppliedCurrentConv();
+        rebuild = newValues || before.XAxis.Inverted != now.XAxis.Inverted ||
+                  before.Y1Axis.Inverted != now.Y1Axis.Inverted ||
+                  before.Y2Axis.Inverted != now.Y2Axis.Inverted;
         if (rebuild && controler.TracesList()) {
             controler.TracesList()->List().RebuildAll(true, true);
             controler.RefreshTraceTitles();
@@ -1289,9 +1293,25 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
     else
         apply();
     // Rebuilt traces hold other values (units, processes, points left out): a range set for the old
-    // ones could leave the curve off the chart, so every axis is scaled to them again.
-    if (rebuild || (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale))
+    // ones could leave the curve off the chart, so every axis is scaled to them again. An axis turned
+    // round shows the same values: the scales the user set stay.
+    if (newValues || (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)) {
         controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
+        // A scale set by hand and undone here leaves the graph unlike the style it was given: it no
+        // longer bears that style's name (an OK that changes nothing later finds it as it was stored).
+        const TGraphSetup& scaled = controler.Current();
+        const auto undone = [](const TAxisStyle& given, const TAxisStyle& now) {
+            return !given.AutoScale && now.AutoScale;
+        };
+        if (undone(setup.XAxis, scaled.XAxis) || undone(setup.Y1Axis, scaled.Y1Axis) ||
+            undone(setup.Y2Axis, scaled.Y2Axis)) {
+            TGraphStyle style;
+            controler.GetGraphStyle(style);
+            style.GraphReprName = "";
+            style.GraphReprPredefined = 0;
+            controler.SetGraphStyle(style);
+        }
+    }
     // The open analysis tool works on the rebuilt points (new units, log scale, processes).
     if (!rebuild || !controler.TracesList()) return;
     const TChartTrace* selected = controler.TracesList()->SelectedTrace();

@@ -386,10 +386,10 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
     if (s.AxisEnabled) {
         s.Min = axis->range().lower;
         s.Max = axis->range().upper;
-    } else {
+    } else if (s.AutoScale) {
         s.Min = 1.0;
         s.Max = 10.0;
-    }
+    } // an axis no trace uses keeps the bounds the user gave it
     if (s.Min > s.Max) std::swap(s.Min, s.Max);
     style = s;
 }
