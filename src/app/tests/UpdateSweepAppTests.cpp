@@ -150,12 +150,13 @@ size_t UpdatePointCount(const std::vector<std::string>& files) {
     return n;
 }
 
-// Pumps the events until `condition` holds, looking every 20 ms (the files are read each time).
+// Pumps the events until `condition` holds, looking every 5 ms (a file's header is read each time): the
+// polling thread reads the channels all the while a run lasts, so that a longer look costs its time too.
 bool UpdateWait(const std::function<bool()>& condition, int ms) {
-    for (int waited = 0;; waited += 20) {
+    for (int waited = 0;; waited += 5) {
         if (condition()) return true;
         if (waited >= ms) return false;
-        Pump(20);
+        Pump(5);
     }
 }
 
