@@ -365,8 +365,10 @@ protected:
 
     // One run from a cell at rest: Run, the clock moved `at` s, `edit` done in the technique's form and
     // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
-    // hold three points, the clock moved in growing steps; `tail` < 0 moves it in growing steps until the
-    // run ends or its files hold 150 points more (or 600 s have passed); both then give the times used.
+    // hold three points (a single file two), the clock moved in growing steps; `tail` < 0 moves it in
+    // growing steps until the run ends or its files hold 150 points more (a single file 75) or 30 s have
+    // passed; both then give the times used, and TailSteps the steps. A later run with StopOnceUnlike set
+    // moves the clock by those steps and stops once a point differs from that run's.
     TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail, size_t firstPoints,
                        bool confirm, const std::vector<size_t>& countsAtUpdate,
                        const std::function<void(editors::TTechniqueForm&)>& edit) {
@@ -585,10 +587,11 @@ protected:
                 whole.MasterOnly = reference.MasterOnly && !OpenFault;
                 EXPECT_EQ(BuildExperiment(id), position);
                 ClickUpdate = false;
-                // The clock moved in one go, as before the chunked runs: the pair's open fault shows so.
+                // This run moves the clock by the whole window at once, not in the reference's steps: so the
+                // pair's open fault shows (moved step by step, its second channel records as the
+                // reference's).
                 const TUpdateRun plain = RunOnce(position, tag + "_plain", at, tail, firstPoints, confirm,
                                                  reference.AtUpdate, [](editors::TTechniqueForm&) {});
-                StopOnceUnlike = nullptr;
                 ClickUpdate = true;
                 ASSERT_FALSE(HasFatalFailure());
                 const TUpdateDifference d = UpdateDifference(whole, plain);
