@@ -9,6 +9,7 @@
 #include "UserActions.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -121,25 +122,41 @@ TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun
     return d;
 }
 
+// Whether a point the run has recorded so far differs from the reference's at the same place (the files
+// compared as UpdateDifference compares them; points the reference lacks are not looked at).
+bool UpdateDiffersSoFar(const TUpdateRun& reference, const std::vector<std::string>& files) {
+    const size_t compared =
+        reference.MasterOnly ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
+    for (size_t f = 0; f < compared && f < files.size(); ++f) {
+        const TUpdateFilePoints now = UpdateFilePoints(files[f]);
+        const TUpdateFilePoints& was = reference.Files[f];
+        const size_t n = std::min(now.size(), was.size());
+        if (!std::equal(now.begin(), now.begin() + static_cast<long>(n), was.begin(), UpdateSamePoint))
+            return true;
+    }
+    return false;
+}
+
 size_t UpdatePointCount(const std::vector<std::string>& files) {
     size_t n = 0;
     for (const std::string& f : files) {
         datafiles::TFileVarRec header;
         datafiles::TDataFileRec rec;
         datafiles::ClearFileRecord(header, rec);
-        if (std::filesystem::exists(f) && datafiles::OpenFileData(f, header, rec))
+        if (std::filesystem::exists(f) && datafiles::OpenFileDataCache(f, header, rec))
             n += static_cast<size_t>(std::max(header.NbPoints, 0));
         datafiles::ClearFileRecord(header, rec);
     }
     return n;
 }
 
-// Pumps the events until `condition` holds, looking every 20 ms (the files are read each time).
+// Pumps the events until `condition` holds, looking every 5 ms (a file's header is read each time): the
+// polling thread reads the channels all the while a run lasts, so that a longer look costs its time too.
 bool UpdateWait(const std::function<bool()>& condition, int ms) {
-    for (int waited = 0;; waited += 20) {
+    for (int waited = 0;; waited += 5) {
         if (condition()) return true;
         if (waited >= ms) return false;
-        Pump(20);
+        Pump(5);
     }
 }
 
@@ -293,6 +310,13 @@ class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int>
 protected:
     bool ClickUpdate = true; // a run of RunOnce clicks Update
     bool OpenFault = false;  // the technique has an open fault of its second channel: its file is left out
+    // The steps the reference run moved the clock by after its update; a later run moves it by the same,
+    // and stops after the step that shows a point unlike those of `StopOnceUnlike` (when set).
+    std::vector<double> TailSteps;
+    const TUpdateRun* StopOnceUnlike = nullptr;
+
+    // The points a run waits for were set for two channels recording alike: one channel alone, half.
+    static size_t UpdateNeeded(size_t points, size_t files) { return files == 1 ? (points + 1) / 2 : points; }
 
     // Two passes of the connection's polling thread from now: what the channels measured up to the clock
     // is in the files (each pass reads the channels and writes their points).
@@ -328,6 +352,11 @@ protected:
             position = 1;
         }
         browser.ForceSelection(2);
+        // The second channel left ticked only for a pair or a stack, which run on both: another technique
+        // runs on each ticked channel alike, and one channel shows what Update does. (Those that run on
+        // both come first: a channel ticked again reads the form, which hides the open fault of a pair.)
+        auto* channels = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
+        UserCheckItem(channels, channels->model()->index(1, 0), e.IsStackOrBipotExperiment());
         UserPick(Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster"), QStringLiteral("1"));
         // Its form shown when Run is clicked, as for the first run (Run reads the form shown).
         EXPECT_NE(ShowTechniqueForm(position), nullptr);
@@ -336,8 +365,10 @@ protected:
 
     // One run from a cell at rest: Run, the clock moved `at` s, `edit` done in the technique's form and
     // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
-    // hold three points, the clock moved in growing steps; `tail` < 0 moves it in growing steps until the
-    // run ends or its files hold 150 points more (or 600 s have passed); both then give the times used.
+    // hold three points (a single file two), the clock moved in growing steps; `tail` < 0 moves it in
+    // growing steps until the run ends or its files hold 150 points more (a single file 75) or 30 s have
+    // passed; both then give the times used, and TailSteps the steps. A later run with StopOnceUnlike set
+    // moves the clock by those steps and stops once a point differs from that run's.
     TUpdateRun RunOnce(int position, const std::string& name, double& at, double& tail, size_t firstPoints,
                        bool confirm, const std::vector<size_t>& countsAtUpdate,
                        const std::function<void(editors::TTechniqueForm&)>& edit) {
@@ -367,7 +398,9 @@ protected:
             if (!f.empty()) files.push_back(f);
         if (at < 0) {
             at = 0;
-            for (double step = 1e-4; at < 600 && UpdatePointCount(files) < firstPoints && e.IsRunning();
+            for (double step = 1e-4;
+                 at < 600 && UpdatePointCount(files) < UpdateNeeded(firstPoints, files.size()) &&
+                 e.IsRunning();
                  step *= 1.3) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 at += step;
@@ -394,12 +427,24 @@ protected:
         if (!r.UpdateGreyed && ClickUpdate) UserClick(update);
         if (tail < 0) {
             tail = 0;
+            TailSteps.clear();
             const size_t before = UpdatePointCount(files);
             for (double step = std::max(at, 0.01);
-                 tail < 30 && e.IsRunning() && UpdatePointCount(files) < before + 150; step *= 2) {
+                 tail < 30 && e.IsRunning() &&
+                 UpdatePointCount(files) < before + UpdateNeeded(150, files.size());
+                 step *= 2) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 tail += step;
+                TailSteps.push_back(step);
                 Settle(e);
+            }
+        } else if (StopOnceUnlike) {
+            // Once a point differs, the rest of the window shows no more than that.
+            for (const double step : TailSteps) {
+                if (!e.IsRunning()) break;
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
+                Settle(e);
+                if (UpdateDiffersSoFar(*StopOnceUnlike, files)) break;
             }
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(tail), 0);
@@ -447,14 +492,25 @@ protected:
         for (QTreeWidgetItemIterator it(browser.TechSelPane()->Tree()); *it; ++it)
             if (TfTechniqueSelection::TechIDOf(*it) >= 0 && TfTechniqueSelection::IsNodeEnabled(*it))
                 offered.push_back(TfTechniqueSelection::TechIDOf(*it));
+        // The group's share, those that run on both channels first (see BuildExperiment).
+        std::vector<int32_t> share;
+        for (size_t t = 0; t < offered.size(); ++t)
+            if (only.empty() ? static_cast<int>(t % static_cast<size_t>(groups)) == group
+                             : only.count(offered[t]) != 0)
+                share.push_back(offered[t]);
+        std::map<int32_t, bool> both;
+        for (const int32_t id : share) {
+            browser.ForceSelection(4);
+            EXPECT_TRUE(browser.RemoveTechniques());
+            EXPECT_TRUE(AddTechniqueFromTree(id));
+            both[id] = browser.GetCurExperiment()->IsStackOrBipotExperiment();
+        }
+        std::stable_partition(share.begin(), share.end(), [&](int32_t id) { return both[id]; });
         std::filesystem::create_directories(Tmp.Root() + "data");
         int techniques = 0, walked = 0;
         std::vector<std::string> faults, unshown, notWalked;
         std::set<int32_t> swept;
-        for (size_t t = 0; t < offered.size(); ++t) {
-            const int32_t id = offered[t];
-            if (only.empty() ? static_cast<int>(t % static_cast<size_t>(groups)) != group : !only.count(id))
-                continue;
+        for (const int32_t id : share) {
             SCOPED_TRACE(id);
             ++techniques;
             swept.insert(id);
@@ -529,6 +585,7 @@ protected:
             {
                 EXPECT_EQ(BuildExperiment(id), position);
                 ClickUpdate = false;
+                // This run moves the clock by the whole window at once, not in the reference's steps.
                 const TUpdateRun plain = RunOnce(position, tag + "_plain", at, tail, firstPoints, confirm,
                                                  reference.AtUpdate, [](editors::TTechniqueForm&) {});
                 ClickUpdate = true;
@@ -546,6 +603,7 @@ protected:
                 std::string typed;
                 // The technique afresh from the tree: its factory values again.
                 EXPECT_EQ(BuildExperiment(id), position);
+                StopOnceUnlike = &reference;
                 const TUpdateRun updated =
                     RunOnce(position, tag + "_f" + std::to_string(k), at, tail, firstPoints, confirm,
                             reference.AtUpdate, [&](editors::TTechniqueForm& form) {
@@ -562,6 +620,7 @@ protected:
                                     if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
                                 }
                             });
+                StopOnceUnlike = nullptr;
                 ASSERT_FALSE(HasFatalFailure());
                 if (typed.empty()) {
                     notWalked.push_back(what + ": no other value within its limits");
