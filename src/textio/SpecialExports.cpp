@@ -62,21 +62,76 @@ bool IsMergedColumnLeftOut(int id) {
 // told), the user's refusal, or a write that failed.
 enum class TMergedWrite { Whole, Aborted, Refused, CannotWrite };
 
+// One file of a merge: its abscissa and columns, and the point the merge has reached.
+struct TMergedSlot {
+    std::unique_ptr<TOpenedFile> File;
+    datafiles::TLoopTable Loops;
+    int Abscissa = 0, Time = 0, Freq = 0;
+    std::vector<int> Columns;
+    int32_t Current = 0, End = -1;
+    TPointTextContext Context;
+};
+
+// Walks the merged rows from every file's first point: a row holds the smallest (rising) or largest of the
+// files' current abscissae, and the points of every file at that abscissa. `row(winner, abscissa, here)` is
+// told each row (`here` says which files have a point on it) and returns false to stop; the walk then
+// returns false too.
+template <typename TRow>
+bool WalkMergedRows(std::vector<TMergedSlot>& slots, bool allFreq, bool rising, TRow&& row) {
+    for (TMergedSlot& slot : slots)
+        slot.Current = 0;
+    auto remaining = [&] {
+        for (const TMergedSlot& slot : slots)
+            if (slot.Current < slot.File->Header.NbPoints) return true;
+        return false;
+    };
+    std::vector<double> values(slots.size(), 0);
+    std::vector<bool> here(slots.size(), false);
+    for (size_t pass = 0; remaining(); ++pass) {
+        for (TMergedSlot& slot : slots) {
+            const int32_t last = slot.File->Header.NbPoints - 1;
+            slot.End = last;
+            if (allFreq && slot.Loops.size() > 1 && pass + 2 < slot.Loops.size())
+                slot.End = std::min<int32_t>(last, static_cast<int32_t>(slot.Loops[pass + 1]) - 1);
+        }
+        for (;;) {
+            int winner = -1;
+            double at = 0;
+            for (size_t s = 0; s < slots.size(); ++s) {
+                TMergedSlot& slot = slots[s];
+                here[s] = false;
+                if (slot.Current > slot.End) continue;
+                double v = 0;
+                if (!datafiles::GetPointValue(slot.Current, slot.Abscissa, slot.File->Header, slot.File->Rec,
+                                              v)) {
+                    ++slot.Current; // a point without abscissa cannot be placed
+                    continue;
+                }
+                here[s] = true;
+                values[s] = v;
+                if (winner < 0 || (rising ? v < at : v > at)) {
+                    winner = static_cast<int>(s);
+                    at = v;
+                }
+            }
+            if (winner < 0) break;
+            for (size_t s = 0; s < slots.size(); ++s)
+                here[s] = here[s] && std::fabs(values[s] - at) <= kSameAbscissa;
+            if (!row(winner, at, here)) return false;
+            for (size_t s = 0; s < slots.size(); ++s)
+                if (here[s]) ++slots[s].Current;
+        }
+    }
+    return true;
+}
+
 // The merged text of the files into `out` (see ExportMergedText).
 TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uint8_t digits,
                              const std::string& caption) {
-    struct TSlot {
-        std::unique_ptr<TOpenedFile> File;
-        datafiles::TLoopTable Loops;
-        int Abscissa = 0, Time = 0, Freq = 0;
-        std::vector<int> Columns;
-        int32_t Current = 0, End = -1;
-        TPointTextContext Context;
-    };
-    std::vector<TSlot> slots(files.size());
+    std::vector<TMergedSlot> slots(files.size());
     bool allFreq = true;
     for (size_t s = 0; s < files.size(); ++s) {
-        TSlot& slot = slots[s];
+        TMergedSlot& slot = slots[s];
         slot.File = std::make_unique<TOpenedFile>();
         if (!slot.File->Open(files[s])) {
             return TMergedWrite::Aborted;
@@ -88,7 +143,7 @@ TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uin
     }
     bool sameCount = true, rising = true;
     for (size_t s = 0; s < slots.size(); ++s) {
-        TSlot& slot = slots[s];
+        TMergedSlot& slot = slots[s];
         TFileVarRec& h = slot.File->Header;
         slot.Abscissa = allFreq ? slot.Freq : slot.Time;
         double a = 0, b = 0;
@@ -113,12 +168,22 @@ TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uin
         slot.Context.Kcell = 1;
         slot.Context.Separator = foundation::DecimalSeparator();
     }
-    // Every file's times keep their own texts, in one number of decimals for the whole column.
+    // Every file's times keep their own texts, in one number of decimals for the whole column: enough that
+    // neighbouring rows, of one file or of two, never show the same time.
     if (digits == kAutoDigits) {
         double step = std::numeric_limits<double>::infinity();
-        for (const TSlot& slot : slots)
+        for (const TMergedSlot& slot : slots)
             step = std::min(step, SmallestTimeStep(slot.File->Header, slot.File->Rec));
-        for (TSlot& slot : slots)
+        if (!allFreq) {
+            double previous = std::numeric_limits<double>::quiet_NaN();
+            WalkMergedRows(slots, allFreq, rising, [&](int, double at, const std::vector<bool>&) {
+                const double gap = std::fabs(at - previous);
+                if (gap > 0) step = std::min(step, gap);
+                previous = at;
+                return true;
+            });
+        }
+        for (TMergedSlot& slot : slots)
             slot.Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
     }
     if (!sameCount &&
@@ -144,57 +209,20 @@ TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uin
         ok = ok && datafiles::FileWrite(out, text.data(), text.size());
         text.clear();
     };
-    auto remaining = [&] {
-        for (const TSlot& slot : slots)
-            if (slot.Current < slot.File->Header.NbPoints) return true;
-        return false;
-    };
-    for (size_t pass = 0; ok && remaining(); ++pass) {
-        for (TSlot& slot : slots) {
-            const int32_t last = slot.File->Header.NbPoints - 1;
-            slot.End = last;
-            if (allFreq && slot.Loops.size() > 1 && pass + 2 < slot.Loops.size())
-                slot.End = std::min<int32_t>(last, static_cast<int32_t>(slot.Loops[pass + 1]) - 1);
-        }
-        for (;;) {
-            // The row's abscissa: the smallest (rising) or largest of the current points.
-            int winner = -1;
-            double row = 0;
-            std::vector<double> values(slots.size(), 0);
-            std::vector<bool> live(slots.size(), false);
-            for (size_t s = 0; s < slots.size(); ++s) {
-                TSlot& slot = slots[s];
-                if (slot.Current > slot.End) continue;
-                double v = 0;
-                if (!datafiles::GetPointValue(slot.Current, slot.Abscissa, slot.File->Header, slot.File->Rec,
-                                              v)) {
-                    ++slot.Current; // a point without abscissa cannot be placed
-                    continue;
-                }
-                live[s] = true;
-                values[s] = v;
-                if (winner < 0 || (rising ? v < row : v > row)) {
-                    winner = static_cast<int>(s);
-                    row = v;
-                }
+    WalkMergedRows(slots, allFreq, rising, [&](int winner, double, const std::vector<bool>& here) {
+        TMergedSlot& first = slots[static_cast<size_t>(winner)];
+        text += FormatPointVarText(first.Context, first.Current, first.Abscissa, 0, false);
+        for (size_t s = 0; s < slots.size(); ++s) {
+            TMergedSlot& slot = slots[s];
+            for (int k : slot.Columns) {
+                text += '\t';
+                if (here[s]) text += FormatPointVarText(slot.Context, slot.Current, k, 0, false);
             }
-            if (winner < 0) break;
-            TSlot& first = slots[static_cast<size_t>(winner)];
-            text += FormatPointVarText(first.Context, first.Current, first.Abscissa, 0, false);
-            for (size_t s = 0; s < slots.size(); ++s) {
-                TSlot& slot = slots[s];
-                const bool here = live[s] && std::fabs(values[s] - row) <= kSameAbscissa;
-                for (int k : slot.Columns) {
-                    text += '\t';
-                    if (here) text += FormatPointVarText(slot.Context, slot.Current, k, 0, false);
-                }
-                if (here) ++slot.Current;
-            }
-            text += "\r\n";
-            if (text.size() > (1u << 16)) flush();
-            if (!ok) break;
         }
-    }
+        text += "\r\n";
+        if (text.size() > (1u << 16)) flush();
+        return ok;
+    });
     flush();
     return ok ? TMergedWrite::Whole : TMergedWrite::CannotWrite;
 }

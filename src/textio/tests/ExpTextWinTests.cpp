@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
 #include "catalogue/TechniqueTables.h"
 
@@ -289,6 +291,36 @@ TEST_F(ExpTextWinTest, MergedMillisecondTimesKeepTheirRows) {
     const std::string rows = text.substr(text.find("cycle number2\r\n") + 15);
     EXPECT_EQ(rows, "1.00000\t0.5\t2\t0\t0.5\t2\t0\r\n1.00100\t0.5\t2\t0\t0.5\t2\t0\r\n"
                     "1.00200\t0.5\t2\t0\t0.5\t2\t0\r\n1.00300\t0.5\t2\t0\t0.5\t2\t0\r\n");
+}
+
+// Two files recorded every second, the second 2 ms after the first, merged with automatic digits: each
+// row's time reads back nearer to its own point's time than to the next row's.
+TEST_F(ExpTextWinTest, MergedRowsOfTwoFilesCloseTogetherShowTheirOwnTimes) {
+    std::vector<std::string> files;
+    std::vector<double> times;
+    for (double offset : {0.0, 0.002}) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < 4; ++i) {
+            points.push_back({i + offset, 0.5, 2.0, 0});
+            times.push_back(i + offset);
+        }
+        dt::TRawFile f;
+        ASSERT_TRUE(dt::MakeRawFile(Path("close" + std::to_string(files.size()) + ".kxr"), kWinCvCode,
+                                    {4, 6, 11, 24}, points, f));
+        files.push_back(f.Name);
+    }
+    std::sort(times.begin(), times.end());
+    ASSERT_TRUE(ExportMergedText(files, Path("close.txt"), kAutoDigits, "Text File Exportation"));
+    const std::string text = Folder.ReadFile("close.txt");
+    std::istringstream rows(text.substr(text.find("cycle number2\r\n") + 15));
+    std::string row;
+    size_t k = 0;
+    for (; std::getline(rows, row); ++k) {
+        ASSERT_LT(k, times.size()) << text;
+        const double shown = std::stod(row.substr(0, row.find('\t')));
+        EXPECT_LT(std::fabs(shown - times[k]), 0.001) << "row " << k << ": " << row;
+    }
+    EXPECT_EQ(k, times.size()) << text;
 }
 
 TEST_F(ExpTextWinTest, DigiElchVoltammogram) {
