@@ -46,6 +46,23 @@ TRawFile ReadRawFile(const std::string& name) {
     return c;
 }
 
+// The values of variable `id` of every point of a raw file (empty when the file lacks it).
+std::vector<double> RawFileColumn(const std::string& name, int id) {
+    std::vector<double> values;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    int position = 0;
+    if (datafiles::OpenFileData(name, header, rec) && datafiles::FindVarPosition(header, id, position))
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
+    datafiles::ClearFileRecord(header, rec);
+    return values;
+}
+
 class RealThreadRun : public ExperimentTest {
 protected:
     void SetUp() override {
@@ -240,6 +257,38 @@ TEST_F(RealThreadRun, AStopDoesNotCutShortTheCompletionOfTheNextStackRun) {
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->NextSlavePoint, static_cast<int32_t>(element.Times.size()))
         << "element points left without the stack's values";
+}
+
+// A stack run that ends within a second of the previous one's last completion (the experiment's clock
+// stands still here) still completes its element file from the master's once its channels end: every
+// impedance line of the element file takes the stack's current of the master's line.
+TEST_F(RealThreadRun, AStackRunSoonAfterAnotherCompletesItsElementFile) {
+    auto made = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack
+    TExperiment& e = *made;
+    ASSERT_EQ(ExperimentList().Add(std::move(made)), 0);
+    e.SetClock([this] { return RunClock_ms.load(); });
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+    RunClock_ms = 1000;
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        Start(e, Tmp.Root() + run + "/run.kxr");
+        ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
+        EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+        const auto& channels = e.SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        const std::string master = channels[0].Files[0].FileName, element = channels[1].Files[0].FileName;
+        const std::vector<double> frequencies = RawFileColumn(master, 32);
+        const std::vector<double> current = RawFileColumn(master, 164);
+        ASSERT_GT(frequencies.size(), 50u);
+        ASSERT_EQ(RawFileColumn(element, 32), frequencies);
+        const std::vector<double> elementCurrent = RawFileColumn(element, 164);
+        ASSERT_EQ(elementCurrent.size(), current.size());
+        for (size_t k = 0; k < current.size(); ++k)
+            if (frequencies[k] > 0) {
+                ASSERT_EQ(elementCurrent[k], current[k]) << "line " << k;
+            }
+    }
 }
 
 } // namespace
