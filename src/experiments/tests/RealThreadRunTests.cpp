@@ -46,23 +46,6 @@ TRawFile ReadRawFile(const std::string& name) {
     return c;
 }
 
-// The values of variable `id` of every point of a raw file (empty when the file lacks it).
-std::vector<double> RawFileColumn(const std::string& name, int id) {
-    std::vector<double> values;
-    datafiles::TFileVarRec header;
-    datafiles::TDataFileRec rec;
-    datafiles::ClearFileRecord(header, rec);
-    int position = 0;
-    if (datafiles::OpenFileData(name, header, rec) && datafiles::FindVarPosition(header, id, position))
-        for (int32_t i = 0; i < header.NbPoints; ++i) {
-            double v = 0;
-            datafiles::GetPointValue(i, position, header, rec, v);
-            values.push_back(v);
-        }
-    datafiles::ClearFileRecord(header, rec);
-    return values;
-}
-
 class RealThreadRun : public ExperimentTest {
 protected:
     void SetUp() override {
@@ -278,11 +261,11 @@ TEST_F(RealThreadRun, AStackRunSoonAfterAnotherCompletesItsElementFile) {
         const auto& channels = e.SaveFiles().Channels();
         ASSERT_EQ(channels.size(), 2u);
         const std::string master = channels[0].Files[0].FileName, element = channels[1].Files[0].FileName;
-        const std::vector<double> frequencies = RawFileColumn(master, 32);
-        const std::vector<double> current = RawFileColumn(master, 164);
+        const std::vector<double> frequencies = FileColumn(master, 32);
+        const std::vector<double> current = FileColumn(master, 164);
         ASSERT_GT(frequencies.size(), 50u);
-        ASSERT_EQ(RawFileColumn(element, 32), frequencies);
-        const std::vector<double> elementCurrent = RawFileColumn(element, 164);
+        ASSERT_EQ(FileColumn(element, 32), frequencies);
+        const std::vector<double> elementCurrent = FileColumn(element, 164);
         ASSERT_EQ(elementCurrent.size(), current.size());
         for (size_t k = 0; k < current.size(); ++k)
             if (frequencies[k] > 0) {
