@@ -475,8 +475,9 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;
         }
+        // Until done, also after a Stop: the element points recorded up to the Stop are completed (every
+        // call takes a step, so that the completion ends).
         RunStackProcessOnLine(400, this, done);
-        if (stopProcessing) done = true;
     });
 }
 
