@@ -232,9 +232,9 @@ public:
     void StartRecoveringData();
 
     // Recording (RunData.cpp), on the polling thread ----------------------------------------------------
-    // The data callback: stopProcessing is the thread's flag; lastStackTime_ms (0 at first) and done
-    // (true at first) are kept by the thread between calls; recording false makes the thread leave
-    // recording.
+    // The data callback: stopProcessing is the thread's flag (a Stop ends the channels, not the completion
+    // of a stack's element files from what they recorded); lastStackTime_ms (0 at first) and done (true
+    // at first) are kept by the thread between calls; recording false makes the thread leave recording.
     void RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done, bool& recording);
     // One pass over the channels; false when a save failed.
     bool RecoverAndSaveDataIntoFile();

@@ -451,12 +451,15 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
     foundation::GuardedVoid(kRunDataClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
         if (IsRunning()) {
             RecoverAndSaveDataIntoFile();
+            // Only a stack has slave files left to complete once its channels stop (the second channel of
+            // a bipotentiostat pair records its own file, so its run ends with its channels). Every pass
+            // of a running stack leaves them to complete, not only those that process: a run that ends
+            // within a second of the last processing (of this run or of the one before) has points that
+            // no processing has seen yet.
+            if (StackFlag) done = false;
             if ((StackFlag || BipotFlag) && NowMs() - lastStackTime_ms >= 1000) {
                 bool processed = done;
                 RunStackProcessOnLine(200, this, processed);
-                // Only a stack has slave files left to complete once its channels stop; the second channel
-                // of a bipotentiostat pair records its own file, so its run ends with its channels.
-                if (StackFlag) done = false;
                 lastStackTime_ms = NowMs();
             }
             return;
@@ -472,8 +475,9 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;
         }
+        // Until done, also after a Stop: the element points recorded up to the Stop are completed (every
+        // call takes a step, so that the completion ends).
         RunStackProcessOnLine(400, this, done);
-        if (stopProcessing) done = true;
     });
 }
 

@@ -133,7 +133,18 @@ struct TPass {
     int64_t Start = 0;
     int32_t Budget = 0;
 
-    bool Spent() const { return Now() - Start >= Budget; }
+    bool Looked = false;
+
+    // Whether the budget has elapsed; never at a call's first look, so that every call takes a step of its
+    // search (a budget shared among many files comes to 0 ms, and a call that took none would leave the
+    // files to a next call for ever).
+    bool Spent() {
+        if (!Looked) {
+            Looked = true;
+            return false;
+        }
+        return Now() - Start >= Budget;
+    }
     // The pass's files, point counts and progress indexes, by the names the processings use.
     struct TView {
         datafiles::TKXRfile& m;
@@ -269,7 +280,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
     return RunPass("ProcessStackSCAN", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, done,
                    [&](TPass& pass) {
                        auto [m, s, S, M, i, j] = pass.View();
-                       bool found = false;
+                       bool found = false, searched = false;
                        do {
                            double ts = 0;
                            if (!s.GetTime(i, ts)) RaiseGetData(i, S, j, M);
@@ -286,10 +297,13 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                                    ++j;
                                }
                            }
+                           // Not found: the master searched to its end, or the budget spent first (the
+                           // point then waits for the next call, also once the run is over).
+                           searched = j > M - 2;
                            if (found) {
                                ++i;
                                SetMaxTime(pass.Pair.SlaveName, ts);
-                           } else if (!Experiment.IsRunning()) {
+                           } else if (searched && !Experiment.IsRunning()) {
                                j = M - 1;
                                int32_t cycle = 0;
                                if (!m.GetCycle(M - 1, cycle)) RaiseGetData(i, S, j, M);
@@ -297,7 +311,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
                            }
                        } while (i < S && found && !pass.Spent());
-                       done = !(i < S && found);
+                       done = !(i < S && (found || !searched));
                        return true;
                    });
 }
@@ -316,7 +330,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                        const auto put = [&](bool ok) {
                            if (!ok) Raise(seWriteData);
                        };
-                       bool found = false;
+                       bool found = false, searched = false;
                        do {
                            double ts = 0;
                            float fs = 0;
@@ -372,10 +386,13 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                                    found = true;
                                }
                            }
+                           // Not found: the master searched to its end, or the budget spent first (the
+                           // point then waits for the next call, also once the run is over).
+                           searched = fs == 0 ? j > M - 2 : j >= M;
                            if (found) {
                                ++i;
                                SetMaxTime(pass.Pair.SlaveName, ts);
-                           } else if (!Experiment.IsRunning() && fs == 0) {
+                           } else if (searched && !Experiment.IsRunning() && fs == 0) {
                                j = M - 1;
                                float istack = 0, mod = 0;
                                getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));
@@ -383,7 +400,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                                    put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
                            }
                        } while (i < S && found && !pass.Spent());
-                       done = !(i < S && found);
+                       done = !(i < S && (found || !searched));
                        return true;
                    });
 }

@@ -85,6 +85,7 @@ bool UpdateSamePoint(const std::vector<double>& a, const std::vector<double>& b)
 struct TUpdateRun {
     bool UpdateGreyed = false; // Update greyed while the shown technique runs
     bool MasterOnly = false;   // only the master's file (the first) is compared
+    bool Stack = false;        // a stack: its element files are completed from the master's as the run goes
     std::vector<std::string> Messages;
     std::vector<TUpdateFilePoints> Files;
     std::vector<size_t> AtUpdate;
@@ -100,10 +101,7 @@ struct TUpdateDifference {
 TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun& run) {
     TUpdateDifference d;
     d.SameBefore = run.Files.size() == reference.Files.size();
-    // A stack's element files (after its master's) are left out: stopped right after their lines arrive,
-    // they keep lines the program has not completed from the master's (an open fault of the stack's
-    // completion after Stop, which a stack run stopped at once shows); so is the second file of a pair
-    // with an open fault.
+    // The second file of a pair with an open fault is left out.
     const size_t files =
         reference.MasterOnly ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
     for (size_t f = 0; d.SameBefore && f < files; ++f) {
@@ -125,8 +123,11 @@ TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun
 // Whether a point the run has recorded so far differs from the reference's at the same place (the files
 // compared as UpdateDifference compares them; points the reference lacks are not looked at).
 bool UpdateDiffersSoFar(const TUpdateRun& reference, const std::vector<std::string>& files) {
-    const size_t compared =
-        reference.MasterOnly ? std::min<size_t>(1, reference.Files.size()) : reference.Files.size();
+    // A stack's element points are whole only once the program has completed them from the master's,
+    // which it does once a second while the run goes: they are compared once the run has ended.
+    const size_t compared = reference.MasterOnly || reference.Stack
+                                ? std::min<size_t>(1, reference.Files.size())
+                                : reference.Files.size();
     for (size_t f = 0; f < compared && f < files.size(); ++f) {
         const TUpdateFilePoints now = UpdateFilePoints(files[f]);
         const TUpdateFilePoints& was = reference.Files[f];
@@ -468,7 +469,8 @@ protected:
             return points;
         };
         r.Files = read();
-        r.MasterOnly = e.IsStackExperiment() || OpenFault;
+        r.MasterOnly = OpenFault;
+        r.Stack = e.IsStackExperiment();
         // A stack's element files are completed from the master's once its channels have stopped.
         for (int k = 0; k < 30 && e.IsStackExperiment(); ++k) {
             Pump(150);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuLOG.h"
@@ -74,6 +75,22 @@ bool ExperimentTest::LogHas(const std::string& text) {
     for (const auto& entry : foundation::ApplicationLogEntries())
         if (entry.Text.find(text) != std::string::npos) return true;
     return false;
+}
+
+std::vector<double> ExperimentTest::FileColumn(const std::string& name, int id) {
+    std::vector<double> values;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    int position = 0;
+    if (datafiles::OpenFileData(name, header, rec) && datafiles::FindVarPosition(header, id, position))
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
+    datafiles::ClearFileRecord(header, rec);
+    return values;
 }
 
 std::vector<int32_t> ExperimentTest::TechIDs(const TExperiment& e) {

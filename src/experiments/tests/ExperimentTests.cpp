@@ -703,53 +703,96 @@ TEST_F(Experiments, Generation4ModelsDropTheExtraRecordsWithoutOptions) {
 
 class StackFiles : public ExperimentTest {
 protected:
-    // One master (channel 1) and one slave (channel 2) file of a stack technique of that exp code,
-    // each with (time, cycle) points.
-    void Make(int32_t masterCode, const std::vector<std::pair<double, double>>& master,
-              const std::vector<double>& slaveTimes, int32_t masterChannel = 1) {
+    using TStackPoints = std::vector<std::vector<double>>; // a value per variable, point by point
+    struct TStackFile {
+        int32_t Code;
+        std::vector<uint16_t> Vars;
+        TStackPoints Points;
+    };
+    void TearDown() override {
+        ExperimentsServices().StackClock.Bind(nullptr);
+        ExperimentTest::TearDown();
+    }
+    // One master (channel 1) and one slave (channel 2) file of a stack technique, each with its exp code,
+    // its variables and its points.
+    void MakeFiles(const TStackFile& master, const TStackFile& slave, int32_t masterChannel = 1) {
         Exp = std::make_unique<TExperiment>();
         Add(*Exp, Bare(115, 66));
         Exp->DeviceComm().Selection().SetChannels({1, 2}, masterChannel);
-        Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
-        techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&,
-                                                                       bool useSecond, std::string& msg, bool,
-                                                                       const TDeviceInfos&) {
+        Exp->SetDataFilePath(Tmp.Root() + "stack" + std::to_string(++Pairs) + ".kxr");
+        techniques::TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&,
+                                                              bool useSecond, std::string& msg, bool,
+                                                              const TDeviceInfos&) {
+            const TStackFile& file = useSecond ? slave : master;
             datafiles::TDataFileRec rec;
             datafiles::TFileVarRec header;
             datafiles::ClearFileRecord(header, rec);
             rec.FileName = name;
-            header.NbVar = 2;
-            header.VarIds[0] = 4;
-            header.VarIds[1] = 24;
+            header = Header(file.Vars);
             datafiles::TCellCharacteristics cell;
-            return datafiles::CreateEmptyDataFile(rec, header, cell, useSecond ? 66 : masterCode, msg);
+            return datafiles::CreateEmptyDataFile(rec, header, cell, file.Code, msg);
         });
         std::string reason;
         ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
         techniques::TechModelServices().InitSaveFile.Bind(nullptr);
         const auto& channels = Exp->SaveFiles().Channels();
-        Append(channels[0].Files[0].FileName, master);
-        std::vector<std::pair<double, double>> slave;
-        for (double t : slaveTimes)
-            slave.emplace_back(t, 99);
-        Append(channels[1].Files[0].FileName, slave);
+        const size_t slaveEntry = masterChannel == 1 ? 1 : 0;
+        Append(channels[1 - slaveEntry].Files[0].FileName, master.Vars, master.Points);
+        Append(channels[slaveEntry].Files[0].FileName, slave.Vars, slave.Points);
     }
-    static void Append(const std::string& file, const std::vector<std::pair<double, double>>& points) {
+    // A scan's pair: each point (time, cycle); the slave's cycles 99 until completed.
+    void Make(int32_t masterCode, const std::vector<std::pair<double, double>>& master,
+              const std::vector<double>& slaveTimes, int32_t masterChannel = 1) {
+        TStackFile m{masterCode, {4, 24}, {}}, s{66, {4, 24}, {}};
+        for (const auto& [t, c] : master)
+            m.Points.push_back({t, c});
+        for (double t : slaveTimes)
+            s.Points.push_back({t, 99});
+        MakeFiles(m, s, masterChannel);
+    }
+    static datafiles::TFileVarRec Header(const std::vector<uint16_t>& ids) {
         datafiles::TFileVarRec vars;
-        vars.NbVar = 2;
-        vars.VarIds[0] = 4;
-        vars.VarIds[1] = 24;
+        vars.NbVar = static_cast<uint8_t>(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k)
+            vars.VarIds[k] = ids[k];
+        return vars;
+    }
+    // The points appended as the recording stores them, each value in its variable's width.
+    static void Append(const std::string& file, const std::vector<uint16_t>& ids,
+                       const TStackPoints& points) {
         std::vector<uint8_t> bytes;
-        for (const auto& [t, c] : points)
-            for (double v : {t, c}) {
+        for (const auto& point : points)
+            for (size_t k = 0; k < ids.size(); ++k) {
                 uint8_t b[8];
-                std::memcpy(b, &v, 8);
-                bytes.insert(bytes.end(), b, b + 8);
+                const int width = datafiles::VarStorageWidth(ids[k]);
+                if (width == 8) {
+                    std::memcpy(b, &point[k], 8);
+                } else {
+                    const float f = static_cast<float>(point[k]);
+                    std::memcpy(b, &f, 4);
+                }
+                bytes.insert(bytes.end(), b, b + width);
             }
         std::string reason;
-        ASSERT_TRUE(datafiles::AppendDataToSaveFile(file, vars, bytes.data(),
+        ASSERT_TRUE(datafiles::AppendDataToSaveFile(file, Header(ids), bytes.data(),
                                                     static_cast<int32_t>(bytes.size()), reason))
             << reason;
+    }
+    // Calls `process` (one call of the processing, its budget a few ms or none) again and again, the run
+    // over, until a call reports done; the processing's clock moves a millisecond at each look, so that a
+    // call stops in the middle of its search. The number of calls made.
+    int ProcessInShortCalls(const std::function<bool(TStackProcessOnLine&, bool&)>& process) {
+        int64_t ticks = 0;
+        ExperimentsServices().StackClock.Bind([&ticks] { return ++ticks; });
+        TStackProcessOnLine processing(*Exp);
+        bool done = false;
+        int calls = 0;
+        while (!done && calls < 100) {
+            EXPECT_TRUE(process(processing, done));
+            ++calls;
+        }
+        ExperimentsServices().StackClock.Bind(nullptr);
+        return calls;
     }
     std::vector<int32_t> SlaveCycles() {
         bool failed = false;
@@ -763,6 +806,7 @@ protected:
         return cycles;
     }
     std::unique_ptr<TExperiment> Exp;
+    int Pairs = 0; // the pairs made so far, each in files of its own
 };
 
 TEST_F(StackFiles, ScanSlavesTakeTheMastersCycles) {
@@ -774,6 +818,47 @@ TEST_F(StackFiles, ScanSlavesTakeTheMastersCycles) {
     // Before the first master point: cycle 0; after the last, the run being over: the last cycle.
     EXPECT_EQ(SlaveCycles(), (std::vector<int32_t>{0, 0, 1, 1}));
     EXPECT_EQ(Exp->StackProgress(1, 0)->NextSlavePoint, 4);
+}
+
+// A call whose budget runs out in the middle of its search for the master's point leaves the slave points
+// it has not reached to the next call, also once the run is over: a scan's points take the cycles of their
+// own times, an impedance's the stack's current at their times and, at their frequencies, the
+// impedances the stack's current gives. A call of no budget (one shared among many files) takes a step.
+TEST_F(StackFiles, ACallCutShortByItsBudgetLeavesTheRestToTheNext) {
+    Make(66, {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}}, {1.5, 2.5, 3.5, 4.5, 5.5});
+    const int scanCalls = ProcessInShortCalls(
+        [](TStackProcessOnLine& p, bool& done) { return p.ProcessStackSCAN(0, 1, done, 0, 0); });
+    EXPECT_EQ(SlaveCycles(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_GT(scanCalls, 2);
+
+    // Master: time, frequency, Istack, |Istack|, Phase(I); slave: time, frequency, Istack, |Istack|, then
+    // |E21|, Phase(Z21), |Z21|, Re(Z21), -Im(Z21), |E32|, Phase(Z32), |Z32|, Re(Z32), -Im(Z32).
+    TStackFile master{64, {4, 32, 104, 164, 167}, {}};
+    TStackFile slave{64, {4, 32, 104, 164, 105, 106, 109, 110, 111, 107, 108, 113, 114, 115}, {}};
+    for (int t = 1; t <= 6; ++t)
+        master.Points.push_back({double(t), 0, t * 1e-3, t * 1e-3, 0});
+    master.Points.push_back({7, 1000, 0.01, 0.01, 0.5});
+    master.Points.push_back({8, 100, 0.02, 0.02, 0.5});
+    for (const double t : {1.5, 2.5, 3.5, 4.5, 5.5})
+        slave.Points.push_back({t, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    slave.Points.push_back({7, 1000, 0, 0, 1, 0.5, 0, 0, 0, 2, 0.5, 0, 0, 0});
+    slave.Points.push_back({8, 100, 0, 0, 1, 0.5, 0, 0, 0, 2, 0.5, 0, 0, 0});
+    MakeFiles(master, slave);
+    const int eisCalls = ProcessInShortCalls(
+        [](TStackProcessOnLine& p, bool& done) { return p.ProcessStackEIS(2, 1, done, 0, 0); });
+    EXPECT_GT(eisCalls, 2);
+    const std::string name = Exp->SaveFiles().Channels()[1].Files[0].FileName;
+    const std::vector<double> istack = FileColumn(name, 104), z21 = FileColumn(name, 109),
+                              z32 = FileColumn(name, 113);
+    const std::vector<double> expected = {1.5e-3, 2.5e-3, 3.5e-3, 4.5e-3, 5.5e-3, 0.01, 0.02};
+    ASSERT_EQ(istack.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(istack[k], expected[k], 1e-6 * expected[k]) << "point " << k;
+    ASSERT_EQ(z21.size(), expected.size());
+    EXPECT_NEAR(z21[5], 100, 1e-3);
+    EXPECT_NEAR(z21[6], 50, 1e-3);
+    EXPECT_NEAR(z32[5], 200, 1e-3);
+    EXPECT_NEAR(z32[6], 100, 1e-3);
 }
 
 TEST_F(StackFiles, AMasterOfAnotherKindIsRefused) {

@@ -199,12 +199,13 @@ TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) 
     }
 }
 
-// A Stop ends that run only: the next run on the same connection completes its element file after its
-// channels end, pass after pass, as a run that was never stopped. The experiment's clock stands still
-// during a run, so the stack processing runs once at its start; the processing's own clock moves a
-// whole second with every element point completed, so each call completes one point and, after the
-// channels end, the completion takes as many passes as the element file has points.
-TEST_F(RealThreadRun, AStopDoesNotCutShortTheCompletionOfTheNextStackRun) {
+// A Stop ends the channels, not the completion of what they recorded: the stopped run completes its
+// element file after its channels end, and so does the next run on the same connection, pass after pass,
+// as a run that was never stopped. The experiment's clock stands still during a run, so the stack
+// processing runs once at its start; the processing's own clock moves a whole second with every element
+// point completed, so each call completes one point and, after the channels end, the completion takes as
+// many passes as the element file has points.
+TEST_F(RealThreadRun, AStopCutsShortNeitherTheCompletionOfItsStackRunNorThatOfTheNext) {
     auto made = Connected("127.0.0.1", {1, 2}, 1);
     ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack
     TExperiment& e = *made;
@@ -223,23 +224,57 @@ TEST_F(RealThreadRun, AStopDoesNotCutShortTheCompletionOfTheNextStackRun) {
         ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10000));
     }
     ASSERT_TRUE(e.Stop()) << ::testing::PrintToString(Boxes->Texts());
-    for (int k = 0; k < 50 && thread.IsRecovering(); ++k)
+    for (int k = 0; k < 500 && thread.IsRecovering(); ++k)
         ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
     ASSERT_FALSE(thread.IsRecovering());
+    const auto completed = [&e] {
+        const TStackProgress* progress = e.StackProgress(1, 0);
+        return progress ? progress->NextSlavePoint : -1;
+    };
+    const size_t stopped = FileColumn(e.SaveFiles().Channels()[1].Files[0].FileName, 4).size();
+    ASSERT_GT(stopped, 2u);
+    EXPECT_EQ(completed(), static_cast<int32_t>(stopped)) << "stopped: element points left uncompleted";
 
     RunClock_ms = 2000;
     Start(e, Tmp.Root() + "again/run.kxr");
     ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
     EXPECT_FALSE(e.IsRunning());
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
-    const auto& channels = e.SaveFiles().Channels();
-    ASSERT_EQ(channels.size(), 2u);
-    const TRawFile element = ReadRawFile(channels[1].Files[0].FileName);
-    ASSERT_GT(element.Times.size(), 2u);
-    const TStackProgress* progress = e.StackProgress(1, 0);
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->NextSlavePoint, static_cast<int32_t>(element.Times.size()))
-        << "element points left without the stack's values";
+    const size_t again = FileColumn(e.SaveFiles().Channels()[1].Files[0].FileName, 4).size();
+    ASSERT_GT(again, 2u);
+    EXPECT_EQ(completed(), static_cast<int32_t>(again)) << "again: element points left uncompleted";
+}
+
+// A stack run that ends within a second of the previous one's last completion (the experiment's clock
+// stands still here) still completes its element file from the master's once its channels end: every
+// impedance line of the element file takes the stack's current of the master's line.
+TEST_F(RealThreadRun, AStackRunSoonAfterAnotherCompletesItsElementFile) {
+    auto made = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack
+    TExperiment& e = *made;
+    ASSERT_EQ(ExperimentList().Add(std::move(made)), 0);
+    e.SetClock([this] { return RunClock_ms.load(); });
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+    RunClock_ms = 1000;
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        Start(e, Tmp.Root() + run + "/run.kxr");
+        ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
+        EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+        const auto& channels = e.SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        const std::string master = channels[0].Files[0].FileName, element = channels[1].Files[0].FileName;
+        const std::vector<double> frequencies = FileColumn(master, 32);
+        const std::vector<double> current = FileColumn(master, 164);
+        ASSERT_GT(frequencies.size(), 50u);
+        ASSERT_EQ(FileColumn(element, 32), frequencies);
+        const std::vector<double> elementCurrent = FileColumn(element, 164);
+        ASSERT_EQ(elementCurrent.size(), current.size());
+        for (size_t k = 0; k < current.size(); ++k)
+            if (frequencies[k] > 0) {
+                ASSERT_EQ(elementCurrent[k], current[k]) << "line " << k;
+            }
+    }
 }
 
 } // namespace
