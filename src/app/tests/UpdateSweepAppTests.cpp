@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -319,13 +320,24 @@ protected:
     // The points a run waits for were set for two channels recording alike: one channel alone, half.
     static size_t UpdateNeeded(size_t points, size_t files) { return files == 1 ? (points + 1) / 2 : points; }
 
-    // Two passes of the connection's polling thread from now: what the channels measured up to the clock
-    // is in the files (each pass reads the channels and writes their points).
-    void Settle(experiments::TExperiment& e) {
+    // What the channels measured up to the clock is in the files: passes of the connection's polling
+    // thread until two in a row add no point. A pass reads one buffer of each channel, so a long step of
+    // the clock takes several; the pass under way when the clock moved may have read before it.
+    void Settle(experiments::TExperiment& e, const std::vector<std::string>& files) {
         instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
         ASSERT_NE(thread, nullptr);
-        const uint64_t target = thread->PassCount() + 2;
-        EXPECT_TRUE(UpdateWait([&] { return thread->PassCount() >= target; }, 20000)) << "no polling pass";
+        size_t count = std::numeric_limits<size_t>::max();
+        for (int round = 0; round < 1000; ++round) {
+            const uint64_t target = thread->PassCount() + 2;
+            if (!UpdateWait([&] { return thread->PassCount() >= target; }, 20000)) {
+                ADD_FAILURE() << "no polling pass";
+                return;
+            }
+            const size_t now = UpdatePointCount(files);
+            if (now == count) return;
+            count = now;
+        }
+        ADD_FAILURE() << "the files keep growing with the clock stopped";
     }
     experiments::TBrowser& Browser() { return *Program->MainForm().Browser(); }
 
@@ -405,7 +417,7 @@ protected:
                  step *= 1.3) {
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 at += step;
-                Settle(e);
+                Settle(e, files);
             }
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(at), 0);
@@ -437,14 +449,14 @@ protected:
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
                 tail += step;
                 TailSteps.push_back(step);
-                Settle(e);
+                Settle(e, files);
             }
         } else if (StopOnceUnlike) {
             // Once a point differs, the rest of the window shows no more than that.
             for (const double step : TailSteps) {
                 if (!e.IsRunning()) break;
                 EXPECT_EQ(lu::test::SimCtl().AdvanceClock(step), 0);
-                Settle(e);
+                Settle(e, files);
                 if (UpdateDiffersSoFar(*StopOnceUnlike, files)) break;
             }
         } else {
