@@ -3,6 +3,7 @@
 // dialog must change read back; the oracle is what was typed. Confirmed with nothing changed, the stored
 // bytes stay as they were (no value shown rounded and written back).
 #include "AppFixture.h"
+#include "CellCharBytes.h"
 #include "UserActions.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -63,11 +65,14 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/ZFitPage.h"
+#include "textio/ui/CustomUnitsWin.h"
+#include "textio/ui/ImportTextWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -222,6 +227,8 @@ struct TDialogWalk {
     std::function<void(QWidget&, QWidget*)> Reveal = [](QWidget&, QWidget*) {};
     // Fields the walk leaves to others, with the reason (empty: walked).
     std::function<std::string(QWidget*)> LeftTo = [](QWidget*) { return std::string(); };
+    // The window the dialog opens from, which the walk leaves to its Confirm (not a window asked for).
+    std::function<bool(QWidget*)> Host = [](QWidget*) { return false; };
     bool Reversed = false;
     bool TicksLast = false;
 };
@@ -231,23 +238,6 @@ struct TDialogWalked {
     // The windows a change asked for (cancelled).
     std::vector<std::string> Asked;
 };
-
-// The cell characteristics a data file holds, in its settings module and in its LOG, as bytes.
-std::string DialogEditCellBytes(const std::string& file) {
-    datafiles::TCellCharacteristics cell;
-    int16_t code = 0;
-    EXPECT_TRUE(datafiles::LoadCellCharOfFile(file, cell, code)) << file;
-    std::string bytes(reinterpret_cast<const char*>(cell.Bytes.data()), cell.Bytes.size());
-    int h = -1;
-    datafiles::TLogHead head;
-    int64_t pos = 0;
-    datafiles::TModuleHeader mh;
-    if (datafiles::ReadLogModuleHead(h, file, true, head, pos, mh))
-        bytes += "|LOG|" + std::string(reinterpret_cast<const char*>(head.CellChar.Bytes.data()),
-                                       head.CellChar.Bytes.size());
-    datafiles::CloseFileSafe(h);
-    return bytes;
-}
 
 std::string DialogEditFileBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -313,7 +303,9 @@ protected:
             answer.setInterval(0);
             QObject::connect(&answer, &QTimer::timeout, [&] {
                 auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!asked || walkedClass.empty() || walkedClass == asked->metaObject()->className()) return;
+                if (!asked || walkedClass.empty() || walkedClass == asked->metaObject()->className() ||
+                    walk.Host(asked))
+                    return;
                 out.Asked.push_back(what + ": " + asked->windowTitle().toStdString());
                 asked->reject();
             });
@@ -442,7 +434,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheSurfaceAndMassEditorReachesTheDataFile) {
             },
             act, "btnOK");
     };
-    walk.Stored = [&] { return DialogEditCellBytes(file); };
+    walk.Stored = [&] { return StoredCellCharBytes(file); };
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
     EXPECT_EQ(walked.Names.size(), 4u) << ::testing::PrintToString(walked.Names);
@@ -647,6 +639,64 @@ TEST_F(DialogEditsApp, EveryFieldOfTheOptionsWindowReachesTheOptionsFile) {
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
     EXPECT_EQ(walked.Names.size(), 3u) << ::testing::PrintToString(walked.Names);
+}
+
+// "Custom Variables" of File > "Import Data File...": a custom variable the user added and picked for the
+// import's first column, its name and its unit edited in turn ("Edit" on it, as a user reaches the two
+// fields) and OK clicked; the options file the program writes holds what was typed (a unit outside ASCII
+// included), and OK with nothing changed leaves its bytes as they were. The import's first column keeps
+// the variable it was edited into.
+TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* menu = form.findChild<QAction*>("mnuImportDataFile");
+    ASSERT_NE(menu, nullptr);
+    // Done in the import window once the custom units window closed.
+    std::function<void(textio::TImportTextWin&)> inImport = [](textio::TImportTextWin&) {};
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        bool closed = false, shown = false;
+        WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+            shown = true;
+            closed = ConfirmDialog<textio::TCustomUnitsWin>(
+                [&] { UserClick(Find<QPushButton>(&win, "bCustomiUnits")); }, act, "bOK");
+            inImport(win);
+            UserClick(Find<QPushButton>(&win, "bClose"));
+        });
+        menu->trigger();
+        EXPECT_TRUE(shown);
+        return closed;
+    };
+    walk.Host = [](QWidget* w) { return dynamic_cast<textio::TImportTextWin*>(w) != nullptr; };
+    // The options file's texts are Windows-1252 bytes.
+    walk.Stored = [&] { return platform::FromWin1252(OptionsBytes()).toStdString(); };
+    walk.TextFile = true;
+    walk.TextFor = [](QWidget* w) { return w->objectName() == "tUnit" ? std::string("µA·cm²") : std::string(); };
+    // The user's own variable (the last) selected and "Edit" clicked.
+    walk.Reveal = [](QWidget& dialog, QWidget*) {
+        auto* list = Find<QListWidget>(&dialog, "ListBox1");
+        UserClickItem(list, list->model()->index(list->count() - 1, 0));
+        UserClick(Find<QPushButton>(&dialog, "bEdit"));
+    };
+    inImport = [](textio::TImportTextWin& win) {
+        UserTick(Find<QCheckBox>(&win, "cbAutoDetect"), false);
+        UserPick(Find<QComboBox>(&win, "cColVar"), QStringLiteral("Flow/ml"));
+    };
+    ASSERT_TRUE(walk.Confirm([](QWidget& w) {
+        UserClick(Find<QPushButton>(&w, "bAdd"));
+        UserType(Find<QLineEdit>(&w, "tName"), "Flow");
+        UserType(Find<QLineEdit>(&w, "tUnit"), "ml");
+    }));
+    ASSERT_NE(walk.Stored().find("=Flow/ml"), std::string::npos) << walk.Stored();
+    std::string columns;
+    inImport = [&](textio::TImportTextWin& win) { columns = Find<QLabel>(&win, "lColumns")->text().toStdString(); };
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    ASSERT_EQ(columns.substr(0, 8), "Flow/ml ");
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults) << "\n" << walk.Stored();
+    EXPECT_EQ(walked.Names.size(), 2u) << ::testing::PrintToString(walked.Names);
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    EXPECT_EQ(columns.substr(0, columns.find(' ')), "Typed") << columns;
 }
 
 // "Report..." of a graph showing a data file, the report made from the shipped template: every field of

@@ -2,6 +2,7 @@
 // stored value holds does not write its rounded text back when its window is confirmed or left, and a
 // field the user did change is stored as typed.
 #include "AppFixture.h"
+#include "CellCharBytes.h"
 #include "UserActions.h"
 
 #include <QAction>
@@ -40,24 +41,6 @@ namespace lu::app::test {
 namespace {
 
 using KeptCell = datafiles::TCellCharacteristics;
-
-// The cell characteristics a data file holds, in its settings module and in its LOG (empty when the
-// run wrote none), as bytes.
-std::string KeptCellBytes(const std::string& file) {
-    KeptCell cell;
-    int16_t code = 0;
-    EXPECT_TRUE(datafiles::LoadCellCharOfFile(file, cell, code)) << file;
-    std::string bytes(reinterpret_cast<const char*>(cell.Bytes.data()), cell.Bytes.size());
-    int h = -1;
-    datafiles::TLogHead head;
-    int64_t pos = 0;
-    datafiles::TModuleHeader mh;
-    if (datafiles::ReadLogModuleHead(h, file, true, head, pos, mh))
-        bytes += "|LOG|" + std::string(reinterpret_cast<const char*>(head.CellChar.Bytes.data()),
-                                       head.CellChar.Bytes.size());
-    datafiles::CloseFileSafe(h);
-    return bytes;
-}
 
 class KeptValuesApp : public AppTest {};
 
@@ -98,9 +81,9 @@ TEST_F(KeptValuesApp, TheSurfaceAndMassEditorConfirmedStoresOnlyWhatTheUserTyped
                                            });
     };
 
-    const std::string before = KeptCellBytes(file);
+    const std::string before = StoredCellCharBytes(file);
     edit(nullptr);
-    EXPECT_EQ(KeptCellBytes(file), before) << "OK with nothing changed";
+    EXPECT_EQ(StoredCellCharBytes(file), before) << "OK with nothing changed";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 
     edit("0.072");

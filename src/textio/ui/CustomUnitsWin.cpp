@@ -31,6 +31,9 @@ bool SameTitle(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The item data that holds the position of the title an item was edited from (-1: added).
+constexpr int kSourceRole = Qt::UserRole;
+
 void Beep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
 }
@@ -106,8 +109,11 @@ TCustomUnitsWin::TCustomUnitsWin(QWidget* parent) : QDialog(parent) {
     tName->clear();
     tUnit->clear();
     SetEditMode(false);
-    for (const std::string& title : foundation::CustomUnitList())
-        ListBox1->addItem(platform::FromWin1252(title));
+    int source = 0;
+    for (const std::string& title : foundation::CustomUnitList()) {
+        auto* item = new QListWidgetItem(platform::FromWin1252(title), ListBox1);
+        item->setData(kSourceRole, source++);
+    }
     bRemove->setEnabled(ListBox1->count() > 1);
 }
 
@@ -177,7 +183,8 @@ bool TCustomUnitsWin::AcceptEdit() {
     if (!AddMode && valid) {
         ListBox1->item(row)->setText(platform::FromWin1252(title));
     } else {
-        ListBox1->addItem(platform::FromWin1252(title));
+        auto* item = new QListWidgetItem(platform::FromWin1252(title), ListBox1);
+        item->setData(kSourceRole, -1);
     }
     SetEditMode(false);
     return true;
@@ -202,6 +209,13 @@ void TCustomUnitsWin::bRemoveClick() {
         ListBox1->setCurrentRow(ListBox1->count() - 1);
     ListBox1Click();
     bRemove->setEnabled(ListBox1->count() > 1);
+}
+
+std::vector<int> TCustomUnitsWin::Sources() const {
+    std::vector<int> sources;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        sources.push_back(ListBox1->item(i)->data(kSourceRole).toInt());
+    return sources;
 }
 
 void TCustomUnitsWin::bOKClick() {
