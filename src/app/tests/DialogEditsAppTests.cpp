@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -45,11 +46,14 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/VarAvailability.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -64,6 +68,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
+#include "instruments/InstrumentCatalogue.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
@@ -269,6 +274,26 @@ protected:
     std::string OptionsBytes() {
         EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
         return DialogEditFileBytes(foundation::OptionsFilePath());
+    }
+
+    // File > "Import Data File...", its "Custom Variables", `act` done in the custom units window and OK
+    // clicked, then `inImport` done in the import window and Close clicked; true when OK closed the window.
+    bool CustomUnitsOfImport(const std::function<void(QWidget&)>& act,
+                             const std::function<void(textio::TImportTextWin&)>& inImport) {
+        QAction* menu = Program->MainForm().findChild<QAction*>("mnuImportDataFile");
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return false;
+        bool closed = false, shown = false;
+        WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+            shown = true;
+            closed = ConfirmDialog<textio::TCustomUnitsWin>(
+                [&] { UserClick(Find<QPushButton>(&win, "bCustomiUnits")); }, act, "bOK");
+            inImport(win);
+            UserClick(Find<QPushButton>(&win, "bClose"));
+        });
+        menu->trigger();
+        EXPECT_TRUE(shown);
+        return closed;
     }
 
     // The modal dialog W that `open` shows, `act` done in it and `ok` clicked; true when that closed it (a
@@ -648,30 +673,20 @@ TEST_F(DialogEditsApp, EveryFieldOfTheOptionsWindowReachesTheOptionsFile) {
 // the variable it was edited into.
 TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    QAction* menu = form.findChild<QAction*>("mnuImportDataFile");
-    ASSERT_NE(menu, nullptr);
+    ShowMainWindow();
     // Done in the import window once the custom units window closed.
     std::function<void(textio::TImportTextWin&)> inImport = [](textio::TImportTextWin&) {};
     TDialogWalk walk;
     walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
-        bool closed = false, shown = false;
-        WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
-            shown = true;
-            closed = ConfirmDialog<textio::TCustomUnitsWin>(
-                [&] { UserClick(Find<QPushButton>(&win, "bCustomiUnits")); }, act, "bOK");
-            inImport(win);
-            UserClick(Find<QPushButton>(&win, "bClose"));
-        });
-        menu->trigger();
-        EXPECT_TRUE(shown);
-        return closed;
+        return CustomUnitsOfImport(act, inImport);
     };
     walk.Host = [](QWidget* w) { return dynamic_cast<textio::TImportTextWin*>(w) != nullptr; };
     // The options file's texts are Windows-1252 bytes.
     walk.Stored = [&] { return platform::FromWin1252(OptionsBytes()).toStdString(); };
     walk.TextFile = true;
-    walk.TextFor = [](QWidget* w) { return w->objectName() == "tUnit" ? std::string("µA·cm²") : std::string(); };
+    walk.TextFor = [](QWidget* w) {
+        return w->objectName() == "tUnit" ? std::string("µA·cm²") : std::string();
+    };
     // The user's own variable (the last) selected and "Edit" clicked.
     walk.Reveal = [](QWidget& dialog, QWidget*) {
         auto* list = Find<QListWidget>(&dialog, "ListBox1");
@@ -689,7 +704,9 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     }));
     ASSERT_NE(walk.Stored().find("=Flow/ml"), std::string::npos) << walk.Stored();
     std::string columns;
-    inImport = [&](textio::TImportTextWin& win) { columns = Find<QLabel>(&win, "lColumns")->text().toStdString(); };
+    inImport = [&](textio::TImportTextWin& win) {
+        columns = Find<QLabel>(&win, "lColumns")->text().toStdString();
+    };
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
     ASSERT_EQ(columns.substr(0, 8), "Flow/ml ");
     const TDialogWalked walked = Walk(walk);
@@ -697,6 +714,43 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     EXPECT_EQ(walked.Names.size(), 2u) << ::testing::PrintToString(walked.Names);
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
     EXPECT_EQ(columns.substr(0, columns.find(' ')), "Typed") << columns;
+}
+
+// The custom units window refuses a title of the program's own variables (those of the external devices
+// and every accessory's name, in any case) with a message, as the options file would not give it back at
+// the next start; the list the window stored reads back as it was shown.
+TEST_F(DialogEditsApp, TheCustomUnitsWindowStoresOnlyTitlesTheNextStartReadsBack) {
+    Start();
+    ShowMainWindow();
+    std::vector<std::string> titles = {"T/\xB0"
+                                       "C",
+                                       "SPEED/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
+    for (const std::string& name : instruments::AccessoryNames())
+        if (!name.empty()) titles.push_back(name);
+    const auto none = [](textio::TImportTextWin&) {};
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        std::vector<std::string> shown;
+        ASSERT_TRUE(CustomUnitsOfImport(
+            [&](QWidget& w) {
+                UserClick(Find<QPushButton>(&w, "bAdd"));
+                UserType(Find<QLineEdit>(&w, "tName"), platform::FromWin1252(datafiles::VarTitleName(title)));
+                UserType(Find<QLineEdit>(&w, "tUnit"), platform::FromWin1252(datafiles::VarTitleUnit(title)));
+                UserClick(Find<QToolButton>(&w, "bAcceptEdit"));
+                EXPECT_EQ(Boxes.Texts(),
+                          std::vector<std::string>{title + " is already a variable of the program !"});
+                Boxes.Clear();
+                if (auto* cancel = Find<QToolButton>(&w, "bCancelEdit"); cancel->isEnabled())
+                    UserClick(cancel);
+                auto* list = Find<QListWidget>(&w, "ListBox1");
+                for (int i = 0; i < list->count(); ++i)
+                    shown.push_back(platform::ToWin1252(list->item(i)->text()));
+            },
+            none));
+        OptionsBytes();
+        ASSERT_TRUE(foundation::LoadCustomUnits(foundation::OptionsFilePath()));
+        EXPECT_EQ(foundation::CustomUnitList(), shown);
+    }
 }
 
 // "Report..." of a graph showing a data file, the report made from the shipped template: every field of

@@ -914,8 +914,8 @@ std::vector<std::complex<double>> NearSpectrum(uint32_t seed = 2) {
 
 // The one time constant R1+C2/R2 typed on the Z Fit page from R1 10 Ohm, C2 10 uF and R2 200 Ohm and
 // minimized, as the user does: no message shows, and the page shows the chi-square `chi2` and the note.
-void MinimizeOneArcOnZFit(simulation::TZFitPage* page, lu::test::TScriptedMessageBoxes& boxes, const char* chi2,
-                          const char* note) {
+void MinimizeOneArcOnZFit(simulation::TZFitPage* page, lu::test::TScriptedMessageBoxes& boxes,
+                          const char* chi2, const char* note) {
     UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
     SetGridValue(page->GridParam_ZF, "R1", "10", 3);
     SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
@@ -957,9 +957,10 @@ TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStay
     EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.009577");
     EXPECT_EQ(page->lNote_ZF->text().toStdString(), "");
 
-    MinimizeOneArcOnZFit(page, Boxes, "0.02151",
-                         "the chi-square lies 2.33 times above what the noise of the data explains (the deepest "
-                         "end of 10 starts): the circuit or the start values may not fit these data");
+    MinimizeOneArcOnZFit(
+        page, Boxes, "0.02151",
+        "the chi-square lies 2.33 times above what the noise of the data explains (the deepest "
+        "end of 10 starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();
 }
@@ -974,9 +975,10 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
     ASSERT_NE(page, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
-    MinimizeOneArcOnZFit(page, Boxes, "0.01852",
-                         "the chi-square lies 1.57 times above what the noise of the data explains (the deepest "
-                         "end of 10 starts): the circuit or the start values may not fit these data");
+    MinimizeOneArcOnZFit(
+        page, Boxes, "0.01852",
+        "the chi-square lies 1.57 times above what the noise of the data explains (the deepest "
+        "end of 10 starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();
 }

@@ -82,7 +82,11 @@ bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
         UserClick(win.bExport);
         UserClick(win.bClose);
     });
-    graphs::GraphWinManager().GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    graphs::GraphWinManager()
+        .GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>("mnuExportAsText")
+        ->trigger();
     return shown;
 }
 

@@ -14,6 +14,7 @@
 
 #include "datafiles/VarAvailability.h"
 #include "foundation/LuMessages.h"
+#include "foundation/Services.h"
 #include "foundation/SettingChoices.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -29,6 +30,16 @@ bool SameTitle(const std::string& a, const std::string& b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Whether the title names a variable of the program (the external devices' own, an accessory's).
+bool IsProgramTitle(const std::string& title) {
+    if (foundation::IsOwnVariableTitle(title)) return true;
+    const auto& names = foundation::FoundationServices().AccessoryNames;
+    if (!names.Bound()) return false;
+    for (const std::string& name : names.Get()())
+        if (SameTitle(name, title)) return true;
+    return false;
 }
 
 // The item data that holds the position of the title an item was edited from (-1: added).
@@ -180,6 +191,14 @@ bool TCustomUnitsWin::AcceptEdit() {
                                      foundation::kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
             return false;
         }
+    // The options file never gives back a title of the program's own variables or accessories: kept in
+    // the list, it would be gone at the next start and the import columns after it would take the title
+    // that follows.
+    if (IsProgramTitle(title)) {
+        foundation::MyMessageBox(title + " is already a variable of the program !",
+                                 foundation::kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
     if (!AddMode && valid) {
         ListBox1->item(row)->setText(platform::FromWin1252(title));
     } else {

@@ -685,7 +685,8 @@ void TImportTextWin::bCustomiUnitsClick() {
             for (size_t j = 0; mapped == kColumnSkip && j < sources.size() && j < after.size() &&
                                j + kFirstCustomColumnType < 256;
                  ++j)
-                if (sources[j] == static_cast<int>(k)) mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
+                if (sources[j] == static_cast<int>(k))
+                    mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
             type = mapped;
         }
         FillColumnVariableList();
