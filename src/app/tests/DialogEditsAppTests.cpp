@@ -3,7 +3,7 @@
 // dialog must change read back; the oracle is what was typed. Confirmed with nothing changed, the stored
 // bytes stay as they were (no value shown rounded and written back).
 #include "AppFixture.h"
-#include "CellCharBytes.h"
+#include "CellCharFileApp.h"
 #include "UserActions.h"
 
 #include <QAbstractItemView>
@@ -249,7 +249,7 @@ std::string DialogEditFileBytes(const std::string& file) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class DialogEditsApp : public AppTest {
+class DialogEditsApp : public TCellCharFileApp {
 protected:
     // A CV data file shown in a graph, as the analysis pages need one.
     void ShowCVFile() {
@@ -435,21 +435,10 @@ protected:
 // LOG) hold what was typed, a unit picked changes them. Confirmed with nothing changed (the surface and
 // mass stored with more decimals than shown), the file's bytes stay as they were.
 TEST_F(DialogEditsApp, EveryFieldOfTheSurfaceAndMassEditorReachesTheDataFile) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CV});
-    ASSERT_FALSE(HasFatalFailure());
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    UserClickTreeItem(browser.Tree(), browser.CurSelection().ExpNode);
-    UserTypeNumber(Find<foundation::TNumEdit>(&Program->MainForm(), "edtSurface"), "0.0707");
-    UserTypeNumber(Find<foundation::TNumEdit>(&Program->MainForm(), "edtMass"), "0.0123456");
-    const std::vector<std::string> files = RunToItsEnd(e, "dialog.kxr");
-    ASSERT_EQ(files.size(), 1u);
-    const std::string file = files[0];
-    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(file);
-    ASSERT_NE(window, nullptr);
-    graphs::TTeeGraph* graph = window->GetActiveGraph();
-    ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return graph->Traces()->SelectedTrace() != nullptr; }, 5000));
+    const TRecordedCv recorded = RecordCvWithSurfaceAndMass("dialog.kxr");
+    ASSERT_NE(recorded.Graph, nullptr);
+    const std::string& file = recorded.File;
+    graphs::TTeeGraph* graph = recorded.Graph;
     TDialogWalk walk;
     walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
         return ConfirmDialog<graphs::TfWarnSufMassWin>(
