@@ -705,29 +705,43 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     EXPECT_EQ(columns.substr(0, columns.find(' ')), "Typed") << columns;
 }
 
-// The custom units window refuses a title of the program's own variables (those of the external devices
-// and every accessory's name, in any case) with a message, as the options file would not give it back at
-// the next start; the list the window stored reads back as it was shown.
+// Titles typed in the custom units window read back at the next start as the window showed them: a title
+// of the program's own variables (those of the external devices and every accessory's name, in any case)
+// is refused with a message, as the options file would not give it back, and blanks around a name or a
+// unit, which the options file does not keep, are not taken.
 TEST_F(DialogEditsApp, TheCustomUnitsWindowStoresOnlyTitlesTheNextStartReadsBack) {
     Start();
     ShowMainWindow();
-    std::vector<std::string> titles = {"T/\xB0"
-                                       "C",
-                                       "SPEED/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
+    struct TTyped {
+        std::string Name, Unit, Refusal; // Refusal: the message, empty where the title is taken
+    };
+    const std::string refused = " is already a variable of the program !";
+    std::vector<TTyped> typed = {{"T",
+                                  "\xB0"
+                                  "C",
+                                  "T/\xB0"
+                                  "C" +
+                                      refused},
+                                 {"SPEED", "rpm", "SPEED/rpm" + refused},
+                                 {"Delta(Freq)", "Hz", "Delta(Freq)/Hz" + refused},
+                                 {"Delta(R)", "Ohm", "Delta(R)/Ohm" + refused},
+                                 {"I", "mA", "I/mA" + refused},
+                                 {" Flow ", " ml ", ""}};
     for (const std::string& name : instruments::AccessoryNames())
-        if (!name.empty()) titles.push_back(name);
+        if (!name.empty())
+            typed.push_back({datafiles::VarTitleName(name), datafiles::VarTitleUnit(name), name + refused});
     const auto none = [](textio::TImportTextWin&) {};
-    for (const std::string& title : titles) {
-        SCOPED_TRACE(title);
+    for (const TTyped& t : typed) {
+        SCOPED_TRACE(t.Name + "|" + t.Unit);
         std::vector<std::string> shown;
         ASSERT_TRUE(CustomUnitsOfImport(
             [&](QWidget& w) {
                 UserClick(Find<QPushButton>(&w, "bAdd"));
-                UserType(Find<QLineEdit>(&w, "tName"), platform::FromWin1252(datafiles::VarTitleName(title)));
-                UserType(Find<QLineEdit>(&w, "tUnit"), platform::FromWin1252(datafiles::VarTitleUnit(title)));
+                UserType(Find<QLineEdit>(&w, "tName"), platform::FromWin1252(t.Name));
+                UserType(Find<QLineEdit>(&w, "tUnit"), platform::FromWin1252(t.Unit));
                 UserClick(Find<QToolButton>(&w, "bAcceptEdit"));
-                EXPECT_EQ(Boxes.Texts(),
-                          std::vector<std::string>{title + " is already a variable of the program !"});
+                EXPECT_EQ(Boxes.Texts(), t.Refusal.empty() ? std::vector<std::string>()
+                                                           : std::vector<std::string>{t.Refusal});
                 Boxes.Clear();
                 if (auto* cancel = Find<QToolButton>(&w, "bCancelEdit"); cancel->isEnabled())
                     UserClick(cancel);
@@ -740,6 +754,7 @@ TEST_F(DialogEditsApp, TheCustomUnitsWindowStoresOnlyTitlesTheNextStartReadsBack
         ASSERT_TRUE(foundation::LoadCustomUnits(foundation::OptionsFilePath()));
         EXPECT_EQ(foundation::CustomUnitList(), shown);
     }
+    EXPECT_EQ(foundation::CustomUnitList().back(), "Flow/ml");
 }
 
 // "Report..." of a graph showing a data file, the report made from the shipped template: every field of

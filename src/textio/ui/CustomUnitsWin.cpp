@@ -173,8 +173,9 @@ void TCustomUnitsWin::bEditClick() {
 }
 
 bool TCustomUnitsWin::AcceptEdit() {
-    const std::string name = platform::ToWin1252(tName->text());
-    const std::string unit = platform::ToWin1252(tUnit->text());
+    // Blanks around the name or the unit mean nothing, and the options file would not keep them.
+    const std::string name = platform::ToWin1252(tName->text().trimmed());
+    const std::string unit = platform::ToWin1252(tUnit->text().trimmed());
     if (name.empty()) {
         Beep();
         return false;
