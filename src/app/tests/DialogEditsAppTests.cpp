@@ -3,6 +3,7 @@
 // dialog must change read back; the oracle is what was typed. Confirmed with nothing changed, the stored
 // bytes stay as they were (no value shown rounded and written back).
 #include "AppFixture.h"
+#include "CellCharFileApp.h"
 #include "UserActions.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -43,11 +46,14 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/VarAvailability.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -62,12 +68,16 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
+#include "instruments/InstrumentCatalogue.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/ZFitPage.h"
+#include "textio/ui/CustomUnitsWin.h"
+#include "textio/ui/ImportTextWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -222,6 +232,8 @@ struct TDialogWalk {
     std::function<void(QWidget&, QWidget*)> Reveal = [](QWidget&, QWidget*) {};
     // Fields the walk leaves to others, with the reason (empty: walked).
     std::function<std::string(QWidget*)> LeftTo = [](QWidget*) { return std::string(); };
+    // The window the dialog opens from, which the walk leaves to its Confirm (not a window asked for).
+    std::function<bool(QWidget*)> Host = [](QWidget*) { return false; };
     bool Reversed = false;
     bool TicksLast = false;
 };
@@ -232,29 +244,12 @@ struct TDialogWalked {
     std::vector<std::string> Asked;
 };
 
-// The cell characteristics a data file holds, in its settings module and in its LOG, as bytes.
-std::string DialogEditCellBytes(const std::string& file) {
-    datafiles::TCellCharacteristics cell;
-    int16_t code = 0;
-    EXPECT_TRUE(datafiles::LoadCellCharOfFile(file, cell, code)) << file;
-    std::string bytes(reinterpret_cast<const char*>(cell.Bytes.data()), cell.Bytes.size());
-    int h = -1;
-    datafiles::TLogHead head;
-    int64_t pos = 0;
-    datafiles::TModuleHeader mh;
-    if (datafiles::ReadLogModuleHead(h, file, true, head, pos, mh))
-        bytes += "|LOG|" + std::string(reinterpret_cast<const char*>(head.CellChar.Bytes.data()),
-                                       head.CellChar.Bytes.size());
-    datafiles::CloseFileSafe(h);
-    return bytes;
-}
-
 std::string DialogEditFileBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class DialogEditsApp : public AppTest {
+class DialogEditsApp : public TCellCharFileApp {
 protected:
     // A CV data file shown in a graph, as the analysis pages need one.
     void ShowCVFile() {
@@ -279,6 +274,26 @@ protected:
     std::string OptionsBytes() {
         EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
         return DialogEditFileBytes(foundation::OptionsFilePath());
+    }
+
+    // File > "Import Data File...", its "Custom Variables", `act` done in the custom units window and OK
+    // clicked, then `inImport` done in the import window and Close clicked; true when OK closed the window.
+    bool CustomUnitsOfImport(const std::function<void(QWidget&)>& act,
+                             const std::function<void(textio::TImportTextWin&)>& inImport) {
+        QAction* menu = Program->MainForm().findChild<QAction*>("mnuImportDataFile");
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return false;
+        bool closed = false, shown = false;
+        WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+            shown = true;
+            closed = ConfirmDialog<textio::TCustomUnitsWin>(
+                [&] { UserClick(Find<QPushButton>(&win, "bCustomiUnits")); }, act, "bOK");
+            inImport(win);
+            UserClick(Find<QPushButton>(&win, "bClose"));
+        });
+        menu->trigger();
+        EXPECT_TRUE(shown);
+        return closed;
     }
 
     // The modal dialog W that `open` shows, `act` done in it and `ok` clicked; true when that closed it (a
@@ -313,7 +328,9 @@ protected:
             answer.setInterval(0);
             QObject::connect(&answer, &QTimer::timeout, [&] {
                 auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!asked || walkedClass.empty() || walkedClass == asked->metaObject()->className()) return;
+                if (!asked || walkedClass.empty() || walkedClass == asked->metaObject()->className() ||
+                    walk.Host(asked))
+                    return;
                 out.Asked.push_back(what + ": " + asked->windowTitle().toStdString());
                 asked->reject();
             });
@@ -418,21 +435,10 @@ protected:
 // LOG) hold what was typed, a unit picked changes them. Confirmed with nothing changed (the surface and
 // mass stored with more decimals than shown), the file's bytes stay as they were.
 TEST_F(DialogEditsApp, EveryFieldOfTheSurfaceAndMassEditorReachesTheDataFile) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CV});
-    ASSERT_FALSE(HasFatalFailure());
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    UserClickTreeItem(browser.Tree(), browser.CurSelection().ExpNode);
-    UserTypeNumber(Find<foundation::TNumEdit>(&Program->MainForm(), "edtSurface"), "0.0707");
-    UserTypeNumber(Find<foundation::TNumEdit>(&Program->MainForm(), "edtMass"), "0.0123456");
-    const std::vector<std::string> files = RunToItsEnd(e, "dialog.kxr");
-    ASSERT_EQ(files.size(), 1u);
-    const std::string file = files[0];
-    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(file);
-    ASSERT_NE(window, nullptr);
-    graphs::TTeeGraph* graph = window->GetActiveGraph();
-    ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return graph->Traces()->SelectedTrace() != nullptr; }, 5000));
+    const TRecordedCv recorded = RecordCvWithSurfaceAndMass("dialog.kxr");
+    ASSERT_NE(recorded.Graph, nullptr);
+    const std::string& file = recorded.File;
+    graphs::TTeeGraph* graph = recorded.Graph;
     TDialogWalk walk;
     walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
         return ConfirmDialog<graphs::TfWarnSufMassWin>(
@@ -442,7 +448,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheSurfaceAndMassEditorReachesTheDataFile) {
             },
             act, "btnOK");
     };
-    walk.Stored = [&] { return DialogEditCellBytes(file); };
+    walk.Stored = [&] { return StoredCellCharBytes(file); };
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
     EXPECT_EQ(walked.Names.size(), 4u) << ::testing::PrintToString(walked.Names);
@@ -647,6 +653,108 @@ TEST_F(DialogEditsApp, EveryFieldOfTheOptionsWindowReachesTheOptionsFile) {
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
     EXPECT_EQ(walked.Names.size(), 3u) << ::testing::PrintToString(walked.Names);
+}
+
+// "Custom Variables" of File > "Import Data File...": a custom variable the user added and picked for the
+// import's first column, its name and its unit edited in turn ("Edit" on it, as a user reaches the two
+// fields) and OK clicked; the options file the program writes holds what was typed (a unit outside ASCII
+// included), and OK with nothing changed leaves its bytes as they were. The import's first column keeps
+// the variable it was edited into.
+TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
+    Start();
+    ShowMainWindow();
+    // Done in the import window once the custom units window closed.
+    std::function<void(textio::TImportTextWin&)> inImport = [](textio::TImportTextWin&) {};
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return CustomUnitsOfImport(act, inImport);
+    };
+    walk.Host = [](QWidget* w) { return dynamic_cast<textio::TImportTextWin*>(w) != nullptr; };
+    // The options file's texts are Windows-1252 bytes.
+    walk.Stored = [&] { return platform::FromWin1252(OptionsBytes()).toStdString(); };
+    walk.TextFile = true;
+    walk.TextFor = [](QWidget* w) {
+        return w->objectName() == "tUnit" ? std::string("µA·cm²") : std::string();
+    };
+    // The user's own variable (the last) selected and "Edit" clicked.
+    walk.Reveal = [](QWidget& dialog, QWidget*) {
+        auto* list = Find<QListWidget>(&dialog, "ListBox1");
+        UserClickItem(list, list->model()->index(list->count() - 1, 0));
+        UserClick(Find<QPushButton>(&dialog, "bEdit"));
+    };
+    inImport = [](textio::TImportTextWin& win) {
+        UserTick(Find<QCheckBox>(&win, "cbAutoDetect"), false);
+        UserPick(Find<QComboBox>(&win, "cColVar"), QStringLiteral("Flow/ml"));
+    };
+    ASSERT_TRUE(walk.Confirm([](QWidget& w) {
+        UserClick(Find<QPushButton>(&w, "bAdd"));
+        UserType(Find<QLineEdit>(&w, "tName"), "Flow");
+        UserType(Find<QLineEdit>(&w, "tUnit"), "ml");
+    }));
+    ASSERT_NE(walk.Stored().find("=Flow/ml"), std::string::npos) << walk.Stored();
+    std::string columns;
+    inImport = [&](textio::TImportTextWin& win) {
+        columns = Find<QLabel>(&win, "lColumns")->text().toStdString();
+    };
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    ASSERT_EQ(columns.substr(0, 8), "Flow/ml ");
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults) << "\n" << walk.Stored();
+    EXPECT_EQ(walked.Names.size(), 2u) << ::testing::PrintToString(walked.Names);
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    EXPECT_EQ(columns.substr(0, columns.find(' ')), "Typed") << columns;
+}
+
+// Titles typed in the custom units window read back at the next start as the window showed them: a title
+// of the program's own variables (those of the external devices and every accessory's name, in any case)
+// is refused with a message, as the options file would not give it back, and blanks around a name or a
+// unit, which the options file does not keep, are not taken.
+TEST_F(DialogEditsApp, TheCustomUnitsWindowStoresOnlyTitlesTheNextStartReadsBack) {
+    Start();
+    ShowMainWindow();
+    struct TTyped {
+        std::string Name, Unit, Refusal; // Refusal: the message, empty where the title is taken
+    };
+    const std::string refused = " is already a variable of the program !";
+    std::vector<TTyped> typed = {{"T",
+                                  "\xB0"
+                                  "C",
+                                  "T/\xB0"
+                                  "C" +
+                                      refused},
+                                 {"SPEED", "rpm", "SPEED/rpm" + refused},
+                                 {"Delta(Freq)", "Hz", "Delta(Freq)/Hz" + refused},
+                                 {"Delta(R)", "Ohm", "Delta(R)/Ohm" + refused},
+                                 {"I", "mA", "I/mA" + refused},
+                                 {" Flow ", " ml ", ""}};
+    for (const std::string& name : instruments::AccessoryNames())
+        if (!name.empty())
+            typed.push_back({datafiles::VarTitleName(name), datafiles::VarTitleUnit(name), name + refused});
+    const auto none = [](textio::TImportTextWin&) {};
+    for (const TTyped& t : typed) {
+        SCOPED_TRACE(t.Name + "|" + t.Unit);
+        std::vector<std::string> shown;
+        ASSERT_TRUE(CustomUnitsOfImport(
+            [&](QWidget& w) {
+                UserClick(Find<QPushButton>(&w, "bAdd"));
+                UserType(Find<QLineEdit>(&w, "tName"), platform::FromWin1252(t.Name));
+                UserType(Find<QLineEdit>(&w, "tUnit"), platform::FromWin1252(t.Unit));
+                UserClick(Find<QToolButton>(&w, "bAcceptEdit"));
+                EXPECT_EQ(Boxes.Texts(), t.Refusal.empty() ? std::vector<std::string>()
+                                                           : std::vector<std::string>{t.Refusal});
+                Boxes.Clear();
+                if (auto* cancel = Find<QToolButton>(&w, "bCancelEdit"); cancel->isEnabled())
+                    UserClick(cancel);
+                auto* list = Find<QListWidget>(&w, "ListBox1");
+                for (int i = 0; i < list->count(); ++i)
+                    shown.push_back(platform::ToWin1252(list->item(i)->text()));
+            },
+            none));
+        OptionsBytes();
+        ASSERT_TRUE(foundation::LoadCustomUnits(foundation::OptionsFilePath()));
+        EXPECT_EQ(foundation::CustomUnitList(), shown);
+    }
+    EXPECT_EQ(foundation::CustomUnitList().back(), "Flow/ml");
 }
 
 // "Report..." of a graph showing a data file, the report made from the shipped template: every field of

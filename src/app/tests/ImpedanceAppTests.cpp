@@ -912,6 +912,20 @@ std::vector<std::complex<double>> NearSpectrum(uint32_t seed = 2) {
         1e5, kNearPoints, 0.02, seed);
 }
 
+// The one time constant R1+C2/R2 typed on the Z Fit page from R1 10 Ohm, C2 10 uF and R2 200 Ohm and
+// minimized, as the user does: no message shows, and the page shows the chi-square `chi2` and the note.
+void MinimizeOneArcOnZFit(simulation::TZFitPage* page, lu::test::TScriptedMessageBoxes& boxes,
+                          const char* chi2, const char* note) {
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    SetGridValue(page->GridParam_ZF, "R1", "10", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "200", 3);
+    UserClick(analysis::AnalysisWindow()->btMinimize);
+    EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), chi2);
+    EXPECT_EQ(page->lNote_ZF->text().toStdString(), note);
+}
+
 // Levenberg-Marquardt from start values typed by the user within a factor 10 of the truth (the 24th start of
 // the comparison with scipy) ended where one block takes both time constants, at 2.15 times the deepest
 // chi-square, with nothing in the note. That end lies above what the noise of the data explains: the fit
@@ -943,17 +957,10 @@ TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStay
     EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.009577");
     EXPECT_EQ(page->lNote_ZF->text().toStdString(), "");
 
-    UserType(circuit, "R1+C2/R2");
-    SetGridValue(page->GridParam_ZF, "R1", "10", 3);
-    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
-    SetGridValue(page->GridParam_ZF, "R2", "200", 3);
-    UserClick(frm->btMinimize);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.02151");
-    EXPECT_EQ(
-        page->lNote_ZF->text().toStdString(),
-        "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of 10 "
-        "starts): the circuit or the start values may not fit these data");
+    MinimizeOneArcOnZFit(
+        page, Boxes, "0.02151",
+        "the chi-square lies 2.33 times above what the noise of the data explains (the deepest "
+        "end of 10 starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();
 }
@@ -967,19 +974,11 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
     simulation::TZFitPage* page = ZFitLevMarOn("near353.kxr", NearSpectrum(353), 1e5);
     ASSERT_NE(page, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    QLineEdit* circuit = page->cModel_ZF->lineEdit();
-    ASSERT_NE(circuit, nullptr);
-    UserType(circuit, "R1+C2/R2");
-    SetGridValue(page->GridParam_ZF, "R1", "10", 3);
-    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
-    SetGridValue(page->GridParam_ZF, "R2", "200", 3);
-    UserClick(frm->btMinimize);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.01852");
-    EXPECT_EQ(
-        page->lNote_ZF->text().toStdString(),
-        "the chi-square lies 1.57 times above what the noise of the data explains (the deepest end of 10 "
-        "starts): the circuit or the start values may not fit these data");
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    MinimizeOneArcOnZFit(
+        page, Boxes, "0.01852",
+        "the chi-square lies 1.57 times above what the noise of the data explains (the deepest "
+        "end of 10 starts): the circuit or the start values may not fit these data");
     frm->close();
     QApplication::processEvents();
 }

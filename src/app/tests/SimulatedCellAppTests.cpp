@@ -45,6 +45,17 @@ void PickInCellForm(QComboBox& list, const char* text) {
     UserPick(&list, QString::fromLatin1(text));
 }
 
+// Types the CV's four potentials against the reference electrode, as the user does: E1 `e1`, the initial
+// potential, E2 and the final potential 0.1 V.
+void TypeCvPotentialsInCellForm(editors::TTechniqueForm& cv, const char* e1) {
+    for (const auto& [edit, unit, typed] :
+         {std::tuple{"ne_Ei", "cmboEiVSEUnit", "0.1"}, std::tuple{"ne_E1", "cmboE1VSEUnit", e1},
+          std::tuple{"ne_E2", "cmboE2VSEUnit", "0.1"}, std::tuple{"ne_Ef", "cmboEfVSEUnit", "0.1"}}) {
+        TypeIntoCellForm(*Find<foundation::TNumEdit>(&cv, edit), typed);
+        PickInCellForm(*Find<QComboBox>(&cv, unit), "Eref");
+    }
+}
+
 // The case of a recording step typed into a scan's form, at Run: the step typed, the boxes Run shows, the
 // answer given, and the distinct steps the file then records in the variable read (none: no run starts).
 struct TRecordingStepCase {
@@ -159,12 +170,7 @@ TEST_F(AppTest, ACvOnTheSimulatedCellRecordsTheMeanCurrentOfEachWindowAtTheRamps
     experiments::TExperiment& e = *browser.GetCurExperiment();
     editors::TTechniqueForm* cv = ShowTechniqueForm(0);
     ASSERT_NE(cv, nullptr);
-    for (const auto& [edit, unit, typed] :
-         {std::tuple{"ne_Ei", "cmboEiVSEUnit", "0.1"}, std::tuple{"ne_E1", "cmboE1VSEUnit", "0.35"},
-          std::tuple{"ne_E2", "cmboE2VSEUnit", "0.1"}, std::tuple{"ne_Ef", "cmboEfVSEUnit", "0.1"}}) {
-        TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, edit), typed);
-        PickInCellForm(*Find<QComboBox>(cv, unit), "Eref");
-    }
+    TypeCvPotentialsInCellForm(*cv, "0.35");
     TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_ScanRate"), "1000");
     TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_RecordEveryDE"), "1");
     TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_MeasureFrom"), "50");
@@ -245,12 +251,7 @@ TEST_F(AppTest, ACvWhoseStepIsNoWholeNumberOfSamplesIsToldAtRunAndRecordsTheStep
     experiments::TExperiment& e = *browser.GetCurExperiment();
     editors::TTechniqueForm* cv = ShowTechniqueForm(0);
     ASSERT_NE(cv, nullptr);
-    for (const auto& [edit, unit, typed] :
-         {std::tuple{"ne_Ei", "cmboEiVSEUnit", "0.1"}, std::tuple{"ne_E1", "cmboE1VSEUnit", "0.13"},
-          std::tuple{"ne_E2", "cmboE2VSEUnit", "0.1"}, std::tuple{"ne_Ef", "cmboEfVSEUnit", "0.1"}}) {
-        TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, edit), typed);
-        PickInCellForm(*Find<QComboBox>(cv, unit), "Eref");
-    }
+    TypeCvPotentialsInCellForm(*cv, "0.13");
     TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_ScanRate"), "10000");
     TypeIntoCellForm(*Find<foundation::TNumEdit>(cv, "ne_NumberOfCycles"), "0");
     auto* average = Find<QCheckBox>(cv, "cbAverageOverDE");

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "MainWindowDriver.h"
@@ -64,6 +65,29 @@ constexpr int32_t kTextCvTechnique = 103;
 std::string TextFileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "Export as Text..." of the active graph's menu: the export window's Load answered with `files`, `choose`
+// done in the window, Export and Close clicked; whether the window showed.
+bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
+                               const std::function<void(textio::TExpTextWin&)>& choose) {
+    bool shown = false;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+        shown = true;
+        {
+            TFilesChooser chooser(files);
+            UserClick(win.bLoad);
+        }
+        choose(win);
+        UserClick(win.bExport);
+        UserClick(win.bClose);
+    });
+    graphs::GraphWinManager()
+        .GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>("mnuExportAsText")
+        ->trigger();
+    return shown;
 }
 
 class TextExportApp : public AppTest {
@@ -763,25 +787,12 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         for (const std::string& file : round.Files)
             std::filesystem::remove(foundation::RemoveExtension(file) + round.Extension);
         std::filesystem::remove(data + "gcpl" + datafiles::kProcessedExt);
-        bool shown = false;
-        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
-            shown = true;
-            {
-                TFilesChooser chooser(round.Files);
-                UserClick(win.bLoad);
-            }
+        const bool shown = ExportTextFromActiveGraph(round.Files, [&](textio::TExpTextWin& win) {
             UserPick(win.cbEISFormat, QString::fromLatin1(round.Format));
             UserTick(win.cbDigiElchFormat, round.DigiElch);
             UserPick(win.cbNbDigits, QString::fromLatin1(round.Digits));
             if (win.ne_cond_k->isEnabled()) UserTypeNumber(win.ne_cond_k, "0.35");
-            UserClick(win.bExport);
-            UserClick(win.bClose);
         });
-        graphs::GraphWinManager()
-            .GetActiveGraph()
-            ->PopupMnu2D()
-            ->findChild<QAction*>("mnuExportAsText")
-            ->trigger();
         ASSERT_TRUE(shown) << name;
         EXPECT_TRUE(Boxes.Texts().empty()) << name << ": " << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
@@ -871,24 +882,11 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         const std::string name =
             "merged " + std::to_string(round.Files.size()) + " files, " + round.Digits + " digits";
         std::filesystem::remove(merged);
-        bool shown = false;
-        WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
-            shown = true;
-            {
-                TFilesChooser chooser(round.Files);
-                UserClick(win.bLoad);
-            }
+        const TOneSaveAnswer save(merged);
+        const bool shown = ExportTextFromActiveGraph(round.Files, [&](textio::TExpTextWin& win) {
             UserTick(win.cAllinOne);
             UserPick(win.cbNbDigits, QString::fromLatin1(round.Digits));
-            TOneSaveAnswer save(merged);
-            UserClick(win.bExport);
-            UserClick(win.bClose);
         });
-        graphs::GraphWinManager()
-            .GetActiveGraph()
-            ->PopupMnu2D()
-            ->findChild<QAction*>("mnuExportAsText")
-            ->trigger();
         ASSERT_TRUE(shown) << name;
         EXPECT_TRUE(Boxes.Texts().empty()) << name << ": " << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();

@@ -109,8 +109,8 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
             auto* list = units->findChild<QListWidget*>(QStringLiteral("ListBox1"));
             UserClickItem(list, list->model()->index(0, 0));
             UserClick(units->findChild<QPushButton*>(QStringLiteral("bAdd")));
-            UserType(units->findChild<QLineEdit*>(QStringLiteral("tName")), QStringLiteral("Speed"));
-            UserType(units->findChild<QLineEdit*>(QStringLiteral("tUnit")), QStringLiteral("rpm"));
+            UserType(units->findChild<QLineEdit*>(QStringLiteral("tName")), QStringLiteral("Pressure"));
+            UserType(units->findChild<QLineEdit*>(QStringLiteral("tUnit")), QStringLiteral("bar"));
             UserClick(units->findChild<QPushButton*>(QStringLiteral("bOK")));
         });
         Click(win, "bCustomiUnits");
@@ -133,7 +133,7 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
     manager.ShowLegendModal = showLegend;
 
     EXPECT_EQ(caption, "Import Data File");
-    EXPECT_EQ(foundation::CustomUnitList(), (std::vector<std::string>{"Flow/ml", "Speed/rpm"}));
+    EXPECT_EQ(foundation::CustomUnitList(), (std::vector<std::string>{"Flow/ml", "Pressure/bar"}));
     EXPECT_EQ(columns, "Flow/ml Time/s ");
     EXPECT_EQ(preview, "EXPLAIN");
     EXPECT_EQ(format, "Gamry");

@@ -597,33 +597,46 @@ void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, 
     fit.LevMar(p, 0, 1, true);
 }
 
+// A noise draw of the near case, the start it is fitted from and how, and the deepest end of that draw
+// (scipy's chi-square and its ratio to the noise).
+struct TNearCaseEnd {
+    uint32_t NoiseSeed;
+    int Start;
+    bool Randomize; // Randomize (seeded with the start's number + 1) + Simplex, else Levenberg-Marquardt
+    double DeepestChi2, NoiseRatio;
+};
+
+// Fits the case from its start and checks that the fit ends at the draw's deepest end with nothing about
+// the noise in the note; the number of starts the fit tried.
+int32_t NearCaseEndsDeepest(const TNearCaseEnd& c) {
+    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
+    TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p = MakeZFitParams(model, sel, sign);
+    FitNearCaseFrom(fit, model, p, c.Start, c.Randomize);
+    if (::testing::Test::HasFatalFailure()) return 0;
+    EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << " " << c.Start;
+    EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed << " " << c.Start;
+    EXPECT_EQ(ZFitResultNote(model, p, fit).find("noise of the data"), std::string::npos)
+        << ZFitResultNote(model, p, fit);
+    return fit.Starts;
+}
+
 // From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
 // page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
 // deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
 // the fit tries other starts and ends at the deepest minimum, whose ratio to the noise is scipy's.
 TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
-    const struct {
-        uint32_t NoiseSeed;
-        int Start;
-        bool Randomize; // Randomize (seeded with the start's number + 1) + Simplex, else Levenberg-Marquardt
-        double DeepestChi2, NoiseRatio;
-    } cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
-                 {226, 23, false, 0.0108603653773, 0.834750515832},
-                 {570, 13, false, 0.00901809352927, 1.14411725413},
-                 {1, 6, true, 0.00864604384154, 0.964483160496},
-                 {35, 6, true, 0.0102392151742, 0.815148914607}};
-    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    const TNearCaseEnd cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
+                                  {226, 23, false, 0.0108603653773, 0.834750515832},
+                                  {570, 13, false, 0.00901809352927, 1.14411725413},
+                                  {1, 6, true, 0.00864604384154, 0.964483160496},
+                                  {35, 6, true, 0.0102392151742, 0.815148914607}};
     for (const auto& c : cases) {
-        const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
-        TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
-        TZFitMinimizer fit(model, data, true);
-        TZFitParams p = MakeZFitParams(model, sel, sign);
-        ASSERT_NO_FATAL_FAILURE(FitNearCaseFrom(fit, model, p, c.Start, c.Randomize));
-        EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << " " << c.Start;
-        EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed << " " << c.Start;
-        EXPECT_GT(fit.Starts, 1) << c.NoiseSeed << " " << c.Start;
-        EXPECT_EQ(ZFitResultNote(model, p, fit).find("noise of the data"), std::string::npos)
-            << ZFitResultNote(model, p, fit);
+        int32_t starts = 0;
+        ASSERT_NO_FATAL_FAILURE(starts = NearCaseEndsDeepest(c));
+        EXPECT_GT(starts, 1) << c.NoiseSeed << " " << c.Start;
     }
 }
 
@@ -635,25 +648,13 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
 TEST(ZFitStages, AnEndWithinTheSpreadOfTheNoiseTriesNoOtherStart) {
     EXPECT_NEAR(ZFitNoiseRatioSpread(71), 0.1679, 1e-4);
     EXPECT_NEAR(ZFitMeasurablyAboveNoise(71), 1.2519, 1e-4);
-    const struct {
-        uint32_t NoiseSeed;
-        int Start;
-        bool Randomize;
-        double DeepestChi2, NoiseRatio;
-    } cases[] = {{307, 0, false, 0.00788783045298, 1.06647586033},
-                 {313, 3, false, 0.0107595771938, 1.21012524303},
-                 {329, 1, true, 0.00819301771178, 1.14129535503}};
-    const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
+    const TNearCaseEnd cases[] = {{307, 0, false, 0.00788783045298, 1.06647586033},
+                                  {313, 3, false, 0.0107595771938, 1.21012524303},
+                                  {329, 1, true, 0.00819301771178, 1.14129535503}};
     for (const auto& c : cases) {
-        const TZFitData data = DeepCaseData(kNearCase, c.NoiseSeed);
-        TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(c.Start));
-        TZFitMinimizer fit(model, data, true);
-        TZFitParams p = MakeZFitParams(model, sel, sign);
-        ASSERT_NO_FATAL_FAILURE(FitNearCaseFrom(fit, model, p, c.Start, c.Randomize));
-        EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed;
-        EXPECT_NEAR(fit.NoiseRatio, c.NoiseRatio, 1e-4 * c.NoiseRatio) << c.NoiseSeed;
-        EXPECT_EQ(fit.Starts, 1) << c.NoiseSeed;
-        EXPECT_EQ(ZFitResultNote(model, p, fit).find("noise of the data"), std::string::npos) << c.NoiseSeed;
+        int32_t starts = 0;
+        ASSERT_NO_FATAL_FAILURE(starts = NearCaseEndsDeepest(c));
+        EXPECT_EQ(starts, 1) << c.NoiseSeed;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "datafiles/VarAvailability.h"
 #include "foundation/LuMessages.h"
+#include "foundation/Services.h"
 #include "foundation/SettingChoices.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -30,6 +31,19 @@ bool SameTitle(const std::string& a, const std::string& b) {
             return false;
     return true;
 }
+
+// Whether the title names a variable of the program (the external devices' own, an accessory's).
+bool IsProgramTitle(const std::string& title) {
+    if (foundation::IsOwnVariableTitle(title)) return true;
+    const auto& names = foundation::FoundationServices().AccessoryNames;
+    if (!names.Bound()) return false;
+    for (const std::string& name : names.Get()())
+        if (SameTitle(name, title)) return true;
+    return false;
+}
+
+// The item data that holds the position of the title an item was edited from (-1: added).
+constexpr int kSourceRole = Qt::UserRole;
 
 void Beep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
@@ -106,8 +120,11 @@ TCustomUnitsWin::TCustomUnitsWin(QWidget* parent) : QDialog(parent) {
     tName->clear();
     tUnit->clear();
     SetEditMode(false);
-    for (const std::string& title : foundation::CustomUnitList())
-        ListBox1->addItem(platform::FromWin1252(title));
+    int source = 0;
+    for (const std::string& title : foundation::CustomUnitList()) {
+        auto* item = new QListWidgetItem(platform::FromWin1252(title), ListBox1);
+        item->setData(kSourceRole, source++);
+    }
     bRemove->setEnabled(ListBox1->count() > 1);
 }
 
@@ -156,8 +173,9 @@ void TCustomUnitsWin::bEditClick() {
 }
 
 bool TCustomUnitsWin::AcceptEdit() {
-    const std::string name = platform::ToWin1252(tName->text());
-    const std::string unit = platform::ToWin1252(tUnit->text());
+    // Blanks around the name or the unit mean nothing, and the options file would not keep them.
+    const std::string name = platform::ToWin1252(tName->text().trimmed());
+    const std::string unit = platform::ToWin1252(tUnit->text().trimmed());
     if (name.empty()) {
         Beep();
         return false;
@@ -174,10 +192,19 @@ bool TCustomUnitsWin::AcceptEdit() {
                                      foundation::kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
             return false;
         }
+    // The options file never gives back a title of the program's own variables or accessories: kept in
+    // the list, it would be gone at the next start and the import columns after it would take the title
+    // that follows.
+    if (IsProgramTitle(title)) {
+        foundation::MyMessageBox(title + " is already a variable of the program !",
+                                 foundation::kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
     if (!AddMode && valid) {
         ListBox1->item(row)->setText(platform::FromWin1252(title));
     } else {
-        ListBox1->addItem(platform::FromWin1252(title));
+        auto* item = new QListWidgetItem(platform::FromWin1252(title), ListBox1);
+        item->setData(kSourceRole, -1);
     }
     SetEditMode(false);
     return true;
@@ -202,6 +229,13 @@ void TCustomUnitsWin::bRemoveClick() {
         ListBox1->setCurrentRow(ListBox1->count() - 1);
     ListBox1Click();
     bRemove->setEnabled(ListBox1->count() > 1);
+}
+
+std::vector<int> TCustomUnitsWin::Sources() const {
+    std::vector<int> sources;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        sources.push_back(ListBox1->item(i)->data(kSourceRole).toInt());
+    return sources;
 }
 
 void TCustomUnitsWin::bOKClick() {

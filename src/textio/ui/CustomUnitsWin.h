@@ -1,8 +1,10 @@
 #pragma once
 // The modal window "Custom Units": the user edits the list of custom variable titles (name "/" unit,
 // name "(" unit ")" or the name alone) on a copy; OK stores the copy as foundation::CustomUnitList(),
-// Cancel leaves the list as it was. The list never becomes empty.
+// Cancel leaves the list as it was. The list never becomes empty. Each title remembers the title it was
+// edited from, so that what chose a title (an import's column) follows its edit.
 #include <QDialog>
+#include <vector>
 
 class QLineEdit;
 class QListWidget;
@@ -23,6 +25,10 @@ public:
     void bCancelEditClick();
     void bRemoveClick();
     void bOKClick();
+
+    // For each title of the list, in order, the position of the title it was edited from in the list the
+    // window opened with; -1 for a title added.
+    std::vector<int> Sources() const;
 
 private:
     // Accepts the pending edit; false (list unchanged) on an empty name or a title already listed.

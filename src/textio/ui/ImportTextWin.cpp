@@ -669,10 +669,12 @@ void TImportTextWin::bCustomiUnitsClick() {
         auto& s = foundation::UserSettings();
         s.NumberOfColumns = static_cast<uint8_t>(std::min<int>(s.NumberOfColumns, kMaxImportColumns));
         const auto& after = foundation::CustomUnitList();
+        const std::vector<int> sources = units.Sources();
         for (uint8_t& type : s.ColumnVariables) {
             if (type < kFirstCustomColumnType) continue;
             const size_t k = type - kFirstCustomColumnType;
             uint8_t mapped = kColumnSkip;
+            // A column follows its title where it moved to, or where the user edited it into.
             if (k < before.size())
                 for (size_t j = 0; j < after.size() && j + kFirstCustomColumnType < 256; ++j)
                     if (QString::compare(platform::FromWin1252(after[j]), platform::FromWin1252(before[k]),
@@ -680,6 +682,11 @@ void TImportTextWin::bCustomiUnitsClick() {
                         mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
                         break;
                     }
+            for (size_t j = 0; mapped == kColumnSkip && j < sources.size() && j < after.size() &&
+                               j + kFirstCustomColumnType < 256;
+                 ++j)
+                if (sources[j] == static_cast<int>(k))
+                    mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
             type = mapped;
         }
         FillColumnVariableList();
