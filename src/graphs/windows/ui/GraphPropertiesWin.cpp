@@ -1372,6 +1372,8 @@ void GraphPropertiesCommand(TTeeGraph& graph, bool chart3D) {
     try {
         if (ShowGraphProperties(controler) && !chart3D) {
             controler->SetXExtended(false);
+            // The graph's style file holds the ranges the chart shows.
+            controler->ApplyEqualScale(true, false);
             if (graph.GraphWin()) graph.GraphWin()->SaveGraphStyles();
         }
     } catch (...) { // the chart form's commands end quietly
