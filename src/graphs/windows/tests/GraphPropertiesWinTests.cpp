@@ -203,6 +203,25 @@ TEST_F(GraphPropertiesWinTest, AChangeOfTheValuesShownKeepsTheScaleSetByHand) {
     }
 }
 
+// Bounds of more digits than the edits show (a range the chart computed) come back through an OK that
+// leaves the edits as they were; a bound typed over is read from its edit.
+TEST_F(GraphPropertiesWinTest, BoundsLeftAsShownKeepTheirOwnDigits) {
+    TGraphSetup setup = Graph->Controler()->Current();
+    setup.XAxis.AutoScale = 0;
+    setup.XAxis.Min = -1.1800009834766388;
+    setup.XAxis.Max = 60.180001234567891;
+    Graph->Controler()->ApplySetup(setup, true);
+    RunCommand([](TGraphPropertiesWin& w) {
+        EXPECT_TRUE(Child<QCheckBox>(w, "ckbXscale")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>(w, "edtXmin")->text().toStdString(), "-1.180001e+00");
+    });
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Min, -1.1800009834766388);
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Max, 60.180001234567891);
+    RunCommand([](TGraphPropertiesWin& w) { Child<QLineEdit>(w, "edtXmax")->setText("60.18"); });
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Min, -1.1800009834766388);
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Max, 60.18);
+}
+
 // The bounds typed for the Y2 axis, which no trace uses, stay; turning an axis round shows the same
 // points, so the scales set by hand stay as they were.
 TEST_F(GraphPropertiesWinTest, TypedBoundsStayOnAnUnusedAxisAndThroughAnInversion) {

@@ -1055,8 +1055,10 @@ void TGraphPropertiesWin::PushForm() {
         c.Scale->setChecked(af.ManualScale);
         // One decimal more than the digits that tell the two bounds apart.
         const int digits = DistinctPrecision(6, af.Min, af.Max) + 1;
-        c.Min->setText(QString::fromLatin1(FormatScaleValue(af.Min, digits)));
-        c.Max->setText(QString::fromLatin1(FormatScaleValue(af.Max, digits)));
+        c.MinShown = QString::fromLatin1(FormatScaleValue(af.Min, digits));
+        c.MaxShown = QString::fromLatin1(FormatScaleValue(af.Max, digits));
+        c.Min->setText(c.MinShown);
+        c.Max->setText(c.MaxShown);
         c.Min->setAlignment(Qt::AlignLeft);
         c.Max->setAlignment(Qt::AlignLeft);
         c.Scientific->setChecked(af.Scientific);
@@ -1132,8 +1134,8 @@ void TGraphPropertiesWin::PullForm() {
         af.Title = ToWin1252(c.TitleEdit->text());
         af.ManualScale = c.Scale->isChecked();
         if (af.ManualScale) {
-            af.Min = EditValue(c.Min);
-            af.Max = EditValue(c.Max);
+            if (c.Min->text() != c.MinShown) af.Min = EditValue(c.Min);
+            if (c.Max->text() != c.MaxShown) af.Max = EditValue(c.Max);
         }
         af.Scientific = c.Scientific->isChecked();
         af.Inverted = c.Invert->isChecked();
