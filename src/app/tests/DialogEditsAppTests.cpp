@@ -791,5 +791,74 @@ TEST_F(DialogEditsApp, EveryFieldOfTheReportReachesTheReportFile) {
     EXPECT_GE(walked.Names.size(), 5u) << ::testing::PrintToString(walked.Names);
 }
 
+// "&Graph Properties..." as above, each OK followed by another file shown in the graph and the first opened
+// again with its graph style (which writes the style of the file shown before): every field changed in turn
+// reaches the style file, and OK with nothing changed, the file shown again, leaves its bytes as they were.
+TEST_F(DialogEditsApp, TheGraphStyleFileKeepsItsBytesThroughOkAndTheFileShownAgain) {
+    InstallFactoryStyle();
+    Start();
+    ShowMainWindow();
+    const std::string folder = Tmp.Root() + "data/";
+    std::filesystem::create_directories(folder);
+    // Ewe against time: at equal scale the axes' labels, so the plot's size, change with the ranges.
+    for (const auto& [name, n] : {std::pair{"walk.kxr", 60}, std::pair{"other.kxr", 20}})
+        Tmp.WriteFile(std::string("data/") + name,
+                      graphs::test::DataFileBytes(
+                          {4, 6}, n, 6, [](int var, int i) { return var == 4 ? i : -0.2 + 0.01 * i; }));
+    ShowFileWithAxes(folder, "walk.kxr", 4, 6);
+    const std::string styleFile = graphs::GraphStyleFileName(folder + "walk.kxr");
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+        const bool closed = ConfirmDialog<graphs::TGraphPropertiesWin>(
+            [&] {
+                graph->PopupMnu2DPopup();
+                graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties")->trigger();
+            },
+            act, "bOK");
+        const std::string stored = DialogEditFileBytes(styleFile);
+        ShowFileWithAxes(folder, "other.kxr", 4, 6);
+        ShowFileWithAxes(folder, "walk.kxr", 4, 6);
+        EXPECT_EQ(DialogEditFileBytes(styleFile), stored) << "written again as the graph showed another file";
+        return closed;
+    };
+    walk.Stored = [&] { return DialogEditFileBytes(styleFile); };
+    walk.TicksLast = true;
+    int bound = 0;
+    walk.TextFor = [&](QWidget* w) {
+        const QString name = w->objectName();
+        if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
+        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
+    };
+    walk.Reveal = [](QWidget& dialog, QWidget* w) {
+        for (QWidget* p = w; p && p != &dialog; p = p->parentWidget())
+            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->objectName().startsWith("Page"))
+                UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
+    };
+    // What the options file keeps (display options, current convention, screen format) is the other
+    // walk's; the graph styles' choice is no field of the file's style.
+    walk.LeftTo = [](QWidget* w) {
+        const QString name = w->objectName();
+        if (name == "cmboGraphType" || name == "rbtnGraphStyles" || name == "rbtnProperties")
+            return std::string("chooses the style edited, not a value of it");
+        for (const char* option :
+             {"ckbFastDiplayMode", "nFastDisplayNb", "ckbUnderSample", "nUnderSample", "ckbScrollGraph",
+              "nScrollGraphPoints", "rbAppliedCurrentConv", "rbAmericanCurrentConv", "cmboScreenFormat"})
+            if (name == option) return std::string("an option of the program, in the options file");
+        return std::string();
+    };
+    // Walked at equal scale, the axes following the data: every OK scales them again.
+    ASSERT_TRUE(walk.Confirm([&](QWidget& w) {
+        auto* box = Find<QCheckBox>(&w, "ckbXY1proportional");
+        walk.Reveal(w, box);
+        UserShowReachableTabs(box);
+        UserClick(box);
+    }));
+    ASSERT_TRUE(std::filesystem::exists(styleFile));
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_GE(walked.Names.size(), 40u) << ::testing::PrintToString(walked.Names);
+}
+
 } // namespace
 } // namespace lu::app::test

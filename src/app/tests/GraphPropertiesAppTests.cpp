@@ -187,18 +187,15 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
         EXPECT_EQ(s.Traces[0].Line.PointsStyle, 1) << when;
         EXPECT_EQ(s.Traces[0].Line.HollowPoints, 1) << when;
         EXPECT_EQ(s.XAxis.ProcessID, 8) << when;
-        // The new process rebuilt the trace: the typed range gave way to the rebuilt points' own.
-        EXPECT_EQ(s.XAxis.AutoScale, 1) << when;
+        // The range typed stays through the new process.
+        EXPECT_EQ(s.XAxis.AutoScale, 0) << when;
         EXPECT_EQ(s.Units.Use_unit_I, 1) << when;
         EXPECT_EQ(s.Units.Unit_I, 2) << when;
         EXPECT_EQ(s.Units.Unit_I_div, 3) << when;
         EXPECT_EQ(s.Style.Text.Str(), "Cell current") << when;
         EXPECT_EQ(s.Look.LegendDockPosition, 2) << when;
         QCustomPlot* chart = graph->DataChart2D();
-        EXPECT_GT(chart->xAxis->range().lower, 0) << when; // log spacing: time 1 .. 29 s
-        EXPECT_LE(chart->xAxis->range().lower, 1) << when;
-        EXPECT_GE(chart->xAxis->range().upper, 29) << when;
-        EXPECT_LT(chart->xAxis->range().upper, 100) << when;
+        EXPECT_EQ(chart->xAxis->range(), QCPRange(1, 100)) << when; // log spacing, as typed
         auto* plot = qobject_cast<QCPGraph*>(chart->plottable(0));
         if (auto* curve = qobject_cast<QCPCurve*>(chart->plottable(0))) {
             EXPECT_EQ(curve->pen().color(), QColor(Qt::red)) << when;
@@ -520,9 +517,10 @@ TEST_F(GraphPropertiesApp, TheSelectedTraceColoursItsAxisAndIsDrawnInFront) {
     }
 }
 
-// A change that rebuilds the traces (the current shown in microamperes) scales the axes to the rebuilt points
-// even over a range the user typed: the range of the old values would leave the curve off the chart.
-TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
+// A change that rebuilds the traces (the current shown in microamperes) keeps the Y1 range typed by hand
+// in the same OK (its bounds are read in the unit now shown); the X axis, which follows the data, is scaled
+// to the rebuilt points.
+TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesKeepsAScaleTypedByHand) {
     Start();
     ShowMainWindow();
     OpenDataFile();
@@ -538,11 +536,10 @@ TEST_F(GraphPropertiesApp, AChangeThatRebuildsTheTracesScalesTheAxesAgain) {
                                                  "A");
         UserClick(Ctl<QPushButton>(w, "bOK"));
     });
-    const QCPRange y = MainGraph()->DataChart2D()->yAxis->range();
-    EXPECT_LE(y.lower, 1000) << y.lower << " .. " << y.upper; // <I> = 1 + 0.5 i mA, i = 0 .. 29
-    EXPECT_GE(y.upper, 15500) << y.lower << " .. " << y.upper;
-    EXPECT_LT(y.upper - y.lower, 2 * 14500) << y.lower << " .. " << y.upper;
-    EXPECT_EQ(MainGraph()->Controler()->Current().Y1Axis.AutoScale, 1);
+    EXPECT_EQ(MainGraph()->DataChart2D()->yAxis->range(), QCPRange(0, 16));
+    EXPECT_EQ(MainGraph()->Controler()->Current().Y1Axis.AutoScale, 0);
+    EXPECT_EQ(MainGraph()->Controler()->Current().XAxis.AutoScale, 1);
+    EXPECT_NEAR(MainGraph()->DataChart2D()->xAxis->range().upper, 29 * 1.02, 1e-9); // t = 0 .. 29 s
 
     // A change that rebuilds nothing keeps a typed range.
     RunProperties([&](TGraphPropertiesWin& w) {

@@ -191,7 +191,6 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
     }
     const std::vector<QPointer<QAction>> items = MenuWindowItems(form);
     TRepickSweep sweep;
-    std::vector<std::string> drifting;
     std::set<std::string> opened;
     int states = 0, moved = 0;
     std::set<std::string> movedKeys;
@@ -256,7 +255,8 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
         session(false, false);
         const std::string again = RepickWorld();
         if (stored != again) {
-            drifting.push_back(name + "\n" + RepickLineDifferences(stored, again));
+            sweep.Faults.push_back(name + ": OK alone stores otherwise the second time\n" +
+                                   RepickLineDifferences(stored, again));
             continue;
         }
         session(false, true);
@@ -265,9 +265,7 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
                                    RepickLineDifferences(again, picked));
     }
     EXPECT_FALSE(opened.empty());
-    std::cout << opened.size() << " menu items opened windows: " << ::testing::PrintToString(opened) << "\n"
-              << "OK alone stores otherwise the second time in: " << ::testing::PrintToString(drifting)
-              << "\n";
+    std::cout << opened.size() << " menu items opened windows: " << ::testing::PrintToString(opened) << "\n";
     ReportMoved(sweep, states, moved + sweep.Moved);
 }
 

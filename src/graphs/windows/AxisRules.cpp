@@ -1,5 +1,6 @@
 #include "graphs/windows/AxisRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lu::graphs {
@@ -34,6 +35,9 @@ TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFact
         const double e = (xSpan * h / f - xSpan) / 2;
         r.X = {x.Min - e, x.Max + e};
     };
+    // Scales equal but for the last bits of a range computed by an earlier pass count as equal: applied
+    // again on its own result, the equal scale changes nothing.
+    if (std::fabs(f - h) <= 1e-12 * std::max(std::fabs(f), std::fabs(h))) return r;
     if (force) {
         if (f != 0) widenX();
     } else if (f > h && h != 0) {

@@ -20,11 +20,15 @@ TEST(EqualScale, PlotOf400By200) {
         {{0, 10}, {0, 10}, true, {-5, 15}, {0, 10}},
         {{0, 40}, {0, 10}, false, {0, 40}, {-5, 15}},
         {{0, 40}, {0, 10}, true, {10, 30}, {0, 10}},
+        // Equal but for the last bit of a range an earlier pass gave: nothing moves, forced or not.
+        {{0, std::nextafter(20.0, 30.0)}, {0, 10}, false, {0, std::nextafter(20.0, 30.0)}, {0, 10}},
+        {{-5, std::nextafter(15.0, 0.0)}, {0, 10}, true, {-5, std::nextafter(15.0, 0.0)}, {0, 10}},
     };
     for (const TCase& c : cases) {
         const TEqualScaleResult r = EqualizeAxesScale(400, 200, 1.0, c.X, c.Y, c.Force);
         EXPECT_DOUBLE_EQ(r.X.Min, c.WantX.Min);
         EXPECT_DOUBLE_EQ(r.X.Max, c.WantX.Max);
+        EXPECT_EQ(r.X.Max - r.X.Min, c.WantX.Max - c.WantX.Min);
         EXPECT_DOUBLE_EQ(r.Y.Min, c.WantY.Min);
         EXPECT_DOUBLE_EQ(r.Y.Max, c.WantY.Max);
     }

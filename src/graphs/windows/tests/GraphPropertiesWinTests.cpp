@@ -137,7 +137,7 @@ TEST_F(GraphPropertiesWinTest, OkAppliesTheEditedSetupToTheChart) {
     EXPECT_EQ(s.Traces[1].Line.PointsStyle, 10);
     EXPECT_EQ(s.Traces[1].Line.DrawPoints, 1);
     EXPECT_EQ(s.XAxis.ProcessID, 8);
-    EXPECT_EQ(s.XAxis.AutoScale, 1); // the new process rebuilt the traces: scaled to them again
+    EXPECT_EQ(s.XAxis.AutoScale, 0); // the scale typed stays, through the new process too
     EXPECT_EQ(s.XAxis.AutoScroll, 0);
     EXPECT_EQ(s.Units.Use_unit_I, 1);
     EXPECT_EQ(s.Units.Unit_I_div, 3);
@@ -147,10 +147,79 @@ TEST_F(GraphPropertiesWinTest, OkAppliesTheEditedSetupToTheChart) {
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->scatterStyle().shape(), QCPScatterStyle::ssCustom);
     EXPECT_EQ(graph->pen().color(), QColor(Qt::red));
-    const QCPRange scaled = Graph->DataChart2D()->xAxis->range();
-    EXPECT_NE(scaled, QCPRange(1, 100));
-    Graph->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-    EXPECT_EQ(Graph->DataChart2D()->xAxis->range(), scaled);
+    EXPECT_EQ(Graph->DataChart2D()->xAxis->range(), QCPRange(1, 100));
+}
+
+// Each change of the values shown (a process, a unit, OCV points hidden, the equal scale, the current
+// convention) rebuilds the traces: the Y1 scale typed by hand keeps its bounds, and the X axis, which
+// follows the data, is scaled to the rebuilt points.
+TEST_F(GraphPropertiesWinTest, AChangeOfTheValuesShownKeepsTheScaleSetByHand) {
+    const struct {
+        const char* What;
+        std::function<void(TGraphPropertiesWin&)> Act;
+    } cases[] = {
+        {"X process",
+         [](TGraphPropertiesWin& w) {
+             Child<QCheckBox>(w, "ckbXprocess")->setChecked(true);
+             Child<QComboBox>(w, "cmboXprocess")->setCurrentIndex(7); // logarithmic spacing
+         }},
+        {"time unit",
+         [](TGraphPropertiesWin& w) {
+             Child<QCheckBox>(w, "cbTime")->setChecked(true);
+             Child<QComboBox>(w, "cmbo_unit_time")->setCurrentIndex(2); // mn
+         }},
+        {"OCV points hidden",
+         [](TGraphPropertiesWin& w) { Child<QCheckBox>(w, "cbHideOCVpoints")->toggle(); }},
+        {"current convention",
+         [](TGraphPropertiesWin& w) { Child<QRadioButton>(w, "rbAmericanCurrentConv")->setChecked(true); }},
+        {"equal scale", [](TGraphPropertiesWin& w) { Child<QCheckBox>(w, "ckbXY1proportional")->toggle(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        RunCommand([&](TGraphPropertiesWin& w) {
+            Child<QCheckBox>(w, "ckbY1scale")->setChecked(true);
+            Child<QLineEdit>(w, "edtY1min")->setText("-3");
+            Child<QLineEdit>(w, "edtY1max")->setText("7");
+            Child<QCheckBox>(w, "ckbXscale")->setChecked(false);
+            c.Act(w);
+        });
+        const TGraphSetup& s = Graph->Controler()->Current();
+        EXPECT_EQ(s.Y1Axis.AutoScale, 0);
+        const QCPRange y = Graph->DataChart2D()->yAxis->range();
+        if (s.Style.XY1prop) // the equal scale only widens
+            EXPECT_TRUE(y.lower <= -3 && y.upper >= 7) << y.lower << " .. " << y.upper;
+        else
+            EXPECT_EQ(y, QCPRange(-3, 7));
+        EXPECT_EQ(s.XAxis.AutoScale, 1);
+        const QCPRange x = Graph->DataChart2D()->xAxis->range();
+        Graph->Controler()->AutoScale(TGraphSetupControler::kAutoScaleX);
+        EXPECT_EQ(Graph->DataChart2D()->xAxis->range(), x);
+        // Back to the first values: the next case starts from them.
+        RunCommand([](TGraphPropertiesWin& w) {
+            for (const char* box : {"ckbXprocess", "cbTime", "cbHideOCVpoints", "ckbXY1proportional"})
+                Child<QCheckBox>(w, box)->setChecked(false);
+            Child<QRadioButton>(w, "rbAppliedCurrentConv")->setChecked(true);
+        });
+    }
+}
+
+// Bounds of more digits than the edits show (a range the chart computed) come back through an OK that
+// leaves the edits as they were; a bound typed over is read from its edit.
+TEST_F(GraphPropertiesWinTest, BoundsLeftAsShownKeepTheirOwnDigits) {
+    TGraphSetup setup = Graph->Controler()->Current();
+    setup.XAxis.AutoScale = 0;
+    setup.XAxis.Min = -1.1800009834766388;
+    setup.XAxis.Max = 60.180001234567891;
+    Graph->Controler()->ApplySetup(setup, true);
+    RunCommand([](TGraphPropertiesWin& w) {
+        EXPECT_TRUE(Child<QCheckBox>(w, "ckbXscale")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>(w, "edtXmin")->text().toStdString(), "-1.180001e+00");
+    });
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Min, -1.1800009834766388);
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Max, 60.180001234567891);
+    RunCommand([](TGraphPropertiesWin& w) { Child<QLineEdit>(w, "edtXmax")->setText("60.18"); });
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Min, -1.1800009834766388);
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.Max, 60.18);
 }
 
 // The bounds typed for the Y2 axis, which no trace uses, stay; turning an axis round shows the same

@@ -247,6 +247,38 @@ TEST_F(ControlerTest, EqualScaleOnTheChart) {
     EXPECT_DOUBLE_EQ(Chart->yAxis->range().lower, 0);
 }
 
+// At equal scale the ranges that follow the data depend on the data and the chart's size alone: scaled
+// again after the axes showed other ranges (labels of other widths, so another plot size), they come
+// back to the same values, and the plot measured is the one of the ranges shown.
+TEST_F(ControlerTest, EqualScaleOfTheDataIsTheSameWhateverTheAxesShowedBefore) {
+    AddPoints({-1.5, 60}, {-0.2, 0.4});
+    Controler->SetEqualScale(true);
+    Chart->xAxis->setVisible(true);
+    Chart->yAxis->setVisible(true);
+    const auto scaledFrom = [&](double xMin, double xMax, double yMin, double yMax) {
+        Chart->xAxis->setRange(xMin, xMax);
+        Chart->yAxis->setRange(yMin, yMax);
+        Chart->replot();
+        Controler->AutoScale(1);
+        Chart->replot();
+        return std::array<double, 4>{Chart->xAxis->range().lower, Chart->xAxis->range().upper,
+                                     Chart->yAxis->range().lower, Chart->yAxis->range().upper};
+    };
+    const std::array<double, 4> first = scaledFrom(0, 1, 0, 1);
+    for (const auto& [xMin, xMax, yMin, yMax] : std::vector<std::array<double, 4>>{
+             {-123456789, 123456789, -0.000123456, 0.000123457}, {0, 1, 0, 1}, {-5, 5, -1e9, 1e9}}) {
+        SCOPED_TRACE(yMax);
+        EXPECT_EQ(scaledFrom(xMin, xMax, yMin, yMax), first);
+    }
+    // The ranges shown are at equal scale on the plot they are drawn in, and applying it again keeps them.
+    const QRect plot = Chart->axisRect()->rect();
+    const double xPerPx = Chart->xAxis->range().size() / plot.width();
+    EXPECT_NEAR(xPerPx, Chart->yAxis->range().size() / plot.height(), 1e-9 * xPerPx);
+    Controler->ApplyEqualScale(true, false);
+    EXPECT_EQ(Chart->xAxis->range(), QCPRange(first[0], first[1]));
+    EXPECT_EQ(Chart->yAxis->range(), QCPRange(first[2], first[3]));
+}
+
 TEST_F(ControlerTest, SetupRoundTripAndRepresentation) {
     AddPoints({0, 1}, {0, 1});
     TGraphSetup s;

@@ -193,6 +193,48 @@ TEST_F(TeeGraphTest, FileSelectionSkipsWhatTheFileCannotGive) {
     EXPECT_TRUE(g.ClearTraces(true)) << "nothing to remove is no failure";
 }
 
+// The selection applied again as it is: the trace selected stays so (its axis keeps its colour) and,
+// keeping the zoom, the axes stay automatic (the setup, so the graph's style file, as it was); other
+// traces shown in the kept ranges make them hand-set.
+TEST_F(TeeGraphTest, TheSameFileSelectionAppliedAgainKeepsTheSelectedTraceAndTheAutomaticAxes) {
+    TTeeGraph g;
+    g.resize(600, 400);
+    TFileSelection entries{};
+    for (int i = 0; i < 3; ++i) {
+        auto& e = entries[static_cast<size_t>(i)];
+        ASSERT_TRUE(
+            OpenForTrace(WriteTimeEweFile(Folder, "k" + std::to_string(i) + ".kxr", 10 + i), e.Vars, e.File));
+        e.Selected = i < 2;
+        e.XVar = kTimeVar;
+        e.YVar = kEweVar;
+    }
+    int index = -1;
+    ASSERT_TRUE(StandardRepresentations().FindByName("Ewe vs. t", index));
+    const TGraphRepresentation& r = StandardRepresentations().GetRepresentation(index);
+    ASSERT_TRUE(g.ApplyFileSelection(entries, r, true));
+    ASSERT_TRUE(g.SelectChartTrace(g.Traces()->At(0)));
+    const QColor axis = g.DataChart2D()->yAxis->basePen().color();
+    const TGraphSetup shown = g.Controler()->Current();
+    const QCPRange x = g.DataChart2D()->xAxis->range();
+    for (const bool rescale : {true, false}) {
+        SCOPED_TRACE(rescale);
+        ASSERT_TRUE(g.ApplyFileSelection(entries, r, rescale));
+        EXPECT_EQ(g.Traces()->IndexOf(g.Traces()->SelectedTrace()), 0);
+        EXPECT_EQ(g.DataChart2D()->yAxis->basePen().color(), axis);
+        EXPECT_EQ(g.DataChart2D()->xAxis->range(), x);
+        const TGraphSetup& again = g.Controler()->Current();
+        for (const auto& [was, now] :
+             {std::pair{&shown.XAxis, &again.XAxis}, std::pair{&shown.Y1Axis, &again.Y1Axis},
+              std::pair{&shown.Y2Axis, &again.Y2Axis}})
+            EXPECT_EQ(now->AutoScale, was->AutoScale) << now->Name.Str();
+    }
+    entries[2].Selected = true;
+    ASSERT_TRUE(g.ApplyFileSelection(entries, r, false));
+    EXPECT_EQ(g.DataChart2D()->xAxis->range(), x);
+    EXPECT_EQ(g.Controler()->Current().XAxis.AutoScale, 0);
+    EXPECT_EQ(g.Controler()->Current().Y1Axis.AutoScale, 0);
+}
+
 TEST_F(TeeGraphTest, LoadFileWithSetupUsesTheRecordsTraces) {
     TTeeGraph g;
     TGraphSetup record = g.Controler()->Current();

@@ -219,4 +219,10 @@ void ReplotChart(QCustomPlot* chart, bool queued) {
     chart->replot(queued ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
 }
 
+void LayOutChart(QCustomPlot& chart) {
+    for (const auto phase :
+         {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        chart.plotLayout()->update(phase);
+}
+
 } // namespace lu::graphs

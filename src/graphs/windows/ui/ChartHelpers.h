@@ -52,6 +52,9 @@ TScreenGeometry ScreenGeometryOf(const QWidget* widget);
 // Redraws a chart (queued, or at once) only when it has an area to draw into: a chart of no width or
 // height (a collapsed panel) has no paint buffer, and its next resize draws it anyway.
 void ReplotChart(QCustomPlot* chart, bool queued = true);
+// Lays a chart out for the ranges its axes show now (their labels, so the plot's place and size), as
+// its next drawing will, without drawing it.
+void LayOutChart(QCustomPlot& chart);
 // Keeps a chart from drawing when it is resized to no area (the chart would draw into an empty
 // buffer): it keeps its last drawing size until it has an area again.
 void KeepChartDrawable(QCustomPlot* chart);

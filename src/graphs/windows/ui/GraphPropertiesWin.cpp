@@ -1055,8 +1055,10 @@ void TGraphPropertiesWin::PushForm() {
         c.Scale->setChecked(af.ManualScale);
         // One decimal more than the digits that tell the two bounds apart.
         const int digits = DistinctPrecision(6, af.Min, af.Max) + 1;
-        c.Min->setText(QString::fromLatin1(FormatScaleValue(af.Min, digits)));
-        c.Max->setText(QString::fromLatin1(FormatScaleValue(af.Max, digits)));
+        c.MinShown = QString::fromLatin1(FormatScaleValue(af.Min, digits));
+        c.MaxShown = QString::fromLatin1(FormatScaleValue(af.Max, digits));
+        c.Min->setText(c.MinShown);
+        c.Max->setText(c.MaxShown);
         c.Min->setAlignment(Qt::AlignLeft);
         c.Max->setAlignment(Qt::AlignLeft);
         c.Scientific->setChecked(af.Scientific);
@@ -1132,8 +1134,8 @@ void TGraphPropertiesWin::PullForm() {
         af.Title = ToWin1252(c.TitleEdit->text());
         af.ManualScale = c.Scale->isChecked();
         if (af.ManualScale) {
-            af.Min = EditValue(c.Min);
-            af.Max = EditValue(c.Max);
+            if (c.Min->text() != c.MinShown) af.Min = EditValue(c.Min);
+            if (c.Max->text() != c.MaxShown) af.Max = EditValue(c.Max);
         }
         af.Scientific = c.Scientific->isChecked();
         af.Inverted = c.Invert->isChecked();
@@ -1292,25 +1294,14 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         controler.RebuildKeepingTools(apply);
     else
         apply();
-    // Rebuilt traces hold other values (units, processes, points left out): a range set for the old
-    // ones could leave the curve off the chart, so every axis is scaled to them again. An axis turned
-    // round shows the same values: the scales the user set stay.
-    if (newValues || (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)) {
+    // The axes that follow the data are scaled to the points the graph now shows (rebuilt traces hold
+    // other values: units, processes, points left out); a scale set by hand keeps its bounds.
+    if (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale) {
         controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
-        // A scale set by hand and undone here leaves the graph unlike the style it was given: it no
-        // longer bears that style's name (an OK that changes nothing later finds it as it was stored).
-        const TGraphSetup& scaled = controler.Current();
-        const auto undone = [](const TAxisStyle& given, const TAxisStyle& now) {
-            return !given.AutoScale && now.AutoScale;
-        };
-        if (undone(setup.XAxis, scaled.XAxis) || undone(setup.Y1Axis, scaled.Y1Axis) ||
-            undone(setup.Y2Axis, scaled.Y2Axis)) {
-            TGraphStyle style;
-            controler.GetGraphStyle(style);
-            style.GraphReprName = "";
-            style.GraphReprPredefined = 0;
-            controler.SetGraphStyle(style);
-        }
+    } else if (newValues) {
+        if (setup.XAxis.AutoScale) controler.AutoScale(TGraphSetupControler::kAutoScaleX);
+        if (setup.Y1Axis.AutoScale) controler.AutoScale(TGraphSetupControler::kAutoScaleY1);
+        if (setup.Y2Axis.AutoScale) controler.AutoScale(TGraphSetupControler::kAutoScaleY2);
     }
     // The open analysis tool works on the rebuilt points (new units, log scale, processes).
     if (!rebuild || !controler.TracesList()) return;
@@ -1372,6 +1363,8 @@ void GraphPropertiesCommand(TTeeGraph& graph, bool chart3D) {
     try {
         if (ShowGraphProperties(controler) && !chart3D) {
             controler->SetXExtended(false);
+            // The graph's style file holds the ranges the chart shows.
+            controler->ApplyEqualScale(true, false);
             if (graph.GraphWin()) graph.GraphWin()->SaveGraphStyles();
         }
     } catch (...) { // the chart form's commands end quietly

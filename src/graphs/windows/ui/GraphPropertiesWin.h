@@ -61,6 +61,8 @@ private:
         QCheckBox* Scale = nullptr;
         QLineEdit* Min = nullptr;
         QLineEdit* Max = nullptr;
+        // The bounds' texts as the form showed them: left as they are, the bounds keep their own digits.
+        QString MinShown, MaxShown;
         QCheckBox* Scientific = nullptr;
         QCheckBox* Invert = nullptr;
         QCheckBox* Process = nullptr;

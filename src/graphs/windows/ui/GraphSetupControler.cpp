@@ -25,6 +25,8 @@ constexpr const char* kStartPos = "luStartPos";
 constexpr const char* kEndPos = "luEndPos";
 constexpr const char* kScientificFormat = "eb";
 constexpr int kScientificPrecision = 4;
+// Layouts tried at most until the plot's size holds under the equal scale's ranges.
+constexpr int kEqualScaleLayoutPasses = 4;
 
 int AxisNumberOfName(const std::string& name) {
     if (name == "X-Axis") return 1;
@@ -908,7 +910,6 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
     // The 3D view gives X and Y the same span itself: its axes keep their ranges.
     if (!ChartPlot || !Setup.Style.XY1prop || View3D) return;
     if (repaintFirst) ReplotChart(ChartPlot, false);
-    const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;
     QCPAxis* y = ChartPlot->yAxis;
     // While both axes follow the data, a forced equalisation (a new chart size) starts again from the
@@ -919,11 +920,22 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
         FitAxisToSeries(y);
         force = false;
     }
-    const TEqualScaleResult r =
-        EqualizeAxesScale(plot.width(), plot.height(), ScreenFactor(), {x->range().lower, x->range().upper},
-                          {y->range().lower, y->range().upper}, force);
-    x->setRange(r.X.Min, r.X.Max);
-    y->setRange(r.Y.Min, r.Y.Max);
+    // The plot's size follows the width of the axes' labels, so of the ranges shown: it is measured laid
+    // out for the ranges the scale starts from, and again for the ranges it gives, until it holds. The
+    // ranges are thus those of the data and the chart's size, whatever the axes showed before.
+    const TAxisSpan startX{x->range().lower, x->range().upper}, startY{y->range().lower, y->range().upper};
+    LayOutChart(*ChartPlot);
+    QSize size = ChartPlot->axisRect()->rect().size();
+    for (int pass = 0; pass < kEqualScaleLayoutPasses; ++pass) {
+        const TEqualScaleResult r =
+            EqualizeAxesScale(size.width(), size.height(), ScreenFactor(), startX, startY, force);
+        x->setRange(r.X.Min, r.X.Max);
+        y->setRange(r.Y.Min, r.Y.Max);
+        LayOutChart(*ChartPlot);
+        const QSize now = ChartPlot->axisRect()->rect().size();
+        if (now == size) break;
+        size = now;
+    }
     MarkAutomaticRange(x);
     MarkAutomaticRange(y);
 }

@@ -462,7 +462,14 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         SetViewMode(true, 0);
         return true;
     }
-    if (!rescale) (Show3D ? Controler3DPtr : Controler2D)->ClearAutoScaleFlags();
+    // Kept ranges are no longer automatic ones, unless the graph shows again what it showed: then its
+    // axes follow the data as before and the trace selected stays so (an OK that changes nothing stores
+    // nothing new).
+    TGraphSetupControler& scaled = *(Show3D ? Controler3DPtr : Controler2D);
+    const std::string before = ShownSelectionKey();
+    const int selected = Traces2D->IndexOf(Traces2D->SelectedTrace());
+    bool x = false, y1 = false, y2 = false;
+    if (!rescale) scaled.TakeAutoScaleFlags(x, y1, y2);
     ClearTraces(false);
     Controler2D->ApplyRepresentation(representation);
     for (const TFileSelectionEntry& e : entries) {
@@ -470,7 +477,12 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         if (!IsVarAvailable(e.Vars, e.File, e.XVar) || !IsVarAvailable(e.Vars, e.File, e.YVar)) continue;
         AddTrace(e.Vars, e.File, ParamsFor(e.XVar, e.YVar, e.Y2Axis, e.frequency), true, true);
     }
-    if (rescale) Controler2D->AutoScale(1);
+    const bool same = ShownSelectionKey() == before;
+    if (same && selected >= 0) SelectChartTrace(Traces2D->At(selected));
+    if (rescale)
+        Controler2D->AutoScale(1);
+    else if (same)
+        scaled.SetAutoScaleFlags(x, y1, y2);
     if (Show3D) Show3DFile(entries);
     ClearCursorsAndTools();
     if (Host) {
@@ -480,6 +492,20 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
     // Every way of choosing files ends here: the open analysis window lists them.
     if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     return true;
+}
+
+std::string TTeeGraph::ShownSelectionKey() const {
+    std::string key;
+    for (int i = 0; i < TraceCount(); ++i) {
+        const TChartTrace* t = Traces()->At(i);
+        const TTraceParams p = t->GetInfo();
+        key += t->DataFileName() + '|' + std::to_string(p.XVar) + '|' + std::to_string(p.YVar) + '|' +
+               std::to_string(p.Y2Axis) + '|' + std::to_string(p.frequency) + '\n';
+    }
+    const TGraphSetup& s = Controler2D->Current();
+    for (const TAxisStyle* a : {&s.XAxis, &s.Y1Axis, &s.Y2Axis})
+        key += std::to_string(a->ProcessID) + a->ProcessExpr.Str() + '|';
+    return key + std::to_string(s.Style.XY1prop);
 }
 
 std::string TTeeGraph::RepresentationName() const {

@@ -418,6 +418,9 @@ private:
     void BuildMenus();
     QAction* AddItem(QMenu* menu, const char* name, const char* caption);
     void RescaleFromRecord(const TGraphSetup& record);
+    // What the graph shows, as a text: each trace's file, variables, axis and frequency, and the axes'
+    // processes and equal scale.
+    std::string ShownSelectionKey() const;
     // Listed: the graph's files can show the representation; current: the graph shows it now.
     bool RepresentationTest(const TGraphRepresentation& r, bool& current) const;
     // The graph type a representation names, applied with the graph's data kept.
