@@ -118,6 +118,12 @@ bool FollowPairSecondInterval(techniques::TTechnique& t) {
     return changed && p.SetValue(slot, value);
 }
 
+bool FollowFormRules(techniques::TTechnique& t) {
+    const bool variant = ChooseCvLinearVariant(t);
+    const bool interval = FollowPairSecondInterval(t);
+    return variant || interval;
+}
+
 double CvLinearStandardTimeBase(const techniques::TTechnique& t) {
     if (t.GetExpCode() == kCvLinearStandardCode && t.KernelParams) return t.KernelParams->TimeBase();
     const std::unique_ptr<techniques::TTechnique> standard =

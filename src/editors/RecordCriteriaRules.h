@@ -37,6 +37,10 @@ std::optional<double> PairSecondInterval(const techniques::TTechnique& t);
 // that a pair run without its form read (added and run at once, loaded from a settings file) records its
 // second channel at the interval the form shows. False when the technique stays as it was.
 bool FollowPairSecondInterval(techniques::TTechnique& t);
+// What a technique's form derives from its other values while it is shown (ChooseCvLinearVariant,
+// FollowPairSecondInterval), applied as a run is validated, before it makes its files and loads its
+// techniques. False when the technique stays as it was.
+bool FollowFormRules(techniques::TTechnique& t);
 
 // CV linear: the two experiment codes of its standard and fast variants.
 inline constexpr int32_t kCvLinearStandardCode = catalogue::expcode::CVANALOG;

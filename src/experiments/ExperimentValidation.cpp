@@ -268,11 +268,8 @@ bool TExperiment::IsValid() {
             reason = "channels are still running";
             return refuse();
         }
-        // What the forms derive, as they would have left it had each been read.
-        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
-            editors::ChooseCvLinearVariant(*FTechniques->GetItem(i));
-            editors::FollowPairSecondInterval(*FTechniques->GetItem(i));
-        }
+        for (int32_t i = 0; i < FTechniques->Count(); ++i)
+            editors::FollowFormRules(*FTechniques->GetItem(i));
         if (!IsExperimentValid(reason, recording)) return refuse();
         std::string report;
         if (!IsTechniquesParametersValid(report)) {

@@ -31,7 +31,7 @@ TEST(RecordCriteriaRules, SlaveIntervalIsStepOverRate) {
     EXPECT_DOUBLE_EQ(*SlaveRecordInterval(1, 20), 0.05);
     EXPECT_DOUBLE_EQ(*SlaveRecordInterval(2.5, 100), 0.025);
     EXPECT_DOUBLE_EQ(*SlaveRecordInterval(1, 3), 0.33333); // as its field shows it, to 10 us
-    EXPECT_FALSE(SlaveRecordInterval(1, 0).has_value()); // no interval at all: the stored one stays
+    EXPECT_FALSE(SlaveRecordInterval(1, 0).has_value());   // no interval at all: the stored one stays
     EXPECT_FALSE(SlaveRecordInterval(0, 0).has_value());
     EXPECT_FALSE(SlaveRecordInterval(std::numeric_limits<double>::quiet_NaN(), 10).has_value());
 }
