@@ -303,16 +303,22 @@ static int32_t StartStop(const char* entry, bool start, int32_t id, const uint8_
     if (!inst) return ONDLIB_ERR_NOT_CONNECTED;
     if (!mask || !results || count > ONDLIB_CHANNELS) return ONDLIB_ERR_INVALID_ARGUMENT;
     const double now = sim.Clock.Now();
+    std::vector<std::pair<uint8_t, TChannel*>> channels;
     for (uint8_t ch = 0; ch < count; ++ch) {
         results[ch] = ONDLIB_OK;
         if (!mask[ch]) continue;
         int32_t error = ONDLIB_OK;
         TChannel* c = inst->Channel(ch, error);
-        if (!c) {
+        if (c)
+            channels.emplace_back(ch, c);
+        else
             results[ch] = error;
-            continue;
-        }
+    }
+    // Every channel has run up to now before any is started or stopped: the second channel of a pair
+    // records up to the stop, whichever of its channels comes first.
+    for (const auto& [ch, c] : channels)
         c->AdvanceTo(now);
+    for (const auto& [ch, c] : channels) {
         if (start)
             results[ch] = c->Start(now);
         else

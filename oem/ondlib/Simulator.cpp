@@ -119,7 +119,12 @@ void TChannel::RestartCell(const TCellParams& params, double clockNow) {
 }
 
 void TChannel::Stop() {
-    if (Running_) Messages.push_back("Experiment stopped");
+    if (Running_) {
+        Messages.push_back("Experiment stopped");
+        // The technique in progress ends here: the second channel of a pair, read afterwards, runs to this
+        // stop and not only to where it was last read.
+        Ends_.emplace_back(Current_, T_);
+    }
     Running_ = false;
     Runner_.reset();
     IdleClock_ = ClockStart_ + T_;

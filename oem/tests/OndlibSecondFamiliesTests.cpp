@@ -700,6 +700,36 @@ TEST_F(OndlibSecondFamilies, TheSecondChannelOfAPairEndsWithItsMaster) {
         EXPECT_NEAR(r.Values.at(6), 0.4, 1e-6);
 }
 
+// A pair stopped while its channels have not been read since the clock moved: the second channel keeps
+// what it recorded up to the stop, as the master does (stopping the master first does not end the second
+// part where it was last read).
+TEST_F(OndlibSecondFamilies, AStoppedPairsSecondChannelRecordsUpToTheStop) {
+    std::vector<TVqcParam> master;
+    Steps(master, "Voltage_step", {0.0f, 0.5f, -0.5f, 0.0f, 0.0f});
+    IntSteps(master, "vs_initial", {0, 0, 0, 0, 0});
+    Steps(master, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
+    master.push_back(SingleParam("Record_every_dE", 0.01f));
+    master.push_back(IntParam("master", 1));
+    master.push_back(IntParam("slaves", 3));
+    std::vector<TVqcParam> second = {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 0.0f),
+                                     SingleParam("Record_every_dT", 0.1f), IntParam("master", 1)};
+    Load(0, {{"cvcamaster.vqc", master}});
+    Load(1, {{"cvcaslave.vqc", second}});
+    Start({0, 1});
+    ASSERT_FALSE(Read(0, 0.25, false).empty());
+    ASSERT_FALSE(Read(1, 0.0, false).empty());
+    ASSERT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
+    uint8_t mask[16] = {1, 1};
+    int32_t results[16];
+    ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0);
+    for (const uint8_t ch : {0, 1}) {
+        const auto rows = Read(ch, 0.0, false);
+        ASSERT_FALSE(rows.empty()) << int{ch};
+        EXPECT_NEAR(rows.back().Time, 5.25, 0.1) << int{ch};
+        EXPECT_GT(rows.size(), 40u) << int{ch};
+    }
+}
+
 // Two second channels that name each other as master wait for each other (as long as they are not
 // stopped) without recursing without end.
 TEST_F(OndlibSecondFamilies, SecondChannelsNamingEachOtherHoldUntilStopped) {

@@ -9,6 +9,7 @@
 #include "editors/FormValues.h"
 #include "editors/LimitTestRules.h"
 #include "foundation/LuUnitTexts.h"
+#include "foundation/NumEntry.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
@@ -32,7 +33,9 @@ std::optional<double> SlaveRecordInterval(double dEmV, double scanRateMVs) {
     if (scanRateMVs == 0.0) return std::nullopt;
     const double interval = dEmV / scanRateMVs;
     if (!std::isfinite(interval)) return std::nullopt;
-    return interval;
+    bool outOfRange = false;
+    return foundation::RoundAndClamp(true, 5, false, interval, 0.00001, 2000000000.0, 0.0, false, outOfRange,
+                                     true, "");
 }
 
 double CvLinearInterval(bool recordOnDE, double dEmV, double scanRate, double unitFactorToVs, double dt) {
@@ -54,13 +57,13 @@ double LimitCvLinearScanRate(double rate, double unitFactorToVs) {
 
 namespace {
 
-// A value of a CV linear technique's step 0 by its entry name; 0 when it has none.
-double CvLinearValue(const catalogue::TFileParameters& p, const char* entry) {
+// A value of a technique's step 0 by its entry name; 0 when it has none.
+double FirstStepValue(const catalogue::TFileParameters& p, const char* entry) {
     const int32_t slot = catalogue::TechniqueTables().OwnSlot(p.ExpCode(), entry);
     return slot >= 0 && p.GetNbSteps() > 0 ? NumberOf(p.GetValue(slot, 0)) : 0.0;
 }
 
-void SetCvLinearValue(catalogue::TFileParameters& p, const char* entry, double number) {
+void SetEveryStepValue(catalogue::TFileParameters& p, const char* entry, double number) {
     const int32_t slot = catalogue::TechniqueTables().OwnSlot(p.ExpCode(), entry);
     if (slot >= 0 && p.GetNbSteps() > 0)
         p.SetValue(slot, ValueLike(p.GetValue(slot, 0), p.GetType(slot), number));
@@ -71,7 +74,55 @@ bool IsCvLinear(const techniques::TTechnique& t) {
     return t.FileParams && (code == kCvLinearStandardCode || code == kCvLinearFastCode);
 }
 
+// The entries of a pair's master interval (or, for the CV and CA pair, none) and of its second one.
+struct TPairIntervalEntries {
+    const char* Master;
+    const char* Second;
+};
+std::optional<TPairIntervalEntries> PairIntervalEntries(int32_t code) {
+    switch (code) {
+    case catalogue::expcode::CVCA:
+        return TPairIntervalEntries{nullptr, "dt (s)"};
+    case catalogue::expcode::CPCA:
+        return TPairIntervalEntries{"dE (V) / dt (s)", "unit dI / dt (s)"};
+    case catalogue::expcode::CACA:
+        return TPairIntervalEntries{"unit dI / dt (s)", "unit dI / dt (s) #2"};
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::optional<double> PairSecondInterval(const techniques::TTechnique& t) {
+    if (!t.FileParams) return std::nullopt;
+    const std::optional<TPairIntervalEntries> entries = PairIntervalEntries(t.GetExpCode());
+    if (!entries) return std::nullopt;
+    const catalogue::TFileParameters& p = *t.FileParams;
+    if (p.GetNbSteps() == 0) return std::nullopt;
+    if (entries->Master) return FirstStepValue(p, entries->Master);
+    return SlaveRecordInterval(FirstStepValue(p, "dE (V)") * 1000.0, FirstStepValue(p, "dE/dt (mV/s)"));
+}
+
+bool FollowPairSecondInterval(techniques::TTechnique& t) {
+    const std::optional<double> interval = PairSecondInterval(t);
+    if (!interval) return false;
+    catalogue::TFileParameters& p = *t.FileParams;
+    const int32_t slot =
+        catalogue::TechniqueTables().OwnSlot(p.ExpCode(), PairIntervalEntries(p.ExpCode())->Second);
+    if (slot < 0) return false;
+    const catalogue::TVariant value = ValueLike(p.GetValue(slot, 0), p.GetType(slot), *interval);
+    bool changed = false;
+    for (int32_t step = 0; step < p.GetNbSteps(); ++step)
+        changed = changed || p.GetValue(slot, step) != value;
+    return changed && p.SetValue(slot, value);
+}
+
+bool FollowFormRules(techniques::TTechnique& t) {
+    const bool variant = ChooseCvLinearVariant(t);
+    const bool interval = FollowPairSecondInterval(t);
+    return variant || interval;
+}
 
 double CvLinearStandardTimeBase(const techniques::TTechnique& t) {
     if (t.GetExpCode() == kCvLinearStandardCode && t.KernelParams) return t.KernelParams->TimeBase();
@@ -101,11 +152,11 @@ bool SetCvLinearVariant(techniques::TTechnique& t, int32_t code, uint8_t standar
     const bool fast = code == kCvLinearFastCode;
     catalogue::TFileParameters& p = *t.FileParams;
     t.AutoIRangeAllowed = fast ? 0 : standardAutoIRange;
-    SetCvLinearValue(p, "Acq us", fast ? 1 : 0);
+    SetEveryStepValue(p, "Acq us", fast ? 1 : 0);
     if (fast) {
-        SetCvLinearValue(p, "Average", 0);
-        SetCvLinearValue(p, "I Range",
-                         CvLinearFastIRange(t, static_cast<int32_t>(CvLinearValue(p, "I Range"))));
+        SetEveryStepValue(p, "Average", 0);
+        SetEveryStepValue(p, "I Range",
+                          CvLinearFastIRange(t, static_cast<int32_t>(FirstStepValue(p, "I Range"))));
     }
     return true;
 }
@@ -113,18 +164,19 @@ bool SetCvLinearVariant(techniques::TTechnique& t, int32_t code, uint8_t standar
 bool ChooseCvLinearVariant(techniques::TTechnique& t) {
     if (!IsCvLinear(t)) return false;
     const catalogue::TFileParameters& p = *t.FileParams;
-    const double interval = CvLinearInterval(
-        CvLinearValue(p, "Checked dE") != 0, CvLinearValue(p, "dE (V)") * 1000.0, CvLinearValue(p, "dE/dt"),
-        foundation::CvtUnitToDflt(foundation::kUnitKindScanRate,
-                                  static_cast<uint8_t>(CvLinearValue(p, "Unit dE/dt"))),
-        CvLinearValue(p, "dt (s)"));
+    const double interval =
+        CvLinearInterval(FirstStepValue(p, "Checked dE") != 0, FirstStepValue(p, "dE (V)") * 1000.0,
+                         FirstStepValue(p, "dE/dt"),
+                         foundation::CvtUnitToDflt(foundation::kUnitKindScanRate,
+                                                   static_cast<uint8_t>(FirstStepValue(p, "Unit dE/dt"))),
+                         FirstStepValue(p, "dt (s)"));
     const std::optional<int32_t> code = CvLinearCodeFor(interval, CvLinearStandardTimeBase(t));
     if (!code) return false;
     const int32_t before = t.GetExpCode();
-    const double rangeBefore = CvLinearValue(p, "I Range");
+    const double rangeBefore = FirstStepValue(p, "I Range");
     // The standard variant takes the automatic-range flag both variants are made with.
     return SetCvLinearVariant(t, *code, 1) &&
-           (t.GetExpCode() != before || CvLinearValue(p, "I Range") != rangeBefore);
+           (t.GetExpCode() != before || FirstStepValue(p, "I Range") != rangeBefore);
 }
 
 uint32_t ChargeLimitWord(bool active, uint8_t sign) {

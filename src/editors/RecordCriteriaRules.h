@@ -25,8 +25,22 @@ inline constexpr double kRecordOffValue = 50000.0;
 void WriteRecordOff(catalogue::TFileParameters& params, int32_t valueSlot, int32_t unitSlot);
 
 // The slave of the CV and CA pair records every time the master has moved by its potential step:
-// dE (mV) / scan rate (mV/s), in seconds. None when the rate is 0 or the quotient is not a number.
+// dE (mV) / scan rate (mV/s), in seconds, as its read-only field shows it (to 0.00001 s, within 0 and
+// 2 000 000 000 s). None when the rate is 0 or the quotient is not a number.
 std::optional<double> SlaveRecordInterval(double dEmV, double scanRateMVs);
+// The interval a pair's second channel records at, as its form shows it in its read-only field: for the
+// CV and CA pair the master's dE over its scan rate (SlaveRecordInterval), for the CP and CA and the CA
+// and CA pairs the master's own interval. None for any other technique and for a scan rate of 0 (the
+// stored interval then stands).
+std::optional<double> PairSecondInterval(const techniques::TTechnique& t);
+// Stores PairSecondInterval into the second part's interval of every step, as reading the form does, so
+// that a pair run without its form read (added and run at once, loaded from a settings file) records its
+// second channel at the interval the form shows. False when the technique stays as it was.
+bool FollowPairSecondInterval(techniques::TTechnique& t);
+// What a technique's form derives from its other values while it is shown (ChooseCvLinearVariant,
+// FollowPairSecondInterval), applied as a run is validated, before it makes its files and loads its
+// techniques. False when the technique stays as it was.
+bool FollowFormRules(techniques::TTechnique& t);
 
 // CV linear: the two experiment codes of its standard and fast variants.
 inline constexpr int32_t kCvLinearStandardCode = catalogue::expcode::CVANALOG;

@@ -269,7 +269,7 @@ bool TExperiment::IsValid() {
             return refuse();
         }
         for (int32_t i = 0; i < FTechniques->Count(); ++i)
-            editors::ChooseCvLinearVariant(*FTechniques->GetItem(i));
+            editors::FollowFormRules(*FTechniques->GetItem(i));
         if (!IsExperimentValid(reason, recording)) return refuse();
         std::string report;
         if (!IsTechniquesParametersValid(report)) {

@@ -242,7 +242,6 @@ const TUnshownUpdate kUnshownUpdates[] = {
     {158, "ne_Ei", kPassed},
     {159, "ne_Ei", kPassed},
     {161, "ne_Ei", kPassed},
-    {161, "ne_ApplyEwe", "the second channel's level: its file is left out while its open fault stands"},
     {161, "ne_E2", kLater},
     {161, "ne_Ef", kLater},
     {161, "ne_NumberOfCycles", kLater},
@@ -301,12 +300,7 @@ const TUnshownUpdate kUnshownUpdates[] = {
 };
 
 // Faults an update run shows that are not mended yet, by technique, and what they are.
-const std::map<int32_t, std::string> kOpenUpdateFaults = {
-    // The CV-CA pair's second channel records at the interval its factory values hold (10 ms) until the
-    // form is read, though the form shows dE over the scan rate: an Update of the values shown changes its
-    // recording, and how its points then compare depends on when the update lands. Its file is left out.
-    {161, "the second channel's recording interval changes with an Update of the values shown"},
-};
+const std::map<int32_t, std::string> kOpenUpdateFaults = {};
 
 class UpdateSweepApp : public AppTest, public ::testing::WithParamInterface<int> {
 protected:

@@ -30,7 +30,8 @@ using techniques::TTechnique;
 TEST(RecordCriteriaRules, SlaveIntervalIsStepOverRate) {
     EXPECT_DOUBLE_EQ(*SlaveRecordInterval(1, 20), 0.05);
     EXPECT_DOUBLE_EQ(*SlaveRecordInterval(2.5, 100), 0.025);
-    EXPECT_FALSE(SlaveRecordInterval(1, 0).has_value()); // no interval at all: the stored one stays
+    EXPECT_DOUBLE_EQ(*SlaveRecordInterval(1, 3), 0.33333); // as its field shows it, to 10 us
+    EXPECT_FALSE(SlaveRecordInterval(1, 0).has_value());   // no interval at all: the stored one stays
     EXPECT_FALSE(SlaveRecordInterval(0, 0).has_value());
     EXPECT_FALSE(SlaveRecordInterval(std::numeric_limits<double>::quiet_NaN(), 10).has_value());
 }
@@ -186,11 +187,59 @@ TEST_F(Forms2, CvcaSlaveIntervalAndCurrentCriterion) {
     // The master's fields recompute the slave's interval at once.
     Enter(form.get(), "ne_ScanRate", 100);
     EXPECT_NEAR(Shown(form.get(), "ne_RecordEveryDT"), 0.01, 1e-9);
-    // A zero rate: nothing shown, the stored interval kept.
+    // A zero rate gives none: the stored interval shows, and is kept.
     Enter(form.get(), "ne_ScanRate", 0);
-    EXPECT_TRUE(foundation::IsDoubleUndefined(Shown(form.get(), "ne_RecordEveryDT")));
+    EXPECT_NEAR(Shown(form.get(), "ne_RecordEveryDT"), 0.05, 1e-9);
     ASSERT_TRUE(form->ReadParameters());
     EXPECT_NEAR(Get(*technique, "dt (s)", 1), 0.05, 1e-7);
+}
+
+// A pair run without its form read (added and run at once, or loaded from a file) has its second interval
+// brought to what the pair's form shows in its read-only field, as reading the form brings it; a scan
+// rate of 0 shows the stored interval, which stays.
+TEST_F(Forms2, APairsSecondIntervalFollowsWhatItsFormShows) {
+    struct TCase {
+        int32_t TechID;
+        std::vector<std::pair<const char*, double>> Master;
+        const char* Second; // its entry
+        double Stored;      // what the second interval holds before
+        const char* Field;  // the read-only field that shows it
+        bool Changes;
+    };
+    const TCase cases[] = {
+        {161, {{"dE (V)", 0.01}, {"dE/dt (mV/s)", 100}}, "dt (s)", 0.01, "ne_RecordEveryDT", true},
+        {161, {{"dE (V)", 0.001}, {"dE/dt (mV/s)", 3}}, "dt (s)", 0.01, "ne_RecordEveryDT", true},
+        {161, {{"dE (V)", 0.0123456}, {"dE/dt (mV/s)", 7.25}}, "dt (s)", 0.5, "ne_RecordEveryDT", true},
+        {161, {{"dE (V)", 0.001}, {"dE/dt (mV/s)", 20}}, "dt (s)", 0.05, "ne_RecordEveryDT", false},
+        {161, {{"dE (V)", 0.01}, {"dE/dt (mV/s)", 0}}, "dt (s)", 0.02, "ne_RecordEveryDT", false},
+        {163, {{"dE (V) / dt (s)", 0.25}}, "unit dI / dt (s)", 0.01, "ne_RecordEveryDT_CA", true},
+        {163, {{"dE (V) / dt (s)", 0.01}}, "unit dI / dt (s)", 0.01, "ne_RecordEveryDT_CA", false},
+        {165, {{"unit dI / dt (s)", 0.2}}, "unit dI / dt (s) #2", 0.01, "ne_RecordEveryDT_Slave", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.TechID << " " << c.Master.front().second);
+        auto technique = MakeTechnique(c.TechID, 3);
+        for (const auto& [entry, value] : c.Master)
+            Set(*technique, entry, value);
+        Set(*technique, c.Second, c.Stored);
+        double shown = 0;
+        {
+            auto form = Open(*technique);
+            shown = Shown(form.get(), c.Field);
+        }
+        EXPECT_EQ(FollowPairSecondInterval(*technique), c.Changes);
+        for (int32_t s = 0; s < 3; ++s)
+            EXPECT_NEAR(Get(*technique, c.Second, s), shown, 0.5e-5) << s;
+        // Read, the form leaves it as it is.
+        const auto followed = Snapshot(*technique);
+        auto form = Open(*technique);
+        ASSERT_TRUE(form->ReadParameters());
+        EXPECT_EQ(Snapshot(*technique), followed);
+        EXPECT_FALSE(FollowPairSecondInterval(*technique));
+    }
+    auto other = MakeTechnique(103, 1); // a CV: no second interval
+    EXPECT_FALSE(FollowPairSecondInterval(*other));
+    EXPECT_FALSE(PairSecondInterval(*other).has_value());
 }
 
 TEST_F(Forms2, CpcaStoredSwitchOffLeavesFieldDisabledWithItsContent) {

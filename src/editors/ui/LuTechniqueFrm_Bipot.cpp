@@ -212,6 +212,16 @@ bool TBipotForm::DisplayParameters() {
     return true;
 }
 
+bool TBipotForm::ReadParameters() {
+    if (!TTableForm::ReadParameters()) return false;
+    return foundation::Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
+        // The slave's interval as its read-only field shows it, from the master's values just stored: the
+        // rule a run follows for a pair whose form was never read.
+        if (Technique) FollowPairSecondInterval(*Technique);
+        return true;
+    });
+}
+
 void TBipotForm::CriterionClick(size_t index, bool checked) {
     if (index >= Criteria.size()) return;
     const TCriterion& c = Criteria[index];
@@ -257,9 +267,20 @@ TfTechniqueFrm_CVCA::TfTechniqueFrm_CVCA(instruments::IFormDevice* deviceComm,
 
 void TfTechniqueFrm_CVCA::CalculateRecordEveryDt() {
     GuardedVoid(FormClassName(), "CalculateRecordEveryDt", {}, [&] {
+        // From the values as stored while they are not edited (a run computes from those).
         const std::optional<double> interval =
-            SlaveRecordInterval(Edit("ne_RecordEveryDE")->Value(), Edit("ne_ScanRate")->Value());
-        Edit("ne_RecordEveryDT")->SetValueNoBeep(interval ? *interval : foundation::DoubleUndefined());
+            SlaveRecordInterval(Edit("ne_RecordEveryDE")->StoredValue(), Edit("ne_ScanRate")->StoredValue());
+        foundation::TNumEdit* shown = Edit("ne_RecordEveryDT");
+        if (interval) {
+            shown->SetValueNoBeep(*interval);
+            return;
+        }
+        // A scan rate of 0 gives none: the stored interval stands, and shows.
+        const catalogue::TFileParameters* params = Technique ? Technique->FileParams.get() : nullptr;
+        const int32_t slot =
+            params ? catalogue::TechniqueTables().OwnSlot(params->ExpCode(), "dt (s)") : int32_t{-1};
+        shown->ShowStoredValue(slot >= 0 && params->GetNbSteps() > 0 ? NumberOf(params->GetValue(slot, 0))
+                                                                     : foundation::DoubleUndefined());
     });
 }
 
@@ -271,16 +292,6 @@ bool TfTechniqueFrm_CVCA::DisplayParameters() {
 
 void TfTechniqueFrm_CVCA::ReadSelectedStepParameters() {
     GuardedVoid(FormClassName(), "ReadSelectedStepParameters", {}, [&] { WriteEveryStep("t (s)", 0); });
-}
-
-bool TfTechniqueFrm_CVCA::ReadParameters() {
-    if (!TTableForm::ReadParameters()) return false;
-    return foundation::Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
-        const double interval = Edit("ne_RecordEveryDT")->Value();
-        // A zero scan rate leaves no interval: the stored one stays.
-        if (!foundation::IsDoubleUndefined(interval)) WriteEveryStep("dt (s)", interval);
-        return true;
-    });
 }
 
 TFormClass TfTechniqueFrm_CVCA::FormClass() {
@@ -331,7 +342,7 @@ TfTechniqueFrm_CACA::TfTechniqueFrm_CACA(instruments::IFormDevice* deviceComm,
 }
 
 bool TfTechniqueFrm_CACA::ReadParameters() {
-    if (!TTableForm::ReadParameters()) return false;
+    if (!TBipotForm::ReadParameters()) return false;
     return foundation::Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
         WriteEveryStep("vs. init. / t #2", 0); // the slave holds its potential for the master's duration
         return true;

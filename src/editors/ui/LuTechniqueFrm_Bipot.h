@@ -33,6 +33,8 @@ public:
     // The slave's read-only interval takes the master's (the forms with a copied interval).
     void ne_RecordEveryDTChange();
     bool DisplayParameters() override;
+    // The table's values, then the slave's interval from the master's (FollowPairSecondInterval).
+    bool ReadParameters() override;
 
 protected:
     TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria, instruments::IFormDevice* deviceComm,
@@ -53,7 +55,6 @@ class TfTechniqueFrm_CVCA final : public TBipotForm {
 public:
     TfTechniqueFrm_CVCA(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     bool DisplayParameters() override;
-    bool ReadParameters() override;
     void ReadSelectedStepParameters() override;
     // The slave's read-only interval from the master's potential step and scan rate.
     void CalculateRecordEveryDt();

@@ -689,7 +689,10 @@ TEST_F(RunOnSimulator, EveryTechniqueRecordsOnOneGrid) {
 // The second channel of a bipotentiostat pair records its CA steps on one grid up to the master's end:
 // no step boundary and not the end gives a point twice. Each channel records on its own time stamps: the
 // master's last point is its stamp at or after its last vertex, the second's its stamp at or after that.
+// The grid is the interval the pair's form shows, the master's dE over its scan rate (10 mV at 100 mV/s),
+// though the technique made with its factory values stores 10 ms.
 TEST_F(RunOnSimulator, TheSecondChannelOfAPairRecordsEachTimeOnce) {
+    constexpr double kInterval = 0.1;
     auto e = Connected("127.0.0.1", {1, 2}, 1);
     ASSERT_TRUE(e->AddTechnique(161)); // CV & CA with their defaults: five 0.5 s CA steps during a CV
     Run(*e, Tmp.Root() + "cvca/run.kxr", 0.5);
@@ -697,12 +700,12 @@ TEST_F(RunOnSimulator, TheSecondChannelOfAPairRecordsEachTimeOnce) {
     const auto second = ReadRaw(e->SaveFiles().Channels()[1].Files[0].FileName);
     const double end = master.Times.back();
     ASSERT_GT(end, 2.5); // the CA steps end before the CV
-    // Every 10 ms from the start, then the master's end when it lies past the last of them.
-    const size_t grid = static_cast<size_t>(std::floor(end / 0.01 + 1e-6)) + 1;
+    // Every interval from the start, then the master's end when it lies past the last of them.
+    const size_t grid = static_cast<size_t>(std::floor(end / kInterval + 1e-6)) + 1;
     ASSERT_GE(second.Times.size(), grid);
     ASSERT_LE(second.Times.size(), grid + 1);
     for (size_t k = 0; k < grid; ++k)
-        ASSERT_NEAR(second.Times[k], 0.01 * static_cast<double>(k), 1e-4) << k;
+        ASSERT_NEAR(second.Times[k], kInterval * static_cast<double>(k), 1e-4) << k;
     EXPECT_GE(second.Times.back(), master.Times.back() - 1e-6);
     EXPECT_LT(second.Times.back(), master.Times.back() + 1e-4) << "within a time stamp of the master's end";
 }
