@@ -29,6 +29,7 @@ public:
     bool IsTerminated() const override { return Thread.Terminated(); }
     void StartRecoveringData() override { Thread.StartRecoveringData(); }
     void StopProcessingData() override { Thread.StopProcessingData(); }
+    bool IsRecording() const override { return Thread.IsRecovering(); }
 
 private:
     int64_t LastStackTime_ms = 0; // the stack processing's last time, kept between passes
