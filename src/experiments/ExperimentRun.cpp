@@ -399,7 +399,8 @@ bool TExperiment::RunInThread(const techniques::TSaveFiles::TFilesProgress& prog
             return refuse();
         }
         if (IsRunning()) {
-            reason = "channels are still running";
+            // (Its channels may have ended while the recording still completes its files.)
+            reason = ChannelsRunning() ? "channels are still running" : "experiment is still running";
             return refuse();
         }
         if (!IsExperimentValid(reason, recording)) return refuse();
