@@ -7,13 +7,21 @@
 #include "UserActions.h"
 #include "MainWindowDriver.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "catalogue/TechniqueCodes.h"
@@ -25,6 +33,38 @@
 
 namespace lu::app::test {
 namespace {
+
+// Every control the main window shows (its tree's panes and its strip included) and every item of its
+// menus, each opened as the user opens it, with whether it is enabled, by a name the user finds it by.
+std::map<std::string, bool> MainWindowControls(QMainWindow& window) {
+    std::map<std::string, bool> shown;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                             qobject_cast<QAbstractItemView*>(w);
+        if (!control || !w->isVisible()) continue;
+        QString name = w->objectName();
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && name.isEmpty()) name = b->text();
+        std::string path = w->metaObject()->className() + std::string(" ") + name.toStdString();
+        for (QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget())
+            if (!p->objectName().isEmpty()) {
+                path = p->objectName().toStdString() + "/" + path;
+                break;
+            }
+        shown[path] = w->isEnabled();
+    }
+    for (QAction* top : window.menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        lu::test::Pump(20);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                shown["menu " + top->text().toStdString() + ">" + a->text().toStdString()] = a->isEnabled();
+        menu->hide();
+    }
+    return shown;
+}
 
 class StackRunApp : public AppTest {
 protected:
@@ -76,12 +116,15 @@ protected:
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
             lu::test::Pump(50);
         }
+        lu::test::Pump(1200); // the main window follows the run's state every second
+        WhileMeasuring = MainWindowControls(form);
         UserClick(Find<QPushButton>(&form, "sbtnStop"));
         EXPECT_TRUE(lu::test::PumpUntil([&] { return Held.load(); }, 20000)) << "the channels did not end";
         return Held.load() ? e : nullptr;
     }
 
     std::atomic<bool> Hold{true}, Held{false};
+    std::map<std::string, bool> WhileMeasuring; // the main window's controls while the channels ran
 };
 
 // The element file (the second) of a stack impedance run holds the master's lines, each impedance
@@ -157,6 +200,19 @@ TEST_F(StackRunApp, RunStaysGreyedUntilTheStoppedRunsElementFileIsComplete) {
     auto* run = Find<QPushButton>(&form, "sbtnRun");
     lu::test::Pump(1200); // the main window follows the run's state every second
     EXPECT_FALSE(run->isEnabled()) << "Run enabled while the element file is completed";
+    // Every control of the main window stays as it was while the channels ran, but the channel whose live
+    // values the strip shows: the recording does not concern it.
+    std::map<std::string, bool> completing = MainWindowControls(form);
+    EXPECT_EQ(completing.erase("pnlChannel/QComboBox cmbChannel"), 1u);
+    for (const auto& [name, enabled] : completing) {
+        const auto measuring = WhileMeasuring.find(name);
+        if (measuring == WhileMeasuring.end())
+            ADD_FAILURE() << name << " shows only once the channels have ended";
+        else
+            EXPECT_EQ(enabled, measuring->second) << name;
+    }
+    EXPECT_GT(completing.size(), 20u);
+    std::printf("[ SWEPT    ] %zu controls and menu items\n", completing.size());
     {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/second.kxr");
         QTest::mouseClick(run, Qt::LeftButton); // at once, as a user may
