@@ -15,6 +15,7 @@
 #include "datafiles/DataModule.h"
 #include "instruments/DeviceSynchro.h"
 #include "instruments/PollingThread.h"
+#include "platform/FileLocks.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -330,12 +331,21 @@ TEST_F(RealThreadRun, ANewRunWaitsUntilTheStoppedStackRunHasCompletedItsElementF
     EXPECT_FALSE(e.UpdateSaveFiles(true, reason));
     EXPECT_EQ(reason, "experiment is still running");
     EXPECT_EQ(e.GetFilesName(), stopped);
+    // Still the run's: drawn as growing, and kept from every command of any copy of the program.
+    for (const std::string& file : stopped) {
+        EXPECT_TRUE(e.IsFileRunning(file)) << file;
+        EXPECT_NE(platform::RecordedFileRefusal(file), "") << file;
+    }
 
     hold = false;
     for (int k = 0; k < 500 && thread.IsRecovering(); ++k)
         ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
     ASSERT_FALSE(thread.IsRecovering());
     EXPECT_FALSE(e.IsRunning());
+    for (const std::string& file : stopped) {
+        EXPECT_FALSE(e.IsFileRunning(file)) << file;
+        EXPECT_EQ(platform::RecordedFileRefusal(file), "") << file;
+    }
     ExpectElementTakesTheMastersCurrent(stopped, 2);
 
     Start(e, Tmp.Root() + "again/run.kxr");
