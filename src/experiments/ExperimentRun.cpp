@@ -249,6 +249,12 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
                                   const techniques::TSaveFiles::TFilesProgress& progress) {
     reason.clear();
     return Guarded(kExperimentRunClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
+        // The table, the progress of the element files and the kept points belong to the run being
+        // recorded until its recording ends.
+        if (IsRunning()) {
+            reason = "experiment is still running";
+            return false;
+        }
         const auto& selection = FDeviceComm->Selection();
         const auto channels = selection.Channels();
         const int32_t count = FTechniques->Count();
@@ -393,7 +399,8 @@ bool TExperiment::RunInThread(const techniques::TSaveFiles::TFilesProgress& prog
             return refuse();
         }
         if (IsRunning()) {
-            reason = "channels are still running";
+            // (Its channels may have ended while the recording still completes its files.)
+            reason = ChannelsRunning() ? "channels are still running" : "experiment is still running";
             return refuse();
         }
         if (!IsExperimentValid(reason, recording)) return refuse();

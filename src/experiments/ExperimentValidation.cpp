@@ -265,7 +265,8 @@ bool TExperiment::IsValid() {
             return refuse();
         }
         if (IsRunning()) {
-            reason = "channels are still running";
+            // (Its channels may have ended while the recording still completes its files.)
+            reason = ChannelsRunning() ? "channels are still running" : "experiment is still running";
             return refuse();
         }
         for (int32_t i = 0; i < FTechniques->Count(); ++i)

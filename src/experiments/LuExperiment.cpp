@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/Recording.h"
@@ -267,13 +268,20 @@ void TExperiment::StopCommThread() {
     });
 }
 
-bool TExperiment::IsRunning() {
-    return Guarded(kLuExperimentClass, "IsRunning", {}, false, [&] {
+bool TExperiment::ChannelsRunning() {
+    return Guarded(kLuExperimentClass, "ChannelsRunning", {}, false, [&] {
         if (!FDeviceComm->IsConnected()) {
             Starting.store(false);
             return false;
         }
         return FDeviceComm->IsRunning() || Starting.load();
+    });
+}
+
+bool TExperiment::IsRunning() {
+    return Guarded(kLuExperimentClass, "IsRunning", {}, false, [&] {
+        if (ChannelsRunning()) return true;
+        return FDeviceComm->IsConnected() && CommThread && CommThread->IsRecording();
     });
 }
 
@@ -318,8 +326,10 @@ std::vector<std::string> TExperiment::GetFilesName() const {
 
 bool TExperiment::IsFileRunning(const std::string& fileName) const {
     return Guarded(kLuExperimentClass, "IsFileRunning", {fileName}, false, [&] {
-        // Once the run is over (or the instrument gone) its files are complete.
-        return !RunOver.load() && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
+        // Once the run is over (or the instrument gone) its files are complete: a stack's element files
+        // only once the recording has completed them, after the channels.
+        const bool recording = !RunOver.load() || (CommThread && CommThread->IsRecording());
+        return recording && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
     });
 }
 
@@ -412,6 +422,26 @@ bool TExperimentList::IsOneExperimentRunning() const {
         for (const auto& e : Items)
             if (e->IsRunning()) return true;
         return false;
+    });
+}
+
+bool TExperimentList::FinishEndedRecordings(int64_t timeoutMs, const std::function<void()>& pause) const {
+    return Guarded(kListClass, "FinishEndedRecordings", {timeoutMs}, false, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto left = [&] {
+            for (const auto& e : Items)
+                if (!e->ChannelsRunning() && e->IsRunning()) return true;
+            return false;
+        };
+        while (left()) {
+            if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+                return false;
+            if (pause)
+                pause();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     });
 }
 

@@ -58,6 +58,9 @@ public:
     virtual void StartRecoveringData() = 0;
     // Sets the thread's stop-processing flag (passed to the data callback).
     virtual void StopProcessingData() = 0;
+    // The thread still records the last run: its channels' points, kept points tried again, or a stack's
+    // element files completed after its channels ended (until the data callback ends the recording).
+    virtual bool IsRecording() const = 0;
 };
 // Makes and starts the thread of a connection whose data callback is the experiment's RecoverDataFunc
 // (ExperimentsServices().CommThreadMaker). Without a maker the connection's own polling thread is used
@@ -173,8 +176,13 @@ public:
     void StartCommThread();
     void StopCommThread();
     bool HasCommThread() const { return CommThread != nullptr; }
-    // Connection open and channels running or the starting flag set (cleared when the connection is closed).
+    // The run is not over: connection open and channels running, the starting flag set (cleared when the
+    // connection is closed), or the polling thread still recording the run's files (a stack's element
+    // files are completed after its channels end). Nothing may start or change a run meanwhile.
     bool IsRunning();
+    // Connection open and channels running or the starting flag set: the recording's own view of the
+    // run (on the polling thread), which goes on recording and completing after it.
+    bool ChannelsRunning();
     instruments::TDeviceComm& DeviceComm() { return *FDeviceComm; }
     const instruments::TDeviceComm& DeviceComm() const { return *FDeviceComm; }
     // What the techniques ask of the connection (never null).
@@ -276,6 +284,8 @@ private:
     // to the channel's last buffer).
     void PublishRecordedFiles();
     void EndRecordedFiles(int32_t channelIdx);
+    // The run's files are complete: no longer recorded, on the disk, free for other copies.
+    void EndRunFiles();
     void DropPendingBeyondBounds();
     // Tells the user how many points of the file were lost, once its saves succeed again (or, with
     // `runEnded`, of every file that lost points).
@@ -333,6 +343,10 @@ public:
     void RemoveChannelUsed(int32_t connectionId, int32_t ownIndex, std::vector<int32_t>& channels) const;
     bool IsFileRunning(const std::string& fileName, const TExperiment* skip) const;
     bool IsOneExperimentRunning() const;
+    // Lets the recordings whose channels have ended finish (a stack's element files completed, kept
+    // points tried again), calling `pause` between looks, for at most timeoutMs: closing the program
+    // ends the polling threads, and with them what they had still to write. True when none is left.
+    bool FinishEndedRecordings(int64_t timeoutMs, const std::function<void()>& pause) const;
 
     // On the run-selected experiments, in list order.
     bool IsValid();

@@ -29,6 +29,10 @@ public:
     bool IsTerminated() const override { return Thread.Terminated(); }
     void StartRecoveringData() override { Thread.StartRecoveringData(); }
     void StopProcessingData() override { Thread.StopProcessingData(); }
+    // A thread that has ended (a failure ends its loop) records nothing any more.
+    bool IsRecording() const override {
+        return Thread.IsRecovering() && !Thread.Terminated() && !Thread.Finished();
+    }
 
 private:
     int64_t LastStackTime_ms = 0; // the stack processing's last time, kept between passes

@@ -98,6 +98,11 @@ void TExperiment::EndRecordedFiles(int32_t channelIdx) {
     }
 }
 
+void TExperiment::EndRunFiles() {
+    EndRecordedFiles(-1);
+    RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
+}
+
 void TExperiment::ReportSaveFailure(const std::string& text) {
     foundation::WriteLogMessage("Error", text);
     const auto window = GetMainWindow();
@@ -434,13 +439,13 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
                 if (reason.rfind("error on file", 0) != 0)
                     ReportSaveFailure("Channel " + std::to_string(ch) + ": " + reason);
             }
-            if (ChannelFinished[k] != 0) EndRecordedFiles(static_cast<int32_t>(k));
+            // A stack's files are over only once its element files are completed (RecoverDataFunc).
+            if (ChannelFinished[k] != 0 && !StackFlag) EndRecordedFiles(static_cast<int32_t>(k));
         }
         if (!active) {
-            EndRecordedFiles(-1);
             RunOver.store(true);
             Starting.store(false);
-            RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
+            if (!StackFlag) EndRunFiles();
         }
         return allSaved;
     });
@@ -449,7 +454,7 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
 void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done,
                                   bool& recording) {
     foundation::GuardedVoid(kRunDataClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
-        if (IsRunning()) {
+        if (ChannelsRunning()) {
             RecoverAndSaveDataIntoFile();
             // Only a stack has slave files left to complete once its channels stop (the second channel of
             // a bipotentiostat pair records its own file, so its run ends with its channels). Every pass
@@ -470,6 +475,7 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
             if (!Pending.empty()) return;
         }
         if (done) {
+            if (StackFlag) EndRunFiles();
             if (!Lost.empty()) ReportLostPoints({}, true);
             recording = false;
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();

@@ -303,7 +303,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                            if (found) {
                                ++i;
                                SetMaxTime(pass.Pair.SlaveName, ts);
-                           } else if (searched && !Experiment.IsRunning()) {
+                           } else if (searched && !Experiment.ChannelsRunning()) {
                                j = M - 1;
                                int32_t cycle = 0;
                                if (!m.GetCycle(M - 1, cycle)) RaiseGetData(i, S, j, M);
@@ -392,7 +392,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                            if (found) {
                                ++i;
                                SetMaxTime(pass.Pair.SlaveName, ts);
-                           } else if (searched && !Experiment.IsRunning() && fs == 0) {
+                           } else if (searched && !Experiment.ChannelsRunning() && fs == 0) {
                                j = M - 1;
                                float istack = 0, mod = 0;
                                getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "datafiles/DataModule.h"
 #include "instruments/DeviceSynchro.h"
 #include "instruments/PollingThread.h"
+#include "platform/FileLocks.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -112,6 +116,26 @@ protected:
 
     // The clocks of the experiment and of its stack processing, read on the polling thread.
     std::atomic<int64_t> RunClock_ms{0};
+
+    // The element file of a stack impedance run (its second channel) holds the master's lines (at least
+    // `lines`), each impedance line completed with the stack's current of the master's.
+    static void ExpectElementTakesTheMastersCurrent(const std::vector<std::string>& files, size_t lines) {
+        ASSERT_EQ(files.size(), 2u);
+        const std::string &master = files[0], &element = files[1];
+        const std::vector<double> frequencies = FileColumn(master, 32);
+        const std::vector<double> current = FileColumn(master, 164);
+        ASSERT_GT(frequencies.size(), lines);
+        ASSERT_EQ(FileColumn(element, 32), frequencies);
+        const std::vector<double> elementCurrent = FileColumn(element, 164);
+        ASSERT_EQ(elementCurrent.size(), current.size());
+        size_t impedance = 0;
+        for (size_t k = 0; k < current.size(); ++k)
+            if (frequencies[k] > 0) {
+                ++impedance;
+                ASSERT_EQ(elementCurrent[k], current[k]) << "line " << k;
+            }
+        EXPECT_GT(impedance, 0u);
+    }
 };
 
 TEST_F(RealThreadRun, OcvThenCvOnTwoChannelsIsRecordedToItsEndByThePollingThread) {
@@ -261,20 +285,73 @@ TEST_F(RealThreadRun, AStackRunSoonAfterAnotherCompletesItsElementFile) {
         Start(e, Tmp.Root() + run + "/run.kxr");
         ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
         EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
-        const auto& channels = e.SaveFiles().Channels();
-        ASSERT_EQ(channels.size(), 2u);
-        const std::string master = channels[0].Files[0].FileName, element = channels[1].Files[0].FileName;
-        const std::vector<double> frequencies = FileColumn(master, 32);
-        const std::vector<double> current = FileColumn(master, 164);
-        ASSERT_GT(frequencies.size(), 50u);
-        ASSERT_EQ(FileColumn(element, 32), frequencies);
-        const std::vector<double> elementCurrent = FileColumn(element, 164);
-        ASSERT_EQ(elementCurrent.size(), current.size());
-        for (size_t k = 0; k < current.size(); ++k)
-            if (frequencies[k] > 0) {
-                ASSERT_EQ(elementCurrent[k], current[k]) << "line " << k;
-            }
+        ExpectElementTakesTheMastersCurrent(e.GetFilesName(), 50);
     }
+}
+
+// A stack run's element files are its own until its recording has completed them, after its channels
+// end: meanwhile the experiment still runs, and a new run is refused the files (making them would reset
+// the completion and rename the files under it). The completion waits for the test once the channels
+// have delivered their last points, and each of its calls completes one point; released, it completes
+// every element point of the stopped run, and the next run starts as usual.
+TEST_F(RealThreadRun, ANewRunWaitsUntilTheStoppedStackRunHasCompletedItsElementFile) {
+    auto made = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack
+    TExperiment& e = *made;
+    ASSERT_EQ(ExperimentList().Add(std::move(made)), 0);
+    std::atomic<bool> hold{true}, held{false};
+    ExperimentsServices().StackClock.Bind([&] {
+        for (int k = 0; k < 20000 && hold.load() && !e.DeviceComm().IsRunning() && !e.GetStartingFlag();
+             ++k) {
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // A second with every element point completed: a call completes one point.
+        const TStackProgress* progress = e.StackProgress(1, 0);
+        return progress ? int64_t{1000} * progress->NextSlavePoint : int64_t{0};
+    });
+    const std::shared_ptr<void> release(nullptr, [&](void*) { hold = false; });
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+
+    Start(e, Tmp.Root() + "stopped/run.kxr");
+    const std::vector<std::string> stopped = e.GetFilesName();
+    for (int k = 0; k < 4; ++k) {
+        SimCtl().AdvanceClock(0.5);
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10000));
+    }
+    ASSERT_TRUE(e.Stop()) << ::testing::PrintToString(Boxes->Texts());
+    for (int k = 0; k < 1000 && !held.load(); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(held.load()) << "the channels did not end";
+    EXPECT_TRUE(thread.IsRecovering());
+    ASSERT_TRUE(e.IsRunning()) << "the run counts as over while its element file is being completed";
+    std::filesystem::create_directories(Tmp.Root() + "next");
+    e.SetDataFilePath(Tmp.Root() + "next/run.kxr");
+    std::string reason;
+    EXPECT_FALSE(e.UpdateSaveFiles(true, reason));
+    EXPECT_EQ(reason, "experiment is still running");
+    EXPECT_EQ(e.GetFilesName(), stopped);
+    // Still the run's: drawn as growing, and kept from every command of any copy of the program.
+    for (const std::string& file : stopped) {
+        EXPECT_TRUE(e.IsFileRunning(file)) << file;
+        EXPECT_NE(platform::RecordedFileRefusal(file), "") << file;
+    }
+
+    hold = false;
+    for (int k = 0; k < 500 && thread.IsRecovering(); ++k)
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
+    ASSERT_FALSE(thread.IsRecovering());
+    EXPECT_FALSE(e.IsRunning());
+    for (const std::string& file : stopped) {
+        EXPECT_FALSE(e.IsFileRunning(file)) << file;
+        EXPECT_EQ(platform::RecordedFileRefusal(file), "") << file;
+    }
+    ExpectElementTakesTheMastersCurrent(stopped, 2);
+
+    Start(e, Tmp.Root() + "again/run.kxr");
+    ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    ExpectElementTakesTheMastersCurrent(e.GetFilesName(), 50);
 }
 
 } // namespace

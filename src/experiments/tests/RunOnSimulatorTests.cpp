@@ -40,6 +40,8 @@ struct TFakeThread final : ICommThread {
         Recording = true;
     }
     void StopProcessingData() override { StopProcessing = true; }
+    // The test makes the passes itself and holds their recording flag.
+    bool IsRecording() const override { return false; }
 };
 
 struct TFileContent {

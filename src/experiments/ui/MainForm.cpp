@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -688,6 +689,16 @@ bool TfMainForm::FormCloseQuery() {
         return false;
     }
     foundation::GuardedVoid(kMainFormClass, "FormCloseQuery", {}, [&] {
+        // Closing ends the polling threads: a run whose channels have ended first finishes writing its
+        // files (a stack's element files completed from the master's, kept points tried again). The
+        // windows are drawn meanwhile but take no input. A recording that outlasts the wait leaves the
+        // question below to the user.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FBrowser->Experiments().FinishEndedRecordings(2 * kKeepPendingMs, [] {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            QThread::msleep(20);
+        });
+        QApplication::restoreOverrideCursor();
         if (FBrowser->Experiments().IsOneExperimentRunning() && !TerminationRequested &&
             foundation::MyMessageBox("An experiment is still running !\r\nExit Ondrix Luvenor program ?",
                                      platform::ToWin1252(windowTitle()),
