@@ -29,12 +29,19 @@ bool AxisProcessed(bool converted, const graphs::TAxisStyle& style) {
     return converted || style.ProcessID != 0;
 }
 
-// The 1-based column of the variable that a processed axis stands for; raises when absent.
-int OriginalColumn(const graphs::TTrace& trace, int id) {
+// The variable that a processed axis stands for, as the trace reads it: its stored column, that of its
+// substitute, or (past the stored ones) a variable the program computes from the stored ones, such as
+// <I> from the charges; raises when the file gives none of them.
+struct TOriginalVariable {
+    int Id = 0, Column = 0;
+};
+TOriginalVariable OriginalColumn(const graphs::TTrace& trace, int id) {
     int position = 0;
-    if (datafiles::FindVarPosition(trace.FileVariables, id, position)) return position;
+    if (datafiles::FindVarPosition(trace.FileVariables, id, position)) return {id, position};
     const int other = OriginalVariable(id);
-    if (other != id && datafiles::FindVarPosition(trace.FileVariables, other, position)) return position;
+    if (other != id && datafiles::FindVarPosition(trace.FileVariables, other, position))
+        return {other, position};
+    if (datafiles::GetVarIndex(trace.FileVariables, trace.FileRecord, id, position)) return {id, position};
     throw TReloadError();
 }
 
@@ -151,15 +158,20 @@ void ReloadOriginalData(graphs::TTrace& trace, graphs::TTraceValueDynArray& poin
     const bool xProcessed = AxisProcessed(trace.XConverted, xStyle);
     const bool yProcessed = AxisProcessed(trace.YConverted, yStyle);
     if (!xProcessed && !yProcessed) return;
-    const int xColumn = xProcessed ? OriginalColumn(trace, trace.GetInfo().XVar) : 0;
-    const int yColumn = yProcessed ? OriginalColumn(trace, trace.GetInfo().YVar) : 0;
+    const TOriginalVariable xVar =
+        xProcessed ? OriginalColumn(trace, trace.GetInfo().XVar) : TOriginalVariable{};
+    const TOriginalVariable yVar =
+        yProcessed ? OriginalColumn(trace, trace.GetInfo().YVar) : TOriginalVariable{};
+    const datafiles::TVarPositions positions = datafiles::FindVarPositions(trace.FileVariables);
+    auto read = [&](int32_t point, const TOriginalVariable& v, double& value) {
+        datafiles::TPointFlags flags;
+        if (!datafiles::CalcPointVarValue(point, v.Id, v.Column, flags, value, trace.FileRecord,
+                                          trace.FileVariables, 0.0, positions))
+            throw TReloadError();
+    };
     for (graphs::TTraceValue& p : points) {
-        if (xProcessed &&
-            !datafiles::GetPointValue(p.DataIndex, xColumn, trace.FileVariables, trace.FileRecord, p.X))
-            throw TReloadError();
-        if (yProcessed &&
-            !datafiles::GetPointValue(p.DataIndex, yColumn, trace.FileVariables, trace.FileRecord, p.Y))
-            throw TReloadError();
+        if (xProcessed) read(p.DataIndex, xVar, p.X);
+        if (yProcessed) read(p.DataIndex, yVar, p.Y);
     }
 }
 

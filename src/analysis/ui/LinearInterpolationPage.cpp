@@ -222,15 +222,17 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
         const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
         if (!WriteInterpolatedFile(dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error))
             break;
-        if (!sel.ResultTrace) {
+        // The file rewritten is read again wherever it is shown, whether or not the last run is still
+        // remembered (the page opened again forgets it): a graph never shows the same result twice.
+        if (sel.ResultTrace || graph->ContainsFile(result)) {
+            Session.Targets().ReloadFile(result, nullptr);
+        } else {
             datafiles::TFileVarRec header;
             datafiles::TDataFileRec rec;
             if (datafiles::OpenFileData(result, header, rec)) {
                 rec.Cache.clear();
                 graph->AddTrace(header, rec, trace->ModelTrace().GetInfo(), false, true);
             }
-        } else {
-            graph->RefreshTraces();
         }
         trace->ModelTrace().SetSelected(true);
         if (sel.SingleRange) trace->ModelTrace().SelectRange(sel.FirstTrace, sel.LastTrace);

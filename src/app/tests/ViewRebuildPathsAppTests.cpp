@@ -90,8 +90,6 @@ const std::vector<TVrCaller> kVrCallers = {
     {"TTeeGraph::RefreshFile", kVrThisSweep, "Corrosion Sim's Calculate again (the file shown written anew)"},
     {"TGraphAnalysisTarget::RefreshTraces", "", "relay: the analysis pages' way to the graph's rebuild"},
     {"ShowTraceAlone", kVrThisSweep, "Tafel Fit's Calculate (the two ranges it fits marked)"},
-    {"TLinearInterpolationPage::Calculate", "",
-     "not driven: its result trace read again (a second Calculate on the CV added another trace)"},
     {"NoiseSetGraphXVariable", "", "not driven: Noise Analysis of a record whose X is not time"},
     {"ShowWrittenFile", "", "not driven: a simulation shown in a graph whose axes have a process"},
     {"ShowSimulatedTrace", "", "not driven: CV Sim shown in a graph whose axes have a process"},
