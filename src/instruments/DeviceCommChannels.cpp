@@ -250,7 +250,11 @@ bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& info
         MarkGoodExchange();
         {
             std::lock_guard lock(CacheLock);
-            CurValues[static_cast<size_t>(channel - 1)] = values;
+            const size_t i = static_cast<size_t>(channel - 1);
+            CurValues[i] = values;
+            if (infos.NbRows > 0 || values.MemFilled > 0 || values.State != DataStates[i])
+                FDataNews.fetch_add(1);
+            DataStates[i] = values.State;
         }
         ReportDeviceErrors(channel, values);
         if (infos.IRQSkipped != 0)

@@ -1,6 +1,7 @@
 #include "instruments/PollingThread.h"
 #include "instruments/Services.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/CodeConverters.h"
@@ -49,6 +50,7 @@ bool TDeviceCommThread::Terminate() {
         FTerminated.store(true);
         RunGate.Set();
         Wake.Set();
+        RecordWake.Set();
         std::this_thread::yield();
         const bool connected = Comm && Comm->IsConnected();
         const int64_t limit = connected ? static_cast<int64_t>(Comm->GetTimeOut()) + 1000 : 1000;
@@ -72,11 +74,13 @@ void TDeviceCommThread::StartRecoveringData() {
     StopProcessing.store(false);
     Recovering.store(true);
     Wake.Set();
+    RecordWake.Set();
     std::this_thread::yield();
 }
 
 void TDeviceCommThread::StopProcessingData() {
     StopProcessing.store(true);
+    RecordWake.Set();
     std::this_thread::yield();
 }
 
@@ -97,6 +101,7 @@ void TDeviceCommThread::Execute() {
     foundation::GuardedThreadEntry("TDeviceCommThread.Execute", [&] {
         double dateTime = 0;
         bool flag = true;
+        int64_t recordingWait = 0; // ms; 0 after a pass that found something
         try {
             for (;;) {
                 if (!Comm || !Comm->IsConnected()) {
@@ -108,10 +113,13 @@ void TDeviceCommThread::Execute() {
                 RunGate.Wait();
                 if (FTerminated.load()) break;
                 PassFinished.Reset();
+                bool foundNothing = false;
                 try {
                     if (Recovering.load()) {
+                        const uint64_t news = Comm->DataNews();
                         if (Callback) Callback(StopProcessing.load(), dateTime, flag, Recovering);
                         if (Now() - LastRefresh.load() >= 1000) RefreshDeviceState();
+                        foundNothing = Recovering.load() && Comm->DataNews() == news;
                     } else {
                         if (LastRefresh.load() == 0)
                             RefreshDeviceState();
@@ -130,6 +138,10 @@ void TDeviceCommThread::Execute() {
                 }
                 PassCv.notify_all();
                 if (FTerminated.load()) break;
+                // Nothing new: ask again after a while rather than at once.
+                recordingWait =
+                    foundNothing ? std::clamp<int64_t>(2 * recordingWait, 1, kMaxRecordingWaitMs) : 0;
+                if (recordingWait > 0) RecordWake.WaitFor(recordingWait);
             }
         } catch (const std::exception& e) {
             // Reported under the failure's own text, as the main thread's report of a thread does.
