@@ -175,7 +175,8 @@ public:
     std::vector<int32_t> GetAmplList(TAmplifierSummary& summary) const;
 
     // Loads a firmware file into the flash of a board that takes it (CPU 9200), optionally
-    // reconnecting for up to 30 s afterwards.
+    // reconnecting for up to 30 s afterwards, kReconnectPauseMs between two attempts.
+    static constexpr int64_t kReconnectPauseMs = 100;
     bool LoadFlash(const std::string& file, bool reconnect);
 
     // Channels at work ------------------------------------------------------------------------------------
