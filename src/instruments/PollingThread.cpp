@@ -1,7 +1,6 @@
 #include "instruments/PollingThread.h"
 #include "instruments/Services.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "foundation/CodeConverters.h"
@@ -101,7 +100,6 @@ void TDeviceCommThread::Execute() {
     foundation::GuardedThreadEntry("TDeviceCommThread.Execute", [&] {
         double dateTime = 0;
         bool flag = true;
-        int64_t recordingWait = 0; // ms; 0 after a pass that found something
         try {
             for (;;) {
                 if (!Comm || !Comm->IsConnected()) {
@@ -138,10 +136,8 @@ void TDeviceCommThread::Execute() {
                 }
                 PassCv.notify_all();
                 if (FTerminated.load()) break;
-                // Nothing new: ask again after a while rather than at once.
-                recordingWait =
-                    foundNothing ? std::clamp<int64_t>(2 * recordingWait, 1, kMaxRecordingWaitMs) : 0;
-                if (recordingWait > 0) RecordWake.WaitFor(recordingWait);
+                // Nothing new: ask again a moment later rather than at once.
+                if (foundNothing) RecordWake.WaitFor(kRecordingWaitMs);
             }
         } catch (const std::exception& e) {
             // Reported under the failure's own text, as the main thread's report of a thread does.

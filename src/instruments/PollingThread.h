@@ -5,10 +5,9 @@
 // the counter electrode must be grounded, the connection mode (message 6033) on every idle pass. While
 // the experiment records, it calls the experiment's acquisition callback pass after pass and refreshes
 // the caches at most once a second between calls. A recording pass whose data reads found nothing new
-// (TDeviceComm::DataNews) is followed by a wait, 1 ms after the first such pass and twice as long after
-// each further one up to kMaxRecordingWaitMs, so that a channel with nothing to give does not keep a
-// processor busy; a pass that found something is followed at once (a backlog is read at full speed),
-// and a stop, a start of recording or Terminate ends the wait.
+// (TDeviceComm::DataNews) is followed by a wait of kRecordingWaitMs, so that channels with nothing to
+// give do not keep a processor busy; a pass that found something is followed at once (a backlog is read
+// at full speed), and a stop, a start of recording or Terminate ends the wait.
 //
 // Events: RunGate (manual, set) opens every pass; PassFinished (manual, set) is reset at the start of a
 // pass and set at its end; Wake (automatic, clear) cuts the idle wait short; RecordWake (automatic,
@@ -39,8 +38,8 @@ platform::TWindowHandle CurValuesWindow();
 
 class TDeviceCommThread {
 public:
-    // The longest wait between two recording passes that find nothing new.
-    static constexpr int64_t kMaxRecordingWaitMs = 20;
+    // The wait after a recording pass that found nothing new.
+    static constexpr int64_t kRecordingWaitMs = 5;
 
     // Made suspended: Resume starts it. The connection is not owned.
     TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callback);

@@ -1,6 +1,6 @@
 // A run in the assembled program whose channel has nothing new leaves the processor alone: on the stepped
 // clock of the simulated instrument, while the clock stands still, the polling thread asks the channel
-// again only after a wait (at most kMaxRecordingWaitMs), and the run still records every point of its
+// again only after a wait (kRecordingWaitMs), and the run still records every point of its
 // 2 s OCV (every 10 ms, none missing and none twice) and ends by itself.
 #include "AppFixture.h"
 
@@ -31,8 +31,7 @@ TEST_F(AppTest, ARunWaitingForItsChannelAsksItAgainOnlyAfterAWait) {
         ASSERT_EQ(lu::test::SimCtl().AdvanceClock(0.5), 0);
         ASSERT_TRUE(lu::test::PumpUntil([&] { return points() == 50 * step + 1; }, 20000)) << points();
         // Every point of the step is in the file and the clock stands still: from here every pass finds
-        // nothing. However slow the machine, no more passes than the waits allow (1 + 2 + 4 + 8 + 16 ms,
-        // then one every kMaxRecordingWaitMs).
+        // nothing. However slow the machine, no more passes than the waits allow.
         const auto from = std::chrono::steady_clock::now();
         const uint64_t before = thread->PassCount();
         lu::test::Pump(150);
@@ -40,7 +39,7 @@ TEST_F(AppTest, ARunWaitingForItsChannelAsksItAgainOnlyAfterAWait) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
                 .count();
-        EXPECT_LE(passes, static_cast<uint64_t>(ms / instruments::TDeviceCommThread::kMaxRecordingWaitMs + 7))
+        EXPECT_LE(passes, static_cast<uint64_t>(ms / instruments::TDeviceCommThread::kRecordingWaitMs + 2))
             << passes << " passes in " << ms << " ms of a channel with nothing new";
     }
     ASSERT_EQ(lu::test::SimCtl().AdvanceClock(1.5), 0);

@@ -334,8 +334,8 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
 }
 
 // A chronoamperometry recorded by the thread on the stepped clock: while the clock stands still the
-// channel has nothing new, and the thread asks it again only after a wait (growing from 1 ms to
-// kMaxRecordingWaitMs), never at once; every point the channel recorded still reaches the callback once
+// channel has nothing new, and the thread asks it again only after a wait (kRecordingWaitMs), never at
+// once; every point the channel recorded still reaches the callback once
 // and in order, and the run ends with Stop.
 TEST_F(RunPathWithTechniques, RecordingPassesThatFindNothingAreSpacedAndLoseNoPoint) {
     ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
@@ -379,7 +379,7 @@ TEST_F(RunPathWithTechniques, RecordingPassesThatFindNothingAreSpacedAndLoseNoPo
         ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10'000));
         if (step != 1) continue;
         // The clock stands still: every pass from here finds nothing. However slow the machine, no more
-        // passes than the waits allow: 1 + 2 + 4 + 8 + 16 ms, then one every kMaxRecordingWaitMs.
+        // passes than the waits allow.
         const auto from = std::chrono::steady_clock::now();
         const uint64_t before = thread.PassCount();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -387,7 +387,7 @@ TEST_F(RunPathWithTechniques, RecordingPassesThatFindNothingAreSpacedAndLoseNoPo
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
                 .count();
-        EXPECT_LE(passes, static_cast<uint64_t>(ms / TDeviceCommThread::kMaxRecordingWaitMs + 7))
+        EXPECT_LE(passes, static_cast<uint64_t>(ms / TDeviceCommThread::kRecordingWaitMs + 2))
             << passes << " passes in " << ms << " ms of a channel with nothing new";
     }
     thread.StopProcessingData();
