@@ -91,7 +91,6 @@ struct TDeviceCommCaches {
     std::array<TChannelInfos, 16> ChInfos{};
     std::array<TCurrentValues, 16> CurValues{};
     std::array<THardwareConf, 16> HardConfs{};
-    std::array<int32_t, 16> DataStates{}; // the state each channel's last data read gave
 };
 
 class TDeviceComm : public foundation::TDeviceComm_ {
