@@ -153,8 +153,9 @@ bool TThreadRefSv::ReadUntilStopped(int32_t channel, int64_t timeOutMs, bool dra
     for (;;) {
         TDataInfos infos{};
         TCurrentValues values{};
+        int32_t rows = 0;
         if (Instrument->GetData(channel, words, infos, values)) {
-            const int32_t rows = std::max(0, infos.NbRows);
+            rows = std::max(0, infos.NbRows);
             const int32_t cols = std::max(0, infos.NbCols);
             if (cols >= 4 && static_cast<size_t>(rows) * cols <= words.size())
                 for (int32_t r = 0; r < rows; ++r) {
@@ -167,13 +168,14 @@ bool TThreadRefSv::ReadUntilStopped(int32_t channel, int64_t timeOutMs, bool dra
             const bool stopped =
                 values.State == ondlib::chstate::Stopped && (!drain || values.MemFilled == 0);
             if (stopped) return !Terminated();
-            if (rows == 0 && IdleWaitMs > 0) {
-                std::unique_lock lock(WaitLock);
-                WakeUp.wait_for(lock, std::chrono::milliseconds(IdleWaitMs), [this] { return Terminated(); });
-            }
         }
         if (Terminated()) return false;
         if (Now() - start > timeOutMs) return false; // no stop (or no read) in time
+        // No row, or no answer: ask again after a while rather than at once.
+        if (rows == 0 && IdleWaitMs > 0) {
+            std::unique_lock lock(WaitLock);
+            WakeUp.wait_for(lock, std::chrono::milliseconds(IdleWaitMs), [this] { return Terminated(); });
+        }
     }
 }
 

@@ -80,7 +80,7 @@ public:
     bool GetBlank();
 
     int32_t TimeOut = 30000;
-    // How long the loops wait after a read that brought no row while the channel runs.
+    // How long the loops wait after a read that brought no row (or failed) while the channel runs.
     int32_t IdleWaitMs = 20;
     TClock Clock;
     // Results, read once the work has finished.

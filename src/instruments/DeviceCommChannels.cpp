@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace lu::instruments {
 namespace {
@@ -141,7 +142,8 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
             return false;
         }
         if (!reconnect) return true;
-        // The board restarts after a flash load: try again back to back for up to 30 s of real time.
+        // The board restarts after a flash load: try again for up to 30 s of real time, a moment apart (a
+        // board that refuses at once would otherwise be asked thousands of times a second).
         const std::string host = GetHost(GetDeviceAddress());
         const auto seconds = static_cast<uint8_t>(std::min<uint32_t>(TimeOut.load() / 1000, 255));
         const int64_t start = SteadyClockMs();
@@ -158,6 +160,9 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
                 ConnectionId.store(id);
             } else {
                 LogError("Vr_Connect", last);
+                const int64_t left = 30000 - (SteadyClockMs() - start);
+                if (left > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kReconnectPauseMs)));
             }
         } while (last != 0 && SteadyClockMs() - start < 30000);
         return last == 0;
@@ -250,7 +255,11 @@ bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& info
         MarkGoodExchange();
         {
             std::lock_guard lock(CacheLock);
-            CurValues[static_cast<size_t>(channel - 1)] = values;
+            const size_t i = static_cast<size_t>(channel - 1);
+            CurValues[i] = values;
+            if (infos.NbRows > 0 || values.MemFilled > 0 || values.State != DataStates[i])
+                FDataNews.fetch_add(1);
+            DataStates[i] = values.State;
         }
         ReportDeviceErrors(channel, values);
         if (infos.IRQSkipped != 0)

@@ -84,6 +84,7 @@ void TDeviceComm::InitializeVariables() {
     ChInfos = {};
     CurValues = {};
     HardConfs = {};
+    DataStates = {};
 }
 
 // Identity -----------------------------------------------------------------------------------------------

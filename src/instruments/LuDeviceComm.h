@@ -174,7 +174,8 @@ public:
     std::vector<int32_t> GetAmplList(TAmplifierSummary& summary) const;
 
     // Loads a firmware file into the flash of a board that takes it (CPU 9200), optionally
-    // reconnecting for up to 30 s afterwards.
+    // reconnecting for up to 30 s afterwards, kReconnectPauseMs between two attempts.
+    static constexpr int64_t kReconnectPauseMs = 100;
     bool LoadFlash(const std::string& file, bool reconnect);
 
     // Channels at work ------------------------------------------------------------------------------------
@@ -184,6 +185,10 @@ public:
     // The next data block of a channel. A block whose counts are out of bounds (negative, or more
     // than 1000 words) is refused: logged, NbRows and NbCols set to 0, false.
     bool GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& infos, TCurrentValues& values, bool show);
+    // How many reads of GetData found something: points, data still in the channel's memory, or a state
+    // other than at the channel's read before. The polling thread reads it around a recording pass to
+    // know whether the pass found anything (nothing: it waits before it asks again).
+    uint64_t DataNews() const { return FDataNews.load(); }
     bool SetExperimentInfos(int32_t channel, const TExperimentInfos& infos);
     // The channel's pending messages, one entry each (at most kMaxMessagesPerCall per call). False
     // without a list, when not connected, or on a library error (errorText then says which).
@@ -218,6 +223,7 @@ private:
     std::atomic<uint32_t> TimeOut{0};
     std::atomic<int64_t> LastGoodExchange{0};
     std::atomic<TDeviceCommThread*> Thread{nullptr};
+    std::atomic<uint64_t> FDataNews{0};
     TMsClock Clock;
 
     mutable std::mutex CacheLock; // the records below, each copied whole
@@ -227,6 +233,7 @@ private:
     std::array<TChannelInfos, 16> ChInfos{};
     std::array<TCurrentValues, 16> CurValues{};
     std::array<THardwareConf, 16> HardConfs{};
+    std::array<int32_t, 16> DataStates{}; // the state each channel's last data read gave
 
     TChannelsSelection FSelection;
 };

@@ -49,6 +49,7 @@ bool TDeviceCommThread::Terminate() {
         FTerminated.store(true);
         RunGate.Set();
         Wake.Set();
+        RecordWake.Set();
         std::this_thread::yield();
         const bool connected = Comm && Comm->IsConnected();
         const int64_t limit = connected ? static_cast<int64_t>(Comm->GetTimeOut()) + 1000 : 1000;
@@ -72,11 +73,13 @@ void TDeviceCommThread::StartRecoveringData() {
     StopProcessing.store(false);
     Recovering.store(true);
     Wake.Set();
+    RecordWake.Set();
     std::this_thread::yield();
 }
 
 void TDeviceCommThread::StopProcessingData() {
     StopProcessing.store(true);
+    RecordWake.Set();
     std::this_thread::yield();
 }
 
@@ -108,10 +111,13 @@ void TDeviceCommThread::Execute() {
                 RunGate.Wait();
                 if (FTerminated.load()) break;
                 PassFinished.Reset();
+                bool foundNothing = false;
                 try {
                     if (Recovering.load()) {
+                        const uint64_t news = Comm->DataNews();
                         if (Callback) Callback(StopProcessing.load(), dateTime, flag, Recovering);
                         if (Now() - LastRefresh.load() >= 1000) RefreshDeviceState();
+                        foundNothing = Recovering.load() && Comm->DataNews() == news;
                     } else {
                         if (LastRefresh.load() == 0)
                             RefreshDeviceState();
@@ -130,6 +136,8 @@ void TDeviceCommThread::Execute() {
                 }
                 PassCv.notify_all();
                 if (FTerminated.load()) break;
+                // Nothing new: ask again a moment later rather than at once.
+                if (foundNothing) RecordWake.WaitFor(kRecordingWaitMs);
             }
         } catch (const std::exception& e) {
             // Reported under the failure's own text, as the main thread's report of a thread does.

@@ -4,11 +4,15 @@
 // amplifier or a low-current board is connected or disconnected on a channel (message 6034), and, when
 // the counter electrode must be grounded, the connection mode (message 6033) on every idle pass. While
 // the experiment records, it calls the experiment's acquisition callback pass after pass and refreshes
-// the caches at most once a second between calls.
+// the caches at most once a second between calls. A recording pass whose data reads found nothing new
+// (TDeviceComm::DataNews) is followed by a wait of kRecordingWaitMs, so that channels with nothing to
+// give do not keep a processor busy; a pass that found something is followed at once (a backlog is read
+// at full speed), and a stop, a start of recording or Terminate ends the wait.
 //
 // Events: RunGate (manual, set) opens every pass; PassFinished (manual, set) is reset at the start of a
-// pass and set at its end; Wake (automatic, clear) cuts the idle wait short. The flags the experiment
-// writes on the main thread are atomic; the caches are the connection's, copied whole under its lock.
+// pass and set at its end; Wake (automatic, clear) cuts the idle wait short; RecordWake (automatic,
+// clear) the wait between recording passes. The flags the experiment writes on the main thread are
+// atomic; the caches are the connection's, copied whole under its lock.
 // No exception leaves the thread: one escaping the loop is logged and the thread ends.
 #include <array>
 #include <atomic>
@@ -34,6 +38,9 @@ platform::TWindowHandle CurValuesWindow();
 
 class TDeviceCommThread {
 public:
+    // The wait after a recording pass that found nothing new.
+    static constexpr int64_t kRecordingWaitMs = 5;
+
     // Made suspended: Resume starts it. The connection is not owned.
     TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callback);
     // Terminate, then waits for the thread's end.
@@ -57,6 +64,7 @@ public:
     // Recording from the next pass on (Recovering before Wake: the pass Wake cuts short only ends); a
     // stop-processing request of an earlier run is forgotten.
     void StartRecoveringData();
+    // The request reaches the callback on the next pass, at once (a wait between passes ends).
     void StopProcessingData();
     bool IsRecovering() const { return Recovering.load(); }
 
@@ -82,6 +90,7 @@ private:
     platform::TEvent RunGate{true, true};
     platform::TEvent PassFinished{true, true};
     platform::TEvent Wake{false, false};
+    platform::TEvent RecordWake{false, false};
     std::atomic<bool> Recovering{false};
     std::atomic<bool> StopProcessing{false};
     std::atomic<int64_t> LastRefresh{0};

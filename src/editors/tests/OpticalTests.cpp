@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -172,6 +173,7 @@ TEST_F(RefMeasurement, FailuresOfTheReferenceRun) {
         TThreadRefSv thread;
         thread.Init(abs.get(), &Instrument, &Lines, Oem("abs.vqc"), Oem("rabs.vqc"), true, false);
         thread.Clock = [&now] { return now += 1000; };
+        thread.IdleWaitMs = 0; // the clock moves a second at every look: no need to wait between reads
         prepare(thread);
         thread.Execute();
         return thread.RefOk;
@@ -195,6 +197,23 @@ TEST_F(RefMeasurement, FailuresOfTheReferenceRun) {
     EXPECT_FALSE(run([&](TThreadRefSv&) { Instrument.Channel = 0; }));
     EXPECT_FALSE(run([&](TThreadRefSv&) { Instrument.Running = true; }));
     EXPECT_TRUE(Instrument.Loaded.empty());
+}
+
+// A channel that never answers is asked again only after the idle wait, not at once: over the time-out,
+// however slow the machine, no more reads than the waits allow.
+TEST_F(RefMeasurement, FailedReadsAreSpacedByTheIdleWait) {
+    auto abs = Optical(1000);
+    Instrument.FailReads = true;
+    TThreadRefSv thread;
+    thread.Init(abs.get(), &Instrument, &Lines, Oem("abs.vqc"), Oem("rabs.vqc"), true, false);
+    thread.TimeOut = 100;
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_FALSE(thread.GetRef());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
+            .count();
+    EXPECT_LE(Instrument.Reads, ms / thread.IdleWaitMs + 2)
+        << Instrument.Reads << " reads in " << ms << " ms";
 }
 
 TEST_F(RefMeasurement, BlankTimeOutIsTheRecordingTimePlusThirtySeconds) {

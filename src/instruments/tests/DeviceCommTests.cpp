@@ -388,6 +388,13 @@ TEST_F(DeviceCommHardware, FlashLoadTakesRecentFilesOnFlashBoardsOnly) {
     EXPECT_TRUE(comm.LoadFlash(file, false));
     EXPECT_TRUE(comm.LoadFlash(file, true));
     EXPECT_TRUE(comm.IsConnected());
+    // A board that refuses while it restarts is asked again a moment later, not at once.
+    ASSERT_EQ(SimCtl().InjectError("Vr_Connect", ONDLIB_ERR_CONNECTION_LOST, 2), 0);
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_TRUE(comm.LoadFlash(file, true));
+    EXPECT_GE(std::chrono::steady_clock::now() - from,
+              std::chrono::milliseconds(2 * TDeviceComm::kReconnectPauseMs));
+    EXPECT_TRUE(comm.IsConnected());
 
     infos.CPU = 1;
     ASSERT_EQ(SimCtl().SetDeviceInfos("127.0.0.1", &infos), 0);

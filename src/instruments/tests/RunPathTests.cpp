@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
@@ -330,6 +331,80 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     thread.WaitFor();
     comm.DefineThread(nullptr);
+}
+
+// A chronoamperometry recorded by the thread on the stepped clock: while the clock stands still the
+// channel has nothing new, and the thread asks it again only after a wait (kRecordingWaitMs), never at
+// once; every point the channel recorded still reaches the callback once
+// and in order, and the run ends with Stop.
+TEST_F(RunPathWithTechniques, RecordingPassesThatFindNothingAreSpacedAndLoseNoPoint) {
+    ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.1"), 5));
+    comm.Selection().SetChannels({1}, -1);
+    TDeviceCommCapabilities caps(comm);
+    auto ca = techniques::TechniqueFactory().CreateTech(101, &caps);
+    ASSERT_NE(ca, nullptr);
+    ca->SetTechIndx(0);
+    ASSERT_TRUE(ca->SaveParams());
+    ASSERT_TRUE(LoadTechnique(comm, ca.get(), true, true)) << ::testing::PrintToString(Boxes->Texts());
+
+    std::mutex lock;
+    std::vector<uint64_t> stamps; // the time counter of every point read (columns t high, t low)
+    auto callback = [&](bool stop, double&, bool&, std::atomic<bool>& recovering) {
+        TDeviceComm::TDataBuffer buffer;
+        TDataInfos infos;
+        TCurrentValues values;
+        if (!comm.GetData(1, buffer, infos, values, false)) return;
+        {
+            std::lock_guard l(lock);
+            for (int32_t r = 0; r < infos.NbRows; ++r) {
+                const uint32_t* w = &buffer[static_cast<size_t>(r * infos.NbCols)];
+                stamps.push_back(uint64_t{w[0]} << 32 | w[1]);
+            }
+        }
+        if (stop && values.State == 0 && values.MemFilled == 0 && infos.NbRows == 0) recovering.store(false);
+    };
+    TDeviceCommThread thread(&comm, callback);
+    comm.DefineThread(&thread);
+    thread.SetIdleWaitMs(60'000);
+    thread.Resume();
+    TDeviceSynchroList list;
+    list.AddDevice(comm);
+    ASSERT_TRUE(list.Run()) << ::testing::PrintToString(Boxes->Texts());
+    thread.StartRecoveringData();
+
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_EQ(SimCtl().AdvanceClock(0.25), 0);
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10'000));
+        if (step != 1) continue;
+        // The clock stands still: every pass from here finds nothing. However slow the machine, no more
+        // passes than the waits allow.
+        const auto from = std::chrono::steady_clock::now();
+        const uint64_t before = thread.PassCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const uint64_t passes = thread.PassCount() - before;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
+                .count();
+        EXPECT_LE(passes, static_cast<uint64_t>(ms / TDeviceCommThread::kRecordingWaitMs + 2))
+            << passes << " passes in " << ms << " ms of a channel with nothing new";
+    }
+    thread.StopProcessingData();
+    EXPECT_TRUE(comm.RunStop(false));
+    for (int i = 0; i < 200 && thread.IsRecovering(); ++i)
+        thread.WaitForPasses(thread.PassCount() + 1, 1000);
+    EXPECT_FALSE(thread.IsRecovering());
+    thread.WaitFor();
+    comm.DefineThread(nullptr);
+
+    // The first point just after the start, then one every recording interval: a lost point would
+    // double an interval, a repeated or reordered one break the rule.
+    std::lock_guard l(lock);
+    ASSERT_GT(stamps.size(), 10u);
+    for (size_t k = 1; k < stamps.size(); ++k)
+        ASSERT_EQ(stamps[k], k * stamps[1]) << k;
+    EXPECT_LT(stamps[0], stamps[1]);
 }
 
 TEST_F(RunPathWithTechniques, CvLinearFilesGetTheDetectorTheStartUpBinds) {
