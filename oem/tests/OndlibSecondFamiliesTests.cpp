@@ -75,6 +75,23 @@ protected:
         }
     }
 
+    // The CV & CA pair as the program loads it: a CV on channel 1 (0 -> 0.5 -> -0.5 -> 0 V at 0.1 V/s, a
+    // point every 10 mV), master of a 0.4 V hold on channel 2 recorded every 0.1 s.
+    void LoadCvCaPair() {
+        std::vector<TVqcParam> master;
+        Steps(master, "Voltage_step", {0.0f, 0.5f, -0.5f, 0.0f, 0.0f});
+        IntSteps(master, "vs_initial", {0, 0, 0, 0, 0});
+        Steps(master, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
+        master.push_back(SingleParam("Record_every_dE", 0.01f));
+        master.push_back(IntParam("master", 1));
+        master.push_back(IntParam("slaves", 3));
+        const std::vector<TVqcParam> second = {SingleParam("Voltage_step", 0.4f),
+                                               SingleParam("Duration_step", 0.0f),
+                                               SingleParam("Record_every_dT", 0.1f), IntParam("master", 1)};
+        Load(0, {{"cvcamaster.vqc", master}});
+        Load(1, {{"cvcaslave.vqc", second}});
+    }
+
     void Start(const std::vector<uint8_t>& channels) {
         uint8_t mask[16] = {};
         int32_t results[16];
@@ -678,17 +695,7 @@ TEST_F(OndlibSecondFamilies, MultiplexerLoopVisitsEveryPadOfTheSelection) {
 // A bipotentiostat pair: the second channel holds its CA potential while the master sweeps, however the
 // channels are read, and ends with it.
 TEST_F(OndlibSecondFamilies, TheSecondChannelOfAPairEndsWithItsMaster) {
-    std::vector<TVqcParam> master;
-    Steps(master, "Voltage_step", {0.0f, 0.5f, -0.5f, 0.0f, 0.0f});
-    IntSteps(master, "vs_initial", {0, 0, 0, 0, 0});
-    Steps(master, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
-    master.push_back(SingleParam("Record_every_dE", 0.01f));
-    master.push_back(IntParam("master", 1));
-    master.push_back(IntParam("slaves", 3));
-    std::vector<TVqcParam> second = {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 0.0f),
-                                     SingleParam("Record_every_dT", 0.1f), IntParam("master", 1)};
-    Load(0, {{"cvcamaster.vqc", master}});
-    Load(1, {{"cvcaslave.vqc", second}});
+    LoadCvCaPair();
     Start({0, 1});
     const auto a = Read(0, 30.0); // the master read to its end first
     const auto b = Read(1, 0.0);
@@ -704,17 +711,7 @@ TEST_F(OndlibSecondFamilies, TheSecondChannelOfAPairEndsWithItsMaster) {
 // what it recorded up to the stop, as the master does (stopping the master first does not end the second
 // part where it was last read).
 TEST_F(OndlibSecondFamilies, AStoppedPairsSecondChannelRecordsUpToTheStop) {
-    std::vector<TVqcParam> master;
-    Steps(master, "Voltage_step", {0.0f, 0.5f, -0.5f, 0.0f, 0.0f});
-    IntSteps(master, "vs_initial", {0, 0, 0, 0, 0});
-    Steps(master, "Scan_Rate", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
-    master.push_back(SingleParam("Record_every_dE", 0.01f));
-    master.push_back(IntParam("master", 1));
-    master.push_back(IntParam("slaves", 3));
-    std::vector<TVqcParam> second = {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 0.0f),
-                                     SingleParam("Record_every_dT", 0.1f), IntParam("master", 1)};
-    Load(0, {{"cvcamaster.vqc", master}});
-    Load(1, {{"cvcaslave.vqc", second}});
+    LoadCvCaPair();
     Start({0, 1});
     ASSERT_FALSE(Read(0, 0.25, false).empty());
     ASSERT_FALSE(Read(1, 0.0, false).empty());

@@ -120,6 +120,21 @@ std::string DialogEditNumber(double whole, int decimals) {
     return text;
 }
 
+// A Graph Properties scale's bound, the `bound`th typed: numbers, the minimum below the maximum (other
+// fields: the walk's own text).
+std::string GraphPropertiesBoundText(QWidget* w, int& bound) {
+    const QString name = w->objectName();
+    if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
+    return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
+}
+
+// The Graph Properties page holding `w`, shown with a click on its button at the dialog's side.
+void RevealGraphPropertiesPage(QWidget& dialog, QWidget* w) {
+    for (QWidget* p = w; p && p != &dialog; p = p->parentWidget())
+        if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->objectName().startsWith("Page"))
+            UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
+}
+
 // Changes `w` as a user does, the `n`th field changed: a number within the field's limits and of its
 // decimals, a text naming the field (or `text` where the field takes only some), the next entry of a list,
 // a tick, the next option, a step of a slider. Returns the text typed, which the stored state must then
@@ -608,19 +623,9 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
     // The first OK writes the graph's style beside its file.
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
     ASSERT_TRUE(std::filesystem::exists(styleFile));
-    // A scale's bounds: numbers, the minimum below the maximum.
     int bound = 0;
-    walk.TextFor = [&](QWidget* w) {
-        const QString name = w->objectName();
-        if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
-        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
-    };
-    // The page holding a field shown with a click on its button at the dialog's side.
-    walk.Reveal = [](QWidget& dialog, QWidget* w) {
-        for (QWidget* p = w; p && p != &dialog; p = p->parentWidget())
-            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->objectName().startsWith("Page"))
-                UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
-    };
+    walk.TextFor = [&](QWidget* w) { return GraphPropertiesBoundText(w, bound); };
+    walk.Reveal = RevealGraphPropertiesPage;
     walk.LeftTo = [](QWidget* w) {
         const QString name = w->objectName();
         if (name == "cmboGraphType")
@@ -825,16 +830,8 @@ TEST_F(DialogEditsApp, TheGraphStyleFileKeepsItsBytesThroughOkAndTheFileShownAga
     walk.Stored = [&] { return DialogEditFileBytes(styleFile); };
     walk.TicksLast = true;
     int bound = 0;
-    walk.TextFor = [&](QWidget* w) {
-        const QString name = w->objectName();
-        if (!name.endsWith("min") && !name.endsWith("max")) return std::string();
-        return (name.endsWith("min") ? "-" : "") + DialogEditNumber(1000.0 + ++bound, 3);
-    };
-    walk.Reveal = [](QWidget& dialog, QWidget* w) {
-        for (QWidget* p = w; p && p != &dialog; p = p->parentWidget())
-            if (qobject_cast<QStackedWidget*>(p->parentWidget()) && p->objectName().startsWith("Page"))
-                UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
-    };
+    walk.TextFor = [&](QWidget* w) { return GraphPropertiesBoundText(w, bound); };
+    walk.Reveal = RevealGraphPropertiesPage;
     // What the options file keeps (display options, current convention, screen format) is the other
     // walk's; the graph styles' choice is no field of the file's style.
     walk.LeftTo = [](QWidget* w) {
