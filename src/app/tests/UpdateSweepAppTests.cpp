@@ -458,10 +458,11 @@ protected:
         }
         if (e.IsRunning()) UserClick(Find<QPushButton>(&main, "sbtnStop"));
         EXPECT_TRUE(UpdateWait([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
-        // The last points reach the files after the run has ended.
+        // The run ends once its recording has ended (its last points in the files): a short look that
+        // nothing comes after.
         size_t count = UpdatePointCount(files);
-        for (int k = 0; k < 50; ++k) {
-            Pump(40);
+        for (int k = 0; k < 200; ++k) {
+            Pump(10);
             const size_t now = UpdatePointCount(files);
             if (now == count && k >= 1) break;
             count = now;
