@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,15 @@ private:
     std::string Path;
     experiments::ISaveFileChooser* Previous = nullptr;
 };
+
+// The top-level windows, each behind a guard: closing one and letting the events run may delete others
+// (the list of a choice is a window of its own), so a loop that closes them looks through the guards.
+inline std::vector<QPointer<QWidget>> TopLevelWindows() {
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows.emplace_back(w);
+    return windows;
+}
 
 // Runs the event loop for a while (the recording thread writes meanwhile).
 inline void Pump(int ms) {

@@ -324,8 +324,9 @@ protected:
             },
             below);
         // A window shown beside the others (not modal): swept as it is, then closed.
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || std::find(before.begin(), before.end(), w) != before.end()) continue;
+        for (const QPointer<QWidget>& w : lu::test::TopLevelWindows()) {
+            if (!w || !w->isVisible() || std::find(before.begin(), before.end(), w.data()) != before.end())
+                continue;
             if (w != analysis::AnalysisWindow()) { // its pages are swept on their own
                 TRepickTarget target;
                 target.Root = w;

@@ -235,8 +235,9 @@ void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
                     act(w);
                     RepickClose(w, true);
                 });
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && std::find(before.begin(), before.end(), w) == before.end()) {
+            for (const QPointer<QWidget>& w : lu::test::TopLevelWindows())
+                if (w && w->isVisible() &&
+                    std::find(before.begin(), before.end(), w.data()) == before.end()) {
                     if (w != analysis::AnalysisWindow()) act(*w);
                     w->close();
                     QApplication::processEvents();

@@ -204,8 +204,8 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartA
         triggered = true;
         Pump(20);
         // The windows it left open (the analysis window on its page, a tool window).
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || before.count(w) || w == &main) continue;
+        for (const QPointer<QWidget>& w : lu::test::TopLevelWindows()) {
+            if (!w || !w->isVisible() || before.count(w.data()) || w == &main) continue;
             for (const std::string& f : WheelAndKeysAt(w, *window, kept))
                 faults.push_back(f);
             swept.insert(WindowName(w) + " " + item->objectName().toStdString());
