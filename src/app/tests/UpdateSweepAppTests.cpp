@@ -316,14 +316,23 @@ protected:
 
     // What the channels measured up to the clock is in the files: passes of the connection's polling
     // thread until two in a row add no point. A pass reads one buffer of each channel, so a long step of
-    // the clock takes several; the pass under way when the clock moved may have read before it.
+    // the clock takes several; the pass under way when the clock moved may have read before it. A recording
+    // that has ended has put every point in the files (the thread's passes are then a second apart).
     void Settle(experiments::TExperiment& e, const std::vector<std::string>& files) {
         instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
         ASSERT_NE(thread, nullptr);
         size_t count = std::numeric_limits<size_t>::max();
         for (int round = 0; round < 1000; ++round) {
+            if (!thread->IsRecovering()) return;
+            // The main thread's events run between short waits (a message box the thread asks for, the
+            // window's refresh).
             const uint64_t target = thread->PassCount() + 2;
-            if (!UpdateWait([&] { return thread->PassCount() >= target; }, 20000)) {
+            bool passed = false;
+            for (int waited = 0; !passed && waited < 20000 && thread->IsRecovering(); waited += 20) {
+                QApplication::processEvents();
+                passed = thread->WaitForPasses(target, 20);
+            }
+            if (!passed && thread->IsRecovering()) {
                 ADD_FAILURE() << "no polling pass";
                 return;
             }
