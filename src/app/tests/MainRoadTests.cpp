@@ -6,6 +6,8 @@
 #include "MainWindowDriver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <QComboBox>
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcustomplot.h>
 
@@ -499,11 +502,20 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
     TypeDuration(*rest, "sec", "20");
     ASSERT_FALSE(HasFatalFailure());
     std::filesystem::create_directories(Tmp.Root() + "data");
+    // The experiment's clock, moved on once the channels have ended: the buffers kept for channel 1 are
+    // given up after kKeepPendingMs, not half a minute of the test later.
+    TExperiment& e = Experiment();
+    const auto later = std::make_shared<std::atomic<int64_t>>(0);
+    e.SetClock([later] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               later->load();
+    });
     {
         TOneSaveAnswer save(Tmp.Root() + "data/lost.kxr");
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
-    TExperiment& e = Experiment();
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();
     ASSERT_EQ(files.size(), 2u);
@@ -512,7 +524,10 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
     std::filesystem::rename(files[0], files[0] + ".moved");
     std::filesystem::create_directory(files[0]);
     const auto sizeBefore = std::filesystem::file_size(files[1]);
-    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run goes on to its end";
+    ASSERT_TRUE(PumpUntil([&] { return !e.ChannelsRunning(); }, 120000)) << "the run goes on to its end";
+    EXPECT_TRUE(e.IsRunning()) << "the recording ended with channel 1's points neither saved nor told lost";
+    later->store(experiments::kKeepPendingMs);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 20000)) << "the recording does not end";
     std::filesystem::remove(files[0]);
     EXPECT_GT(std::filesystem::file_size(files[1]), sizeBefore) << "channel 2 kept recording";
     const auto texts = Boxes.Texts();
