@@ -1,4 +1,5 @@
 #include "SimulatorControl.h"
+#include "BuildPaths.h"
 
 #include "platform/DynamicLibrary.h"
 

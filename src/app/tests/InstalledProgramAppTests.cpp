@@ -2,6 +2,7 @@
 // simulated instrument and starts again, reading its factory files and libraries from the prefix and
 // writing its options, log and temporary files in the user's folders. The prefix stays as installed.
 #include "AppFixture.h"
+#include "BuildPaths.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // is selected: run on the files a run and the tools make, each run again in every way a user reaches,
 // they read the data file (never refuse it) and show their result file once.
 #include "AppFixture.h"
+#include "BuildPaths.h"
 #include "UserActions.h"
 
 #include <QDialog>

@@ -7,6 +7,7 @@
 // routines the other sweeps do not reach; after each path every graph shows what the same graph read again
 // from its files shows: every plotted point of every trace and of the marks.
 #include "AppFixture.h"
+#include "BuildPaths.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -48,10 +49,6 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
 #include "platform/MessageBoxService.h"
-
-#ifndef LU_SOURCE_DIR
-#error "LU_SOURCE_DIR names the source tree the census reads"
-#endif
 
 namespace lu::app::test {
 namespace {

@@ -4,6 +4,7 @@
 // (standard streams, C and system calls, std::filesystem, Qt's files) fails the test, but the few that
 // are known not to reach a file a user names.
 #include <filesystem>
+#include "BuildPaths.h"
 #include <fstream>
 #include <iterator>
 #include <regex>

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace battery_discharge_tables {
 
 // clang-format off
 const TOldSlot kSetCLDOldTitles0[] = {
@@ -327,9 +328,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace battery_discharge_tables
 } // namespace
 
 const TLayoutFamily& BatteryDischargeLayouts() {
+    using namespace battery_discharge_tables;
     static const TLayoutFamily family{"battery discharge", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

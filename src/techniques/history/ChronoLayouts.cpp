@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace chrono_tables {
 
 // clang-format off
 const TOldSlot kSetCAOldTitles0[] = {
@@ -492,9 +493,11 @@ const TAttemptList kChronoAttempts[] = {
 };
 // clang-format on
 
+} // namespace chrono_tables
 } // namespace
 
 const TLayoutFamily& ChronoLayouts() {
+    using namespace chrono_tables;
     static const TLayoutFamily family{"chrono", kChronoConverters, kChronoLabelSets, kChronoAttempts, {}};
     return family;
 }

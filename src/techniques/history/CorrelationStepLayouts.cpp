@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace correlation_step_tables {
 
 // clang-format off
 const TOldSlot kSetMUICOldTitles0[] = {
@@ -236,9 +237,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace correlation_step_tables
 } // namespace
 
 const TLayoutFamily& CorrelationStepLayouts() {
+    using namespace correlation_step_tables;
     static const TLayoutFamily family{"correlation and steps", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

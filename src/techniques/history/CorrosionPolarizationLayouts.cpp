@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace corrosion_polarization_tables {
 
 // clang-format off
 const TOldSlot kSetLPOldTitles0[] = {
@@ -392,9 +393,11 @@ const TRespelledRow kRespelled[] = {
 };
 // clang-format on
 
+} // namespace corrosion_polarization_tables
 } // namespace
 
 const TLayoutFamily& CorrosionPolarizationLayouts() {
+    using namespace corrosion_polarization_tables;
     static const TLayoutFamily family{"corrosion polarization", kConverters, kLabelSets, kAttempts,
                                       kRespelled};
     return family;

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace gcpl2and3_tables {
 
 // clang-format off
 const TOldSlot kSetGCPL2OldTitles0[] = {
@@ -620,9 +621,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace gcpl2and3_tables
 } // namespace
 
 const TLayoutFamily& Gcpl2And3Layouts() {
+    using namespace gcpl2and3_tables;
     static const TLayoutFamily family{"gcpl2-3", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace gcpl4and5_tables {
 
 // clang-format off
 const TOldSlot kSetGCPL4OldTitles0[] = {
@@ -342,9 +343,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace gcpl4and5_tables
 } // namespace
 
 const TLayoutFamily& Gcpl4And5Layouts() {
+    using namespace gcpl4and5_tables;
     static const TLayoutFamily family{"gcpl4-5", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

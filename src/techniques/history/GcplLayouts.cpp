@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace gcpl_tables {
 
 // clang-format off
 const TOldSlot kSetGCPLOldTitles0[] = {
@@ -373,9 +374,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace gcpl_tables
 } // namespace
 
 const TLayoutFamily& GcplLayouts() {
+    using namespace gcpl_tables;
     static const TLayoutFamily family{"gcpl", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace ir_compensation_tables {
 
 // clang-format off
 const TOldSlot kSetZIROldTitles0[] = {
@@ -90,9 +91,11 @@ const TAttemptList kIRCompensationAttempts[] = {
 };
 // clang-format on
 
+} // namespace ir_compensation_tables
 } // namespace
 
 const TLayoutFamily& IRCompensationLayouts() {
+    using namespace ir_compensation_tables;
     static const TLayoutFamily family{
         "IR compensation", kIRCompensationConverters, kIRCompensationLabelSets, kIRCompensationAttempts, {}};
     return family;

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace impedance_tables {
 
 // clang-format off
 const TOldSlot kSetZGALOldTitles0[] = {
@@ -620,9 +621,11 @@ const TAttemptList kImpedanceAttempts[] = {
 };
 // clang-format on
 
+} // namespace impedance_tables
 } // namespace
 
 const TLayoutFamily& ImpedanceLayouts() {
+    using namespace impedance_tables;
     static const TLayoutFamily family{
         "impedance", kImpedanceConverters, kImpedanceLabelSets, kImpedanceAttempts, {}};
     return family;

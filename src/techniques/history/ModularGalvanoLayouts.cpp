@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace modular_galvano_tables {
 
 // clang-format off
 const TOldSlot kSetMGOldTitles0[] = {
@@ -278,9 +279,11 @@ const TAttemptList kModularGalvanoAttempts[] = {
 };
 // clang-format on
 
+} // namespace modular_galvano_tables
 } // namespace
 
 const TLayoutFamily& ModularGalvanoLayouts() {
+    using namespace modular_galvano_tables;
     static const TLayoutFamily family{
         "modular galvano", kModularGalvanoConverters, kModularGalvanoLabelSets, kModularGalvanoAttempts, {}};
     return family;

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace modular_potentio_tables {
 
 // clang-format off
 const TOldSlot kSetMPOldTitles0[] = {
@@ -320,9 +321,11 @@ const TAttemptList kModularPotentioAttempts[] = {
 };
 // clang-format on
 
+} // namespace modular_potentio_tables
 } // namespace
 
 const TLayoutFamily& ModularPotentioLayouts() {
+    using namespace modular_potentio_tables;
     static const TLayoutFamily family{"modular potentio",
                                       kModularPotentioConverters,
                                       kModularPotentioLabelSets,

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace multielectrode_pitting_tables {
 
 // clang-format off
 const TOldSlot kSetMPPOldTitles0[] = {
@@ -345,9 +346,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace multielectrode_pitting_tables
 } // namespace
 
 const TLayoutFamily& MultielectrodePittingLayouts() {
+    using namespace multielectrode_pitting_tables;
     static const TLayoutFamily family{"multielectrode pitting", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

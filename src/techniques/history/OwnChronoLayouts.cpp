@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace own_chrono_tables {
 
 // clang-format off
 // Layout 1 has no label set in the history: the three fields of layout 0, then the current "E Range".
@@ -276,9 +277,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace own_chrono_tables
 } // namespace
 
 const TLayoutFamily& OwnChronoLayouts() {
+    using namespace own_chrono_tables;
     static const TLayoutFamily family{"own chrono", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

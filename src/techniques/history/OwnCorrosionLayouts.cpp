@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace own_corrosion_tables {
 
 // clang-format off
 // PDP layout 1 has no label set in the history: layout 0 with the current "Average" byte at +39.
@@ -367,9 +368,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace own_corrosion_tables
 } // namespace
 
 const TLayoutFamily& OwnCorrosionLayouts() {
+    using namespace own_corrosion_tables;
     static const TLayoutFamily family{"own corrosion", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace own_impedance_tables {
 
 // clang-format off
 // PEIS layout 1 has no label set in the history: the current fields without "ts unit".
@@ -340,9 +341,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace own_impedance_tables
 } // namespace
 
 const TLayoutFamily& OwnImpedanceLayouts() {
+    using namespace own_impedance_tables;
     static const TLayoutFamily family{"own impedance", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

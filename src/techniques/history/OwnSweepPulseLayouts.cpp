@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace own_sweep_pulse_tables {
 
 // clang-format off
 const TOldSlot kSetCVLUOldTitles0[] = {
@@ -288,9 +289,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace own_sweep_pulse_tables
 } // namespace
 
 const TLayoutFamily& OwnSweepPulseLayouts() {
+    using namespace own_sweep_pulse_tables;
     static const TLayoutFamily family{"own sweep and pulse", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace pcga_tables {
 
 // clang-format off
 const TOldSlot kSetPCGAOldTitles0[] = {
@@ -213,9 +214,11 @@ const TAttemptList kPCGAAttemptLists[] = {
 };
 // clang-format on
 
+} // namespace pcga_tables
 } // namespace
 
 const TLayoutFamily& PCGALayouts() {
+    using namespace pcga_tables;
     static const TLayoutFamily family{"PCGA", kPCGAConverters, kPCGALabelSets, kPCGAAttemptLists, {}};
     return family;
 }

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace pitting_temperature_tables {
 
 // clang-format off
 const TOldSlot kSetCPTOldTitles0[] = {
@@ -535,9 +536,11 @@ const TAttemptList kAttempts[] = {
 };
 // clang-format on
 
+} // namespace pitting_temperature_tables
 } // namespace
 
 const TLayoutFamily& PittingTemperatureLayouts() {
+    using namespace pitting_temperature_tables;
     static const TLayoutFamily family{"pitting temperature", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace pulse_tables {
 
 // clang-format off
 const TOldSlot kSetDPVOldTitles0[] = {
@@ -202,9 +203,11 @@ const TAttemptList kPulseAttempts[] = {
 };
 // clang-format on
 
+} // namespace pulse_tables
 } // namespace
 
 const TLayoutFamily& PulseLayouts() {
+    using namespace pulse_tables;
     static const TLayoutFamily family{"pulse", kPulseConverters, kPulseLabelSets, kPulseAttempts, {}};
     return family;
 }

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace special_modular_tables {
 
 // clang-format off
 const TOldSlot kSetSMPOldTitles0[] = {
@@ -362,9 +363,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace special_modular_tables
 } // namespace
 
 const TLayoutFamily& SpecialModularLayouts() {
+    using namespace special_modular_tables;
     static const TLayoutFamily family{"special modular", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }

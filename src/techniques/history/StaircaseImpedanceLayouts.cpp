@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace staircase_impedance_tables {
 
 // clang-format off
 const TOldSlot kSetSGEISOldTitles0[] = {
@@ -284,9 +285,11 @@ const TAttemptList kStaircaseImpedanceAttempts[] = {
 };
 // clang-format on
 
+} // namespace staircase_impedance_tables
 } // namespace
 
 const TLayoutFamily& StaircaseImpedanceLayouts() {
+    using namespace staircase_impedance_tables;
     static const TLayoutFamily family{"staircase impedance",
                                       kStaircaseImpedanceConverters,
                                       kStaircaseImpedanceLabelSets,

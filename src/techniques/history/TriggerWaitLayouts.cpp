@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace trigger_wait_tables {
 
 // clang-format off
 const TOldSlot kSetTTLOUTOldTitles0[] = {
@@ -124,9 +125,11 @@ const TRespelledRow kTriggerWaitRespelled[] = {
 };
 // clang-format on
 
+} // namespace trigger_wait_tables
 } // namespace
 
 const TLayoutFamily& TriggerWaitLayouts() {
+    using namespace trigger_wait_tables;
     static const TLayoutFamily family{"trigger and wait", kTriggerWaitConverters, kTriggerWaitLabelSets,
                                       kTriggerWaitAttempts, kTriggerWaitRespelled};
     return family;

@@ -4,6 +4,7 @@
 
 namespace lu::history {
 namespace {
+namespace voltammetry_tables {
 
 // clang-format off
 const TOldSlot kSetOCVOldTitles0[] = {
@@ -328,9 +329,11 @@ const TRespelledRow kRespelled[] = {
 };
 // clang-format on
 
+} // namespace voltammetry_tables
 } // namespace
 
 const TLayoutFamily& VoltammetryLayouts() {
+    using namespace voltammetry_tables;
     static const TLayoutFamily family{"voltammetry", kConverters, kLabelSets, kAttempts, kRespelled};
     return family;
 }

@@ -5,6 +5,7 @@
 
 namespace lu::history {
 namespace {
+namespace zero_current_tables {
 
 // clang-format off
 const TLabelPatch kSetZVCOldTitles0b[] = {
@@ -206,9 +207,11 @@ const TAttemptList kAttempts[] = {
 
 // clang-format on
 
+} // namespace zero_current_tables
 } // namespace
 
 const TLayoutFamily& ZeroCurrentLayouts() {
+    using namespace zero_current_tables;
     static const TLayoutFamily family{"zero current", kConverters, kLabelSets, kAttempts, {}};
     return family;
 }
