@@ -30,7 +30,8 @@ endfunction()
 # build), when LU_UNITY_BUILD is on: the test programs spent most of their compile time parsing the same
 # headers again in each of their many small sources. The sources of one target then share one scope:
 # helpers of their own live in an anonymous namespace under names that differ between the files.
-# A source with its own compile definitions (set_source_files_properties) compiles alone.
+# A source with its own compile definitions (set_source_files_properties) would compile alone: the build's
+# paths come from BuildPaths.h instead.
 function(lu_unity_build target batch)
     if(LU_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES

@@ -1,4 +1,5 @@
 #include "OemLibraries.h"
+#include "BuildPaths.h"
 
 #include "VqcFile.h"
 

@@ -9,7 +9,7 @@ namespace lu::test {
 
 std::string BuildOemFolder() {
     if (const char* bin = std::getenv("LU_BIN_DIR"); bin && *bin) return std::string(bin) + "/oem/";
-    return LU_TEST_OEM_DIR;
+    return std::string(LU_OEM_DIR) + "/";
 }
 
 bool TSimCtl::Complete() const {

@@ -1,5 +1,6 @@
 // Binding the control and discovery libraries from the OEM folder.
 #include "SimulatedInstruments.h"
+#include "BuildPaths.h"
 
 #include "foundation/LuException.h"
 #include "instruments/VrfindLibrary.h"
