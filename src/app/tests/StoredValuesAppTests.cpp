@@ -345,8 +345,9 @@ protected:
             item->trigger();
             QApplication::processEvents();
             watcher.stop();
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible() || std::find(shown.begin(), shown.end(), w) != shown.end()) continue;
+            for (const QPointer<QWidget>& w : lu::test::TopLevelWindows()) {
+                if (!w || !w->isVisible() || std::find(shown.begin(), shown.end(), w.data()) != shown.end())
+                    continue;
                 opened.push_back(name + ": " + w->metaObject()->className());
                 w->close();
             }
