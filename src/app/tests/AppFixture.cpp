@@ -353,23 +353,6 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
     return values;
 }
 
-std::vector<double> RecordedValues(const std::string& name, int id) {
-    std::vector<double> values;
-    datafiles::TFileVarRec header;
-    datafiles::TDataFileRec rec;
-    datafiles::ClearFileRecord(header, rec);
-    int position = 0;
-    if (std::filesystem::exists(name) && datafiles::OpenFileData(name, header, rec) &&
-        datafiles::FindVarPosition(header, id, position))
-        for (int32_t i = 0; i < header.NbPoints; ++i) {
-            double v = 0;
-            datafiles::GetPointValue(i, position, header, rec, v);
-            values.push_back(v);
-        }
-    datafiles::ClearFileRecord(header, rec);
-    return values;
-}
-
 void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
                           const std::function<void(graphs::TGraphPropertiesWin&)>& act, bool ok) {
     if (!graph) {

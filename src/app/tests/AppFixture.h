@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FileColumns.h"
 #include "MainWindowDriver.h"
 #include "ScriptedMessageBoxes.h"
 #include "SimulatorControl.h"
@@ -61,9 +62,9 @@ std::string ShotPath(const char* name);
 
 // The values of some variables of every point of a data file, by variable id.
 std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids);
-// The values of one variable of every point a data file being recorded holds so far; empty while the file
+// The values of one variable of every point a data file (being recorded) holds so far; empty while the file
 // cannot be read yet (the run has not written its header) or has no such variable.
-std::vector<double> RecordedValues(const std::string& name, int id);
+using lu::test::FileColumn;
 
 // The advanced parameters and the recording options a data file's settings hold, read back from the file
 // (the test fails when it cannot be read).

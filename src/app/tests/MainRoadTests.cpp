@@ -380,7 +380,7 @@ TEST_F(MainRoad, UpdateSendsTheChangedPotentialToTheRunningChannel) {
     EXPECT_FLOAT_EQ(sent(), 0.4f);
     // The channel reports itself running at the connection's next reading, and the file holds points.
     ASSERT_TRUE(PumpUntil([&] { return e.DeviceComm().IsRunning(); }, 20000));
-    const auto recorded = [&] { return RecordedValues(file, datafiles::kVarEwe_V); };
+    const auto recorded = [&] { return FileColumn(file, datafiles::kVarEwe_V); };
     ASSERT_TRUE(PumpUntil([&] { return recorded().size() >= 5; }, 20000));
     // Typed into the form as a user does (the form shown for the run is another than the one before it).
     potential = InShownForm<foundation::TNumEdit>("ne_ApplyEwe");

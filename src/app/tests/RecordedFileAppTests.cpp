@@ -61,8 +61,7 @@ TEST_F(AppTest, SaveDataFileAsOntoAFileBeingRecordedIsRefusedNamingItsChannel) {
         }
     };
     advance(2);
-    ASSERT_TRUE(
-        lu::test::PumpUntil([&] { return RecordedValues(run, kRecordedTimeVar).size() >= 50; }, 10000));
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return FileColumn(run, kRecordedTimeVar).size() >= 50; }, 10000));
 
     // The other file shown in a graph and saved as the running one, as a user does.
     ShowFileWithAxes("", other, kRecordedTimeVar, kRecordedEweVar);

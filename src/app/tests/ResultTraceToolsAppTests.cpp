@@ -115,7 +115,7 @@ TEST_F(ResultTraceToolsApp, LinearInterpolationRunAgainShowsItsRewrittenFileOnce
         Boxes.Clear();
         EXPECT_EQ(RtTracesOf(g, source), 1);
         EXPECT_EQ(RtTracesOf(g, result), 1) << "the interpolated file shown more than once";
-        const std::vector<double> times = RecordedValues(result, kVarTime_s);
+        const std::vector<double> times = FileColumn(result, kVarTime_s);
         ASSERT_EQ(times.size(), static_cast<size_t>(points)) << "the file holds the points asked for";
         ASSERT_NE(g->FindFileTrace(result), nullptr);
         EXPECT_EQ(g->FindFileTrace(result)->ModelTrace().Main.Count(), points) << "the trace shows its file";

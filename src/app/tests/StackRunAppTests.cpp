@@ -109,7 +109,7 @@ protected:
         if (!e->IsRunning()) return nullptr;
         const std::string master = e->GetFilesName().at(0);
         const auto impedanceLines = [&] {
-            const std::vector<double> f = RecordedValues(master, 32);
+            const std::vector<double> f = FileColumn(master, 32);
             return std::count_if(f.begin(), f.end(), [](double v) { return v > 0; });
         };
         for (int k = 0; k < 200 && impedanceLines() < 3; ++k) {

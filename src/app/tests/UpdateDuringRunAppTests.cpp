@@ -118,7 +118,7 @@ TEST_F(UpdateDuringRunApp, TheRecordedPointsFollowWhatUpdateSent) {
         const auto recorded = [&] {
             std::map<int, std::vector<double>> values;
             for (const int id : row.Variables)
-                values[id] = RecordedValues(file, id);
+                values[id] = FileColumn(file, id);
             return values;
         };
         const auto count = [&](const std::map<int, std::vector<double>>& values) {

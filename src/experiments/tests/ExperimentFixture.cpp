@@ -77,22 +77,6 @@ bool ExperimentTest::LogHas(const std::string& text) {
     return false;
 }
 
-std::vector<double> ExperimentTest::FileColumn(const std::string& name, int id) {
-    std::vector<double> values;
-    datafiles::TFileVarRec header;
-    datafiles::TDataFileRec rec;
-    datafiles::ClearFileRecord(header, rec);
-    int position = 0;
-    if (datafiles::OpenFileData(name, header, rec) && datafiles::FindVarPosition(header, id, position))
-        for (int32_t i = 0; i < header.NbPoints; ++i) {
-            double v = 0;
-            datafiles::GetPointValue(i, position, header, rec, v);
-            values.push_back(v);
-        }
-    datafiles::ClearFileRecord(header, rec);
-    return values;
-}
-
 std::vector<int32_t> ExperimentTest::TechIDs(const TExperiment& e) {
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < e.Techniques().Count(); ++i)

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "FileColumns.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "experiments/LuExperiment.h"
 #include "SimulatorControl.h"
 
 namespace lu::experiments::test {
+
+using lu::test::FileColumn;
 
 using lu::test::BuildOemFolder;
 using lu::test::SimCtl;
@@ -34,8 +37,6 @@ protected:
     static bool LogHas(const std::string& text);
     // The technique ids of an experiment, in order.
     static std::vector<int32_t> TechIDs(const TExperiment& e);
-    // The values of variable `id` of every point of a data file (empty when the file lacks it).
-    static std::vector<double> FileColumn(const std::string& name, int id);
 
     lu::test::TTempProgramFolder Tmp;
     std::unique_ptr<lu::test::TScriptedMessageBoxes> Boxes;

@@ -56,6 +56,17 @@ protected:
         p.YVar = kEweVar;
         return g.AddTrace(vars, file, p, true, interactive);
     }
+    // Three files of 10, 11 and 12 points, each chosen with Ewe against time.
+    void ThreeTimeEweFiles(const std::string& prefix, TFileSelection& entries) {
+        for (int i = 0; i < 3; ++i) {
+            auto& e = entries[static_cast<size_t>(i)];
+            ASSERT_TRUE(OpenForTrace(WriteTimeEweFile(Folder, prefix + std::to_string(i) + ".kxr", 10 + i),
+                                     e.Vars, e.File));
+            e.Selected = true;
+            e.XVar = kTimeVar;
+            e.YVar = kEweVar;
+        }
+    }
     lu::foundation::TUserSettings Saved;
 };
 
@@ -170,14 +181,8 @@ TEST_F(TeeGraphTest, FileSelectionSkipsWhatTheFileCannotGive) {
     TTeeGraph g;
     g.resize(600, 400);
     TFileSelection entries{};
-    for (int i = 0; i < 3; ++i) {
-        auto& e = entries[static_cast<size_t>(i)];
-        ASSERT_TRUE(
-            OpenForTrace(WriteTimeEweFile(Folder, "s" + std::to_string(i) + ".kxr", 10 + i), e.Vars, e.File));
-        e.Selected = true;
-        e.XVar = kTimeVar;
-        e.YVar = kEweVar;
-    }
+    ThreeTimeEweFiles("s", entries);
+    ASSERT_FALSE(HasFatalFailure());
     entries[1].YVar = 8;         // not in the file: skipped without a message
     entries[2].Selected = false; // not chosen
     int index = -1;
@@ -200,14 +205,9 @@ TEST_F(TeeGraphTest, TheSameFileSelectionAppliedAgainKeepsTheSelectedTraceAndThe
     TTeeGraph g;
     g.resize(600, 400);
     TFileSelection entries{};
-    for (int i = 0; i < 3; ++i) {
-        auto& e = entries[static_cast<size_t>(i)];
-        ASSERT_TRUE(
-            OpenForTrace(WriteTimeEweFile(Folder, "k" + std::to_string(i) + ".kxr", 10 + i), e.Vars, e.File));
-        e.Selected = i < 2;
-        e.XVar = kTimeVar;
-        e.YVar = kEweVar;
-    }
+    ThreeTimeEweFiles("k", entries);
+    ASSERT_FALSE(HasFatalFailure());
+    entries[2].Selected = false;
     int index = -1;
     ASSERT_TRUE(StandardRepresentations().FindByName("Ewe vs. t", index));
     const TGraphRepresentation& r = StandardRepresentations().GetRepresentation(index);
