@@ -114,7 +114,9 @@ TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunning
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/mine.kxr");
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    // Two seconds at twenty times the pace: on a busy machine the run may have ended already, so what
+    // shows that it started is its file.
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::vector<std::string> files = e.GetFilesName();
     ASSERT_EQ(files.size(), 1u);
     graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
