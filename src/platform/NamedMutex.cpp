@@ -197,6 +197,18 @@ std::string LockFileFailure(const std::string& path, int error, bool beside) {
                AccountName(st.st_uid) +
                " made it for itself alone. When no program of that account is saving the file, remove "
                "the lock file or let every writer of the file write it (chmod a+rw), then try again";
+    // Something else at the lock's name (planted by another account, or left by a mistake) is never
+    // followed or opened as a lock: it is named, with its maker, and what takes it away.
+    if (exists && !S_ISREG(st.st_mode)) {
+        const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
+                           : S_ISDIR(st.st_mode)  ? "a folder"
+                                                  : "something that is no file";
+        return "the lock file " + path + " cannot be opened: the account " + AccountName(st.st_uid) +
+               " put " + what +
+               " at its name, which is not a lock file and is not used as one. Remove it (or have that "
+               "account remove it), then try again";
+    }
     const bool folderRefuses =
         error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
     if (beside && folderRefuses) return std::strerror(error);

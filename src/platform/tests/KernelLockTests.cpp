@@ -298,6 +298,28 @@ TEST(SharedFileLock, TwoAccountsSaveIntoASharedFolderWhateverTheUmask) {
                     .Holding())
         << "refused with: " << expected;
     EXPECT_EQ(BytesOfRecordedFile(file), saved);
+
+    // A link the first account planted at the lock's name: not followed, told with its maker.
+    ::unlink(lock.c_str());
+    ASSERT_EQ(::symlink(file.c_str(), lock.c_str()), 0);
+    ASSERT_EQ(::lchown(lock.c_str(), kFirst, kFirst), 0);
+    const std::string planted =
+        "the lock file " + lock + " cannot be opened: the account " +
+        (account ? std::string(account->pw_name) + " (65534)" : std::string("65534")) +
+        " put a symbolic link at its name, which is not a lock file and is not used as "
+        "one. Remove it (or have that account remove it), then try again";
+    EXPECT_TRUE(lu::test::TOtherProcess(
+                    as(kSecond,
+                       [&] {
+                           std::string reason;
+                           return !UpdateFileUnderLock(
+                                      file, [](const std::string*) { return std::string("lost"); },
+                                      &reason) &&
+                                  reason == planted;
+                       }))
+                    .Holding())
+        << "refused with: " << planted;
+    EXPECT_EQ(BytesOfRecordedFile(file), saved);
 }
 
 } // namespace

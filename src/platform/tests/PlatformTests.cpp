@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -343,6 +344,13 @@ TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
     }
 }
 
+// The account running the tests as a refusal names it: "root (0)".
+std::string Me() {
+    const passwd* account = ::getpwuid(::geteuid());
+    const std::string number = std::to_string(::geteuid());
+    return account ? std::string(account->pw_name) + " (" + number + ")" : number;
+}
+
 // A link planted at the name of a lock file: the lock can never be had, and the reason says so instead of
 // naming another program (the settings writers report it).
 TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
@@ -358,30 +366,36 @@ TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
     ASSERT_EQ(::symlink((tmp.Root() + "elsewhere").c_str(), m.LockFilePath().c_str()), 0);
     std::string why = "x";
     EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(100), &why));
-    EXPECT_EQ(why, "the lock file " + m.LockFilePath() + " cannot be opened (" + std::strerror(ELOOP) + ")");
+    EXPECT_EQ(why, "the lock file " + m.LockFilePath() + " cannot be opened: the account " + Me() +
+                       " put a symbolic link at its name, which is not a lock file and is not used as one. "
+                       "Remove it (or have that account remove it), then try again");
     ::unlink(m.LockFilePath().c_str());
     EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(100), &why));
     EXPECT_EQ(why, "");
     m.Release();
 
     // The same beside a shared file, whose writers take the lock there: a link, a FIFO or a folder at the
-    // lock file's name is told, and the file is not written.
+    // lock file's name is told with its maker and the way out, at once (nothing is followed or waited
+    // on), and the file is not written.
     const std::string lock = LockFileBeside(settings);
     EXPECT_EQ(lock, tmp.Root() + ".settings.ini.lock");
     const struct {
         const char* What;
         std::function<int()> Plant;
-        int Error;
-    } plants[] = {
-        {"link", [&] { return ::symlink((tmp.Root() + "elsewhere").c_str(), lock.c_str()); }, ELOOP},
-        {"fifo", [&] { return ::mkfifo(lock.c_str(), 0600); }, EINVAL},
-        {"folder", [&] { return ::mkdir(lock.c_str(), 0700); }, EISDIR}};
+        const char* Told;
+    } plants[] = {{"link", [&] { return ::symlink((tmp.Root() + "elsewhere").c_str(), lock.c_str()); },
+                   "a symbolic link"},
+                  {"fifo", [&] { return ::mkfifo(lock.c_str(), 0600); }, "a FIFO (named pipe)"},
+                  {"folder", [&] { return ::mkdir(lock.c_str(), 0700); }, "a folder"}};
     for (const auto& p : plants) {
         ASSERT_EQ(p.Plant(), 0) << p.What;
         std::string reason;
         EXPECT_FALSE(UpdateFileUnderLock(
             settings, [](const std::string*) { return std::string("[a]\r\n"); }, &reason));
-        EXPECT_EQ(reason, "the lock file " + lock + " cannot be opened (" + std::strerror(p.Error) + ")")
+        EXPECT_EQ(reason,
+                  "the lock file " + lock + " cannot be opened: the account " + Me() + " put " + p.Told +
+                      " at its name, which is not a lock file and is not used as one. Remove it (or have "
+                      "that account remove it), then try again")
             << p.What;
         EXPECT_FALSE(FileExists(settings)) << p.What;
         std::filesystem::remove(lock);
