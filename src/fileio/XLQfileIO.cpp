@@ -53,11 +53,14 @@ int OpenRetried(const std::string& fileName, const char* mode) {
     if (fileName.empty()) return -1;
     const auto first = std::chrono::steady_clock::now();
     for (;;) {
-        if (std::FILE* f = std::fopen(fileName.c_str(), mode)) return Register(f);
+        // Through the door: an open for writing follows no link at the name.
+        if (std::FILE* f = platform::OpenFileStream(fileName, mode)) return Register(f);
         // A missing file or folder will not appear by retrying, nor will a folder or medium that refuses
-        // writes accept them (errno stays for the caller's report).
+        // writes accept them, nor a link or what is no file at the name turn into a file (errno stays for
+        // the caller's report).
         if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EROFS || errno == EACCES ||
-            errno == EPERM || errno == ENOSPC || errno == EDQUOT || errno == ELOOP || errno == ENAMETOOLONG)
+            errno == EPERM || errno == ENOSPC || errno == EDQUOT || errno == ELOOP || errno == ENAMETOOLONG ||
+            errno == EINVAL)
             return -1;
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return -1;
     }

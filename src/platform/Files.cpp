@@ -12,6 +12,7 @@
 #include <stdio_ext.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -89,40 +90,31 @@ bool MayReplace(const std::string& path, std::string* reason) {
 
 bool CreateEmptyFile(const std::string& path) {
     if (!MayReplace(path, nullptr)) return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A link at the name is not written through (errno ELOOP), nor is what is no regular file emptied.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return true;
+    if (!regular) errno = EINVAL;
+    return regular;
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* reason) {
     if (!MayReplace(path, reason)) return false;
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    RemoveStaleSaveTemporaries(folder);
-    // A short name of fixed length: one made from the target's name would exceed the longest name the
-    // file system takes when the target's name is near it.
-    std::string tmpl = folder + kSaveTempPrefix + "XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const auto failed = [&] {
-        if (reason) *reason = LastErrorText();
+    RemoveStaleSaveTemporaries(slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1));
+    TNewFileBeside file(path, kSaveTempPrefix);
+    if (!file.Made()) {
+        if (reason) *reason = file.Failure();
         return false;
-    };
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return failed();
-    // Held while it is written, so that another program's save into the folder leaves it alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    bool ok = WriteAll(fd, contents);
-    if (!ok && reason) *reason = LastErrorText();
-    // Keep the permissions of the file being replaced, else the usual ones.
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    if (ok && ::fsync(fd) != 0) ok = failed();
-    if (::close(fd) != 0 && ok) ok = failed();
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = failed();
-    if (!ok) ::unlink(name.data());
-    return ok;
+    }
+    if (!file.Write(contents)) {
+        if (reason) *reason = FailureReason();
+        return false;
+    }
+    return file.PutInPlace(reason);
 }
 
 bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& work, std::string* reason) {
@@ -181,48 +173,208 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
     return std::string(name.data());
 }
 
-bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason) {
-    if (!MayReplace(path, reason)) return false;
-    auto fail = [&] {
-        if (reason) *reason = LastErrorText();
+namespace {
+
+// A fresh name "<prefix>XXXXXX" (letters and digits, as mkstemp makes them).
+std::string FreshName(const std::string& prefix) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kUniqueNameChars] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>((now >> (8 * i)) ^ ::getpid());
+    }
+    std::string name = prefix;
+    for (unsigned char b : bytes)
+        name += kChars[b % (sizeof kChars - 1)];
+    return name;
+}
+
+// True when the folder's entry `leaf` is the open file `fd` itself (no link, no other file).
+bool EntryIsFile(int dir, const std::string& leaf, int fd) {
+    struct stat entry {
+    }, file{};
+    return ::fstatat(dir, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &file) == 0 &&
+           entry.st_dev == file.st_dev && entry.st_ino == file.st_ino;
+}
+
+} // namespace
+
+TNewFileBeside::TNewFileBeside(const std::string& target, const char* prefix)
+    : Target(target), Prefix(prefix) {
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    Leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (Leaf.empty() || Leaf == "." || Leaf == "..") {
+        FailureText = std::strerror(EISDIR);
+        errno = EISDIR;
+        return;
+    }
+    Dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0) {
+        FailureText = FailureReason();
+        return;
+    }
+    Fd = ::openat(Dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a fresh name, made by us alone (O_EXCL), no link followed.
+        for (int attempt = 0; attempt < 100 && Fd < 0; ++attempt) {
+            TempLeaf = FreshName(Prefix);
+            Fd = ::openat(Dir, TempLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (Fd < 0 && errno != EEXIST) break;
+        }
+        if (Fd < 0) TempLeaf.clear();
+    }
+    if (Fd < 0) {
+        FailureText = FailureReason();
+        return;
+    }
+    // Held while it is written, so that another program's save into the folder leaves its name alone.
+    ::flock(Fd, LOCK_EX | LOCK_NB);
+}
+
+TNewFileBeside::~TNewFileBeside() {
+    // A name the file still has goes, unless another program put something else there meanwhile.
+    if (!Placed && !TempLeaf.empty() && Fd >= 0 && EntryIsFile(Dir, TempLeaf, Fd))
+        ::unlinkat(Dir, TempLeaf.c_str(), 0);
+    if (Fd >= 0) ::close(Fd);
+    if (Dir >= 0) ::close(Dir);
+}
+
+std::string TNewFileBeside::OwnName() const {
+    return Fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(Fd);
+}
+
+bool TNewFileBeside::Write(const std::string& bytes) {
+    if (Fd < 0) return false;
+    errno = 0;
+    return WriteAll(Fd, bytes);
+}
+
+bool TNewFileBeside::PutInPlace(std::string* reason) {
+    const auto failed = [&](std::string why) {
+        if (reason) *reason = std::move(why);
         return false;
     };
+    if (Fd < 0) return failed(FailureText.empty() ? std::strerror(EBADF) : FailureText);
+    if (Placed) return true;
+    if (!MayReplace(Target, reason)) return false;
+    // The permissions of the file it replaces (never those of what a link there points to), else the
+    // usual ones.
     struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const bool replaces = ::fstatat(Dir, Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    errno = 0;
+    if (::fchmod(Fd, replaces ? (st.st_mode & 07777) : 0644) != 0) return failed(FailureReason());
     // On the disk before it takes the target's name: a power loss after the rename would otherwise
     // leave an empty file under it.
-    if (!SyncFileToDisk(written)) return fail();
-    if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
+    if (::fsync(Fd) != 0) return failed(FailureReason());
+    if (TempLeaf.empty()) {
+        // The unnamed file gets a short hidden name of its own (a name made from the target's would
+        // exceed the longest name the file system takes when the target's name is near it).
+        const std::string self = OwnName();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string leaf = FreshName(Prefix);
+            errno = 0;
+            if (::linkat(AT_FDCWD, self.c_str(), Dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno == ENOENT && ::linkat(Fd, "", Dir, leaf.c_str(), AT_EMPTY_PATH) == 0)) {
+                TempLeaf = leaf;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+        if (TempLeaf.empty())
+            return failed("the new file cannot be given a name in its folder safely (" + FailureReason() +
+                          ")");
+    }
+    errno = 0;
+    if (::renameat(Dir, TempLeaf.c_str(), Dir, Leaf.c_str()) != 0) return failed(FailureReason());
+    const std::string moved = TempLeaf;
+    TempLeaf.clear();
+    if (!EntryIsFile(Dir, Leaf, Fd)) {
+        // Another program or account replaced the temporary before it was renamed: what was renamed is
+        // theirs. A link is taken away again (it is never followed); anything else is left to them.
+        struct stat there {};
+        if (::fstatat(Dir, Leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+            ::unlinkat(Dir, Leaf.c_str(), 0);
+        if (EntryIsFile(Dir, moved, Fd)) ::unlinkat(Dir, moved.c_str(), 0);
+        return failed("another program or account changed the folder while the file was put in place; it "
+                      "was not saved");
+    }
+    Placed = true;
+    ::fsync(Dir); // the rename itself on the disk
     return true;
+}
+
+std::FILE* OpenFileStream(const std::string& path, const char* mode) {
+    const std::string m = mode ? mode : "";
+    const bool create = m.starts_with('w');
+    const bool write = create || m.find('+') != std::string::npos;
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // A name of one of our own descriptors (TNewFileBeside::OwnName) is the link to that file, made by the
+    // kernel: it is followed. Any other link at the name of a file to write is not.
+    if (write && !path.starts_with("/proc/self/fd/")) flags |= O_NOFOLLOW | O_NONBLOCK;
+    if (create) flags |= O_CREAT;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (write && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL; // a FIFO, a device or a folder at the name
+        return nullptr;
+    }
+    if (write) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Emptied only once it is known to be a regular file.
+    if (create && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, write ? (create ? "w+b" : "r+b") : "rb");
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
 }
 
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason) {
     if (!MayReplace(target, reason)) return false;
+    const auto failed = [&] {
+        if (reason) *reason = FailureReason();
+        return false;
+    };
+    errno = 0;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return failed();
+    struct TClose {
+        int Handle;
+        ~TClose() { ::close(Handle); }
+    } closeSource{in};
+    struct stat st {};
+    if (::fstat(in, &st) != 0) return failed();
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return failed();
+    }
     const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    RemoveStaleSaveTemporaries(folder);
-    const std::string temp = CreateUniqueTempFile(folder, kSaveTempPrefix);
-    if (temp.empty()) {
-        if (reason) *reason = LastErrorText();
+    RemoveStaleSaveTemporaries(slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1));
+    TNewFileBeside file(target, kSaveTempPrefix);
+    if (!file.Made()) {
+        if (reason) *reason = file.Failure();
         return false;
     }
-    // Held while it is written (see ReplaceFileAtomically).
-    const int held = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
-    struct TRelease {
-        int Handle;
-        ~TRelease() {
-            if (Handle >= 0) ::close(Handle);
-        }
-    } release{held};
-    std::error_code ec;
-    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
-        if (reason) *reason = ec.message();
-    } else if (PutFileInPlace(temp, target, reason)) {
-        return true;
+    std::string block(1 << 16, '\0');
+    for (;;) {
+        errno = 0;
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed();
+        if (n == 0) break;
+        if (!WriteAll(file.Descriptor(), block.substr(0, static_cast<size_t>(n)))) return failed();
     }
-    std::filesystem::remove(temp, ec);
-    return false;
+    return file.PutInPlace(reason);
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -311,8 +463,15 @@ TFileStamp FileStampOf(const std::string& path) {
 }
 
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // a FIFO or device planted at the name
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     bool ok = WriteAll(fd, data);
     if (after) *after = StampOf(fd, "");
     if (::close(fd) != 0) ok = false;

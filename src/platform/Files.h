@@ -1,5 +1,11 @@
 #pragma once
 // Small file facilities: whole-file reads, atomic replacement, unique temporary names, size.
+// This is the one door through which the program writes, copies, renames and removes files: the build
+// fails where code outside it calls the system's or a library's routines for that (cmake/FileDoor.cmake).
+// A new file is made and written through one descriptor, never reopened by name, and put in place by a
+// rename relative to its folder's descriptor (TNewFileBeside); an open for writing never follows a link
+// at the file's name. In a folder other accounts may write, a link they put at a name is thus never
+// written through, and a save whose file did not land is told as failed.
 // The routines that replace, empty or remove a file (ReplaceFileAtomically, PutFileInPlace,
 // CopyFileAtomically, CreateEmptyFile, DeleteFile) refuse a file that a channel of any copy of the
 // program records (RecordedFileRefusal, platform/FileLocks.h): the reason names the channel, errno is
@@ -49,12 +55,49 @@ bool UpdateFileUnderLock(const std::string& path,
 // path; empty on failure.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
-// Puts `written`, a whole new file made in the folder of `path` (CreateUniqueTempFile), in the place of
-// `path`: given the permissions of the file it replaces (else the usual ones), flushed to the disk, then
-// renamed over it, so a program killed, a disk full or a power loss on the way leaves either the old or
-// the new file. False with the system's reason in
-// `reason` when one of these fails: `path` is then untouched and `written` is left to the caller.
-bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason = nullptr);
+// A whole new file for `target`, made in the target's folder and put in its place once written: the file
+// is made unnamed (O_TMPFILE; where the file system cannot, under a fresh hidden name "<prefix>XXXXXX"
+// made with O_EXCL and O_NOFOLLOW) in the folder opened once, and is only ever reached through its
+// descriptor. PutInPlace gives it the permissions of the file it replaces (else the usual ones), flushes
+// it, gives it a short hidden name and renames it over the target relative to the folder's descriptor,
+// then checks that the target is this very file: when another program or account changed the folder
+// meanwhile (put a link at the temporary's name, say), the save is told as failed and a link carried to
+// the target's name is taken away again. Nothing is ever written through a link. A file not put in place
+// goes when the object does.
+class TNewFileBeside {
+public:
+    explicit TNewFileBeside(const std::string& target, const char* prefix = ".~lu");
+    ~TNewFileBeside();
+    TNewFileBeside(const TNewFileBeside&) = delete;
+    TNewFileBeside& operator=(const TNewFileBeside&) = delete;
+    // False when the file could not be made; the system's reason is in Failure().
+    bool Made() const { return Fd >= 0; }
+    const std::string& Failure() const { return FailureText; }
+    // The new file's descriptor, to write it (and read it back).
+    int Descriptor() const { return Fd; }
+    // A name under which this process reopens the new file itself ("/proc/self/fd/<n>"), for writers that
+    // take a name: it never names an entry of the target's folder, so no other account can redirect it.
+    std::string OwnName() const;
+    // Appends every byte; false with errno set when a write fails.
+    bool Write(const std::string& bytes);
+    bool PutInPlace(std::string* reason = nullptr);
+
+private:
+    std::string Target;
+    std::string Leaf; // the target's name in its folder
+    std::string Prefix;
+    std::string TempLeaf; // the file's name in the folder while it has one
+    std::string FailureText;
+    int Dir = -1;
+    int Fd = -1;
+    bool Placed = false;
+};
+
+// Opens a file as a stream for the data files' readers and writers: mode "rb", "r+b" or "w+b" (made when
+// missing, emptied otherwise). An open for writing never follows a link at the name and refuses what is
+// no regular file (errno ELOOP or EINVAL); a name from TNewFileBeside::OwnName reopens that new file.
+// nullptr with errno set on failure.
+std::FILE* OpenFileStream(const std::string& path, const char* mode);
 
 // Copies `source` byte for byte to a new file in the folder of `target` (a short temporary name, whatever
 // the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a

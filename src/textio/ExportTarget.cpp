@@ -1,20 +1,26 @@
 #include "textio/ExportTarget.h"
 
-#include "platform/FileLocks.h"
 #include "platform/Files.h"
 
 namespace lu::textio {
 
 namespace {
 
-// The end of a temporary's name (CreateUniqueTempFile).
+// The end of the names of the temporaries that exports of earlier versions left.
 constexpr const char* kExportTempSuffix = ".tmp";
+
+// Removes the temporaries of one prefix that exports killed on the way left: named "<prefix>XXXXXX" for
+// the moment before their rename, with ".tmp" by earlier versions.
+void RemoveStaleOfPrefix(const std::string& folder, const char* prefix) {
+    platform::RemoveStaleTemporaries(folder, prefix, "");
+    platform::RemoveStaleTemporaries(folder, prefix, kExportTempSuffix);
+}
 
 } // namespace
 
 void RemoveStaleExportTemporaries(const std::string& folder) {
     for (const char* prefix : {kTextExportTempPrefix, kDigiElchTempPrefix, kMergedTempPrefix})
-        platform::RemoveStaleTemporaries(folder, prefix, kExportTempSuffix);
+        RemoveStaleOfPrefix(folder, prefix);
 }
 
 bool WriteExportTarget(const std::string& targetName, const char* prefix,
@@ -28,28 +34,20 @@ bool WriteExportTarget(const std::string& targetName, const char* prefix,
     const size_t slash = targetName.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
-    platform::RemoveStaleTemporaries(folder, prefix, kExportTempSuffix);
-    const std::string written = platform::CreateUniqueTempFile(folder, prefix);
-    if (written.empty()) return fail(platform::LastErrorText());
-    // Held until the file is in place (or gone), so that a later export does not take it for a stale one.
-    const int held = platform::OpenFileForLocks(written, false);
-    if (held >= 0) platform::TryLockWholeFile(held);
-    struct TRelease {
-        int Handle;
-        ~TRelease() { platform::CloseFileForLocks(Handle); }
-    } release{held};
+    RemoveStaleOfPrefix(folder, prefix);
+    // The new file is reached through its descriptor alone (its own name), never through a name in the
+    // folder that another account could swap for a link; it goes when not put in place.
+    platform::TNewFileBeside written(targetName, prefix);
+    if (!written.Made()) return fail(written.Failure());
     bool ok = false;
     std::string reason;
     try {
-        ok = write(written, reason);
+        ok = write(written.OwnName(), reason);
     } catch (...) {
         ok = false;
     }
-    if (ok && !platform::PutFileInPlace(written, targetName, &reason)) ok = false;
-    if (!ok) {
-        platform::DeleteFile(written);
-        return fail(reason);
-    }
+    if (ok && !written.PutInPlace(&reason)) ok = false;
+    if (!ok) return fail(reason);
     return true;
 }
 

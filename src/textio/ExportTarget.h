@@ -5,11 +5,12 @@
 
 namespace lu::textio {
 
-// Makes a new hidden file "<prefix>XXXXXX.tmp" in the folder of `targetName`, lets `write` fill it (given
-// its path; `write` sets `reason` to the system's reason when writing failed), and renames it over the
-// target only when `write` succeeded: a refusal, a full disk, a fault or a kill on the way leaves the
-// earlier target as it was, and a failure leaves no new file. False on any failure; `failure` (when
-// given) then receives "Cannot write <target>: <reason>" when the system refused, else nothing.
+// Makes a new file in the folder of `targetName` (platform::TNewFileBeside, hidden "<prefix>XXXXXX" when
+// it has a name), lets `write` fill it (given a name that reaches that file alone, never one another
+// account can swap for a link; `write` sets `reason` to the system's reason when writing failed), and
+// renames it over the target only when `write` succeeded: a refusal, a full disk, a fault or a kill on the
+// way leaves the earlier target as it was, and a failure leaves no new file. False on any failure; `failure`
+// (when given) then receives "Cannot write <target>: <reason>" when the system refused, else nothing.
 // Temporaries of the same prefix that exports killed on the way left in that folder (held by no export,
 // not written for a minute) are removed first.
 // The starts of the temporaries' names of the exports: the text export, the DigiElch text, the merged

@@ -47,9 +47,6 @@ struct TKnownWriter {
     const char* Why;
 };
 const TKnownWriter kKnownWriters[] = {
-    {"fileio/XLQfileIO.cpp", "std::fopen(fileName.c_str(), mode)",
-     "the opening under CreateFileRetry, which refuses a recorded file first, and OpenFileShared, which "
-     "writes in place"},
     {"experiments/ExperimentRun.cpp", "std::filesystem::remove(name, error)",
      "a refused run removes the files it made itself that hold no point, while it still holds them"},
     {"graphs/windows/ui/TeePrint.cpp", "PagePrinter->setOutputFileName(",

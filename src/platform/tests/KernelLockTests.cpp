@@ -95,12 +95,10 @@ std::vector<TReplacingRoutine> ReplacingRoutines(const std::string& folder) {
          [](const std::string& t, std::string& r) { return ReplaceFileAtomically(t, "new", &r); }, true},
         {"CopyFileAtomically",
          [source](const std::string& t, std::string& r) { return CopyFileAtomically(source, t, &r); }, true},
-        {"PutFileInPlace",
-         [folder](const std::string& t, std::string& r) {
-             const std::string written = CreateUniqueTempFile(folder, ".~test");
-             const bool done = PutFileInPlace(written, t, &r);
-             if (!done) ::unlink(written.c_str());
-             return done;
+        {"TNewFileBeside",
+         [](const std::string& t, std::string& r) {
+             TNewFileBeside written(t);
+             return written.Write("new") && written.PutInPlace(&r);
          },
          true},
         {"UpdateFileUnderLock",
