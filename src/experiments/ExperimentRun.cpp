@@ -18,6 +18,7 @@
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
 #include "catalogue/TechniqueCodes.h"
+#include "platform/Files.h"
 
 namespace lu::experiments {
 
@@ -364,6 +365,9 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
 void TExperiment::DiscardFilesOfRefusedRun() {
     GuardedVoid(kExperimentRunClass, "DiscardFilesOfRefusedRun", {}, [&] {
         if (IsRunning()) return;
+        // Released first: the removal refuses a file that a channel records, ours included. A file another
+        // copy started recording meanwhile is thus left to it.
+        RecordingLocks.ReleaseAll();
         for (const auto& name : MadeForRun) {
             std::error_code error;
             if (!std::filesystem::exists(name, error)) continue;
@@ -375,10 +379,9 @@ void TExperiment::DiscardFilesOfRefusedRun() {
                 datafiles::ClearFileRecord(header, rec);
                 if (holdsPoints) continue;
             }
-            std::filesystem::remove(name, error);
+            platform::DeleteFile(name);
         }
         MadeForRun.clear();
-        RecordingLocks.ReleaseAll();
     });
 }
 

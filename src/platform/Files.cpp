@@ -268,41 +268,53 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
     // On the disk before it takes the target's name: a power loss after the rename would otherwise
     // leave an empty file under it.
     if (::fsync(Fd) != 0) return failed(FailureReason());
-    if (TempLeaf.empty()) {
-        // The unnamed file gets a short hidden name of its own (a name made from the target's would
-        // exceed the longest name the file system takes when the target's name is near it).
-        const std::string self = OwnName();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string leaf = FreshName(Prefix);
-            errno = 0;
-            if (::linkat(AT_FDCWD, self.c_str(), Dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno == ENOENT && ::linkat(Fd, "", Dir, leaf.c_str(), AT_EMPTY_PATH) == 0)) {
-                TempLeaf = leaf;
-                break;
+    // Another program or account that swaps the short name for something else before the rename gets
+    // its thing renamed instead of ours: that is undone and the file put in place again, a few times.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        if (TempLeaf.empty()) {
+            // The unnamed file gets a short hidden name of its own (a name made from the target's would
+            // exceed the longest name the file system takes when the target's name is near it).
+            const std::string self = OwnName();
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const std::string leaf = FreshName(Prefix);
+                errno = 0;
+                if (::linkat(AT_FDCWD, self.c_str(), Dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                    (errno == ENOENT && ::linkat(Fd, "", Dir, leaf.c_str(), AT_EMPTY_PATH) == 0)) {
+                    TempLeaf = leaf;
+                    break;
+                }
+                if (errno != EEXIST) break;
             }
-            if (errno != EEXIST) break;
+            if (TempLeaf.empty() && round > 0) break; // a named file, once its name was taken from it
+            if (TempLeaf.empty())
+                return failed("the new file cannot be given a name in its folder safely (" + FailureReason() +
+                              ")");
         }
-        if (TempLeaf.empty())
-            return failed("the new file cannot be given a name in its folder safely (" + FailureReason() +
-                          ")");
-    }
-    errno = 0;
-    if (::renameat(Dir, TempLeaf.c_str(), Dir, Leaf.c_str()) != 0) return failed(FailureReason());
-    const std::string moved = TempLeaf;
-    TempLeaf.clear();
-    if (!EntryIsFile(Dir, Leaf, Fd)) {
-        // Another program or account replaced the temporary before it was renamed: what was renamed is
-        // theirs. A link is taken away again (it is never followed); anything else is left to them.
+        errno = 0;
+        if (::renameat(Dir, TempLeaf.c_str(), Dir, Leaf.c_str()) != 0) {
+            if (errno == ENOENT && !EntryIsFile(Dir, TempLeaf, Fd)) { // its name taken away
+                TempLeaf.clear();
+                continue;
+            }
+            return failed(FailureReason());
+        }
+        const std::string moved = TempLeaf;
+        TempLeaf.clear();
+        if (EntryIsFile(Dir, Leaf, Fd)) {
+            Placed = true;
+            ::fsync(Dir); // the rename itself on the disk
+            return true;
+        }
+        // What was renamed is theirs: a link is taken away again (it is never followed); anything else is
+        // left to them.
         struct stat there {};
         if (::fstatat(Dir, Leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
             ::unlinkat(Dir, Leaf.c_str(), 0);
-        if (EntryIsFile(Dir, moved, Fd)) ::unlinkat(Dir, moved.c_str(), 0);
-        return failed("another program or account changed the folder while the file was put in place; it "
-                      "was not saved");
+        if (EntryIsFile(Dir, moved, Fd)) TempLeaf = moved;
     }
-    Placed = true;
-    ::fsync(Dir); // the rename itself on the disk
-    return true;
+    return failed("another program or account kept changing the folder while the file was put in place; it "
+                  "was not saved");
 }
 
 std::FILE* OpenFileStream(const std::string& path, const char* mode) {

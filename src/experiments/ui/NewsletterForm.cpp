@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -15,9 +14,12 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
+#include "platform/Files.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -203,13 +205,15 @@ void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
             }
             WebBrowser1->setHtml(QString::fromUtf8(body.data(), static_cast<int>(body.size())));
         } else {
-            QFile file(QString::fromStdString(info.Url));
-            if (info.Url.empty() || !file.open(QIODevice::ReadOnly)) {
+            const std::optional<std::string> page =
+                info.Url.empty() ? std::nullopt : platform::ReadWholeFile(info.Url);
+            if (!page) {
                 ShowFailure("Cannot find " + info.Url);
                 return;
             }
-            browser->PageFolder = QFileInfo(file).absolutePath().toStdString();
-            WebBrowser1->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxDownloadBytes))));
+            browser->PageFolder = QFileInfo(QString::fromStdString(info.Url)).absolutePath().toStdString();
+            WebBrowser1->setHtml(
+                QString::fromUtf8(page->data(), static_cast<int>(std::min(page->size(), kMaxDownloadBytes))));
         }
         pnlWaiting->hide();
         WebBrowser1->show();

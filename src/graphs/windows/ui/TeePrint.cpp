@@ -36,6 +36,7 @@
 #include "graphs/windows/ui/SettingWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileLocks.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -349,16 +350,27 @@ bool TTeePrintFrm::PrintPage() {
                                  platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
-    // A PDF is written by the printer itself, straight into its file: never over a file a channel records.
-    if (PagePrinter->outputFormat() == QPrinter::PdfFormat) {
-        const std::string file = platform::ToWin1252(PagePrinter->outputFileName());
-        if (const std::string recorded = platform::RecordedFileRefusal(file); !recorded.empty()) {
-            foundation::MyMessageBox("Cannot print into " + file + " : " + recorded + " !", "Ondrix",
-                                     platform::MB_OK | platform::MB_ICONWARNING);
-            return false;
-        }
-    }
-    return PrintPageOn(*PagePrinter);
+    if (PagePrinter->outputFormat() != QPrinter::PdfFormat) return PrintPageOn(*PagePrinter);
+    // A PDF: never over a file a channel records. The printer writes a new file beside the chosen one,
+    // through the name of the file's own descriptor (never a name in the folder that another account
+    // could swap for a link), which then takes the chosen name.
+    const QString chosen = PagePrinter->outputFileName();
+    const std::string file = platform::ToWin1252(chosen);
+    const auto refuse = [&](const std::string& why) {
+        foundation::MyMessageBox("Cannot print into " + file + " : " + why + " !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    };
+    if (const std::string recorded = platform::RecordedFileRefusal(file); !recorded.empty())
+        return refuse(recorded);
+    platform::TNewFileBeside pdf(file, ".~lup");
+    if (!pdf.Made()) return refuse(pdf.Failure());
+    PagePrinter->setOutputFileName(QString::fromStdString(pdf.OwnName()));
+    const bool printed = PrintPageOn(*PagePrinter);
+    PagePrinter->setOutputFileName(chosen);
+    std::string reason;
+    if (printed && !pdf.PutInPlace(&reason)) return refuse(reason);
+    return printed;
 }
 
 bool TTeePrintFrm::PrintPageOn(QPrinter& printer) {

@@ -1,0 +1,116 @@
+cmake_minimum_required(VERSION 3.25)
+# Run by the build (cmake/FileDoor.cmake): cmake -DNM=<nm> -DSTAMP=<file> -DLIBRARIES=<a;b;...> -P this.
+# Fails, naming each library, object and routine, when an object file outside the file door needs a routine
+# that opens a file for writing, copies, renames or removes one. Writes STAMP when none does.
+
+# The objects that may: the door itself, and the platform's own lock and marker files, each compiled alone
+# (src/platform/CMakeLists.txt).
+set(door_objects
+    # The door.
+    "liblu_platform.a:Files.cpp.o"
+    # The lock files beside shared files and in the private runtime folder: made unnamed and linked, or
+    # opened without following a link, and removed while locked.
+    "liblu_platform.a:NamedMutex.cpp.o"
+    # The recording marks: byte-range locks on data files opened read-only, or made with O_EXCL.
+    "liblu_platform.a:FileLocks.cpp.o"
+    # The running copy's own marker in its private runtime folder (O_NOFOLLOW).
+    "liblu_platform.a:InstanceMarker.cpp.o"
+    # The move into the user's trash (a rename of the name, never an open of it for writing) and the
+    # trash's information file, made with O_EXCL.
+    "liblu_platform.a:Trash.cpp.o"
+    # A probe file it makes itself with mkstemp and removes at once.
+    "liblu_platform.a:HiddenMark.cpp.o")
+
+# Routines that only read, although their symbol cannot say so, allowed where named: "<library>|<regex of
+# the demangled symbol>", with why. (open() itself is in no library outside the door: readers use
+# platform::ReadWholeFile, the data files' streams platform::OpenFileStream, the rest std::ifstream.)
+set(allowed
+    # Printing to a PDF file: the print engine takes only a name. It is given the name of a new file's own
+    # descriptor (platform::TNewFileBeside::OwnName), which the door then puts in place (TeePrint.cpp).
+    "liblu_graphwindows_ui.a|^QPrinter::setOutputFileName\\(")
+
+# The C library's and the system's routines, by exact name (the fortified and 64-bit variants too).
+set(c_routines
+    open open64 __open_2 __open64_2 openat openat64 __openat_2 __openat64_2 creat creat64 fopen fopen64
+    freopen freopen64 tmpfile tmpfile64 mkstemp mkstemp64 mkstemps mkstemps64 mkostemp mkostemp64
+    mkostemps mkostemps64 rename renameat renameat2 unlink unlinkat remove link linkat symlink symlinkat
+    truncate truncate64 chmod fchmodat lchmod)
+# The C++ and Qt routines, as regular expressions of demangled names.
+set(cxx_routines
+    "^std::filesystem::(__cxx11::)?(copy|copy_file|copy_symlink|remove|remove_all|rename|resize_file|permissions|create_symlink|create_hard_link|create_directory_symlink)\\("
+    "^std::basic_ofstream<"
+    "^std::basic_fstream<"
+    "^std::basic_filebuf<[^>]*>::open\\("
+    "^std::(__cxx11::)?basic_ofstream<"
+    "^QFile::(open|remove|rename|copy|link|resize|moveToTrash)\\("
+    "^QFileDevice::(resize|setPermissions)\\("
+    "^QSaveFile::"
+    "^QTemporaryFile::"
+    "^QLockFile::"
+    "^QDir::(remove|rename|removeRecursively)\\("
+    "^QImage::save\\(QString const&"
+    "^QPixmap::save\\(QString const&"
+    "^QPicture::save\\(QString const&"
+    "^QImageWriter::(QImageWriter\\(QString|setFileName\\()"
+    "^QPdfWriter::QPdfWriter\\(QString"
+    "^QPrinter::setOutputFileName\\("
+    "^QTextDocumentWriter::"
+    "^QSettings::QSettings\\(QString const&")
+
+set(problems "")
+foreach(library IN LISTS LIBRARIES)
+    if(library STREQUAL "")
+        continue()
+    endif()
+    execute_process(COMMAND "${NM}" -A -C --undefined-only "${library}"
+                    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${NM} cannot read ${library}: ${errors}")
+    endif()
+    get_filename_component(archive "${library}" NAME)
+    string(REPLACE "\n" ";" lines "${listing}")
+    foreach(line IN LISTS lines)
+        # "<archive>:<object>:                 U <symbol>"
+        if(NOT line MATCHES "^[^:]*:([^:]+):[ \t]+U[ \t]+(.+)$")
+            continue()
+        endif()
+        set(object "${CMAKE_MATCH_1}")
+        set(symbol "${CMAKE_MATCH_2}")
+        string(REGEX REPLACE "@.*$" "" symbol "${symbol}") # a symbol's version (open@GLIBC_2.2.5)
+        if("${archive}:${object}" IN_LIST door_objects)
+            continue()
+        endif()
+        set(forbidden FALSE)
+        if(symbol IN_LIST c_routines)
+            set(forbidden TRUE)
+        else()
+            foreach(pattern IN LISTS cxx_routines)
+                if(symbol MATCHES "${pattern}")
+                    set(forbidden TRUE)
+                    break()
+                endif()
+            endforeach()
+        endif()
+        if(NOT forbidden)
+            continue()
+        endif()
+        foreach(entry IN LISTS allowed)
+            string(REPLACE "|" ";" parts "${entry}")
+            list(GET parts 0 allowed_archive)
+            list(GET parts 1 allowed_pattern)
+            if(archive STREQUAL allowed_archive AND symbol MATCHES "${allowed_pattern}")
+                set(forbidden FALSE)
+                break()
+            endif()
+        endforeach()
+        if(forbidden)
+            string(APPEND problems "  ${archive}(${object}): ${symbol}\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(problems)
+    message(FATAL_ERROR "Code outside the file door (src/platform/Files.cpp) opens a file for writing, copies, "
+                        "renames or removes one: go through platform/Files.h instead.\n${problems}")
+endif()
+file(WRITE "${STAMP}" "")

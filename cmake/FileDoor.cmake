@@ -1,0 +1,31 @@
+# The one door through which the program writes, copies, renames and removes files is src/platform/Files.cpp
+# (platform/Files.h): a new file is made and written through one descriptor and renamed into place relative
+# to its folder, and no open for writing follows a link. The build checks that no other code of the
+# program's libraries reaches the routines that do such things: after the libraries are built, the symbols
+# each object file needs from outside (nm --undefined-only) are read, and any of those routines named there
+# outside the door fails the build (cmake/CheckFileDoor.cmake), whatever the spelling of the call in the
+# source (a member call, an unqualified name, a mode given in any form).
+#
+# lu_file_door_library(<target>): a static library whose objects the check reads (lu_add_library calls it).
+function(lu_file_door_library target)
+    set_property(GLOBAL APPEND PROPERTY LU_FILE_DOOR_LIBRARIES ${target})
+endfunction()
+
+# lu_file_door_check(<target that needs the check>): the check, run whenever one of the libraries was built
+# again, before that target is built (and by every build of all).
+function(lu_file_door_check before)
+    get_property(libraries GLOBAL PROPERTY LU_FILE_DOOR_LIBRARIES)
+    set(files)
+    foreach(library IN LISTS libraries)
+        list(APPEND files "$<TARGET_FILE:${library}>")
+    endforeach()
+    set(stamp "${CMAKE_BINARY_DIR}/file-door-check.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DSTAMP=${stamp}" "-DLIBRARIES=${files}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
+        DEPENDS ${libraries} "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
+        COMMENT "Checking that only the file door (platform/Files.cpp) writes, renames or removes files"
+        VERBATIM COMMAND_EXPAND_LISTS)
+    add_custom_target(file_door_check ALL DEPENDS "${stamp}")
+    add_dependencies(${before} file_door_check)
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+// What another account that may write a folder can do to the saves made into it: it watches the folder
+// (inotify) and swaps each name made there for a symbolic link to a file of the user's, as soon as the
+// name appears. The saves into the folder must then neither write into that file nor leave a link at
+// their target's name while telling success.
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace lu::test {
+
+class TNameSwapper {
+public:
+    // `folder` with a trailing "/"; `spared`: names left alone (the targets of the saves, which only a
+    // rename makes).
+    TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared = {});
+    ~TNameSwapper();
+    TNameSwapper(const TNameSwapper&) = delete;
+    TNameSwapper& operator=(const TNameSwapper&) = delete;
+    // True once the folder is watched.
+    bool Watching() const { return Notify >= 0; }
+    // How many names were swapped for a link so far.
+    int Swaps() const { return Swapped.load(); }
+
+private:
+    void Run();
+    std::string Folder, LinkTarget;
+    std::set<std::string> Spared;
+    int Notify = -1, Stop = -1;
+    std::atomic<int> Swapped{0};
+    std::thread Worker;
+};
+
+} // namespace lu::test
