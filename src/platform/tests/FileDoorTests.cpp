@@ -75,19 +75,19 @@ TEST(FileDoor, ANameSwapperInAFolderOthersWriteNeverRedirectsASave) {
                 struct stat st {};
                 ASSERT_EQ(::lstat(target.c_str(), &st), 0) << save.What << " " << i;
                 EXPECT_TRUE(S_ISREG(st.st_mode)) << save.What << " " << i << ": said written, left a link";
-                EXPECT_EQ(ReadWholeFile(target).value_or("").size(), bytes.size()) << save.What << " " << i;
-                EXPECT_EQ(ReadWholeFile(target).value_or(""), bytes) << save.What << " " << i;
+                EXPECT_TRUE(ReadWholeFile(target).value_or("") == bytes)
+                    << save.What << " " << i << ": not whole";
             } else {
                 EXPECT_NE(reason, "") << save.What << " " << i << ": a failure is told";
             }
         }
-        std::printf("%s: %d of %d saved, the others told (%d names swapped so far)\n", save.What, landed, kSaves,
-                    swapper->Swaps());
+        std::printf("%s: %d of %d saved, the others told (%d names swapped so far)\n", save.What, landed,
+                    kSaves, swapper->Swaps());
     }
     struct stat st {};
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(ReadWholeFile(mine).value_or(""), "[Options]\r\nDevice=mine\r\n");
+    EXPECT_EQ(ReadWholeFile(mine).value_or("").substr(0, 40), "[Options]\r\nDevice=mine\r\n");
     // Once the other account stops, every save lands.
     swapper.reset();
     for (const TSave& save : saves) {
