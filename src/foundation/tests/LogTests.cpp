@@ -284,7 +284,7 @@ TEST_F(LogTest, ALinkAtTheLocksNameIsToldOnceAndTheLogGoesOn) {
     EXPECT_EQ(lines[1].rfind("[" + Stamp() +
                                  "]Warning>The application log is written without the lock it "
                                  "shares with the other copies of the program: the lock file " +
-                                 lockFile + " cannot be opened (",
+                                 lockFile + " cannot be opened: the account ",
                              0),
               0u)
         << lines[1];
