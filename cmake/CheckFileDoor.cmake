@@ -1,5 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
-# Run by the build (cmake/FileDoor.cmake): cmake -DNM=<nm> -DSTAMP=<file> -DLIBRARIES=<a;b;...> -P this.
+# Run by the build (cmake/FileDoor.cmake): cmake -DNM=<nm> -DSTAMP=<file> -DLIBRARIES=<a|b|...> -P this.
 # Fails, naming each library, object and routine, when an object file outside the file door needs a routine
 # that opens a file for writing, copies, renames or removes one. Writes STAMP when none does.
 
@@ -40,7 +40,7 @@ set(cxx_routines
     "^std::filesystem::(__cxx11::)?(copy|copy_file|copy_symlink|remove|remove_all|rename|resize_file|permissions|create_symlink|create_hard_link|create_directory_symlink)\\("
     "^std::basic_ofstream<"
     "^std::basic_fstream<"
-    "^std::basic_filebuf<[^>]*>::open\\("
+    "^std::basic_filebuf<.*>::open\\("
     "^std::(__cxx11::)?basic_ofstream<"
     "^QFile::(open|remove|rename|copy|link|resize|moveToTrash)\\("
     "^QFileDevice::(resize|setPermissions)\\("
@@ -58,6 +58,11 @@ set(cxx_routines
     "^QSettings::QSettings\\(QString const&")
 
 set(problems "")
+string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
+list(LENGTH LIBRARIES count)
+if(count LESS 2)
+    message(FATAL_ERROR "No libraries to check were given: ${LIBRARIES}")
+endif()
 foreach(library IN LISTS LIBRARIES)
     if(library STREQUAL "")
         continue()
@@ -68,6 +73,11 @@ foreach(library IN LISTS LIBRARIES)
         message(FATAL_ERROR "${NM} cannot read ${library}: ${errors}")
     endif()
     get_filename_component(archive "${library}" NAME)
+    # A list's element may not hold a bracket or a semicolon (a "[abi:cxx11]" would join the lines after
+    # it into one element): they are replaced before the lines are split.
+    string(REPLACE ";" "," listing "${listing}")
+    string(REPLACE "[" "(" listing "${listing}")
+    string(REPLACE "]" ")" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     foreach(line IN LISTS lines)
         # "<archive>:<object>:                 U <symbol>"

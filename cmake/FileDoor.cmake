@@ -15,9 +15,10 @@ endfunction()
 # again, before that target is built (and by every build of all).
 function(lu_file_door_check before)
     get_property(libraries GLOBAL PROPERTY LU_FILE_DOOR_LIBRARIES)
-    set(files)
+    # The libraries' files joined by "|": one argument, whatever the generator makes of a list.
+    set(files "")
     foreach(library IN LISTS libraries)
-        list(APPEND files "$<TARGET_FILE:${library}>")
+        string(APPEND files "$<TARGET_FILE:${library}>|")
     endforeach()
     set(stamp "${CMAKE_BINARY_DIR}/file-door-check.stamp")
     add_custom_command(OUTPUT "${stamp}"
@@ -25,7 +26,7 @@ function(lu_file_door_check before)
                 -P "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
         DEPENDS ${libraries} "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
         COMMENT "Checking that only the file door (platform/Files.cpp) writes, renames or removes files"
-        VERBATIM COMMAND_EXPAND_LISTS)
+        VERBATIM)
     add_custom_target(file_door_check ALL DEPENDS "${stamp}")
     add_dependencies(${before} file_door_check)
 endfunction()

@@ -107,10 +107,11 @@ std::string JoinFitBlocks(const std::string& head, const std::vector<std::string
 
 TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
     TFitBlockWalk walk;
-    std::ifstream in(fileName, std::ios::binary);
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName);
+    std::istringstream in(text.value_or(""));
     TFitLineReader lines(in);
     std::string line;
-    if (!in || !lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
+    if (!text || !lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
     if (!lines.NextNonEmpty(line)) return walk;
     walk.Valid = true;
     bool more = true;

@@ -83,10 +83,7 @@ std::vector<std::pair<std::string, std::string>> ParamEntries(const TTechnique& 
 
 // The first line, read no further than a header can be long.
 std::string FirstLine(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::string line(256, '\0');
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<size_t>(in.gcount()));
+    std::string line = platform::ReadFileStart(fileName, 256).value_or("");
     line.erase(std::min(line.find_first_of("\r\n"), line.size()));
     return line;
 }

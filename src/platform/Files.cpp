@@ -47,6 +47,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return out;
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out(count, '\0');
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, out.data() + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return out;
+}
+
 namespace {
 
 // The start of the temporaries' names of ReplaceFileAtomically and CopyFileAtomically.

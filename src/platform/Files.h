@@ -20,6 +20,8 @@ namespace lu::platform {
 
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// At most the first `count` bytes of a file (fewer when it is shorter), or nothing when it cannot be read.
+std::optional<std::string> ReadFileStart(const std::string& path, size_t count);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a

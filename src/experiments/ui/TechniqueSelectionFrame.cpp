@@ -36,6 +36,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
@@ -395,10 +396,7 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
         const std::string base = foundation::GetTechniquesDir() + std::filesystem::path(vqc).stem().string();
         std::error_code error;
         if (!vqc.empty() && std::filesystem::exists(base + ".txt", error)) {
-            std::ifstream in(base + ".txt", std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            mmotech->setPlainText(platform::FromWin1252(text.str()));
+            mmotech->setPlainText(platform::FromWin1252(platform::ReadWholeFile(base + ".txt").value_or("")));
             mmotech->show();
         } else {
             mmotech->hide();

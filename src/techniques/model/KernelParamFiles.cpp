@@ -22,10 +22,10 @@ namespace lu::techniques {
 namespace {
 
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::optional<std::string> text = platform::ReadWholeFile(path);
+    if (!text) return false;
+    bytes.assign(text->begin(), text->end());
+    return true;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
