@@ -8,9 +8,15 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "NameSwapper.h"
+#include "analysis/ui/AnalysisResults.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -18,6 +24,8 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Files.h"
+#include "platform/MessageBoxService.h"
+#include "platform/NamedMutex.h"
 
 namespace lu::app::test {
 namespace {
@@ -90,6 +98,60 @@ TEST_F(SharedFolderSaveApp, ANameSwapperNeverRedirectsSaveDataFileAs) {
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), "[Options]\r\nDevice=mine\r\n");
+}
+
+// Something another account put at the name of the lock beside the results file (".cell.fit.lock"): a
+// link, a FIFO, a folder. Saving the results window is refused at once, the file untouched, and the
+// message says what is there, who put it and what to do; once it is gone the save goes through.
+TEST_F(SharedFolderSaveApp, APlantedLockIsToldWithItsMakerAndTheWayOut) {
+    Start();
+    ShowMainWindow();
+    const std::string fit =
+        "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\n   slope = 1\r\n\r\n"
+        "=== Line Fit (03/07/25 14:02) ===\r\n   slope = 2\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    const std::string fitPath = Tmp.Root() + "data/cell.fit";
+    const std::string lock = platform::LockFileBeside(fitPath);
+    ASSERT_EQ(lock, Tmp.Root() + "data/.cell.fit.lock");
+    const passwd* account = ::getpwuid(::geteuid());
+    const std::string me = (account ? std::string(account->pw_name) + " (" : std::string("(")) +
+                           std::to_string(::geteuid()) + ")";
+    const struct {
+        const char* Told;
+        std::function<int()> Plant;
+    } plants[] = {
+        {"a symbolic link", [&] { return ::symlink(fitPath.c_str(), lock.c_str()); }},
+        {"a FIFO (named pipe)", [&] { return ::mkfifo(lock.c_str(), 0600); }},
+        {"a folder", [&] { return ::mkdir(lock.c_str(), 0700); }},
+    };
+    for (const auto& p : plants) {
+        analysis::TAnalysisResultsWin w(Tmp.Root() + "data/cell.kxr");
+        w.show();
+        Boxes.Answer({platform::IDOK});
+        UserClick(w.bDelete);
+        ASSERT_EQ(p.Plant(), 0) << p.Told;
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES});
+        UserClick(w.bSave);
+        EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{
+                                     "Save analysis results ?",
+                                     "Cannot save the analysis results to " + fitPath + " : the lock file " +
+                                         lock + " cannot be opened: the account " + me + " put " + p.Told +
+                                         " at its name, which is not a lock file and is not used as one. "
+                                         "Remove it (or have that account remove it), then try again !"}))
+            << p.Told;
+        EXPECT_EQ(platform::ReadWholeFile(fitPath).value_or(""), fit) << p.Told;
+        // Removed as told: the save goes through.
+        std::filesystem::remove(lock);
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES});
+        UserClick(w.bSave);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Save analysis results ?"}) << p.Told;
+        EXPECT_EQ(platform::ReadWholeFile(fitPath).value_or("").find("14:01"), std::string::npos) << p.Told;
+        Boxes.Clear();
+        Tmp.WriteFile("data/cell.fit", fit);
+        w.close();
+    }
 }
 
 } // namespace
