@@ -840,3 +840,50 @@ TEST(ZFitStages, ArcsOfTwoElementKindsAreExchanged) {
 }
 
 } // namespace
+
+// R1+R2/(C2+W2)+Q3/R3 (10 Ohm; 100 Ohm, 1.6 uF, 50 Ohm.s^-1/2; 400 uF.s^(a-1) with a = 0.9, 500 Ohm): arcs of
+// 1.6e-4 s and 0.2 s, 2 % noise on 60 points from 100 kHz. From the draws of these noise seeds the page's
+// default run (Randomize seeded with the noise seed + 100, Simplex) ended with the constant phase element
+// at its limit (a3 = 1) holding the short arc and the block with the Warburg the long one, 1.8 to 2.5 times
+// above the chi-square Levenberg-Marquardt reaches from the truth, and blamed the circuit or the start. The
+// exchange of the two arcs is looked at whatever else their blocks hold, an exponent at its limit starting
+// again inside it: the run ends at that chi-square, with nothing to say.
+TEST(ZFitStages, ArcsSwappedAcrossABlockHoldingAWarburgAreExchangedBack) {
+    TCircuitModel truth = MinimizeCircuit("R1+R2/(C2+W2)+Q3/R3");
+    const double values[] = {10, 100, 1.6e-6, 50, 4e-4, 500};
+    for (size_t k = 0; k < truth.Elements.size(); ++k)
+        truth.Elements[k].Value0 = values[k];
+    truth.Elements[4].Value1 = 0.9;
+    const std::vector<std::string> sel(7, "1"), sign(7, "+/-");
+    for (const uint32_t seed : {3u, 4u, 15u, 19u}) {
+        TMeasuredImpedance m;
+        lu::numerics::TRandomGenerator noise(seed);
+        for (float f : MinimizeDecades(1e5, 60)) {
+            lu::numerics::Complex z;
+            int code = 0;
+            CircuitImpedance(&truth, z, code, f);
+            const double re = z.Re * (1 + 0.02 * (2 * noise.Next() - 1));
+            const double im = z.Im * (1 + 0.02 * (2 * noise.Next() - 1));
+            m.Frequencies.push_back(f);
+            m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+        }
+        const TZFitData data = MakeZFitData(m);
+        TCircuitModel fromTruth = truth;
+        TZFitMinimizer reference(fromTruth, data, true);
+        TZFitParams q = MakeZFitParams(fromTruth, sel, sign);
+        reference.LevMar(q, 0, 5000, false);
+        const double deepest = reference.ChiSquare();
+
+        TCircuitModel model = truth;
+        TZFitMinimizer fit(model, data, true);
+        lu::numerics::TRandomGenerator draws(seed + 100);
+        std::string error;
+        ASSERT_TRUE(fit.Randomize(10000, MakeZFitParams(model, sel, sign), draws, error)) << error;
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        fit.PolishDraws(p);
+        ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+        EXPECT_NEAR(fit.ChiSquare(), deepest, 1e-6 * deepest) << seed;
+        EXPECT_NEAR(model.Elements[4].Value1, 0.9, 0.1) << seed;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), "") << seed;
+    }
+}
