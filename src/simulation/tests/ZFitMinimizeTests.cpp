@@ -887,3 +887,37 @@ TEST(ZFitStages, ArcsSwappedAcrossABlockHoldingAWarburgAreExchangedBack) {
         EXPECT_EQ(ZFitResultNote(model, p, fit), "") << seed;
     }
 }
+
+// The figure a note states for another minimum is the chi-square of the values it prints, as the fit
+// computes it: on the 10 % draws of noise seeds 7 and 22 the other minimum's own chi-square gave +0.35 %
+// and +0.063 % where the four-digit values printed give +0.36 % and +0.064 %.
+TEST(ZFitStages, TheFigureANoteStatesIsThatOfTheValuesItPrints) {
+    const std::string head = "another minimum within the noise (chi-square ";
+    for (const uint32_t seed : {7u, 22u}) {
+        const TZFitData data = DeepCaseData(kWarburgNoisyCase, seed);
+        TCircuitModel model = DeepCaseModel(kWarburgNoisyCase, kWarburgNoisyCase.Truth);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        const size_t from = note.find(head);
+        ASSERT_NE(from, std::string::npos) << seed << " " << note;
+        const std::string stated =
+            note.substr(from + head.size(), note.find(" %", from) - from - head.size());
+        TCircuitModel printed = model;
+        for (int k = 0; k < 6; ++k) {
+            int e = 0, q = 0;
+            ASSERT_TRUE(ParamIndexToElement(k, &printed, e, q));
+            std::string name;
+            GetElementParamName(printed.Elements[static_cast<size_t>(e)], q, name);
+            const size_t at = note.find(" " + name + " ", from);
+            ASSERT_NE(at, std::string::npos) << name;
+            ElementParamValue(printed.Elements[static_cast<size_t>(e)], q) =
+                std::strtod(note.c_str() + at + name.size() + 2, nullptr);
+        }
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%+.2g", 100 * (fit.ChiSquareOf(printed) / fit.ChiSquare() - 1));
+        EXPECT_EQ(stated, figure) << seed << " " << note;
+    }
+}
