@@ -921,3 +921,27 @@ TEST(ZFitStages, TheFigureANoteStatesIsThatOfTheValuesItPrints) {
         EXPECT_EQ(stated, figure) << seed << " " << note;
     }
 }
+
+// An end where a block has left every value the data can show (C3 808 F with R3 1.3e84 Ohm: a time
+// constant beyond any measured frequency, both beyond their type's scale) says so, whatever else it says;
+// the values the data show are not named. Here Levenberg-Marquardt stops at its limit of one iteration
+// there, so no other start is tried.
+TEST(ZFitStages, AnEndBeyondWhatTheDataCanShowSaysSo) {
+    const TZFitData data = DeepCaseData(kNearCase, 1);
+    TCircuitModel model = DeepCaseModel(kNearCase, {10, 1.2e-5, 220, 808, 1.3e84});
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+    fit.LevMar(p, 0, 1, false);
+    EXPECT_EQ(fit.OutsideTheData(p), "C3, R3");
+    const std::string note = ZFitResultNote(model, p, fit);
+    EXPECT_NE(
+        note.find("C3, R3 beyond what the data can show (one start): this end may lie above the deepest "
+                  "minimum"),
+        std::string::npos)
+        << note;
+    TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    EXPECT_EQ(fit.OutsideTheData(MakeZFitParams(truth, std::vector<std::string>(5, "1"),
+                                                std::vector<std::string>(5, "+/-"))),
+              "");
+}
