@@ -236,8 +236,10 @@ void NoteCounts(const TNoteCase& c) {
             if (!e.Note.empty()) ++notes;
             if (e.Chi > 1.1 * deepest) ++(e.Note.empty() ? silentAbove : notedAbove);
             if (i == 0 && e.Chi <= deepest * (1 + 1e-6) &&
-                e.Note.find("times above what the noise") != std::string::npos)
+                e.Note.find("times above what the noise") != std::string::npos) {
                 ++falseWarnings;
+                std::printf("  %s draw %d: warning at the deepest: %s\n", c.Name, draw, e.Note.c_str());
+            }
             std::string stated, recomputed;
             if (NoteFigures(e.Note, e.Model, evaluator, e.Chi, stated, recomputed)) {
                 ++figures;

@@ -945,3 +945,20 @@ TEST(ZFitStages, AnEndBeyondWhatTheDataCanShowSaysSo) {
                                                 std::vector<std::string>(5, "+/-"))),
               "");
 }
+
+// At the deepest minimum of a draw of the near spectrum (noise seed 18, Levenberg-Marquardt from the
+// truth) the chi-square lies 1.27 times above what the estimate of the noise explains: within the scatter
+// of that estimate, which reaches 1.46 at a deepest minimum. Other starts are tried (it lies above 1.25),
+// but the note says nothing of the noise.
+TEST(ZFitStages, ADeepestMinimumWithinTheScatterOfTheNoiseEstimateIsNotWarned) {
+    const TZFitData data = DeepCaseData(kNearCase, 18);
+    TCircuitModel model = DeepCaseModel(kNearCase, kNearCase.Truth);
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+    fit.LevMar(p, 0, 5000, false);
+    EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
+    EXPECT_LT(fit.NoiseRatio, ZFitAboveNoiseToTell(71));
+    EXPECT_GT(fit.Starts, 1);
+    EXPECT_EQ(ZFitResultNote(model, p, fit), "");
+}
