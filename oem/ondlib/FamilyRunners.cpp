@@ -315,6 +315,7 @@ private:
         }
         Sweep_.Start(ctx, EControl::Potential, ScanVertices(), RecordDE_, Begin_, End_, true, KMaxScanStep_s);
         Stage_ = EStage::Scan;
+        ScanStart_ = ctx.Now();
     }
 
     double PspLevel() const {
@@ -366,7 +367,10 @@ private:
         }
         const double i = ctx.Cell().I();
         const size_t segment = Sweep_.Segment(); // 1 on the way to the first vertex
-        const bool pitting = Pitting_ > 0 && std::fabs(i) >= Pitting_ && segment == 1;
+        // The pitting current is looked for from t_b after the scan starts: the charging of the step from
+        // the rest to the scan's first potential passes it at once on any cell.
+        const bool checked = ctx.Now() >= ScanStart_ + HoldTime_ - 1e-12;
+        const bool pitting = Pitting_ > 0 && checked && std::fabs(i) >= Pitting_ && segment == 1;
         // The pitting current, which stops or turns the scan, records where it did.
         if (pitting && (Model_ == "pdp" || Model_ == "cpp")) Emit(ctx, segment);
         if (Model_ == "pdp" && pitting) {
@@ -459,7 +463,8 @@ private:
 
     const TLoadedTechnique& T_;
     std::string Model_;
-    double Eoc_ = 0; // the potential where the rest ended
+    double Eoc_ = 0;       // the potential where the rest ended
+    double ScanStart_ = 0; // when the scan began
     EStage Stage_ = EStage::Rest;
     bool RestStarted_ = false, ResumeScan_ = false, First_ = false;
     int64_t Records_ = 0;

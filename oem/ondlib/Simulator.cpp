@@ -29,12 +29,13 @@ double FullScale(int32_t code) {
     return std::numeric_limits<double>::infinity();
 }
 
-// The potential range of a technique, V: its "E_Range" (2.5, 5 or 10 V) divided by its "g21" gain.
-double EweLimitOf(const TLoadedTechnique* t) {
-    if (!t || !t->Has("E_Range")) return 10.0;
-    const int32_t code = t->Int("E_Range", 0, 0);
+// The potential range of a technique, V: its "E_Range" (2.5, 5 or 10 V) divided by its "g21" gain; one
+// that sets no range runs on the one the channel is on (`kept`).
+double EweLimitOf(const TLoadedTechnique& t, double kept) {
+    if (!t.Has("E_Range")) return kept;
+    const int32_t code = t.Int("E_Range", 0, 0);
     const double e = code == 0 ? 2.5 : code == 1 ? 5.0 : 10.0;
-    const int32_t g = t->Int("g21", 0, 0);
+    const int32_t g = t.Int("g21", 0, 0);
     return e / (g == 1 ? 10.0 : g == 2 ? 100.0 : 1.0);
 }
 
@@ -142,7 +143,7 @@ void TChannel::BeginTechnique() {
     LastTimeBase_ = t.TimeBase();
     OptionColumns_ =
         Series4_ ? vqc::RecordingOptionColumns(t.Int("xctr", 0, 0), t.Spec) : std::vector<int32_t>();
-    EweLimit_ = EweLimitOf(&t);
+    EweLimit_ = EweLimitOf(t, EweLimit_);
     ILimit_ = CurrentLimit(t);
     LastTick_ = -1;
     // The master of a stack records the stack (Estack) and keeps what it recorded for its elements: two
@@ -560,7 +561,7 @@ TCurrentValues TChannel::CurrentValues(float timeBase) {
     v.MemFilled = static_cast<int32_t>(std::min<size_t>(MemBytes_, INT32_MAX));
     v.TimeBase = timeBase > 0 ? timeBase : LastTimeBase_;
     v.Ewe = static_cast<float>(Cell_.Ewe());
-    const double eMax = EweLimitOf(t);
+    const double eMax = EweLimit_;
     v.EweRangeMin = static_cast<float>(-eMax);
     v.EweRangeMax = static_cast<float>(eMax);
     v.Ece = static_cast<float>(Cell_.Ece());

@@ -86,6 +86,12 @@ public:
     void Emit(int32_t process, TPoint point) override;
     bool MemoryFull() const override;
     double Charge() const override { return Charge_; }
+    double EweRange() const override { return EweLimit_; }
+    double CurrentRange() const override { return ILimit_; }
+    void Overflowed(bool potential, bool current) override {
+        EOverflowSeen_ = EOverflowSeen_ || potential;
+        IOverflowSeen_ = IOverflowSeen_ || current;
+    }
     int32_t TriggerIn() const override { return TriggerInLevel; }
     void SetTriggerOut(int32_t level) override { TriggerOutLevel = level; }
     void SetPad(int32_t pad) override { Pad = pad; }
@@ -128,7 +134,7 @@ private:
     double LastFreq_ = 0.0;
     float LastTimeBase_ = 0.0f;
     std::vector<int32_t> OptionColumns_; // appended to every row (series-4 "xctr")
-    double EweLimit_ = 10.0;             // potential compliance of the running technique, V
+    double EweLimit_ = 2.5;              // the channel's potential range (V): +-2.5 V at power-up
     double ILimit_ = 1.0;                // current full scale of the running technique, A
     bool EOverflowSeen_ = false;         // compliance met since the last current values
     bool IOverflowSeen_ = false;

@@ -473,6 +473,14 @@ public:
                 p.AbsEwe = Amplitude_;
                 p.AbsI = absZ > 0 ? Amplitude_ / absZ : 0.0;
             }
+            // The channel measures no more than its ranges hold: a wave reaching past them is cut there
+            // (its amplitude what is left of the range around the level) and told as an overflow.
+            const double eRoom = std::max(0.0, ctx.EweRange() - std::fabs(cell.Ewe()));
+            const double iRoom = std::max(0.0, ctx.CurrentRange() - std::fabs(cell.I()));
+            const bool eOver = p.AbsEwe > eRoom, iOver = p.AbsI > iRoom;
+            p.AbsEwe = std::min(p.AbsEwe, eRoom);
+            p.AbsI = std::min(p.AbsI, iRoom);
+            if (eOver || iOver) ctx.Overflowed(eOver, iOver);
             p.AbsIce = p.AbsI;
             p.AbsEce = p.AbsI * cell.Params().Rce;
             p.PhaseCe = 0.0;

@@ -112,6 +112,11 @@ public:
     virtual void Emit(int32_t process, TPoint point) = 0; // fills the common members and queues the row
     virtual bool MemoryFull() const = 0;
     virtual double Charge() const = 0; // Q - Qo since the technique began, C
+    // What the channel can measure: the bound of its potential range (V) and its current's full scale
+    // (A); a value beyond them is told as an overflow (shown with the current values).
+    virtual double EweRange() const { return std::numeric_limits<double>::infinity(); }
+    virtual double CurrentRange() const { return std::numeric_limits<double>::infinity(); }
+    virtual void Overflowed(bool /*potential*/, bool /*current*/) {}
 
     // The channel's surroundings: its trigger lines, its multiplexer and the master of a bipotentiostat
     // pair.

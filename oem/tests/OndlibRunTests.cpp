@@ -171,9 +171,9 @@ protected:
     // The column ids of the block, from the technique's own file (what the program holds too).
     std::vector<int32_t> ColumnsOf(int32_t techId, int32_t process, int32_t cols) {
         for (const char* name :
-             {"ca.vqc",  "cv.vqc",   "peis.vqc", "cp.vqc",    "ocv.vqc",   "dpv.vqc",  "swv.vqc",
-              "npv.vqc", "rnpv.vqc", "dnpv.vqc", "dpa.vqc",   "evt.vqc",   "lp.vqc",   "gc.vqc",
-              "cpp.vqc", "pdp.vqc",  "psp.vqc",  "vscan.vqc", "iscan.vqc", "cvau.vqc", "zra.vqc"}) {
+             {"ca.vqc",   "cv.vqc",    "peis.vqc",  "cp.vqc",   "ocv.vqc", "dpv.vqc", "swv.vqc", "npv.vqc",
+              "rnpv.vqc", "dnpv.vqc",  "dpa.vqc",   "evt.vqc",  "lp.vqc",  "gc.vqc",  "cpp.vqc", "pdp.vqc",
+              "psp.vqc",  "vscan.vqc", "iscan.vqc", "cvau.vqc", "zra.vqc", "geis.vqc"}) {
             std::vector<std::string> lines;
             lu::vqc::TTechniqueFileSpec spec;
             std::string error;
@@ -435,6 +435,59 @@ TEST_F(OndlibRun, ImpedanceOfTheRandlesCircuitGivesItsSemicircle) {
     for (const auto& v : z)
         top = std::max(top, v.imag());
     EXPECT_NEAR(top, 5e3, 100.0); // apex at Rct/2
+}
+
+// A galvanostatic impedance on the default cell, on the range a channel starts on (2.5 V): with Ia = 1 mA the
+// wave at 1 Hz would reach 6.4 V; the channel measures no more than its range holds (the level's potential
+// and the wave's amplitude within 2.5 V) and tells the overflow with its current values. At 10 uA every line
+// stays within the range and nothing is told. At 100 kHz both give Ru.
+TEST_F(OndlibRun, AGalvanostaticImpedanceMeasuresWithinItsPotentialRange) {
+    struct TCase {
+        float Amplitude;
+        bool Overflow;
+    };
+    for (const TCase c : {TCase{1e-3f, true}, TCase{1e-5f, false}}) {
+        SCOPED_TRACE(c.Amplitude);
+        std::vector<TVqcParam> p = {SingleParam("Initial_Current_step", 0.0f),
+                                    IntParam("vs_initial", 0),
+                                    SingleParam("Duration_step", 0.0f),
+                                    SingleParam("Record_every_dT", 0.1f),
+                                    BoolParam("sweep", false),
+                                    SingleParam("Amplitude_Current", c.Amplitude),
+                                    SingleParam("Wait_for_steady", 0.1f),
+                                    IntParam("Frequency_number", 11),
+                                    IntParam("Average_N_times", 1),
+                                    BoolParam("Correction", false),
+                                    BoolParam("vs_final", false),
+                                    SingleParam("Final_Current_step", 0.0f),
+                                    IntParam("Step_number", 0),
+                                    SingleParam("Record_every_dE", 0.0f),
+                                    SingleParam("Initial_frequency", 1e5f),
+                                    SingleParam("Final_frequency", 1.0f)};
+        AddHeader(p, {2, 3, 5}, 2.5e-5f); // no range of its own: the channel's, +-2.5 V from power-up
+        ASSERT_EQ(Load(0, "geis.vqc", p, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        ASSERT_EQ(L.SimCtl_AdvanceClock(100.0), 0);
+        TCurrentValues cv{};
+        ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+        EXPECT_NEAR(cv.EweRangeMax, 2.5, 1e-6);
+        const double level = std::fabs(cv.Ewe);
+        EXPECT_EQ(cv.EOverflow != 0, c.Overflow);
+        const auto rows = RunAndRead(0, 0.0);
+        std::vector<double> ewe;
+        for (const auto& r : rows)
+            if (r.Process == 1) {
+                ewe.push_back(r.Values.at(33));
+                EXPECT_LE(r.Values.at(33), 2.5) << r.Values.at(32) << " Hz";
+            }
+        ASSERT_EQ(ewe.size(), 11u);
+        EXPECT_NEAR(ewe.front() / c.Amplitude, 100.0, 1.0); // Ru
+        const double top = *std::max_element(ewe.begin(), ewe.end());
+        if (c.Overflow)
+            EXPECT_NEAR(top, 2.5 - level, 5e-3); // the level moves by a few mV while it is measured
+        else
+            EXPECT_LT(top, 0.1);
+    }
 }
 
 TEST_F(OndlibRun, ImpedanceWithTheCoupleAtEquilibriumShowsAWarburgTail) {
@@ -939,6 +992,43 @@ TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().Process, 1);
     EXPECT_NEAR(rows.back().Time, 0.5 + 1.0, 0.11);
+}
+
+// A cyclic polarisation on the values a new CPP gets (a rest of 1 s, then -0.1 V -> 0.5 V -> 0 V at
+// 0.167 mV/s, Ip 100 uA checked after tb = 0.1 s, a hold of tb at the vertex) on the default cell: the
+// charging of the step from the rest to -0.1 V passes Ip at the scan's first point, before tb, so it does
+// not turn the scan back; the scan reaches its vertex and comes back to 0 V, a point every 10 mV.
+TEST_F(OndlibRun, ACyclicPolarisationOnItsFactoryValuesReachesItsVertex) {
+    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
+                                       {"Record_every_dEr", 0.1f},
+                                       {"Record_every_dTr", 0.5f},
+                                       {"t_b", 0.1f},
+                                       {"Record_every_dT", 0.1f},
+                                       {"Record_every_dE", 0.01f},
+                                       {"Begin_measuring_I", 0.8f},
+                                       {"End_measuring_I", 1.0f},
+                                       {"I_pitting", 1e-4f},
+                                       {"I_f", 0.0f}});
+    const float levels[3] = {-0.1f, 0.5f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        p.push_back(SingleParam("Voltage_scan", levels[k], k));
+        p.push_back(IntParam("vs_initial_scan", 0, k));
+        p.push_back(SingleParam("Scan_Rate", 0.000167f, k));
+    }
+    p.push_back(BoolParam("Hold", true));
+    p.push_back(BoolParam("Average_over_dE", true));
+    ASSERT_EQ(Load(0, "cpp.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 1.0 + 1.1 / 0.000167 + 10.0);
+    std::vector<double> scan; // the control potential of each point of the polarisation
+    for (const auto& r : rows)
+        if (r.Process == 1) scan.push_back(r.Values.at(19));
+    ASSERT_GT(scan.size(), 15u);
+    EXPECT_NEAR(scan.front(), -0.1, 1e-3);
+    EXPECT_NEAR(*std::max_element(scan.begin(), scan.end()), 0.5, 1e-3);
+    EXPECT_NEAR(scan.back(), 0.0, 1e-3);
+    EXPECT_GE(scan.size(), 60u + 50u); // every 10 mV up and down
+    EXPECT_NEAR(rows.back().Time, 1.0 + 1.1 / 0.000167 + 0.1, 2.0);
 }
 
 // A sweep on the default cell from rest (0.1 V -> 0.35 V -> 0.1 V, the ramp from the technique's start)

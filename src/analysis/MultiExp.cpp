@@ -1,6 +1,8 @@
 #include "analysis/MultiExp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "numerics/VrRandom.h"
@@ -16,6 +18,8 @@ constexpr uint8_t kMefCodeA = 0, kMefCodeB = 1, kMefCodeC1 = 2, kMefCodeK1 = 8;
 constexpr uint8_t kMefSimplexAdditive = 2;
 constexpr double kMefSimplexStep = 1.0;
 constexpr double kMefRateSpan = 3.01;
+// Two rates within this fraction of each other are one: the data cannot tell their terms apart.
+constexpr double kMefSameRate = 0.01;
 
 template <typename T> TMultiExpModel MultiExpModelFrom(const T& s) {
     TMultiExpModel m;
@@ -130,6 +134,39 @@ bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFi
         }
     }
     return true;
+}
+
+std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s) {
+    const int n = std::clamp(s.N, 0, kMultiExpMaxTerms);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const double ki = s.k[static_cast<size_t>(i)], kj = s.k[static_cast<size_t>(j)];
+            if (std::fabs(ki - kj) > kMefSameRate * std::max(std::fabs(ki), std::fabs(kj))) continue;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "k%d = k%d = %.4g: two terms with one rate are a single exponential; the fit "
+                          "may lie above its deepest minimum, or the data hold fewer than N terms",
+                          i + 1, j + 1, ki);
+            return text;
+        }
+    return {};
+}
+
+std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMultiExpFitSettings& s,
+                             const std::function<double(TMultiExpFitSettings&)>& minimize) {
+    const TMultiExpFitSettings start = s;
+    const double chi = minimize(s);
+    std::string note = MultiExpEqualRatesNote(s);
+    TMultiExpFitSettings again = start;
+    if (note.empty() || !AutoEstimateMultiExp(measured, again)) return note;
+    const TMultiExpFitSettings first = s;
+    const double chiAgain = minimize(again);
+    if (chiAgain < chi || !std::isfinite(chi)) {
+        s = again;
+        return MultiExpEqualRatesNote(s);
+    }
+    s = first;
+    return note;
 }
 
 std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s) {

@@ -2,6 +2,7 @@
 // A straight line plus up to six exponentials, y = a d + b + sum cj exp(-kj d) with d = x - x0: its
 // simulation ("MExpSim.kxr"), its automatic first estimate from measured points, and its simplex fit.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ void ClampMultiExpUnits(TMultiExpSimSettings& s);
 // The automatic estimate of the ticked parameters from the points; false when it cannot be made (the
 // caller shows kMultiExpEstimateRefusal and keeps the parameters).
 bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFitSettings& s);
+
+// A minimize of the fit from `s`: `minimize` runs the fit's passes from the settings it is given, leaves
+// its end in them and returns its chi-square. An end where two terms share one rate (their sum is a single
+// exponential: the simplex met its start's symmetry, every k being 1 by default) is tried again from the
+// automatic estimate and the end with the lower chi-square kept. The note on what is kept: empty, or
+// "k1 = k2 = ...: ..." when two rates are still one.
+std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMultiExpFitSettings& s,
+                             const std::function<double(TMultiExpFitSettings&)>& minimize);
+// The note on two equal rates of these settings (within 1 %), empty when none.
+std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s);
 
 // Parameter codes: 0 a, 1 b, 2..7 c1..c6, 8..13 k1..k6.
 std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s);

@@ -55,6 +55,14 @@ constexpr int kZFitRetryStarts = 9;
 constexpr double kZFitRetryFactor = 10;
 constexpr double kZFitRetryExponentShift = 1;
 constexpr uint32_t kZFitRetrySeed = 2654435761u;
+// Where an exponent at its limit starts again when an end is polished: this far inside [0, 1].
+constexpr double kZFitExponentInside = 0.05;
+// How many spreads above 1 the note tells that an end lies above the noise (ZFitAboveNoiseToTell).
+constexpr double kZFitTellSpreads = 2.9;
+// A time constant this far beyond 1 / (2 pi f) of the measured frequencies leaves what the data can show.
+constexpr double kZFitOutsideSpan = 100;
+// The largest value of each type the data can show (above it a value only stands for "infinite").
+constexpr double kZFitLargestR = 1e13, kZFitLargestC = 100, kZFitLargestL = 100;
 
 // The values of every circuit parameter, in ParamIndexToElement order.
 void ZFitModelValues(const TCircuitModel& model, std::vector<double>& values) {
@@ -162,28 +170,63 @@ TZFitParams BackToFitCoordinates(const TZFitParams& kept, const TZFitParams& lik
     return back;
 }
 
-// An arc: a resistance in parallel with a capacitance or a constant phase element, the only two elements
-// of their number (C2/R2, Q3/R3). Its time constant: R C, or (R Q)^(1/a).
+// An arc: a block (the elements of one number) holding one resistance and one capacitance or constant phase
+// element, in parallel (C2/R2, Q3/R3), whatever else it holds (R2/(C2+W2)). Its time constant: R C, or
+// (R Q)^(1/a).
 struct TZFitArc {
     uint8_t Number = 0;
     size_t R = 0, Capacitive = 0; // element indices
 };
 
+// The elements an operand of the circuit's tree holds.
+void ZFitOperandElements(const TCircuitModel& model, const TCircuitOperand& operand, std::vector<size_t>& out,
+                         int depth = 0) {
+    if (operand.Kind == kOperandElement) {
+        out.push_back(operand.Index);
+        return;
+    }
+    if (operand.Index >= model.Nodes.size() || depth > 64) return;
+    const TCircuitNode& node = model.Nodes[operand.Index];
+    ZFitOperandElements(model, node.First, out, depth + 1);
+    ZFitOperandElements(model, node.Second, out, depth + 1);
+}
+
 std::vector<TZFitArc> ZFitArcs(const TCircuitModel& model) {
     std::vector<TZFitArc> arcs;
     for (const TCircuitNode& node : model.Nodes) {
-        if (node.Op != kOpParallel || node.First.Kind != kOperandElement ||
-            node.Second.Kind != kOperandElement || node.First.Index >= model.Elements.size() ||
-            node.Second.Index >= model.Elements.size())
-            continue;
-        size_t r = node.First.Index, c = node.Second.Index;
-        if (model.Elements[r].Type != kElemR) std::swap(r, c);
-        const TCircuitElement &er = model.Elements[r], &ec = model.Elements[c];
-        if (er.Type != kElemR || (ec.Type != kElemC && ec.Type != kElemQ) || er.Number != ec.Number) continue;
-        const auto number = er.Number;
-        if (std::count_if(model.Elements.begin(), model.Elements.end(),
-                          [number](const TCircuitElement& e) { return e.Number == number; }) == 2)
-            arcs.push_back({number, r, c});
+        if (node.Op != kOpParallel) continue;
+        std::vector<size_t> first, second;
+        ZFitOperandElements(model, node.First, first);
+        ZFitOperandElements(model, node.Second, second);
+        for (int side = 0; side < 2; ++side) {
+            // The resistance alone on one side, the capacitive element on the other, both of one number.
+            const std::vector<size_t>& one = side == 0 ? first : second;
+            const std::vector<size_t>& other = side == 0 ? second : first;
+            if (one.size() != 1 || one[0] >= model.Elements.size() || model.Elements[one[0]].Type != kElemR)
+                continue;
+            const uint8_t number = model.Elements[one[0]].Number;
+            size_t capacitive = model.Elements.size(), count = 0;
+            bool alone = true;
+            for (const size_t e : other) {
+                if (e >= model.Elements.size()) {
+                    alone = false;
+                    continue;
+                }
+                const TCircuitElement& x = model.Elements[e];
+                if (x.Number != number) alone = false;
+                if (x.Type == kElemC || x.Type == kElemQ) {
+                    capacitive = e;
+                    ++count;
+                } else if (x.Type == kElemR) {
+                    alone = false;
+                }
+            }
+            const size_t inBlock = static_cast<size_t>(
+                std::count_if(model.Elements.begin(), model.Elements.end(),
+                              [number](const TCircuitElement& e) { return e.Number == number; }));
+            if (alone && count == 1 && inBlock == other.size() + 1)
+                arcs.push_back({number, one[0], capacitive});
+        }
     }
     return arcs;
 }
@@ -414,6 +457,10 @@ TZFitMinimizer::TZFitMinimizer(TCircuitModel& model, const TZFitData& data, bool
     : Model(model), Data(data), WeightModulus(weightModulus) {}
 
 double TZFitMinimizer::ChiSquare() const {
+    return ChiSquareOf(Model);
+}
+
+double TZFitMinimizer::ChiSquareOf(const TCircuitModel& model) const {
     // The compiled circuit answers where it can; where it cannot, the tree walk decides (and raises its
     // error).
     CompileProgram();
@@ -421,11 +468,11 @@ double TZFitMinimizer::ChiSquare() const {
     numerics::CVector z;
     double plainSum = 0, weightedSum = 0;
     if (ProgramState == EProgramState::Compiled &&
-        ZFitProgramSums(Program, Model, Data, values, z, plainSum, weightedSum))
+        ZFitProgramSums(Program, model, Data, values, z, plainSum, weightedSum))
         return WeightModulus ? weightedSum : plainSum;
     double sum = 0, plain = 0;
     for (size_t i = 0; i < Data.Z.size(); ++i)
-        sum += ZFitTerm(Model, Data, i, WeightModulus, plain);
+        sum += ZFitTerm(model, Data, i, WeightModulus, plain);
     return sum;
 }
 
@@ -503,6 +550,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     AtLimit = EZFitLimit::None;
     NoiseRatio = 0;
     Starts = 1;
+    Outside.clear();
 
     numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
@@ -617,8 +665,36 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = other.Chi;
         if (OnChunk) OnChunk();
     }
+    // The end with two of its blocks exchanged (their time constants swapped) may lie deeper: the stage
+    // ends there, and names another minimum within the noise.
+    if (ended && !asked) {
+        const double chi = WeightModulus ? Sums.Chi2Weighted : Sums.Chi2;
+        std::vector<TZFitEnd> ends;
+        AddExchangedEnds(params, ends);
+        const auto best = std::min_element(
+            ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
+        if (best != ends.end() && best->Chi < chi * (1 - kZFitDeeperEnd)) {
+            TZFitEnd here{chi, params, true};
+            params = best->Params;
+            const double deeper = best->Chi;
+            ends.erase(best);
+            ends.push_back(std::move(here));
+            ApplyZFitParams(Model, params);
+            (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = deeper;
+            NoiseRatio = NoiseRatioOf(params);
+            Outside = OutsideTheData(params);
+            OtherMinimum = OtherMinimumWithinTheNoise(params, deeper, ends);
+            if (OnChunk) OnChunk();
+        } else if (!ends.empty()) {
+            const std::string within = OtherMinimumWithinTheNoise(params, chi, ends);
+            if (!within.empty()) OtherMinimum = within;
+        }
+    }
     // An end at the limit or stopped is judged by the noise too (it tried no other start).
-    if (!ended || asked) NoiseRatio = NoiseRatioOf(params);
+    if (!ended || asked) {
+        NoiseRatio = NoiseRatioOf(params);
+        Outside = OutsideTheData(params);
+    }
     return true;
 }
 
@@ -627,14 +703,20 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     if (values.size() != count) return false;
     TZFitParams q = params;
     for (size_t k = 0; k < count; ++k) {
-        const double v = values[k];
+        double v = values[k];
         if (q.Selected[k] && q.Types[k] == kFitEitherSign && v != 0)
             q.Types[k] = v > 0 ? kFitPositive : kFitNegative;
+        // A ticked exponent at its limit starts just inside it: there the fit cannot move it (its
+        // coordinate's slope is 0), and an arc exchanged carries the exponent of the arc it took the place
+        // of.
+        if (q.Selected[k] && q.Types[k] == kFitExponent)
+            v = std::clamp(v, kZFitExponentInside, 1 - kZFitExponentInside);
         q.Coords[k] = ToFitSpace(q.Types[k], v);
     }
     double chi = 0;
     bool settled = false;
     const numerics::DVector deviations = Deviations;
+    const bool hasDeviations = HasDeviations;
     const bool converged = Converged;
     const double lastChi = LastChi;
     const int32_t iterations = Iterations;
@@ -650,6 +732,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         chi = std::numeric_limits<double>::infinity();
     }
     Deviations = deviations;
+    HasDeviations = hasDeviations;
     Converged = converged;
     LastChi = lastChi;
     Iterations = iterations;
@@ -766,22 +849,36 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
         if (Curve(work, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
     }
     if (!other) return {};
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer,
-                  "another minimum within the noise (chi-square %+.2g %%):", 100 * (other->Chi / chi - 1));
-    std::string text = buffer;
-    const char* separator = " ";
-    for (size_t k = 0; k < params.Coords.size(); ++k) {
-        int e = 0, p = 0;
-        if (!params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
-        std::string name;
-        GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
-        std::snprintf(buffer, sizeof buffer, "%.4g",
-                      FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
-        text += separator + name + " " + buffer;
-        separator = ", ";
+    // The note states the chi-square of the values it prints, as the fit computes it: with as few digits
+    // as keep those values within the noise, none when even their exact values are not.
+    ApplyZFitParams(work, other->Params);
+    for (const int digits : {4, 6, 9, 17}) {
+        std::string values;
+        const char* separator = " ";
+        char buffer[64];
+        TCircuitModel printed = work;
+        for (size_t k = 0; k < params.Coords.size(); ++k) {
+            int e = 0, p = 0;
+            if (!params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
+            std::string name;
+            GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
+            std::snprintf(buffer, sizeof buffer, "%.*g", digits,
+                          FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
+            ZFitSetParam(printed, static_cast<int>(k), std::strtod(buffer, nullptr));
+            values += separator + name + " " + buffer;
+            separator = ", ";
+        }
+        double stated = std::numeric_limits<double>::infinity();
+        try {
+            stated = ChiSquareOf(printed);
+        } catch (const std::exception&) {
+        }
+        if (!std::isfinite(stated) || stated - chi > within) continue;
+        std::snprintf(buffer, sizeof buffer,
+                      "another minimum within the noise (chi-square %+.2g %%):", 100 * (stated / chi - 1));
+        return buffer + values;
     }
-    return text;
+    return {};
 }
 
 void TZFitMinimizer::CompileProgram() const {
@@ -803,6 +900,49 @@ bool TZFitMinimizer::Curve(const TCircuitModel& model, numerics::CVector& z) con
     return ZFitCurve(model, Data, z);
 }
 
+std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
+    TCircuitModel at = Model;
+    ApplyZFitParams(at, params);
+    std::vector<bool> outside(params.Coords.size(), false);
+    // The index of each element's first parameter.
+    std::vector<size_t> first;
+    size_t count = 0;
+    for (const TCircuitElement& e : at.Elements) {
+        first.push_back(count);
+        count += static_cast<size_t>(GetElementParamCount(e));
+    }
+    if (count != params.Coords.size()) return {};
+    for (size_t e = 0; e < at.Elements.size(); ++e) {
+        const TCircuitElement& x = at.Elements[e];
+        const double v = std::fabs(x.Value0);
+        const double largest = x.Type == kElemC || x.Type == kElemQ ? kZFitLargestC
+                               : x.Type == kElemL                   ? kZFitLargestL
+                                                                    : kZFitLargestR;
+        if (!(v <= largest)) outside[first[e]] = true;
+    }
+    const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
+    if (low != Data.Frequencies.end() && *low > 0) {
+        const double shortest = 1 / (kZFitTwoPi * *high) / kZFitOutsideSpan,
+                     longest = 1 / (kZFitTwoPi * *low) * kZFitOutsideSpan;
+        for (const TZFitArc& arc : ZFitArcs(at)) {
+            const double tau = ZFitArcTimeConstant(at, arc);
+            if (tau >= shortest && tau <= longest) continue;
+            outside[first[arc.R]] = true;
+            outside[first[arc.Capacitive]] = true;
+        }
+    }
+    std::string names;
+    for (size_t k = 0; k < outside.size(); ++k) {
+        int e = 0, p = 0;
+        if (!outside[k] || !params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p))
+            continue;
+        std::string name;
+        GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
 double TZFitMinimizer::NoiseMargin(double chi, int selectedCount) const {
     const double freedom = 2.0 * static_cast<double>(Data.Z.size()) - selectedCount;
     return freedom > 0 ? chi / freedom * selectedCount : 0;
@@ -820,8 +960,10 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
                                            TZFitEnd& deeper) {
     Starts = 1;
     NoiseRatio = NoiseRatioOf(params);
+    Outside = OutsideTheData(params);
     const double measurable = ZFitMeasurablyAboveNoise(PointCount());
-    if (!(NoiseRatio > measurable)) return false;
+    // An end above the noise, or with a value the data cannot show, is looked at from other starts.
+    if (!(NoiseRatio > measurable) && Outside.empty()) return false;
     numerics::TRandomGenerator rng(kZFitRetrySeed);
     TZFitBounds bounds;
     std::string reason;
@@ -861,7 +1003,8 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         deeper = std::move(end);
         found = true;
         NoiseRatio = NoiseRatioOf(deeper.Params);
-        if (!(NoiseRatio > measurable)) break;
+        Outside = OutsideTheData(deeper.Params);
+        if (!(NoiseRatio > measurable) && Outside.empty()) break;
     }
     ApplyZFitParams(Model, params);
     return found;
@@ -897,7 +1040,10 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
     LevMarAndLook(params, tolerance, limit, quiet);
     // Wherever the stage ended (settled, at its limit or stopped), the note judges its end by the noise.
-    if (!quiet) NoiseRatio = NoiseRatioOf(params);
+    if (!quiet) {
+        NoiseRatio = NoiseRatioOf(params);
+        Outside = OutsideTheData(params);
+    }
 }
 
 void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
@@ -909,6 +1055,7 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     if (!quiet) {
         NoiseRatio = 0;
         Starts = 1;
+        Outside.clear();
     }
     int64_t total = 0;
     LevMarStage(params, tolerance, limit, quiet, total);
@@ -1306,6 +1453,10 @@ double ZFitMeasurablyAboveNoise(size_t points) {
     return 1 + kZFitMeasurableSpreads * ZFitNoiseRatioSpread(points);
 }
 
+double ZFitAboveNoiseToTell(size_t points) {
+    return 1 + kZFitTellSpreads * ZFitNoiseRatioSpread(points);
+}
+
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
     std::string text = ZFitResultWarning(model, params);
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
@@ -1336,15 +1487,17 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
     if (fit.AtLimit == EZFitLimit::Iterations)
         add("Levenberg-Marquardt stopped at its limit of " + std::to_string(fit.LimitCount) +
             " iterations before it converged");
-    if (fit.NoiseRatio > ZFitMeasurablyAboveNoise(fit.PointCount())) {
+    const std::string starts =
+        fit.Starts > 1 ? "the deepest end of " + std::to_string(fit.Starts) + " starts" : "one start";
+    if (!fit.Outside.empty())
+        add(fit.Outside + " beyond what the data can show (" + starts +
+            "): this end may lie above the deepest minimum");
+    if (fit.NoiseRatio > ZFitAboveNoiseToTell(fit.PointCount())) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer,
                       "the chi-square lies %.3g times above what the noise of the data explains (%s): the "
                       "circuit or the start values may not fit these data",
-                      fit.NoiseRatio,
-                      fit.Starts > 1
-                          ? ("the deepest end of " + std::to_string(fit.Starts) + " starts").c_str()
-                          : "one start");
+                      fit.NoiseRatio, starts.c_str());
         add(buffer);
     }
     if (!fit.OtherMinimum.empty()) add(fit.OtherMinimum);

@@ -130,6 +130,9 @@ public:
     // and the starts it was the deepest end of (1 when the stage tried no other start).
     double NoiseRatio = 0;
     int32_t Starts = 1;
+    // The ticked values of that end which left every value the data can show (ZFitOutsideTheData), by
+    // name; empty when none.
+    std::string Outside;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
     std::function<void(bool improved)> OnDraw;
@@ -183,8 +186,15 @@ public:
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
     double ChiSquare() const;
+    // The chi-square of these values of the circuit, by the same evaluator.
+    double ChiSquareOf(const TCircuitModel& model) const;
     // The number of measured points.
     size_t PointCount() const { return Data.Z.size(); }
+    // The names of the ticked values of params that leave every value the data can show: an arc's time
+    // constant more than a factor 100 beyond those of the measured frequencies (1 / (2 pi f)), or a value
+    // beyond its type's scale (a capacitance, constant phase element or inductance above 100, any other
+    // element's first value above 1e13). Empty when none.
+    std::string OutsideTheData(const TZFitParams& params) const;
 
 private:
     // After a stage that settled, when its end (params, at chi-square chi) lies measurably above what the
@@ -292,6 +302,12 @@ double ZFitNoiseRatioSpread(size_t points);
 // The ratio above which an end lies measurably above the noise of N points: 1.5 spreads above 1 (1.25 on
 // 71 points). A stage that settles there tries other starts, and the note says so when it stays there.
 double ZFitMeasurablyAboveNoise(size_t points);
+// The ratio above which the note says that an end lies above the noise of N points: 2.9 spreads above 1
+// (1.49 on 71 points). The estimate of the noise scatters more than its spread says (0.70 to 1.55 of the
+// drawn noise over 54 draws, deepest minima up to 1.46): at ZFitMeasurablyAboveNoise a deepest minimum
+// would be told as lying above the noise in about one draw in seven. One arc fitted to two time constants
+// lies at 1.52 and above.
+double ZFitAboveNoiseToTell(size_t points);
 
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
 // settling, whether its end still lies above what the noise explains after the other starts, and whether

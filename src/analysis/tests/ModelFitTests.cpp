@@ -186,3 +186,58 @@ TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
     EXPECT_NEAR(s.c[0], 1, 1e-4);
     EXPECT_NEAR(s.k[0], 1, 1e-4);
 }
+
+// Twenty draws of 1 exp(-2 t) + 0.3 exp(-0.2 t) (200 points over 25 s, noise of 1 % of the decay's
+// start), fitted with N = 2 from the page's default start (every c and k 1): the simplex may end where
+// both rates are one, far above the minimum. The fit then tries again from the automatic estimate; every
+// end kept is within 1 % of the chi-square of a fit from the estimate alone, and an end left with two
+// equal rates says so.
+TEST(MultiExp, AnEndWithTwoEqualRatesIsTriedAgainFromTheEstimateOrSaysSo) {
+    TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = 25;
+    TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {1.0f, 0.3f, 0, 0, 0, 0};
+    truth.k = {2.0f, 0.2f, 1, 1, 1, 1};
+    int retried = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        TModelFitPoints points;
+        MakeMesGrid(sim, points.Measured);
+        lu::numerics::TRandomGenerator noise(seed);
+        MultiExpModel(truth, &noise, points.Measured, 0.013f);
+        points.CopyPointsX();
+        bool equalEnd = false;
+        auto minimize = [&](TMultiExpFitSettings& from) {
+            TModelSimplexRun run;
+            TModelFitLoop loop;
+            loop.Minimize = true;
+            loop.Passes = 2;
+            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+            };
+            loop.Run();
+            if (!MultiExpEqualRatesNote(from).empty()) equalEnd = true;
+            return MefChiSquare(from, points);
+        };
+        TMultiExpFitSettings s;
+        s.N = 2;
+        const std::string note = MinimizeMultiExp(points.Measured, s, minimize);
+        retried += equalEnd ? 1 : 0;
+        TMultiExpFitSettings estimated;
+        estimated.N = 2;
+        ASSERT_TRUE(AutoEstimateMultiExp(points.Measured, estimated));
+        const double deepest = minimize(estimated);
+        const double kept = MefChiSquare(s, points);
+        EXPECT_LE(kept, 1.01 * deepest) << s.k[0] << " " << s.k[1];
+        EXPECT_EQ(note.empty(), MultiExpEqualRatesNote(s).empty()) << note;
+        if (!note.empty()) {
+            EXPECT_EQ(note.rfind("k1 = k2 = ", 0), 0u) << note;
+        }
+    }
+    EXPECT_GT(retried, 0) << "some default starts end with two equal rates";
+}

@@ -584,7 +584,29 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
             if (OnDisplay) OnDisplay();
             watch.StillShown();
         };
-        loop.Run();
+        if (!minimize) {
+            loop.Run();
+            return !failed && !watch.Gone();
+        }
+        // A second start from the automatic estimate when the end holds two equal rates.
+        int32_t lastEvaluations = 0;
+        bool again = false;
+        const std::string note = MinimizeMultiExp(points.Measured, s, [&](TMultiExpFitSettings& from) {
+            if (again) {
+                loop.Passes = kMefEstimatedPasses;
+                loop.ShowFirst = true;
+                run = TModelSimplexRun();
+            }
+            again = true;
+            s = from;
+            lastEvaluations = loop.Run();
+            from = s;
+            return lastChi;
+        });
+        if (failed || watch.Gone() || Session.Stop.StopRequested()) return !failed && !watch.Gone();
+        loop.Model(lastChi);
+        loop.Show(true, lastEvaluations);
+        if (!note.empty() && watch.StillShown()) foundation::MsgBoxW(note, foundation::kProductCaption);
         return !failed && !watch.Gone();
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpFitCaption);

@@ -32,6 +32,7 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/MultiExp.h"
 #include "analysis/ui/MultiExpPages.h"
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/QcmPages.h"
@@ -59,6 +60,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "numerics/VrRandom.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -670,6 +672,56 @@ TEST_F(AppTest, TafelFitLeavesReadingsHeldAtTheCurrentRangeLimitOut) {
 
 // The program started with a ramp of 20 points (time, Ewe rising by 10 mV, I by 1 mA a step) shown as Ewe
 // against time; the graph that shows it.
+// A two-exponential decay (1 exp(-2 t) + 0.3 exp(-0.2 t) over 25 s, 200 points, noise of 1 % of its start
+// from the generator seeded with 1) fitted with N = 2 from the page's default start (every c and k 1):
+// Minimize ended where both rates are one (k1 = k2 = 1.35, 30 times the minimum). It tries again from the
+// automatic estimate and ends with the two rates, no message.
+TEST_F(AppTest, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    analysis::TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = 25;
+    analysis::TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {1.0f, 0.3f, 0, 0, 0, 0};
+    truth.k = {2.0f, 0.2f, 1, 1, 1, 1};
+    graphs::TTraceValueDynArray points;
+    analysis::MakeMesGrid(sim, points);
+    numerics::TRandomGenerator noise(1);
+    analysis::MultiExpModel(truth, &noise, points, 0.013f);
+    std::vector<std::vector<double>> columns(2);
+    for (const graphs::TTraceValue& p : points) {
+        columns[0].push_back(p.X);
+        columns[1].push_back(p.Y);
+    }
+    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/decay.kxr", {4, 8}, columns, false));
+    ShowFileWithAxes(Tmp.Root() + "data/", "decay.kxr", 4, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    analysis::TMultiExpFitSettings from; // the default start: every c and k 1, all ticked
+    from.N = 2;
+    mef->SetMefSettings(from, true);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TMultiExpFitSettings result;
+    mef->GetMefSettings(result);
+    const auto [low, high] = std::minmax(result.k[0], result.k[1]);
+    EXPECT_NEAR(high, 2, 0.2) << low << " " << high;
+    EXPECT_NEAR(low, 0.2, 0.05) << low << " " << high;
+    frm->close();
+    QApplication::processEvents();
+}
+
 class FitRampAppTest : public AppTest {
 protected:
     graphs::TTeeGraph* StartWithRampFile() {

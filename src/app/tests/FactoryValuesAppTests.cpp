@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -201,6 +202,23 @@ TEST_F(FactoryValuesApp, CvLinearShownInItsFormRunsOnItsFactoryValues) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_GT(FactoryRunPoints(files[0]), 0);
     EXPECT_EQ(e.Techniques().GetItem(0)->GetExpCode(), 133);
+}
+
+// CPP added from the tree with its factory values (a rest of 1 s, then -0.1 V -> EL 0.5 V -> Ef 0 V at
+// 0.167 mV/s, "|I| >" Ip 100 uA "checked after" tb 0.1 s) and run on the default simulated cell: the
+// charging of the step from the rest to Ei passes Ip at the scan's first point, before tb, and no longer
+// turns the scan back there; the scan reaches EL, a point every 10 mV.
+TEST_F(FactoryValuesApp, CppOnItsFactoryValuesReachesItsVertex) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({136});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::vector<std::string> files = RunToItsEnd(e, "cpp.kxr");
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<double> control = ReadFileValues(files[0], {19})[19];
+    ASSERT_GT(control.size(), 15u);
+    EXPECT_NEAR(*std::max_element(control.begin(), control.end()), 0.5, 1e-3);
+    EXPECT_GT(control.size(), 60u) << "a point every 10 mV from -0.1 V to 0.5 V";
 }
 
 } // namespace

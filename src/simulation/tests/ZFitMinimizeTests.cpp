@@ -840,3 +840,125 @@ TEST(ZFitStages, ArcsOfTwoElementKindsAreExchanged) {
 }
 
 } // namespace
+
+// R1+R2/(C2+W2)+Q3/R3 (10 Ohm; 100 Ohm, 1.6 uF, 50 Ohm.s^-1/2; 400 uF.s^(a-1) with a = 0.9, 500 Ohm): arcs of
+// 1.6e-4 s and 0.2 s, 2 % noise on 60 points from 100 kHz. From the draws of these noise seeds the page's
+// default run (Randomize seeded with the noise seed + 100, Simplex) ended with the constant phase element
+// at its limit (a3 = 1) holding the short arc and the block with the Warburg the long one, 1.8 to 2.5 times
+// above the chi-square Levenberg-Marquardt reaches from the truth, and blamed the circuit or the start. The
+// exchange of the two arcs is looked at whatever else their blocks hold, an exponent at its limit starting
+// again inside it: the run ends at that chi-square, with nothing to say.
+TEST(ZFitStages, ArcsSwappedAcrossABlockHoldingAWarburgAreExchangedBack) {
+    TCircuitModel truth = MinimizeCircuit("R1+R2/(C2+W2)+Q3/R3");
+    const double values[] = {10, 100, 1.6e-6, 50, 4e-4, 500};
+    for (size_t k = 0; k < truth.Elements.size(); ++k)
+        truth.Elements[k].Value0 = values[k];
+    truth.Elements[4].Value1 = 0.9;
+    const std::vector<std::string> sel(7, "1"), sign(7, "+/-");
+    for (const uint32_t seed : {3u, 4u, 15u, 19u}) {
+        TMeasuredImpedance m;
+        lu::numerics::TRandomGenerator noise(seed);
+        for (float f : MinimizeDecades(1e5, 60)) {
+            lu::numerics::Complex z;
+            int code = 0;
+            CircuitImpedance(&truth, z, code, f);
+            const double re = z.Re * (1 + 0.02 * (2 * noise.Next() - 1));
+            const double im = z.Im * (1 + 0.02 * (2 * noise.Next() - 1));
+            m.Frequencies.push_back(f);
+            m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+        }
+        const TZFitData data = MakeZFitData(m);
+        TCircuitModel fromTruth = truth;
+        TZFitMinimizer reference(fromTruth, data, true);
+        TZFitParams q = MakeZFitParams(fromTruth, sel, sign);
+        reference.LevMar(q, 0, 5000, false);
+        const double deepest = reference.ChiSquare();
+
+        TCircuitModel model = truth;
+        TZFitMinimizer fit(model, data, true);
+        lu::numerics::TRandomGenerator draws(seed + 100);
+        std::string error;
+        ASSERT_TRUE(fit.Randomize(10000, MakeZFitParams(model, sel, sign), draws, error)) << error;
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        fit.PolishDraws(p);
+        ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+        EXPECT_NEAR(fit.ChiSquare(), deepest, 1e-6 * deepest) << seed;
+        EXPECT_NEAR(model.Elements[4].Value1, 0.9, 0.1) << seed;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), "") << seed;
+    }
+}
+
+// The figure a note states for another minimum is the chi-square of the values it prints, as the fit
+// computes it: on the 10 % draws of noise seeds 7 and 22 the other minimum's own chi-square gave +0.35 %
+// and +0.063 % where the four-digit values printed give +0.36 % and +0.064 %.
+TEST(ZFitStages, TheFigureANoteStatesIsThatOfTheValuesItPrints) {
+    const std::string head = "another minimum within the noise (chi-square ";
+    for (const uint32_t seed : {7u, 22u}) {
+        const TZFitData data = DeepCaseData(kWarburgNoisyCase, seed);
+        TCircuitModel model = DeepCaseModel(kWarburgNoisyCase, kWarburgNoisyCase.Truth);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        const size_t from = note.find(head);
+        ASSERT_NE(from, std::string::npos) << seed << " " << note;
+        const std::string stated =
+            note.substr(from + head.size(), note.find(" %", from) - from - head.size());
+        TCircuitModel printed = model;
+        for (int k = 0; k < 6; ++k) {
+            int e = 0, q = 0;
+            ASSERT_TRUE(ParamIndexToElement(k, &printed, e, q));
+            std::string name;
+            GetElementParamName(printed.Elements[static_cast<size_t>(e)], q, name);
+            const size_t at = note.find(" " + name + " ", from);
+            ASSERT_NE(at, std::string::npos) << name;
+            ElementParamValue(printed.Elements[static_cast<size_t>(e)], q) =
+                std::strtod(note.c_str() + at + name.size() + 2, nullptr);
+        }
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%+.2g", 100 * (fit.ChiSquareOf(printed) / fit.ChiSquare() - 1));
+        EXPECT_EQ(stated, figure) << seed << " " << note;
+    }
+}
+
+// An end where a block has left every value the data can show (C3 808 F with R3 1.3e84 Ohm: a time
+// constant beyond any measured frequency, both beyond their type's scale) says so, whatever else it says;
+// the values the data show are not named. Here Levenberg-Marquardt stops at its limit of one iteration
+// there, so no other start is tried.
+TEST(ZFitStages, AnEndBeyondWhatTheDataCanShowSaysSo) {
+    const TZFitData data = DeepCaseData(kNearCase, 1);
+    TCircuitModel model = DeepCaseModel(kNearCase, {10, 1.2e-5, 220, 808, 1.3e84});
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+    fit.LevMar(p, 0, 1, false);
+    EXPECT_EQ(fit.OutsideTheData(p), "C3, R3");
+    const std::string note = ZFitResultNote(model, p, fit);
+    EXPECT_NE(
+        note.find("C3, R3 beyond what the data can show (one start): this end may lie above the deepest "
+                  "minimum"),
+        std::string::npos)
+        << note;
+    TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    EXPECT_EQ(fit.OutsideTheData(MakeZFitParams(truth, std::vector<std::string>(5, "1"),
+                                                std::vector<std::string>(5, "+/-"))),
+              "");
+}
+
+// At the deepest minimum of a draw of the near spectrum (noise seed 18, Levenberg-Marquardt from the
+// truth) the chi-square lies 1.27 times above what the estimate of the noise explains: within the scatter
+// of that estimate, which reaches 1.46 at a deepest minimum. Other starts are tried (it lies above 1.25),
+// but the note says nothing of the noise.
+TEST(ZFitStages, ADeepestMinimumWithinTheScatterOfTheNoiseEstimateIsNotWarned) {
+    const TZFitData data = DeepCaseData(kNearCase, 18);
+    TCircuitModel model = DeepCaseModel(kNearCase, kNearCase.Truth);
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+    fit.LevMar(p, 0, 5000, false);
+    EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
+    EXPECT_LT(fit.NoiseRatio, ZFitAboveNoiseToTell(71));
+    EXPECT_GT(fit.Starts, 1);
+    EXPECT_EQ(ZFitResultNote(model, p, fit), "");
+}
