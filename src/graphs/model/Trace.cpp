@@ -242,9 +242,38 @@ std::string TTrace::GetFileName() const {
 
 bool TTrace::SetLineStyle(const TTraceLineStyle& style) {
     if (!CheckTraceLineStyle(style, false)) return false;
+    const uint32_t previous = LineStyle.LineColor;
     LineStyle = style;
     if (LineStyle.PointsSize == 0) LineStyle.PointsSize = 1;
+    // A curve drawn fast keeps the colours its points have; any other takes the new line colour where
+    // it had the old one and shows the rest faded toward the background.
+    if (!ThreeD && !LineStyle.FastDisplay) {
+        const uint32_t back = Host ? Host->Setup.Look.BackColor : 0xFFFFFFu;
+        const uint32_t faded =
+            foundation::AttenuateColor(LineStyle.LineColor, back, ColorAttenuationFactor());
+        for (TColourRun& run : MainColours)
+            run.Colour = run.Colour == previous ? LineStyle.LineColor : faded;
+        // Runs of one colour are one run.
+        std::vector<TColourRun> merged;
+        for (const TColourRun& run : MainColours)
+            if (merged.empty() || merged.back().Colour != run.Colour) merged.push_back(run);
+        MainColours = std::move(merged);
+    }
     return true;
+}
+
+uint32_t TTrace::MainColourAt(int32_t i) const {
+    const auto after =
+        std::upper_bound(MainColours.begin(), MainColours.end(), i,
+                         [](int32_t index, const TColourRun& run) { return index < run.First; });
+    return after == MainColours.begin() ? LineStyle.LineColor : std::prev(after)->Colour;
+}
+
+void TTrace::ColourPointsFrom(int32_t first) {
+    while (!MainColours.empty() && MainColours.back().First >= first)
+        MainColours.pop_back();
+    if (MainColours.empty() || MainColours.back().Colour != LineStyle.LineColor)
+        MainColours.push_back({first, LineStyle.LineColor});
 }
 
 bool TTrace::SetInfo(const TTraceParams& info) {
@@ -265,6 +294,8 @@ bool TTrace::SetSelected(bool selected) {
     Selected = selected;
     RefreshTitles();
     Marked.Active = HasSelection() || (ShowsIndexMarks() && Marked.Count() > 0);
+    // Whichever trace the marks were made on, they are red only on the trace the analyses read.
+    if (!ThreeD) MarkedColour = Selected ? kMarkRed : kMarkPale;
     if (Selected && Host) Host->TraceShownSelected(*this);
     return Selected;
 }
@@ -467,6 +498,7 @@ void TTrace::ClearSeries(bool clearHidden, bool clearSelection) {
     FileRecord.FirstCachedPoint = -1;
     FileRecord.LastCachedPoint = -1;
     Main.Clear();
+    MainColours.clear();
     Marked.Clear();
     BreakPoints.clear();
     SkippedPoints.clear();
