@@ -44,6 +44,20 @@ int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
     return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
 }
 
+// How many of the ascending, distinct marks a count from `value` passes when each mark at or below the
+// running value adds one to it: the first k whose mark lies above value + k (mark[k] - k never decreases).
+int32_t PassedMarks(const std::vector<int32_t>& marks, int32_t value) {
+    size_t low = 0, high = marks.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (static_cast<int64_t>(marks[mid]) - static_cast<int64_t>(mid) <= value)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return static_cast<int32_t>(low);
+}
+
 } // namespace
 
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& t) {
@@ -310,9 +324,8 @@ int32_t TTrace::DataToTraceIndex(int32_t d) const {
         Report("Invalid data point index: " + std::to_string(d));
         return -1;
     }
-    int32_t t = d - CountBelow(SkippedPoints, d);
-    for (int32_t b : BreakPoints)
-        if (b <= t) ++t;
+    const int32_t shown = d - CountBelow(SkippedPoints, d);
+    const int32_t t = shown + PassedMarks(BreakPoints, shown);
     if (Main.IsNull(t)) {
         Report("Invalid trace point index: " + std::to_string(t));
         return -1;
@@ -325,9 +338,8 @@ int32_t TTrace::TraceToDataIndex(int32_t t) const {
         Report("Invalid trace point index: " + std::to_string(t));
         return -1;
     }
-    int32_t d = t - CountBelow(BreakPoints, t);
-    for (int32_t s : SkippedPoints)
-        if (s <= d) ++d;
+    const int32_t read = t - CountBelow(BreakPoints, t);
+    const int32_t d = read + PassedMarks(SkippedPoints, read);
     if (d < 0 || d >= FileVariables.NbPoints ||
         std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
         Report("Invalid data point index: " + std::to_string(d));
