@@ -1,5 +1,5 @@
 // Rebuild of a trace from a 1,000,000-point data file: the whole file, and the 10,000 points a
-// growing file adds between two live refreshes.
+// growing file adds between two live refreshes; the copy of its data with every point marked.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "datafiles/DataFileOpen.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TraceCopy.h"
 #include "graphs/model/TracesList.h"
 #include "graphs/model/tests/TestDataFiles.h"
 #include "platform/Files.h"
@@ -87,6 +88,27 @@ void BM_IncrementalRebuild(benchmark::State& state) {
     state.counters["read"] = f.Trace->LastReadCount;
 }
 BENCHMARK(BM_IncrementalRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every point marked and visible: each visible point is looked up among the marked ones.
+void BM_CopyMarkedData(benchmark::State& state) {
+    TFixture& f = Fixture();
+    lu::platform::ReplaceFileAtomically(f.Path, f.Small);
+    f.Trace->Rebuild(true);
+    f.Host.VisibleRanges = [](TTrace&, TAxisRange& x, TAxisRange& y) {
+        x = {-1e300, 1e300};
+        y = {-1e300, 1e300};
+        return true;
+    };
+    f.Trace->SelectPointsInRect({100, 100, -1e300, 1e300, -1e300, 1e300});
+    std::string text, failure;
+    for (auto _ : state) {
+        ComposeDataCopy(*f.Trace, text, failure);
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.counters["marked"] = static_cast<double>(f.Trace->MarkedPoints.size());
+    f.Host.VisibleRanges = nullptr;
+}
+BENCHMARK(BM_CopyMarkedData)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

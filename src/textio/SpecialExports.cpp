@@ -100,13 +100,17 @@ bool WalkMergedRows(std::vector<TMergedSlot>& slots, bool allFreq, bool rising, 
             for (size_t s = 0; s < slots.size(); ++s) {
                 TMergedSlot& slot = slots[s];
                 here[s] = false;
-                if (slot.Current > slot.End) continue;
                 double v = 0;
-                if (!datafiles::GetPointValue(slot.Current, slot.Abscissa, slot.File->Header, slot.File->Rec,
-                                              v)) {
-                    ++slot.Current; // a point without abscissa cannot be placed
-                    continue;
-                }
+                bool placed = false;
+                // A point without a finite abscissa cannot be placed: the file's next point is taken.
+                for (; slot.Current <= slot.End; ++slot.Current)
+                    if (datafiles::GetPointValue(slot.Current, slot.Abscissa, slot.File->Header,
+                                                 slot.File->Rec, v) &&
+                        std::isfinite(v)) {
+                        placed = true;
+                        break;
+                    }
+                if (!placed) continue;
                 here[s] = true;
                 values[s] = v;
                 if (winner < 0 || (rising ? v < at : v > at)) {
@@ -117,6 +121,7 @@ bool WalkMergedRows(std::vector<TMergedSlot>& slots, bool allFreq, bool rising, 
             if (winner < 0) break;
             for (size_t s = 0; s < slots.size(); ++s)
                 here[s] = here[s] && std::fabs(values[s] - at) <= kSameAbscissa;
+            here[static_cast<size_t>(winner)] = true; // the row's own point is written: the merge moves on
             if (!row(winner, at, here)) return false;
             for (size_t s = 0; s < slots.size(); ++s)
                 if (here[s]) ++slots[s].Current;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <qcustomplot.h>
 
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
@@ -38,10 +39,16 @@ double CyclingValue(int var, int i) {
 
 class ChartSelectionApp : public AppTest {
 protected:
-    // The main window's first graph with a.kxr (two cycles, selected) and b.kxr (no cycles) drawn.
-    graphs::TTeeGraph* ShowTwoFiles() {
+    // The main window's first graph with a.kxr (two cycles, selected) and b.kxr (no cycles) drawn; with a
+    // technique beside it, the graph window shows its tool buttons.
+    graphs::TTeeGraph* ShowTwoFiles(bool withTechnique = false) {
         Start();
-        ShowMainWindow();
+        experiments::TfMainForm& main = ShowMainWindow();
+        if (withTechnique) {
+            if (!AddTechniqueFromTree(103)) return nullptr;
+            main.Browser()->ForceSelection(5);
+            Pump(50);
+        }
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile("data/a.kxr",
                       graphs::test::DataFileBytes({kSelTime, kSelEwe, kSelCycle}, 20, 6, CyclingValue));
@@ -178,6 +185,37 @@ TEST_F(AppTest, ACvOpenedFromTheMenuIsReadyToShowOneCycle) {
     Pump(20);
     EXPECT_LT(chart->yAxis->range().upper, 1.5) << "the first cycle's currents reach 1 mA";
     EXPECT_GT(chart->yAxis->range().upper, 0.9);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A band dragged over the plot marks the points of both traces; the marks of the trace the analyses read
+// (the chosen one) are drawn red, those of the other pale red. Choosing the other trace swaps the colours.
+TEST_F(ChartSelectionApp, MarksAreRedOnlyOnTheChosenTrace) {
+    graphs::TTeeGraph* g = ShowTwoFiles(true);
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->Traces()->SelectedTrace(), A);
+    QCustomPlot* chart = g->DataChart2D();
+    UserMarksBand(g, Window, 2.5, 7.5);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(A->ModelTrace().HasSelection());
+    ASSERT_TRUE(B->ModelTrace().HasSelection());
+    // The colours the chart draws the marks in, trace by trace (a.kxr, then b.kxr).
+    const auto marksColours = [&] {
+        std::vector<QRgb> colours;
+        for (int i = 0; i < chart->plottableCount(); ++i)
+            if (auto* c = qobject_cast<QCPCurve*>(chart->plottable(i)); c && c->name() == "Marked")
+                colours.push_back(c->scatterStyle().pen().color().rgb());
+        return colours;
+    };
+    const QRgb red = qRgb(255, 0, 0), pale = qRgb(255, 179, 179); // 255 and 11777023 as stored colours
+    EXPECT_EQ(marksColours(), (std::vector<QRgb>{red, pale}));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, LegendRowOf(g, B));
+    ASSERT_EQ(g->Traces()->SelectedTrace(), B);
+    EXPECT_TRUE(A->ModelTrace().HasSelection());
+    EXPECT_EQ(marksColours(), (std::vector<QRgb>{pale, red}));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, LegendRowOf(g, A));
+    ASSERT_EQ(g->Traces()->SelectedTrace(), A);
+    EXPECT_EQ(marksColours(), (std::vector<QRgb>{red, pale}));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -35,6 +35,7 @@
 #include "graphs/windows/ui/SettingWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeePrint.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/ParamBlocks.h"
@@ -317,4 +318,32 @@ TEST_F(PrintAndReportApp, TheAboutWindowAndThePrintPageGiveOneReleaseDate) {
 }
 
 } // namespace
+
+// A report written by hand or by another program may hold a value longer than an edit takes (255
+// characters): it is shown whole, and OK without a change leaves it as it was (it was cut to 255
+// characters). The user's change of another value is stored.
+TEST_F(PrintAndReportApp, OkKeepsAReportValueLongerThanAnEditTakes) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const auto value = [](int var, int i) { return var == 4 ? 0.1 * i : 0.01 * i; };
+    Tmp.WriteFile("data/r.kxr", graphs::test::DataFileBytes({4, 6}, 20, kPrintCvCode, value));
+    const std::string longValue(400, 'x');
+    Tmp.WriteFile("data/r.rep", "[Notes]\r\nComments=" + longValue + "\r\nOperator=A\r\n");
+    ShowFileWithAxes("", Tmp.Root() + "data/r.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    RunChartItem<graphs::TReportWin>(g, "mnuReport", [&](graphs::TReportWin& w) {
+        ASSERT_EQ(w.Edits.size(), 2u);
+        EXPECT_EQ(w.Edits[0]->text().size(), 400);
+        w.Edits[1]->selectAll();
+        QTest::keyClicks(w.Edits[1], "B");
+        UserClick(Find<QPushButton>(&w, "bOK"));
+    });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    platform::TIniFile stored(Tmp.Root() + "data/r.rep");
+    EXPECT_EQ(stored.ReadString("Notes", "Comments", ""), longValue);
+    EXPECT_EQ(stored.ReadString("Notes", "Operator", ""), "B");
+}
+
 } // namespace lu::app::test

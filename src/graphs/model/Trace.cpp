@@ -44,6 +44,20 @@ int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
     return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
 }
 
+// How many of the ascending, distinct marks a count from `value` passes when each mark at or below the
+// running value adds one to it: the first k whose mark lies above value + k (mark[k] - k never decreases).
+int32_t PassedMarks(const std::vector<int32_t>& marks, int32_t value) {
+    size_t low = 0, high = marks.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (static_cast<int64_t>(marks[mid]) - static_cast<int64_t>(mid) <= value)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return static_cast<int32_t>(low);
+}
+
 } // namespace
 
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& t) {
@@ -242,9 +256,38 @@ std::string TTrace::GetFileName() const {
 
 bool TTrace::SetLineStyle(const TTraceLineStyle& style) {
     if (!CheckTraceLineStyle(style, false)) return false;
+    const uint32_t previous = LineStyle.LineColor;
     LineStyle = style;
     if (LineStyle.PointsSize == 0) LineStyle.PointsSize = 1;
+    // A curve drawn fast keeps the colours its points have; any other takes the new line colour where
+    // it had the old one and shows the rest faded toward the background.
+    if (!ThreeD && !LineStyle.FastDisplay) {
+        const uint32_t back = Host ? Host->Setup.Look.BackColor : 0xFFFFFFu;
+        const uint32_t faded =
+            foundation::AttenuateColor(LineStyle.LineColor, back, ColorAttenuationFactor());
+        for (TColourRun& run : MainColours)
+            run.Colour = run.Colour == previous ? LineStyle.LineColor : faded;
+        // Runs of one colour are one run.
+        std::vector<TColourRun> merged;
+        for (const TColourRun& run : MainColours)
+            if (merged.empty() || merged.back().Colour != run.Colour) merged.push_back(run);
+        MainColours = std::move(merged);
+    }
     return true;
+}
+
+uint32_t TTrace::MainColourAt(int32_t i) const {
+    const auto after =
+        std::upper_bound(MainColours.begin(), MainColours.end(), i,
+                         [](int32_t index, const TColourRun& run) { return index < run.First; });
+    return after == MainColours.begin() ? LineStyle.LineColor : std::prev(after)->Colour;
+}
+
+void TTrace::ColourPointsFrom(int32_t first) {
+    while (!MainColours.empty() && MainColours.back().First >= first)
+        MainColours.pop_back();
+    if (MainColours.empty() || MainColours.back().Colour != LineStyle.LineColor)
+        MainColours.push_back({first, LineStyle.LineColor});
 }
 
 bool TTrace::SetInfo(const TTraceParams& info) {
@@ -265,6 +308,8 @@ bool TTrace::SetSelected(bool selected) {
     Selected = selected;
     RefreshTitles();
     Marked.Active = HasSelection() || (ShowsIndexMarks() && Marked.Count() > 0);
+    // Whichever trace the marks were made on, they are red only on the trace the analyses read.
+    if (!ThreeD) MarkedColour = Selected ? kMarkRed : kMarkPale;
     if (Selected && Host) Host->TraceShownSelected(*this);
     return Selected;
 }
@@ -279,9 +324,8 @@ int32_t TTrace::DataToTraceIndex(int32_t d) const {
         Report("Invalid data point index: " + std::to_string(d));
         return -1;
     }
-    int32_t t = d - CountBelow(SkippedPoints, d);
-    for (int32_t b : BreakPoints)
-        if (b <= t) ++t;
+    const int32_t shown = d - CountBelow(SkippedPoints, d);
+    const int32_t t = shown + PassedMarks(BreakPoints, shown);
     if (Main.IsNull(t)) {
         Report("Invalid trace point index: " + std::to_string(t));
         return -1;
@@ -294,9 +338,8 @@ int32_t TTrace::TraceToDataIndex(int32_t t) const {
         Report("Invalid trace point index: " + std::to_string(t));
         return -1;
     }
-    int32_t d = t - CountBelow(BreakPoints, t);
-    for (int32_t s : SkippedPoints)
-        if (s <= d) ++d;
+    const int32_t read = t - CountBelow(BreakPoints, t);
+    const int32_t d = read + PassedMarks(SkippedPoints, read);
     if (d < 0 || d >= FileVariables.NbPoints ||
         std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
         Report("Invalid data point index: " + std::to_string(d));
@@ -467,6 +510,7 @@ void TTrace::ClearSeries(bool clearHidden, bool clearSelection) {
     FileRecord.FirstCachedPoint = -1;
     FileRecord.LastCachedPoint = -1;
     Main.Clear();
+    MainColours.clear();
     Marked.Clear();
     BreakPoints.clear();
     SkippedPoints.clear();

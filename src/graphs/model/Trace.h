@@ -371,7 +371,21 @@ public:
     // frequency, the point's number with its loop, cycle, pad and shot; "?" when a value cannot be had.
     std::string GetPointHint(int32_t traceIndex);
 
-    TTraceSeries Main;   // the drawn curve
+    TTraceSeries Main; // the drawn curve
+    // The colour of the main series' points, as runs: from trace index First on, up to the next run,
+    // the points are drawn in Colour. A rebuild adds its points in the line colour. A change of line
+    // style (unless the curve is drawn fast) gives the points of the old line colour the new one and
+    // fades any other toward the chart's background by the display option ColorAttenuationFactor.
+    struct TColourRun {
+        int32_t First = 0;
+        uint32_t Colour = 0;
+        bool operator==(const TColourRun&) const = default;
+    };
+    std::vector<TColourRun> MainColours;
+    // The colour of main point i (the line colour where no run says otherwise).
+    uint32_t MainColourAt(int32_t i) const;
+    // The points from `first` on are drawn in the line colour.
+    void ColourPointsFrom(int32_t first);
     TTraceSeries Marked; // the marked points
     TTraceSeries Point;  // one highlighted point (the newest point of a running file)
     std::string LegendTitle;

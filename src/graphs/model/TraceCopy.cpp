@@ -62,9 +62,11 @@ std::vector<int32_t> ExportedPoints(TTrace& trace) {
     std::vector<int32_t> visible, marked;
     trace.GetVisibleDataIndices(visible);
     trace.GetSelectedDataIndices(marked);
+    // Looked up in order: a million marked points are not compared with a million visible ones.
+    std::sort(marked.begin(), marked.end());
     std::vector<int32_t> both;
     for (int32_t d : visible)
-        if (std::find(marked.begin(), marked.end(), d) != marked.end()) both.push_back(d);
+        if (std::binary_search(marked.begin(), marked.end(), d)) both.push_back(d);
     return both.empty() ? visible : both;
 }
 

@@ -228,6 +228,7 @@ bool TTraceRebuilder::Run() {
     ApplyDisplayOptions();
     SetUpFilters();
     PrepareReading();
+    T.ColourPointsFrom(T.Main.Count());                       // the points read now take the line colour
     if (!ReadInBlocks() || !ReadPointByPoint()) return false; // cancelled
     if (T.ThreeD) {
         std::erase_if(T.Slices, [](const TTraceSlice& slice) { return slice.Count() == 0; });

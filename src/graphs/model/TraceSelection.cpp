@@ -335,7 +335,7 @@ TTrace::TMarkedSelection TTrace::SaveMarkedSelection() const {
 void TTrace::RestoreMarkedSelection(const TMarkedSelection& saved) {
     MarkedPoints = saved.Points;
     Marked = saved.Series;
-    MarkedColour = saved.Colour;
+    MarkedColour = ThreeD ? saved.Colour : Selected ? kMarkRed : kMarkPale;
     MarkedColours = saved.Colours;
     IndexMarks = saved.IndexMarks;
     MarkVariant = saved.Variant;

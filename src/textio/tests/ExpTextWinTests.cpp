@@ -386,3 +386,23 @@ TEST_F(ExpTextWinTest, SpecialExportsKeepTheEarlierTargetWhenTheyFail) {
 }
 
 } // namespace
+
+// A data file whose time cannot be placed among the others (not a number, or infinite) at some point: the
+// merged text leaves that point out and goes on (the merge once waited for it for ever, writing rows).
+TEST_F(ExpTextWinTest, MergedTextLeavesOutPointsWithoutAPlaceableTime) {
+    const std::string b = Cv("plain.kxr", 4);
+    const double times[] = {0, 1, std::nan(""), 2, INFINITY, 3};
+    std::vector<std::vector<double>> points;
+    for (double t : times)
+        points.push_back({t, 1.0, 2.0, 0});
+    dt::TRawFile a;
+    ASSERT_TRUE(dt::MakeRawFile(Path("holes.kxr"), kWinCvCode, {4, 6, 11, 24}, points, a));
+    Boxes.Answer({platform::IDOK}); // the files differ in length
+    ASSERT_TRUE(ExportMergedText({a.Name, b}, Path("m.txt"), 1, "Text File Exportation"));
+    const std::string text = Folder.ReadFile("m.txt");
+    const std::string rows = text.substr(text.find("cycle number2\r\n") + 15);
+    EXPECT_EQ(rows, "0.0\t1.0\t2.0\t0.0\t0.0\t2.5\t0.0\r\n"
+                    "1.0\t1.0\t2.0\t0.0\t0.1\t2.5\t0.0\r\n"
+                    "2.0\t1.0\t2.0\t0.0\t0.2\t2.5\t1.0\r\n"
+                    "3.0\t1.0\t2.0\t0.0\t0.3\t2.5\t1.0\r\n");
+}

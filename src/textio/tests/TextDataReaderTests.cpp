@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "ScriptedMessageBoxes.h"
@@ -605,4 +606,59 @@ TEST_F(TextDataReaderTest, EveryVariableOfAnExportedFileReadsBackAsItWasPutIn) {
               << " differences\n";
     for (const std::string& d : differences)
         ADD_FAILURE() << d;
+}
+
+// Text data files the program did not write: a valid file with bytes changed, cut or repeated at random,
+// and values that are dates, numbers out of range, or markers in the wrong column. Each either converts
+// into a file whose every point reads back, or is refused; nothing crashes or hangs.
+TEST_F(TextDataReaderTest, MangledTextsConvertOrAreRefused) {
+    const std::string valid = "Ondrix ASCII FILE\r\nNb header lines : 3\r\n\r\n"
+                              "mode\tox/red\ttime/s\tEwe/V\tI/mA\tcycle number\r\n"
+                              "2\t1\t01/02/2020 10:11:12.500\t0.1\t1e-3\t0\r\n"
+                              "2\t0\t01/02/2020 10:11:13.500\t0,2\tXXX\t1\r\n"
+                              "3\t1\t01/02/2020 10:11:14.750\t-0.3\t2.5E+01\t1\r\n";
+    const std::string pieces[] = {"\t",
+                                  "\r\n",
+                                  "99/99/9999 99:99:99.999",
+                                  "1e999",
+                                  "-1e-999",
+                                  "XXX",
+                                  "+-.,eE",
+                                  std::string(300, '9'),
+                                  "\r",
+                                  "\n",
+                                  "/",
+                                  " ",
+                                  "2147483648",
+                                  ""};
+    std::mt19937 gen(5);
+    int converted = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::string text = valid;
+        const int edits = 1 + static_cast<int>(gen() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = gen() % text.size();
+            switch (gen() % 4) {
+            case 0:
+                text[at] = static_cast<char>(gen() & 0xFF);
+                break;
+            case 1:
+                text.erase(at, 1 + gen() % 20);
+                break;
+            case 2:
+                text.insert(at, pieces[gen() % std::size(pieces)]);
+                break;
+            default:
+                text.resize(at);
+                break;
+            }
+        }
+        SCOPED_TRACE(round);
+        Boxes.Clear();
+        if (!Convert(text, "m.kxr")) continue;
+        ++converted;
+        const TReadBack back = Read("m.kxr");
+        EXPECT_GE(back.Header.NbPoints, 1);
+    }
+    EXPECT_GT(converted, 0);
 }

@@ -357,3 +357,57 @@ TEST_F(TraceSelectionTest, ZoneDialogStartsFromTheZonesAndKeepsTheChoice) {
 }
 
 } // namespace
+
+TEST_F(TraceSelectionTest, MarksAreRedOnlyOnTheSelectedTrace) {
+    TTrace* a = Ramp(30);
+    ASSERT_TRUE(a->SelectPointsInRect({50, 50, 4.5, 9.5, -1e9, 1e9}));
+    EXPECT_EQ(a->MarkedColour, TTrace::kMarkRed);
+    TTrace* b = Ramp(30);
+    ASSERT_TRUE(List.SelectTrace(&b->Main));
+    // The marks stay, pale: the analyses read the other trace.
+    EXPECT_TRUE(a->Marked.Active);
+    EXPECT_EQ(a->MarkedColour, TTrace::kMarkPale);
+    const TTrace::TMarkedSelection saved = a->SaveMarkedSelection();
+    ASSERT_TRUE(List.SelectTrace(&a->Main));
+    EXPECT_EQ(a->MarkedColour, TTrace::kMarkRed);
+    // Marks put back while another trace is selected are pale too.
+    ASSERT_TRUE(List.SelectTrace(&b->Main));
+    a->RestoreMarkedSelection(saved);
+    EXPECT_EQ(a->MarkedColour, TTrace::kMarkPale);
+}
+
+// The points keep the colour they were read in while the curve is drawn fast; the next style drawn
+// otherwise gives the points of the old line colour the new one and fades the others toward the
+// chart's white background by the display option (0.5: halfway, 127.5 rounding to even 128).
+TEST_F(TraceSelectionTest, LineStyleChangesFadePointsOfAnotherColour) {
+    lu::foundation::UserSettings().ColorAttenuationFactor = 0.5f;
+    TTrace* t = Ramp(10);
+    TTraceLineStyle style = t->GetLineStyle();
+    style.FastDisplay = 0;
+    style.LineColor = 0xFF0000;
+    ASSERT_TRUE(t->SetLineStyle(style));
+    ASSERT_TRUE(t->Rebuild(true));
+    struct TStep {
+        uint8_t Fast;
+        uint32_t Line;
+        uint32_t Points; // the colour of every point after the change
+    } steps[] = {
+        {1, 0x0000FF, 0xFF0000}, // fast: the points keep the colour they were read in
+        {0, 0x0000FF, 0x8080FF}, // not fast: blue is not the old line colour (red): faded red
+        {0, 0x008000, 0x80C080}, // the faded points fade toward the new colour
+        {0, 0x008000, 0x80C080}, // the same style again changes nothing
+    };
+    for (const TStep& s : steps) {
+        style.FastDisplay = s.Fast;
+        style.LineColor = s.Line;
+        ASSERT_TRUE(t->SetLineStyle(style));
+        for (int32_t i : {0, 9})
+            EXPECT_EQ(t->MainColourAt(i), s.Points) << std::hex << s.Line << " fast " << int(s.Fast);
+    }
+    // Points read again take the line colour.
+    ASSERT_TRUE(t->Rebuild(true));
+    EXPECT_EQ(t->MainColourAt(9), 0x008000u);
+    style.LineColor = 0x00FFFF;
+    ASSERT_TRUE(t->SetLineStyle(style));
+    EXPECT_EQ(t->MainColourAt(0), 0x00FFFFu);
+}

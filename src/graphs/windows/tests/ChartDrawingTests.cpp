@@ -5,6 +5,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "foundation/LuUnits.h"
+#include "foundation/UserSettings.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -399,3 +400,40 @@ TEST_F(ChartDrawingTest, TheChannelItemsBeep) {
 }
 
 } // namespace
+
+// Points of another colour than the line's are drawn over the curve in their colour: after a colour change
+// made while the curve was drawn fast (in its one colour), the next style drawn otherwise shows the old
+// points faded (half way to the white background here); points read again take the line colour.
+TEST_F(ChartDrawingTest, PointsOfAnOlderColourAreDrawnFaded) {
+    struct TKeptSettings {
+        lu::foundation::TUserSettings Saved = lu::foundation::UserSettings();
+        ~TKeptSettings() { lu::foundation::UserSettings() = Saved; }
+    } kept;
+    lu::foundation::UserSettings().ColorAttenuationFactor = 0.5f;
+    TChartTrace* t = AddRamp(21);
+    ASSERT_NE(t, nullptr);
+    const auto faded = [&] {
+        std::vector<std::pair<QColor, int>> drawn; // colour, point count
+        for (int i = 0; i < Chart()->plottableCount(); ++i)
+            if (auto* c = qobject_cast<QCPCurve*>(Chart()->plottable(i)); c && c->name() == "Faded")
+                drawn.emplace_back(c->pen().color(), c->data()->size());
+        return drawn;
+    };
+    TTraceLineStyle style = t->GetLineStyle();
+    style.FastDisplay = 1;
+    style.LineColor = 0xFF0000; // blue
+    t->SetLineStyle(style);
+    t->ModelTrace().Rebuild(true);
+    t->ShowModelPoints();
+    EXPECT_TRUE(faded().empty());
+    style.LineColor = 0x0000FF; // red, still fast: the points keep their blue, the curve is drawn red
+    t->SetLineStyle(style);
+    EXPECT_TRUE(faded().empty());
+    EXPECT_EQ(t->ModelTrace().MainColourAt(0), 0xFF0000u);
+    style.FastDisplay = 0;
+    t->SetLineStyle(style);
+    EXPECT_EQ(faded(), (std::vector<std::pair<QColor, int>>{{QColor(255, 128, 128), 21}}));
+    t->ModelTrace().Rebuild(true);
+    t->ShowModelPoints();
+    EXPECT_TRUE(faded().empty());
+}

@@ -1,5 +1,9 @@
 #include <QFileInfo>
+#include <QFile>
 #include <QPointer>
+
+#include <cstring>
+#include <random>
 
 #include <qcustomplot.h>
 
@@ -241,3 +245,53 @@ TEST_F(GraphWindowTest, FilesShownByTheWindowAndTheirTraces) {
 }
 
 } // namespace
+
+// Companion files the program did not write: every byte of the four stored setups random (only the trace
+// counts kept in range and graph 1's first trace kept as written, on time and Ewe, so that the reader takes
+// the file and the window opens it with the random graph style, look, units and axes). The window opens the
+// file and draws it.
+TEST_F(GraphWindowTest, ACompanionOfRandomBytesOpensOrIsRefused) {
+    const std::string path = WriteTimeEweFile(Folder, "hostile.kxr", 30);
+    TGraphWindowSetups setups;
+    InitGraphWindowSetups(setups);
+    setups[0].TraceCount = 1;
+    setups[0].Traces[0].Params.XVar = kTimeVar;
+    setups[0].Traces[0].Params.YVar = kEweVar;
+    const std::string style = GraphStyleFileName(path);
+    ASSERT_TRUE(WriteGraphStyleFile4(style, setups));
+    QFile file(QString::fromStdString(style));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    constexpr int kPayload = 114, kSetup = 23193, kCount = 2805, kFirstLine = 2809, kLine = 18,
+                  kFirstParams = 3078, kParams = 117;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 gen(seed);
+        QByteArray bytes = written;
+        for (int i = kPayload; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(gen() & 0xFF);
+        for (int k = 0; k < 4; ++k) {
+            const int at = kPayload + k * kSetup + kCount;
+            const int32_t count =
+                k == 0 ? 1 + static_cast<int32_t>(gen() % 32) : static_cast<int32_t>(gen() % 33);
+            std::memcpy(bytes.data() + at, &count, 4);
+        }
+        for (const auto& [at, size] :
+             {std::pair{kPayload + kFirstLine, kLine}, {kPayload + kFirstParams, kParams}})
+            std::memcpy(bytes.data() + at, written.constData() + at, static_cast<size_t>(size));
+        QFile out(QString::fromStdString(style));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        TGraphWindowSetups read;
+        ASSERT_TRUE(ReadGraphStyleFile4(style, read));
+        TTeeGraphWin* w = FrameWindow();
+        Boxes.Clear();
+        const bool opened = w->LoadFileWithGraphStyle(path);
+        EXPECT_TRUE(opened) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_TRUE(w->GetGraph(1) && w->GetGraph(1)->ContainsFile(path));
+        for (int g = 1; g <= w->GraphCount(); ++g)
+            if (TTeeGraph* graph = w->GetGraph(g)) graph->DataChart2D()->replot();
+    }
+}

@@ -78,6 +78,8 @@ TChartTrace::TChartTrace(QCustomPlot* chart, TTrace& model, TChartTraces* host)
 
 TChartTrace::~TChartTrace() {
     Reduction.reset();
+    for (QCPAbstractPlottable* p : ColourPlots)
+        if (Chart) Chart->removePlottable(p);
     if (Chart && PointPlot) Chart->removePlottable(PointPlot);
     if (Chart && Plot) Chart->removePlottable(Plot);
 }
@@ -166,6 +168,48 @@ void TChartTrace::ApplyLineStyle() {
         PointPlot->setScatterStyle(
             QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::red), QBrush(Qt::red), size));
     }
+    DrawPointColours();
+}
+
+void TChartTrace::DrawPointColours() {
+    for (QCPAbstractPlottable* p : ColourPlots)
+        Chart->removePlottable(p);
+    ColourPlots.clear();
+    const TTraceLineStyle& line = Model.GetLineStyle();
+    // A curve drawn fast is drawn with its one pen.
+    if (!Plot || !PointsFromModel || line.FastDisplay) return;
+    const auto& runs = Model.MainColours;
+    const auto& xs = Xs();
+    const auto& ys = Ys();
+    const auto n = static_cast<int32_t>(xs.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (runs[k].Colour == line.LineColor) continue;
+        const int32_t first = std::max(runs[k].First, 0);
+        const int32_t last = std::min(k + 1 < runs.size() ? runs[k + 1].First - 1 : n - 1, n - 1);
+        if (first > last) continue;
+        const QColor colour = ColorFromStored(runs[k].Colour);
+        auto* c = new QCPCurve(Plot->keyAxis(), Plot->valueAxis());
+        c->setName("Faded");
+        c->removeFromLegend();
+        c->setSelectable(QCP::stNone);
+        QPen pen = Plot->pen();
+        pen.setColor(colour);
+        c->setPen(pen);
+        c->setLineStyle(line.DrawLines ? QCPCurve::lsLine : QCPCurve::lsNone);
+        if (line.DrawPoints) {
+            QColor marker = colour;
+            marker.setAlphaF(1.0 - std::min<int>(line.PointsTransparency, 100) / 100.0);
+            c->setScatterStyle(MarkerScatterStyle(line.PointsStyle, line.HollowPoints != 0, marker,
+                                                  std::max<int>(line.PointsSize, 2) * 2));
+        }
+        // From the point before the run: the line that leads into its first point takes its colour.
+        QVector<QCPCurveData> data;
+        for (int32_t i = std::max(first - 1, 0); i <= last; ++i)
+            data.append(QCPCurveData(i, xs[static_cast<size_t>(i)], ys[static_cast<size_t>(i)]));
+        c->data()->set(data, true);
+        c->setLayer(Plot->layer()); // above the curve
+        ColourPlots.push_back(c);
+    }
 }
 
 void TChartTrace::ShowNewestPoint() {
@@ -207,8 +251,10 @@ void TChartTrace::ColourValueAxis() {
 
 void TChartTrace::BringToFront() {
     // A layerable set on its own layer again goes to the end of it: it is drawn last.
-    for (QCPAbstractPlottable* p :
-         {static_cast<QCPAbstractPlottable*>(Plot), static_cast<QCPAbstractPlottable*>(PointPlot)})
+    std::vector<QCPAbstractPlottable*> order{Plot};
+    order.insert(order.end(), ColourPlots.begin(), ColourPlots.end());
+    order.push_back(PointPlot);
+    for (QCPAbstractPlottable* p : order)
         if (p && p->layer()) p->setLayer(p->layer());
 }
 
@@ -279,6 +325,7 @@ void TChartTrace::ShowAllPoints() {
     const bool curve = !XNeverDecreases(0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
+    DrawPointColours();
 }
 
 void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<double>& y) {
@@ -362,6 +409,7 @@ void TChartTrace::TakeModelPoints(bool onlyNew) {
     else
         AppendPoints(x, y);
     PointsFromModel = true;
+    if (from == 0) DrawPointColours();
     ShowNewestPoint();
 }
 

@@ -127,6 +127,10 @@ private:
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
     QCPGraph* PointPlot = nullptr;        // likewise; made when the model first shows its newest point
+    // The model's points of another colour than the line's (faded by a change of line style), drawn over
+    // the curve in their colour unless the curve is drawn fast; owned by the chart.
+    std::vector<QCPAbstractPlottable*> ColourPlots;
+    void DrawPointColours();
     bool Hand = false;
     bool Curve = false;
     TTrace& Model;

@@ -207,8 +207,11 @@ bool TReportWin::BuildPages() {
                                 "A")
                     value = CriticalTemperatureText(dataFile);
             }
-            auto* edit = new QLineEdit(platform::FromWin1252(value.substr(0, kMaxReportValue)), box);
-            edit->setMaxLength(kMaxReportValue);
+            // A longer value written by another hand is shown whole: cut, OK would store it cut.
+            const QString text = platform::FromWin1252(value);
+            auto* edit = new QLineEdit(text, box);
+            edit->setMaxLength(std::max<int>(kMaxReportValue, static_cast<int>(text.size())));
+            edit->setCursorPosition(0);
             edit->setProperty("page", static_cast<int>(p));
             const int h = edit->sizeHint().height();
             edit->setGeometry(editLeft, q * (h + kRowGap) + kRowGap, kEditWidth, h);
