@@ -58,6 +58,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace lu::app {
 namespace {
@@ -135,20 +136,25 @@ namespace {
 
 // What saves and exports killed on the way (a crash, a logout that did not wait) left in the folders the
 // program writes: the settings, the options, the layouts and the log in the user's folders, the exports
-// and results beside the data files. Saves into a folder remove them too; this covers the folders no
-// save reaches soon.
+// and results beside the data files (the folder last used, the default data folder). Whatever their age:
+// what a live copy of the program still writes or uses, it holds, and that stays.
 void RemoveTemporariesOfKilledSaves() {
+    // The temporaries of the atomic saves (platform/Files.h) and of the text exports (textio/ExportTarget.h).
+    constexpr const char* kSaveTemporaryPrefix = ".~lu";
+    const std::vector<foundation::TTemporaryName> kinds = {{kSaveTemporaryPrefix, ""},
+                                                           {kSaveTemporaryPrefix, ".tmp"},
+                                                           {textio::kTextExportTempPrefix, ".tmp"},
+                                                           {textio::kDigiElchTempPrefix, ".tmp"},
+                                                           {textio::kMergedTempPrefix, ".tmp"}};
     std::set<std::string> folders;
     for (const platform::EUserFolder kind :
          {platform::EUserFolder::Config, platform::EUserFolder::State, platform::EUserFolder::Cache})
         folders.insert(foundation::WritableFolder(kind));
     folders.insert(foundation::WindowsFolder());
     folders.insert(foundation::DataFolder());
-    for (const std::string& folder : folders) {
-        if (folder.empty()) continue;
-        platform::RemoveStaleSaveTemporaries(folder);
-        textio::RemoveStaleExportTemporaries(folder);
-    }
+    folders.insert(foundation::GetDataDir());
+    for (const std::string& folder : folders)
+        if (!folder.empty()) foundation::RemoveUnheldTemporaries(folder, kinds);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "datafiles/Services.h"
 
 #include <cstring>
+#include <memory>
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/DataModule.h"
@@ -13,6 +14,7 @@
 #include "datafiles/SettingsModule.h"
 #include "foundation/LuFolders.h"
 #include "platform/Files.h"
+#include "platform/TemporaryHolds.h"
 
 namespace lu::datafiles {
 
@@ -40,6 +42,13 @@ std::string MakeTempName() {
     std::string folder = foundation::TempFolder();
     if (folder.empty()) return {};
     return platform::CreateUniqueTempFile(folder, "Ond");
+}
+
+// A hold on the converted copy, or nothing when the file cannot be held.
+std::shared_ptr<const platform::TSharedHold> HoldTemporary(const std::string& path) {
+    auto hold = std::make_shared<platform::TSharedHold>();
+    if (!hold->Hold(path)) return nullptr;
+    return hold;
 }
 
 } // namespace
@@ -145,13 +154,20 @@ bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec
         if (!Converter) return false;
         temp = MakeTempName();
         if (temp.empty()) return false;
+        // Held from its making on: another copy of the program starting meanwhile clears the temporary
+        // folder of every file nobody holds.
+        rec.TemporaryHold = HoldTemporary(temp);
         const bool converted = kind == 2 ? Converter->ConvertTextToModular(temp, fileName)
                                          : Converter->ImportForeignText(fileName, temp, formatCode);
         if (!converted) return fail();
         target = temp;
     }
     const std::string user = kind == 1 ? std::string() : fileName;
+    // The record is filled afresh: the hold taken while converting goes on with it (taken again, in
+    // case the conversion put a new file in the name's place).
+    std::shared_ptr<const platform::TSharedHold> hold = kind == 1 ? nullptr : HoldTemporary(temp);
     if (!OpenFileDataCache(target, header, rec)) return fail();
+    rec.TemporaryHold = std::move(hold);
     rec.UserFileName = user.substr(0, 255);
     SetDefaultSummary(rec);
     ReadFileCellSummary(target, rec);

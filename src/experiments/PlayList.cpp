@@ -287,9 +287,14 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             composed =
                 platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n", &why);
             if (composed) {
+                const auto techniques = std::count_if(entries.begin(), entries.end(), [](const TEntry& e) {
+                    return e.Key.starts_with("TECHNIQUE");
+                });
                 platform::TIniFile ini(scratch);
+                ini.WriteString(kPlayListSection, kPlayListCountKey, std::to_string(techniques));
                 for (const TEntry& e : entries)
                     ini.WriteString(kPlayListSection, e.Key, e.Value);
+                ini.WriteString(kPlayListSection, kPlayListEndKey, std::to_string(techniques));
                 composed = ini.UpdateFile();
                 if (!composed) why = ini.LastUpdateError();
             }
@@ -408,6 +413,22 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         int32_t count = 0;
         while (count < kMaxExperimentTechniques && !ReadTechniqueFromPlayList(ini, count).empty())
             ++count;
+        // A file that announces its techniques and ends before its end line, or holds another number of
+        // them, was cut short or damaged: refused whole, before anything is removed.
+        if (ini.ValueExists(kPlayListSection, kPlayListCountKey)) {
+            const std::string announced = ini.ReadString(kPlayListSection, kPlayListCountKey, "");
+            const bool ended = ini.ValueExists(kPlayListSection, kPlayListEndKey);
+            if (!ended || ini.ReadString(kPlayListSection, kPlayListEndKey, "") != announced ||
+                announced != std::to_string(count)) {
+                foundation::MsgBoxError(
+                    cannot + "It ends before what it announces: " + platform::ReadableName(announced) +
+                    " techniques announced, " + std::to_string(count) + " found" +
+                    (ended ? std::string()
+                           : ", and its last line (" + std::string(kPlayListEndKey) + "=) is missing") +
+                    ". The file was cut short or damaged; nothing was loaded.");
+                return;
+            }
+        }
         const auto report = [&](int32_t done) {
             if (progress) progress(done, 2 * count);
         };

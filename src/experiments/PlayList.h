@@ -38,6 +38,11 @@ class TExperiment;
 inline constexpr const char* kSettingFileHeader = "ONDRIX LUVENOR SETTING FILE";
 inline constexpr const char* kForeignSettingFileHeader = "Ondrix SETTING FILE";
 inline constexpr const char* kPlayListSection = "TECHNIQUES";
+// The first key of the section gives how many techniques the file lists, the last one gives it again:
+// a file cut short (a copy stopped, a disk full) lacks its end and is told, not loaded in part. Files
+// without the count (written before it was) load as they are.
+inline constexpr const char* kPlayListCountKey = "TECHNIQUECOUNT";
+inline constexpr const char* kPlayListEndKey = "END";
 
 // True for the technique ids written inline: LOOP 150, MIR 140, TO 151, TI 152, TOS 153, MUX 154,
 // MUX LOOP 160.

@@ -11,12 +11,17 @@
 // leaked.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "fileio/DataRecords.h"
 #include "foundation/SettingsRecords.h"
+
+namespace lu::platform {
+class TSharedHold;
+}
 
 namespace lu::foundation {
 
@@ -47,6 +52,10 @@ struct TDataFileRec {
     uint8_t MassUnit = 0;
     uint8_t MassSet = 0;         // the same for the mass
     uint8_t ProcessedFailed = 0; // the last build of the processed companion failed
+    // The hold on FileName when it is a converted copy in the temporary folder: shared by every copy of
+    // the record, so that the start-up clean-up of another copy of the program spares the file while a
+    // record of it lives here.
+    std::shared_ptr<const platform::TSharedHold> TemporaryHold;
 };
 
 // One file entry of a device record.

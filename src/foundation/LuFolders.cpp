@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/InstanceMarker.h"
+#include "platform/TemporaryHolds.h"
 
 #include <algorithm>
 #include <atomic>
@@ -251,10 +252,43 @@ void ClearTempFolder() {
         std::error_code entryError;
         if (it->is_directory(entryError)) continue;
         const std::string name = it->path().filename().string();
-        // A file another copy of the program holds (a results window's working copy) stays.
+        // A file another copy of the program holds (a results window's working copy, a shown text file's
+        // converted copy) stays.
         if (name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".TMP")
-            platform::RemoveFileUnlessHeld(it->path().string());
+            platform::RemoveTemporaryUnlessHeld(it->path().string());
     }
+}
+
+namespace {
+// The "XXXXXX" of mkstemp: six letters or digits.
+bool IsUniquePart(const std::string& text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+} // namespace
+
+void RemoveUnheldTemporaries(const std::string& folder, const std::vector<TTemporaryName>& kinds) {
+    std::error_code ec;
+    std::vector<std::string> left;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool ours = std::any_of(kinds.begin(), kinds.end(), [&](const TTemporaryName& kind) {
+            return name.size() == kind.Prefix.size() + 6 + kind.Suffix.size() &&
+                   name.starts_with(kind.Prefix) && name.ends_with(kind.Suffix) &&
+                   IsUniquePart(name.substr(kind.Prefix.size(), 6));
+        });
+        std::error_code entry;
+        if (!ours || it->is_symlink(entry) || !it->is_regular_file(entry)) continue;
+        const auto written = it->last_write_time(entry);
+        if (entry || now - written < std::chrono::seconds(kTemporaryGraceSeconds)) continue;
+        left.push_back(it->path().string());
+    }
+    // However old, a temporary a writer or a window holds belongs to a live copy of the program.
+    for (const std::string& path : left)
+        platform::RemoveTemporaryUnlessHeld(path);
 }
 
 } // namespace lu::foundation

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Folders.h"
 
@@ -89,7 +90,21 @@ bool HasDebugSwitch();
 // with its missing parents. Failures are swallowed.
 void PrepareTempFolder();
 // Deletes every file named "*.tmp" (any case) in that "temp/" folder; files that cannot be deleted stay,
-// and so do those another copy of the program holds (RemoveFileUnlessHeld).
+// and so do those another copy of the program holds (RemoveTemporaryUnlessHeld).
 void ClearTempFolder();
+
+// The names of one kind of temporary that a save or an export makes beside its target: Prefix, the six
+// letters or digits of a unique name, Suffix.
+struct TTemporaryName {
+    std::string Prefix;
+    std::string Suffix;
+};
+// A temporary younger than this may be in the instant between its making and its writer's lock on it.
+inline constexpr int kTemporaryGraceSeconds = 2;
+// Removes from the folder the temporaries of these kinds that saves or exports killed on the way left,
+// whatever their age: regular files (never links) that no copy of the program holds (a save still writing
+// holds its temporary, a window its working copy) and that were not written in the last
+// kTemporaryGraceSeconds. Nothing else is touched; a folder that cannot be read is left alone.
+void RemoveUnheldTemporaries(const std::string& folder, const std::vector<TTemporaryName>& kinds);
 
 } // namespace lu::foundation

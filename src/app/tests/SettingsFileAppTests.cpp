@@ -91,6 +91,34 @@ TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
     EXPECT_EQ(e.Technique(2)->GetTechID(), techid::CA);
     EXPECT_EQ(SettingsLoopValue(e, 1, 0), 1);
     EXPECT_EQ(SettingsLoopValue(e, 1, 1), 3);
+
+    // The same file cut short at each line end past its first technique (a copy stopped on the way):
+    // refused with one message, and the experiment keeps its three techniques.
+    const std::string cut = Tmp.Root() + "data/cut.kxs";
+    const size_t first = text->find("\r\nTECHNIQUE0=");
+    ASSERT_NE(first, std::string::npos) << *text;
+    int cuts = 0;
+    for (size_t end = text->find("\r\n", first + 2); end != std::string::npos && end + 2 < text->size();
+         end = text->find("\r\n", end + 2)) {
+        SCOPED_TRACE(text->substr(0, end));
+        ASSERT_TRUE(platform::ReplaceFileAtomically(cut, text->substr(0, end + 2)));
+        Boxes.Clear();
+        {
+            TOneFileChooser chooser(cut);
+            load->trigger();
+            Pump(50);
+        }
+        ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot load settings of file " + cut +
+                                             " ! It ends before what it "
+                                             "announces: 3 techniques announced, ",
+                                         0),
+                  0u)
+            << Boxes.Texts()[0];
+        ASSERT_EQ(e.TechniqueCount(), 3);
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 5);
     e.CloseConnection();
 }
 

@@ -10,6 +10,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
+#include "platform/Files.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,21 +134,43 @@ TEST_F(AppTest, ALogoutWhileARunRecordsClosesWithoutAskingAndKeepsEveryPointAndT
         EXPECT_NEAR(times[k], 0.01 * static_cast<double>(k), 1e-4) << k;
 }
 
+// Whatever their age, unless a live copy of the program holds them (a save still writing, a window's
+// working copy) or they were made an instant ago; in the user's folders and in the data folder last used
+// ("results", remembered in the options file).
 TEST_F(AppTest, TheStartRemovesWhatKilledSavesAndExportsOfAnEarlierRunLeft) {
     namespace fs = std::filesystem;
-    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const std::string results = Tmp.Root() + "results/";
+    Tmp.WriteFile("bin/" + std::string(foundation::kOptionsFileName),
+                  "[File]\r\nLoadPath=" + results + "\r\n");
+    const auto now = fs::file_time_type::clock::now();
+    const auto old = now - std::chrono::minutes(5), recent = now - std::chrono::seconds(10);
     const struct {
         std::string Path;
+        fs::file_time_type Written;
+        bool Held;
         bool Goes;
-    } files[] = {{Tmp.BackupFolder() + ".~luAAAAAA", true},  {Tmp.BackupFolder() + ".~luBBBBBB.tmp", true},
-                 {Tmp.ProgramFolder() + ".~luCCCCCC", true}, {Tmp.ProgramFolder() + ".~kxtDDDDDD.tmp", true},
-                 {Tmp.BackupFolder() + "notes.~lu", false},  {Tmp.ProgramFolder() + ".~kxtEEEE.tmp", false}};
+    } files[] = {{Tmp.BackupFolder() + ".~luAAAAAA", old, false, true},
+                 {Tmp.BackupFolder() + ".~luBBBBBB.tmp", old, false, true},
+                 {Tmp.ProgramFolder() + ".~luCCCCCC", old, false, true},
+                 {Tmp.ProgramFolder() + ".~kxtDDDDDD.tmp", old, false, true},
+                 {results + ".~luFFFFFF", recent, false, true},
+                 {results + ".~kxtGGGGGG.tmp", recent, false, true},
+                 {results + ".~luHHHHHH", old, true, false},
+                 {results + ".~luIIIIII", now, false, false},
+                 {Tmp.BackupFolder() + "notes.~lu", old, false, false},
+                 {Tmp.ProgramFolder() + ".~kxtEEEE.tmp", old, false, false}};
+    std::vector<std::unique_ptr<platform::TTemporaryHold>> holds; // another copy's
     for (const auto& f : files) {
         fs::create_directories(fs::path(f.Path).parent_path());
         std::ofstream(f.Path, std::ios::binary) << std::string(4096, 'x');
-        fs::last_write_time(f.Path, old);
+        fs::last_write_time(f.Path, f.Written);
+        if (f.Held) {
+            holds.push_back(std::make_unique<platform::TTemporaryHold>());
+            ASSERT_TRUE(holds.back()->Hold(f.Path));
+        }
     }
     Start();
+    ASSERT_EQ(foundation::OptionsFilePath(), Tmp.ProgramFolder() + foundation::kOptionsFileName);
     for (const auto& f : files)
         EXPECT_EQ(fs::exists(f.Path), !f.Goes) << f.Path;
 }

@@ -247,6 +247,7 @@ TTraceRebuilder::EFreshHeaders TTraceRebuilder::ReadFreshHeaders() {
     if (!headerOk) return EFreshHeaders::Unreadable;
     Fresh.FileName = T.FileRecord.FileName;
     Fresh.UserFileName = T.FileRecord.UserFileName;
+    Fresh.TemporaryHold = T.FileRecord.TemporaryHold;
     ApplyGivenSurfaceMass(Fresh);
     return FreshHeader.NbPoints == 0 ? EFreshHeaders::NoPoint : EFreshHeaders::Read;
 }

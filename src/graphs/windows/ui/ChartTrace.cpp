@@ -425,6 +425,7 @@ bool TChartTrace::Rebuild() {
     const foundation::TDataFileRec& was = Model.FileRecord;
     if (!datafiles::OpenFileData(was.FileName, vars, file)) return false;
     file.UserFileName = was.UserFileName;
+    file.TemporaryHold = was.TemporaryHold;
     file.ExpCode = file.ExpCode ? file.ExpCode : was.ExpCode;
     // The cell's surface, mass and reference electrode as the file holds them (the record a run's file
     // reaches the graph with, and the surface and mass editor, read them from here).
