@@ -89,8 +89,9 @@ std::string CheckMultiExpSim(const TMultiExpSimSettings& s) {
 }
 
 void ClampMultiExpUnits(TMultiExpSimSettings& s) {
-    s.XUnit = std::min(s.XUnit, kMultiExpMaxVarId);
-    s.YUnit = std::min(s.YUnit, kMultiExpMaxVarId);
+    // Read back from the options file: an index into the variable tables, whatever the file holds.
+    s.XUnit = std::clamp(s.XUnit, 0, kMultiExpMaxVarId);
+    s.YUnit = std::clamp(s.YUnit, 0, kMultiExpMaxVarId);
 }
 
 bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFitSettings& s) {

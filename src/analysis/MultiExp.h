@@ -43,7 +43,7 @@ void MakeMesGrid(const TMultiExpSimSettings& s, graphs::TTraceValueDynArray& poi
 // The first refusal of N and the point count ("" when accepted); X limits only for the simulation.
 std::string CheckMultiExp(int32_t n, int32_t points);
 std::string CheckMultiExpSim(const TMultiExpSimSettings& s);
-// XUnit and YUnit above 440 become 440.
+// XUnit and YUnit brought into the variable ids, 0 to 440.
 void ClampMultiExpUnits(TMultiExpSimSettings& s);
 
 // The automatic estimate of the ticked parameters from the points; false when it cannot be made (the

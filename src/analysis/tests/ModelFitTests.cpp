@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "analysis/CorrosionSim.h"
@@ -139,6 +140,11 @@ TEST(MultiExp, DefaultsLineAndRefusals) {
     ClampMultiExpUnits(s);
     EXPECT_EQ(s.XUnit, 440);
     EXPECT_EQ(s.YUnit, 440);
+    s.XUnit = std::numeric_limits<int32_t>::min();
+    s.YUnit = -1;
+    ClampMultiExpUnits(s);
+    EXPECT_EQ(s.XUnit, 0);
+    EXPECT_EQ(s.YUnit, 0);
 }
 
 TEST(MultiExp, AutoEstimateTakesTheLastThirdAndNeedsTenPoints) {

@@ -116,6 +116,12 @@ void MesUnits(TParameterGrid* grid, int n, int column, const std::string& xUnit,
     }
 }
 
+// The name of a variable id of the unit lists (empty for an id beyond the tables).
+std::string MesVarName(int id) {
+    return id >= 0 && id <= kMultiExpMaxVarId ? datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]
+                                              : std::string();
+}
+
 std::string MesVarUnit(int id) {
     return id >= 0 && id <= kMultiExpMaxVarId ? datafiles::VarCatalogue().VAR_UNIT[static_cast<size_t>(id)]
                                               : std::string();
@@ -248,10 +254,8 @@ void TMultiExpSimPage::SetMesSettings(const TMultiExpSimSettings& settings) {
     neN_MES->SetValueNoBeep(s.N);
     MesRowNames(GridParam_MES, s.N);
     MesWriteValues(GridParam_MES, kMesValueColumn, MultiExpModelOf(s), true);
-    cbUnitX_MES->setCurrentText(
-        FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(s.XUnit)]));
-    cbUnitY_MES->setCurrentText(
-        FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(s.YUnit)]));
+    cbUnitX_MES->setCurrentText(FromWin1252(MesVarName(s.XUnit)));
+    cbUnitY_MES->setCurrentText(FromWin1252(MesVarName(s.YUnit)));
     neXmin_MES->SetValueNoBeep(s.Xmin);
     neXmax_MES->SetValueNoBeep(s.Xmax);
     neNbPts_MES->SetValueNoBeep(s.NbPts);

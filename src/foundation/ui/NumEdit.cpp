@@ -296,7 +296,13 @@ void TNumEdit::SetValue(double value) {
         update();
         Fire(OnChange);
         if (FEdit) {
+            // The open box shows the value with its digits: its change handling would read the shown
+            // text back into the value and round one that holds more decimals than are shown.
+            const bool quiet = gNumEdits.SuppressChange;
+            gNumEdits.SuppressChange = true;
             FEdit->SetTextWin1252(text);
+            gNumEdits.SuppressChange = quiet;
+            FValue = shown;
             FEdit->Value = FValue;
             FEdit->ValueExp = ValueExp;
             FEdit->Edited = false;

@@ -229,7 +229,7 @@ void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
         }
         s.neDB->SetValue(r.DB);
     }
-    c.cGeometry->setCurrentIndex(p.Geometry);
+    foundation::SetComboIndex(c.cGeometry, p.Geometry, 0); // read back from a file: any number
     c.neRadius->SetValue(p.Radius);
     c.neTemp->SetValue(p.Temperature);
     c.neRohm->SetValue(p.Rohm);

@@ -30,6 +30,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
@@ -181,7 +182,7 @@ void TCVSimPage::ShowCVsimParams() {
     FShowing = true;
     const TCVsimParam p = Simulation.CVsim;
     ShowMechanism(Mech, p);
-    cSanType_CVS->setCurrentIndex(p.ScanType);
+    foundation::SetComboIndex(cSanType_CVS, p.ScanType, 0); // read back from a file: any number
     ScanTypeChanged(false);
     neVb_CVS->SetValue(p.Rate);
     neEi_CVS->SetValue(p.Ei);

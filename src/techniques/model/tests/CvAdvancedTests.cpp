@@ -38,7 +38,7 @@ TEST_F(CvAdvanced, UnitsReferencesAndTheTriggerFlag) {
     auto t = Make(126, &Comm);
     SetAll(*t, "dI", 5.0);
     SetAll(*t, "unit dI", uint8_t{2});
-    SetAll(*t, "Ef (V) / vs. init.", true); // slot 7
+    SetAll(*t, "Ef (V) / vs. init.", uint8_t{1}); // slot 7
     Convert(*t);
     ExpectKernel(*t, {{"Record_every_dI", 0, 5e-6},
                       {"vs_initial_scan", 4, 1},

@@ -97,10 +97,13 @@ TEST_F(ImpedanceFamily, FinalReferenceTravelsWithItsOwnType) {
         EXPECT_EQ(sent[0].Type, c.Type) << c.TechID;
         EXPECT_EQ(sent[0].Index, 0);
     }
+    // SPEIS's final reference is a code of three (0 Eref, 1 Einit, 2 Eoc), sent as it is.
     auto speis = Make(113, &Comm);
-    SetAll(*speis, "Ef (V) / vs. init.", true);
-    Convert(*speis);
-    EXPECT_EQ(Sent(*speis, "vs_final")[0].Value, 1);
+    for (const uint8_t code : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        SetAll(*speis, "Ef (V) / vs. init.", code);
+        Convert(*speis);
+        EXPECT_EQ(Sent(*speis, "vs_final")[0].Value, code);
+    }
 }
 
 TEST_F(ImpedanceFamily, TwoProcessesAndNoPotentialRange) {
