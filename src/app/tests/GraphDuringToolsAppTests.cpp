@@ -1,8 +1,11 @@
 // The graph beside the analysis window's tools, as a user meets it: a long calculation that lets the
 // user in (a low-pass filter showing its progress) marks its graph busy as a fit does, so that what would
-// remove, replace or rebuild the trace it works on waits for its end.
+// remove, replace or rebuild the trace it works on waits for its end; the wheel over the graph zooms it
+// whatever window is open beside it.
 #include "AppFixture.h"
 #include "UserActions.h"
+
+#include <qcustomplot.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -110,6 +114,38 @@ TEST_F(GraphDuringToolsApp, ARunningFilterMarksItsGraphBusyUntilItEnds) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Process stopped by the user !"});
     EXPECT_FALSE(Active()->FitRunning) << "the mark goes with the filter";
     EXPECT_EQ(GraphMenuEntries(entries), before);
+}
+
+// The wheel over the graph zooms it with a tool window open beside it (Peak Analysis, the active window),
+// as it does with none; over the tool window it leaves the graph alone.
+TEST_F(GraphDuringToolsApp, TheWheelOverTheGraphZoomsItWithAToolWindowOpen) {
+    ShowSignal("wheel.kxr");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolPeakAnalysis));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    frm->activateWindow();
+    Pump(20);
+    QCustomPlot* chart = Active()->DataChart2D();
+    QCPAxis* x = chart->xAxis;
+    const auto wheel = [](QWidget* over, int delta) {
+        const QPointF at = QPointF(over->rect().center());
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &event);
+        Pump(20);
+    };
+    const double before = x->range().size();
+    wheel(frm, 120);
+    EXPECT_DOUBLE_EQ(x->range().size(), before) << "a wheel over the tool window";
+    for (int turn = 0; turn < 10; ++turn)
+        wheel(chart, 120);
+    EXPECT_LT(x->range().size(), before * 0.9) << "the wheel over the graph zooms in";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(ShotPath("wheel-zoom-peak-analysis-open.png")));
+    const double zoomed = x->range().size();
+    wheel(chart, -120);
+    EXPECT_GT(x->range().size(), zoomed * 1.01) << "and out";
 }
 
 } // namespace
