@@ -47,11 +47,13 @@ protected:
 TEST_F(Vrfind_, ListsTheSimulatedNetworkInstrumentWithNineFields) {
     const std::string text = Find(false);
     const auto records = Split(text, '%');
-    // The shipped file's two instruments in its order: the series-4 one, then the default address.
-    ASSERT_EQ(records.size(), 2u);
+    // The shipped file's three instruments in its order: the two series-4 ones, then the default address.
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(Split(records[0], '$').at(1), "127.0.0.2");
     EXPECT_EQ(Split(records[0], '$').at(6), "XLQ4");
-    const auto f = Split(records[1], '$');
+    EXPECT_EQ(Split(records[1], '$').at(1), "127.0.0.3");
+    EXPECT_EQ(Split(records[1], '$').at(5), "XLQ4 #0003");
+    const auto f = Split(records[2], '$');
     ASSERT_EQ(f.size(), 9u);
     EXPECT_EQ(f[0], "Ethernet");
     EXPECT_EQ(f[1], "127.0.0.1");

@@ -428,6 +428,14 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     // The trace's file is named before the tool runs: Corr. Sim may remove the trace from its graph.
     const std::string traceFile = trace ? trace->DataFileName() : std::string();
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
+    // Meanwhile the graph is marked busy as a fit marks it (a Calculate within a fit leaves the fit's mark).
+    struct TBusyGraph {
+        graphs::TAnalysisGraphRef Graph;
+        ~TBusyGraph() {
+            if (IAnalysisGraph* g = Graph.Get()) g->SetFitRunning(false);
+        }
+    } busy{graphs::TAnalysisGraphRef(FMinimizing || Session.AnyFitRunning() ? nullptr : graph)};
+    if (IAnalysisGraph* g = busy.Graph.Get()) g->SetFitRunning(true);
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
     const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
     Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;

@@ -453,10 +453,10 @@ std::string WritePlateMatrix(lu::test::TTempProgramFolder& folder) {
     return folder.ProgramFolder() + "Matrix/plate.mtrx";
 }
 
-void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last) {
+void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last, const char* configuration) {
     ASSERT_NE(mux, nullptr);
     auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
-    const int entry = files->findText(QStringLiteral("plate"));
+    const int entry = files->findText(QString::fromLatin1(configuration));
     ASSERT_GE(entry, 0);
     if (files->currentIndex() != entry) UserPickRow(files, entry);
     bool selected = false;

@@ -267,9 +267,10 @@ void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char
 void PlugMultiplexerBoard();
 // Three electrodes in a row on pads 1, 5 and 33, in the program's "Matrix" folder ("plate"); its path.
 std::string WritePlateMatrix(lu::test::TTempProgramFolder& folder);
-// The multiplexer's form: the configuration "plate" picked from its list, the electrodes from the first to
-// the one in column `last` selected in the selection window (a click on the first, shift and a click on the
-// last).
-void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last = 2);
+// The multiplexer's form: the configuration (by default "plate") picked from its list, the electrodes of the
+// first row from the first to the one in column `last` selected in the selection window (a click on the
+// first, shift and a click on the last).
+void SelectThePlatesElectrodes(editors::TTechniqueForm* mux, int last = 2,
+                               const char* configuration = "plate");
 
 } // namespace lu::app::test

@@ -67,7 +67,7 @@ TEST_F(AppTest, InstalledReadOnlyProgramRecordsAndStartsAgain) {
          {"bin/OndrixLuvenor", "lib/OndrixLuvenor/oem/libOndlib.so", "lib/OndrixLuvenor/oem/libvrfind.so",
           "share/OndrixLuvenor/GraphType1.kgr_", "share/OndrixLuvenor/DefaultReport.rep",
           "share/OndrixLuvenor/Ondrix.ini", "share/OndrixLuvenor/oem/cv.vqc",
-          "share/OndrixLuvenor/oem/simulated-instruments.ini"})
+          "share/OndrixLuvenor/oem/simulated-instruments.ini", "share/OndrixLuvenor/Matrix/Plate16.mtrx"})
         EXPECT_TRUE(fs::exists(prefix + installed)) << installed;
     EXPECT_TRUE(fs::is_directory(prefix + "share/OndrixLuvenor/techniques"));
 

@@ -216,8 +216,10 @@ bool TTrace::SelectPointsOfFrequencies(const std::vector<float>& frequencies) {
 bool TTrace::SelectIndexRange(int32_t a, int32_t b) {
     if (a == -1 || b == -1 || a == b || a < 0 || b < 0 || a >= Main.Count() || b >= Main.Count())
         return false;
+    // The two points replace the marked points: what is drawn as marked is what the next tool takes.
+    ClearSelection();
     PrepareMarkSeries(1);
-    IndexMarks = {a, b};
+    IndexMarks = {std::min(a, b), std::max(a, b)};
     ShowIndexMarks();
     return true;
 }
@@ -225,8 +227,12 @@ bool TTrace::SelectIndexRange(int32_t a, int32_t b) {
 void TTrace::ShowIndexMarks() {
     if (!ShowsIndexMarks()) return;
     Marked.Clear();
+    MarkedPoints.clear();
     for (const int32_t i : IndexMarks)
-        if (i < Main.Count()) Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
+        if (i < Main.Count() && !Main.IsNull(i)) {
+            Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
+            MarkedPoints.push_back(i);
+        }
     Marked.Active = Marked.Count() > 0;
 }
 

@@ -125,9 +125,11 @@ TEST_F(TraceSelectionTest, RangeAndIndexRefusals) {
     EXPECT_FALSE(t->SelectIndexRange(4, 4));
     EXPECT_FALSE(t->SelectIndexRange(-1, 4));
     EXPECT_FALSE(t->SelectIndexRange(4, 20));
-    EXPECT_TRUE(t->SelectIndexRange(4, 9));
+    EXPECT_TRUE(t->SelectIndexRange(9, 4));
     EXPECT_EQ(t->MarkVariant, 1);
-    EXPECT_FALSE(t->HasSelection()); // shown, not marked
+    // The two points drawn are the marked points the tools take, in trace order.
+    EXPECT_TRUE(t->HasSelection());
+    EXPECT_EQ(t->MarkedPoints, (std::vector<int32_t>{4, 9}));
     // No cycle number (id 24) in the file.
     EXPECT_FALSE(t->SelectPointsBetween(0, 3));
 }

@@ -397,12 +397,14 @@ bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
             SetCursorToolActive(false, true, true);
         return false;
     }
-    if (!IsMouseOverGraph()) return false;
+    // The wheel went to the widget under the mouse, this graph: it zooms whatever window is active (a
+    // tool window beside the graph included).
     if (e->type() == QEvent::Wheel) {
         Zoom2D->ZoomByPercent(static_cast<QWheelEvent*>(e)->angleDelta().y() > 0 ? 102 : 98);
         ReplotChart(Chart2D);
         return false;
     }
+    if (!IsMouseOverGraph()) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const bool keypad = k->modifiers() & Qt::KeypadModifier;
     switch (k->key()) {
