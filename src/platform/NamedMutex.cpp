@@ -274,6 +274,11 @@ const std::string& TNamedMutex::LockFilePath() const {
 }
 
 bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
+    return Acquire(timeout, why, {});
+}
+
+bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why,
+                          const std::function<bool()>& keepWaiting) {
     if (why) why->clear();
     TGate& g = *Impl->Gate;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -310,6 +315,14 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
             return false;
         }
         lock.unlock();
+        if (keepWaiting && !keepWaiting()) {
+            lock.lock();
+            if (g.Depth == 0 && g.Fd >= 0) { // nobody of ours took it meanwhile
+                ::close(g.Fd);
+                g.Fd = -1;
+            }
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lock.lock();
         if (g.Depth != 0) { // another thread of ours got in meanwhile

@@ -11,6 +11,7 @@
 // runtime folder. Either lock is the kernel's (flock): it goes with its holder, killed or not; a lock
 // file left behind is taken again as it is.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,11 @@ public:
     // cannot be opened: a link planted at its name, a folder nobody may write); it stays empty when
     // another holder kept the lock.
     bool Acquire(std::chrono::milliseconds timeout, std::string* why = nullptr);
+    // The same, asking `keepWaiting` between its tries while another holder keeps the lock (on the
+    // waiting thread, with nothing of the lock held, so that it may run the event loop and show the
+    // wait): false gives the wait up at once, and nothing is held.
+    bool Acquire(std::chrono::milliseconds timeout, std::string* why,
+                 const std::function<bool()>& keepWaiting);
     // Releases one acquisition of the calling thread.
     void Release();
     const std::string& LockFilePath() const;

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -47,10 +48,13 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
+#include "foundation/ui/LockWait.h"
 #include "foundation/ui/LuUtilsUi.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
+#include "platform/NamedMutex.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -549,14 +553,26 @@ void TTeeAnalysisFrm::SaveResults() {
     TTextLines list;
     GetResultsText(list);
     const std::string fitFile = FitResultsFileName(source);
-    // A file that keeps failing is told once, until a save succeeds or another file fails.
+    // Another copy of the program saving into the same file keeps its lock for a while: the wait shows, and
+    // the user may give it up. Every save that fails is told, each time.
+    platform::TNamedMutex lock(platform::TBesideFile{fitFile});
     std::string reason;
-    if (AppendFitResults(fitFile, list, &reason)) {
-        SaveFailedFile.clear();
-    } else if (fitFile != SaveFailedFile) {
-        SaveFailedFile = fitFile;
-        AnalysisWarning(FitResultsSaveFailure(fitFile, reason));
+    const foundation::ELockWait wait = foundation::TakeLockShowingTheWait(
+        this, lock, FromWin1252("Waiting for another program to finish saving " + fitFile + " ..."),
+        std::chrono::milliseconds(platform::kFileUpdateWaitMs), &reason);
+    bool saved = false;
+    if (wait == foundation::ELockWait::Held) {
+        // The save takes the same lock again on this thread, which it then holds already.
+        saved = AppendFitResults(fitFile, list, &reason);
+        lock.Release();
+    } else if (wait == foundation::ELockWait::Busy) {
+        reason = "another program keeps the file busy (it holds the lock file " + lock.LockFilePath() +
+                 "); try again once it has saved";
+    } else if (wait == foundation::ELockWait::Cancelled) {
+        reason = "the save was cancelled while another program kept the file busy (it holds the lock file " +
+                 lock.LockFilePath() + ")";
     }
+    if (!saved) AnalysisWarning(FitResultsSaveFailure(fitFile, reason));
 }
 
 void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {

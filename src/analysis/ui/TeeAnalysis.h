@@ -74,8 +74,7 @@ private:
     void WriteToolSettings();
     void CopyResults();
     bool FCalculating = false;
-    bool FMinimizing = false;   // a page's Minimize runs (and may let messages through)
-    std::string SaveFailedFile; // the fit results file whose failed save was last told
+    bool FMinimizing = false; // a page's Minimize runs (and may let messages through)
     // Where the window opens: where the user put it (now, or in an earlier session, as saved), else
     // beside the active graph each time a page is opened. Only a place the user chose is saved.
     bool FUserPlaced = false;

@@ -32,6 +32,12 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include <QCheckBox>
 #include <QTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include "platform/NamedMutex.h"
 #include "analysis/ResultsText.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/LinearInterpolationPage.h"
@@ -642,33 +648,73 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
     }
 }
 
-TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnceUntilASaveSucceeds) {
+TEST_F(AnalysisApp, EveryFailedSaveOfTheAnalysisWindowIsToldAndAWaitOnTheFileCanBeCancelled) {
     graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
     UserClick(frm->btCalculate);
     ASSERT_TRUE(frm->btSave->isEnabled());
-    // The results file cannot be written: a folder holding a file stands in its place.
     const std::string fitPath = Tmp.Root() + "data/cell.fit";
-    std::filesystem::create_directories(fitPath + "/held");
-    for (int i = 0; i < 3; ++i)
+    // The wait for the file's lock shows; the user cancels it each time.
+    struct TCancelTheWait final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* dialog = qobject_cast<QProgressDialog*>(watched);
+            if (dialog && event->type() == QEvent::Show &&
+                dialog->objectName() == QStringLiteral("LockWait")) {
+                Texts.push_back(dialog->labelText().toStdString());
+                QPointer<QProgressDialog> shown(dialog);
+                QTimer::singleShot(0, dialog, [shown] {
+                    if (auto* cancel = shown ? shown->findChild<QPushButton*>() : nullptr) UserClick(cancel);
+                });
+            }
+            return false;
+        }
+        std::vector<std::string> Texts;
+    } cancelling;
+    qApp->installEventFilter(&cancelling);
+    struct TCase {
+        const char* What;
+        bool LockHeld; // else a folder holding a file stands in the results file's place
+        std::string Reason;
+    };
+    const std::string lockFile = platform::LockFileBeside(fitPath);
+    for (const TCase& c :
+         {TCase{"a folder in its place", false, std::strerror(EISDIR)},
+          TCase{"another copy saving", true,
+                "the save was cancelled while another program kept the file busy (it holds the lock file " +
+                    lockFile + ")"}}) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(fitPath);
+        int held = -1;
+        if (c.LockHeld) {
+            // Held as another copy of the program holds it while it saves.
+            held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        } else {
+            std::filesystem::create_directories(fitPath + "/held");
+        }
+        Boxes.Clear();
+        cancelling.Texts.clear();
+        for (int i = 0; i < 3; ++i)
+            UserClick(frm->btSave);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>(3, analysis::FitResultsSaveFailure(fitPath, c.Reason)));
+        EXPECT_EQ(cancelling.Texts, std::vector<std::string>(c.LockHeld ? 3 : 0,
+                                                             "Waiting for another program to finish saving " +
+                                                                 fitPath + " ..."));
+        EXPECT_FALSE(std::filesystem::is_regular_file(fitPath)) << "nothing was saved";
+        EXPECT_TRUE(frm->btSave->isEnabled());
+        if (held >= 0) ::close(held);
+        // Once the file is free, a save goes through in silence.
+        Boxes.Clear();
+        std::filesystem::remove_all(fitPath);
         UserClick(frm->btSave);
-    EXPECT_EQ(Boxes.Texts(),
-              std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath, std::strerror(EISDIR))});
-    EXPECT_TRUE(frm->btSave->isEnabled());
-    // Once a save succeeds, a later failure is told again.
-    Boxes.Clear();
-    std::filesystem::remove_all(fitPath);
-    UserClick(frm->btSave);
-    EXPECT_TRUE(Boxes.Texts().empty());
-    EXPECT_TRUE(std::filesystem::is_regular_file(fitPath));
-    std::filesystem::remove(fitPath);
-    std::filesystem::create_directories(fitPath + "/held");
-    UserClick(frm->btSave);
-    UserClick(frm->btSave);
-    EXPECT_EQ(Boxes.Texts(),
-              std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath, std::strerror(EISDIR))});
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_TRUE(std::filesystem::is_regular_file(fitPath));
+    }
+    qApp->removeEventFilter(&cancelling);
     Boxes.Clear();
     frm->close();
     QApplication::processEvents();

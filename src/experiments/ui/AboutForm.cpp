@@ -90,6 +90,17 @@ void TfLuAbout::SetSplashMode() {
     Splash = true;
     btnClose->hide();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    qApp->installEventFilter(this);
+}
+
+bool TfLuAbout::eventFilter(QObject* watched, QEvent* event) {
+    // A window that waits for the user (a box, a question) would open under the splash, which stays above
+    // every window, and the program would look hung: the splash goes first.
+    if (Splash && event->type() == QEvent::Show && isVisible())
+        if (auto* w = qobject_cast<QWidget*>(watched);
+            w && w != this && w->isWindow() && w->windowModality() != Qt::NonModal)
+            hide();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfLuAbout::keyPressEvent(QKeyEvent* event) {

@@ -10,13 +10,15 @@ namespace lu::experiments {
 class TfLuAbout : public QDialog {
 public:
     explicit TfLuAbout(QWidget* parent = nullptr);
-    // Splash: no close button, always on top, Escape does nothing.
+    // Splash: no close button, always on top, Escape does nothing; it hides as soon as a window that waits
+    // for the user (modal) shows.
     void SetSplashMode();
     bool IsSplash() const { return Splash; }
     // Fades out (at most 1000 ms), then closes.
     void FadeOut();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

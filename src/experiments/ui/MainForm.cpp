@@ -707,23 +707,27 @@ bool TfMainForm::FormCloseQuery() {
             return;
         canClose = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A tool window still open writes what it holds as it closes: before the options file, and before
+        // the splash, which stays above every window (a box of theirs would open under it).
+        if (const auto& close = ExperimentsServices().CloseToolWindows.Get()) close();
         if (!foundation::DebugMode()) {
             ClosingSplash = std::make_unique<TfLuAbout>();
             ClosingSplash->SetSplashMode();
             ClosingSplash->show();
             ClosingSplash->repaint();
         }
-        // A tool window still open writes what it holds as it closes: before the options file.
-        if (const auto& close = ExperimentsServices().CloseToolWindows.Get()) close();
         StoreSplitterPos();
         TExperiment* e = FBrowser->GetCurExperiment();
         const foundation::TDeviceConnectionInfo info =
             e ? e->DeviceComm().ConnectionInfo() : foundation::TDeviceConnectionInfo{};
         if (const std::string refusal =
                 foundation::SaveINIoptions(e ? &info : nullptr, SettingsSections).Refusal;
-            !refusal.empty())
+            !refusal.empty()) {
+            // The box goes where the user sees it: the splash would stay above it.
+            if (ClosingSplash) ClosingSplash->hide();
             foundation::MyMessageBox(refusal, foundation::kProductCaption,
                                      platform::MB_OK | platform::MB_ICONWARNING);
+        }
         foundation::AppClosing = true;
         TimerRunState->stop();
         if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();

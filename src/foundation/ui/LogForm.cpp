@@ -1,10 +1,14 @@
 #include "foundation/ui/LogForm.h"
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTreeWidget>
@@ -50,15 +54,21 @@ bool TfLOGform::SaveToFile(const std::string& path, std::string* reason) const {
 }
 
 void TfLOGform::Save() {
-    GuardedVoid("TfLOGform", "Save1Click", {}, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(),
-                                                          QStringLiteral("TXT File (*.txt)"), nullptr,
-                                                          QFileDialog::DontUseNativeDialog);
-        if (path.isEmpty()) return;
-        std::string reason;
-        if (!SaveToFile(path.toStdString(), &reason))
-            throw EResult::CreateText("Cannot write " + path.toStdString() + ": " + reason);
-    });
+    // The user asked for the file: a save that fails is told, not only logged.
+    GuardedVoid(
+        "TfLOGform", "Save1Click", {},
+        [] { MsgBoxW("Cannot save the messages: " + DescribeCurrentFailure() + " !", kProductCaption); },
+        [this] {
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(),
+                                                              QStringLiteral("TXT File (*.txt)"), nullptr,
+                                                              QFileDialog::DontUseNativeDialog);
+            if (path.isEmpty()) return;
+            std::string reason;
+            const std::string file = QFile::encodeName(path).toStdString();
+            if (!SaveToFile(file, &reason))
+                throw EResult::CreateText("cannot write " + platform::ReadableName(file) + " (" + reason +
+                                          ")");
+        });
 }
 
 void ShowLogWindow(const std::string& title) {
