@@ -145,6 +145,8 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
         experiment->SetDataFilePath(JoinFolder(dataDir, rows[i].Prefix + ".kxr"));
     }
     if (renamed) renamed();
+    // Every check that can refuse the ticked experiments comes before their files are touched.
+    if (!experiments.IsValid()) return false;
     const bool saved = foundation::Guarded("", "UpdateSaveFiles", {}, false, [&] {
         for (int32_t i = 0; i < experiments.Count(); ++i) {
             TExperiment* experiment = experiments.GetItem(i);

@@ -1,0 +1,260 @@
+// What a run keeps. A run the user agreed would replace the files of an earlier one, and that is then
+// refused, leaves those files as they were: whatever refuses it (a check of the experiment, the instrument
+// refusing a technique), on every way of starting a run. An experiment moved to another instrument records
+// there as on the first.
+#include "AppFixture.h"
+#include "UserActions.h"
+#include "MainWindowDriver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "catalogue/TechniqueCodes.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "platform/Files.h"
+#include "platform/MessageBoxService.h"
+
+#include "ondlib.h"
+
+namespace lu::app::test {
+namespace {
+
+namespace techid = catalogue::techid;
+using experiments::TBrowser;
+using experiments::TExperiment;
+
+// The simulated multiplexer-equipped instrument of the shipped list (model 12, multiplexer board).
+constexpr const char* kMuxInstrument = "127.0.0.2";
+constexpr const char* kPlainInstrument = "127.0.0.1";
+
+class KeptFilesApp : public AppTest {
+protected:
+    // The current experiment connected to the instrument at `address` as a user connects (its Device node,
+    // the address typed, Connect), with these channels ticked.
+    void ConnectTo(const char* address, const std::vector<int>& channels) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        auto* pane = browser.DeviceSelPane();
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+        UserOpenSection(pane->DeviceBar());
+        // An experiment added to the browser comes connected to the instrument of the one before.
+        if (browser.GetCurExperiment()->DeviceComm().IsConnected())
+            UserClick(Find<QPushButton>(pane, "btnConnect"));
+        UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
+        UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
+        UserClick(Find<QPushButton>(pane, "btnConnect"));
+        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
+            << address << ::testing::PrintToString(Boxes.Texts());
+        auto* list = Find<QListWidget>(pane, "lstChannels");
+        for (const int ch : channels) {
+            ASSERT_GT(list->count(), ch - 1);
+            UserCheckItem(list, list->model()->index(ch - 1, 0));
+        }
+    }
+    // The current experiment disconnected with the device pane's button, as a user does.
+    void Disconnect() {
+        TBrowser& browser = *Program->MainForm().Browser();
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
+        ASSERT_FALSE(browser.GetCurExperiment()->DeviceComm().IsConnected());
+    }
+    // The current experiment's techniques replaced by this one, added from the tree.
+    void HoldOnly(int32_t techID) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        ASSERT_TRUE(AddTechniqueFromTree(techID)) << techID;
+    }
+    // Files of an earlier run, each with its own bytes; what they hold.
+    std::map<std::string, std::string> WriteEarlierRun(const std::vector<std::string>& names) {
+        std::map<std::string, std::string> kept;
+        for (const std::string& name : names) {
+            const std::string bytes = "the 961 points of an earlier run in " + name;
+            EXPECT_TRUE(platform::ReplaceFileAtomically(name, bytes)) << name;
+            kept[name] = bytes;
+        }
+        return kept;
+    }
+    void ExpectWhole(const std::map<std::string, std::string>& kept) {
+        for (const auto& [name, bytes] : kept)
+            EXPECT_EQ(platform::ReadWholeFile(name), bytes) << name;
+        const std::string folder = std::filesystem::path(kept.begin()->first).parent_path().string();
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, kept.size()) << "nothing else is left in " << folder;
+    }
+    // Run clicked and the "Experiment Synchronization" dialog answered: only the row `ticked` ticked, its
+    // prefix typed, the folder typed, then "Run".
+    void RunFromSynchronization(int ticked, const QString& prefix, const std::string& folder) {
+        bool answered = false;
+        WhenModalShows<QDialog>([&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Experiment Synchronization"));
+            auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+            UserType(Find<QLineEdit>(&dialog, "edDir"), QString::fromStdString(folder));
+            UserTypeInCell(rows, rows->model()->index(ticked, 1), prefix);
+            UserCheckItem(rows, rows->model()->index(ticked, 0));
+            answered = true;
+            UserClick(Find<QPushButton>(&dialog, "btnOK"));
+        });
+        auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        UserClick(run);
+        Pump(20);
+        EXPECT_TRUE(answered);
+    }
+};
+
+// One experiment, Run, the earlier file's name, Yes to the replacement: the instrument refuses the
+// technique's load. The data file and the settings file of the earlier run are as they were.
+TEST_F(KeptFilesApp, ARunTheInstrumentRefusesLeavesTheFilesOfOneExperimentWhole) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    const std::string folder = Tmp.Root() + "data";
+    std::filesystem::create_directories(folder);
+    const auto kept = WriteEarlierRun({folder + "/probe.kxr", folder + "/probe.kxs"});
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    Boxes.Answer({platform::IDYES});
+    {
+        lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
+        UserClick(run);
+    }
+    Pump(20);
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1].rfind("Cannot load technique", 0), 0u) << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    e.CloseConnection();
+}
+
+// Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked
+// alone in the synchronization window under the prefix of an earlier run. Refused by its own check (it holds
+// no multiplexer technique), it is refused before anything asks about the earlier files; refused by the
+// instrument once the user agreed to replace them, it leaves them whole.
+TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
+    struct TCase {
+        const char* Name;
+        const char* Address;
+        int32_t Technique;
+        bool InstrumentRefuses;
+        std::vector<std::string> Texts; // the boxes' beginnings
+    };
+    const TCase cases[] = {
+        {"no multiplexer technique on the multiplexer instrument",
+         kMuxInstrument,
+         techid::CVANALOG,
+         false,
+         {"Cannot run experiment: cannot find multiplexer techniques !"}},
+        {"the instrument refuses the load",
+         kPlainInstrument,
+         techid::OCV,
+         true,
+         {"Replace existing file(s) :", "Cannot load technique"}},
+    };
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    TBrowser& browser = *form.Browser();
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    const std::string folder = Tmp.Root() + "sync";
+    std::filesystem::create_directories(folder);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        browser.SetCurExperiment(1);
+        ConnectTo(c.Address, {1});
+        ASSERT_FALSE(HasFatalFailure());
+        HoldOnly(c.Technique);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string data = second.ChannelFileName(folder + "/probe.kxr", 0, 1, true);
+        const auto kept = WriteEarlierRun({data, folder + "/probe.kxs"});
+        if (c.InstrumentRefuses) {
+            ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+        }
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES});
+        RunFromSynchronization(1, QStringLiteral("probe"), folder);
+        const auto texts = Boxes.Texts();
+        ASSERT_EQ(texts.size(), c.Texts.size()) << ::testing::PrintToString(texts);
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i].rfind(c.Texts[i], 0), 0u) << texts[i];
+        EXPECT_FALSE(second.IsRunning());
+        ExpectWhole(kept);
+        Boxes.Clear();
+        for (const auto& [name, bytes] : kept)
+            std::filesystem::remove(name);
+        Disconnect();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    browser.Experiments().GetItem(0)->CloseConnection();
+}
+
+// Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,
+// refused there when ticked alone in the synchronization window. Moved to the first instrument (Disconnect,
+// Connect, another channel), the same CV records there, and nothing is told.
+TEST_F(KeptFilesApp, AnExperimentMovedToAnotherInstrumentRecordsThere) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    TBrowser& browser = *form.Browser();
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    ConnectTo(kMuxInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::CV);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string folder = Tmp.Root() + "moved";
+    std::filesystem::create_directories(folder);
+    RunFromSynchronization(1, QStringLiteral("moved"), folder);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot run experiment: cannot find multiplexer techniques !"});
+    Boxes.Clear();
+    ASSERT_FALSE(second.IsRunning());
+
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ConnectTo(kPlainInstrument, {2});
+    ASSERT_FALSE(HasFatalFailure());
+    RunFromSynchronization(1, QStringLiteral("moved"), folder);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 120000));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = second.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";
+    for (int i = 0; i < 2; ++i)
+        browser.Experiments().GetItem(i)->CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test
