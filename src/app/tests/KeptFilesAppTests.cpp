@@ -17,6 +17,8 @@
 #include <filesystem>
 
 #include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -24,6 +26,7 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "techniques/model/Technique.h"
 
 #include "ondlib.h"
 
@@ -254,6 +257,79 @@ TEST_F(KeptFilesApp, AnExperimentMovedToAnotherInstrumentRecordsThere) {
     EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";
     for (int i = 0; i < 2; ++i)
         browser.Experiments().GetItem(i)->CloseConnection();
+}
+
+// A multiplexer run prepared on the generation-4 instrument, which the instrument then refuses: the
+// techniques' recorded variables were made that instrument's. Moved to the other instrument (with its own
+// multiplexer board), the same experiment records its CV there with the variables that instrument sends.
+TEST_F(KeptFilesApp, AMultiplexerExperimentMovedOffTheSeries4InstrumentRecordsThere) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    TBrowser& browser = StartWithTechniques({techid::MUX, techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.TechniqueCount(), 3);
+    ConnectTo(kMuxInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    SelectThePlatesElectrodes(ShowTechniqueForm(0));
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/refused.kxr");
+        UserClick(run);
+    }
+    Pump(20);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot load technique", 0), 0u) << Boxes.Texts()[0];
+    Boxes.Clear();
+    ASSERT_FALSE(e.IsRunning());
+
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> names = RunToItsEnd(e, "moved.kxr");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_FALSE(ReadFileValues(names[1], {4})[4].empty()) << names[1] << " holds the CV's points";
+    e.CloseConnection();
+}
+
+// Points the recording cannot save in their file (the instrument sends other columns than the technique
+// records; here the technique is made to expect one column less) stop the run, and the user is told so:
+// the run does not go on to its end recording nothing.
+TEST_F(KeptFilesApp, ARunWhosePointsCannotBeSavedStopsSayingSo) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    editors::TTechniqueForm* ocv = ShowTechniqueForm(0);
+    ASSERT_NE(ocv, nullptr);
+    lu::test::TypeDuration(*Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration"), "min", "10");
+    ASSERT_FALSE(HasFatalFailure());
+    techniques::TTechnique& t = *e.Technique(0);
+    std::vector<int32_t> columns;
+    t.GetKernelBufVar(columns, true, 0);
+    ASSERT_GT(columns.size(), 1u);
+    t.KernelParams->DeleteBufVar(columns.back(), 0);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/unsaved.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !Boxes.Texts().empty(); }, 20000)) << "told";
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000))
+        << "stopped long before its 10 min";
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("not saved: the instrument sent"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("; the run is stopped"), std::string::npos) << texts[0];
+    e.CloseConnection();
 }
 
 } // namespace
