@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -20,6 +21,8 @@
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
@@ -216,6 +219,50 @@ TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
         ASSERT_FALSE(HasFatalFailure());
     }
     browser.Experiments().GetItem(0)->CloseConnection();
+}
+
+// The batch window (debug mode): its data file already exists, Yes to "Delete it ?", then the instrument
+// refuses the technique's load. The data file and the settings file of the earlier batch are as they were.
+TEST_F(KeptFilesApp, ARefusedBatchRunLeavesTheFileItWasToReplaceWhole) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::OCV);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *form.Browser()->GetCurExperiment();
+    // The batch's input: a recorded OCV, whose technique each batch run takes.
+    const std::vector<std::string> recorded = RunToItsEnd(e, "source.kxr");
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string out = Tmp.Root() + "out";
+    std::filesystem::create_directories(out);
+    const std::string data = experiments::BatchDataFileName(out, "P", 1, "source.kxr");
+    const auto kept = WriteEarlierRun({data, std::filesystem::path(data).replace_extension(".kxs").string()});
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    bool answered = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        batch.ChooseFiles = [&] { return recorded; };
+        batch.ChooseFolder = [&] { return out; };
+        UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
+        UserClick(Find<QPushButton>(&batch, "btnSelectDir"));
+        UserType(Find<QLineEdit>(&batch, "edtPrefix"), QStringLiteral("P"));
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        answered = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
+    Pump(20);
+    ASSERT_TRUE(answered);
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "The data file " + data + " already exists.\r\nDelete it ?");
+    EXPECT_EQ(texts[1].rfind("Cannot load technique", 0), 0u) << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    e.CloseConnection();
 }
 
 // Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,
