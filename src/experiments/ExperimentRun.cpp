@@ -309,12 +309,19 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         ChannelFinished.assign(channels.size(), 0);
         RunOver.store(false);
         StopRequested.store(false);
+        // A refusal puts back what was set aside for this run (the batch sets its data file aside first)
+        // and removes what the run made.
+        MadeForRun.clear();
+        auto refuseMade = [&] {
+            DiscardFilesOfRefusedRun();
+            return false;
+        };
 
         const size_t longest = LongestChannelFileName(DataFilePath, techniqueName);
         if (longest > kMaxFileName) {
             reason = "filename cannot have more than " +
                      std::to_string(kMaxFileName - (longest - DataFilePath.size())) + " characters";
-            return false;
+            return refuseMade();
         }
         for (int32_t j = 0; j < count; ++j) {
             TTechnique* t = FTechniques->GetItem(j);
@@ -332,19 +339,13 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         for (const auto& name : names)
             if (!name.empty() && ExperimentList().IsFileRunning(name, this)) {
                 reason = "one of selected files is already running !";
-                return false;
+                return refuseMade();
             }
         // Another copy of the program recording one of the files refuses the run before anything of
         // its files is touched; the files stay locked for this copy until the run ends.
         RecordingLocks.ReleaseAll();
-        if (!RecordingLocks.Take(names, reason)) return false;
+        if (!RecordingLocks.Take(names, reason)) return refuseMade();
         const std::string existing = FSaveFiles->GetExistingFiles();
-        // From here on a refusal puts back what the run set aside and removes what it made.
-        MadeForRun.clear();
-        auto refuseMade = [&] {
-            DiscardFilesOfRefusedRun();
-            return false;
-        };
         if (!existing.empty()) {
             if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") !=
                 platform::IDYES)
