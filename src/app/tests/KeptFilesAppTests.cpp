@@ -1,11 +1,12 @@
 // What a run keeps. A run the user agreed would replace the files of an earlier one, and that is then
 // refused, leaves those files as they were: whatever refuses it (a check of the experiment, the instrument
-// refusing a technique), on every way of starting a run. An experiment moved to another instrument records
-// there as on the first.
+// refusing a technique), on every way of starting a run; so does an import that fails. An experiment moved to
+// another instrument records there as on the first.
 #include "AppFixture.h"
 #include "UserActions.h"
 #include "MainWindowDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -26,10 +28,14 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "platform/FileChooserService.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/model/Technique.h"
+#include "textio/ui/ImportTextWin.h"
 
 #include "ondlib.h"
 
@@ -43,6 +49,16 @@ using experiments::TExperiment;
 // The simulated multiplexer-equipped instrument of the shipped list (model 12, multiplexer board).
 constexpr const char* kMuxInstrument = "127.0.0.2";
 constexpr const char* kPlainInstrument = "127.0.0.1";
+
+// The open dialog of the import window answering with the files given.
+class TTextChooser final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Answer.Files.empty() ? std::nullopt : std::optional<std::string>(Answer.Files.front());
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+    platform::TOpenFilesAnswer Answer;
+};
 
 class KeptFilesApp : public AppTest {
 protected:
@@ -98,14 +114,15 @@ protected:
         }
         return kept;
     }
-    void ExpectWhole(const std::map<std::string, std::string>& kept) {
+    // The files hold what they held, and their folder holds nothing else but `others` more files.
+    void ExpectWhole(const std::map<std::string, std::string>& kept, size_t others = 0) {
         for (const auto& [name, bytes] : kept)
             EXPECT_EQ(platform::ReadWholeFile(name), bytes) << name;
         const std::string folder = std::filesystem::path(kept.begin()->first).parent_path().string();
         size_t files = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
             ++files;
-        EXPECT_EQ(files, kept.size()) << "nothing else is left in " << folder;
+        EXPECT_EQ(files, kept.size() + others) << "nothing else is left in " << folder;
     }
     // Run clicked and the "Experiment Synchronization" dialog answered: only the row `ticked` ticked, its
     // prefix typed, the folder typed, then "Run".
@@ -263,6 +280,38 @@ TEST_F(KeptFilesApp, ARefusedBatchRunLeavesTheFileItWasToReplaceWhole) {
     EXPECT_FALSE(e.IsRunning());
     ExpectWhole(kept);
     e.CloseConnection();
+}
+
+// Import Data File: the output of a text exists from an earlier import, Yes to "Replace ... file ?", and
+// the text holds no point: the import fails and the earlier output is as it was.
+TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string folder = Tmp.Root() + "imports/";
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "empty.txt";
+    std::ofstream(input, std::ios::binary) << "time/s\tEwe/V\tI/mA\r\nnone\r\nnone\r\n";
+    const auto kept = WriteEarlierRun({folder + "empty.kxr"});
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    bool answered = false;
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+        UserClick(Find<QPushButton>(&win, "bLoad"));
+        Boxes.Answer({platform::IDYES});
+        UserClick(Find<QPushButton>(&win, "bImport"));
+        answered = true;
+        UserClick(Find<QPushButton>(&win, "bClose"));
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace " + folder + "empty.kxr file ?",
+                                                       "Do not find points into " + input + " !"}));
+    ExpectWhole(kept, 1);
 }
 
 // Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,
