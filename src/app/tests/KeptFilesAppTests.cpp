@@ -182,6 +182,7 @@ TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
         const char* Address;
         int32_t Technique;
         bool InstrumentRefuses;
+        std::vector<int> Channels;
         std::vector<std::string> Texts; // the boxes' beginnings
     };
     const TCase cases[] = {
@@ -189,11 +190,19 @@ TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
          kMuxInstrument,
          techid::CVANALOG,
          false,
+         {1},
          {"Cannot run experiment: cannot find multiplexer techniques !"}},
+        {"more channels than a run starts together",
+         kPlainInstrument,
+         techid::OCV,
+         false,
+         {1, 2, 3},
+         {"Cannot run experiment: more than 2 channels are selected !"}},
         {"the instrument refuses the load",
          kPlainInstrument,
          techid::OCV,
          true,
+         {1},
          {"Replace existing file(s) :", "Cannot load technique"}},
     };
     Start();
@@ -211,11 +220,12 @@ TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         browser.SetCurExperiment(1);
-        ConnectTo(c.Address, {1});
+        ConnectTo(c.Address, c.Channels);
         ASSERT_FALSE(HasFatalFailure());
         HoldOnly(c.Technique);
         ASSERT_FALSE(HasFatalFailure());
-        const std::string data = second.ChannelFileName(folder + "/probe.kxr", 0, 1, true);
+        const std::string data = second.ChannelFileName(folder + "/probe.kxr", 0,
+                                                        second.DeviceComm().Selection().GetChannel(0), true);
         const auto kept = WriteEarlierRun({data, folder + "/probe.kxs"});
         if (c.InstrumentRefuses) {
             ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
