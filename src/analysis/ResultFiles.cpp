@@ -175,7 +175,8 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
 namespace {
 
 // Creates the file of `rec` with `header` through `create` (which closes what it opened), then writes
-// the columns as its points. A file whose points cannot be written is removed.
+// the columns as its points. The file is made beside its place under a temporary name and put in place
+// once written whole: a result that cannot be written leaves the file it was to replace as it was.
 template <typename TCreate>
 bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars,
                        const std::vector<std::vector<double>>& columns, TCreate&& create,
@@ -184,10 +185,21 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     datafiles::TFileVarRec header;
     for (int id : vars)
         if (!AddHeaderVar(id, header)) return false;
+    std::string folder = std::filesystem::path(fileName).parent_path().string();
+    if (folder.empty()) folder = ".";
+    errno = 0;
+    const std::string written = platform::CreateUniqueTempFile(folder, ".~lu");
+    if (written.empty()) {
+        const std::string error = platform::FailureReason();
+        foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
+        if (failure) *failure = "Cannot create " + fileName + " : " + error;
+        return false;
+    }
     datafiles::TDataFileRec rec;
-    rec.FileName = fileName;
+    rec.FileName = written;
     std::string error;
     if (!create(rec, header, error)) {
+        platform::DeleteFile(written);
         foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
         if (failure) *failure = "Cannot create " + fileName + " : " + error;
         return false;
@@ -206,14 +218,18 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
             for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
                 bytes[at + b] |= v[b];
         }
-    // Reported written only once it is on the disk.
+    // Reported written only once it is on the disk, in its place.
     errno = 0;
+    std::string reason;
     if ((bytes.empty() ||
          datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
-        platform::SyncFileToDisk(fileName))
-        return true;
-    if (failure) *failure = "Cannot write " + fileName + " : " + platform::FailureReason();
-    platform::DeleteFile(fileName); // no file whose count disagrees with its points
+        platform::SyncFileToDisk(written)) {
+        if (platform::PutFileInPlace(written, fileName, &reason)) return true;
+    } else {
+        reason = platform::FailureReason();
+    }
+    if (failure) *failure = "Cannot write " + fileName + " : " + reason;
+    platform::DeleteFile(written); // no file whose count disagrees with its points
     return false;
 }
 

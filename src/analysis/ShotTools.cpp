@@ -1,6 +1,7 @@
 #include "analysis/ShotTools.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "fileio/XLQfileIO.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::analysis {
@@ -147,10 +149,28 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     outHeader.NbPoints = 0;
     TDataFileRec out;
     out.FileName = output;
+    // The file the user agreed to replace stays whole until the new one is: written beside it under a
+    // temporary name and put in its place at the end; a processing error leaves it as it was.
+    const bool replacing = std::filesystem::exists(output, ec);
+    std::string newFile;
+    if (replacing) {
+        errno = 0;
+        newFile =
+            platform::CreateUniqueTempFile(std::filesystem::path(output).parent_path().string(), ".~lu");
+        if (newFile.empty()) {
+            message = "Cannot write " + output + " : " + platform::FailureReason();
+            return false;
+        }
+        out.FileName = newFile;
+    }
+    const auto dropWritten = [&] {
+        if (!newFile.empty()) std::filesystem::remove(newFile, ec);
+    };
     int handle = -1;
     std::string reason;
     if (!datafiles::CreateDataFileLike(input, out, outHeader, handle, reason)) {
         datafiles::CloseFileSafe(handle);
+        dropWritten();
         message = reason;
         return false;
     }
@@ -204,6 +224,17 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     if (!ok) datafiles::UpdatePointCount(handle, written, out.DataOffset, out.PointSize);
     datafiles::CloseFileSafe(handle);
     if (!ok) message = kShotProcessError;
+    if (replacing) {
+        // Whole, or stopped by the user: what was written replaces the file.
+        std::string why;
+        if (!ok) {
+            dropWritten();
+        } else if (!platform::PutFileInPlace(out.FileName, output, &why)) {
+            dropWritten();
+            message = "Cannot write " + output + " : " + why;
+            return false;
+        }
+    }
     return ok && !stopped;
 }
 

@@ -1,6 +1,4 @@
 #include "experiments/BatchRun.h"
-#include <cerrno>
-
 #include <filesystem>
 
 #include "experiments/LuExperiment.h"
@@ -8,8 +6,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "instruments/DeviceSynchro.h"
-#include "platform/FileLocks.h"
-#include "platform/Files.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::experiments {
 
@@ -30,11 +27,10 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
                 if (foundation::MsgBoxYN("The data file " + dataFile + " already exists.\r\nDelete it ?",
                                          "Question") != platform::IDYES)
                     return;
-                errno = 0;
-                if (!platform::DeleteFile(dataFile)) {
-                    const std::string recorded = platform::RecordedFileRefusal(dataFile);
-                    foundation::MsgBoxError("Cannot delete the data file " + dataFile + " : " +
-                                            (recorded.empty() ? platform::FailureReason() : recorded) + " !");
+                // Kept out of the way until the run records: a run refused before puts it back.
+                std::string why;
+                if (!experiment->SetFileAside(dataFile, why)) {
+                    foundation::MsgBoxError("Cannot delete the data file " + dataFile + " : " + why + " !");
                     return;
                 }
             }

@@ -29,6 +29,17 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The channels the run would start together, checked before any file of the run is touched.
+bool RunChannelsValid(const std::vector<const TExperiment*>& experiments) {
+    instruments::TDeviceSynchroList check;
+    for (const TExperiment* experiment : experiments)
+        check.AddDevice(experiment->DeviceComm());
+    std::string reason;
+    if (check.IsValid(reason)) return true;
+    foundation::MsgBoxError("Cannot run experiment: " + reason + " !");
+    return false;
+}
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
     return folder + "/" + name;
@@ -97,6 +108,7 @@ bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList
         experiment.SetDataFilePath(name);
         experiment.SetRunSelected(true);
         foundation::SetDataFolder(FolderOf(name));
+        if (!RunChannelsValid({&experiment})) return false;
         std::string reason;
         if (!experiment.UpdateSaveFiles(techniqueName, reason, progress)) {
             if (!reason.empty()) foundation::MsgBoxW("Cannot run experiment: " + reason, "Ondrix Luvenor");
@@ -145,6 +157,13 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
         experiment->SetDataFilePath(JoinFolder(dataDir, rows[i].Prefix + ".kxr"));
     }
     if (renamed) renamed();
+    // Every check that can refuse the ticked experiments comes before their files are touched.
+    if (!experiments.IsValid()) return false;
+    std::vector<const TExperiment*> ticked;
+    for (int32_t i = 0; i < experiments.Count(); ++i)
+        if (const TExperiment* experiment = experiments.GetItem(i); experiment && experiment->IsRunSelected())
+            ticked.push_back(experiment);
+    if (!RunChannelsValid(ticked)) return false;
     const bool saved = foundation::Guarded("", "UpdateSaveFiles", {}, false, [&] {
         for (int32_t i = 0; i < experiments.Count(); ++i) {
             TExperiment* experiment = experiments.GetItem(i);

@@ -3,6 +3,7 @@
 // hardware configuration and the experiment information go to every channel; every technique is
 // converted and loaded in order; Stop ends the run.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -17,8 +18,9 @@
 #include "instruments/CapabilityRules.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
-#include "catalogue/TechniqueCodes.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 
@@ -119,7 +121,46 @@ void ChangeVar(TTechnique& t, int32_t id, bool add) {
     }
 }
 
+TRecordedVars RecordedVarsOf(const TTechnique& t) {
+    TRecordedVars vars;
+    if (t.FileParams) vars.File = t.FileParams->FileVars();
+    if (t.FileParams2) vars.File2 = t.FileParams2->FileVars();
+    const int32_t processes = t.KernelParams ? t.KernelParams->GetNbProcess() : 0;
+    for (int32_t p = 0; p < processes; ++p) {
+        std::vector<int32_t> ids;
+        t.KernelParams->GetBufVar(ids, p);
+        vars.Buffer.push_back(ids);
+        if (t.KernelParams2) {
+            t.KernelParams2->GetBufVar(ids, p);
+            vars.Buffer2.push_back(ids);
+        }
+    }
+    return vars;
+}
+
+void SetRecordedVars(TTechnique& t, const TRecordedVars& vars) {
+    if (t.FileParams) t.FileParams->DefineFileVar(vars.File);
+    if (t.FileParams2) t.FileParams2->DefineFileVar(vars.File2);
+    for (size_t p = 0; p < vars.Buffer.size(); ++p) {
+        if (t.KernelParams) t.KernelParams->DefineBufVar(vars.Buffer[p], static_cast<int>(p));
+        if (t.KernelParams2 && p < vars.Buffer2.size())
+            t.KernelParams2->DefineBufVar(vars.Buffer2[p], static_cast<int>(p));
+    }
+}
+
 } // namespace
+
+void TExperiment::ForgetInstrumentVars() {
+    GuardedVoid(kExperimentRunClass, "ForgetInstrumentVars", {}, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            TTechnique* t = FTechniques->GetItem(i);
+            const auto it = InstrumentVars.find(t);
+            if (it != InstrumentVars.end() && RecordedVarsOf(*t) == it->second.second)
+                SetRecordedVars(*t, it->second.first);
+        }
+        InstrumentVars.clear();
+    });
+}
 
 void TExperiment::AddRecordVar() {
     GuardedVoid(kExperimentRunClass, "AddRecordVar", {}, [&] {
@@ -267,12 +308,20 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
         RunOver.store(false);
+        StopRequested.store(false);
+        // A refusal puts back what was set aside for this run (the batch sets its data file aside first)
+        // and removes what the run made.
+        MadeForRun.clear();
+        auto refuseMade = [&] {
+            DiscardFilesOfRefusedRun();
+            return false;
+        };
 
         const size_t longest = LongestChannelFileName(DataFilePath, techniqueName);
         if (longest > kMaxFileName) {
             reason = "filename cannot have more than " +
                      std::to_string(kMaxFileName - (longest - DataFilePath.size())) + " characters";
-            return false;
+            return refuseMade();
         }
         for (int32_t j = 0; j < count; ++j) {
             TTechnique* t = FTechniques->GetItem(j);
@@ -290,22 +339,34 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         for (const auto& name : names)
             if (!name.empty() && ExperimentList().IsFileRunning(name, this)) {
                 reason = "one of selected files is already running !";
-                return false;
+                return refuseMade();
             }
         // Another copy of the program recording one of the files refuses the run before anything of
         // its files is touched; the files stay locked for this copy until the run ends.
         RecordingLocks.ReleaseAll();
-        if (!RecordingLocks.Take(names, reason)) return false;
+        if (!RecordingLocks.Take(names, reason)) return refuseMade();
         const std::string existing = FSaveFiles->GetExistingFiles();
         if (!existing.empty()) {
             if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") !=
                 platform::IDYES)
-                return false;
+                return refuseMade();
             // Files that appeared while the user answered (another copy starting the same run) are
-            // locked before they are deleted: a file another copy records is never removed.
-            if (!RecordingLocks.Take(names, reason)) return false;
-            if (!FSaveFiles->DeleteExistingFiles(reason)) return false;
+            // locked before they are moved: a file another copy records is never touched. The files
+            // replaced stay whole, out of the way, until the run records: a run refused before puts
+            // them back.
+            if (!RecordingLocks.Take(names, reason)) return refuseMade();
+            for (const auto& name : names)
+                if (!name.empty() && !SetFileAside(name, reason)) {
+                    reason = "cannot clear the file " + name + " (" + reason + ")";
+                    return refuseMade();
+                }
         }
+        // What the last run's instrument made of the recorded variables goes; this run's instrument
+        // makes its own of them.
+        ForgetInstrumentVars();
+        std::vector<TRecordedVars> before;
+        for (int32_t j = 0; j < count; ++j)
+            before.push_back(RecordedVarsOf(*FTechniques->GetItem(j)));
         int32_t muxCount = 0, muxLoopCount = 0;
         if (HasMUXTechnique(muxCount, muxLoopCount))
             for (int32_t j = 0; j < count; ++j)
@@ -316,18 +377,26 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
                 DeleteVar(id);
             AddRecordVar();
         }
+        for (int32_t j = 0; j < count; ++j) {
+            TTechnique* t = FTechniques->GetItem(j);
+            TRecordedVars after = RecordedVarsOf(*t);
+            if (!(after == before[static_cast<size_t>(j)]))
+                InstrumentVars[t] = {std::move(before[static_cast<size_t>(j)]), std::move(after)};
+        }
         // Every file is locked before it is created or emptied, so that a second copy starting the same
         // run at the same moment is refused before it can touch a file this copy is about to record.
         RecordingLocks.ReleaseAll();
-        if (!RecordingLocks.Take(names, reason, true)) return false;
+        if (!RecordingLocks.Take(names, reason, true)) return refuseMade();
         // From here on the files are this run's: a refusal removes them again.
-        MadeForRun.clear();
         for (const auto& name : names)
             if (!name.empty()) MadeForRun.push_back(name);
-        auto refuseMade = [&] {
-            DiscardFilesOfRefusedRun();
-            return false;
-        };
+        // The settings file of an earlier run under the same name is kept as its data files are.
+        const std::string settingsFile =
+            std::filesystem::path(DataFilePath).replace_extension(".kxs").string();
+        if (!SetFileAside(settingsFile, reason)) {
+            reason = "cannot clear the file " + settingsFile + " (" + reason + ")";
+            return refuseMade();
+        }
         // The files' headers record the connection the run gives the instrument.
         SettleGivenConnection();
         const auto created = [&](int32_t done, int32_t total) {
@@ -347,8 +416,6 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         if (!TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
                                        reason))
             return refuseMade();
-        const std::string settingsFile =
-            std::filesystem::path(DataFilePath).replace_extension(".kxs").string();
         std::error_code error;
         if (std::filesystem::exists(settingsFile, error)) MadeForRun.push_back(settingsFile);
         // Made and headed: from now on every file is marked with the channel that records it, and no
@@ -382,6 +449,67 @@ void TExperiment::DiscardFilesOfRefusedRun() {
             platform::DeleteFile(name);
         }
         MadeForRun.clear();
+        PutSetAsideFilesBack();
+    });
+}
+
+bool TExperiment::SetFileAside(const std::string& name, std::string& reason) {
+    return Guarded(kExperimentRunClass, "SetFileAside", {name}, false, [&] {
+        std::error_code error;
+        if (name.empty() || !std::filesystem::exists(name, error)) return true;
+        for (const auto& [kept, aside] : SetAside)
+            if (kept == name) return true;
+        if (const std::string recorded = platform::RecordedFileRefusal(name); !recorded.empty()) {
+            reason = recorded;
+            return false;
+        }
+        const std::filesystem::path path(name);
+        // A hidden name of its own (never taken for a save's leftover): the file is found again after a
+        // crash in between.
+        const std::string aside = platform::CreateUniqueTempFile(
+            path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
+        errno = 0;
+        if (aside.empty() || (std::filesystem::rename(name, aside, error), error)) {
+            const std::string why = aside.empty() ? platform::FailureReason() : error.message();
+            if (!aside.empty()) std::filesystem::remove(aside, error);
+            reason = why;
+            return false;
+        }
+        SetAside.emplace_back(name, aside);
+        return true;
+    });
+}
+
+std::vector<std::string> TExperiment::FilesSetAside() const {
+    std::vector<std::string> names;
+    for (const auto& [name, aside] : SetAside)
+        names.push_back(name);
+    return names;
+}
+
+void TExperiment::PutSetAsideFilesBack() {
+    GuardedVoid(kExperimentRunClass, "PutSetAsideFilesBack", {}, [&] {
+        for (auto it = SetAside.rbegin(); it != SetAside.rend(); ++it) {
+            std::error_code error;
+            std::filesystem::rename(it->second, it->first, error);
+            if (error)
+                foundation::MsgBoxW("The file " + it->first +
+                                        " that the refused run was to replace cannot be "
+                                        "put back (" +
+                                        error.message() + "): it is kept as " + it->second + ".",
+                                    "Warning");
+        }
+        SetAside.clear();
+    });
+}
+
+void TExperiment::RemoveSetAsideFiles() {
+    GuardedVoid(kExperimentRunClass, "RemoveSetAsideFiles", {}, [&] {
+        for (const auto& [name, aside] : SetAside) {
+            std::error_code error;
+            std::filesystem::remove(aside, error);
+        }
+        SetAside.clear();
     });
 }
 
@@ -469,7 +597,8 @@ bool TExperiment::Stop() {
 
 void TExperiment::StartRecoveringData() {
     GuardedVoid(kExperimentRunClass, "StartRecoveringData", {}, [&] {
-        MadeForRun.clear(); // the run has started: its files are its records
+        MadeForRun.clear();    // the run has started: its files are its records
+        RemoveSetAsideFiles(); // and replace those of the earlier run
         PublishRecordedFiles();
         if (CommThread) CommThread->StartRecoveringData();
     });

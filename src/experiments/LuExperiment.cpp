@@ -53,6 +53,7 @@ TExperiment::TExperiment()
 
 TExperiment::~TExperiment() {
     GuardedVoid(kLuExperimentClass, "Destroy", {}, [&] {
+        PutSetAsideFilesBack(); // of a run prepared and never started
         CloseConnection();
         MatrixConfigs.clear();
         foundation::ClearAndFreeList(FTechniques);
@@ -141,6 +142,7 @@ bool TExperiment::AddTechnique(std::unique_ptr<TTechnique> technique, int32_t& i
 bool TExperiment::RemoveTechnique(int32_t index) {
     return Guarded(kLuExperimentClass, "RemoveTechnique", {index}, false, [&] {
         if (!IsValidTechIndex(index)) return false;
+        InstrumentVars.erase(FTechniques->GetItem(index));
         MatrixConfigs.erase(FTechniques->GetItem(index));
         ChargeLimits.erase(FTechniques->GetItem(index));
         if (FTechniques->Count() == 1)
@@ -153,6 +155,7 @@ bool TExperiment::RemoveTechnique(int32_t index) {
 
 void TExperiment::RemoveTechniques() {
     GuardedVoid(kLuExperimentClass, "RemoveTechniques", {}, [&] {
+        InstrumentVars.clear();
         MatrixConfigs.clear();
         ChargeLimits.clear();
         FTechniques->Clear();
@@ -236,6 +239,8 @@ bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
         StopCommThread();
         const auto* options = foundation::GetIniOptions();
         const uint8_t timeout = options ? options->CommTimeout : 5;
+        // What the last run's instrument made of the recorded variables is not this instrument's.
+        if (!IsRunning()) ForgetInstrumentVars();
         if (!FDeviceComm->OpenConnection(address, timeout)) return false;
         ShowCurrentLimitWarning(*FDeviceComm);
         StartCommThread();

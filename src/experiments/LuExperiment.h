@@ -102,6 +102,14 @@ inline constexpr size_t kKeepPendingBytes = size_t{8} << 20;
 // The longest data file name (characters, folder included).
 inline constexpr size_t kMaxFileName = 255;
 
+// The variables a technique records, as the run's instrument edits them (file variables and kernel buffer
+// variables per process, of both parameter sets).
+struct TRecordedVars {
+    std::vector<int32_t> File, File2;
+    std::vector<std::vector<int32_t>> Buffer, Buffer2;
+    bool operator==(const TRecordedVars&) const = default;
+};
+
 class TExperiment : public foundation::TExperiment_, public techniques::ISaveFilesExperiment {
 public:
     TExperiment();
@@ -123,6 +131,10 @@ public:
     bool IsRunSelected() const { return RunSelected != 0; }
     void SetStartingFlag(bool starting) { Starting.store(starting); }
     bool GetStartingFlag() const { return Starting.load(); }
+    // The recording met points it cannot save in their file (the instrument sends other columns than the
+    // technique records): the run must stop rather than go on recording nothing. Read once by the main
+    // thread, which stops it.
+    bool TakeStopRequest() { return StopRequested.exchange(false); }
     bool IsStackFlag() const { return StackFlag; }
     bool IsBipotFlag() const { return BipotFlag; }
 
@@ -225,8 +237,16 @@ public:
     bool UpdateSaveFiles(bool techniqueName, std::string& reason,
                          const techniques::TSaveFiles::TFilesProgress& progress = {});
     // A run refused after UpdateSaveFiles made its files: deletes those of them that hold no point (and
-    // the settings file written for them), so that a run that never started leaves no empty file.
+    // the settings file written for them), so that a run that never started leaves no empty file, and
+    // puts back the files of an earlier run it was to replace (SetFileAside).
     void DiscardFilesOfRefusedRun();
+    // A file of an earlier run that the run about to start replaces, moved out of its way under a hidden
+    // name in its folder (".<name>.replaced-XXXXXX.tmp"): the run that is refused before it records puts
+    // it back (DiscardFilesOfRefusedRun), the run that starts removes it (StartRecoveringData). A file a
+    // channel of any copy records is refused, `reason` saying why. True when there was nothing to move.
+    bool SetFileAside(const std::string& name, std::string& reason);
+    // The files set aside for the run being prepared (their names, not the hidden ones).
+    std::vector<std::string> FilesSetAside() const;
     void AddRecordVar();
     void DeleteVar(int32_t id);
     void ActiveChargeRecord();
@@ -302,6 +322,7 @@ private:
     std::string DataFilePath;
     std::string DataFileTitle;
     std::atomic<bool> Starting{false};
+    std::atomic<bool> StopRequested{false}; // set on the polling thread (TakeStopRequest)
     bool StackFlag = false;
     bool BipotFlag = false;
     std::unique_ptr<datafiles::TExperimentSettings> FSettings;
@@ -321,6 +342,15 @@ private:
     datafiles::TRecordingLocks RecordingLocks;
     // The files UpdateSaveFiles made for a run that has not started yet (data files, settings file).
     std::vector<std::string> MadeForRun;
+    // Of each technique the last run edited for its instrument: its variables before and after the edit.
+    // The edit holds for that instrument only: the next run, and a connection to another instrument,
+    // start again from the variables before it (unless something else changed them since).
+    std::map<const techniques::TTechnique*, std::pair<TRecordedVars, TRecordedVars>> InstrumentVars;
+    void ForgetInstrumentVars();
+    // The files of an earlier run that the run being prepared replaces, each with its hidden name.
+    std::vector<std::pair<std::string, std::string>> SetAside;
+    void PutSetAsideFilesBack();
+    void RemoveSetAsideFiles();
 };
 
 class TExperimentList {

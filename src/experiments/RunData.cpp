@@ -324,8 +324,11 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
                 foundation::WriteLogMessage("Error", what + " (" + counts + ", process " +
                                                          std::to_string(infos.ProcessIndex) + ", " +
                                                          std::to_string(rows) + " points)");
-                if (ColumnMismatchTold.insert({channelIdx, infos.TechniqueIndex}).second)
-                    ReportSaveFailure(what + ": " + counts);
+                // Nothing of this technique could be recorded: the run stops rather than run on for nothing.
+                if (ColumnMismatchTold.insert({channelIdx, infos.TechniqueIndex}).second) {
+                    StopRequested.store(true);
+                    ReportSaveFailure(what + ": " + counts + "; the run is stopped");
+                }
                 return true;
             }
             const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "textio/ForeignFormats.h"
@@ -213,6 +216,11 @@ private:
         CloseFileSafe(Output);
         CloseFileSafe(Text);
     }
+    // The file the output being written replaces is kept out of the way under a hidden name in its folder
+    // until the output is written whole: an import that fails or is stopped on the way puts it back.
+    void SetReplacedAside(const std::string& name);
+    void PutReplacedBack();
+    void DropReplaced();
     bool IsOwnOutput(const std::string& name) const {
         return std::find(Outputs.begin(), Outputs.end(), name) != Outputs.end();
     }
@@ -234,8 +242,9 @@ private:
     TImportLayout Layout;
     TFileVarRec Header;
     TDataFileRec Rec;
-    std::vector<std::string> Outputs; // created by this run, each once
-    std::string Current;              // the output being written
+    std::vector<std::string> Outputs;    // created by this run, each once
+    std::string Current;                 // the output being written
+    std::string Replaced, ReplacedAside; // the file Current replaces, and its hidden name meanwhile
     int32_t PointIndex = 0;
     int FileCounter = 0;
 };
@@ -300,7 +309,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
                                                platform::MB_YESNO | platform::MB_ICONQUESTION)
                     : platform::IDYES;
             if (answer != platform::IDYES) return false;
-            platform::DeleteFile(name);
+            SetReplacedAside(name);
         }
     }
     Current = name;
@@ -373,6 +382,45 @@ void TImportRun::ReadPoints(const std::string& name) {
     }
 }
 
+void TImportRun::SetReplacedAside(const std::string& name) {
+    DropReplaced();
+    if (const std::string recorded = platform::RecordedFileRefusal(name); !recorded.empty())
+        Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + recorded);
+    const std::filesystem::path path(name);
+    errno = 0;
+    const std::string aside = platform::CreateUniqueTempFile(
+        path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
+    std::error_code error;
+    if (aside.empty() || (std::filesystem::rename(name, aside, error), error)) {
+        const std::string why = aside.empty() ? platform::FailureReason() : error.message();
+        if (!aside.empty()) std::filesystem::remove(aside, error);
+        Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + why);
+    }
+    Replaced = name;
+    ReplacedAside = aside;
+}
+
+void TImportRun::PutReplacedBack() {
+    if (ReplacedAside.empty()) return;
+    std::error_code error;
+    std::filesystem::rename(ReplacedAside, Replaced, error);
+    if (error)
+        foundation::MsgBoxW("The file " + platform::ReadableName(Replaced) + " cannot be put back (" +
+                                error.message() + "): it is kept as " +
+                                platform::ReadableName(ReplacedAside) + ".",
+                            foundation::kProductCaption);
+    Replaced.clear();
+    ReplacedAside.clear();
+}
+
+void TImportRun::DropReplaced() {
+    if (ReplacedAside.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(ReplacedAside, error);
+    Replaced.clear();
+    ReplacedAside.clear();
+}
+
 void TImportRun::FinishOutputs() {
     for (const std::string& name : Outputs) {
         std::string loopText;
@@ -394,6 +442,7 @@ bool TImportRun::Run() {
         TImportRun& Run;
         ~TEndReport() {
             Run.CloseAll();
+            Run.PutReplacedBack(); // of a run that ended otherwise (nothing after a whole output)
             Run.Rec.Cache.clear();
             Run.Layout.CustomNames.clear();
             if (const auto& end = TextImportHooks().OnImportEnd) end();
@@ -450,6 +499,7 @@ bool TImportRun::Run() {
             if (PointIndex == 0) Fail("Do not find points into " + platform::ReadableName(Input) + " !");
             CloseFileSafe(Output);
             Current.clear();
+            DropReplaced(); // written whole: it replaces the file before
             if (hooks.OnImportFileWritten)
                 hooks.OnImportFileWritten(Header, name, FileCounter);
             else
@@ -479,11 +529,13 @@ bool TImportRun::Run() {
         CloseFileSafe(Output);
         if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
             platform::DeleteFile(Current);
+        PutReplacedBack();
         if (hooks.OnImportAborted) hooks.OnImportAborted();
     } catch (const TRunFailure& failure) {
         CloseFileSafe(Output);
         if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
             platform::DeleteFile(Current);
+        PutReplacedBack();
         foundation::MsgBoxW(failure.Second.empty() ? failure.First : failure.First + "\r\n" + failure.Second,
                             foundation::kProductCaption);
         if (hooks.OnImportMessage) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <limits>
 
 #include "ScriptedMessageBoxes.h"
@@ -8,6 +12,8 @@
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 
 using namespace lu::analysis;
@@ -145,4 +151,32 @@ TEST(ResultFiles, ACycleByCycleResultReportsTheFirstPointOfAnotherCycleOnce) {
         EXPECT_EQ(boxes.Texts(),
                   c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
     }
+}
+
+// A result that cannot be written whole (here the file size limit is met on the way) is told, and the file
+// it was to replace is as it was, with nothing left beside it.
+TEST(ResultFiles, AResultThatCannotBeWrittenWholeLeavesTheFileItReplacesWhole) {
+    lu::test::TTempProgramFolder folder;
+    const std::string name = folder.Root() + "results/fit.kxp";
+    std::filesystem::create_directories(folder.Root() + "results");
+    ASSERT_TRUE(lu::platform::ReplaceFileAtomically(name, "the earlier result"));
+    const std::vector<std::vector<double>> columns(2, std::vector<double>(100000, 1.0));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string failure;
+    const bool written = WriteResultFile(name, {lu::datafiles::kVarTime_s, lu::datafiles::kVarEwe_V}, columns,
+                                         false, &failure);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(failure.rfind("Cannot write " + name, 0), 0u) << failure;
+    EXPECT_EQ(lu::platform::ReadWholeFile(name), "the earlier result");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Root() + "results"))
+        ++files;
+    EXPECT_EQ(files, 1u);
 }

@@ -14,6 +14,7 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 
 using namespace lu::analysis;
@@ -109,6 +110,20 @@ TEST(ShotTools, AShotNumberComingBackIsAProcessingErrorAndTheCountStaysTrue) {
     EXPECT_EQ(message, "");
     ASSERT_TRUE(df::OpenFileDataCache(out, p.H, p.R));
     EXPECT_EQ(p.H.NbPoints, 1);
+
+    // A file the user agreed to replace stays as it was when the processing fails, and nothing else is
+    // left beside it.
+    const std::string earlier = folder.Root() + "earlier/back.kxp";
+    std::filesystem::create_directories(folder.Root() + "earlier");
+    ASSERT_TRUE(lu::platform::ReplaceFileAtomically(earlier, "the points of an earlier processing"));
+    boxes.Answer({lu::platform::IDYES});
+    EXPECT_FALSE(ProcessShots(in, earlier, {3, 2}, nullptr, message));
+    EXPECT_EQ(message, "Processing error !");
+    EXPECT_EQ(lu::platform::ReadWholeFile(earlier), "the points of an earlier processing");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Root() + "earlier"))
+        ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(ShotTools, AverageOfShotsAndFilesOnTheCommonRange) {

@@ -6,6 +6,8 @@
 
 #include "ExperimentFixture.h"
 #include "experiments/DataFileNaming.h"
+
+#include <filesystem>
 #include "foundation/LuFolders.h"
 #include "instruments/DeviceSynchro.h"
 
@@ -144,6 +146,8 @@ TEST_F(DataFileNamingTest, SamePrefixesAreRefusedEvenWhenOnlyOneRowIsTicked) {
     EXPECT_FALSE(ExperimentList().GetItem(0)->IsRunSelected());
 }
 
+// The rows are written back first; then the ticked experiments are checked before any file of theirs is
+// touched (here the ticked one has no instrument: refused, and no file is made).
 TEST_F(DataFileNamingTest, TheRowsAreWrittenBackAndOnlyTickedExperimentsRun) {
     NewExperiment({100});
     NewExperiment({100});
@@ -151,8 +155,10 @@ TEST_F(DataFileNamingTest, TheRowsAreWrittenBackAndOnlyTickedExperimentsRun) {
     rows[0] = {"Corrosion", "corr", true};
     rows[1] = {"Blank", "blank", false};
     bool renamed = false;
-    ASSERT_TRUE(ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root() + "data/", Synchro,
-                                         [&] { renamed = true; }));
+    EXPECT_FALSE(ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root() + "data/", Synchro,
+                                          [&] { renamed = true; }));
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Cannot run experiment: no device connected !"});
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/corr.kxr"));
     EXPECT_TRUE(renamed);
     const TExperiment& a = *ExperimentList().GetItem(0);
     const TExperiment& b = *ExperimentList().GetItem(1);

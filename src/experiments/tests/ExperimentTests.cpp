@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -555,18 +556,18 @@ TEST_F(Experiments, SettingsFileRefusals) {
     }
 
     // A run refused once its files are made (here the settings file cannot be written) leaves none of
-    // them behind.
+    // them behind, and the files of the run before, which it was to replace, are as they were.
     const auto names = e.GetFilesName();
+    std::map<std::string, std::string> before;
+    for (const auto& name : names)
+        if (!name.empty()) before[name] = Tmp.ReadFile(std::filesystem::path(name).filename().string());
     std::filesystem::remove(Tmp.Root() + "many.kxs");
     std::filesystem::create_directories(Tmp.Root() + "many.kxs/in-the-way");
     Boxes->Answer({platform::IDYES});
     EXPECT_FALSE(e.UpdateSaveFiles(false, reason));
     EXPECT_NE(reason.find("many.kxs"), std::string::npos) << reason;
-    for (const auto& name : names) {
-        if (!name.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(name)) << name;
-        }
-    }
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(Tmp.ReadFile(std::filesystem::path(name).filename().string()), bytes) << name;
     std::filesystem::remove_all(Tmp.Root() + "many.kxs");
 
     // Foreign settings files, raw files in capitals and missing files.

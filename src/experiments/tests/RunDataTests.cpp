@@ -360,7 +360,8 @@ TEST(RunDataRecords, ImpedanceOnlyWithACurrent) {
 }
 
 // A block whose column count differs from the technique's column list would put values under the wrong
-// variables: nothing of it is saved, the log has the counts of each, the user is told once.
+// variables: nothing of it is saved, the log has the counts of each, the user is told once, and the run is
+// stopped rather than run on recording nothing.
 TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     std::vector<std::string> told;
     platform::TMessageReceiver mainWindow([&](const platform::TPostedMessage& m) {
@@ -368,9 +369,11 @@ TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     });
     ExperimentsServices().MainWindow.Bind(mainWindow.Handle());
     std::string reason;
+    EXPECT_FALSE(Exp->TakeStopRequest());
     for (int k = 0; k < 2; ++k) {
         Block(4, 6); // six columns for the seven of the list
         EXPECT_TRUE(Save(reason)) << reason;
+        EXPECT_EQ(Exp->TakeStopRequest(), k == 0) << "asked once, at the first such block";
     }
     Block(2);
     EXPECT_TRUE(Save(reason)) << reason;
@@ -379,7 +382,7 @@ TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     EXPECT_EQ(ReadFile().Points, 2);
     EXPECT_EQ(told,
               std::vector<std::string>{"Channel 1: data of technique OCV (#1) not saved: the instrument "
-                                       "sent 6 columns for 7 recorded variables"});
+                                       "sent 6 columns for 7 recorded variables; the run is stopped"});
     int logged = 0;
     for (const auto& entry : foundation::ApplicationLogEntries())
         if (entry.Text.find(

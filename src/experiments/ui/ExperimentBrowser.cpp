@@ -622,7 +622,6 @@ bool TBrowser::Run() {
             Refuse("Cannot run experiment: ", reason);
             return refused();
         }
-        if (FExperiments->Count() > 1 && !FExperiments->IsValid()) return refused();
         {
             TBusyCursor busy;
             foundation::TWorkProgress loading(
@@ -888,6 +887,8 @@ void TBrowser::FollowRunState() {
         std::vector<bool> states;
         for (int32_t i = 0; i < FExperiments->Count(); ++i) {
             TExperiment* e = FExperiments->GetItem(i);
+            // A run whose points cannot be saved is stopped (the recording has told why).
+            if (e && e->TakeStopRequest() && e->DeviceComm().IsConnected()) e->Stop();
             states.push_back(e && e->IsRunning());
         }
         const bool changed = states != RunStates;

@@ -1,0 +1,442 @@
+// What a run keeps. A run the user agreed would replace the files of an earlier one, and that is then
+// refused, leaves those files as they were: whatever refuses it (a check of the experiment, the instrument
+// refusing a technique), on every way of starting a run; so does an import that fails. An experiment moved to
+// another instrument records there as on the first.
+#include "AppFixture.h"
+#include "UserActions.h"
+#include "MainWindowDriver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/ui/BatchForm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "platform/FileChooserService.h"
+#include "platform/Files.h"
+#include "platform/Services.h"
+#include "platform/MessageBoxService.h"
+#include "techniques/model/Technique.h"
+#include "textio/ui/ImportTextWin.h"
+
+#include "ondlib.h"
+
+namespace lu::app::test {
+namespace {
+
+namespace techid = catalogue::techid;
+using experiments::TBrowser;
+using experiments::TExperiment;
+
+// The simulated multiplexer-equipped instrument of the shipped list (model 12, multiplexer board).
+constexpr const char* kMuxInstrument = "127.0.0.2";
+constexpr const char* kPlainInstrument = "127.0.0.1";
+
+// The open dialog of the import window answering with the files given.
+class TTextChooser final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Answer.Files.empty() ? std::nullopt : std::optional<std::string>(Answer.Files.front());
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+    platform::TOpenFilesAnswer Answer;
+};
+
+class KeptFilesApp : public AppTest {
+protected:
+    // The current experiment connected to the instrument at `address` as a user connects (its Device node,
+    // the address typed, Connect), with these channels ticked.
+    void ConnectTo(const char* address, const std::vector<int>& channels) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        auto* pane = browser.DeviceSelPane();
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+        UserOpenSection(pane->DeviceBar());
+        // An experiment added to the browser comes connected to the instrument of the one before.
+        if (browser.GetCurExperiment()->DeviceComm().IsConnected())
+            UserClick(Find<QPushButton>(pane, "btnConnect"));
+        UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
+        UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
+        UserClick(Find<QPushButton>(pane, "btnConnect"));
+        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
+            << address << ::testing::PrintToString(Boxes.Texts());
+        auto* list = Find<QListWidget>(pane, "lstChannels");
+        for (const int ch : channels) {
+            ASSERT_GT(list->count(), ch - 1);
+            UserCheckItem(list, list->model()->index(ch - 1, 0));
+        }
+    }
+    // The current experiment disconnected with the device pane's button, as a user does.
+    void Disconnect() {
+        TBrowser& browser = *Program->MainForm().Browser();
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
+        ASSERT_FALSE(browser.GetCurExperiment()->DeviceComm().IsConnected());
+    }
+    // The current experiment's techniques replaced by this one, added from the tree.
+    void HoldOnly(int32_t techID) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        ASSERT_TRUE(AddTechniqueFromTree(techID)) << techID;
+    }
+    // Files of an earlier run, each with its own bytes; what they hold.
+    std::map<std::string, std::string> WriteEarlierRun(const std::vector<std::string>& names) {
+        std::map<std::string, std::string> kept;
+        for (const std::string& name : names) {
+            const std::string bytes = "the 961 points of an earlier run in " + name;
+            EXPECT_TRUE(platform::ReplaceFileAtomically(name, bytes)) << name;
+            kept[name] = bytes;
+        }
+        return kept;
+    }
+    // The files hold what they held, and their folder holds nothing else but `others` more files.
+    void ExpectWhole(const std::map<std::string, std::string>& kept, size_t others = 0) {
+        for (const auto& [name, bytes] : kept)
+            EXPECT_EQ(platform::ReadWholeFile(name), bytes) << name;
+        const std::string folder = std::filesystem::path(kept.begin()->first).parent_path().string();
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, kept.size() + others) << "nothing else is left in " << folder;
+    }
+    // Run clicked and the "Experiment Synchronization" dialog answered: only the row `ticked` ticked, its
+    // prefix typed, the folder typed, then "Run".
+    void RunFromSynchronization(int ticked, const QString& prefix, const std::string& folder) {
+        bool answered = false;
+        WhenModalShows<QDialog>([&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Experiment Synchronization"));
+            auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+            UserType(Find<QLineEdit>(&dialog, "edDir"), QString::fromStdString(folder));
+            UserTypeInCell(rows, rows->model()->index(ticked, 1), prefix);
+            UserCheckItem(rows, rows->model()->index(ticked, 0));
+            answered = true;
+            UserClick(Find<QPushButton>(&dialog, "btnOK"));
+        });
+        auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        UserClick(run);
+        Pump(20);
+        EXPECT_TRUE(answered);
+    }
+};
+
+// One experiment, Run, the earlier file's name, Yes to the replacement: the instrument refuses the
+// technique's load. The data file and the settings file of the earlier run are as they were.
+TEST_F(KeptFilesApp, ARunTheInstrumentRefusesLeavesTheFilesOfOneExperimentWhole) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    const std::string folder = Tmp.Root() + "data";
+    std::filesystem::create_directories(folder);
+    const auto kept = WriteEarlierRun({folder + "/probe.kxr", folder + "/probe.kxs"});
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    Boxes.Answer({platform::IDYES});
+    {
+        lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
+        UserClick(run);
+    }
+    Pump(20);
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1].rfind("Cannot load technique", 0), 0u) << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    e.CloseConnection();
+}
+
+// Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked
+// alone in the synchronization window under the prefix of an earlier run. Refused by its own check (it holds
+// no multiplexer technique), it is refused before anything asks about the earlier files; refused by the
+// instrument once the user agreed to replace them, it leaves them whole.
+TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
+    struct TCase {
+        const char* Name;
+        const char* Address;
+        int32_t Technique;
+        bool InstrumentRefuses;
+        std::vector<int> Channels;
+        std::vector<std::string> Texts; // the boxes' beginnings
+    };
+    const TCase cases[] = {
+        {"no multiplexer technique on the multiplexer instrument",
+         kMuxInstrument,
+         techid::CVANALOG,
+         false,
+         {1},
+         {"Cannot run experiment: cannot find multiplexer techniques !"}},
+        {"more channels than a run starts together",
+         kPlainInstrument,
+         techid::OCV,
+         false,
+         {1, 2, 3},
+         {"Cannot run experiment: more than 2 channels are selected !"}},
+        {"the instrument refuses the load",
+         kPlainInstrument,
+         techid::OCV,
+         true,
+         {1},
+         {"Replace existing file(s) :", "Cannot load technique"}},
+    };
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    TBrowser& browser = *form.Browser();
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    const std::string folder = Tmp.Root() + "sync";
+    std::filesystem::create_directories(folder);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        browser.SetCurExperiment(1);
+        ConnectTo(c.Address, c.Channels);
+        ASSERT_FALSE(HasFatalFailure());
+        HoldOnly(c.Technique);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string data = second.ChannelFileName(folder + "/probe.kxr", 0,
+                                                        second.DeviceComm().Selection().GetChannel(0), true);
+        const auto kept = WriteEarlierRun({data, folder + "/probe.kxs"});
+        if (c.InstrumentRefuses) {
+            ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+        }
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES});
+        RunFromSynchronization(1, QStringLiteral("probe"), folder);
+        const auto texts = Boxes.Texts();
+        ASSERT_EQ(texts.size(), c.Texts.size()) << ::testing::PrintToString(texts);
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i].rfind(c.Texts[i], 0), 0u) << texts[i];
+        EXPECT_FALSE(second.IsRunning());
+        ExpectWhole(kept);
+        Boxes.Clear();
+        for (const auto& [name, bytes] : kept)
+            std::filesystem::remove(name);
+        Disconnect();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    browser.Experiments().GetItem(0)->CloseConnection();
+}
+
+// The batch window (debug mode): its data file already exists, Yes to "Delete it ?", then the instrument
+// refuses the technique's load. The data file and the settings file of the earlier batch are as they were.
+TEST_F(KeptFilesApp, ARefusedBatchRunLeavesTheFileItWasToReplaceWhole) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::OCV);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *form.Browser()->GetCurExperiment();
+    // The batch's input: a recorded OCV, whose technique each batch run takes.
+    const std::vector<std::string> recorded = RunToItsEnd(e, "source.kxr");
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string out = Tmp.Root() + "out";
+    std::filesystem::create_directories(out);
+    const std::string data = experiments::BatchDataFileName(out, "P", 1, "source.kxr");
+    const auto kept = WriteEarlierRun({data, std::filesystem::path(data).replace_extension(".kxs").string()});
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    bool answered = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        batch.ChooseFiles = [&] { return recorded; };
+        batch.ChooseFolder = [&] { return out; };
+        UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
+        UserClick(Find<QPushButton>(&batch, "btnSelectDir"));
+        UserType(Find<QLineEdit>(&batch, "edtPrefix"), QStringLiteral("P"));
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        answered = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
+    Pump(20);
+    ASSERT_TRUE(answered);
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "The data file " + data + " already exists.\r\nDelete it ?");
+    EXPECT_EQ(texts[1].rfind("Cannot load technique", 0), 0u) << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    e.CloseConnection();
+}
+
+// Import Data File: the output of a text exists from an earlier import, Yes to "Replace ... file ?", and
+// the text holds no point: the import fails and the earlier output is as it was.
+TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string folder = Tmp.Root() + "imports/";
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "empty.txt";
+    std::ofstream(input, std::ios::binary) << "time/s\tEwe/V\tI/mA\r\nnone\r\nnone\r\n";
+    const auto kept = WriteEarlierRun({folder + "empty.kxr"});
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    bool answered = false;
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+        UserClick(Find<QPushButton>(&win, "bLoad"));
+        Boxes.Answer({platform::IDYES});
+        UserClick(Find<QPushButton>(&win, "bImport"));
+        answered = true;
+        UserClick(Find<QPushButton>(&win, "bClose"));
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace " + folder + "empty.kxr file ?",
+                                                       "Do not find points into " + input + " !"}));
+    ExpectWhole(kept, 1);
+}
+
+// Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,
+// refused there when ticked alone in the synchronization window. Moved to the first instrument (Disconnect,
+// Connect, another channel), the same CV records there, and nothing is told.
+TEST_F(KeptFilesApp, AnExperimentMovedToAnotherInstrumentRecordsThere) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    TBrowser& browser = *form.Browser();
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    ConnectTo(kMuxInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::CV);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string folder = Tmp.Root() + "moved";
+    std::filesystem::create_directories(folder);
+    RunFromSynchronization(1, QStringLiteral("moved"), folder);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot run experiment: cannot find multiplexer techniques !"});
+    Boxes.Clear();
+    ASSERT_FALSE(second.IsRunning());
+
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ConnectTo(kPlainInstrument, {2});
+    ASSERT_FALSE(HasFatalFailure());
+    RunFromSynchronization(1, QStringLiteral("moved"), folder);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 120000));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = second.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";
+    for (int i = 0; i < 2; ++i)
+        browser.Experiments().GetItem(i)->CloseConnection();
+}
+
+// A multiplexer run prepared on the generation-4 instrument, which the instrument then refuses: the
+// techniques' recorded variables were made that instrument's. Moved to the other instrument (with its own
+// multiplexer board), the same experiment records its CV there with the variables that instrument sends.
+TEST_F(KeptFilesApp, AMultiplexerExperimentMovedOffTheSeries4InstrumentRecordsThere) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    TBrowser& browser = StartWithTechniques({techid::MUX, techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.TechniqueCount(), 3);
+    ConnectTo(kMuxInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    SelectThePlatesElectrodes(ShowTechniqueForm(0));
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/refused.kxr");
+        UserClick(run);
+    }
+    Pump(20);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot load technique", 0), 0u) << Boxes.Texts()[0];
+    Boxes.Clear();
+    ASSERT_FALSE(e.IsRunning());
+
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> names = RunToItsEnd(e, "moved.kxr");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_FALSE(ReadFileValues(names[1], {4})[4].empty()) << names[1] << " holds the CV's points";
+    e.CloseConnection();
+}
+
+// Points the recording cannot save in their file (the instrument sends other columns than the technique
+// records; here the technique is made to expect one column less) stop the run, and the user is told so:
+// the run does not go on to its end recording nothing.
+TEST_F(KeptFilesApp, ARunWhosePointsCannotBeSavedStopsSayingSo) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    editors::TTechniqueForm* ocv = ShowTechniqueForm(0);
+    ASSERT_NE(ocv, nullptr);
+    lu::test::TypeDuration(*Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration"), "min", "10");
+    ASSERT_FALSE(HasFatalFailure());
+    techniques::TTechnique& t = *e.Technique(0);
+    std::vector<int32_t> columns;
+    t.GetKernelBufVar(columns, true, 0);
+    ASSERT_GT(columns.size(), 1u);
+    t.KernelParams->DeleteBufVar(columns.back(), 0);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/unsaved.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !Boxes.Texts().empty(); }, 20000)) << "told";
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000))
+        << "stopped long before its 10 min";
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("not saved: the instrument sent"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("; the run is stopped"), std::string::npos) << texts[0];
+    e.CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test
