@@ -218,7 +218,7 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
     }
     const int32_t added = byteCount / ps;
     if (!DataFileExists(rec.FileName)) {
-        DataLog("AppendDataToFile() error : saved file " + file + " does not exists (channel " + ch + ")!");
+        DataLog("AppendDataToFile() error : saved file " + file + " does not exist (channel " + ch + ")!");
         return false;
     }
     auto openFailed = [&](const std::string& why) {

@@ -124,7 +124,7 @@ bool CheckSavedFile(TFileVarRec& rawHeader, const std::string& rawFileName, int 
         return false;
     }
     if (!DataFileExists(rawFileName)) {
-        message = "Channel " + n + " saved file (" + rawFileName + ") does not exists !";
+        message = "Channel " + n + " saved file (" + rawFileName + ") does not exist !";
         return false;
     }
     if (rawHeader.NbVar == 0) {

@@ -83,7 +83,7 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
             CloseFileSafe(h);
             return false;
         };
-        if (!DataFileExists(fileName)) return fail("file does not exists");
+        if (!DataFileExists(fileName)) return fail("file does not exist");
         TFileVarRec header;
         TDataFileRec rec;
         int64_t dataSize = 0;
@@ -167,7 +167,7 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
     return foundation::Guarded("", "GetParamsFromFile", {}, false, [&] {
         const std::string name = ShownFileName(fileName);
         if (!DataFileExists(fileName)) {
-            reason = "File " + name + " does not exists !";
+            reason = "File " + name + " does not exist !";
             return false;
         }
         // One opening and one reading of the module table for the header and every settings module.

@@ -305,6 +305,8 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         FStackProgress.assign(channels.size(), std::vector<TStackProgress>(static_cast<size_t>(count)));
         Pending.clear();
         SaveFailureTold.clear();
+        Recovery.clear();
+        RecoveryTold.clear();
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
         RunOver.store(false);

@@ -336,6 +336,12 @@ private:
     // Points given up per file since its saves last succeeded; the user hears of the first loss at once
     // and of the whole loss when the file takes points again or the recording ends.
     std::map<std::string, TLostPoints> Lost;
+    // The recovery file of each data file whose given-up points went there (in the program's own folder).
+    std::map<std::string, std::string> Recovery;
+    std::set<std::string> RecoveryTold; // data files whose first recovered points the user was told of
+    // Appends a given-up buffer to its file's recovery file, made (with the file's header) at its first
+    // buffer; the recovery file's name in `recoveryFile`. False with `reason` when no disk takes it.
+    bool KeepInRecoveryFile(const TPendingAppend& kept, std::string& recoveryFile, std::string& reason);
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
     // The run's files, kept from other copies of the program from preparation to the end of the run.

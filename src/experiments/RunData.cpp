@@ -13,6 +13,7 @@
 #include <cstdio>
 #include "experiments/Services.h"
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "datafiles/DataModule.h"
@@ -24,11 +25,13 @@
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/LuException.h"
 #include "foundation/LuGuards.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
 #include "instruments/CapabilityRules.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "ondlib_codes.h"
 
 namespace lu::experiments {
@@ -216,6 +219,78 @@ void TExperiment::ReportLostPoints(const std::string& fileName, bool runEnded) {
     }
 }
 
+namespace {
+
+// The technique as the data-file writer sees it, for the header of a recovery file.
+class TRecoveredTechnique final : public datafiles::IRecordedTechnique {
+public:
+    explicit TRecoveredTechnique(TTechnique& technique) : Tech(technique) {}
+    int32_t GetTechID() const override { return Tech.GetTechID(); }
+    void InitFileVar(datafiles::TFileVarRec& header, bool compensation, bool secondSet) override {
+        Tech.InitFileVar(header, compensation, secondSet);
+    }
+    bool GetParams(datafiles::TParamBlock& block) override { return Tech.GetParams(block); }
+    datafiles::TTechniqueSettings& Settings() override {
+        if (!Tech.Settings) throw foundation::EResult::CreateText("technique without settings");
+        return *Tech.Settings;
+    }
+
+private:
+    TTechnique& Tech;
+};
+
+// "<folder><name> (recovered N).<ext>": the first such name no file holds yet.
+std::string FreeRecoveryName(const std::string& folder, const std::string& dataFile) {
+    const std::filesystem::path data(dataFile);
+    const std::string stem = data.stem().string(), ext = data.extension().string();
+    for (int n = 1;; ++n) {
+        const std::string name = folder + stem + " (recovered " + std::to_string(n) + ")" + ext;
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) return name;
+    }
+}
+
+} // namespace
+
+bool TExperiment::KeepInRecoveryFile(const TPendingAppend& kept, std::string& recoveryFile,
+                                     std::string& reason) {
+    auto known = Recovery.find(kept.FileName);
+    if (known == Recovery.end()) {
+        // The file's technique and its parameter set, as the run made the file.
+        TTechnique* technique = nullptr;
+        bool secondSet = false;
+        const auto& channels = FSaveFiles->Channels();
+        for (const auto& channel : channels)
+            for (size_t f = 0; f < channel.Files.size() && !technique; ++f)
+                if (channel.Files[f].FileName == kept.FileName) {
+                    technique = FTechniques->GetItem(static_cast<int32_t>(f));
+                    secondSet = IsStackOrBipotExperiment() && channel.IsMaster == 0;
+                }
+        if (!technique) {
+            reason = "no technique records " + kept.FileName;
+            return false;
+        }
+        const std::string folder = foundation::WritableFolder(platform::EUserFolder::State);
+        if (folder.empty() || !platform::CreateFolders(folder + "Recovered data")) {
+            reason = "no folder of the program's own can be written";
+            return false;
+        }
+        const std::string name = FreeRecoveryName(folder + "Recovered data/", kept.FileName);
+        if (!platform::ReplaceFileAtomically(name, std::string(), &reason)) return false;
+        TRecoveredTechnique recorded(*technique);
+        if (!datafiles::InitSaveFile(name, recorded, secondSet, static_cast<uint32_t>(ModelCode()),
+                                     IsRcmpTechnique(), reason)) {
+            std::error_code ec;
+            std::filesystem::remove(name, ec);
+            return false;
+        }
+        known = Recovery.emplace(kept.FileName, name).first;
+    }
+    recoveryFile = known->second;
+    return datafiles::AppendDataToSaveFile(recoveryFile, kept.Vars, kept.Bytes.data(),
+                                           static_cast<int32_t>(kept.Bytes.size()), reason);
+}
+
 void TExperiment::DropPendingBeyondBounds() {
     size_t bytes = 0;
     for (const auto& p : Pending)
@@ -229,7 +304,23 @@ void TExperiment::DropPendingBeyondBounds() {
             continue;
         }
         const TLostPoints lost = PointsOfBuffer(*it);
-        const std::string text = "Cannot save data (" + it->Reason + "), " + LostText(lost);
+        // What its file could not take goes to a recovery file of the program's own folder, and is lost
+        // only when no disk takes it either.
+        std::string recoveryFile, recoveryReason;
+        if (KeepInRecoveryFile(*it, recoveryFile, recoveryReason)) {
+            const std::string text = "Cannot save data (" + it->Reason + "), " + std::to_string(lost.Points) +
+                                     " points saved into the recovery file " + recoveryFile;
+            if (RecoveryTold.insert(it->FileName).second)
+                ReportSaveFailure(text);
+            else
+                foundation::WriteLogMessage("Error", text);
+            bytes -= it->Bytes.size();
+            it = Pending.erase(it);
+            continue;
+        }
+        const std::string text =
+            "Cannot save data (" + it->Reason + "), " + LostText(lost) +
+            (recoveryReason.empty() ? "" : " (no recovery file: " + recoveryReason + ")");
         // The user hears of the first loss at once (the points were said to be kept), of the rest in all.
         const bool first = Lost.find(it->FileName) == Lost.end();
         if (first)

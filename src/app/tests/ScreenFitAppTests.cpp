@@ -272,6 +272,31 @@ private:
     std::pair<long long, int> Least;
 };
 
+// The active graph as a user sees it (its place, its window's controls, its points), unchanged for a while:
+// on a loaded machine the technique's form beside the graph takes its width some time after the selection
+// and the graph moves, so a tool window placed before then is placed beside the graph where it was. True
+// once the graph has kept its place 300 ms.
+bool GraphLayoutSettled(const std::vector<QPointF>& values) {
+    TGraphInView last;
+    bool known = false;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    return lu::test::PumpUntil(
+        [&] {
+            graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+            if (!graph) return false;
+            TGraphInView now = GraphInView(graph, values);
+            if (!known || now.Graph != last.Graph || now.Controls != last.Controls ||
+                now.Points != last.Points) {
+                last = std::move(now);
+                known = true;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 300;
+        },
+        60000);
+}
+
 // The main window framed and left where the window manager puts it: at a first start on this screen it
 // asks to be maximised, which the window manager does a moment after it framed the window (on a loaded
 // machine long after): a dialog centred over it before then is centred over the smaller window. True once
@@ -301,7 +326,7 @@ bool Settled(const QWidget& window) {
 bool SettleFramed(QWidget* window, const std::function<bool()>& placed) {
     const auto settled = [&] { return !window->isVisible() || (Framed(window) && placed()); };
     for (int pass = 0; pass < 3; ++pass) {
-        lu::test::PumpUntil(settled, pass == 0 ? 1000 : 5000);
+        lu::test::PumpUntil(settled, pass == 0 ? 1000 : 10000);
         if (window->isVisible() && !Framed(window)) {
             const QSize size = window->size();
             window->resize(size + QSize(0, 1));
@@ -748,6 +773,7 @@ TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphUnlessTheUserMovedIt) {
             GraphInView(graphs::GraphWinManager().GetActiveGraph(), ScreenFitFileValues()),
             frm->screen()->availableGeometry());
     };
+    ASSERT_TRUE(GraphLayoutSettled(ScreenFitFileValues())) << "the graph never stopped moving";
     analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolPeakAnalysis);
     ASSERT_NE(frm, nullptr);
     EXPECT_EQ(ScreenFitFault(frm), "");
@@ -848,6 +874,7 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         }
         return frm;
     };
+    ASSERT_TRUE(GraphLayoutSettled(ScreenFitFileValues())) << "the graph never stopped moving";
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
         if (Program->ToolOffer().SwitchedOff(tool)) continue;
         analysis::TTeeAnalysisFrm* frm = openFramed(tool);
@@ -862,6 +889,9 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     for (int closed : {int{foundation::kToolPeakAnalysis}, int{foundation::kToolZfit}}) {
         for (int tool :
              {closed, int{foundation::kToolZfit}, int{foundation::kToolZsim}, int{foundation::kToolRpFit}}) {
+            // The closed window took its cursors off the graph, whose window then lays its controls out
+            // again: the next window is placed beside the graph as it then shows.
+            ASSERT_TRUE(GraphLayoutSettled(ScreenFitFileValues())) << "the graph never stopped moving";
             analysis::TTeeAnalysisFrm* frm = openFramed(tool);
             ASSERT_NE(frm, nullptr) << tool;
             EXPECT_EQ(besideGraph(ShownFrame(frm)), "")

@@ -7,10 +7,13 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/NamedMutex.h"
@@ -98,6 +102,48 @@ TEST_F(SharedFolderSaveApp, ANameSwapperNeverRedirectsSaveDataFileAs) {
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), "[Options]\r\nDevice=mine\r\n");
+}
+
+// "Print" of a chart to "PDF file", the PDF beside a data file in such a folder: the printer writes a new
+// file through its own descriptor, which then takes the PDF's name; the user's file is untouched.
+TEST_F(SharedFolderSaveApp, APdfPrintedIntoASwappedFolderLandsOrIsTold) {
+    Start();
+    ShowMainWindow();
+    Tmp.WriteFile("shared/p.kxr", graphs::test::DataFileBytes({4, 6}, 20, 6, [](int var, int i) {
+                      return var == 4 ? 0.1 * i : 0.01 * i;
+                  }));
+    Tmp.WriteFile("private/start.ini", "[Options]\r\nDevice=mine\r\n");
+    const std::string mine = Tmp.Root() + "private/start.ini";
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    const std::string shared = Tmp.Root() + "shared/";
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ShowFileWithAxes("", shared + "p.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    auto swapper = std::make_unique<lu::test::TNameSwapper>(shared, mine); // the PDF's name too
+    ASSERT_TRUE(swapper->Watching());
+    // The last print is made once the other account stopped: it lands.
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) swapper.reset();
+        ::unlink((shared + "p.pdf").c_str());
+        Boxes.Clear();
+        RunModal<graphs::TTeePrintFrm>(g->PopupMnu2D()->findChild<QAction*>("mnuPrint"),
+                                       [&](graphs::TTeePrintFrm& w) {
+                                           UserPick(w.cbxPrinters, "PDF file");
+                                           UserClick(Find<QPushButton>(&w, "bbtnPrint"));
+                                       });
+        if (i < 3 && !Boxes.Texts().empty()) continue; // told
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        struct stat st {};
+        ASSERT_EQ(::lstat((shared + "p.pdf").c_str(), &st), 0) << i << ": said nothing, printed nothing";
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << i << ": a link left at the PDF's name";
+        EXPECT_EQ(platform::ReadWholeFile(shared + "p.pdf").value_or("").substr(0, 5), "%PDF-") << i;
+    }
+    Boxes.Clear();
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(platform::ReadWholeFile(mine).value_or("").substr(0, 40), "[Options]\r\nDevice=mine\r\n");
 }
 
 // Something another account put at the name of the lock beside the results file (".cell.fit.lock"): a

@@ -973,4 +973,34 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
 }
 
 } // namespace
+
+// Files merged into one text where one file's time is not a number, or is infinite, at some points: the
+// export ends, leaving those points out, and the rows of the times that both files have are whole.
+TEST_F(TextExportApp, MergingAFileWhoseTimeIsNotANumberAtSomePointsEnds) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const auto file = [&](const std::string& name, const std::vector<double>& times) {
+        std::vector<std::vector<double>> points;
+        for (double t : times)
+            points.push_back({t, 0.5});
+        datafiles::test::TRawFile raw;
+        EXPECT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/" + name, 6, {4, 6}, points, raw));
+        datafiles::ClearFileRecord(raw.Header, raw.Rec);
+        return raw.Name;
+    };
+    const std::string holes = file("holes.kxr", {0, 1, std::nan(""), 2, INFINITY, 3});
+    const std::string plain = file("plain.kxr", {0, 1, 2, 3});
+    const std::string merged = Tmp.Root() + "data/merged.txt";
+    const lu::test::TOneSaveAnswer save(merged);
+    Boxes.Answer({platform::IDOK}); // the files differ in length: blank cells
+    ASSERT_TRUE(ExportTextFromActiveGraph({holes, plain},
+                                          [&](textio::TExpTextWin& win) { UserTick(win.cAllinOne); }));
+    const std::string text = TextFileContents(merged);
+    const size_t title = text.find("time/s\tEwe/V1\tEwe/V2\r\n");
+    ASSERT_NE(title, std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(text.substr(title + 22),
+              "0.00\t0.5\t0.5\r\n1.00\t0.5\t0.5\r\n2.00\t0.5\t0.5\r\n3.00\t0.5\t0.5\r\n");
+}
+
 } // namespace lu::app::test

@@ -298,7 +298,7 @@ TEST_F(DataFileWriterTest, AppendRefusals) {
     missing.FileName = Folder.Root() + "none.kxr";
     EXPECT_FALSE(AppendDataToFile(pts.data(), 17, h, 4, missing));
     EXPECT_EQ(TakeDataLogLines().back(),
-              "AppendDataToFile() error : saved file none.kxr does not exists (channel 4)!");
+              "AppendDataToFile() error : saved file none.kxr does not exist (channel 4)!");
 }
 
 TEST_F(DataFileWriterTest, WritersWaitForEachOtherReadersNever) {

@@ -475,7 +475,7 @@ TEST_F(ProcessedFilesTest, NamesAndSavedFileChecks) {
     EXPECT_FALSE(CheckSavedFile(empty, "", 2, message));
     EXPECT_EQ(message, "No saved file defined on channel 2 !");
     EXPECT_FALSE(CheckSavedFile(empty, "x.kxr", 2, message));
-    EXPECT_EQ(message, "Channel 2 saved file (x.kxr) does not exists !");
+    EXPECT_EQ(message, "Channel 2 saved file (x.kxr) does not exist !");
     // A file whose header cannot be read: cut, oversized count, garbage.
     TRawFile raw;
     MakeCa("x.kxr", 2, raw);

@@ -124,7 +124,7 @@ TEST_F(RecordingTest, AppendKeepsCountAndLengthInStep) {
     EXPECT_FALSE(AppendDataToSaveFile(path, Vars({6, 4, 8, 24}), ten.data(), 24, reason));
     EXPECT_EQ(reason, "error on file rec.kxr: incompatible variables defined");
     EXPECT_FALSE(AppendDataToSaveFile(Folder.Root() + "x.kxr", vars, ten.data(), 24, reason));
-    EXPECT_EQ(reason, "error on file x.kxr: file does not exists");
+    EXPECT_EQ(reason, "error on file x.kxr: file does not exist");
     EXPECT_EQ(Folder.ReadFile("rec.kxr"), bytes);
 }
 
@@ -184,7 +184,7 @@ TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
     EXPECT_FLOAT_EQ(back.ERange->Emin, -2.5f);
     EXPECT_EQ(back.CellChar, t.Tech.CellChar);
     EXPECT_FALSE(GetParamsFromFile(Folder.Root() + "no.kxr", techID, block, back, reason));
-    EXPECT_EQ(reason, "File no.kxr does not exists !");
+    EXPECT_EQ(reason, "File no.kxr does not exist !");
 
     // A file of a technique the program does not offer.
     int16_t code = 0;

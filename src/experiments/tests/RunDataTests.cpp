@@ -11,7 +11,9 @@
 #include "datafiles/DataModule.h"
 #include "experiments/RunDataRecords.h"
 #include "experiments/Services.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
+#include "platform/Folders.h"
 #include "platform/PostedMessages.h"
 
 namespace lu::experiments::test {
@@ -71,12 +73,12 @@ public:
         int32_t Points = 0;
         std::vector<std::vector<double>> Values; // per point, per variable
     };
-    TRead ReadFile() {
+    TRead ReadFile(const std::string& path = {}) {
         TRead r;
         datafiles::TFileVarRec header;
         datafiles::TDataFileRec rec;
         datafiles::ClearFileRecord(header, rec);
-        EXPECT_TRUE(datafiles::OpenFileData(File, header, rec));
+        EXPECT_TRUE(datafiles::OpenFileData(path.empty() ? File : path, header, rec));
         r.Points = header.NbPoints;
         for (int32_t i = 0; i < header.NbPoints; ++i) {
             std::vector<double> v;
@@ -209,21 +211,36 @@ TEST_F(SaveData, AFailedAppendKeepsTheBufferAndRetriesInOrder) {
     EXPECT_NEAR(f.Values[2][0], 30.0, 1e-6);
 }
 
-TEST_F(SaveData, AKeptBufferIsGivenUpAfterItsTime) {
+// The program's own folder of the points a data file could not take.
+std::string RecoveryFileOfRun(int n = 1) {
+    return foundation::WritableFolder(platform::EUserFolder::State) + "Recovered data/run (recovered " +
+           std::to_string(n) + ").kxr";
+}
+
+// The data file's folder is gone: a kept buffer goes, after its time, to a recovery file in the program's
+// own folder, a data file with the same variables that the message names.
+TEST_F(SaveData, AKeptBufferGoesToARecoveryFileAfterItsTime) {
     int64_t now = 1000;
     Exp->SetClock([&] { return now; });
     std::filesystem::remove(File);
     Block(4);
     std::string reason;
     EXPECT_FALSE(Save(reason));
-    // However often it is tried, a buffer is kept for its time, then given up.
+    // However often it is tried, a buffer is kept for its time, then given up to the recovery file.
     for (int k = 0; k < 20; ++k)
         Exp->RetryPendingAppends();
     EXPECT_EQ(Exp->PendingAppends().size(), 1u);
     now += kKeepPendingMs;
     Exp->RetryPendingAppends();
     EXPECT_TRUE(Exp->PendingAppends().empty());
-    EXPECT_TRUE(LogHas("4 points lost"));
+    const std::string recovery = RecoveryFileOfRun();
+    EXPECT_TRUE(LogHas("4 points saved into the recovery file " + recovery));
+    EXPECT_FALSE(LogHas("points lost"));
+    const auto f = ReadFile(recovery);
+    ASSERT_EQ(f.Points, 4);
+    EXPECT_NEAR(f.Values[0][0], 10.0, 1e-6);
+    EXPECT_NEAR(f.Values[3][0], 10.3, 1e-6);
+    EXPECT_FLOAT_EQ(f.Values[3][1], 3.0f);
 }
 
 TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
@@ -247,12 +264,17 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     EXPECT_LT(Exp->PendingAppends().size(), blocks);
     EXPECT_GT(bytes, kKeepPendingBytes / 2);
     platform::DeliverPendingMessages(window.Handle());
-    // Told once, at the file's first refusal, and at the first loss; the later losses are in the log.
+    // Told once, at the file's first refusal, and as its first points go to the recovery file; the later
+    // ones are in the log. Every point is kept: in memory or in the recovery file.
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
-    EXPECT_NE(shown[1].find("140 points lost"), std::string::npos) << shown[1];
-    EXPECT_TRUE(LogHas("140 points lost"));
+    EXPECT_NE(shown[1].find("140 points saved into the recovery file " + RecoveryFileOfRun()),
+              std::string::npos)
+        << shown[1];
+    EXPECT_FALSE(LogHas("points lost"));
+    EXPECT_EQ(static_cast<size_t>(ReadFile(RecoveryFileOfRun()).Points) + Exp->PendingAppends().size() * 140,
+              blocks * 140);
     ExperimentsServices().MainWindow.Unbind();
 }
 
@@ -292,6 +314,10 @@ TEST_F(SaveData, PointsGivenUpAreToldAtTheFirstLossAndInAll) {
         if (m.Text) shown.push_back(*m.Text);
     });
     ExperimentsServices().MainWindow.Bind(window.Handle());
+    // No recovery file can be made either: a plain file stands where its folder would be.
+    const std::string own = foundation::WritableFolder(platform::EUserFolder::State);
+    ASSERT_FALSE(own.empty());
+    Tmp.WriteFile(own.substr(Tmp.Root().size()) + "Recovered data", "x");
     int64_t now = 1000;
     Exp->SetClock([&] { return now; });
     std::filesystem::rename(File, File + ".away");
@@ -315,9 +341,11 @@ TEST_F(SaveData, PointsGivenUpAreToldAtTheFirstLossAndInAll) {
     platform::DeliverPendingMessages(window.Handle());
     ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
     EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
-    EXPECT_EQ(shown[1],
-              "Cannot save data (error on file run.kxr: file does not exists), 4 points lost (0.3 s "
-              "of recording, from t = 10 s to t = 10.3 s)");
+    EXPECT_EQ(
+        shown[1],
+        "Cannot save data (error on file run.kxr: file does not exist), 4 points lost (0.3 s "
+        "of recording, from t = 10 s to t = 10.3 s) (no recovery file: no folder of the program's own can "
+        "be written)");
     EXPECT_EQ(shown[2], "Data are saved again into " + File +
                             ", 7 points lost in all (10.2 s of recording, from t = 10 s to t = 20.2 s)");
     EXPECT_TRUE(LogHas("3 points lost (0.2 s of recording, from t = 20 s to t = 20.2 s)"));

@@ -489,7 +489,8 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
     EXPECT_GT(most, 0u);
     EXPECT_LE(most, 2 * static_cast<size_t>(kKeepPendingMs / 500 + 1));
     platform::DeliverPendingMessages(window.Handle());
-    // Per file: its first refusal and its first loss; the later losses are in the log.
+    // Per file: its first refusal and the first points given up to its recovery file; the rest is in the
+    // log. Nothing is lost.
     ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
     const auto told = [&](const std::string& part) {
         return std::count_if(shown.begin(), shown.end(),
@@ -500,8 +501,16 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
         EXPECT_EQ(told(name), 2) << name;
     }
     EXPECT_EQ(told("points kept for a new attempt"), 2);
-    EXPECT_EQ(told(" points lost ("), 2);
-    EXPECT_TRUE(LogHas("points lost"));
+    EXPECT_EQ(told(" points saved into the recovery file "), 2);
+    EXPECT_FALSE(LogHas("points lost"));
+    std::map<std::string, std::string> recoveryOf; // data file name -> its recovery file
+    for (const std::string& t : shown)
+        if (const size_t at = t.find(" points saved into the recovery file "); at != std::string::npos)
+            for (const auto& channel : e->SaveFiles().Channels())
+                if (t.find(std::filesystem::path(channel.Files[0].FileName).filename().string()) !=
+                    std::string::npos)
+                    recoveryOf[channel.Files[0].FileName] =
+                        t.substr(at + std::string(" points saved into the recovery file ").size());
     // The folder is back: the kept buffers and the rest of the run are saved, in order.
     std::filesystem::rename(Tmp.Root() + "away", folder);
     for (int pass = 0; recording && pass < 1000; ++pass) {
@@ -517,12 +526,28 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
         for (size_t k = 1; k < content.Times.size(); ++k)
             ASSERT_GT(content.Times[k], content.Times[k - 1]) << k;
         EXPECT_NEAR(content.Times.back(), 200.0, 1.0);
+        // The recovery file holds the stretch the data file misses: together they hold the whole run.
+        ASSERT_EQ(recoveryOf.count(channel.Files[0].FileName), 1u) << channel.Files[0].FileName;
+        const auto recovered = ReadRaw(recoveryOf[channel.Files[0].FileName]);
+        ASSERT_FALSE(recovered.Times.empty());
+        std::vector<double> all = content.Times;
+        all.insert(all.end(), recovered.Times.begin(), recovered.Times.end());
+        std::sort(all.begin(), all.end());
+        double gapInAll = 0;
+        for (size_t k = 1; k < all.size(); ++k) {
+            ASSERT_GT(all[k], all[k - 1]) << "a point saved twice at " << all[k];
+            gapInAll = std::max(gapInAll, all[k] - all[k - 1]);
+        }
+        // The folder went before the first points: the stretch kept in memory past its time is in the
+        // recovery file alone.
+        EXPECT_GT(content.Times.front(), 30.0);
+        EXPECT_LT(all.front(), 1.0);
+        EXPECT_LT(gapInAll, 5.0);
     }
-    // Once the files take points again, each file's loss is told in all.
+    // Once the files take points again, no loss is told.
     shown.clear();
     platform::DeliverPendingMessages(window.Handle());
-    EXPECT_EQ(told("Data are saved again into "), 2) << ::testing::PrintToString(shown);
-    EXPECT_EQ(told(" points lost in all ("), 2) << ::testing::PrintToString(shown);
+    EXPECT_EQ(told("points lost"), 0) << ::testing::PrintToString(shown);
     ExperimentsServices().MainWindow.Unbind();
 }
 

@@ -617,20 +617,20 @@ TEST_F(TextDataReaderTest, MangledTextsConvertOrAreRefused) {
                               "2\t1\t01/02/2020 10:11:12.500\t0.1\t1e-3\t0\r\n"
                               "2\t0\t01/02/2020 10:11:13.500\t0,2\tXXX\t1\r\n"
                               "3\t1\t01/02/2020 10:11:14.750\t-0.3\t2.5E+01\t1\r\n";
-    const std::string pieces[] = {"\t",
-                                  "\r\n",
-                                  "99/99/9999 99:99:99.999",
-                                  "1e999",
-                                  "-1e-999",
-                                  "XXX",
-                                  "+-.,eE",
-                                  std::string(300, '9'),
-                                  "\r",
-                                  "\n",
-                                  "/",
-                                  " ",
-                                  "2147483648",
-                                  ""};
+    const std::string inserts[] = {"\t",
+                                   "\r\n",
+                                   "99/99/9999 99:99:99.999",
+                                   "1e999",
+                                   "-1e-999",
+                                   "XXX",
+                                   "+-.,eE",
+                                   std::string(300, '9'),
+                                   "\r",
+                                   "\n",
+                                   "/",
+                                   " ",
+                                   "2147483648",
+                                   ""};
     std::mt19937 gen(5);
     int converted = 0;
     for (int round = 0; round < 100; ++round) {
@@ -646,7 +646,7 @@ TEST_F(TextDataReaderTest, MangledTextsConvertOrAreRefused) {
                 text.erase(at, 1 + gen() % 20);
                 break;
             case 2:
-                text.insert(at, pieces[gen() % std::size(pieces)]);
+                text.insert(at, inserts[gen() % std::size(inserts)]);
                 break;
             default:
                 text.resize(at);

@@ -594,8 +594,8 @@ TEST_F(GraphWinContextTest, CriticalTemperatureOfTheReport) {
     EXPECT_EQ(CriticalTemperatureText(Folder.Root() + "none.kxr"), "?");
 }
 
-// Report files that are not well formed open without harm: duplicate keys, lines without "=", long
-// values cut to 255 characters, an empty file.
+// Report files that are not well formed open without harm: duplicate keys, lines without "=", values
+// longer than 255 characters (shown whole, so that OK does not cut them), an empty file.
 TEST_F(GraphWinContextTest, MalformedReportsOpen) {
     int shown = 0;
     size_t edits = 0;
@@ -611,7 +611,7 @@ TEST_F(GraphWinContextTest, MalformedReportsOpen) {
                      "[A]\r\nk=1\r\nk=2\r\nno equals sign\r\nlong=" + std::string(400, 'v') + "\r\n");
     EXPECT_TRUE(OpenReportFile(Folder.Root() + "m.rep"));
     EXPECT_EQ(edits, 2u);
-    EXPECT_EQ(longest, 255);
+    EXPECT_EQ(longest, 400);
     Folder.WriteFile("e.rep", "");
     EXPECT_TRUE(OpenReportFile(Folder.Root() + "e.rep"));
     EXPECT_EQ(edits, 0u);

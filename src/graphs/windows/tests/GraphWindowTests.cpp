@@ -250,7 +250,7 @@ TEST_F(GraphWindowTest, FilesShownByTheWindowAndTheirTraces) {
 // counts kept in range and graph 1's first trace kept as written, on time and Ewe, so that the reader takes
 // the file and the window opens it with the random graph style, look, units and axes). The window opens the
 // file and draws it.
-TEST_F(GraphWindowTest, ACompanionOfRandomBytesOpensOrIsRefused) {
+TEST_F(GraphWindowTest, ACompanionOfRandomBytesStillOpensItsFile) {
     const std::string path = WriteTimeEweFile(Folder, "hostile.kxr", 30);
     TGraphWindowSetups setups;
     InitGraphWindowSetups(setups);
