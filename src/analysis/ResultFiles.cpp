@@ -224,7 +224,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     if ((bytes.empty() ||
          datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
         platform::SyncFileToDisk(written)) {
-        if (platform::PutFileInPlace(written, fileName, &reason)) return true;
+        if (platform::RenameInFolder(written, fileName, true, &reason)) return true;
     } else {
         reason = platform::FailureReason();
     }

@@ -164,7 +164,7 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
         out.FileName = newFile;
     }
     const auto dropWritten = [&] {
-        if (!newFile.empty()) std::filesystem::remove(newFile, ec);
+        if (!newFile.empty()) platform::DeleteFile(newFile);
     };
     int handle = -1;
     std::string reason;
@@ -229,7 +229,7 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
         std::string why;
         if (!ok) {
             dropWritten();
-        } else if (!platform::PutFileInPlace(out.FileName, output, &why)) {
+        } else if (!platform::RenameInFolder(out.FileName, output, true, &why)) {
             dropWritten();
             message = "Cannot write " + output + " : " + why;
             return false;

@@ -471,9 +471,10 @@ bool TExperiment::SetFileAside(const std::string& name, std::string& reason) {
         const std::string aside = platform::CreateUniqueTempFile(
             path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
         errno = 0;
-        if (aside.empty() || (std::filesystem::rename(name, aside, error), error)) {
-            const std::string why = aside.empty() ? platform::FailureReason() : error.message();
-            if (!aside.empty()) std::filesystem::remove(aside, error);
+        std::string why;
+        if (aside.empty() || !platform::RenameInFolder(name, aside, false, &why)) {
+            if (aside.empty()) why = platform::FailureReason();
+            if (!aside.empty()) platform::DeleteFile(aside);
             reason = why;
             return false;
         }
@@ -492,13 +493,12 @@ std::vector<std::string> TExperiment::FilesSetAside() const {
 void TExperiment::PutSetAsideFilesBack() {
     GuardedVoid(kExperimentRunClass, "PutSetAsideFilesBack", {}, [&] {
         for (auto it = SetAside.rbegin(); it != SetAside.rend(); ++it) {
-            std::error_code error;
-            std::filesystem::rename(it->second, it->first, error);
-            if (error)
+            std::string why;
+            if (!platform::RenameInFolder(it->second, it->first, false, &why))
                 foundation::MsgBoxW("The file " + it->first +
                                         " that the refused run was to replace cannot be "
                                         "put back (" +
-                                        error.message() + "): it is kept as " + it->second + ".",
+                                        why + "): it is kept as " + it->second + ".",
                                     "Warning");
         }
         SetAside.clear();
@@ -507,10 +507,8 @@ void TExperiment::PutSetAsideFilesBack() {
 
 void TExperiment::RemoveSetAsideFiles() {
     GuardedVoid(kExperimentRunClass, "RemoveSetAsideFiles", {}, [&] {
-        for (const auto& [name, aside] : SetAside) {
-            std::error_code error;
-            std::filesystem::remove(aside, error);
-        }
+        for (const auto& [name, aside] : SetAside)
+            platform::DeleteFile(aside);
         SetAside.clear();
     });
 }

@@ -333,6 +333,52 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
                   "was not saved");
 }
 
+bool RenameInFolder(const std::string& from, const std::string& to, bool asReplacement, std::string* reason) {
+    const auto failed = [&](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    const std::filesystem::path source(from), target(to);
+    const std::string fromLeaf = source.filename().string(), toLeaf = target.filename().string();
+    const auto folderOf = [](const std::filesystem::path& p) {
+        return p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path().lexically_normal();
+    };
+    if (fromLeaf.empty() || toLeaf.empty() || folderOf(source) != folderOf(target))
+        return failed(std::strerror(EXDEV));
+    if (!MayReplace(to, reason)) return false;
+    const std::string folder = folderOf(source).string();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return failed(FailureReason());
+    const int fd = ::openat(dir, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const auto done = [&](bool ok) {
+        if (fd >= 0) ::close(fd);
+        ::close(dir);
+        return ok;
+    };
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return done(failed(fd < 0 ? FailureReason() : std::string(std::strerror(EINVAL))));
+    if (asReplacement) {
+        struct stat old {};
+        const bool replaces =
+            ::fstatat(dir, toLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+        errno = 0;
+        if (::fchmod(fd, replaces ? (old.st_mode & 07777) : 0644) != 0 || ::fsync(fd) != 0)
+            return done(failed(FailureReason()));
+    }
+    errno = 0;
+    if (::renameat(dir, fromLeaf.c_str(), dir, toLeaf.c_str()) != 0) return done(failed(FailureReason()));
+    if (!EntryIsFile(dir, toLeaf, fd)) {
+        struct stat there {};
+        if (::fstatat(dir, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+            ::unlinkat(dir, toLeaf.c_str(), 0);
+        return done(failed("another program or account changed the folder while the file was renamed; it "
+                           "was not saved"));
+    }
+    ::fsync(dir);
+    return done(true);
+}
+
 std::FILE* OpenFileStream(const std::string& path, const char* mode) {
     const std::string m = mode ? mode : "";
     const bool create = m.starts_with('w');

@@ -95,6 +95,15 @@ private:
     bool Placed = false;
 };
 
+// Gives a file of this program's own, written under a name of its own in the folder of `from`, the name
+// `to` in the same folder: the entry is opened without following a link and must be a regular file, the
+// rename is made relative to the folder's descriptor and the result checked to be that very file (a link
+// another account carried there is taken away again, never followed). With `asReplacement` the file first
+// takes the permissions of the file it replaces (else the usual ones) and is flushed to the disk, as a save
+// is. A file a channel records is never replaced. False with the reason in `reason`; nothing was renamed.
+bool RenameInFolder(const std::string& from, const std::string& to, bool asReplacement,
+                    std::string* reason = nullptr);
+
 // Opens a file as a stream for the data files' readers and writers: mode "rb", "r+b" or "w+b" (made when
 // missing, emptied otherwise). An open for writing never follows a link at the name and refuses what is
 // no regular file (errno ELOOP or EINVAL); a name from TNewFileBeside::OwnName reopens that new file.

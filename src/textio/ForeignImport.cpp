@@ -390,10 +390,10 @@ void TImportRun::SetReplacedAside(const std::string& name) {
     errno = 0;
     const std::string aside = platform::CreateUniqueTempFile(
         path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
-    std::error_code error;
-    if (aside.empty() || (std::filesystem::rename(name, aside, error), error)) {
-        const std::string why = aside.empty() ? platform::FailureReason() : error.message();
-        if (!aside.empty()) std::filesystem::remove(aside, error);
+    std::string why;
+    if (aside.empty() || !platform::RenameInFolder(name, aside, false, &why)) {
+        if (aside.empty()) why = platform::FailureReason();
+        if (!aside.empty()) platform::DeleteFile(aside);
         Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + why);
     }
     Replaced = name;
@@ -402,11 +402,10 @@ void TImportRun::SetReplacedAside(const std::string& name) {
 
 void TImportRun::PutReplacedBack() {
     if (ReplacedAside.empty()) return;
-    std::error_code error;
-    std::filesystem::rename(ReplacedAside, Replaced, error);
-    if (error)
+    std::string why;
+    if (!platform::RenameInFolder(ReplacedAside, Replaced, false, &why))
         foundation::MsgBoxW("The file " + platform::ReadableName(Replaced) + " cannot be put back (" +
-                                error.message() + "): it is kept as " +
+                                why + "): it is kept as " +
                                 platform::ReadableName(ReplacedAside) + ".",
                             foundation::kProductCaption);
     Replaced.clear();
@@ -415,8 +414,7 @@ void TImportRun::PutReplacedBack() {
 
 void TImportRun::DropReplaced() {
     if (ReplacedAside.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(ReplacedAside, error);
+    platform::DeleteFile(ReplacedAside);
     Replaced.clear();
     ReplacedAside.clear();
 }
