@@ -19,7 +19,9 @@ set(door_objects
     # trash's information file, made with O_EXCL.
     "liblu_platform.a:Trash.cpp.o"
     # A probe file it makes itself with mkstemp and removes at once.
-    "liblu_platform.a:HiddenMark.cpp.o")
+    "liblu_platform.a:HiddenMark.cpp.o"
+    # The holds on temporaries a copy shows: an open read-only, without following a link, to lock a byte.
+    "liblu_platform.a:TemporaryHolds.cpp.o")
 
 # Routines that only read, although their symbol cannot say so, allowed where named: "<library>|<regex of
 # the demangled symbol>", with why. (open() itself is in no library outside the door: readers use

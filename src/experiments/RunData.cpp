@@ -280,8 +280,7 @@ bool TExperiment::KeepInRecoveryFile(const TPendingAppend& kept, std::string& re
         TRecoveredTechnique recorded(*technique);
         if (!datafiles::InitSaveFile(name, recorded, secondSet, static_cast<uint32_t>(ModelCode()),
                                      IsRcmpTechnique(), reason)) {
-            std::error_code ec;
-            std::filesystem::remove(name, ec);
+            platform::DeleteFile(name);
             return false;
         }
         known = Recovery.emplace(kept.FileName, name).first;
