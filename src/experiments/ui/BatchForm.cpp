@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,17 +86,21 @@ TfBatchFilesSelectionFrm::TfBatchFilesSelectionFrm(TBrowser& browser, QWidget* p
     buttons->addWidget(run);
     buttons->addWidget(stop);
     layout->addLayout(buttons);
+    // Paths go between the dialogs, the boxes and the run as the file system names them (not as stored
+    // texts): a folder named with an accent is the same folder on the disk.
     ChooseFiles = [this] {
         std::vector<std::string> files;
-        for (const QString& f : QFileDialog::getOpenFileNames(this, QStringLiteral("KXR Files Selection"),
-                                                              platform::FromWin1252(foundation::DataFolder()),
-                                                              QStringLiteral("KXR File (*.kxr)")))
-            files.push_back(platform::ToWin1252(f));
+        for (const QString& f : QFileDialog::getOpenFileNames(
+                 this, QStringLiteral("KXR Files Selection"),
+                 QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder())),
+                 QStringLiteral("KXR File (*.kxr)")))
+            files.push_back(QFile::encodeName(f).toStdString());
         return files;
     };
     ChooseFolder = [this] {
-        return platform::ToWin1252(
-            QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection")));
+        return QFile::encodeName(
+                   QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection")))
+            .toStdString();
     };
     connect(select, &QPushButton::clicked, this, [this] { SetChosenFiles(ChooseFiles()); });
     connect(dirButton, &QPushButton::clicked, this, [this] { btnSelectDirClick(); });
@@ -109,7 +114,7 @@ void TfBatchFilesSelectionFrm::SetChosenFiles(const std::vector<std::string>& ch
         Files = BatchRunOrder(chosen);
         lstboxBatchFiles->clear();
         for (const std::string& f : chosen)
-            lstboxBatchFiles->addItem(platform::FromWin1252(f));
+            lstboxBatchFiles->addItem(QFile::decodeName(QByteArray::fromStdString(f)));
         foundation::SetDataFolder(std::filesystem::path(chosen.front()).parent_path().string() + "/");
     });
 }
@@ -118,15 +123,16 @@ void TfBatchFilesSelectionFrm::btnSelectDirClick() {
     foundation::GuardedVoid("TfBatchFilesSelectionFrm", "btnSelectDirClick", {}, [&] {
         std::string folder = ChooseFolder ? ChooseFolder() : std::string();
         if (folder.size() > 255) folder.resize(255);
-        edtOutputDir->setText(platform::FromWin1252(folder));
+        edtOutputDir->setText(QFile::decodeName(QByteArray::fromStdString(folder)));
         if (!folder.empty()) foundation::SetDataFolder(folder + "/");
     });
 }
 
 int TfBatchFilesSelectionFrm::sbtnRunClick() {
     TBrowserBatchHost host(Browser);
-    return RunBatchFiles(host, Files, platform::ToWin1252(edtOutputDir->text()),
-                         platform::ToWin1252(edtPrefix->text()));
+    // The prefix starts the names of the files the run writes.
+    return RunBatchFiles(host, Files, QFile::encodeName(edtOutputDir->text()).toStdString(),
+                         QFile::encodeName(edtPrefix->text()).toStdString());
 }
 
 } // namespace lu::experiments

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,7 +48,8 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     setWindowTitle(QStringLiteral("Experiment Synchronization"));
     auto* layout = new QVBoxLayout(this);
     auto* dir = new QHBoxLayout;
-    edDir = new QLineEdit(platform::FromWin1252(foundation::DataFolder()));
+    // The folder is a path: shown and read back as the file system names it, not as a stored text.
+    edDir = new QLineEdit(QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder())));
     edDir->setObjectName(QStringLiteral("edDir"));
     dir->addWidget(edDir, 1);
     auto* dirButton = new QPushButton(QStringLiteral("..."));
@@ -95,7 +97,7 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
             this, QStringLiteral("KXR files Directory Selection"), edDir->text());
         if (folder.isEmpty()) return;
         edDir->setText(folder);
-        foundation::SetDataFolder(platform::ToWin1252(folder) + "/");
+        foundation::SetDataFolder(QFile::encodeName(folder).toStdString() + "/");
     });
 }
 
@@ -118,7 +120,7 @@ void TfExperimentSelectionFrm::btnOKClick() {
         rows.push_back({platform::ToWin1252(item->text(0)), platform::ToWin1252(item->text(1)),
                         item->checkState(0) == Qt::Checked});
     }
-    std::string folder = platform::ToWin1252(edDir->text());
+    std::string folder = QFile::encodeName(edDir->text()).toStdString();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     foundation::TWorkProgress making(this, QStringLiteral("Making the files of the run..."));
     if (ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed,
@@ -132,13 +134,15 @@ namespace {
 class TQtSaveChooser : public ISaveFileChooser {
 public:
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {
-        QString dir = platform::FromWin1252(request.InitialDir);
-        if (!request.FileName.empty()) dir = QDir(dir).filePath(platform::FromWin1252(request.FileName));
+        // Paths, handed over as the file system names them (the title is a stored text).
+        QString dir = QFile::decodeName(QByteArray::fromStdString(request.InitialDir));
+        if (!request.FileName.empty())
+            dir = QDir(dir).filePath(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
         const QString chosen =
             QFileDialog::getSaveFileName(QApplication::activeWindow(), platform::FromWin1252(request.Title),
                                          dir, QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
         if (chosen.isEmpty()) return std::nullopt;
-        return platform::ToWin1252(chosen);
+        return QFile::encodeName(chosen).toStdString();
     }
 };
 TQtSaveChooser QtSaveChooser;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <cmath>
@@ -61,16 +62,17 @@ std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& reque
     const QStringList parts = platform::FromWin1252(request.Filter).split('|');
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    // The folder and the name are paths: handed over as the file system names them, not as stored texts.
     QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
-                       platform::FromWin1252(request.InitialDir));
+                       QFile::decodeName(QByteArray::fromStdString(request.InitialDir)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-    dialog.selectFile(platform::FromWin1252(request.FileName));
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return platform::ToWin1252(dialog.selectedFiles().front());
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 void TTeeGraph::ConnectCommandItems() {
