@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
@@ -146,6 +148,33 @@ TEST_F(GraphDuringToolsApp, TheWheelOverTheGraphZoomsItWithAToolWindowOpen) {
     const double zoomed = x->range().size();
     wheel(chart, -120);
     EXPECT_GT(x->range().size(), zoomed * 1.01) << "and out";
+}
+
+// The arrow keys on the technique panel's tab bar (Parameters, Description) move between its tabs; the graph
+// under the mouse stays where it is.
+TEST_F(GraphDuringToolsApp, ArrowKeysOnTheTechniquePanelsTabBarLeaveTheGraphAlone) {
+    ShowSignal("keys.kxr");
+    ASSERT_FALSE(HasFatalFailure());
+    graphs::TTeeGraph* g = Active();
+    g->MouseOverGraphTest = [] { return true; }; // the pointer rests over the graph
+    QTabBar* tabs = nullptr;
+    for (QTabBar* bar : Program->MainForm().findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->count() == 2 && bar->tabText(1) == QStringLiteral("Description"))
+            tabs = bar;
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    tabs->setFocus();
+    const QCPRange before = g->DataChart2D()->xAxis->range();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    Pump(20);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, before.lower) << "the graph scrolled";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(ShotPath("tab-bar-arrow-keys-graph-unmoved.png")));
+    QTest::keyClick(tabs, Qt::Key_Left);
+    Pump(20);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, before.lower) << "the graph scrolled";
 }
 
 } // namespace
