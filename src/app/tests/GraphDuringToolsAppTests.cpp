@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::app::test {
 namespace {
@@ -175,6 +177,41 @@ TEST_F(GraphDuringToolsApp, ArrowKeysOnTheTechniquePanelsTabBarLeaveTheGraphAlon
     Pump(20);
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, before.lower) << "the graph scrolled";
+}
+
+// A graph showing three cycles of a CV with "Show" ticked (cycle 2 alone); its trace removed (Remove Trace,
+// OK): the graph is empty and "Show" no longer ticked nor offered.
+TEST_F(GraphDuringToolsApp, AnEmptiedGraphShowsNoCycleTicked) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(kToolsCvTechnique));
+    main.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    constexpr int kCycle = 24, kI = 8;
+    Tmp.WriteFile("data/cycles.kxr",
+                  graphs::test::DataFileBytes({kToolsEwe, kI, kCycle}, 300, 6, [](int var, int i) {
+                      if (var == kCycle) return static_cast<double>(i / 100 + 1);
+                      return 0.01 * (i % 100);
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", kToolsEwe, kI);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Active()->TraceCount(), 1);
+    Active()->Traces()->SelectTrace(Active()->Traces()->At(0));
+    QCheckBox* show = window->chkCycleLoopSelection;
+    ASSERT_TRUE(show->isEnabled());
+    UserTick(show);
+    ASSERT_TRUE(show->isChecked());
+    Boxes.Answer({platform::IDOK});
+    Active()->PopupMnu2DPopup();
+    Active()->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
+    Pump(20);
+    ASSERT_EQ(Active()->TraceCount(), 0);
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_FALSE(show->isEnabled());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(ShotPath("emptied-graph-no-cycle-ticked.png")));
 }
 
 } // namespace
