@@ -143,6 +143,7 @@ bool TExperiment::RemoveTechnique(int32_t index) {
         if (!IsValidTechIndex(index)) return false;
         MatrixConfigs.erase(FTechniques->GetItem(index));
         ChargeLimits.erase(FTechniques->GetItem(index));
+        FSaveFiles->RemoveTechnique(index);
         if (FTechniques->Count() == 1)
             FTechniques->Clear();
         else
