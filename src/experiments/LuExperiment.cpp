@@ -145,6 +145,7 @@ bool TExperiment::RemoveTechnique(int32_t index) {
         InstrumentVars.erase(FTechniques->GetItem(index));
         MatrixConfigs.erase(FTechniques->GetItem(index));
         ChargeLimits.erase(FTechniques->GetItem(index));
+        FSaveFiles->RemoveTechnique(index);
         if (FTechniques->Count() == 1)
             FTechniques->Clear();
         else

@@ -2,17 +2,25 @@
 // techniques, each technique its own) and the technique selection tree (categories, techniques), the
 // latter opening on its first node selected, LOOP standing by itself at the top.
 #include "AppFixture.h"
+#include "UserActions.h"
 
+#include <QToolButton>
 #include <QTreeWidget>
 #include <set>
 #include <vector>
 
+#include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "experiments/ui/TreeImages.h"
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -88,6 +96,56 @@ TEST_F(AppTest, TheExperimentAndTechniqueTreesShowTheirPictures) {
     browser.RemoveDevice();
     EXPECT_EQ(TreeImageOf(device), image::NoDevice);
     Boxes.Clear();
+}
+
+// A CV recorded on two channels (a data file each) and its technique removed with the tree's "Remove"
+// button, then another technique added from the technique tree: the graph panes hold nothing of the
+// removed technique's files, under the new technique as under the techniques node.
+TEST_F(AppTest, ATechniqueAddedAfterARemovedOneShowsNoneOfItsData) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    form.Browser()->ForceSelection(4);
+    ASSERT_TRUE(form.Browser()->RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(kTreeCvID));
+    form.Browser()->ForceSelection(5);
+    experiments::TExperiment& e = *form.Browser()->GetCurExperiment();
+    const std::vector<std::string> recorded = RunToItsEnd(e, "cv.kxr");
+    e.CloseConnection();
+    ASSERT_EQ(recorded.size(), 2u) << "a file per channel";
+    experiments::TBrowser& browser = *form.Browser();
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    const auto filesShown = [&] {
+        std::vector<std::string> files;
+        for (int slot = 1; slot <= window->GraphCount(); ++slot)
+            if (graphs::TTeeGraph* g = window->GetGraph(slot))
+                for (int i = 0; i < g->Traces()->Count(); ++i)
+                    files.push_back(g->Traces()->At(i)->DataFileName());
+        return files;
+    };
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+    ASSERT_EQ(selection.TechsNode->childCount(), 1);
+    UserClickTreeItem(browser.Tree(), selection.TechsNode);
+    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(0));
+    Pump(50);
+    ASSERT_EQ(filesShown().size(), 2u) << "the recorded CV is shown under its technique";
+
+    UserClick(Find<QToolButton>(&form, "btnRemove"));
+    Pump(50);
+    ASSERT_EQ(browser.GetCurExperiment()->TechniqueCount(), 0);
+    ASSERT_TRUE(AddTechniqueFromTree(kTreePeisID));
+    browser.ForceSelection(5);
+    Pump(50);
+    for (const std::string& f : filesShown())
+        EXPECT_EQ(f.find("cv"), std::string::npos) << "the removed CV's file is shown: " << f;
+    browser.ForceSelection(4);
+    Pump(50);
+    EXPECT_TRUE(filesShown().empty()) << ::testing::PrintToString(filesShown());
 }
 
 } // namespace

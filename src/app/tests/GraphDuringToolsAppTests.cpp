@@ -8,10 +8,13 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
@@ -29,6 +32,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
 
 namespace lu::app::test {
 namespace {
@@ -146,6 +150,68 @@ TEST_F(GraphDuringToolsApp, TheWheelOverTheGraphZoomsItWithAToolWindowOpen) {
     const double zoomed = x->range().size();
     wheel(chart, -120);
     EXPECT_GT(x->range().size(), zoomed * 1.01) << "and out";
+}
+
+// The arrow keys on the technique panel's tab bar (Parameters, Description) move between its tabs; the graph
+// under the mouse stays where it is.
+TEST_F(GraphDuringToolsApp, ArrowKeysOnTheTechniquePanelsTabBarLeaveTheGraphAlone) {
+    ShowSignal("keys.kxr");
+    ASSERT_FALSE(HasFatalFailure());
+    graphs::TTeeGraph* g = Active();
+    g->MouseOverGraphTest = [] { return true; }; // the pointer rests over the graph
+    QTabBar* tabs = nullptr;
+    for (QTabBar* bar : Program->MainForm().findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->count() == 2 && bar->tabText(1) == QStringLiteral("Description"))
+            tabs = bar;
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    tabs->setFocus();
+    const QCPRange before = g->DataChart2D()->xAxis->range();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    Pump(20);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, before.lower) << "the graph scrolled";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(ShotPath("tab-bar-arrow-keys-graph-unmoved.png")));
+    QTest::keyClick(tabs, Qt::Key_Left);
+    Pump(20);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, before.lower) << "the graph scrolled";
+}
+
+// A graph showing three cycles of a CV with "Show" ticked (cycle 2 alone); its trace removed (Remove Trace,
+// OK): the graph is empty and "Show" no longer ticked nor offered.
+TEST_F(GraphDuringToolsApp, AnEmptiedGraphShowsNoCycleTicked) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(kToolsCvTechnique));
+    main.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    constexpr int kCycle = 24, kI = 8;
+    Tmp.WriteFile("data/cycles.kxr",
+                  graphs::test::DataFileBytes({kToolsEwe, kI, kCycle}, 300, 6, [](int var, int i) {
+                      if (var == kCycle) return static_cast<double>(i / 100 + 1);
+                      return 0.01 * (i % 100);
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", kToolsEwe, kI);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Active()->TraceCount(), 1);
+    Active()->Traces()->SelectTrace(Active()->Traces()->At(0));
+    QCheckBox* show = window->chkCycleLoopSelection;
+    ASSERT_TRUE(show->isEnabled());
+    UserTick(show);
+    ASSERT_TRUE(show->isChecked());
+    Boxes.Answer({platform::IDOK});
+    Active()->PopupMnu2DPopup();
+    Active()->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
+    Pump(20);
+    ASSERT_EQ(Active()->TraceCount(), 0);
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_FALSE(show->isEnabled());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(ShotPath("emptied-graph-no-cycle-ticked.png")));
 }
 
 } // namespace

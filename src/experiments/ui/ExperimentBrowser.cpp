@@ -468,11 +468,13 @@ bool TBrowser::RemoveTechnique() {
                                                                           : s.TechsNode;
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
+            // The files the technique recorded, one per channel (a stack's element file included).
+            const std::vector<std::string> files = s.Experiment->SaveFiles().TechniqueFiles(index);
             if (!s.Experiment->RemoveTechnique(index)) return false;
             // The technique's file leaves the window as it is now (what it shows and how, set since the
             // node was chosen), not as the context last kept it.
             SaveGraphContext(s.Experiment);
-            GraphContextOf(s.Experiment)->DeleteFile(index);
+            GraphContextOf(s.Experiment)->DeleteFiles(files);
             delete s.TechNode;
             SelectNode(next);
             acted = true;

@@ -34,16 +34,14 @@ void TGraphContext::Clear() {
     Setup = TGraphSetup{};
 }
 
-void TGraphWinContext::DeleteFile(int index) {
-    foundation::GuardedVoid("TGraphWinContext", "DeleteFile", {}, [&] {
-        if (index < 0) return;
-        // The files the analyses made from the technique's file go with it.
-        for (TGraphContext& c : Contexts) {
-            if (static_cast<int>(c.FileNames.size()) <= index) continue;
-            const std::string source = c.FileNames[static_cast<size_t>(index)];
-            c.FileNames.erase(c.FileNames.begin() + index);
-            std::erase_if(c.FileNames, [&](const std::string& name) { return IsMadeFrom(name, source); });
-        }
+void TGraphWinContext::DeleteFiles(const std::vector<std::string>& names) {
+    foundation::GuardedVoid("TGraphWinContext", "DeleteFiles", {}, [&] {
+        // The files the analyses made from the technique's files go with them.
+        for (TGraphContext& c : Contexts)
+            for (const std::string& source : names)
+                std::erase_if(c.FileNames, [&](const std::string& name) {
+                    return Lower(name) == Lower(source) || IsMadeFrom(name, source);
+                });
     });
 }
 

@@ -22,10 +22,10 @@ public:
     std::array<TGraphContext, 4> Contexts; // graphs 1 to 4
     int UsedGraphs = 0;                    // how many graphs the window had
 
-    // Removes entry `index` (from 0) of every file list that has more entries than that (a technique,
-    // and so its data file, left the experiment), and with it the files the analyses made from that
-    // file beside it ("<name>_zfit.kxp", "<name>_kk.kxp", ...).
-    void DeleteFile(int index);
+    // Removes these files (without regard to case) from every file list (a technique, and so the data
+    // files it recorded, a file per channel, left the experiment), and with them the files the analyses
+    // made from them beside them ("<name>_zfit.kxp", "<name>_kk.kxp", ...).
+    void DeleteFiles(const std::vector<std::string>& names);
     void DeleteAllFiles();
     void Clear();
     // Same used-graph count and, for each used graph, the same record (byte for byte) and the same

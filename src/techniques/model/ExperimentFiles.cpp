@@ -134,6 +134,29 @@ void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channel
         });
 }
 
+std::vector<std::string> TSaveFiles::TechniqueFiles(int32_t techIndex) const {
+    return foundation::Guarded(kExperimentFilesClass, "TechniqueFiles", {techIndex},
+                               std::vector<std::string>{}, [&] {
+                                   std::vector<std::string> names;
+                                   for (const auto& channel : FChannels)
+                                       for (const TFileRecord& file : channel.Files)
+                                           if (file.TechIndex == techIndex && !file.FileName.empty())
+                                               names.push_back(file.FileName);
+                                   return names;
+                               });
+}
+
+void TSaveFiles::RemoveTechnique(int32_t techIndex) {
+    foundation::GuardedVoid(kExperimentFilesClass, "RemoveTechnique", {techIndex}, [&] {
+        for (auto& channel : FChannels) {
+            std::erase_if(channel.Files,
+                          [&](const TFileRecord& file) { return file.TechIndex == techIndex; });
+            for (TFileRecord& file : channel.Files)
+                if (file.TechIndex > techIndex) --file.TechIndex;
+        }
+    });
+}
+
 std::vector<std::string> TSaveFiles::GetFilesName() const {
     return foundation::Guarded(kExperimentFilesClass, "GetFilesName", {}, std::vector<std::string>{}, [&] {
         std::vector<std::string> names;

@@ -138,6 +138,11 @@ public:
     bool IsFileRunning(const std::string& name) const;
 
     const std::vector<TChannelFiles>& Channels() const { return FChannels; }
+    // The names of the files technique `techIndex` records, one per channel (none for a technique that
+    // records no file).
+    std::vector<std::string> TechniqueFiles(int32_t techIndex) const;
+    // Technique `techIndex` left the experiment: its records go, and the techniques after it move up.
+    void RemoveTechnique(int32_t techIndex);
     // The detector of a record; nullptr when none (or outside the table).
     ICycleDetector* CycleDetection(int32_t channelIdx, int32_t fileIdx) const;
 

@@ -21,15 +21,15 @@ TEST(GraphContext, SameContextsAndDeletedFiles) {
 
     TGraphWinContext c;
     c.Contexts[0].FileNames = {"a", "b"};
-    c.Contexts[1].FileNames = {"a", "b", "c", "d", "e"};
-    c.DeleteFile(2);
+    c.Contexts[1].FileNames = {"a", "b", "C", "d", "e_ch2"};
+    c.DeleteFiles({"c", "e_ch2"}); // a technique's files on two channels
     EXPECT_EQ(c.Contexts[0].FileNames, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(c.Contexts[1].FileNames, (std::vector<std::string>{"a", "b", "d", "e"}));
+    EXPECT_EQ(c.Contexts[1].FileNames, (std::vector<std::string>{"a", "b", "d"}));
     // The files the analyses made from the removed file go with it, and only those.
     c.Contexts[2].FileNames = {"/d/cv.kxr",      "/d/peis.kxr",           "/d/PEIS_zfit.kxp",
                                "/d/peis_kk.kxp", "/d/peis_zfitparam.kxp", "/d/peis2_kk.kxp",
                                "/d/peis_kk.kxr", "/e/peis_kk.kxp"};
-    c.DeleteFile(1);
+    c.DeleteFiles({"/d/peis.kxr"});
     EXPECT_EQ(c.Contexts[2].FileNames,
               (std::vector<std::string>{"/d/cv.kxr", "/d/peis2_kk.kxp", "/d/peis_kk.kxr", "/e/peis_kk.kxp"}));
     c.DeleteAllFiles();

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -373,13 +374,14 @@ bool TTeeGraph::ReachesThisGraph(const QWidget* receiver, const QEvent* e) const
     if (e->type() == QEvent::Wheel) return receiver == this || isAncestorOf(receiver);
     // Keys go to the focused widget: those of another window (a tool window, a dialog) are that window's,
     // and so are those a control of the graph's own window uses itself (an edit, a number box, a list of
-    // choices, a slider, a grid). The other keys of the graph's window reach the graph under the mouse.
+    // choices, a slider, a grid, a tab bar). The other keys of the graph's window reach the graph under the
+    // mouse.
     if (receiver == this || isAncestorOf(receiver)) return true;
     if (receiver->window() != window()) return false;
     return !(qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QAbstractSpinBox*>(receiver) ||
              qobject_cast<const QComboBox*>(receiver) || qobject_cast<const QAbstractSlider*>(receiver) ||
              qobject_cast<const QTextEdit*>(receiver) || qobject_cast<const QPlainTextEdit*>(receiver) ||
-             qobject_cast<const QTableView*>(receiver));
+             qobject_cast<const QTableView*>(receiver) || qobject_cast<const QTabBar*>(receiver));
 }
 
 bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {

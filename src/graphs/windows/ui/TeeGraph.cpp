@@ -1075,6 +1075,7 @@ void TTeeGraph::mnuRemoveTraceClick() {
     Controler2D->RefreshTraceTitles();
     RefreshMarks();
     ReplotChart(Chart2D);
+    if (Host) Host->UpdateCycleLoopControls();
     if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 

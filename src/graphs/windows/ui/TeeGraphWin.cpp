@@ -515,7 +515,13 @@ void TTeeGraphWin::UpdateCycleLoopControls() {
         CycleLoopManager->EnableControls(false);
         return;
     }
-    if (t) CycleLoopManager->UpdateControls(&t->ModelTrace());
+    if (t) {
+        CycleLoopManager->UpdateControls(&t->ModelTrace());
+    } else if (!g || g->TraceCount() == 0) {
+        // No trace (an emptied or a new graph): no cycle, loop, pad or shot to show.
+        TTraceFilter none;
+        CycleLoopManager->UpdateControlsFromFilter(0, 0, none);
+    }
 }
 
 bool TTeeGraphWin::CycleLoopSelectionShown() const {
