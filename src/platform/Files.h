@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lu::platform {
 
@@ -48,6 +49,38 @@ bool UpdateFileUnderLock(const std::string& path,
 // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in the folder and returns its
 // path; empty on failure.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
+
+// A file the user agreed to replace, kept whole out of the way until what replaces it is whole: renamed in
+// its folder to ".replaced-<name>.XXXXXX.tmp" (".replaced-XXXXXX.tmp" when its name is too long to
+// keep). The hidden name begins with ".replaced-", never with ".~" as the temporaries of saves and copies
+// do, so no sweep of leftover temporaries takes it. It is held (flock) while it is set aside, so that
+// another copy looking for files left aside (PutBackFilesLeftAside) passes it by.
+struct TFileAside {
+    std::string Name;  // the file's own name
+    std::string Aside; // its hidden name meanwhile
+    int Held = -1;
+};
+inline constexpr const char* kSetAsidePrefix = ".replaced-";
+// Moves `path` aside; false with the system's reason when it cannot (the file is then untouched).
+bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason);
+// Puts the file back under its name, over what the command that set it aside made there; false with the
+// reason when it cannot: it then stays under its hidden name.
+bool PutFileAsideBack(TFileAside& aside, std::string& reason);
+// What replaces it is whole: the file set aside goes.
+void RemoveFileAside(TFileAside& aside);
+// The name a hidden file of MoveFileAside was set aside from ("" when it was too long to keep);
+// nothing when `fileName` is not such a name.
+std::optional<std::string> NameLeftAside(const std::string& fileName);
+// A file set aside in `folder` by a copy of the program killed before it put it back or removed it, and
+// held by none: put back under its name when that name is free, else left under its hidden name with the
+// reason (`PutBack` false) for the caller to tell. Nothing is ever deleted.
+struct TLeftAside {
+    std::string Name; // "" when the name was too long to keep
+    std::string Aside;
+    bool PutBack = false;
+    std::string Reason;
+};
+std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder);
 
 // Puts `written`, a whole new file made in the folder of `path` (CreateUniqueTempFile), in the place of
 // `path`: given the permissions of the file it replaces (else the usual ones), flushed to the disk, then

@@ -172,6 +172,61 @@ TEST_F(KeptFilesApp, ARunTheInstrumentRefusesLeavesTheFilesOfOneExperimentWhole)
     e.CloseConnection();
 }
 
+// Files an earlier run had set aside when the program was killed before it recorded: the next Run into
+// their folder puts each back under its name, byte for byte, and asks about it as about any file it
+// replaces (here: No); one whose name was taken since is told, naming both, and left as it is.
+TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
+    struct TCase {
+        const char* Folder;
+        bool NameTaken;
+    };
+    const TCase cases[] = {{"free", false}, {"taken", true}};
+    StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *Program->MainForm().Browser()->GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const std::string folder = Tmp.Root() + c.Folder;
+        std::filesystem::create_directories(folder);
+        // As a killed run leaves them: the earlier files under their hidden names, nothing under theirs.
+        const std::string hiddenData = folder + "/.replaced-probe.kxr.Ab12Cd.tmp";
+        const std::string hiddenSettings = folder + "/.replaced-probe.kxs.Ef34Gh.tmp";
+        const auto earlier = WriteEarlierRun({hiddenData, hiddenSettings});
+        std::map<std::string, std::string> expected;
+        if (c.NameTaken) {
+            expected = WriteEarlierRun({folder + "/probe.kxr"});
+            expected[hiddenData] = earlier.at(hiddenData);
+            expected[folder + "/probe.kxs"] = earlier.at(hiddenSettings);
+        } else {
+            expected = {{folder + "/probe.kxr", earlier.at(hiddenData)},
+                        {folder + "/probe.kxs", earlier.at(hiddenSettings)}};
+        }
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        Boxes.Clear();
+        Boxes.Answer({platform::IDNO});
+        {
+            lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
+            UserClick(run);
+        }
+        Pump(20);
+        std::vector<std::string> texts = Boxes.Texts();
+        if (c.NameTaken) {
+            ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+            EXPECT_EQ(texts[0], "The file " + folder +
+                                    "/probe.kxr that an interrupted run was to replace is kept as " +
+                                    hiddenData + " (a file of that name exists).");
+            texts.erase(texts.begin());
+        }
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find("probe.kxr"), std::string::npos) << texts[0];
+        EXPECT_FALSE(e.IsRunning());
+        ExpectWhole(expected);
+    }
+    e.CloseConnection();
+}
+
 // Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked
 // alone in the synchronization window under the prefix of an earlier run. Refused by its own check (it holds
 // no multiplexer technique), it is refused before anything asks about the earlier files; refused by the
