@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalogue/OwnTechniques.h"
 #include "catalogue/TechniqueCodes.h"
+#include "editors/FormValues.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
@@ -225,6 +227,47 @@ TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
         ExpectWhole(expected);
     }
     e.CloseConnection();
+}
+
+// A CV prepared on the series-4 instrument, then moved to one whose boards go up to bandwidth 5: its
+// form shows what the new instrument offers (its default 5 for the series-4 default 7), and the
+// technique gets it; a bandwidth both offer, picked by the user, stays.
+TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
+    struct TCase {
+        const char* Picked; // on the series-4 instrument
+        const char* Shown;
+    };
+    const TCase cases[] = {{"7", "5 - Medium speed"}, {"3", "3"}};
+    TBrowser& browser = StartWithTechniques({techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    TChannelInfos board = SimulatedBoard();
+    board.MaxBandwidth = 5;
+    for (uint8_t ch = 0; ch < 16; ++ch)
+        lu::test::SimCtl().SetChannelInfos(kPlainInstrument, ch, &board);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Picked);
+        ConnectTo(kMuxInstrument, {1});
+        ASSERT_FALSE(HasFatalFailure());
+        editors::TTechniqueForm* cv = ShowTechniqueForm(0);
+        ASSERT_NE(cv, nullptr);
+        auto* bandwidth = Find<QComboBox>(cv, "cmbo_Bandwidth");
+        ASSERT_GE(bandwidth->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
+        UserPick(bandwidth, QString::fromLatin1(c.Picked));
+        ASSERT_FALSE(HasFatalFailure());
+        ConnectTo(kPlainInstrument, {1});
+        ASSERT_FALSE(HasFatalFailure());
+        cv = ShowTechniqueForm(0);
+        ASSERT_NE(cv, nullptr);
+        EXPECT_EQ(Find<QComboBox>(cv, "cmbo_Bandwidth")->currentText().toStdString(), c.Shown);
+        ASSERT_TRUE(cv->ReadParameters());
+        const catalogue::TFileParameters& params =
+            *browser.GetCurExperiment()->Techniques().GetItem(0)->FileParams;
+        EXPECT_EQ(
+            editors::NumberOf(params.GetValue(
+                catalogue::TechniqueTables().OwnSlot(params.ExpCode(), catalogue::entry::Bandwidth), 0)),
+            std::stod(c.Shown));
+    }
+    browser.GetCurExperiment()->CloseConnection();
 }
 
 // Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked
