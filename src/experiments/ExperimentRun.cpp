@@ -347,6 +347,10 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         // its files is touched; the files stay locked for this copy until the run ends.
         RecordingLocks.ReleaseAll();
         if (!RecordingLocks.Take(names, reason)) return refuseMade();
+        // Files an earlier run of a copy killed in between had set aside here go back under their names
+        // first (and are then asked about as any file this run replaces); one whose name was taken since
+        // is told, never deleted.
+        PutBackFilesLeftAside(std::filesystem::path(DataFilePath).parent_path().string());
         const std::string existing = FSaveFiles->GetExistingFiles();
         if (!existing.empty()) {
             if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") !=
@@ -459,46 +463,48 @@ bool TExperiment::SetFileAside(const std::string& name, std::string& reason) {
     return Guarded(kExperimentRunClass, "SetFileAside", {name}, false, [&] {
         std::error_code error;
         if (name.empty() || !std::filesystem::exists(name, error)) return true;
-        for (const auto& [kept, aside] : SetAside)
-            if (kept == name) return true;
+        for (const auto& aside : SetAside)
+            if (aside.Name == name) return true;
         if (const std::string recorded = platform::RecordedFileRefusal(name); !recorded.empty()) {
             reason = recorded;
             return false;
         }
-        const std::filesystem::path path(name);
-        // A hidden name of its own (never taken for a save's leftover): the file is found again after a
-        // crash in between.
-        const std::string aside = platform::CreateUniqueTempFile(
-            path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
+        platform::TFileAside aside;
         errno = 0;
-        std::string why;
-        if (aside.empty() || !platform::RenameInFolder(name, aside, false, &why)) {
-            if (aside.empty()) why = platform::FailureReason();
-            if (!aside.empty()) platform::DeleteFile(aside);
-            reason = why;
-            return false;
-        }
-        SetAside.emplace_back(name, aside);
+        if (!platform::MoveFileAside(name, aside, reason)) return false;
+        SetAside.push_back(std::move(aside));
         return true;
+    });
+}
+
+void TExperiment::PutBackFilesLeftAside(const std::string& folder) {
+    GuardedVoid(kExperimentRunClass, "PutBackFilesLeftAside", {folder}, [&] {
+        for (const auto& left : platform::PutBackFilesLeftAside(folder))
+            if (!left.PutBack)
+                foundation::MsgBoxW((left.Name.empty() ? std::string("A file") : "The file " + left.Name) +
+                                        " that an interrupted run was to replace is kept as " + left.Aside +
+                                        " (" + left.Reason + ").",
+                                    "Warning");
     });
 }
 
 std::vector<std::string> TExperiment::FilesSetAside() const {
     std::vector<std::string> names;
-    for (const auto& [name, aside] : SetAside)
-        names.push_back(name);
+    for (const auto& aside : SetAside)
+        names.push_back(aside.Name);
     return names;
 }
 
 void TExperiment::PutSetAsideFilesBack() {
     GuardedVoid(kExperimentRunClass, "PutSetAsideFilesBack", {}, [&] {
         for (auto it = SetAside.rbegin(); it != SetAside.rend(); ++it) {
+            const platform::TFileAside aside = *it;
             std::string why;
-            if (!platform::RenameInFolder(it->second, it->first, false, &why))
-                foundation::MsgBoxW("The file " + it->first +
+            if (!platform::PutFileAsideBack(*it, why))
+                foundation::MsgBoxW("The file " + aside.Name +
                                         " that the refused run was to replace cannot be "
                                         "put back (" +
-                                        why + "): it is kept as " + it->second + ".",
+                                        why + "): it is kept as " + aside.Aside + ".",
                                     "Warning");
         }
         SetAside.clear();
@@ -507,8 +513,8 @@ void TExperiment::PutSetAsideFilesBack() {
 
 void TExperiment::RemoveSetAsideFiles() {
     GuardedVoid(kExperimentRunClass, "RemoveSetAsideFiles", {}, [&] {
-        for (const auto& [name, aside] : SetAside)
-            platform::DeleteFile(aside);
+        for (auto& aside : SetAside)
+            platform::RemoveFileAside(aside);
         SetAside.clear();
     });
 }

@@ -33,6 +33,7 @@
 #include "foundation/LuUtils.h"
 #include "instruments/LuDeviceComm.h"
 #include "instruments/TechniqueLoading.h"
+#include "platform/Files.h"
 #include "platform/PostedMessages.h"
 #include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"
@@ -241,7 +242,7 @@ public:
     // puts back the files of an earlier run it was to replace (SetFileAside).
     void DiscardFilesOfRefusedRun();
     // A file of an earlier run that the run about to start replaces, moved out of its way under a hidden
-    // name in its folder (".<name>.replaced-XXXXXX.tmp"): the run that is refused before it records puts
+    // name in its folder (platform::MoveFileAside): the run that is refused before it records puts
     // it back (DiscardFilesOfRefusedRun), the run that starts removes it (StartRecoveringData). A file a
     // channel of any copy records is refused, `reason` saying why. True when there was nothing to move.
     bool SetFileAside(const std::string& name, std::string& reason);
@@ -354,8 +355,10 @@ private:
     std::map<const techniques::TTechnique*, std::pair<TRecordedVars, TRecordedVars>> InstrumentVars;
     void ForgetInstrumentVars();
     // The files of an earlier run that the run being prepared replaces, each with its hidden name.
-    std::vector<std::pair<std::string, std::string>> SetAside;
+    std::vector<platform::TFileAside> SetAside;
     void PutSetAsideFilesBack();
+    // Puts back what a run killed before it recorded left aside in the folder of its files.
+    void PutBackFilesLeftAside(const std::string& folder);
     void RemoveSetAsideFiles();
 };
 

@@ -582,4 +582,110 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason) {
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    // 255 bytes a name: the prefix, the name, "." and the six characters, ".tmp".
+    const bool keepsName = name.size() + std::strlen(kSetAsidePrefix) + 11 <= 255;
+    // Held from before it moves: the lock goes with the file, so no other copy ever sees it unheld.
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (held < 0) {
+        reason = LastErrorText();
+        return false;
+    }
+    ::flock(held, LOCK_EX | LOCK_NB);
+    const std::string hidden = CreateUniqueTempFile(
+        p.parent_path().string(), std::string(kSetAsidePrefix) + (keepsName ? name + "." : std::string()));
+    if (hidden.empty() || !RenameInFolder(path, hidden, false, &reason)) {
+        if (hidden.empty()) reason = LastErrorText();
+        if (!hidden.empty()) ::unlink(hidden.c_str());
+        ::close(held);
+        return false;
+    }
+    aside = {path, hidden, held};
+    return true;
+}
+
+namespace {
+
+// Renames `from` to `to` unless `to` exists (then EEXIST).
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without it: a hard link refuses a taken name as well.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+bool PutFileAsideBack(TFileAside& aside, std::string& reason) {
+    if (aside.Aside.empty()) return true;
+    const bool back = RenameInFolder(aside.Aside, aside.Name, false, &reason);
+    if (aside.Held >= 0) ::close(aside.Held);
+    aside = {};
+    return back;
+}
+
+void RemoveFileAside(TFileAside& aside) {
+    if (!aside.Aside.empty()) DeleteFile(aside.Aside);
+    if (aside.Held >= 0) ::close(aside.Held);
+    aside = {};
+}
+
+std::optional<std::string> NameLeftAside(const std::string& fileName) {
+    const std::string prefix = kSetAsidePrefix;
+    // ".replaced-" [name "."] six characters ".tmp"
+    if (fileName.size() < prefix.size() + 10 || fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.compare(fileName.size() - 4, 4, ".tmp") != 0)
+        return std::nullopt;
+    const std::string middle = fileName.substr(prefix.size(), fileName.size() - prefix.size() - 4);
+    if (middle.size() == 6) return std::string();
+    if (middle.size() < 8 || middle[middle.size() - 7] != '.') return std::nullopt;
+    return middle.substr(0, middle.size() - 7);
+}
+
+std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
+    std::vector<TLeftAside> found;
+    std::error_code error;
+    std::vector<std::filesystem::path> hidden;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end;
+         !error && it != end; it.increment(error)) {
+        const auto name = NameLeftAside(it->path().filename().string());
+        if (name && it->is_regular_file(error)) hidden.push_back(it->path());
+    }
+    std::sort(hidden.begin(), hidden.end());
+    for (const auto& path : hidden) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Held: a run of this or another copy is still deciding about it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        const std::string name = *NameLeftAside(path.filename().string());
+        TLeftAside left;
+        left.Name = name.empty() ? std::string() : (path.parent_path() / name).string();
+        left.Aside = path.string();
+        if (name.empty())
+            left.Reason = "its name is not known";
+        else if (RenameNoReplace(left.Aside, left.Name))
+            left.PutBack = true;
+        else
+            left.Reason = errno == EEXIST ? std::string("a file of that name exists") : LastErrorText();
+        ::close(fd);
+        found.push_back(std::move(left));
+    }
+    return found;
+}
+
 } // namespace lu::platform

@@ -6,7 +6,7 @@
 // rename relative to its folder's descriptor (TNewFileBeside); an open for writing never follows a link
 // at the file's name. In a folder other accounts may write, a link they put at a name is thus never
 // written through, and a save whose file did not land is told as failed.
-// The routines that replace, empty or remove a file (ReplaceFileAtomically, PutFileInPlace,
+// The routines that replace, empty or remove a file (ReplaceFileAtomically, RenameInFolder,
 // CopyFileAtomically, CreateEmptyFile, DeleteFile) refuse a file that a channel of any copy of the
 // program records (RecordedFileRefusal, platform/FileLocks.h): the reason names the channel, errno is
 // EBUSY. A run makes and empties its files before it marks them as recorded.
@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lu::platform {
 
@@ -110,8 +111,41 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
 // nullptr with errno set on failure.
 std::FILE* OpenFileStream(const std::string& path, const char* mode);
 
+// A file the user agreed to replace, kept whole out of the way until what replaces it is whole: renamed in
+// its folder to ".replaced-<name>.XXXXXX.tmp" (".replaced-XXXXXX.tmp" when its name is too long to
+// keep). The hidden name begins with ".replaced-", never with ".~" as the temporaries of saves and copies
+// do, so no sweep of leftover temporaries takes it. It is held (flock) while it is set aside, so that
+// another copy looking for files left aside (PutBackFilesLeftAside) passes it by.
+struct TFileAside {
+    std::string Name;  // the file's own name
+    std::string Aside; // its hidden name meanwhile
+    int Held = -1;
+};
+inline constexpr const char* kSetAsidePrefix = ".replaced-";
+// Moves `path` aside; false with the system's reason when it cannot (the file is then untouched).
+bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason);
+// Puts the file back under its name, over what the command that set it aside made there; false with the
+// reason when it cannot: it then stays under its hidden name.
+bool PutFileAsideBack(TFileAside& aside, std::string& reason);
+// What replaces it is whole: the file set aside goes.
+void RemoveFileAside(TFileAside& aside);
+// The name a hidden file of MoveFileAside was set aside from ("" when it was too long to keep);
+// nothing when `fileName` is not such a name.
+std::optional<std::string> NameLeftAside(const std::string& fileName);
+// A file set aside in `folder` by a copy of the program killed before it put it back or removed it, and
+// held by none: put back under its name when that name is free, else left under its hidden name with the
+// reason (`PutBack` false) for the caller to tell. Nothing is ever deleted.
+struct TLeftAside {
+    std::string Name; // "" when the name was too long to keep
+    std::string Aside;
+    bool PutBack = false;
+    std::string Reason;
+};
+std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder);
+
+
 // Copies `source` byte for byte to a new file in the folder of `target` (a short temporary name, whatever
-// the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a
+// the length of the target's) and puts it in place as TNewFileBeside::PutInPlace does: a failed copy leaves neither a
 // half file nor a damaged target. False on failure, with the system's reason in `reason`.
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason = nullptr);
 

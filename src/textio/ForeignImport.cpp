@@ -242,9 +242,9 @@ private:
     TImportLayout Layout;
     TFileVarRec Header;
     TDataFileRec Rec;
-    std::vector<std::string> Outputs;    // created by this run, each once
-    std::string Current;                 // the output being written
-    std::string Replaced, ReplacedAside; // the file Current replaces, and its hidden name meanwhile
+    std::vector<std::string> Outputs; // created by this run, each once
+    std::string Current;              // the output being written
+    platform::TFileAside Replaced;    // the file Current replaces, under its hidden name meanwhile
     int32_t PointIndex = 0;
     int FileCounter = 0;
 };
@@ -386,37 +386,23 @@ void TImportRun::SetReplacedAside(const std::string& name) {
     DropReplaced();
     if (const std::string recorded = platform::RecordedFileRefusal(name); !recorded.empty())
         Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + recorded);
-    const std::filesystem::path path(name);
-    errno = 0;
-    const std::string aside = platform::CreateUniqueTempFile(
-        path.parent_path().string(), "." + path.filename().string().substr(0, 160) + ".replaced-");
     std::string why;
-    if (aside.empty() || !platform::RenameInFolder(name, aside, false, &why)) {
-        if (aside.empty()) why = platform::FailureReason();
-        if (!aside.empty()) platform::DeleteFile(aside);
+    if (!platform::MoveFileAside(name, Replaced, why))
         Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + why);
-    }
-    Replaced = name;
-    ReplacedAside = aside;
 }
 
 void TImportRun::PutReplacedBack() {
-    if (ReplacedAside.empty()) return;
+    if (Replaced.Aside.empty()) return;
+    const platform::TFileAside replaced = Replaced;
     std::string why;
-    if (!platform::RenameInFolder(ReplacedAside, Replaced, false, &why))
-        foundation::MsgBoxW("The file " + platform::ReadableName(Replaced) + " cannot be put back (" +
-                                why + "): it is kept as " +
-                                platform::ReadableName(ReplacedAside) + ".",
+    if (!platform::PutFileAsideBack(Replaced, why))
+        foundation::MsgBoxW("The file " + platform::ReadableName(replaced.Name) + " cannot be put back (" +
+                                why + "): it is kept as " + platform::ReadableName(replaced.Aside) + ".",
                             foundation::kProductCaption);
-    Replaced.clear();
-    ReplacedAside.clear();
 }
 
 void TImportRun::DropReplaced() {
-    if (ReplacedAside.empty()) return;
-    platform::DeleteFile(ReplacedAside);
-    Replaced.clear();
-    ReplacedAside.clear();
+    platform::RemoveFileAside(Replaced);
 }
 
 void TImportRun::FinishOutputs() {

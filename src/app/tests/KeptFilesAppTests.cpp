@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalogue/OwnTechniques.h"
 #include "catalogue/TechniqueCodes.h"
+#include "editors/FormValues.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
@@ -170,6 +172,102 @@ TEST_F(KeptFilesApp, ARunTheInstrumentRefusesLeavesTheFilesOfOneExperimentWhole)
     EXPECT_FALSE(e.IsRunning());
     ExpectWhole(kept);
     e.CloseConnection();
+}
+
+// Files an earlier run had set aside when the program was killed before it recorded: the next Run into
+// their folder puts each back under its name, byte for byte, and asks about it as about any file it
+// replaces (here: No); one whose name was taken since is told, naming both, and left as it is.
+TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
+    struct TCase {
+        const char* Folder;
+        bool NameTaken;
+    };
+    const TCase cases[] = {{"free", false}, {"taken", true}};
+    StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *Program->MainForm().Browser()->GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const std::string folder = Tmp.Root() + c.Folder;
+        std::filesystem::create_directories(folder);
+        // As a killed run leaves them: the earlier files under their hidden names, nothing under theirs.
+        const std::string hiddenData = folder + "/.replaced-probe.kxr.Ab12Cd.tmp";
+        const std::string hiddenSettings = folder + "/.replaced-probe.kxs.Ef34Gh.tmp";
+        const auto earlier = WriteEarlierRun({hiddenData, hiddenSettings});
+        std::map<std::string, std::string> expected;
+        if (c.NameTaken) {
+            expected = WriteEarlierRun({folder + "/probe.kxr"});
+            expected[hiddenData] = earlier.at(hiddenData);
+            expected[folder + "/probe.kxs"] = earlier.at(hiddenSettings);
+        } else {
+            expected = {{folder + "/probe.kxr", earlier.at(hiddenData)},
+                        {folder + "/probe.kxs", earlier.at(hiddenSettings)}};
+        }
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        Boxes.Clear();
+        Boxes.Answer({platform::IDNO});
+        {
+            lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
+            UserClick(run);
+        }
+        Pump(20);
+        std::vector<std::string> texts = Boxes.Texts();
+        if (c.NameTaken) {
+            ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+            EXPECT_EQ(texts[0], "The file " + folder +
+                                    "/probe.kxr that an interrupted run was to replace is kept as " +
+                                    hiddenData + " (a file of that name exists).");
+            texts.erase(texts.begin());
+        }
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find("probe.kxr"), std::string::npos) << texts[0];
+        EXPECT_FALSE(e.IsRunning());
+        ExpectWhole(expected);
+    }
+    e.CloseConnection();
+}
+
+// A CV prepared on the series-4 instrument, then moved to one whose boards go up to bandwidth 5: its
+// form shows what the new instrument offers (its default 5 for the series-4 default 7), and the
+// technique gets it; a bandwidth both offer, picked by the user, stays.
+TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
+    struct TCase {
+        const char* Picked; // on the series-4 instrument
+        const char* Shown;
+    };
+    const TCase cases[] = {{"7", "5 - Medium speed"}, {"3", "3"}};
+    TBrowser& browser = StartWithTechniques({techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    TChannelInfos board = SimulatedBoard();
+    board.MaxBandwidth = 5;
+    for (uint8_t ch = 0; ch < 16; ++ch)
+        lu::test::SimCtl().SetChannelInfos(kPlainInstrument, ch, &board);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Picked);
+        ConnectTo(kMuxInstrument, {1});
+        ASSERT_FALSE(HasFatalFailure());
+        editors::TTechniqueForm* cv = ShowTechniqueForm(0);
+        ASSERT_NE(cv, nullptr);
+        auto* bandwidth = Find<QComboBox>(cv, "cmbo_Bandwidth");
+        ASSERT_GE(bandwidth->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
+        UserPick(bandwidth, QString::fromLatin1(c.Picked));
+        ASSERT_FALSE(HasFatalFailure());
+        ConnectTo(kPlainInstrument, {1});
+        ASSERT_FALSE(HasFatalFailure());
+        cv = ShowTechniqueForm(0);
+        ASSERT_NE(cv, nullptr);
+        EXPECT_EQ(Find<QComboBox>(cv, "cmbo_Bandwidth")->currentText().toStdString(), c.Shown);
+        ASSERT_TRUE(cv->ReadParameters());
+        const catalogue::TFileParameters& params =
+            *browser.GetCurExperiment()->Techniques().GetItem(0)->FileParams;
+        EXPECT_EQ(
+            editors::NumberOf(params.GetValue(
+                catalogue::TechniqueTables().OwnSlot(params.ExpCode(), catalogue::entry::Bandwidth), 0)),
+            std::stod(c.Shown));
+    }
+    browser.GetCurExperiment()->CloseConnection();
 }
 
 // Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked

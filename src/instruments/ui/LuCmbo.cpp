@@ -205,7 +205,15 @@ void TCmboManager::UpdateCmbo(bool forced) {
         const bool hadSelection = Combo->count() > 0 && Combo->currentIndex() >= 0;
         for (const TCmboEntry& entry : plan.Entries)
             AddItemToCmbo(entry.Code, entry.State, entry.Suffix);
-        if (forced || !hadSelection)
+        // A bandwidth kept from another instrument that this one does not offer gives way to this one's
+        // default; one it offers stays (the user's choice).
+        bool offered = true;
+        if (hadSelection && !forced && FKind == ECmboKind::Bandwidth) {
+            const int32_t kept = ReadCode();
+            for (const TCmboEntry& entry : plan.Entries)
+                if (entry.Code == kept && entry.State == 0) offered = false;
+        }
+        if (forced || !hadSelection || !offered)
             SelectCode(plan.DefaultCode);
         else
             Combo->update();
@@ -331,6 +339,10 @@ int32_t TCmboBandwidth::ReadCode() {
 void TCmboBandwidth::SelectCode(int32_t code) {
     GuardedVoid(ClassName(), "SelectCode", {code}, [&] {
         if (!Combo) return;
+        // A bandwidth the connected instrument does not offer (kept from another one) gives way to its
+        // default.
+        if (FDevice && FDevice->IsConnected() && FDevice->IsBandwidthAllowed(code) == 0)
+            code = PlanCmbo(FKind, Context()).DefaultCode;
         const QString wanted = platform::FromWin1252(CmboCodeTable(FKind).CvtToText(code));
         int found = -1;
         for (int i = 0; i < Combo->count() && found < 0 && !wanted.isEmpty(); ++i)

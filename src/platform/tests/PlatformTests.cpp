@@ -582,3 +582,62 @@ TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
     const char* shared = std::getenv("TMPDIR");
     EXPECT_NE(mark.rfind(std::string(shared && *shared ? shared : "/tmp") + "/OndrixLuvenor-_opt", 0), 0u);
 }
+
+// A file set aside keeps its name in its hidden one, which never begins as the temporaries of saves and
+// copies do (".~lu", ".~kxt": swept at the start); held, it is passed by; left by a copy killed meanwhile,
+// it is put back under its name byte for byte, or told when its name cannot be known.
+TEST(Files, AFileSetAsideIsNeverTakenForATemporaryAndIsPutBackWhenLeft) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string folder = tmp.Root() + "aside";
+    std::filesystem::create_directories(folder);
+    const std::string names[] = {"~lu1.kxr", "~kxtA.kxs", "probe.kxr", std::string(240, 'n') + ".kxr"};
+    std::vector<TFileAside> asides;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(ReplaceFileAtomically(folder + "/" + name, "bytes of " + name));
+        TFileAside aside;
+        std::string reason;
+        ASSERT_TRUE(MoveFileAside(folder + "/" + name, aside, reason)) << reason;
+        const std::string hidden = std::filesystem::path(aside.Aside).filename().string();
+        EXPECT_EQ(hidden.rfind(".replaced-", 0), 0u) << hidden;
+        EXPECT_NE(hidden.rfind(".~", 0), 0u) << hidden;
+        EXPECT_EQ(NameLeftAside(hidden), name.size() < 200 ? name : std::string()) << hidden;
+        EXPECT_FALSE(FileExists(folder + "/" + name));
+        asides.push_back(aside);
+    }
+    for (const char* temporary :
+         {".~luAb12Cd.tmp", ".~kxtAb12Cd.tmp", ".replaced-x.kxr.tmp", "replaced-x.kxr.Ab12Cd.tmp"})
+        EXPECT_FALSE(NameLeftAside(temporary).has_value()) << temporary;
+    EXPECT_TRUE(PutBackFilesLeftAside(folder).empty()) << "held: passed by";
+    // As if the program were killed: the holds go, the files stay under their hidden names.
+    for (TFileAside& aside : asides)
+        ::close(aside.Held);
+    const auto left = PutBackFilesLeftAside(folder);
+    ASSERT_EQ(left.size(), 4u);
+    for (const TLeftAside& l : left) {
+        const bool known = !l.Name.empty();
+        EXPECT_EQ(l.PutBack, known) << l.Aside;
+        if (!known) {
+            EXPECT_EQ(l.Reason, "its name is not known");
+            EXPECT_TRUE(FileExists(l.Aside));
+        }
+    }
+    for (const std::string& name : names) {
+        if (name.size() < 200) {
+            EXPECT_EQ(ReadWholeFile(folder + "/" + name).value_or(""), "bytes of " + name);
+        }
+    }
+    // A name taken since: told, both files as they were.
+    ASSERT_TRUE(ReplaceFileAtomically(folder + "/taken.kxr", "earlier"));
+    TFileAside aside;
+    std::string reason;
+    ASSERT_TRUE(MoveFileAside(folder + "/taken.kxr", aside, reason)) << reason;
+    ::close(aside.Held);
+    ASSERT_TRUE(ReplaceFileAtomically(folder + "/taken.kxr", "later"));
+    const auto taken = PutBackFilesLeftAside(folder);
+    ASSERT_EQ(taken.size(), 2u); // with the one whose name is not known
+    const TLeftAside& t = taken[0].Name.empty() ? taken[1] : taken[0];
+    EXPECT_FALSE(t.PutBack);
+    EXPECT_EQ(t.Reason, "a file of that name exists");
+    EXPECT_EQ(ReadWholeFile(t.Aside).value_or(""), "earlier");
+    EXPECT_EQ(ReadWholeFile(folder + "/taken.kxr").value_or(""), "later");
+}
