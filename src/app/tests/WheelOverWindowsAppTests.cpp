@@ -1,6 +1,7 @@
 // The wheel and the keys over a window in front of a graph act on that window only: the chart behind it
 // keeps its axes and "Back" stays off, for every page of the graph window's analysis menu and every window
-// and dialog its menus open.
+// and dialog its menus open; and the wheel at any control of the main window or of the graph window itself,
+// or a key such a control takes for itself, leaves the chart under the mouse alone.
 #include "AppFixture.h"
 #include "NoFilesChosen.h"
 #include "UserActions.h"
@@ -8,14 +9,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <complex>
 #include <filesystem>
 #include <qcustomplot.h>
 #include <set>
+#include <tuple>
 
 #include "analysis/ui/TeeAnalysis.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -101,6 +105,83 @@ std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& g
     return faults;
 }
 
+// A control's name as the user finds it: its own name, else its class and the names of the widgets it lies
+// in; a tab bar with its tabs.
+std::string ControlName(const QWidget* w) {
+    std::string name = w->metaObject()->className();
+    if (!w->objectName().isEmpty())
+        name += " " + w->objectName().toStdString();
+    else
+        for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (!p->objectName().isEmpty()) {
+                name += " in " + p->objectName().toStdString();
+                break;
+            }
+    if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
+        name += " [";
+        for (int i = 0; i < tabs->count(); ++i)
+            name += (i ? "|" : "") + tabs->tabText(i).toStdString();
+        name += "]";
+    }
+    return name;
+}
+
+// The wheel at every control of a window the user can focus, and every tab bar, except the graph itself and
+// what lies in it: the chart keeps its zoom. Then the keys that scroll and zoom a graph: one the control
+// takes itself (it switches a tab, moves in a list, types into an edit) leaves the chart alone as well; one
+// it ignores reaches the graph under the mouse. The faults, each naming the control and the event.
+std::vector<std::string> WheelAndKeysAtControls(QWidget* window, graphs::TTeeGraphWin& graphWin,
+                                                std::set<std::string>& swept) {
+    std::vector<std::string> faults;
+    graphs::TTeeGraph* graph = graphWin.GetActiveGraph();
+    std::vector<QPointer<QWidget>> controls;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == window && w != graph && !graph->isAncestorOf(w) &&
+            (w->focusPolicy() != Qt::NoFocus || qobject_cast<QTabBar*>(w)))
+            controls.emplace_back(w);
+    const auto restore = [&] {
+        for (int back = 0; back < 20 && graphWin.btnZoomBack->isEnabled(); ++back)
+            graph->mnuZoomBackClick();
+    };
+    for (const QPointer<QWidget>& w : controls) {
+        if (!w || !w->isVisible() || w->window() != window) continue;
+        const std::string where = WindowName(window) + " > " + ControlName(w);
+        swept.insert(where);
+        TZoomInView before = ZoomOf(graphWin);
+        const QPoint centre = w->rect().center();
+        QWheelEvent wheel(QPointF(centre), w->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (!(ZoomOf(graphWin) == before)) {
+            faults.push_back(where + ": the wheel on it zoomed the chart to " + ZoomText(ZoomOf(graphWin)));
+            restore();
+        }
+        for (const auto& [key, modifiers, text] : {std::tuple{Qt::Key_Left, Qt::NoModifier, "Left"},
+                                                   {Qt::Key_Right, Qt::NoModifier, "Right"},
+                                                   {Qt::Key_Up, Qt::NoModifier, "Up"},
+                                                   {Qt::Key_Plus, Qt::KeypadModifier, "keypad +"}}) {
+            if (!w || !w->isVisible()) break;
+            before = ZoomOf(graphWin);
+            QKeyEvent press(QEvent::KeyPress, key, modifiers,
+                            key == Qt::Key_Plus ? QStringLiteral("+") : QString());
+            QApplication::sendEvent(w, &press);
+            const bool taken = press.isAccepted();
+            if (w) {
+                QKeyEvent release(QEvent::KeyRelease, key, modifiers,
+                                  key == Qt::Key_Plus ? QStringLiteral("+") : QString());
+                QApplication::sendEvent(w, &release);
+            }
+            if (taken && !(ZoomOf(graphWin) == before)) {
+                faults.push_back(where + ": " + text +
+                                 ", which the control takes itself, also moved the chart to " +
+                                 ZoomText(ZoomOf(graphWin)));
+                restore();
+            }
+        }
+    }
+    return faults;
+}
+
 class WheelOverWindowsApp : public AppTest {
 protected:
     // A Nyquist plot of an impedance file (100 Ohm in series with 1 kOhm parallel to 10 uF) in the main
@@ -126,24 +207,35 @@ protected:
         g->Traces()->SelectTrace(g->Traces()->At(0));
         return graphs::GraphWinManager().GetActiveWin();
     }
+
+    // The main window with a technique and its graph pane, and the Nyquist plot's graph window, the mouse
+    // resting over its graph.
+    void ShowGraphUnderTheMouse(experiments::TfMainForm*& main, graphs::TTeeGraphWin*& window) {
+        Start();
+        main = &ShowMainWindow();
+        ASSERT_TRUE(AddTechniqueFromTree(103)); // a technique, its graph pane beside it
+        main->Browser()->ForceSelection(5);
+        Pump(50);
+        TNoFilesChosen noFiles;
+        window = ShowNyquist();
+        ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(window->isVisible());
+        graphs::TTeeGraph* graph = window->GetActiveGraph();
+        graph->MouseOverGraphTest = [] { return true; }; // the windows in front lie over the graph
+        graph->DataChart2D()->replot();
+        Boxes.AllowUnscripted(); // keys typed into a page may have it warn
+    }
 };
 
 // Every page of the analysis menu, and every window and dialog the graph's menus open ("..." items):
 // the wheel and the keys at each of its widgets, with the mouse resting over the graph behind it.
 TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartAlone) {
-    Start();
-    experiments::TfMainForm& main = ShowMainWindow();
-    ASSERT_TRUE(AddTechniqueFromTree(103)); // a technique, its graph pane beside it
-    main.Browser()->ForceSelection(5);
-    Pump(50);
+    experiments::TfMainForm* mainForm = nullptr;
+    graphs::TTeeGraphWin* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowGraphUnderTheMouse(mainForm, window));
+    experiments::TfMainForm& main = *mainForm;
     TNoFilesChosen noFiles;
-    graphs::TTeeGraphWin* window = ShowNyquist();
-    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(window->isVisible());
     graphs::TTeeGraph* graph = window->GetActiveGraph();
-    graph->MouseOverGraphTest = [] { return true; }; // the windows in front lie over the graph
-    graph->DataChart2D()->replot();
-    Boxes.AllowUnscripted(); // keys typed into a page may have it warn
     const TZoomInView kept = ZoomOf(*window);
     ASSERT_FALSE(kept.Back);
     // The chart itself still takes them.
@@ -219,6 +311,29 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartA
     for (const char* seen :
          {"TeeAnalysisFrm mnuZfit", "TeeAnalysisFrm mnuZSim", "GraphPropertiesWin mnuGraphProperties"})
         EXPECT_TRUE(swept.count(seen)) << seen << " in " << ::testing::PrintToString(swept);
+    Boxes.Clear();
+}
+
+// The main window's and the graph window's own controls, as the program lays them out: the wheel on any of
+// them, and a key one takes for itself, leave the chart under the mouse alone.
+TEST_F(WheelOverWindowsApp, WheelAndKeysAtTheMainAndGraphWindowsControlsLeaveTheChartAlone) {
+    experiments::TfMainForm* main = nullptr;
+    graphs::TTeeGraphWin* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowGraphUnderTheMouse(main, window));
+    TNoFilesChosen noFiles;
+    std::vector<std::string> faults;
+    std::set<std::string> swept;
+    std::vector<QWidget*> windows{main};
+    if (window->window() != main) windows.push_back(window->window());
+    for (QWidget* w : windows)
+        for (const std::string& f : WheelAndKeysAtControls(w, *window, swept))
+            faults.push_back(f);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    // The sweep reached the technique panel's tabs and the graph window's own buttons.
+    EXPECT_GT(swept.size(), 20u) << ::testing::PrintToString(swept);
+    EXPECT_TRUE(std::any_of(swept.begin(), swept.end(), [](const std::string& s) {
+        return s.find("QTabBar") != std::string::npos;
+    })) << ::testing::PrintToString(swept);
     Boxes.Clear();
 }
 
