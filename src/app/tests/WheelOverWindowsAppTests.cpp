@@ -7,6 +7,12 @@
 #include "UserActions.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QMenu>
 #include <QTabBar>
@@ -109,11 +115,14 @@ std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& g
 // in; a tab bar with its tabs.
 std::string ControlName(const QWidget* w) {
     std::string name = w->metaObject()->className();
-    if (!w->objectName().isEmpty())
+    const auto named = [](const QWidget* n) { // the toolkit's own names ("qt_...") tell the user nothing
+        return !n->objectName().isEmpty() && !n->objectName().startsWith("qt_");
+    };
+    if (named(w))
         name += " " + w->objectName().toStdString();
     else
         for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-            if (!p->objectName().isEmpty()) {
+            if (named(p)) {
                 name += " in " + p->objectName().toStdString();
                 break;
             }
@@ -126,12 +135,28 @@ std::string ControlName(const QWidget* w) {
     return name;
 }
 
+// What a control shows of its own use of a key or the wheel: the tab, the choice, the current item, the text,
+// the value, the check.
+std::string ControlState(const QWidget* w) {
+    if (const auto* t = qobject_cast<const QTabBar*>(w)) return std::to_string(t->currentIndex());
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText().toStdString();
+    if (const auto* v = qobject_cast<const QAbstractItemView*>(w))
+        return std::to_string(v->currentIndex().row()) + "," + std::to_string(v->currentIndex().column());
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text().toStdString();
+    if (const auto* b = qobject_cast<const QAbstractSpinBox*>(w)) return b->text().toStdString();
+    if (const auto* l = qobject_cast<const QAbstractSlider*>(w)) return std::to_string(l->value());
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->isChecked() ? "on" : "off";
+    return {};
+}
+
 // The wheel at every control of a window the user can focus, and every tab bar, except the graph itself and
-// what lies in it: the chart keeps its zoom. Then the keys that scroll and zoom a graph: one the control
-// takes itself (it switches a tab, moves in a list, types into an edit) leaves the chart alone as well; one
-// it ignores reaches the graph under the mouse. The faults, each naming the control and the event.
+// what lies in it: the graph under the mouse never takes it, and the chart keeps its zoom unless the control
+// turned its own choice. Then the keys that scroll and zoom a graph: one the control uses itself (it switches
+// a tab, moves in a list, types into an edit) is never taken by the graph as well; one it leaves alone
+// reaches the graph under the mouse. `taken` tells whether the graph took the last event (it asks where the
+// mouse is only then). The faults, each naming the control and the event.
 std::vector<std::string> WheelAndKeysAtControls(QWidget* window, graphs::TTeeGraphWin& graphWin,
-                                                std::set<std::string>& swept) {
+                                                const bool& taken, std::set<std::string>& swept) {
     std::vector<std::string> faults;
     graphs::TTeeGraph* graph = graphWin.GetActiveGraph();
     std::vector<QPointer<QWidget>> controls;
@@ -139,44 +164,40 @@ std::vector<std::string> WheelAndKeysAtControls(QWidget* window, graphs::TTeeGra
         if (w->isVisible() && w->window() == window && w != graph && !graph->isAncestorOf(w) &&
             (w->focusPolicy() != Qt::NoFocus || qobject_cast<QTabBar*>(w)))
             controls.emplace_back(w);
-    const auto restore = [&] {
-        for (int back = 0; back < 20 && graphWin.btnZoomBack->isEnabled(); ++back)
-            graph->mnuZoomBackClick();
-    };
+    bool& tookIt = const_cast<bool&>(taken);
     for (const QPointer<QWidget>& w : controls) {
         if (!w || !w->isVisible() || w->window() != window) continue;
         const std::string where = WindowName(window) + " > " + ControlName(w);
         swept.insert(where);
         TZoomInView before = ZoomOf(graphWin);
+        std::string state = ControlState(w);
         const QPoint centre = w->rect().center();
         QWheelEvent wheel(QPointF(centre), w->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {},
                           Qt::NoScrollPhase, false);
+        tookIt = false;
         QApplication::sendEvent(w, &wheel);
-        if (!(ZoomOf(graphWin) == before)) {
+        if (taken || (w && ControlState(w) == state && !(ZoomOf(graphWin) == before)))
             faults.push_back(where + ": the wheel on it zoomed the chart to " + ZoomText(ZoomOf(graphWin)));
-            restore();
-        }
         for (const auto& [key, modifiers, text] : {std::tuple{Qt::Key_Left, Qt::NoModifier, "Left"},
                                                    {Qt::Key_Right, Qt::NoModifier, "Right"},
                                                    {Qt::Key_Up, Qt::NoModifier, "Up"},
                                                    {Qt::Key_Plus, Qt::KeypadModifier, "keypad +"}}) {
             if (!w || !w->isVisible()) break;
             before = ZoomOf(graphWin);
-            QKeyEvent press(QEvent::KeyPress, key, modifiers,
-                            key == Qt::Key_Plus ? QStringLiteral("+") : QString());
+            state = ControlState(w);
+            const QString typed = key == Qt::Key_Plus ? QStringLiteral("+") : QString();
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
+            tookIt = false;
             QApplication::sendEvent(w, &press);
-            const bool taken = press.isAccepted();
-            if (w) {
-                QKeyEvent release(QEvent::KeyRelease, key, modifiers,
-                                  key == Qt::Key_Plus ? QStringLiteral("+") : QString());
-                QApplication::sendEvent(w, &release);
-            }
-            if (taken && !(ZoomOf(graphWin) == before)) {
+            const bool graphTookIt = taken;
+            if (!w) break;
+            const bool used = ControlState(w) != state;
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
+            QApplication::sendEvent(w, &release);
+            if (used && graphTookIt)
                 faults.push_back(where + ": " + text +
-                                 ", which the control takes itself, also moved the chart to " +
+                                 ", which the control uses itself, also moved the chart to " +
                                  ZoomText(ZoomOf(graphWin)));
-                restore();
-            }
         }
     }
     return faults;
@@ -321,14 +342,20 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysAtTheMainAndGraphWindowsControlsLeaveThe
     graphs::TTeeGraphWin* window = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowGraphUnderTheMouse(main, window));
     TNoFilesChosen noFiles;
+    // The graph asks where the mouse is when it takes a key or the wheel.
+    bool taken = false;
+    window->GetActiveGraph()->MouseOverGraphTest = [&taken] { return taken = true; };
     std::vector<std::string> faults;
     std::set<std::string> swept;
     std::vector<QWidget*> windows{main};
     if (window->window() != main) windows.push_back(window->window());
     for (QWidget* w : windows)
-        for (const std::string& f : WheelAndKeysAtControls(w, *window, swept))
+        for (const std::string& f : WheelAndKeysAtControls(w, *window, taken, swept))
             faults.push_back(f);
-    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    std::string told;
+    for (const std::string& f : faults)
+        told += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << told;
     // The sweep reached the technique panel's tabs and the graph window's own buttons.
     EXPECT_GT(swept.size(), 20u) << ::testing::PrintToString(swept);
     EXPECT_TRUE(std::any_of(swept.begin(), swept.end(), [](const std::string& s) {
