@@ -1,21 +1,31 @@
 // The wheel and the keys over a window in front of a graph act on that window only: the chart behind it
 // keeps its axes and "Back" stays off, for every page of the graph window's analysis menu and every window
-// and dialog its menus open.
+// and dialog its menus open; and the wheel at any control of the main window or of the graph window itself,
+// or a key such a control takes for itself, leaves the chart under the mouse alone.
 #include "AppFixture.h"
 #include "NoFilesChosen.h"
 #include "UserActions.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <complex>
 #include <filesystem>
 #include <qcustomplot.h>
 #include <set>
+#include <tuple>
 
 #include "analysis/ui/TeeAnalysis.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -101,6 +111,98 @@ std::vector<std::string> WheelAndKeysAt(QWidget* window, graphs::TTeeGraphWin& g
     return faults;
 }
 
+// A control's name as the user finds it: its own name, else its class and the names of the widgets it lies
+// in; a tab bar with its tabs.
+std::string ControlName(const QWidget* w) {
+    std::string name = w->metaObject()->className();
+    const auto named = [](const QWidget* n) { // the toolkit's own names ("qt_...") tell the user nothing
+        return !n->objectName().isEmpty() && !n->objectName().startsWith("qt_");
+    };
+    if (named(w))
+        name += " " + w->objectName().toStdString();
+    else
+        for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (named(p)) {
+                name += " in " + p->objectName().toStdString();
+                break;
+            }
+    if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
+        name += " [";
+        for (int i = 0; i < tabs->count(); ++i)
+            name += (i ? "|" : "") + tabs->tabText(i).toStdString();
+        name += "]";
+    }
+    return name;
+}
+
+// What a control shows of its own use of a key or the wheel: the tab, the choice, the current item, the text,
+// the value, the check.
+std::string ControlState(const QWidget* w) {
+    if (const auto* t = qobject_cast<const QTabBar*>(w)) return std::to_string(t->currentIndex());
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText().toStdString();
+    if (const auto* v = qobject_cast<const QAbstractItemView*>(w))
+        return std::to_string(v->currentIndex().row()) + "," + std::to_string(v->currentIndex().column());
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text().toStdString();
+    if (const auto* b = qobject_cast<const QAbstractSpinBox*>(w)) return b->text().toStdString();
+    if (const auto* l = qobject_cast<const QAbstractSlider*>(w)) return std::to_string(l->value());
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->isChecked() ? "on" : "off";
+    return {};
+}
+
+// The wheel at every control of a window the user can focus, and every tab bar, except the graph itself and
+// what lies in it: the graph under the mouse never takes it, and the chart keeps its zoom unless the control
+// turned its own choice. Then the keys that scroll and zoom a graph: one the control uses itself (it switches
+// a tab, moves in a list, types into an edit) is never taken by the graph as well; one it leaves alone
+// reaches the graph under the mouse. `taken` tells whether the graph took the last event (it asks where the
+// mouse is only then). The faults, each naming the control and the event.
+std::vector<std::string> WheelAndKeysAtControls(QWidget* window, graphs::TTeeGraphWin& graphWin,
+                                                const bool& taken, std::set<std::string>& swept) {
+    std::vector<std::string> faults;
+    graphs::TTeeGraph* graph = graphWin.GetActiveGraph();
+    std::vector<QPointer<QWidget>> controls;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == window && w != graph && !graph->isAncestorOf(w) &&
+            (w->focusPolicy() != Qt::NoFocus || qobject_cast<QTabBar*>(w)))
+            controls.emplace_back(w);
+    bool& tookIt = const_cast<bool&>(taken);
+    for (const QPointer<QWidget>& w : controls) {
+        if (!w || !w->isVisible() || w->window() != window) continue;
+        const std::string where = WindowName(window) + " > " + ControlName(w);
+        swept.insert(where);
+        TZoomInView before = ZoomOf(graphWin);
+        std::string state = ControlState(w);
+        const QPoint centre = w->rect().center();
+        QWheelEvent wheel(QPointF(centre), w->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        tookIt = false;
+        QApplication::sendEvent(w, &wheel);
+        if (taken || (w && ControlState(w) == state && !(ZoomOf(graphWin) == before)))
+            faults.push_back(where + ": the wheel on it zoomed the chart to " + ZoomText(ZoomOf(graphWin)));
+        for (const auto& [key, modifiers, text] : {std::tuple{Qt::Key_Left, Qt::NoModifier, "Left"},
+                                                   {Qt::Key_Right, Qt::NoModifier, "Right"},
+                                                   {Qt::Key_Up, Qt::NoModifier, "Up"},
+                                                   {Qt::Key_Plus, Qt::KeypadModifier, "keypad +"}}) {
+            if (!w || !w->isVisible()) break;
+            before = ZoomOf(graphWin);
+            state = ControlState(w);
+            const QString typed = key == Qt::Key_Plus ? QStringLiteral("+") : QString();
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
+            tookIt = false;
+            QApplication::sendEvent(w, &press);
+            const bool graphTookIt = taken;
+            if (!w) break;
+            const bool used = ControlState(w) != state;
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
+            QApplication::sendEvent(w, &release);
+            if (used && graphTookIt)
+                faults.push_back(where + ": " + text +
+                                 ", which the control uses itself, also moved the chart to " +
+                                 ZoomText(ZoomOf(graphWin)));
+        }
+    }
+    return faults;
+}
+
 class WheelOverWindowsApp : public AppTest {
 protected:
     // A Nyquist plot of an impedance file (100 Ohm in series with 1 kOhm parallel to 10 uF) in the main
@@ -126,24 +228,35 @@ protected:
         g->Traces()->SelectTrace(g->Traces()->At(0));
         return graphs::GraphWinManager().GetActiveWin();
     }
+
+    // The main window with a technique and its graph pane, and the Nyquist plot's graph window, the mouse
+    // resting over its graph.
+    void ShowGraphUnderTheMouse(experiments::TfMainForm*& main, graphs::TTeeGraphWin*& window) {
+        Start();
+        main = &ShowMainWindow();
+        ASSERT_TRUE(AddTechniqueFromTree(103)); // a technique, its graph pane beside it
+        main->Browser()->ForceSelection(5);
+        Pump(50);
+        TNoFilesChosen noFiles;
+        window = ShowNyquist();
+        ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(window->isVisible());
+        graphs::TTeeGraph* graph = window->GetActiveGraph();
+        graph->MouseOverGraphTest = [] { return true; }; // the windows in front lie over the graph
+        graph->DataChart2D()->replot();
+        Boxes.AllowUnscripted(); // keys typed into a page may have it warn
+    }
 };
 
 // Every page of the analysis menu, and every window and dialog the graph's menus open ("..." items):
 // the wheel and the keys at each of its widgets, with the mouse resting over the graph behind it.
 TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartAlone) {
-    Start();
-    experiments::TfMainForm& main = ShowMainWindow();
-    ASSERT_TRUE(AddTechniqueFromTree(103)); // a technique, its graph pane beside it
-    main.Browser()->ForceSelection(5);
-    Pump(50);
+    experiments::TfMainForm* mainForm = nullptr;
+    graphs::TTeeGraphWin* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowGraphUnderTheMouse(mainForm, window));
+    experiments::TfMainForm& main = *mainForm;
     TNoFilesChosen noFiles;
-    graphs::TTeeGraphWin* window = ShowNyquist();
-    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(window->isVisible());
     graphs::TTeeGraph* graph = window->GetActiveGraph();
-    graph->MouseOverGraphTest = [] { return true; }; // the windows in front lie over the graph
-    graph->DataChart2D()->replot();
-    Boxes.AllowUnscripted(); // keys typed into a page may have it warn
     const TZoomInView kept = ZoomOf(*window);
     ASSERT_FALSE(kept.Back);
     // The chart itself still takes them.
@@ -219,6 +332,35 @@ TEST_F(WheelOverWindowsApp, WheelAndKeysOverWindowsInFrontOfAGraphLeaveTheChartA
     for (const char* seen :
          {"TeeAnalysisFrm mnuZfit", "TeeAnalysisFrm mnuZSim", "GraphPropertiesWin mnuGraphProperties"})
         EXPECT_TRUE(swept.count(seen)) << seen << " in " << ::testing::PrintToString(swept);
+    Boxes.Clear();
+}
+
+// The main window's and the graph window's own controls, as the program lays them out: the wheel on any of
+// them, and a key one takes for itself, leave the chart under the mouse alone.
+TEST_F(WheelOverWindowsApp, WheelAndKeysAtTheMainAndGraphWindowsControlsLeaveTheChartAlone) {
+    experiments::TfMainForm* main = nullptr;
+    graphs::TTeeGraphWin* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowGraphUnderTheMouse(main, window));
+    TNoFilesChosen noFiles;
+    // The graph asks where the mouse is when it takes a key or the wheel.
+    bool taken = false;
+    window->GetActiveGraph()->MouseOverGraphTest = [&taken] { return taken = true; };
+    std::vector<std::string> faults;
+    std::set<std::string> swept;
+    std::vector<QWidget*> windows{main};
+    if (window->window() != main) windows.push_back(window->window());
+    for (QWidget* w : windows)
+        for (const std::string& f : WheelAndKeysAtControls(w, *window, taken, swept))
+            faults.push_back(f);
+    std::string told;
+    for (const std::string& f : faults)
+        told += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << told;
+    // The sweep reached the technique panel's tabs and the graph window's own buttons.
+    EXPECT_GT(swept.size(), 20u) << ::testing::PrintToString(swept);
+    EXPECT_TRUE(std::any_of(swept.begin(), swept.end(), [](const std::string& s) {
+        return s.find("QTabBar") != std::string::npos;
+    })) << ::testing::PrintToString(swept);
     Boxes.Clear();
 }
 
