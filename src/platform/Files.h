@@ -143,10 +143,9 @@ struct TLeftAside {
 };
 std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder);
 
-
 // Copies `source` byte for byte to a new file in the folder of `target` (a short temporary name, whatever
-// the length of the target's) and puts it in place as TNewFileBeside::PutInPlace does: a failed copy leaves neither a
-// half file nor a damaged target. False on failure, with the system's reason in `reason`.
+// the length of the target's) and puts it in place as TNewFileBeside::PutInPlace does: a failed copy leaves
+// neither a half file nor a damaged target. False on failure, with the system's reason in `reason`.
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string* reason = nullptr);
 
 // How long a temporary of ours must have gone unwritten to count as left by a save that was killed on the
