@@ -7,7 +7,6 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
-#include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "fileio/TextFiles.h"
@@ -15,66 +14,15 @@
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 
-#include <map>
 #include <memory>
-#include <optional>
 
 namespace lu::foundation {
 namespace {
 
-// Every value of an options file, by section and key (folded as the ini file matches them).
-struct TIniValue {
-    std::string Section, Key, Value;
-};
-using TIniValues = std::map<std::pair<std::string, std::string>, TIniValue>;
-
 struct {
     std::unique_ptr<TIniOptions> Instance;
     bool ReadWasGood = false;
-    // The file as LoadINIoptions found it (nothing: no file), and what this copy would have written
-    // over it right then: a value that differs at close is one this copy changed.
-    std::optional<std::string> ReadText;
-    std::optional<TIniValues> ReadValues;
 } gOptions;
-
-// What the file holds once this copy's options and sections are written over it as it is now (nothing
-// is written).
-TIniValues ComposedValues(const std::string& path, const TIniOptions& options,
-                          const TSettingsSections& sections) {
-    TIniFileP ini(path);
-    struct TDiscard {
-        TIniFileP& Ini;
-        ~TDiscard() { Ini.DiscardPending(); }
-    } discard{ini};
-    options.Compose(ini);
-    WriteSettingsSections(ini, sections);
-    TIniValues values;
-    for (const std::string& section : ini.ReadSections())
-        for (auto& [key, value] : ini.ReadSectionValues(section))
-            values.emplace(std::pair(platform::FoldTextW1252(section), platform::FoldTextW1252(key)),
-                           TIniValue{section, key, std::move(value)});
-    return values;
-}
-
-// The save of a file another copy of the program changed since it was read: over what it holds now, the
-// values this copy changed since it read the file (and those the file lacks); the keys this copy removed
-// go when the other copy left them as they were.
-platform::TSaveOutcome SaveOverAnotherCopy(const std::string& path, const TIniOptions& options,
-                                           const TSettingsSections& sections, const TIniValues& read) {
-    const TIniValues mine = ComposedValues(path, options, sections);
-    TIniFileP ini(path);
-    for (const auto& [name, value] : mine) {
-        const auto before = read.find(name);
-        const bool changedHere = before == read.end() || before->second.Value != value.Value;
-        if (changedHere || !ini.ValueExists(value.Section, value.Key))
-            ini.WriteString(value.Section, value.Key, value.Value);
-    }
-    for (const auto& [name, value] : read)
-        if (!mine.contains(name) && ini.ValueExists(value.Section, value.Key) &&
-            ini.ReadString(value.Section, value.Key, "") == value.Value)
-            ini.DeleteKey(value.Section, value.Key);
-    return ini.Save();
-}
 
 std::string FileNamePart(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -178,24 +126,20 @@ platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
             return;
         }
         TIniFileP ini(path);
-        Compose(ini);
+        ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
+        ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
+        ini.WriteInteger("Configuration", "CommType", CommType);
+        ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortStringCapacity));
+        ini.WriteInteger("Configuration", "USBport", USBport);
+        ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
+        ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
+        ini.WriteBool("Configuration", "Browser", Browser);
+        ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
+        ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
         outcome = ini.Save();
         if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
     return outcome;
-}
-
-void TIniOptions::Compose(TIniFileP& ini) const {
-    ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
-    ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
-    ini.WriteInteger("Configuration", "CommType", CommType);
-    ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortStringCapacity));
-    ini.WriteInteger("Configuration", "USBport", USBport);
-    ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
-    ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
-    ini.WriteBool("Configuration", "Browser", Browser);
-    ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
-    ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
 }
 
 void TIniOptions::SetFromDevice(const TDeviceConnectionInfo* connection) {
@@ -252,8 +196,6 @@ void InitialiseOptionsFile() {
     TIniOptions::GetInstance();
     InitIniFilePaths();
     gOptions.ReadWasGood = false;
-    gOptions.ReadText.reset();
-    gOptions.ReadValues.reset();
 }
 
 void FinaliseOptionsFile() {
@@ -262,8 +204,6 @@ void FinaliseOptionsFile() {
 
 std::string LoadINIoptions(const TSettingsSections& sections) {
     gOptions.ReadWasGood = false;
-    gOptions.ReadText.reset();
-    gOptions.ReadValues.reset();
     std::string refusal;
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
@@ -282,19 +222,9 @@ std::string LoadINIoptions(const TSettingsSections& sections) {
         }
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
-        const std::optional<std::string> text = platform::ReadWholeFile(path);
         good = options->Load(path) && good;
         good = LoadUserSettings(path, sections) && good;
         gOptions.ReadWasGood = good;
-        // What closing right now would write: the connection as a copy that connects to nothing.
-        TIniOptions unconnected = *options;
-        unconnected.SetFromDevice(nullptr);
-        try {
-            gOptions.ReadValues = ComposedValues(path, unconnected, sections);
-            gOptions.ReadText = text;
-        } catch (...) {
-            gOptions.ReadValues.reset(); // then the close writes the file whole, as ever
-        }
     });
     return refusal;
 }
@@ -307,16 +237,8 @@ TOptionsSave SaveINIoptions(const TDeviceConnectionInfo* connection, const TSett
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
         options->SetFromDevice(connection);
-        if (gOptions.ReadValues && platform::ReadWholeFile(path) != gOptions.ReadText) {
-            WriteLogMessage("Info", "The options file " + platform::ReadableName(path) +
-                                        " was saved by another copy of the program since it was read: its "
-                                        "settings are kept, the ones changed here are written over them.");
-            saved = SaveOverAnotherCopy(path, *options, sections, *gOptions.ReadValues);
-            if (!saved) throw EResult::CreateText("Cannot write " + path + ": " + saved.Why);
-        } else {
-            saved = options->Save(path);
-            if (saved) saved = SaveUserSettings(path, sections);
-        }
+        saved = options->Save(path);
+        if (saved) saved = SaveUserSettings(path, sections);
         if (!saved || !gOptions.ReadWasGood) return;
         // Kept in the user's folder already (an installed program), the file is its own backup.
         result.BackedUp = TIniOptions::BackupPathOf(path) == path || TIniOptions::CopyFileIntoWinDir(path);

@@ -95,8 +95,6 @@ public:
     bool Load(const std::string& path);
     // Writes the two sections. False for an empty path or when the file cannot be written (logged).
     platform::TSaveOutcome Save(const std::string& path);
-    // Puts the two sections into `ini` (not yet written to disk).
-    void Compose(TIniFileP& ini) const;
     // From a connected instrument: its model, connection type, address and USB port. Otherwise
     // (nullptr or not connected): 255, 0, the default address, 0. The other fields stay.
     void SetFromDevice(const TDeviceConnectionInfo* connection);
@@ -130,10 +128,7 @@ void FinaliseOptionsFile();
 std::string LoadINIoptions(const TSettingsSections& sections);
 // When closing is accepted (after the splitter sizes were stored): takes the connection options from
 // the selected experiment's connection (or nullptr), writes the options and the sections and,
-// only when both were written and the start-up read was good, refreshes the backup. When the file changed
-// since LoadINIoptions read it (another copy of the program saved it meanwhile), it is not overwritten
-// blindly: only the keys whose values this copy changed since then (and those the file lacks) are written
-// over it, so that what the other copy saved stays; the log says so. Each write replaces
+// only when both were written and the start-up read was good, refreshes the backup. Each write replaces
 // the file whole (a full disk or an options file too large to read leaves it as it was). Failures are
 // logged under "SaveINIoptions".
 struct TOptionsSave {

@@ -126,9 +126,6 @@ public:
     TSaveOutcome Save();
     // The bytes of the file as this object sees it (its own writes applied).
     std::string Contents() const;
-    // Forgets the pending writes (what the reads give stays): nothing is written, by UpdateFile or the
-    // destructor. For an object that only composes what a file would hold.
-    void DiscardPending() { Pending.clear(); }
 
 private:
     struct TChange {

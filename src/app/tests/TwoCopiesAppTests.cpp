@@ -9,11 +9,7 @@
 #include <filesystem>
 
 #include "datafiles/VarIds.h"
-#include "experiments/ui/MainForm.h"
-#include "foundation/CodeConverters.h"
 #include "foundation/LuFolders.h"
-#include "foundation/OptionsFile.h"
-#include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -56,49 +52,6 @@ TEST_F(TwoCopiesApp, AnotherCopysStartLeavesTheConvertedCopyOfAShownTextFile) {
     ASSERT_EQ(graph->TraceCount(), 1);
     EXPECT_EQ(graph->Traces()->At(0)->PointCount(), 3);
     EXPECT_EQ(graph->Traces()->At(0)->GetInfo().XVar, datafiles::kVarEwe_V);
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from << " in\n" << text;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-// Both copies start on the same options file; copy 1 saves a second representation, the advanced
-// interface and its instrument and exits; copy 2, which changed only its data folder, exits last. The
-// file keeps what copy 1 saved, with copy 2's change on top.
-TEST_F(TwoCopiesApp, TheLastCopyToCloseKeepsWhatTheOtherSavedMeanwhile) {
-    const std::string options = "bin/" + std::string(foundation::kOptionsFileName);
-    StartAfresh();
-    ShowMainWindow();
-    Program->MainForm().close();
-    const std::string first = Tmp.ReadFile(options);
-    const std::string device = foundation::DeviceCodes().CvtToText(0);
-    std::string byCopy1 = Replaced(first, "Device=unknown\r\n", "Device=" + device + "\r\n");
-    byCopy1 = Replaced(byCopy1, "Browser=0\r\n", "Browser=1\r\n");
-    byCopy1 = Replaced(byCopy1, "UserRepresentationArrayNb=1\r\n", "UserRepresentationArrayNb=2\r\n");
-    byCopy1 = Replaced(byCopy1, "RepresentationAdv1=||||0|0\r\n",
-                       "RepresentationAdv1=||||0|0\r\nRepresentation2=I, E and t,4,0,6,2,7,0,-1\r\n"
-                       "RepresentationAdv2=time|I|E|free|-1|0\r\n");
-    ASSERT_FALSE(HasFailure());
-
-    StartAfresh(); // copy 2, on the file both copies found
-    ShowMainWindow();
-    const std::string folder = Tmp.Root() + "elsewhere/";
-    std::filesystem::create_directories(folder);
-    graphs::test::WriteTimeEweFile(Tmp, "elsewhere/ramp.kxr", 20);
-    ShowFileWithAxes(folder, "ramp.kxr", graphs::test::kTimeVar, graphs::test::kEweVar);
-    Tmp.WriteFile(options, byCopy1); // copy 1 exits
-    Program->MainForm().close();     // then copy 2
-
-    const std::string last = Tmp.ReadFile(options);
-    for (const std::string& line :
-         {"Device=" + device, std::string("Browser=1"), std::string("UserRepresentationArrayNb=2"),
-          std::string("Representation2=I, E and t,4,0,6,2,7,0,-1"),
-          std::string("RepresentationAdv2=time|I|E|free|-1|0"), "LoadPath=" + folder})
-        EXPECT_NE(last.find("\r\n" + line + "\r\n"), std::string::npos) << line << " in\n" << last;
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace
