@@ -497,6 +497,9 @@ std::vector<std::string> TExperiment::FilesSetAside() const {
 
 void TExperiment::PutSetAsideFilesBack() {
     GuardedVoid(kExperimentRunClass, "PutSetAsideFilesBack", {}, [&] {
+        // Files stay aside only until the run records; the run's own new files, marked as recorded when
+        // they were made, give way to what they were to replace.
+        if (!SetAside.empty()) RecordingLocks.ReleaseAll();
         for (auto it = SetAside.rbegin(); it != SetAside.rend(); ++it) {
             const platform::TFileAside aside = *it;
             std::string why;

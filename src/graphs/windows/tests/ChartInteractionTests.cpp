@@ -259,10 +259,10 @@ TEST_F(ChartInteractionTest, KeysAndWheelActOnTheGraphUnderTheMouse) {
         EXPECT_NEAR(Y().lower, c.YLow, 1e-9) << c.Name;
         EXPECT_NEAR(Y().upper, c.YHigh, 1e-9) << c.Name;
     }
-    // Not under the mouse, or the 3D view shown: nothing.
+    // A key with the mouse elsewhere, or the wheel with the 3D view shown: nothing. (The wheel itself only
+    // ever reaches the graph under the mouse, whatever window is active.)
     SetRanges(0, 100);
     Over = false;
-    wheel(120);
     QTest::keyClick(chart, Qt::Key_Right);
     Over = true;
     Graph->Show3D = true;
