@@ -32,6 +32,7 @@
 #include "instruments/CapabilityRules.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "techniques/model/RecordedTechnique.h"
 #include "ondlib_codes.h"
 
 namespace lu::experiments {
@@ -221,24 +222,6 @@ void TExperiment::ReportLostPoints(const std::string& fileName, bool runEnded) {
 
 namespace {
 
-// The technique as the data-file writer sees it, for the header of a recovery file.
-class TRecoveredTechnique final : public datafiles::IRecordedTechnique {
-public:
-    explicit TRecoveredTechnique(TTechnique& technique) : Tech(technique) {}
-    int32_t GetTechID() const override { return Tech.GetTechID(); }
-    void InitFileVar(datafiles::TFileVarRec& header, bool compensation, bool secondSet) override {
-        Tech.InitFileVar(header, compensation, secondSet);
-    }
-    bool GetParams(datafiles::TParamBlock& block) override { return Tech.GetParams(block); }
-    datafiles::TTechniqueSettings& Settings() override {
-        if (!Tech.Settings) throw foundation::EResult::CreateText("technique without settings");
-        return *Tech.Settings;
-    }
-
-private:
-    TTechnique& Tech;
-};
-
 // "<folder><name> (recovered N).<ext>": the first such name no file holds yet.
 std::string FreeRecoveryName(const std::string& folder, const std::string& dataFile) {
     const std::filesystem::path data(dataFile);
@@ -277,7 +260,7 @@ bool TExperiment::KeepInRecoveryFile(const TPendingAppend& kept, std::string& re
         }
         const std::string name = FreeRecoveryName(folder + "Recovered data/", kept.FileName);
         if (!platform::ReplaceFileAtomically(name, std::string(), &reason)) return false;
-        TRecoveredTechnique recorded(*technique);
+        techniques::TRecordedTechnique recorded(*technique);
         if (!datafiles::InitSaveFile(name, recorded, secondSet, static_cast<uint32_t>(ModelCode()),
                                      IsRcmpTechnique(), reason)) {
             platform::DeleteFile(name);

@@ -15,6 +15,7 @@
 #include "foundation/LuTechID.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
+#include "techniques/model/RecordedTechnique.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::techniques {
@@ -36,24 +37,6 @@ bool FileExists(const std::string& name) {
     std::error_code ec;
     return !name.empty() && std::filesystem::exists(name, ec);
 }
-
-// The technique as the data-file writer sees it.
-class TRecordedTechnique final : public datafiles::IRecordedTechnique {
-public:
-    explicit TRecordedTechnique(TTechnique& technique) : Tech(technique) {}
-    int32_t GetTechID() const override { return Tech.GetTechID(); }
-    void InitFileVar(datafiles::TFileVarRec& header, bool compensation, bool secondSet) override {
-        Tech.InitFileVar(header, compensation, secondSet);
-    }
-    bool GetParams(datafiles::TParamBlock& block) override { return Tech.GetParams(block); }
-    datafiles::TTechniqueSettings& Settings() override {
-        if (!Tech.Settings) throw foundation::EResult::CreateText("technique without settings");
-        return *Tech.Settings;
-    }
-
-private:
-    TTechnique& Tech;
-};
 
 bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool useSecond, std::string& msg,
                     bool isRcmp, const TDeviceInfos& deviceInfos) {
