@@ -290,10 +290,10 @@ void UserChooseAxes(graphs::TLegendWin& legend, int x, int y1, int y2, bool same
     }
 }
 
-void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y) {
+void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, x, y);
+    manager.ShowLegendModal = [x, y, y2](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, x, y, y2);
         UserClick(legend.bOK);
         return legend.result();
     };

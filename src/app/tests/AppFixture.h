@@ -178,8 +178,8 @@ protected:
     int LoadDataFileFromMenu(const std::string& path,
                              const std::function<int(graphs::TLegendWin&)>& answer = {});
     // Shows folder + name in the active graph as the file selection window would, with variable `x` on X
-    // and `y` on Y1 ticked and OK pressed.
-    void ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y);
+    // and `y` on Y1 (and `y2` on Y2 when given) ticked and OK pressed.
+    void ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2 = 0);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

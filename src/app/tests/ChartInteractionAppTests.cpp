@@ -194,15 +194,8 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
                       return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * std::sin(i / 9.0);
                   }));
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, 4, 6, 11);
-        UserClick(legend.bOK);
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
-    graphs::TTeeGraphWin* window = manager.GetActiveWin();
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6, 11);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
     ASSERT_NE(window, nullptr);
     graphs::TTeeGraph* g = window->GetGraph(1);
     ASSERT_NE(g, nullptr);

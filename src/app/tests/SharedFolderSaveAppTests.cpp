@@ -56,15 +56,8 @@ TEST_F(SharedFolderSaveApp, ANameSwapperNeverRedirectsSaveDataFileAs) {
     Tmp.WriteFile("shared/readme.txt", "");
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
 
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, 4, 6, 11);
-        UserClick(legend.bOK);
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
-    graphs::TTeeGraphWin* window = manager.GetActiveWin();
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6, 11);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
     ASSERT_NE(window, nullptr);
     graphs::TTeeGraph* g = window->GetGraph(1);
     ASSERT_NE(g, nullptr);

@@ -278,23 +278,27 @@ TEST(SharedFileLock, TwoAccountsSaveIntoASharedFolderWhateverTheUmask) {
     ASSERT_GE(made, 0);
     ASSERT_EQ(::fchown(made, kFirst, kFirst), 0);
     ::close(made);
+    // The second account's save is refused with exactly this reason.
+    const auto refusedToTheSecond = [&](const std::string& told) {
+        EXPECT_TRUE(lu::test::TOtherProcess(
+                        as(kSecond,
+                           [&] {
+                               std::string reason;
+                               return !UpdateFileUnderLock(
+                                          file, [](const std::string*) { return std::string("lost"); },
+                                          &reason) &&
+                                      reason == told;
+                           }))
+                        .Holding())
+            << "refused with: " << told;
+    };
     const passwd* account = ::getpwuid(kFirst);
     const std::string expected =
         "the lock file " + lock + " cannot be opened (Permission denied): the account " +
         (account ? std::string(account->pw_name) + " (65534)" : std::string("65534")) +
         " made it for itself alone. When no program of that account is saving the file, remove the lock file "
         "or let every writer of the file write it (chmod a+rw), then try again";
-    EXPECT_TRUE(lu::test::TOtherProcess(
-                    as(kSecond,
-                       [&] {
-                           std::string reason;
-                           return !UpdateFileUnderLock(
-                                      file, [](const std::string*) { return std::string("lost"); },
-                                      &reason) &&
-                                  reason == expected;
-                       }))
-                    .Holding())
-        << "refused with: " << expected;
+    refusedToTheSecond(expected);
     EXPECT_EQ(BytesOfRecordedFile(file), saved);
 
     // A link the first account planted at the lock's name: not followed, told with its maker.
@@ -306,17 +310,7 @@ TEST(SharedFileLock, TwoAccountsSaveIntoASharedFolderWhateverTheUmask) {
         (account ? std::string(account->pw_name) + " (65534)" : std::string("65534")) +
         " put a symbolic link at its name, which is not a lock file and is not used as "
         "one. Remove it (or have that account remove it), then try again";
-    EXPECT_TRUE(lu::test::TOtherProcess(
-                    as(kSecond,
-                       [&] {
-                           std::string reason;
-                           return !UpdateFileUnderLock(
-                                      file, [](const std::string*) { return std::string("lost"); },
-                                      &reason) &&
-                                  reason == planted;
-                       }))
-                    .Holding())
-        << "refused with: " << planted;
+    refusedToTheSecond(planted);
     EXPECT_EQ(BytesOfRecordedFile(file), saved);
 }
 
