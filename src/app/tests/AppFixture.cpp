@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -361,17 +362,23 @@ void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
         graph = win->GetGraph(1);
     }
     bool ran = false;
-    WhenModalShows<graphs::TGraphPropertiesWin>([&](graphs::TGraphPropertiesWin& w) {
-        act(w);
-        ran = true;
-        if (ok && w.isVisible()) UserClick(Find<QPushButton>(&w, "bOK"));
-        if (w.isVisible()) w.reject();
-    });
+    // Stopped below when the window did not show: the watch refers to this call's locals.
+    const QPointer<QTimer> watch =
+        WhenModalShows<graphs::TGraphPropertiesWin>([&](graphs::TGraphPropertiesWin& w) {
+            act(w);
+            ran = true;
+            if (ok && w.isVisible()) UserClick(Find<QPushButton>(&w, "bOK"));
+            if (w.isVisible()) w.reject();
+        });
     graph->PopupMnu2DPopup();
     QAction* action = graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
     ASSERT_NE(action, nullptr);
     action->trigger();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ran) << "the graph's Graph Properties window did not show";
+    if (!ran && watch) {
+        watch->stop();
+        watch->deleteLater();
+    }
 }
 
 void AppTest::StartAfresh(const std::vector<std::string>& arguments) {
