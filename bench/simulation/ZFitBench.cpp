@@ -6,6 +6,7 @@
 //   time per fit and the chi-square are printed (bench/simulation/zfit_vs_scipy.py compares them).
 #include "simulation/ZFitMinimize.h"
 #include "ZFitBenchSpectrum.h"
+#include "ZFitScipyDeepest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,8 +140,8 @@ struct TNoteCase {
     int Count;                 // points from there down, 10 a decade
     double Noise;
     int Draws;
-    int LevMarStarts; // Levenberg-Marquardt from this many starts within a factor 10 of the truth
-    bool Randomize;   // and the page's default run (Randomize + Simplex)
+    int LevMarStarts;  // Levenberg-Marquardt from this many starts within a factor 10 of the truth
+    int RandomizeRuns; // and the page's default run (Randomize + Simplex) this many times, seeds apart
 };
 
 TCircuitModel NoteCaseModel(const TNoteCase& c) {
@@ -179,25 +180,93 @@ bool NoteFigures(const std::string& note, const TCircuitModel& at, TZFitMinimize
     return true;
 }
 
+// scipy's deepest chi-square of each draw of a case and its microseconds per fit: from
+// zfit_notes_scipy.py when /usr/bin/python3 runs it (started at once, read when the case's fits are done),
+// else the values it pinned.
+struct TScipyReference {
+    std::vector<double> Deepest;
+    double MicrosecondsPerFit = 0;
+    bool Pinned = true;
+};
+
+struct TScipyRun {
+    FILE* Pipe = nullptr;
+    std::string Case;
+};
+
+TScipyRun StartScipy(const char* name, int draws) {
+    TScipyRun run;
+    run.Case = name;
+    if (std::getenv("LU_ZFIT_PINNED") || !std::filesystem::exists("/usr/bin/python3") ||
+        !std::filesystem::exists(LU_ZFIT_SCIPY_SCRIPT))
+        return run;
+    const std::string command = std::string("/usr/bin/python3 '") + LU_ZFIT_SCIPY_SCRIPT + "' " + name + " " +
+                                std::to_string(draws) + " 2>/dev/null";
+    run.Pipe = popen(command.c_str(), "r");
+    return run;
+}
+
+TScipyReference ReadScipy(TScipyRun& run, int draws) {
+    TScipyReference ref;
+    if (run.Pipe) {
+        char line[256];
+        std::vector<double> deepest(static_cast<size_t>(draws), 0);
+        int got = 0;
+        while (std::fgets(line, sizeof line, run.Pipe)) {
+            char name[64];
+            double value = 0;
+            int draw = 0;
+            if (std::sscanf(line, "scipy-time %63s %lf", name, &value) == 2)
+                ref.MicrosecondsPerFit = value;
+            else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 && draw >= 1 &&
+                     draw <= draws) {
+                deepest[static_cast<size_t>(draw - 1)] = value;
+                ++got;
+            }
+        }
+        const bool ok = pclose(run.Pipe) == 0 && got == draws && ref.MicrosecondsPerFit > 0;
+        run.Pipe = nullptr;
+        if (ok) {
+            ref.Deepest = deepest;
+            ref.Pinned = false;
+            return ref;
+        }
+        std::printf("  %s: the scipy script did not answer; the pinned values serve\n", run.Case.c_str());
+    }
+    for (const TPinnedScipy& p : kPinnedScipy)
+        if (run.Case == p.Case) {
+            ref.Deepest.assign(p.Deepest.begin(), p.Deepest.end());
+            ref.MicrosecondsPerFit = p.MicrosecondsPerFit;
+        }
+    return ref;
+}
+
 void NoteCounts(const TNoteCase& c) {
+    // LU_ZFIT_CASES: the names of the cases to run (all when not set).
+    if (const char* only = std::getenv("LU_ZFIT_CASES"); only && !std::strstr(only, c.Name)) return;
+    TScipyRun scipy = StartScipy(c.Name, c.Draws);
     const TCircuitModel truth = NoteCaseModel(c);
     size_t n = 0;
     for (const TCircuitElement& e : truth.Elements)
         n += static_cast<size_t>(GetElementParamCount(e));
     const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
-    int ends = 0, silentAbove = 0, notedAbove = 0, notes = 0, figures = 0, disagree = 0, falseWarnings = 0;
+    struct TEnd {
+        int Draw;
+        int Start; // -1: the truth, 0...: a Levenberg-Marquardt start, 1000 + r: the r-th Randomize run
+        bool FromTruth;
+        double Chi;
+        std::string Note;
+        TCircuitModel Model;
+    };
+    std::vector<TEnd> found;
+    std::vector<TZFitData> datas;
     double levMarSeconds = 0;
     int levMarFits = 0;
     for (int draw = 1; draw <= c.Draws; ++draw) {
-        const TZFitData data =
-            MakeZFitData(ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw)));
-        struct TEnd {
-            double Chi;
-            std::string Note;
-            TCircuitModel Model;
-        };
-        std::vector<TEnd> found;
-        auto fitFrom = [&](const TCircuitModel& start, bool randomize, uint32_t seed) {
+        datas.push_back(
+            MakeZFitData(ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw))));
+        const TZFitData& data = datas.back();
+        auto fitFrom = [&](const TCircuitModel& start, bool randomize, uint32_t seed, int number) {
             TCircuitModel model = start;
             TZFitMinimizer fit(model, data, true);
             TZFitParams p = MakeZFitParams(model, sel, sign);
@@ -214,53 +283,80 @@ void NoteCounts(const TNoteCase& c) {
                 levMarSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 ++levMarFits;
             }
-            found.push_back({fit.ChiSquare(), ZFitResultNote(model, p, fit), model});
+            found.push_back({draw, number, found.empty() || found.back().Draw != draw, fit.ChiSquare(),
+                             ZFitResultNote(model, p, fit), model});
         };
-        fitFrom(truth, false, 0); // the end at the deepest minimum (from the truth)
+        fitFrom(truth, false, 0, -1); // Levenberg-Marquardt from the truth
         lu::numerics::TRandomGenerator starts(2);
         for (int s = 0; s < c.LevMarStarts; ++s) {
             TCircuitModel start = truth;
             for (TCircuitElement& e : start.Elements)
                 e.Value0 *= std::pow(10.0, 2 * starts.Next() - 1);
-            fitFrom(start, false, 0);
+            fitFrom(start, false, 0, s);
         }
-        if (c.Randomize) fitFrom(truth, true, static_cast<uint32_t>(draw + 100));
-        double deepest = found.front().Chi;
-        for (const TEnd& e : found)
-            deepest = std::min(deepest, e.Chi);
+        for (int r = 0; r < c.RandomizeRuns; ++r)
+            fitFrom(truth, true, static_cast<uint32_t>(draw + 100 + 1000 * r), 1000 + r);
+    }
+    const TScipyReference ref = ReadScipy(scipy, c.Draws);
+    if (ref.Deepest.size() != static_cast<size_t>(c.Draws)) {
+        std::printf("zfit-notes %s: no scipy reference\n", c.Name);
+        return;
+    }
+    int silentAbove = 0, notedAbove = 0, notes = 0, figures = 0, disagree = 0, falseWarnings = 0, deeper = 0;
+    double worstSilent = 0;
+    std::vector<bool> deeperDraw(static_cast<size_t>(c.Draws), false);
+    for (const TEnd& e : found) {
+        const double deepest = ref.Deepest[static_cast<size_t>(e.Draw - 1)];
+        const TZFitData& data = datas[static_cast<size_t>(e.Draw - 1)];
         TCircuitModel work = truth;
         TZFitMinimizer evaluator(work, data, true);
-        for (size_t i = 0; i < found.size(); ++i) {
-            const TEnd& e = found[i];
-            ++ends;
-            if (!e.Note.empty()) ++notes;
-            if (e.Chi > 1.1 * deepest) ++(e.Note.empty() ? silentAbove : notedAbove);
-            if (i == 0 && e.Chi <= deepest * (1 + 1e-6) &&
-                e.Note.find("times above what the noise") != std::string::npos) {
-                ++falseWarnings;
-                std::printf("  %s draw %d: warning at the deepest: %s\n", c.Name, draw, e.Note.c_str());
+        if (!e.Note.empty()) ++notes;
+        if (e.Chi < deepest * (1 - 1e-6)) deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
+        if (e.Chi > 1.1 * deepest) {
+            ++(e.Note.empty() ? silentAbove : notedAbove);
+            if (e.Note.empty()) {
+                worstSilent = std::max(worstSilent, e.Chi / deepest - 1);
+                std::printf("  %s draw %d start %d: silent end %.1f %% above the deepest:", c.Name, e.Draw,
+                            e.Start, 100 * (e.Chi / deepest - 1));
+                for (const TCircuitElement& x : e.Model.Elements)
+                    std::printf(" %.4g", x.Value0);
+                for (const TCircuitElement& x : e.Model.Elements)
+                    if (x.Type == kElemQ) std::printf(" a %.4g", x.Value1);
+                std::printf("\n");
+            } else if (std::getenv("LU_ZFIT_VERBOSE")) {
+                std::printf("  %s draw %d start %d: %.1f %% above the deepest: %s\n", c.Name, e.Draw, e.Start,
+                            100 * (e.Chi / deepest - 1), e.Note.c_str());
             }
-            std::string stated, recomputed;
-            if (NoteFigures(e.Note, e.Model, evaluator, e.Chi, stated, recomputed)) {
-                ++figures;
-                if (stated != recomputed) {
-                    ++disagree;
-                    std::printf("  %s draw %d: note states %s %%, its values give %s %%\n", c.Name, draw,
-                                stated.c_str(), recomputed.c_str());
-                }
+        }
+        // A warning of the noise at scipy's deepest (the fit from the truth, within 1e-6 of it).
+        if (e.FromTruth && std::fabs(e.Chi / deepest - 1) <= 1e-6 &&
+            e.Note.find("times above what the noise") != std::string::npos) {
+            ++falseWarnings;
+            std::printf("  %s draw %d: warning at the deepest: %s\n", c.Name, e.Draw, e.Note.c_str());
+        }
+        std::string stated, recomputed;
+        if (NoteFigures(e.Note, e.Model, evaluator, e.Chi, stated, recomputed)) {
+            ++figures;
+            if (stated != recomputed) {
+                ++disagree;
+                std::printf("  %s draw %d: note states %s %%, its values give %s %%\n", c.Name, e.Draw,
+                            stated.c_str(), recomputed.c_str());
             }
-            if (e.Chi > 1.1 * deepest && e.Note.empty())
-                std::printf("  %s draw %d: silent end %.1f %% above the deepest\n", c.Name, draw,
-                            100 * (e.Chi / deepest - 1));
         }
     }
+    for (bool d : deeperDraw)
+        deeper += d;
+    const double levMarUs = levMarFits ? 1e6 * levMarSeconds / levMarFits : 0.0;
     std::printf(
-        "zfit-notes %s: %d ends of %d draws; above the deepest by more than 10 %%: %d with an empty note, "
-        "%d noted; notes %d, of which %d name another minimum, %d whose figure disagrees with its "
-        "values; false warnings at the deepest: %d of %d draws (goal <= 1 in 20); Levenberg-Marquardt "
-        "%.0f us per fit\n",
-        c.Name, ends, c.Draws, silentAbove, notedAbove, notes, figures, disagree, falseWarnings, c.Draws,
-        levMarFits ? 1e6 * levMarSeconds / levMarFits : 0.0);
+        "zfit-notes %s: %zu ends of %d draws (%d Randomize + Simplex a draw), against scipy's deepest (%s); "
+        "above it by more than 10 %%: %d with an empty note (goal 0; worst %.1f %%), %d noted; notes %d, of "
+        "which %d name another minimum, %d whose figure disagrees with its values (goal 0); false warnings "
+        "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
+        "%d; Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
+        c.Name, found.size(), c.Draws, c.RandomizeRuns, ref.Pinned ? "pinned" : "computed in this run",
+        silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
+        levMarUs, ref.MicrosecondsPerFit, ref.Pinned ? "pinned" : "timed in this run",
+        ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
 }
 
 } // namespace
@@ -288,12 +384,17 @@ int main(int argc, char** argv) {
     const double us = rounds[kRounds / 2];
     std::printf("zfit-lm-81: %.3f us per fit, chi2 %.10g, R1 %.8g C2 %.8g R2 %.8g s2 %.8g, %d iterations\n",
                 us, chi, values[0], values[1], values[2], values[3], iterations);
-    // The notes on the ends of many fits: two close time constants (R1 10, R2 100 C2 10 uF, R3 120 C3 15 uF,
-    // 2 %, 71 points), and two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3
-    // 400 uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points). The deepest of each draw: the deepest end of all its
-    // fits, Levenberg-Marquardt from the truth among them.
+    // The notes on the ends of many fits, each draw's ends against scipy's deepest minimum of it
+    // (zfit_notes_scipy.py): two close time constants (R1 10, R2 100 C2 10 uF, R3 120 C3 15 uF, 2 %, 71
+    // points), two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400
+    // uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9,
+    // R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at 10 % (81 points from 1 MHz).
+    // LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near case).
+    const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
+    const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
     if (!std::getenv("LU_ZFIT_NOTES_SKIP")) {
-        NoteCounts({"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, -1, 1e5, 71, 0.02, 54, 10, true});
+        NoteCounts(
+            {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, -1, 1e5, 71, 0.02, 60, 10, randomize});
         NoteCounts({"warburg-arcs",
                     "R1+R2/(C2+W2)+Q3/R3",
                     {10, 100, 1.6e-6, 50, 4e-4, 500},
@@ -303,9 +404,9 @@ int main(int argc, char** argv) {
                     0.02,
                     30,
                     5,
-                    true});
+                    randomize});
         NoteCounts(
-            {"two-kinds", "R1+Q2/R2+C3/R3", {10, 2e-5, 100, 1e-4, 200}, 1, 1e5, 71, 0.03, 30, 5, true});
+            {"two-kinds", "R1+Q2/R2+C3/R3", {10, 2e-5, 100, 1e-4, 200}, 1, 1e5, 71, 0.03, 30, 5, randomize});
         NoteCounts({"warburg-10%",
                     "R1+C2/R2+C3/(R3+W3)",
                     {10, 1e-6, 50, 1e-4, 200, 30},
@@ -315,7 +416,7 @@ int main(int argc, char** argv) {
                     0.10,
                     30,
                     5,
-                    true});
+                    randomize});
     }
     return 0;
 }

@@ -59,8 +59,14 @@ constexpr uint32_t kZFitRetrySeed = 2654435761u;
 constexpr double kZFitExponentInside = 0.05;
 // How many spreads above 1 the note tells that an end lies above the noise (ZFitAboveNoiseToTell).
 constexpr double kZFitTellSpreads = 2.9;
+// An arc whose resistance is below this share of another's has faded: the other may hold both time
+// constants, and the two are tried split into halves of its resistance, its time constant this factor
+// apart each way.
+constexpr double kZFitFadedShare = 0.1, kZFitSplitFactor = 2;
 // A time constant this far beyond 1 / (2 pi f) of the measured frequencies leaves what the data can show.
 constexpr double kZFitOutsideSpan = 100;
+// A value of any type below this is 0 in all but name (the floor of a fit's logarithm is 1e-320).
+constexpr double kZFitNegligible = 1e-300;
 // The largest value of each type the data can show (above it a value only stands for "infinite").
 constexpr double kZFitLargestR = 1e13, kZFitLargestC = 100, kZFitLargestL = 100;
 
@@ -695,7 +701,21 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         NoiseRatio = NoiseRatioOf(params);
         Outside = OutsideTheData(params);
     }
+    RestateOtherMinimum(params);
     return true;
+}
+
+void TZFitMinimizer::RestateOtherMinimum(const TZFitParams& params) {
+    if (OtherMinimum.empty()) return;
+    TCircuitModel at = Model;
+    ApplyZFitParams(at, params);
+    double chi = std::numeric_limits<double>::infinity();
+    try {
+        chi = ChiSquareOf(at);
+    } catch (const std::exception&) {
+    }
+    const std::vector<TZFitEnd> other{OtherEnd};
+    OtherMinimum = std::isfinite(chi) ? OtherMinimumWithinTheNoise(params, chi, other) : std::string();
 }
 
 bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end) {
@@ -800,7 +820,40 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
             TZFitEnd end;
             if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
         }
+    AddSplitArcEnds(at, params, first, values, ends);
     ApplyZFitParams(Model, params);
+}
+
+void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams& params,
+                                     const std::vector<size_t>& first, const std::vector<double>& values,
+                                     std::vector<TZFitEnd>& ends) {
+    const std::vector<TZFitArc> arcs = ZFitArcs(at);
+    const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
+    if (low == Data.Frequencies.end() || !(*low > 0)) return;
+    const double shortest = 1 / (kZFitTwoPi * *high), longest = 1 / (kZFitTwoPi * *low);
+    for (const TZFitArc& x : arcs)
+        for (const TZFitArc& y : arcs) {
+            if (x.Number == y.Number) continue;
+            bool ticked = true;
+            for (const size_t e : {x.R, x.Capacitive, y.R, y.Capacitive})
+                ticked = ticked && params.Selected[first[e]];
+            const double rx = at.Elements[x.R].Value0, ry = at.Elements[y.R].Value0;
+            const double tx = ZFitArcTimeConstant(at, x), ty = ZFitArcTimeConstant(at, y);
+            if (!ticked || !(rx > 0 && tx > 0 && std::isfinite(rx) && std::isfinite(tx))) continue;
+            // Arc y has faded (a small share of x's resistance, a time constant outside the measured ones,
+            // a value of no physical meaning) while x may hold two time constants.
+            const bool faded = !(std::fabs(ry) >= kZFitFadedShare * rx) || !(ty >= shortest && ty <= longest);
+            if (!faded) continue;
+            for (const double side : {kZFitSplitFactor, 1 / kZFitSplitFactor}) {
+                std::vector<double> split = values;
+                split[first[x.R]] = rx / 2;
+                split[first[y.R]] = rx / 2;
+                split[first[x.Capacitive]] = ZFitArcCapacitance(at.Elements[x.Capacitive], rx / 2, tx * side);
+                split[first[y.Capacitive]] = ZFitArcCapacitance(at.Elements[y.Capacitive], rx / 2, tx / side);
+                TZFitEnd end;
+                if (PolishFrom(split, params, end)) ends.push_back(std::move(end));
+            }
+        }
 }
 
 bool TZFitMinimizer::ExchangedArcs(const TCircuitModel& at, const TZFitParams& params,
@@ -849,6 +902,7 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
         if (Curve(work, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
     }
     if (!other) return {};
+    OtherEnd = *other;
     // The note states the chi-square of the values it prints, as the fit computes it: with as few digits
     // as keep those values within the noise, none when even their exact values are not.
     ApplyZFitParams(work, other->Params);
@@ -920,6 +974,13 @@ std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
                                                                     : kZFitLargestR;
         if (!(v <= largest)) outside[first[e]] = true;
     }
+    // A value held next to 0 (at the floor of a logarithm, or crawling from there in steps of its own
+    // size) is 0 in all but name: the data cannot tell it from 0 or bring it back.
+    for (size_t k = 0; k < count; ++k)
+        if (params.Types[k] != kFitExponent) {
+            const double v = std::fabs(FromFitSpace(params.Types[k], params.Coords[k]));
+            if (v > 0 && v < kZFitNegligible) outside[k] = true;
+        }
     const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
     if (low != Data.Frequencies.end() && *low > 0) {
         const double shortest = 1 / (kZFitTwoPi * *high) / kZFitOutsideSpan,
@@ -1043,6 +1104,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     if (!quiet) {
         NoiseRatio = NoiseRatioOf(params);
         Outside = OutsideTheData(params);
+        RestateOtherMinimum(params);
     }
 }
 

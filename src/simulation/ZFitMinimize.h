@@ -193,7 +193,8 @@ public:
     // The names of the ticked values of params that leave every value the data can show: an arc's time
     // constant more than a factor 100 beyond those of the measured frequencies (1 / (2 pi f)), or a value
     // beyond its type's scale (a capacitance, constant phase element or inductance above 100, any other
-    // element's first value above 1e13). Empty when none.
+    // element's first value above 1e13), or a value other than 0 below 1e-300 (0 in all but name). Empty
+    // when none.
     std::string OutsideTheData(const TZFitParams& params) const;
 
 private:
@@ -220,6 +221,12 @@ private:
     // Adds to ends the minima reached from the end params with the values of two of its
     // blocks exchanged, where that changes the curve.
     void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);
+    // Adds to ends the minima reached where an arc of `at` (the values of params) has faded beside
+    // another, from the other's resistance and time constant shared between the two (each half the
+    // resistance, the time constants a factor 4 apart around the other's). first: the parameter index of
+    // each element's first value; values: those of `at`, one per parameter.
+    void AddSplitArcEnds(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
+                         const std::vector<double>& values, std::vector<TZFitEnd>& ends);
     // Into swapped (the values of `at`, one per parameter; first: each element's first parameter): the
     // arcs of numbers a and b (each a resistance in parallel with a capacitance or a constant phase
     // element) with their resistances and time constants exchanged, each keeping its element kind and
@@ -231,6 +238,12 @@ private:
     // differs, of those where a fit settled; empty when none.
     std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
                                            const std::vector<TZFitEnd>& ends) const;
+    // The end the last description of OtherMinimumWithinTheNoise named.
+    mutable TZFitEnd OtherEnd;
+    // At the end of a stage: OtherMinimum described again against the stage's end (params), whose
+    // chi-square may differ from the one it was first stated against (the Simplex after PolishDraws moves
+    // on); empty when the other end no longer lies within the noise of this one.
+    void RestateOtherMinimum(const TZFitParams& params);
     // What a Levenberg-Marquardt stage found of its end, given back when a look elsewhere goes no deeper.
     struct TStageState {
         TZFitChiSquares Sums;

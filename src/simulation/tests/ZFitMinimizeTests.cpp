@@ -626,7 +626,9 @@ int32_t NearCaseEndsDeepest(const TNearCaseEnd& c) {
 // From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
 // page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
 // deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
-// the fit tries other starts and ends at the deepest minimum, whose ratio to the noise is scipy's.
+// Levenberg-Marquardt tries other starts and ends at the deepest minimum, whose ratio to the noise is
+// scipy's; the default run gets there at once, from the faded block and the one holding both time
+// constants tried with that one's arc split between the two.
 TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
     const TNearCaseEnd cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
                                   {226, 23, false, 0.0108603653773, 0.834750515832},
@@ -636,7 +638,7 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
     for (const auto& c : cases) {
         int32_t starts = 0;
         ASSERT_NO_FATAL_FAILURE(starts = NearCaseEndsDeepest(c));
-        EXPECT_GT(starts, 1) << c.NoiseSeed << " " << c.Start;
+        EXPECT_EQ(starts > 1, !c.Randomize) << c.NoiseSeed << " " << c.Start;
     }
 }
 
@@ -888,11 +890,41 @@ TEST(ZFitStages, ArcsSwappedAcrossABlockHoldingAWarburgAreExchangedBack) {
     }
 }
 
+namespace {
+
+// The figure a note states for another minimum ("+0.36") and the same figure computed by the fit's
+// evaluator from the values the note prints, relative to the chi-square of the end; false when the note
+// names no other minimum.
+bool NoteFigureAndItsValues(const std::string& note, const TCircuitModel& end, const TZFitMinimizer& fit,
+                            std::string& stated, std::string& computed) {
+    const std::string head = "another minimum within the noise (chi-square ";
+    const size_t from = note.find(head);
+    if (from == std::string::npos) return false;
+    stated = note.substr(from + head.size(), note.find(" %", from) - from - head.size());
+    TCircuitModel printed = end;
+    for (int k = 0;; ++k) {
+        int e = 0, q = 0;
+        if (!ParamIndexToElement(k, &printed, e, q)) break;
+        std::string name;
+        GetElementParamName(printed.Elements[static_cast<size_t>(e)], q, name);
+        const size_t at = note.find(" " + name + " ", from);
+        if (at != std::string::npos)
+            ElementParamValue(printed.Elements[static_cast<size_t>(e)], q) =
+                std::strtod(note.c_str() + at + name.size() + 2, nullptr);
+    }
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%+.2g",
+                  100 * (fit.ChiSquareOf(printed) / fit.ChiSquareOf(end) - 1));
+    computed = figure;
+    return true;
+}
+
+} // namespace
+
 // The figure a note states for another minimum is the chi-square of the values it prints, as the fit
 // computes it: on the 10 % draws of noise seeds 7 and 22 the other minimum's own chi-square gave +0.35 %
 // and +0.063 % where the four-digit values printed give +0.36 % and +0.064 %.
 TEST(ZFitStages, TheFigureANoteStatesIsThatOfTheValuesItPrints) {
-    const std::string head = "another minimum within the noise (chi-square ";
     for (const uint32_t seed : {7u, 22u}) {
         const TZFitData data = DeepCaseData(kWarburgNoisyCase, seed);
         TCircuitModel model = DeepCaseModel(kWarburgNoisyCase, kWarburgNoisyCase.Truth);
@@ -901,24 +933,9 @@ TEST(ZFitStages, TheFigureANoteStatesIsThatOfTheValuesItPrints) {
             MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
         fit.LevMar(p, 0, 5000, false);
         const std::string note = ZFitResultNote(model, p, fit);
-        const size_t from = note.find(head);
-        ASSERT_NE(from, std::string::npos) << seed << " " << note;
-        const std::string stated =
-            note.substr(from + head.size(), note.find(" %", from) - from - head.size());
-        TCircuitModel printed = model;
-        for (int k = 0; k < 6; ++k) {
-            int e = 0, q = 0;
-            ASSERT_TRUE(ParamIndexToElement(k, &printed, e, q));
-            std::string name;
-            GetElementParamName(printed.Elements[static_cast<size_t>(e)], q, name);
-            const size_t at = note.find(" " + name + " ", from);
-            ASSERT_NE(at, std::string::npos) << name;
-            ElementParamValue(printed.Elements[static_cast<size_t>(e)], q) =
-                std::strtod(note.c_str() + at + name.size() + 2, nullptr);
-        }
-        char figure[32];
-        std::snprintf(figure, sizeof figure, "%+.2g", 100 * (fit.ChiSquareOf(printed) / fit.ChiSquare() - 1));
-        EXPECT_EQ(stated, figure) << seed << " " << note;
+        std::string stated, computed;
+        ASSERT_TRUE(NoteFigureAndItsValues(note, model, fit, stated, computed)) << seed << " " << note;
+        EXPECT_EQ(stated, computed) << seed << " " << note;
     }
 }
 
@@ -961,4 +978,100 @@ TEST(ZFitStages, ADeepestMinimumWithinTheScatterOfTheNoiseEstimateIsNotWarned) {
     EXPECT_LT(fit.NoiseRatio, ZFitAboveNoiseToTell(71));
     EXPECT_GT(fit.Starts, 1);
     EXPECT_EQ(ZFitResultNote(model, p, fit), "");
+}
+
+// The ends of Levenberg-Marquardt (from the truth and from the starts within a factor 10 of it that the
+// benchmark uses) and of the page's default run (Randomize seeded as given, its draws polished, Simplex) on
+// seeded noise draws of three spectra, against scipy's deepest chi-square of each draw (many starts,
+// bench/simulation/zfit_notes_scipy.py): two close time constants (R1 10, R2 100 C2 10 uF, R3 120 C3 15 uF,
+// 2 %, 71 points from 100 kHz), R1 + Q2/R2 + C3/R3 (3 %) and R1 + R2/(C2 + W2) + Q3/R3 (2 %, 60 points).
+// No end lies more than 10 % above the deepest with an empty note; an end with a value the data cannot
+// show has tried other starts and says so; a note's figure is that of the values it prints; the fit from
+// the truth ends at scipy's deepest without a word about the noise. Before: the default run on draw 5 of
+// the last spectrum ended 18.5 % above with W2's s2 at 1.0e-320 and nothing said, and on draw 4 stated
+// "+0.039 %" for an other minimum whose printed values give +6.2e+03 % (stated against the polished draw
+// the Simplex had left); on draw 1 of Q2/R2 + C3/R3 the default run ended 45 times above, with C3 holding
+// no arc, where the split of the arc that held both time constants reaches the deepest.
+TEST(ZFitStages, EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo) {
+    struct TSpectrum {
+        const char* Circuit;
+        std::vector<double> Truth; // each element's first value
+        int Exponent;              // the element whose exponent is 0.9 (-1: none)
+        int Count;
+        double Noise;
+    };
+    const TSpectrum near{"R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, -1, 71, 0.02};
+    const TSpectrum kinds{"R1+Q2/R2+C3/R3", {10, 2e-5, 100, 1e-4, 200}, 1, 71, 0.03};
+    const TSpectrum warburg{"R1+R2/(C2+W2)+Q3/R3", {10, 100, 1.6e-6, 50, 4e-4, 500}, 4, 60, 0.02};
+    const struct {
+        const TSpectrum* Spectrum;
+        uint32_t Draw;
+        int Starts;             // Levenberg-Marquardt from the truth and from this many starts
+        uint32_t RandomizeSeed; // and the default run seeded with this (0: none)
+        double ScipyDeepest;
+    } cases[] = {{&near, 1, 10, 0, 0.00864604384154},      {&near, 2, 10, 0, 0.00957656329828},
+                 {&near, 3, 10, 0, 0.00903020068902},      {&kinds, 1, 5, 9101, 0.0190294687271},
+                 {&kinds, 2, 5, 0, 0.021386464922},        {&warburg, 4, 0, 3104, 0.00935378623396},
+                 {&warburg, 5, 0, 11105, 0.00653452417211}};
+    for (const auto& c : cases) {
+        TCircuitModel truth = MinimizeCircuit(c.Spectrum->Circuit);
+        for (size_t k = 0; k < c.Spectrum->Truth.size(); ++k)
+            truth.Elements[k].Value0 = c.Spectrum->Truth[k];
+        if (c.Spectrum->Exponent >= 0) truth.Elements[static_cast<size_t>(c.Spectrum->Exponent)].Value1 = 0.9;
+        TMeasuredImpedance m;
+        lu::numerics::TRandomGenerator noise(c.Draw);
+        for (float f : MinimizeDecades(1e5, c.Spectrum->Count)) {
+            lu::numerics::Complex z;
+            int code = 0;
+            CircuitImpedance(&truth, z, code, f);
+            const double re = z.Re * (1 + c.Spectrum->Noise * (2 * noise.Next() - 1));
+            const double im = z.Im * (1 + c.Spectrum->Noise * (2 * noise.Next() - 1));
+            m.Frequencies.push_back(f);
+            m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+        }
+        const TZFitData data = MakeZFitData(m);
+        size_t n = 0;
+        for (const TCircuitElement& e : truth.Elements)
+            n += static_cast<size_t>(GetElementParamCount(e));
+        const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
+        lu::numerics::TRandomGenerator starts(2);
+        const int fits = c.Starts + (c.Starts > 0 ? 1 : 0) + (c.RandomizeSeed ? 1 : 0);
+        for (int i = 0; i < fits; ++i) {
+            const bool randomize = c.RandomizeSeed && i == fits - 1;
+            TCircuitModel model = truth;
+            if (i > 0 && !randomize)
+                for (TCircuitElement& e : model.Elements)
+                    e.Value0 *= std::pow(10.0, 2 * starts.Next() - 1);
+            TZFitMinimizer fit(model, data, true);
+            TZFitParams p = MakeZFitParams(model, sel, sign);
+            if (randomize) {
+                lu::numerics::TRandomGenerator rng(c.RandomizeSeed);
+                std::string error;
+                ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+                p = MakeZFitParams(model, sel, sign);
+                fit.PolishDraws(p);
+                ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+            } else {
+                fit.LevMar(p, 0, 5000, false);
+            }
+            const std::string note = ZFitResultNote(model, p, fit);
+            const std::string where = std::string(c.Spectrum->Circuit) + " draw " + std::to_string(c.Draw) +
+                                      (randomize ? " default run" : " start " + std::to_string(i)) + ": " +
+                                      note;
+            const double chi = fit.ChiSquare();
+            EXPECT_TRUE(chi <= 1.1 * c.ScipyDeepest || !note.empty())
+                << where << " ends " << 100 * (chi / c.ScipyDeepest - 1) << " % above scipy's deepest";
+            if (!fit.Outside.empty()) {
+                EXPECT_GT(fit.Starts, 1) << where;
+                EXPECT_NE(note.find("beyond what the data can show"), std::string::npos) << where;
+            }
+            std::string stated, computed;
+            const bool named = NoteFigureAndItsValues(note, model, fit, stated, computed);
+            EXPECT_TRUE(!named || stated == computed) << where << " (its values give " << computed << " %)";
+            if (i == 0 && !randomize) {
+                EXPECT_NEAR(chi, c.ScipyDeepest, 1e-6 * c.ScipyDeepest) << where;
+                EXPECT_EQ(note.find("times above what the noise"), std::string::npos) << where;
+            }
+        }
+    }
 }
