@@ -1030,7 +1030,8 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
     std::string reason;
     const bool drawable = ZFitRandomBounds(Data, bounds, reason);
     TCircuitModel work = Model;
-    std::vector<double> values(params.Coords.size());
+    std::vector<double> values(params.Coords.size()), drawn;
+    numerics::TRandomGenerator refill(kZFitRetrySeed + 1);
     bool found = false;
     double deepest = chi;
     for (int n = 0; n < kZFitRetryStarts; ++n) {
@@ -1053,6 +1054,21 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
                         u += std::log(kZFitRetryFactor) * r;
                 }
                 values[k] = FromFitSpace(from.Types[k], u);
+            }
+            // A value held next to 0 stays there when moved by a factor: it starts as Randomize draws it
+            // (from a generator of its own, so that the other starts stay those of the same fit).
+            bool negligible = false;
+            for (size_t k = 0; k < values.size(); ++k)
+                negligible = negligible || (from.Selected[k] && from.Types[k] != kFitExponent &&
+                                            values[k] != 0 && std::fabs(values[k]) < kZFitNegligible);
+            if (negligible && drawable) {
+                ApplyZFitParams(work, from);
+                DrawZFitValues(work, from, bounds, refill);
+                ZFitModelValues(work, drawn);
+                for (size_t k = 0; k < values.size() && k < drawn.size(); ++k)
+                    if (from.Selected[k] && from.Types[k] != kFitExponent && values[k] != 0 &&
+                        std::fabs(values[k]) < kZFitNegligible)
+                        values[k] = drawn[k];
             }
         }
         ++Starts;

@@ -991,7 +991,8 @@ TEST(ZFitStages, ADeepestMinimumWithinTheScatterOfTheNoiseEstimateIsNotWarned) {
 // the last spectrum ended 18.5 % above with W2's s2 at 1.0e-320 and nothing said, and on draw 4 stated
 // "+0.039 %" for an other minimum whose printed values give +6.2e+03 % (stated against the polished draw
 // the Simplex had left); on draw 1 of Q2/R2 + C3/R3 the default run ended 45 times above, with C3 holding
-// no arc, where the split of the arc that held both time constants reaches the deepest.
+// no arc, where the split of the arc that held both time constants reaches the deepest. Both default runs
+// now end at scipy's deepest (a value held next to 0 starts again as Randomize draws it).
 TEST(ZFitStages, EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo) {
     struct TSpectrum {
         const char* Circuit;
@@ -1009,10 +1010,12 @@ TEST(ZFitStages, EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo) {
         int Starts;             // Levenberg-Marquardt from the truth and from this many starts
         uint32_t RandomizeSeed; // and the default run seeded with this (0: none)
         double ScipyDeepest;
-    } cases[] = {{&near, 1, 10, 0, 0.00864604384154},      {&near, 2, 10, 0, 0.00957656329828},
-                 {&near, 3, 10, 0, 0.00903020068902},      {&kinds, 1, 5, 9101, 0.0190294687271},
-                 {&kinds, 2, 5, 0, 0.021386464922},        {&warburg, 4, 0, 3104, 0.00935378623396},
-                 {&warburg, 5, 0, 11105, 0.00653452417211}};
+        bool RunReachesIt; // the default run ends at the deepest
+    } cases[] = {
+        {&near, 1, 10, 0, 0.00864604384154, false},     {&near, 2, 10, 0, 0.00957656329828, false},
+        {&near, 3, 10, 0, 0.00903020068902, false},     {&kinds, 1, 5, 9101, 0.0190294687271, true},
+        {&kinds, 2, 5, 0, 0.021386464922, false},       {&warburg, 4, 0, 3104, 0.00935378623396, false},
+        {&warburg, 5, 0, 11105, 0.00653452417211, true}};
     for (const auto& c : cases) {
         TCircuitModel truth = MinimizeCircuit(c.Spectrum->Circuit);
         for (size_t k = 0; k < c.Spectrum->Truth.size(); ++k)
@@ -1068,6 +1071,8 @@ TEST(ZFitStages, EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo) {
             std::string stated, computed;
             const bool named = NoteFigureAndItsValues(note, model, fit, stated, computed);
             EXPECT_TRUE(!named || stated == computed) << where << " (its values give " << computed << " %)";
+            EXPECT_TRUE(!randomize || !c.RunReachesIt || std::fabs(chi / c.ScipyDeepest - 1) <= 1e-6)
+                << where << " ends " << 100 * (chi / c.ScipyDeepest - 1) << " % above scipy's deepest";
             if (i == 0 && !randomize) {
                 EXPECT_NEAR(chi, c.ScipyDeepest, 1e-6 * c.ScipyDeepest) << where;
                 EXPECT_EQ(note.find("times above what the noise"), std::string::npos) << where;
