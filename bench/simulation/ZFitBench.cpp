@@ -303,6 +303,7 @@ void NoteCounts(const TNoteCase& c) {
         return;
     }
     int silentAbove = 0, notedAbove = 0, notes = 0, figures = 0, disagree = 0, falseWarnings = 0, deeper = 0;
+    int levMarAtDeepest = 0, levMarEnds = 0, runsAtDeepest = 0, runs = 0; // within 0.1 % of scipy's deepest
     double worstSilent = 0;
     std::vector<bool> deeperDraw(static_cast<size_t>(c.Draws), false);
     for (const TEnd& e : found) {
@@ -311,6 +312,9 @@ void NoteCounts(const TNoteCase& c) {
         TCircuitModel work = truth;
         TZFitMinimizer evaluator(work, data, true);
         if (!e.Note.empty()) ++notes;
+        const bool atDeepest = e.Chi <= deepest * (1 + 1e-3);
+        ++(e.Start >= 1000 ? runs : levMarEnds);
+        if (atDeepest) ++(e.Start >= 1000 ? runsAtDeepest : levMarAtDeepest);
         if (e.Chi < deepest * (1 - 1e-6)) deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
         if (e.Chi > 1.1 * deepest) {
             ++(e.Note.empty() ? silentAbove : notedAbove);
@@ -352,10 +356,12 @@ void NoteCounts(const TNoteCase& c) {
         "above it by more than 10 %%: %d with an empty note (goal 0; worst %.1f %%), %d noted; notes %d, of "
         "which %d name another minimum, %d whose figure disagrees with its values (goal 0); false warnings "
         "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
-        "%d; Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
+        "%d; at the deepest (within 0.1 %%): Levenberg-Marquardt %d of %d, the default run %d of %d; "
+        "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
         c.Name, found.size(), c.Draws, c.RandomizeRuns, ref.Pinned ? "pinned" : "computed in this run",
         silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
-        levMarUs, ref.MicrosecondsPerFit, ref.Pinned ? "pinned" : "timed in this run",
+        levMarAtDeepest, levMarEnds, runsAtDeepest, runs, levMarUs, ref.MicrosecondsPerFit,
+        ref.Pinned ? "pinned" : "timed in this run",
         ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
 }
 
