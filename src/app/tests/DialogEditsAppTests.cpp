@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -204,6 +205,36 @@ std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std
     return {};
 }
 
+// What a field shows: its text, its pick, its tick or its position; the read-back of a field compares it
+// with what the field showed once changed.
+std::string DialogFieldShown(QWidget* w) {
+    if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) return edit->Text();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return spin->text().toStdString();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text().toStdString();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText().toStdString();
+    if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().toStdString();
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) return box->isChecked() ? "ticked" : "not ticked";
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return std::to_string(slider->value());
+    return {};
+}
+
+// Two texts a field showed read as the same value: the same text, the same number in another form
+// (1008.5 and 1.0085e+03), or the same text but blanks at its end (which a text file's line does not keep).
+bool DialogSameShown(std::string a, std::string b) {
+    const auto number = [](const std::string& text, double& value) {
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        return !text.empty() && end && *end == '\0';
+    };
+    double x = 0, y = 0;
+    if (number(a, x) && number(b, y)) return x == y;
+    while (!a.empty() && std::isspace(static_cast<unsigned char>(a.back())))
+        a.pop_back();
+    while (!b.empty() && std::isspace(static_cast<unsigned char>(b.back())))
+        b.pop_back();
+    return a == b;
+}
+
 // Whether the stored bytes `after` hold the change: what was typed, found where it was not before (in a
 // text file: in a line the file did not hold before; in a binary file: as text, or a number as the single
 // or the double it is stored as), or bytes other than before for a pick or a tick.
@@ -249,6 +280,9 @@ struct TDialogWalk {
     std::function<std::string(QWidget*)> LeftTo = [](QWidget*) { return std::string(); };
     // The window the dialog opens from, which the walk leaves to its Confirm (not a window asked for).
     std::function<bool(QWidget*)> Host = [](QWidget*) { return false; };
+    // Makes the program read the stored state again from its bytes (the options file read as at a start,
+    // a file shown again), so that the dialog opened next shows what each field's own key holds.
+    std::function<void()> Reload = [] {};
     bool Reversed = false;
     bool TicksLast = false;
 };
@@ -289,6 +323,12 @@ protected:
     std::string OptionsBytes() {
         EXPECT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
         return DialogEditFileBytes(foundation::OptionsFilePath());
+    }
+
+    // The options file read again as at a start (what the dialogs then show comes from its keys).
+    void ReadOptionsAgain() {
+        EXPECT_EQ(foundation::LoadINIoptions(Program->Settings().Sections()), "");
+        EXPECT_TRUE(foundation::OptionsReadWasGood());
     }
 
     // File > "Import Data File...", its "Custom Variables", `act` done in the custom units window and OK
@@ -394,17 +434,25 @@ protected:
             for (const size_t i : pending) {
                 const std::string& name = names[i];
                 SCOPED_TRACE(name);
-                std::string typed, unreached;
-                confirm(name, [&](QWidget& dialog) {
+                std::string typed, unreached, shown;
+                const auto field = [&](QWidget& dialog) -> QWidget* {
                     std::vector<std::string> ignored;
                     const std::vector<QWidget*> fields = DialogEditFields(&dialog, ignored);
                     QWidget* w = name.find('#') == std::string::npos
                                      ? dialog.findChild<QWidget*>(QString::fromStdString(name))
                                  : i < fields.size() ? fields[i]
                                                      : nullptr;
-                    if (!w) return ADD_FAILURE() << "the dialog's fields changed";
+                    if (!w) {
+                        ADD_FAILURE() << "the dialog's fields changed";
+                        return nullptr;
+                    }
                     walk.Reveal(dialog, w);
                     UserShowReachableTabs(w);
+                    return w;
+                };
+                confirm(name, [&](QWidget& dialog) {
+                    QWidget* w = field(dialog);
+                    if (!w) return;
                     // Tried again, a greyed field has the boxes beside it ticked first (a manual scale
                     // takes its bounds).
                     if (pass == 1 && w->isVisible() && !w->isEnabled())
@@ -416,6 +464,7 @@ protected:
                     if (text.empty()) text = "Typed " + name;
                     if (!unreached.empty()) return;
                     typed = DialogEditChange(w, ++n, walk.TextFile, text);
+                    shown = DialogFieldShown(w);
                 });
                 if (!unreached.empty()) {
                     if (pass == 0)
@@ -431,7 +480,16 @@ protected:
                         name + ": not in the stored state as given" +
                         (typed.empty() ? std::string(" (picked)") : " (typed " + typed + ")"));
                 stored = after;
-                confirm(name + " unchanged", [](QWidget&) {});
+                // Read again from the stored bytes, the field shows what it showed once changed: the
+                // value went under the field's own key, not another field's.
+                walk.Reload();
+                confirm(name + " unchanged", [&](QWidget& dialog) {
+                    QWidget* w = field(dialog);
+                    if (w && !DialogSameShown(DialogFieldShown(w), shown))
+                        out.Faults.push_back(name + ": shows \"" + DialogFieldShown(w) +
+                                             "\" once the stored state is read again, not \"" + shown +
+                                             "\" as it was given");
+                });
                 if (walk.Stored() != stored)
                     out.Faults.push_back(name + ": OK unchanged after it changed the state");
                 stored = walk.Stored();
@@ -540,6 +598,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCircuitEditorReachesTheOptionsFile) {
         return closed;
     };
     walk.Stored = [&] { return OptionsBytes(); };
+    walk.Reload = [&] { ReadOptionsAgain(); };
     walk.TextFile = true;
     walk.TextFor = [](QWidget* w) {
         return w->objectName() == "tElts" ? std::string("R,Q,L") : std::string();
@@ -582,6 +641,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheRepresentationsDialogReachesTheOptionsFile
             "bOK");
     };
     walk.Stored = [&] { return OptionsBytes(); };
+    walk.Reload = [&] { ReadOptionsAgain(); };
     walk.TextFile = true;
     ASSERT_TRUE(walk.Confirm([](QWidget& w) {
         auto& win = dynamic_cast<graphs::TUsersRepresentationWin&>(w);
@@ -619,6 +679,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheGraphPropertiesReachesTheGraphStyleOrOptio
             act, "bOK");
     };
     walk.Stored = [&] { return DialogEditFileBytes(styleFile) + "\n[options]\n" + OptionsBytes(); };
+    walk.Reload = [&] { ReadOptionsAgain(); };
     walk.TicksLast = true;
     // The first OK writes the graph's style beside its file.
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
@@ -654,6 +715,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheOptionsWindowReachesTheOptionsFile) {
         return ConfirmDialog<experiments::TfOptionsFrm>([&] { options->trigger(); }, act, "btnOK");
     };
     walk.Stored = [&] { return OptionsBytes(); };
+    walk.Reload = [&] { ReadOptionsAgain(); };
     walk.TextFile = true;
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
@@ -677,6 +739,10 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     walk.Host = [](QWidget* w) { return dynamic_cast<textio::TImportTextWin*>(w) != nullptr; };
     // The options file's texts are Windows-1252 bytes.
     walk.Stored = [&] { return platform::FromWin1252(OptionsBytes()).toStdString(); };
+    walk.Reload = [&] {
+        ReadOptionsAgain();
+        EXPECT_TRUE(foundation::LoadCustomUnits(foundation::OptionsFilePath()));
+    };
     walk.TextFile = true;
     walk.TextFor = [](QWidget* w) {
         return w->objectName() == "tUnit" ? std::string("µA·cm²") : std::string();

@@ -974,6 +974,152 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
 
 } // namespace
 
+// Files of several loops and of different shapes (point counts, variables and their order) exported whole,
+// loop by loop (each file its own loops) and in the user's units (mV, uA), each text read back against the
+// values of its file: a loop's text holds that loop's points and no other, each column found by its
+// variable's name, and a value in the user's units is the file's times the unit's factor.
+TEST_F(TextExportApp, LoopsShapesAndUserUnitsReadBackAsTheValuesOfTheFile) {
+    namespace dv = datafiles;
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/";
+    std::filesystem::create_directories(data);
+    struct TShapedFile {
+        std::string Name;
+        std::vector<int> Ids;
+        datafiles::TLoopTable Loops; // the first point of each loop, then the point count (empty: none)
+        int Points;
+        std::string Chosen; // the loops exported from it ("" : the file has none)
+    };
+    const std::vector<TShapedFile> shaped = {
+        {"three", {4, 6, 11}, {0, 5, 12, 18}, 18, "0-2"},
+        {"two", {4, 11, 6, 8}, {0, 4, 13}, 13, "1"},
+        {"plain", {4, 6}, {}, 7, ""},
+    };
+    std::vector<std::string> files;
+    for (size_t f = 0; f < shaped.size(); ++f) {
+        const TShapedFile& s = shaped[f];
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < s.Points; ++i) {
+            std::vector<double> point;
+            for (const int id : s.Ids)
+                point.push_back(id == dv::kVarTime_s ? 0.5 * i + 0.25
+                                                     : static_cast<float>(0.123457 * (id + 1) * (i + 1) -
+                                                                          0.7 * f + 1e-3 * i * i));
+            points.push_back(point);
+        }
+        datafiles::test::TRawFile raw;
+        ASSERT_TRUE(datafiles::test::MakeRawFile(data + s.Name + ".kxr", 6, s.Ids, points, raw));
+        datafiles::ClearFileRecord(raw.Header, raw.Rec);
+        if (!s.Loops.empty()) {
+            ASSERT_TRUE(datafiles::AppendLoopModule(raw.Name, s.Loops, false));
+        }
+        files.push_back(raw.Name);
+    }
+    ShowFileWithAxes(data, "three.kxr", 4, 6);
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    std::vector<std::string> faults;
+    int checked = 0;
+    // The points [first, end) of file `f` read back from `target`, each value times its unit's factor.
+    const auto readBack = [&](const std::string& round, size_t f, const std::string& target, int first,
+                              int end, const std::function<double(int id)>& factor) {
+        const std::string where = round + ", " + target.substr(data.size());
+        const std::string text = TextFileContents(target);
+        const std::vector<std::vector<double>> rows = ExportedRows(text, "time/s\t");
+        if (rows.size() != static_cast<size_t>(end - first)) {
+            faults.push_back(where + ": " + std::to_string(rows.size()) + " lines of values for its " +
+                             std::to_string(end - first) + " points");
+            return;
+        }
+        const size_t line = text.find("\ntime/s\t");
+        const std::string titles = text.substr(line + 1, text.find("\r\n", line + 1) - line - 1);
+        const std::map<int, std::vector<double>> values = ReadFileValues(files[f], shaped[f].Ids);
+        for (const int id : shaped[f].Ids) {
+            // The column by its variable's name (the unit is the user's).
+            const std::string title = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
+            const std::string name = title.substr(0, title.find('/') + 1);
+            int place = -1, column = 0;
+            for (size_t from = 0; from <= titles.size(); ++column) {
+                const size_t tab = std::min(titles.find('\t', from), titles.size());
+                if (titles.compare(from, name.size(), name) == 0 && place < 0) place = column;
+                from = tab + 1;
+            }
+            if (place < 0) {
+                faults.push_back(where + ": no column " + name + " in " + titles);
+                continue;
+            }
+            for (int i = first; i < end; ++i) {
+                const double expected = values.at(id)[static_cast<size_t>(i)] * factor(id);
+                const double read = rows[static_cast<size_t>(i - first)][static_cast<size_t>(place)];
+                ++checked;
+                if (!(std::fabs(read - expected) <= 1e-6 * std::fabs(expected) + 1e-12))
+                    faults.push_back(where + ": " + title + " of point " + std::to_string(i) +
+                                     " reads back " + foundation::FormatGeneral(read, 10, '.') + " for " +
+                                     foundation::FormatGeneral(expected, 10, '.'));
+            }
+        }
+    };
+    const auto none = [](int) { return 1.0; };
+    const auto clear = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().extension() == ".kxt") std::filesystem::remove(entry.path());
+    };
+    // Whole, in the stored units.
+    clear();
+    ASSERT_TRUE(ExportTextFromActiveGraph(files, [](textio::TExpTextWin&) {}));
+    for (size_t f = 0; f < shaped.size(); ++f)
+        readBack("whole", f, data + shaped[f].Name + ".kxt", 0, shaped[f].Points, none);
+    // Loop by loop: each file with loops its own choice.
+    clear();
+    ASSERT_TRUE(ExportTextFromActiveGraph(files, [&](textio::TExpTextWin& win) {
+        for (size_t f = 0; f < shaped.size(); ++f) {
+            if (shaped[f].Chosen.empty()) continue;
+            UserClickItem(win.ListBox1, win.ListBox1->model()->index(static_cast<int>(f), 0));
+            UserPick(win.cbHLightSel, "loop");
+            UserType(win.tHLightSel, QString::fromStdString(shaped[f].Chosen));
+        }
+    }));
+    for (size_t f = 0; f < shaped.size(); ++f) {
+        const TShapedFile& s = shaped[f];
+        if (s.Chosen.empty()) {
+            readBack("loops", f, data + s.Name + ".kxt", 0, s.Points, none);
+            continue;
+        }
+        const int from = s.Chosen[0] - '0', to = s.Chosen.back() - '0';
+        for (int loop = 0; loop + 1 < static_cast<int>(s.Loops.size()); ++loop) {
+            const std::string target = data + s.Name + "_" + std::to_string(loop) + ".kxt";
+            if (loop < from || loop > to) {
+                if (std::filesystem::exists(target)) faults.push_back("loops: " + target + " not asked for");
+                continue;
+            }
+            readBack("loops", f, target, static_cast<int>(s.Loops[static_cast<size_t>(loop)]),
+                     static_cast<int>(s.Loops[static_cast<size_t>(loop) + 1]), none);
+        }
+    }
+    // Whole, in the user's units: each file's graph style shows potentials in mV and currents in uA.
+    for (const std::string& file : files) {
+        graphs::TGraphSetup style;
+        graphs::GraphSetupList().GetCurrent(style);
+        style.Units.Use_unit_E = 1;
+        style.Units.Unit_E = 1;
+        style.Units.Use_unit_I = 1;
+        style.Units.Unit_I = 2;
+        style.Units.Unit_I_div = 0;
+        ASSERT_TRUE(graphs::WriteGraphStyleFile(graphs::GraphStyleFileName(file), style));
+    }
+    clear();
+    ASSERT_TRUE(
+        ExportTextFromActiveGraph(files, [](textio::TExpTextWin& win) { UserTick(win.rUsersUnits); }));
+    for (size_t f = 0; f < shaped.size(); ++f)
+        readBack("user's units", f, data + shaped[f].Name + ".kxt", 0, shaped[f].Points,
+                 [](int id) { return id == dv::kVarTime_s ? 1.0 : 1000.0; });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    RecordProperty("Values", checked);
+    EXPECT_GT(checked, 200);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"
+                                << ::testing::PrintToString(faults);
+}
+
 // Files merged into one text where one file's time is not a number, or is infinite, at some points: the
 // export ends, leaving those points out, and the rows of the times that both files have are whole.
 TEST_F(TextExportApp, MergingAFileWhoseTimeIsNotANumberAtSomePointsEnds) {
