@@ -7,6 +7,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "fileio/TextFiles.h"
@@ -15,14 +16,47 @@
 #include "platform/Win1252.h"
 
 #include <memory>
+#include <optional>
 
 namespace lu::foundation {
 namespace {
 
+// What this copy of the program knows of its options file: the bytes it last read or wrote there and,
+// as an ini text, the values it holds as the file's (what it read, with what it would have written right
+// after reading, and every write of its own since). A value this copy writes that differs from the one
+// held here is one it changed.
+struct TKnownOptionsFile {
+    bool Known = false; // LoadINIoptions read the file (or found none)
+    std::string Path;
+    std::optional<std::string> Bytes; // nothing: there was no file
+    std::string Values;
+    bool OtherCopySaved = false; // seen once, every later write writes only this copy's changes
+};
+
 struct {
     std::unique_ptr<TIniOptions> Instance;
     bool ReadWasGood = false;
+    TKnownOptionsFile File;
 } gOptions;
+
+// Puts into `target` (the file as another copy of the program left it) what `writes` changed over
+// `held`, the values this copy held as the file's: a value that differs from the one held, or that the
+// file lacks; a key `writes` removed goes when the file still has the value held.
+void WriteChangesOver(TIniFileP& target, const std::string& held, const TIniFileP& writes) {
+    const auto before = TIniFileP::OverText(held);
+    const auto mine = TIniFileP::OverText(std::string());
+    writes.CopyPendingTo(*mine);
+    for (const std::string& section : mine->ReadSections())
+        for (const auto& [key, value] : mine->ReadSectionValues(section))
+            if (!before->ValueExists(section, key) || before->ReadString(section, key, "") != value ||
+                !target.ValueExists(section, key))
+                target.WriteString(section, key, value);
+    for (const std::string& section : before->ReadSections())
+        for (const auto& [key, value] : before->ReadSectionValues(section))
+            if (!writes.ValueExists(section, key) && target.ValueExists(section, key) &&
+                target.ReadString(section, key, "") == value)
+                target.DeleteKey(section, key);
+}
 
 std::string FileNamePart(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -125,21 +159,23 @@ platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
             outcome = platform::SaveRefused("the program has no folder for its options");
             return;
         }
-        TIniFileP ini(path);
-        ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
-        ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
-        ini.WriteInteger("Configuration", "CommType", CommType);
-        ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortStringCapacity));
-        ini.WriteInteger("Configuration", "USBport", USBport);
-        ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
-        ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
-        ini.WriteBool("Configuration", "Browser", Browser);
-        ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
-        ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
-        outcome = ini.Save();
+        outcome = WriteOptionsIni(path, [this](TIniFileP& ini) { Compose(ini); });
         if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
     return outcome;
+}
+
+void TIniOptions::Compose(TIniFileP& ini) const {
+    ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
+    ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
+    ini.WriteInteger("Configuration", "CommType", CommType);
+    ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortStringCapacity));
+    ini.WriteInteger("Configuration", "USBport", USBport);
+    ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
+    ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
+    ini.WriteBool("Configuration", "Browser", Browser);
+    ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
+    ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
 }
 
 void TIniOptions::SetFromDevice(const TDeviceConnectionInfo* connection) {
@@ -196,6 +232,7 @@ void InitialiseOptionsFile() {
     TIniOptions::GetInstance();
     InitIniFilePaths();
     gOptions.ReadWasGood = false;
+    gOptions.File = {};
 }
 
 void FinaliseOptionsFile() {
@@ -204,6 +241,7 @@ void FinaliseOptionsFile() {
 
 std::string LoadINIoptions(const TSettingsSections& sections) {
     gOptions.ReadWasGood = false;
+    gOptions.File = {};
     std::string refusal;
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
@@ -222,9 +260,20 @@ std::string LoadINIoptions(const TSettingsSections& sections) {
         }
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
-        good = options->Load(path) && good;
+        const bool existed = platform::FileExists(path);
+        const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+        const bool readable = options->Load(path);
+        good = readable && good;
         good = LoadUserSettings(path, sections) && good;
         gOptions.ReadWasGood = good;
+        if (!readable || (existed && !bytes)) return;
+        // What closing right now would write over it, as a copy connected to nothing.
+        TIniOptions unconnected = *options;
+        unconnected.SetFromDevice(nullptr);
+        const auto values = TIniFileP::OverText(bytes.value_or(std::string()));
+        unconnected.Compose(*values);
+        WriteSettingsSections(*values, sections);
+        gOptions.File = {true, path, bytes, values->Contents(), false};
     });
     return refusal;
 }
@@ -251,6 +300,56 @@ TOptionsSave SaveINIoptions(const TDeviceConnectionInfo* connection, const TSett
 
 bool OptionsReadWasGood() {
     return gOptions.ReadWasGood;
+}
+
+platform::TSaveOutcome WriteOptionsIni(const std::string& path,
+                                       const std::function<void(TIniFileP&)>& compose) {
+    TKnownOptionsFile& known = gOptions.File;
+    TIniFileP ini(path);
+    if (!known.Known || path != known.Path || ini.TooLarge() || !ini.Readable()) {
+        compose(ini);
+        return ini.Save();
+    }
+    // This copy's writes, composed once over the values it holds as the file's.
+    const auto writes = TIniFileP::OverText(known.Values);
+    compose(*writes);
+    if (!writes->HasPending()) return ini.Save();
+    std::string reason, tooLarge, written;
+    bool overAnotherCopy = false;
+    const bool saved = platform::UpdateFileUnderLock(
+        path,
+        [&](const std::string* current) -> std::optional<std::string> {
+            if (current && current->size() > static_cast<size_t>(platform::kIniFileSizeLimit)) {
+                tooLarge = "the file is " +
+                           platform::TooLargeText(static_cast<int64_t>(current->size()), "settings file");
+                return std::nullopt;
+            }
+            const auto target = TIniFileP::OverText(current ? *current : std::string());
+            overAnotherCopy = known.OtherCopySaved ||
+                              (current ? std::optional<std::string>(*current) : std::nullopt) != known.Bytes;
+            if (overAnotherCopy)
+                WriteChangesOver(*target, known.Values, *writes);
+            else
+                writes->CopyPendingTo(*target);
+            written = target->Contents();
+            return written;
+        },
+        &reason);
+    if (!saved) return platform::SaveRefused(tooLarge.empty() ? reason : tooLarge);
+    if (overAnotherCopy)
+        WriteLogMessage("Info",
+                        "The options file " + platform::ReadableName(path) +
+                            " was saved by another copy of the program since this one read it: "
+                            "its settings are kept, only the ones changed here are written over them.");
+    known.Bytes = std::move(written);
+    known.Values = writes->Contents();
+    known.OtherCopySaved = known.OtherCopySaved || overAnotherCopy;
+    return {};
+}
+
+bool OptionsFileAsLastKnown() {
+    const TKnownOptionsFile& known = gOptions.File;
+    return known.Known && platform::ReadWholeFile(known.Path) == known.Bytes;
 }
 
 } // namespace lu::foundation

@@ -11,6 +11,7 @@
 // 255 characters; an absent key gives the reader's default; keys the program does not know survive.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,8 +94,11 @@ public:
     // Reads the two sections; absent keys give their read defaults. False when the file exists but
     // cannot be read (the fields then hold the read defaults). Failures reach the caller.
     bool Load(const std::string& path);
-    // Writes the two sections. False for an empty path or when the file cannot be written (logged).
+    // Writes the two sections (through WriteOptionsIni). False for an empty path or when the file cannot
+    // be written (logged).
     platform::TSaveOutcome Save(const std::string& path);
+    // Puts the two sections into `ini` (not yet written to disk).
+    void Compose(TIniFileP& ini) const;
     // From a connected instrument: its model, connection type, address and USB port. Otherwise
     // (nullptr or not connected): 255, 0, the default address, 0. The other fields stay.
     void SetFromDevice(const TDeviceConnectionInfo* connection);
@@ -128,9 +132,10 @@ void FinaliseOptionsFile();
 std::string LoadINIoptions(const TSettingsSections& sections);
 // When closing is accepted (after the splitter sizes were stored): takes the connection options from
 // the selected experiment's connection (or nullptr), writes the options and the sections and,
-// only when both were written and the start-up read was good, refreshes the backup. Each write replaces
-// the file whole (a full disk or an options file too large to read leaves it as it was). Failures are
-// logged under "SaveINIoptions".
+// only when both were written and the start-up read was good, refreshes the backup. Each write goes
+// through WriteOptionsIni: over another copy's save since, only what this copy changed is written; the
+// file is replaced whole (a full disk or an options file too large to read leaves it as it was). Failures
+// are logged under "SaveINIoptions".
 struct TOptionsSave {
     std::string Refusal;   // for the user: why the options or the settings were not saved; empty when saved
     bool BackedUp = false; // the backup in the user's folder was refreshed (or the file is its own backup)
@@ -141,5 +146,19 @@ TOptionsSave SaveINIoptions(const TDeviceConnectionInfo* connection, const TSett
 // unreadable file, a failed restore or a failed read, so that the close does not overwrite the
 // backup with what could not be read.
 bool OptionsReadWasGood();
+
+// Every write of the options file goes through here (the close's, and any window's that keeps its values
+// there): `compose` puts the values into the ini, which go into the file under its update lock (the file
+// replaced atomically). Two copies of the program share the file: when another copy saved it since this
+// one last read or wrote it, it is not overwritten blindly: only the values this copy changed since then
+// (and those the file lacks) are written over it, and a key this copy removed goes only where the other
+// copy left it as it was; the log says so, and every later write of this copy does the same. Each write
+// refreshes what this copy knows of the file, so its own writes are never taken for another copy's. A
+// file LoadINIoptions did not read (another path, none read yet) is written as it is. Not saved (with why)
+// as TIniFile::Save; failures of `compose` reach the caller.
+platform::TSaveOutcome WriteOptionsIni(const std::string& path,
+                                       const std::function<void(TIniFileP&)>& compose);
+// True when the options file holds what this copy last read or wrote there (nobody wrote it since).
+bool OptionsFileAsLastKnown();
 
 } // namespace lu::foundation

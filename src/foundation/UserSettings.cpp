@@ -201,9 +201,7 @@ platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettings
     if (path.empty()) return platform::SaveRefused("the program has no folder for its settings");
     platform::TSaveOutcome outcome = platform::SaveRefused("the settings could not be composed");
     GuardedVoid("", "SaveUserSettings", {path}, [&] {
-        TIniFileP ini(path);
-        WriteSettingsSections(ini, sections);
-        outcome = ini.Save();
+        outcome = WriteOptionsIni(path, [&](TIniFileP& ini) { WriteSettingsSections(ini, sections); });
         if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
     return outcome;

@@ -518,8 +518,16 @@ TIniFile::TIniFile(std::string path) : Path(std::move(path)), Lines(std::make_un
     Lines = std::make_unique<TText>(*bytes);
 }
 
+std::unique_ptr<TIniFile> TIniFile::OverText(const std::string& contents) {
+    auto ini = std::make_unique<TIniFile>(std::string());
+    ini->InMemory = true;
+    ini->FileExisted = true;
+    ini->Lines = std::make_unique<TText>(contents);
+    return ini;
+}
+
 TIniFile::~TIniFile() {
-    if (!Pending.empty()) UpdateFile();
+    if (!Pending.empty() && !InMemory) UpdateFile();
 }
 
 std::optional<std::string> TIniFile::FindValue(std::string_view section, std::string_view key) const {
@@ -604,6 +612,10 @@ void TIniFile::EraseSection(std::string_view section) {
 
 bool TIniFile::UpdateFile() {
     if (Pending.empty()) return true;
+    if (InMemory) {
+        LastError = "no file";
+        return false;
+    }
     const auto tooLarge = [](int64_t size) {
         return size > kIniFileSizeLimit ? "the file is " + TooLargeText(size, "settings file")
                                         : std::string();
@@ -648,6 +660,11 @@ std::optional<size_t> TIniFile::LineOf(std::string_view section, std::string_vie
 
 std::string TIniFile::Contents() const {
     return Lines->Join();
+}
+
+void TIniFile::CopyPendingTo(TIniFile& other) const {
+    for (const TChange& change : Pending)
+        other.Change(change);
 }
 
 } // namespace lu::platform

@@ -71,6 +71,9 @@ std::string FoldTextW1252(std::string_view text);
 class TIniFile {
 public:
     explicit TIniFile(std::string path);
+    // An object that belongs to no file and sees `contents` as its bytes: its writes change only what it
+    // reads and Contents() gives; UpdateFile writes nothing and fails. For composing what a file would hold.
+    static std::unique_ptr<TIniFile> OverText(const std::string& contents);
     // Writes what is pending (the result is lost: call UpdateFile to know it).
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
@@ -126,6 +129,9 @@ public:
     TSaveOutcome Save();
     // The bytes of the file as this object sees it (its own writes applied).
     std::string Contents() const;
+    // Makes this object's pending writes, in their order, pending writes of `other` too.
+    void CopyPendingTo(TIniFile& other) const;
+    bool HasPending() const { return !Pending.empty(); }
 
 private:
     struct TChange {
@@ -137,6 +143,7 @@ private:
     void Change(TChange change);
 
     std::string Path;
+    bool InMemory = false; // made by OverText
     bool FileExisted = false;
     bool FileReadable = true;
     bool FileTooLarge = false;

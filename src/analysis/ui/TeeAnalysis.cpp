@@ -482,19 +482,23 @@ bool TTeeAnalysisFrm::ToolShown(int tool) const {
 
 void TTeeAnalysisFrm::WriteToolSettings() {
     try {
-        platform::TIniFile ini(AnalysisIniFileName());
-        bool wrote = false;
+        std::vector<int> tools; // the settings of each page shown, taken from it once
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
-            if (ToolShown(tool) && GetToolSettings(tool)) {
+            if (ToolShown(tool) && GetToolSettings(tool)) tools.push_back(tool);
+        const bool placed = FUserPlaced || MovedByUser();
+        const auto compose = [&](platform::TIniFile& ini) {
+            for (const int tool : tools)
                 WriteAnalysisToolSettings(tool, ini, Session.Settings);
-                wrote = true;
+            if (placed) {
+                ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
+                ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
             }
-        if (FUserPlaced || MovedByUser()) {
-            ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
-            ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
-            wrote = true;
-        }
-        if (wrote) foundation::TellWhenNotSaved(ini.Save(), "the analysis settings", ini.FileName());
+        };
+        // Through the options file's one writer, which keeps what this copy knows of the file.
+        const std::string path = AnalysisIniFileName();
+        if (!tools.empty() || placed)
+            foundation::TellWhenNotSaved(foundation::WriteOptionsIni(path, compose), "the analysis settings",
+                                         path);
     } catch (const std::exception&) {
     }
     if (QComboBox* combo = Page(CurrentTool())->CircuitCombo())

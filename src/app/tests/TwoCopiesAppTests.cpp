@@ -3,13 +3,31 @@
 // and its close run; the locks they respect are the kernel's, taken on separate opens of a file, so they
 // part two windows of one process as they part two processes.
 #include "AppFixture.h"
+#include "ScriptedInputQueries.h"
+#include "UserActions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <filesystem>
 
+#include "analysis/AnalysisTools.h"
+#include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/VarIds.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/OptionsForm.h"
 #include "foundation/LuFolders.h"
+#include "foundation/OptionsFile.h"
+#include "graphs/model/GraphSetupList.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -18,7 +36,38 @@
 namespace lu::app::test {
 namespace {
 
-using TwoCopiesApp = AppTest;
+class TwoCopiesApp : public AppTest {
+protected:
+    const std::string Options = "bin/" + std::string(foundation::kOptionsFileName);
+
+    // The options window of the Config menu with "Advanced interface" ticked or not, and OK.
+    void SetAdvancedInterface(bool on) {
+        QAction* item = nullptr;
+        for (QAction* a : Program->MainForm().findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Options...")) item = a;
+        ASSERT_NE(item, nullptr);
+        RunModal<experiments::TfOptionsFrm>(item, [&](experiments::TfOptionsFrm& w) {
+            UserTick(Find<QCheckBox>(&w, "ckbBrowser"), on);
+            UserClick(Find<QPushButton>(&w, "btnOK"));
+        });
+    }
+    // A representation of the user's own added in "Representations..." of the Config menu, and OK.
+    void AddRepresentation(const QString& name) {
+        RunModal<graphs::TUsersRepresentationWin>(
+            Program->MainForm().findChild<QAction*>("mnuRepresentations"),
+            [&](graphs::TUsersRepresentationWin& w) {
+                UserClick(w.bAdd);
+                UserType(w.tName, name);
+                UserClick(w.bOK);
+            });
+    }
+    // The line of that key in the text ("" when absent).
+    static std::string LineOf(const std::string& text, const std::string& key) {
+        const auto at = text.find("\r\n" + key + "=");
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at + 2, text.find("\r\n", at + 2) - at - 2);
+    }
+};
 
 // Copy A shows a text data file (read through its converted copy in the temporary folder); copy B
 // starts and clears that folder; A's graph then shows the file against other axes.
@@ -52,6 +101,150 @@ TEST_F(TwoCopiesApp, AnotherCopysStartLeavesTheConvertedCopyOfAShownTextFile) {
     ASSERT_EQ(graph->TraceCount(), 1);
     EXPECT_EQ(graph->Traces()->At(0)->PointCount(), 3);
     EXPECT_EQ(graph->Traces()->At(0)->GetInfo().XVar, datafiles::kVarEwe_V);
+}
+
+// Copy 1 connects the instrument, makes a representation and switches the advanced interface on; copy 2
+// starts (on the file as copy 1 found it); copy 1 exits, then copy 2, which only opened a file elsewhere.
+// The file keeps what copy 1 saved, with copy 2's data folder on top.
+TEST_F(TwoCopiesApp, TheLastCopyToCloseKeepsWhatTheOtherSavedMeanwhile) {
+    Start(); // an earlier session leaves the file both copies find
+    ShowMainWindow();
+    Program->MainForm().close();
+    const std::string found = Tmp.ReadFile(Options);
+
+    StartAfresh(); // copy 1
+    ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddRepresentation("Mine");
+    SetAdvancedInterface(true);
+    Program->MainForm().close();
+    const std::string byCopy1 = Tmp.ReadFile(Options);
+    const std::vector<std::string> saved = {
+        LineOf(byCopy1, "Device"), LineOf(byCopy1, "Browser"), LineOf(byCopy1, "UserRepresentationArrayNb"),
+        LineOf(byCopy1, "Representation2"), LineOf(byCopy1, "RepresentationAdv2")};
+    ASSERT_EQ(saved[1], "Browser=1");
+    ASSERT_EQ(saved[2], "UserRepresentationArrayNb=2");
+    ASSERT_NE(saved[0], "Device=unknown");
+    ASSERT_EQ(saved[3].rfind("Representation2=Mine,", 0), 0u) << saved[3];
+
+    Tmp.WriteFile(Options, found); // copy 2 started before copy 1 exited
+    StartAfresh();
+    ShowMainWindow();
+    const std::string folder = Tmp.Root() + "elsewhere/";
+    std::filesystem::create_directories(folder);
+    graphs::test::WriteTimeEweFile(Tmp, "elsewhere/ramp.kxr", 20);
+    ShowFileWithAxes(folder, "ramp.kxr", graphs::test::kTimeVar, graphs::test::kEweVar);
+    Tmp.WriteFile(Options, byCopy1); // copy 1 exits
+    Program->MainForm().close();     // then copy 2
+
+    const std::string last = Tmp.ReadFile(Options);
+    for (const std::string& line : saved)
+        EXPECT_EQ(LineOf(last, line.substr(0, line.find('='))), line) << last;
+    EXPECT_EQ(LineOf(last, "LoadPath"), "LoadPath=" + folder);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A copy saves its options during the session (the advanced interface on), switches the interface back to
+// its start value, another copy saves the file, and the first closes: the file holds the value it had at
+// its close, with the other copy's change beside it.
+TEST_F(TwoCopiesApp, AValueChangedBackAfterTheCopysOwnSaveReachesTheFileOverAnotherCopysSave) {
+    Start();
+    ShowMainWindow();
+    SetAdvancedInterface(true);
+    ASSERT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
+    ASSERT_EQ(LineOf(Tmp.ReadFile(Options), "Browser"), "Browser=1");
+    SetAdvancedInterface(false);
+    std::string byOther = Tmp.ReadFile(Options); // the other copy ticks "scroll graph" and saves
+    const auto at = byOther.find("\r\nScrollGraph=0\r\n");
+    ASSERT_NE(at, std::string::npos) << byOther;
+    byOther.replace(at, 15, "\r\nScrollGraph=1");
+    Tmp.WriteFile(Options, byOther);
+    Program->MainForm().close();
+
+    const std::string last = Tmp.ReadFile(Options);
+    EXPECT_EQ(LineOf(last, "Browser"), "Browser=0");
+    EXPECT_EQ(LineOf(last, "ScrollGraph"), "ScrollGraph=1");
+}
+
+// Every writer of the options file a user reaches (the analysis window as it closes, on each of its pages;
+// the options saved during the session and at the close) leaves the copy knowing what it wrote: none is taken
+// for another copy's save. Each step moves the analysis window, so that each write changes the file.
+TEST_F(TwoCopiesApp, EveryWriterOfTheOptionsFileLeavesTheCopyKnowingWhatItWrote) {
+    Start();
+    ShowMainWindow();
+    OfferEveryTool();
+    ASSERT_TRUE(foundation::OptionsFileAsLastKnown()) << "as read at the start";
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool)) << tool;
+        analysis::TTeeAnalysisFrm* window = analysis::AnalysisWindow();
+        window->move(200 + 3 * tool, 250);
+        window->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(foundation::OptionsFileAsLastKnown()) << "the analysis window closed on page " << tool
+                                                          << " wrote the options file as another copy would";
+    }
+    SetAdvancedInterface(true);
+    ASSERT_EQ(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()).Refusal, "");
+    EXPECT_TRUE(foundation::OptionsFileAsLastKnown()) << "the options saved during the session";
+    Program->MainForm().close();
+    EXPECT_TRUE(foundation::OptionsFileAsLastKnown()) << "the options saved at the close";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// Copy 1 adds a graph style of its own in "Graph Properties" (saved at once beside the factory one); copy 2,
+// started before on the factory style alone, exits last and keeps the styles it never changed: copy 1's
+// style file stays.
+TEST_F(TwoCopiesApp, AGraphStyleAnotherCopyAddedOutlivesTheLastCopysExit) {
+    graphs::TGraphSetup factory;
+    graphs::InitGraphSetup(factory);
+    factory.Style.GraphReprName = "Standard";
+    factory.Style.GraphReprPredefined = 1;
+    std::filesystem::create_directories(Tmp.ProgramFolder());
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+    Start(); // copy 1
+    ShowMainWindow();
+    lu::test::TScriptedInputQueries queries;
+    queries.Type("Mine");
+    RunGraphPropertiesOf(
+        nullptr,
+        [](graphs::TGraphPropertiesWin& w) {
+            UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
+            UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
+            UserClick(Find<QPushButton>(&w, "bOK"));
+        },
+        false);
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
+    const auto endCopy = [&] { // the main window closed, the program ended
+        Program->MainForm().close();
+        Program.reset();
+        FinaliseSubsystems();
+        Started = false;
+    };
+    endCopy();
+    // In the program's folder and in the backup folder.
+    const std::vector<std::string> names = {"bin/GraphType1.kgr", "bin/GraphType2.kgr",
+                                            "config/GraphType1.kgr", "config/GraphType2.kgr"};
+    std::vector<std::string> byCopy1;
+    for (const std::string& name : names)
+        byCopy1.push_back(Tmp.ReadFile(name));
+    ASSERT_FALSE(byCopy1[1].empty());
+    ASSERT_EQ(byCopy1[3], byCopy1[1]);
+
+    for (const std::string& name : names) // copy 2 started before copy 1 saved its style
+        std::filesystem::remove(Tmp.Root() + name);
+    Start();
+    ShowMainWindow();
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
+    for (size_t i = 0; i < names.size(); ++i)
+        Tmp.WriteFile(names[i], byCopy1[i]);
+    endCopy(); // copy 2 exits last
+
+    for (const std::string& folder : {Tmp.ProgramFolder(), Tmp.BackupFolder()}) {
+        graphs::TGraphSetup mine;
+        EXPECT_TRUE(graphs::ReadGraphStyleFile(folder + "GraphType2.kgr", mine)) << folder;
+        EXPECT_EQ(mine.Style.GraphReprName.Str(), "Mine") << folder;
+    }
 }
 
 } // namespace

@@ -90,6 +90,7 @@ bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bo
                                   [](const TGraphSetup& s) { return s.Style.GraphReprPredefined != 0; });
     if (!predefinedFound) foundation::WriteLogMessage("Warning", "Warning: no predefined graphstyle found !");
     if (CurrentIndex >= Count()) CurrentIndex = Count() - 1;
+    Known = Styles;
     return true;
 }
 
@@ -103,29 +104,43 @@ platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
         const std::string name = "GraphType" + std::to_string(i + 1) + ".kgr";
         written.push_back(name);
         TGraphSetup onDisk;
-        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) {
+        const bool there = LoadStyle(folder + name, onDisk);
+        if (there && SameGraphSetup(onDisk, Styles[i])) {
             platform::SetFileHidden(folder + name, false); // marked by an earlier version
             continue;
         }
+        // Left by this copy as it was: the file holds what another copy saved since.
+        if (there && i < Known.size() && SameGraphSetup(Styles[i], Known[i])) continue;
         std::string reason;
         if (!SaveStyle(folder + name, Styles[i], &reason) && outcome)
             outcome = platform::SaveRefused(name + ": " + reason);
     }
     // A style not written keeps the files behind it: the set on the disk stays whole.
     if (!outcome) return outcome;
-    for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
-        if (std::find(written.begin(), written.end(), name) == written.end())
+    for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr")) {
+        if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+        // Only a type this copy had (type i in "GraphType<i>.kgr") and removed, still as it left it.
+        const long long number = NumberPart(name, 9, 4);
+        TGraphSetup onDisk;
+        if (number >= 1 && static_cast<size_t>(number) <= Known.size() && LoadStyle(folder + name, onDisk) &&
+            SameGraphSetup(onDisk, Known[static_cast<size_t>(number - 1)]))
             platform::DeleteFile(folder + name);
+    }
     return outcome;
 }
 
 platform::TSaveOutcome TGraphSetupList::SaveToProgramFolder() {
     // An installed program keeps the factory styles to itself: the user's styles go to the folder the
     // program writes in (the user's, which the Windows-folder copy is too).
-    return SaveAll(foundation::WritableFolder(platform::EUserFolder::Config));
+    const platform::TSaveOutcome outcome = SaveAll(foundation::WritableFolder(platform::EUserFolder::Config));
+    ProgramFolderSaved = static_cast<bool>(outcome);
+    return outcome;
 }
 platform::TSaveOutcome TGraphSetupList::SaveToWindowsFolder() {
-    return SaveAll(foundation::WindowsFolder());
+    const platform::TSaveOutcome outcome = SaveAll(foundation::WindowsFolder());
+    // A save that failed is tried again as a change of this copy.
+    if (ProgramFolderSaved) Known = Styles;
+    return outcome;
 }
 
 bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup, std::string* reason) {

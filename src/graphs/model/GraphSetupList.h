@@ -23,8 +23,13 @@ public:
     bool LoadFolder(std::string folder, const std::string& mask, bool& predefinedFound);
     // Writes each type whose file differs (each replaced whole), then deletes the other "GraphType*.kgr"
     // files of the folder; after a failure (told with the file's name and the reason) none is deleted.
+    // Two copies of the program share the folder: a type this copy left as it last loaded or saved it is
+    // not written over a file another copy saved since, and only the files of types this copy had and
+    // removed are deleted (as it left them), never a type another copy added.
     platform::TSaveOutcome SaveAll(std::string folder);
-    // The folder the program writes its user files in (the user's), and the backup copy.
+    // The folder the program writes its user files in (the user's), and the backup copy; the second,
+    // always made after the first, ends the save: when the first saved, what the list holds is then what
+    // this copy saved.
     platform::TSaveOutcome SaveToProgramFolder();
     platform::TSaveOutcome SaveToWindowsFolder();
     bool SaveStyle(const std::string& fileName, const TGraphSetup& setup, std::string* reason = nullptr);
@@ -41,6 +46,7 @@ public:
     bool IsPredefinedStyleFile(const std::string& fileName) const;
     void Clear() {
         Styles.clear();
+        Known.clear();
         CurrentIndex = -1;
     }
 
@@ -48,6 +54,8 @@ public:
 
 private:
     TGraphSetupDynArray Styles;
+    TGraphSetupDynArray Known; // the types as this copy last loaded or saved them
+    bool ProgramFolderSaved = false;
 };
 
 TGraphSetupList& GraphSetupList();

@@ -170,6 +170,25 @@ TEST_F(IniFileTest, RewriteKeepsUnknownLinesTheirOrderAndTheirLineEnds) {
     EXPECT_EQ(TIniFile(Path).ReadString("", "orphan", "none"), "none");
 }
 
+// An ini over given bytes writes nowhere; its writes, deletions and erasures, handed to a file's object in
+// their order, change that file as they would have changed it directly.
+TEST_F(IniFileTest, AnIniOverTextWritesNowhereAndHandsItsWritesToAFile) {
+    const auto composed = TIniFile::OverText("[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+    composed->WriteInteger("A", "x", 5);
+    composed->DeleteKey("A", "y");
+    composed->EraseSection("B");
+    composed->WriteString("C", "w", "new");
+    EXPECT_EQ(composed->Contents(), "[A]\r\nx=5\r\n\r\n[C]\r\nw=new\r\n");
+    EXPECT_FALSE(composed->UpdateFile());
+    ASSERT_TRUE(ReplaceFileAtomically(Path, "[B]\r\nz=3\r\n[A]\r\ny=2\r\nx=0\r\nkept=1\r\n"));
+    {
+        TIniFile file(Path);
+        composed->CopyPendingTo(file);
+        EXPECT_TRUE(file.UpdateFile());
+    }
+    EXPECT_EQ(Bytes(), "[A]\r\nx=5\r\nkept=1\r\n\r\n[C]\r\nw=new\r\n");
+}
+
 TEST_F(IniFileTest, ReadsTrimQuotesAndFallBackToDefaults) {
     Tmp.WriteFile("settings.ini", "[S]\r\nq=\"  quoted  \"\r\nsingle='a'\r\nhalf=\"a\r\nempty=\r\n"
                                   "dup=first\r\ndup=second\r\n[S]\r\nlater=1\r\n");
