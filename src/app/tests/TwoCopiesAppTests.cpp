@@ -3,6 +3,7 @@
 // and its close run; the locks they respect are the kernel's, taken on separate opens of a file, so they
 // part two windows of one process as they part two processes.
 #include "AppFixture.h"
+#include "UserActions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuFolders.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
