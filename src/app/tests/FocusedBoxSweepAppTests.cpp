@@ -82,12 +82,11 @@ struct TFocusedSweep {
     std::vector<std::string> Faults;
 };
 
-// The number boxes below the root a user reaches now.
+// The number boxes below the root (those on other tabs too: a handler writes them all the same).
 std::vector<foundation::TNumEdit*> FocusedBoxes(QWidget* root) {
     std::vector<foundation::TNumEdit*> boxes;
     for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w); edit && edit->isVisible() && edit->isEnabled())
-            boxes.push_back(edit);
+        if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) boxes.push_back(edit);
     return boxes;
 }
 
@@ -100,24 +99,26 @@ struct TFocusedChoice {
 std::vector<TFocusedChoice> FocusedChoices(QWidget* root) {
     std::vector<TFocusedChoice> choices;
     for (QComboBox* list : root->findChildren<QComboBox*>()) {
-        if (!list->isVisible() || !list->isEnabled() || list->currentIndex() < 0) continue;
+        if (list->currentIndex() < 0) continue;
         const int shown = list->currentIndex();
         for (int row = 0; row < list->count(); ++row) {
             if (row == shown) continue;
             QPointer<QComboBox> l(list);
             choices.push_back({"'" + list->itemText(row).toStdString() + "' of " + FocusedName(list),
                                [l, row] {
+                                   if (l) UserShowReachableTabs(l);
                                    if (l && l->isVisible() && l->isEnabled()) UserPickRowByKeys(*l, row);
                                },
                                [l, shown] {
+                                   if (l) UserShowReachableTabs(l);
                                    if (l && l->isVisible() && l->isEnabled()) UserPickRowByKeys(*l, shown);
                                }});
         }
     }
     for (QCheckBox* box : root->findChildren<QCheckBox*>()) {
-        if (!box->isVisible() || !box->isEnabled()) continue;
         QPointer<QCheckBox> b(box);
         const auto click = [b] {
+            if (b) UserShowReachableTabs(b);
             if (b && b->isVisible() && b->isEnabled()) UserClick(b);
         };
         choices.push_back({FocusedName(box) + " ticked over", click, click});
@@ -159,10 +160,13 @@ void FocusedSweepWindow(QWidget* root, const std::string& where, TFocusedSweep& 
         choice.Back();
         for (const auto& [edit, value] : closed) {
             // Set back, the box holds its value again, but for the last digits of a value converted twice.
-            if (!FocusedClose(edit->Value(), before[edit]) || !edit->isVisible() || !edit->isEnabled()) continue;
+            if (!FocusedClose(edit->Value(), before[edit])) continue;
+            UserShowReachableTabs(edit);
+            if (!edit->isVisible() || !edit->isEnabled()) continue;
             ++sweep.Written;
             if (!FocusedOpen(edit)) {
-                sweep.Faults.push_back(where + " / " + FocusedName(edit) + ": the box does not open on a click");
+                sweep.Faults.push_back(where + " / " + FocusedName(edit) +
+                                       ": the box does not open on a click");
                 continue;
             }
             const std::string shown = edit->Text();
@@ -208,10 +212,10 @@ TEST_F(FocusedBoxSweepApp, EveryAnalysisPageKeepsTheDecimalsAHandlerSetsIntoTheO
         UserClick(window->btClose);
         EXPECT_TRUE(lu::test::PumpUntil([] { return !analysis::AnalysisWindow(); }, 2000));
     }
-    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " faults in " << sweep.Written
-                                      << " boxes written by " << sweep.Choices << " choices on " << pages
-                                      << " pages:\n"
-                                      << ::testing::PrintToString(sweep.Faults);
+    EXPECT_TRUE(sweep.Faults.empty())
+        << sweep.Faults.size() << " faults in " << sweep.Written << " boxes written by " << sweep.Choices
+        << " choices on " << pages << " pages:\n"
+        << ::testing::PrintToString(sweep.Faults);
     EXPECT_GT(sweep.Written, 0) << sweep.Choices << " choices";
     RecordProperty("Choices", sweep.Choices);
     RecordProperty("Written", sweep.Written);
@@ -247,10 +251,10 @@ TEST_P(FocusedBoxFormsApp, EveryTechniqueFormOfTheGroupKeepsTheDecimalsAHandlerS
         ++forms;
         FocusedSweepWindow(form, defs[d].FormClass.Name, sweep);
     }
-    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " faults in " << sweep.Written
-                                      << " boxes written by " << sweep.Choices << " choices on " << forms
-                                      << " forms:\n"
-                                      << ::testing::PrintToString(sweep.Faults);
+    EXPECT_TRUE(sweep.Faults.empty())
+        << sweep.Faults.size() << " faults in " << sweep.Written << " boxes written by " << sweep.Choices
+        << " choices on " << forms << " forms:\n"
+        << ::testing::PrintToString(sweep.Faults);
     RecordProperty("Choices", sweep.Choices);
     RecordProperty("Written", sweep.Written);
 }

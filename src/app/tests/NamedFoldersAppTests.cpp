@@ -48,9 +48,12 @@ struct TNamedFolder {
     const char* Word;   // letters of the same script for the files' names: "série"
 };
 const TNamedFolder kNamedFolders[] = {
-    {"Donn\xC3\xA9" "es", "s\xC3\xA9rie"},                                  // Données, série
-    {"\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5", "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F"}, // Данные, серия
-    {"\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97"},                 // 数据, 系列
+    {"Donn\xC3\xA9"
+     "es",
+     "s\xC3\xA9rie"}, // Données, série
+    {"\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
+     "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F"},             // Данные, серия
+    {"\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97"}, // 数据, 系列
 };
 
 QString Shown(const std::string& path) {
@@ -134,7 +137,10 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
     const std::string copy = folder + "copy-" + word + ".kxr";
     answered = false;
     AnswerFileDialog(copy, &answered);
-    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>(QStringLiteral("mnuSaveDataFileAs"))->trigger();
+    window->GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>(QStringLiteral("mnuSaveDataFileAs"))
+        ->trigger();
     Pump(50);
     ASSERT_TRUE(answered) << "Save Data File As's dialog";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -259,10 +265,12 @@ TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused)
         const std::vector<std::string> files = second.GetFilesName();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].rfind(folder + "/" + prefix.toStdString(), 0), 0u) << files[0];
-        EXPECT_TRUE(std::filesystem::exists(files[0])) << files[0] << " among " << ::testing::PrintToString(made);
+        EXPECT_TRUE(std::filesystem::exists(files[0]))
+            << files[0] << " among " << ::testing::PrintToString(made);
     } else {
-        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run experiment [Experiment2]: its filename prefix "
-                                                          "has characters that the data files cannot store !"});
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Cannot run experiment [Experiment2]: its filename prefix "
+                                           "has characters that the data files cannot store !"});
         EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
     }
     for (int i = 0; i < 2; ++i)
