@@ -11,6 +11,7 @@
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
 #include "instruments/DeviceSynchro.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 namespace {
@@ -154,7 +155,8 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
         experiment->SetRunSelected(rows[i].Ticked);
         experiment->SetExpName(rows[i].Name);
         experiment->SetDataFileTitle(rows[i].Prefix);
-        experiment->SetDataFilePath(JoinFolder(dataDir, rows[i].Prefix + ".kxr"));
+        // The prefix is a stored text; the file system names the file in its own letters.
+        experiment->SetDataFilePath(JoinFolder(dataDir, platform::Win1252ToUtf8(rows[i].Prefix) + ".kxr"));
     }
     if (renamed) renamed();
     // Every check that can refuse the ticked experiments comes before their files are touched.

@@ -29,6 +29,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"

@@ -186,6 +186,19 @@ void UserPickRow(QComboBox* box, int row) {
     UserPickAt(box, row);
 }
 
+namespace {
+// Keys typed: letters beyond ASCII (an accent, a Cyrillic or Chinese letter) come as the key a keyboard
+// of that language sends, with the letter as its text.
+void UserKeys(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(target, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+} // namespace
+
 void UserType(QWidget* field, const QString& text, bool enter) {
     ASSERT_NE(field, nullptr);
     UserShowTabs(field);
@@ -193,7 +206,7 @@ void UserType(QWidget* field, const QString& text, bool enter) {
     ASSERT_TRUE(field->isEnabled()) << UserName(field) << " is greyed";
     field->setFocus();
     UserSelectAllKeys(field);
-    QTest::keyClicks(field, text);
+    UserKeys(field, text);
     if (enter) QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -246,7 +259,7 @@ void UserTypeInCell(QAbstractItemView* view, const QModelIndex& index, const QSt
         UserSelectAllKeys(target());
     }
     for (const QChar c : text)
-        QTest::keyClicks(target(), QString(c));
+        UserKeys(target(), QString(c));
     if (QWidget* editor = target(); editor != view) QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
 }

@@ -174,7 +174,7 @@ const TFormDef& LoopDef() {
         "LOOP",
         ESteps::None,
         false,
-        {LoopTechNumber(), NumField("ne_LoopNtimes", "nt times", S::All, 1, 4294967295.0, 0)},
+        {LoopTechNumber(), NumField("ne_LoopNtimes", "nt times", S::All, 1, 2147483647.0, 0)},
         {},
         {"Goto technique Ne = {ne_TechNumber}", "for nt = {ne_LoopNtimes} time(s)"}};
     return def;

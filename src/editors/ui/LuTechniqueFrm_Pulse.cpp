@@ -15,7 +15,9 @@ namespace {
 using K = EFieldKind;
 using S = EScope;
 
-constexpr double kLongMs = 2000000000000.0; // widths, times and periods in ms
+// Widths, times and periods in ms, stored as singles: the limit is the single nearest below 2e12, so that the
+// longest value a user can type is stored as typed (2e12 itself would be stored as 1999999991808).
+constexpr double kLongMs = 1999999991808.0;
 
 TFieldDef Potential(const char* name, const char* entry, double step = 0.000001) {
     return WithStep(NumField(name, entry, S::All, -50, 50, 6), step);

@@ -16,6 +16,8 @@
 
 #include "experiments/DataFileNaming.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "platform/Win1252.h"
 #include "foundation/ui/WorkProgress.h"
 #include "platform/ui/QtText.h"
 
@@ -37,6 +39,13 @@ public:
         painter->restore();
     }
 };
+
+// Whether every character of the text has a byte in the stored texts' code page.
+bool StorableText(const QString& text) {
+    for (const char32_t c : text.toUcs4())
+        if (platform::UnicodeToWin1252(c) < 0) return false;
+    return true;
+}
 
 } // namespace
 
@@ -117,6 +126,15 @@ void TfExperimentSelectionFrm::btnOKClick() {
     std::vector<TExperimentSelectionRow> rows;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        // Names and prefixes are stored texts: a letter they cannot hold would become '?' in the experiment
+        // and in the name of the file the run writes.
+        for (const auto& [column, what] : {std::pair{0, "name"}, std::pair{1, "filename prefix"}})
+            if (!StorableText(item->text(column))) {
+                foundation::MsgBoxError("Cannot run experiment [" + platform::ToWin1252(item->text(0)) +
+                                        "]: its " + what +
+                                        " has characters that the data files cannot store !");
+                return;
+            }
         rows.push_back({platform::ToWin1252(item->text(0)), platform::ToWin1252(item->text(1)),
                         item->checkState(0) == Qt::Checked});
     }

@@ -1,0 +1,288 @@
+// Paths go between the file system, the program's dialogs and boxes, its options file and its data files
+// as the file system names them. In a folder and files named with accented letters, with Cyrillic letters
+// and with Chinese ones (a French, a Russian, a Chinese desktop), every command that chooses, shows, stores
+// and opens a path again works there: each dialog is answered as a user answers it (the path chosen, then
+// accepted), and the oracle is the file system itself (the files the user named are there, under those
+// names) and what the user chose (what the boxes show).
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "experiments/MainFormLogic.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/BatchForm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/ExperimentSelectionFrame.h"
+#include "experiments/ui/MainForm.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "foundation/LuFolders.h"
+#include "foundation/OptionsFile.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kOcvID = 100;
+
+// A folder and the names of files in it, in one script (UTF-8, as the file system names them).
+struct TNamedFolder {
+    const char* Folder; // "Données"
+    const char* Word;   // letters of the same script for the files' names: "série"
+};
+const TNamedFolder kNamedFolders[] = {
+    {"Donn\xC3\xA9"
+     "es",
+     "s\xC3\xA9rie"}, // Données, série
+    {"\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
+     "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F"},             // Данные, серия
+    {"\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97"}, // 数据, 系列
+};
+
+QString Shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+class NamedFoldersApp : public AppTest, public ::testing::WithParamInterface<TNamedFolder> {
+protected:
+    // The next file dialog answered as a user answers it: `path` (a file or a folder) typed, then accepted.
+    static void AnswerFileDialog(const std::string& path, bool* answered) {
+        WhenModalShows<QFileDialog>([path, answered](QFileDialog& dialog) {
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.selectFile(Shown(path));
+            if (answered) *answered = true;
+            QMetaObject::invokeMethod(&dialog, "accept"); // as its Open or Save button
+            // A dialog that does not take the path says why in a message of its own: told, then cancelled.
+            QTimer::singleShot(1000, [d = QPointer<QFileDialog>(&dialog), path] {
+                if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ADD_FAILURE() << path << ": " << message->text().toStdString();
+                    message->reject();
+                }
+                if (d && d->isVisible()) {
+                    ADD_FAILURE() << path << ": the file dialog did not take it";
+                    d->reject();
+                }
+            });
+        });
+    }
+    QAction* MainMenuItem(const QString& text) {
+        for (QAction* a : Program->MainForm().findChildren<QAction*>())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+};
+
+// The run's save dialog, the options file's data folder, Load Data File, Save Data File As, Load Settings,
+// the batch window (its file list, its output folder and a prefix of the same letters) and the program
+// started again, all in the named folder.
+TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInTheFolder) {
+    const TNamedFolder named = GetParam();
+    const std::string folder = Tmp.Root() + named.Folder + "/";
+    const std::string word = named.Word;
+    std::filesystem::create_directories(folder + "out-" + word);
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start({"debug"}); // the batch window is a debug-mode tool
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(kOcvID));
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+
+    // The run's save dialog: the data file and its settings file, under the names the user typed.
+    const std::string raw = folder + "ocv-" + word + ".kxr";
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    bool answered = false;
+    AnswerFileDialog(raw, &answered);
+    UserClick(run);
+    ASSERT_TRUE(answered) << "the run's save dialog";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(raw)) << "the run's file";
+    EXPECT_EQ(e.GetFilesName(), std::vector<std::string>{raw});
+    EXPECT_EQ(foundation::DataFolder(), folder) << "the folder the next dialog opens in";
+    e.CloseConnection();
+
+    // Load Data File: the file shown in a graph window.
+    answered = false;
+    AnswerFileDialog(raw, &answered);
+    form.findChild<QAction*>(QStringLiteral("mnuLoadDataFile"))->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Load Data File's dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr) << "the loaded file is shown";
+
+    // Save Data File As, from the graph's menu: the copy under the name typed.
+    const std::string copy = folder + "copy-" + word + ".kxr";
+    answered = false;
+    AnswerFileDialog(copy, &answered);
+    window->GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>(QStringLiteral("mnuSaveDataFileAs"))
+        ->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Save Data File As's dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(copy)) << "the copy";
+
+    // Load Settings: the settings of the run's data file read back.
+    QAction* load = MainMenuItem(QStringLiteral("Load Settings..."));
+    ASSERT_NE(load, nullptr);
+    answered = false;
+    AnswerFileDialog(raw, &answered);
+    load->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Load Settings' dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(e.TechniqueCount(), 1);
+
+    // The batch window: the recorded file chosen, the output folder chosen, a prefix of the same letters
+    // typed, Run: the batch's file in the output folder under that prefix.
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string out = folder + "out-" + word;
+    const std::string prefix = "P" + word;
+    bool batched = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        bool chose = false;
+        AnswerFileDialog(raw, &chose);
+        UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
+        EXPECT_TRUE(chose) << "the batch's file dialog";
+        auto* list = Find<QListWidget>(&batch, "lstboxBatchFiles");
+        EXPECT_EQ(list->count(), 1);
+        if (list->count() == 1) {
+            EXPECT_EQ(list->item(0)->text(), Shown(raw));
+        }
+        chose = false;
+        AnswerFileDialog(out, &chose);
+        UserClick(Find<QPushButton>(&batch, "btnSelectDir"));
+        EXPECT_TRUE(chose) << "the batch's folder dialog";
+        EXPECT_EQ(Find<QLineEdit>(&batch, "edtOutputDir")->text(), Shown(out));
+        UserType(Find<QLineEdit>(&batch, "edtPrefix"), Shown(prefix));
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        batched = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
+    Pump(20);
+    ASSERT_TRUE(batched);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string batchFile =
+        experiments::BatchDataFileName(out, prefix, 1, std::filesystem::path(raw).filename().string());
+    EXPECT_TRUE(std::filesystem::exists(batchFile)) << batchFile;
+    browser.GetCurExperiment()->CloseConnection();
+
+    // The program closed, which writes the options file, and started again on it: the next dialog opens in
+    // the folder.
+    Program->MainForm().close();
+    Pump(20);
+    EXPECT_NE(Tmp.ReadFile("bin/OndrixLuvenor.ini").find("LoadPath=" + out + "/\r\n"), std::string::npos)
+        << "the data folder in the options file";
+    StartAfresh();
+    EXPECT_EQ(foundation::DataFolder(), out + "/") << "the data folder stored in the options file";
+}
+
+// The run window of two experiments (the advanced browser): its folder chosen with its "..." button in the
+// named folder, and a prefix of the folder's letters typed for the second experiment. A prefix the stored
+// texts can hold (accented letters) names the run's file in the folder in the file system's letters; one
+// they cannot hold (Cyrillic, Chinese) is refused with a message before any file is made, never written as
+// '?'.
+TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused) {
+    const TNamedFolder named = GetParam();
+    const std::string folder = Tmp.Root() + named.Folder;
+    std::filesystem::create_directories(folder);
+    const QString prefix = Shown(std::string("P") + named.Word);
+    bool storable = true;
+    for (const char32_t c : prefix.toUcs4())
+        storable &= c < 0x100;
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    // An experiment added comes connected to the instrument of the one before: let go, then its own channel.
+    if (browser.GetCurExperiment()->DeviceComm().IsConnected()) {
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
+    }
+    ConnectSimulator({2});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(kOcvID));
+    experiments::TExperiment& second = *browser.Experiments().GetItem(1);
+    bool answered = false, chose = false;
+    WhenModalShows<experiments::TfExperimentSelectionFrm>([&](experiments::TfExperimentSelectionFrm& dialog) {
+        AnswerFileDialog(folder, &chose);
+        UserClick(Find<QPushButton>(&dialog, "btnSelectDir"));
+        EXPECT_EQ(Find<QLineEdit>(&dialog, "edDir")->text(), Shown(folder));
+        auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+        UserTypeInCell(rows, rows->model()->index(1, 1), prefix);
+        UserCheckItem(rows, rows->model()->index(1, 0));
+        answered = true;
+        UserClick(Find<QPushButton>(&dialog, "btnOK"));
+        if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
+    });
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    UserClick(run);
+    Pump(20);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(chose) << "the folder dialog";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        made.push_back(entry.path().filename().string());
+    if (storable) {
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::vector<std::string> files = second.GetFilesName();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind(folder + "/" + prefix.toStdString(), 0), 0u) << files[0];
+        EXPECT_TRUE(std::filesystem::exists(files[0]))
+            << files[0] << " among " << ::testing::PrintToString(made);
+    } else {
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Cannot run experiment [Experiment2]: its filename prefix "
+                                           "has characters that the data files cannot store !"});
+        EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
+    }
+    for (int i = 0; i < 2; ++i)
+        browser.Experiments().GetItem(i)->CloseConnection();
+}
+
+std::string ScriptName(const ::testing::TestParamInfo<TNamedFolder>& info) {
+    static const char* const names[] = {"Accented", "Cyrillic", "Chinese"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NamedFoldersApp, ::testing::ValuesIn(kNamedFolders), ScriptName);
+
+} // namespace
+} // namespace lu::app::test
