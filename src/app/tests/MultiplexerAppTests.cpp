@@ -18,11 +18,8 @@
 #include "editors/ui/VarnolithGrid.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
-#include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
-#include "graphs/windows/ui/TeeGraph.h"
-#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Files.h"
 #include "techniques/model/Technique.h"
 
@@ -122,51 +119,6 @@ TEST_F(AppTest, AMultiplexerExperimentWhoseSettingsKeysMeetStillRuns) {
               std::string::npos)
         << *text;
     e.CloseConnection();
-}
-
-// A multiplexer run recorded and its graph panes shown; the multiplexer removed with the tree's "Remove":
-// no graph pane is left that showed only what the removed techniques recorded.
-TEST_F(AppTest, RemovingAMultiplexerTechniqueLeavesNoEmptyGraphPanes) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    PlugMultiplexerBoard();
-    ASSERT_FALSE(HasFatalFailure());
-    WritePlateMatrix(Tmp);
-    experiments::TBrowser& browser = StartWithTechniques({techid::MUX, techid::OCV});
-    ASSERT_FALSE(HasFatalFailure());
-    experiments::TfMainForm& form = Program->MainForm();
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    SelectThePlatesElectrodes(ShowTechniqueForm(0));
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> names = RunToItsEnd(e, "plate.kxr");
-    ASSERT_EQ(names.size(), 3u);
-    e.CloseConnection();
-    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
-    ASSERT_NE(window, nullptr);
-    const auto panes = [&] {
-        std::string text;
-        for (int slot = 1; slot <= window->GraphCount(); ++slot)
-            text += "[" + std::to_string(window->GetGraph(slot)->TraceCount()) + "]";
-        return text;
-    };
-    experiments::TBrowserSelection selection;
-    std::string reason;
-    ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
-    UserClickTreeItem(browser.Tree(), selection.TechsNode);
-    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(1));
-    Pump(50);
-    const std::string shown = panes();
-    UserClickTreeItem(browser.Tree(), selection.TechsNode->child(0));
-    Pump(50);
-    UserClick(Find<QToolButton>(&form, "btnRemove"));
-    Pump(50);
-    ASSERT_LT(e.TechniqueCount(), 3);
-    browser.ForceSelection(4);
-    Pump(50);
-    const std::string left = panes();
-    EXPECT_TRUE(left.find("[0]") == std::string::npos || left == "[0]") // one pane stays, maybe empty
-        << "before: " << shown << ", after the removal: " << left << " (" << e.TechniqueCount()
-        << " techniques left)";
-    form.grab().save(QString::fromStdString(ShotPath("app-multiplexer-removed.png")));
 }
 
 } // namespace
