@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/PeakAnalysis.h"
 #include "analysis/PeakAnalysisRun.h"
@@ -57,21 +58,35 @@ std::string PeakPolynomeText(const std::array<double, 4>& c) {
 }
 
 // The baseline and peak values of the run in the page's labels, in the units of the selection.
-void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind,
-                 const graphs::TTraceValueDynArray& basePoints, const std::string& xUnit,
-                 const std::string& yUnit, const std::string& ratioUnit) {
+void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, const TPeakRunInput& in,
+                 const std::string& xUnit, const std::string& yUnit, const std::string& ratioUnit) {
     const TPeakBaseline& bl = run.Peak.Baseline;
+    const uint8_t kind = in.Kind;
+    // The ends of the baseline: a data point's index, or none for an end placed freely.
+    const auto showEnds = [&](const QString& fromIndex, double fromX, double fromY, const QString& toIndex,
+                              double toX, double toY) {
+        page.lblFromPtIndexBL_PA->setText(fromIndex);
+        page.lblFromXBL_PA->setText(FromWin1252(MeasureText(fromX) + xUnit));
+        page.lblFromYBL_PA->setText(FromWin1252(MeasureText(fromY) + yUnit));
+        page.lblToPtIndexBL_PA->setText(toIndex);
+        page.lblToXBL_PA->setText(FromWin1252(MeasureText(toX) + xUnit));
+        page.lblToYBL_PA->setText(FromWin1252(MeasureText(toY) + yUnit));
+    };
     if (kind == kPeakBaselineRegression) {
-        const auto& b0 = basePoints.front();
-        const auto& b1 = basePoints.back();
-        page.lblFromPtIndexBL_PA->setText(QString::number(b0.DataIndex));
-        page.lblFromXBL_PA->setText(FromWin1252(MeasureText(b0.X) + xUnit));
-        page.lblFromYBL_PA->setText(FromWin1252(MeasureText(b0.Y) + yUnit));
-        page.lblToPtIndexBL_PA->setText(QString::number(b1.DataIndex));
-        page.lblToXBL_PA->setText(FromWin1252(MeasureText(b1.X) + xUnit));
-        page.lblToYBL_PA->setText(FromWin1252(MeasureText(b1.Y) + yUnit));
-        page.lblTotalPointsBL_PA->setText(QString::number(basePoints.size()));
-    } else if (kind == kPeakBaselineManual || kind == kPeakBaselineFree) {
+        const auto& b0 = in.BasePoints.front();
+        const auto& b1 = in.BasePoints.back();
+        showEnds(QString::number(b0.DataIndex), b0.X, b0.Y, QString::number(b1.DataIndex), b1.X, b1.Y);
+        page.lblTotalPointsBL_PA->setText(QString::number(in.BasePoints.size()));
+    } else if (kind == kPeakBaselineManual) {
+        // The line joins the first and last points of the peak.
+        const auto& b0 = in.Points.front();
+        const auto& b1 = in.Points.back();
+        showEnds(QString::number(b0.DataIndex), b0.X, b0.Y, QString::number(b1.DataIndex), b1.X, b1.Y);
+        page.lblTotalPointsBL_PA->setText("2");
+    } else if (kind == kPeakBaselineFree) {
+        graphs::TCursorPoint a = in.FreeA, b = in.FreeB;
+        if (b.X < a.X) std::swap(a, b);
+        showEnds("-", a.X, a.Y, "-", b.X, b.Y);
         page.lblTotalPointsBL_PA->setText("2");
     }
     if (kind != kPeakBaselineNone && kind != kPeakBaselinePoly) {
@@ -319,7 +334,7 @@ bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* grap
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(trace, in.Points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         Selection.NbPts->setText(QString::number(in.Points.size()));
-        PeakShowRun(*this, run, in.Kind, in.BasePoints, xUnit, yUnit, ratioUnit);
+        PeakShowRun(*this, run, in, xUnit, yUnit, ratioUnit);
         if (run.ChargePos && run.ChargeNeg) {
             const graphs::TGraphUnits units = trace->ModelTrace().GetUnitSettings();
             std::string unit = " mC";

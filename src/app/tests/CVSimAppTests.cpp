@@ -5,6 +5,8 @@
 #include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
+#include <qcustomplot.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,10 +18,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "analysis/ResultFiles.h"
+#include "experiments/ui/GraphServices.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
@@ -401,6 +405,59 @@ TEST_F(CVSimApp, MultiStepAndOhmicDropExamplesAreSimulated) {
     // Only the "Rewrite ... ?" question of the runs after the first was asked.
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>(std::size(cases) - 1, "Rewrite " + file + " ?"));
     frm->close();
+}
+
+// A recorded CV in its graph, CV Sim's voltammogram of example 1 at 1000 V/s calculated into it, then the CV
+// loaded through File > "Load Data File...": the graph takes the CV's range (not the simulated trace's), and
+// "Back" returns to the view shown before the load, then to the CV's range again.
+TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRangeAndBackReturnsToTheViewBefore) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string cv = RecordCv(103, 1, "cv.kxr");
+    ASSERT_FALSE(cv.empty());
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return g->TraceCount() == 1; }, 10000));
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+    WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
+        UserClickItem(win.lbTitle, win.lbTitle->model()->index(0, 0));
+        UserClick(win.bSelect);
+    });
+    UserClick(page->Mech.bExample);
+    page->TimerCVsimEx_CVSTimer();
+    CVSimAppTypeNumber(page->neVb_CVS, "1000"); // a scan fast enough for currents well above the CV's
+    UserClick(frm->btCalculate);
+    ASSERT_EQ(g->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+    frm->close();
+    Pump(50);
+    QCustomPlot* chart = g->DataChart2D();
+    const auto view = [chart] {
+        return std::array<QCPRange, 2>{chart->xAxis->range(), chart->yAxis->range()};
+    };
+    const auto before = view();
+
+    EXPECT_EQ(LoadDataFileFromMenu(cv), -1) << "a CV opens without the file selection";
+    Pump(50);
+    ASSERT_EQ(g->TraceCount(), 1);
+    const auto loaded = view();
+    const double span = loaded[1].size();
+    EXPECT_LT(span, before[1].size() / 2) << "the CV is drawn on the axes of the trace before";
+    EXPECT_TRUE(window->btnZoomBack->isEnabled()) << "\"Back\" after the load";
+    UserClick(window->btnZoomBack);
+    EXPECT_EQ(view()[0], before[0]);
+    EXPECT_EQ(view()[1], before[1]) << "\"Back\" shows the view before the load";
+    EXPECT_TRUE(window->btnZoomBack->isEnabled());
+    UserClick(window->btnZoomBack);
+    EXPECT_EQ(view()[1], loaded[1]) << "then the CV's range again";
+    EXPECT_FALSE(window->btnZoomBack->isEnabled());
+    Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-loaded-file-range.png")));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 #include <QListWidget>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include "analysis/AnalysisSession.h"
 #include "analysis/ui/SubtractFilesPage.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "catalogue/TechniqueCodes.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
@@ -262,10 +264,7 @@ TEST_F(GraphFilesApp, TheControlRowsOfAFileStoringControlAndModeCanBeTickedAndLo
         EXPECT_GE(rowV, 0);
         EXPECT_GE(rowMA, 0);
         if (rowTime < 0 || rowV < 0 || rowMA < 0) return static_cast<int>(QDialog::Rejected);
-        legend.show();
-        UserClick(legend.cX[static_cast<size_t>(rowTime)]);
-        UserClick(legend.cY1[static_cast<size_t>(rowV)]);
-        UserClick(legend.cY2[static_cast<size_t>(rowMA)]);
+        UserChooseAxes(legend, kTimeId, 19, 20);
         EXPECT_TRUE(legend.cY1[static_cast<size_t>(rowV)]->isChecked());
         EXPECT_TRUE(legend.cY2[static_cast<size_t>(rowMA)]->isChecked());
         shown = true;
@@ -784,6 +783,50 @@ TEST_F(GraphFilesApp, TheOpenRepresentationListsPaintTheUsersNamesBlue) {
     ASSERT_NE(ShowWith("mine.kxr", kTimeId, kEweId), nullptr) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(paintedBlue(Window->cmboRepresentation, "My potential"));
     EXPECT_FALSE(paintedBlue(Window->cmboRepresentation, "Ewe vs. t"));
+}
+
+// File > "Load Data File..." of files with no graph style beside them: the file selection window asks with
+// axes ticked (the technique's pair; time and Ewe for a file of no technique), and OK as it comes shows them.
+TEST_F(GraphFilesApp, LoadDataFileOfAFileWithoutGraphStyleAsksWithAxesTicked) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    struct TCase {
+        const char* Name;
+        std::vector<int> Vars;
+        int16_t ExpCode;
+    };
+    // An impedance file (frequency, Re(Z), -Im(Z), |Z|, Phase(Z)) and one of no technique (I, Ewe, time),
+    // as an imported text file is.
+    const TCase cases[] = {{"peis.kxr", {32, 37, 38, 36, 35}, static_cast<int16_t>(catalogue::expcode::PEIS)},
+                           {"none.kxr", {8, 6, 4}, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tmp.WriteFile(std::string("data/") + c.Name,
+                      graphs::test::DataFileBytes(c.Vars, 20, c.ExpCode,
+                                                  [](int var, int i) { return var + 0.5 * i + 1; }));
+        std::string ticked;
+        const int listed =
+            LoadDataFileFromMenu(Tmp.Root() + "data/" + c.Name, [&](graphs::TLegendWin& legend) {
+                legend.show();
+                Pump(10);
+                for (int r = 0; r < graphs::kVariableRows; ++r)
+                    for (auto* boxes : {&legend.cX, &legend.cY1, &legend.cY2})
+                        if ((*boxes)[static_cast<size_t>(r)]->isVisible() &&
+                            (*boxes)[static_cast<size_t>(r)]->isChecked())
+                            ticked += (boxes == &legend.cX ? "X" : boxes == &legend.cY1 ? "Y1" : "Y2");
+                UserClick(legend.bOK);
+                return legend.result();
+            });
+        ASSERT_EQ(listed, 1);
+        std::sort(ticked.begin(), ticked.end()); // one X and one Y1, whatever their rows
+        EXPECT_EQ(ticked, "1XY") << "asked with nothing ticked";
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->ContainsFile(Tmp.Root() + "data/" + c.Name))
+            << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+    }
 }
 
 } // namespace

@@ -508,6 +508,9 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     ASSERT_TRUE(page->lNbIt_ZF->text().endsWith(" (Simplex)")) << page->lNbIt_ZF->text().toStdString();
     EXPECT_LT(page->lNbIt_ZF->text().section(' ', 0, 0).toInt(), 3000);
     EXPECT_EQ(page->lNote_ZF->text(), "") << "values with a meaning, none at a limit";
+    EXPECT_EQ("cycle = " + page->lCycleNum_ZF->text().toStdString(),
+              "cycle = " + page->lCycleNum0_ZF->text().toStdString())
+        << "the fit of a trace without cycles says of its cycle what the selection's row says";
     const double expected[4] = {20, 2e-5, 150, 40};
     for (int row = 1; row <= 4; ++row) {
         EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3)

@@ -173,12 +173,15 @@ TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsI
     auto* linearKind = frm->findChild<QComboBox*>("cmboLinearBaseline_PA");
     const double sigma = 0.03, width = 2 * std::sqrt(2 * std::log(2.0)) * sigma;
     const double charge = 2 * sigma * std::sqrt(2 * std::acos(-1.0)) / 0.1;
+    // The Baseline tab shows the ends of a linear baseline: the manual one joins the first and last points.
     struct TPeakCase {
         const char* Baseline;
         int LinearItem;
+        const char* Ends; // "from point" / "to point", X, X
     };
-    for (const TPeakCase& c : {TPeakCase{"rbLinearBaseline_PA", 0}, TPeakCase{"rbLinearBaseline_PA", 1},
-                               TPeakCase{"rbPolyBaseline_PA", -1}}) {
+    for (const TPeakCase& c :
+         {TPeakCase{"rbLinearBaseline_PA", 0, "0/300 -0.2 V 0.4 V"},
+          TPeakCase{"rbLinearBaseline_PA", 1, nullptr}, TPeakCase{"rbPolyBaseline_PA", -1, nullptr}}) {
         ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
         UserTick(frm->findChild<QRadioButton*>(c.Baseline));
         if (c.LinearItem >= 0) UserPickRow(linearKind, c.LinearItem);
@@ -190,6 +193,11 @@ TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsI
         EXPECT_NEAR(LabelValue("lbHalfWidth_PA"), width / 2, 1e-4) << c.Baseline;
         EXPECT_NEAR(LabelValue("lbChargePos_PA"), charge, 1e-3) << c.Baseline;
         EXPECT_TRUE(g->BandShaded()) << c.Baseline;
+        if (c.Ends) {
+            EXPECT_EQ(Label("lblFromPtIndexBL_PA") + "/" + Label("lblToPtIndexBL_PA") + " " +
+                          Label("lblFromXBL_PA") + " " + Label("lblToXBL_PA"),
+                      c.Ends);
+        }
     }
 
     ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 300));
@@ -199,6 +207,9 @@ TEST_F(MeasurementsApp, PeakAnalysisMeasuresAKnownPeakAndTheFreeBaselineFollowsI
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Label("lblSlope_PA"), "0.5 mA/V");
     EXPECT_EQ(Label("lblOffset_PA"), "-0.05 mA");
+    // The free baseline's ends are no data points: their places, without a point number.
+    EXPECT_EQ(Label("lblFromPtIndexBL_PA") + "/" + Label("lblToPtIndexBL_PA") + " " + Label("lblToXBL_PA"),
+              "-/- 0.4 V");
     std::array<graphs::TCursorPoint, 4> cursors{};
     ASSERT_TRUE(g->GetCursorPositions(cursors));
     EXPECT_NEAR(cursors[3].X, 0.4, 1e-6);

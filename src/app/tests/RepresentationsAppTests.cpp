@@ -23,6 +23,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
+#include "catalogue/TechniqueCodes.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuTechID.h"
 #include "graphs/model/AxisProcesses.h"
@@ -238,6 +239,54 @@ TEST_F(RepresentationsApp, TheRepresentationBoxNamesTheRepresentationChosenInThe
     ASSERT_NE(plot, nullptr);
     EXPECT_NE(plot->keyAxis()->label().indexOf("Re(Z)"), -1) << plot->keyAxis()->label().toStdString();
     manager.ShowLegendModal = nullptr;
+}
+
+// An impedance file shown as "Bode Impedance" (|Z| on Y1, the phase on Y2); in Config > "Representations..."
+// a copy of it without Y2 is added: the graph's quick list offers it at once (before, only after
+// "Selector..." was used), and picked there the graph shows no Y2 axis of the representation before.
+TEST_F(RepresentationsApp, ARepresentationOfOnesOwnIsOfferedAtOnceAndKeepsNoAxisOfTheOneBefore) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(kRepAppOcv)); // a technique shown beside the graph pane
+    form.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Frequency (32), |Z| (36) and Phase(Z) (35) of 30 frequencies from 100 kHz down.
+    Tmp.WriteFile("data/z.kxr",
+                  graphs::test::DataFileBytes({32, 36, 35}, 30, catalogue::expcode::PEIS, [](int var, int i) {
+                      const double f = 1e5 * std::pow(0.7, i);
+                      return var == 32 ? f : var == 36 ? 100 + 1e4 / (1 + f / 10) : -45.0 * i / 30;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "z.kxr", 32, 36, 35);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 2);
+    QCustomPlot* chart = g->DataChart2D();
+    ASSERT_TRUE(chart->yAxis2->visible());
+
+    bool edited = false;
+    WhenModalShows<graphs::TUsersRepresentationWin>([&](graphs::TUsersRepresentationWin& w) {
+        w.SelectName("Bode Impedance");
+        UserClick(w.bAdd);
+        UserType(w.tName, "My |Z|");
+        UserPickRow(w.cY2, 0); // none
+        UserClick(w.bOK);
+        edited = true;
+    });
+    form.findChild<QAction*>("mnuRepresentations")->trigger();
+    ASSERT_TRUE(edited);
+    ASSERT_GE(window->cmboRepresentation->findText("My |Z|"), 0)
+        << "the quick list offers the new representation";
+    UserPick(window->cmboRepresentation, "My |Z|");
+    Pump(50);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 1);
+    EXPECT_FALSE(chart->yAxis2->visible())
+        << "a Y2 axis \"" << chart->yAxis2->label().toStdString() << "\" " << chart->yAxis2->range().lower
+        << "..." << chart->yAxis2->range().upper << " with no trace";
+    form.grab().save(QString::fromStdString(ShotPath("app-own-representation.png")));
 }
 
 } // namespace

@@ -37,11 +37,30 @@ void TGraphContext::Clear() {
 void TGraphWinContext::DeleteFiles(const std::vector<std::string>& names) {
     foundation::GuardedVoid("TGraphWinContext", "DeleteFiles", {}, [&] {
         // The files the analyses made from the technique's files go with them.
-        for (TGraphContext& c : Contexts)
+        std::array<bool, 4> emptied{};
+        for (size_t k = 0; k < Contexts.size(); ++k) {
+            TGraphContext& c = Contexts[k];
+            const bool had = !c.FileNames.empty();
             for (const std::string& source : names)
                 std::erase_if(c.FileNames, [&](const std::string& name) {
                     return Lower(name) == Lower(source) || IsMadeFrom(name, source);
                 });
+            emptied[k] = had && c.FileNames.empty();
+        }
+        // A graph that showed only those files goes with them; the window keeps one graph.
+        const int used = std::clamp(UsedGraphs, 0, static_cast<int>(Contexts.size()));
+        std::vector<TGraphContext> kept;
+        for (int k = 0; k < used; ++k)
+            if (!emptied[static_cast<size_t>(k)]) kept.push_back(Contexts[static_cast<size_t>(k)]);
+        if (kept.empty() && used > 0) kept.push_back(Contexts[0]);
+        for (int k = 0; k < used; ++k) {
+            TGraphContext& c = Contexts[static_cast<size_t>(k)];
+            if (k < static_cast<int>(kept.size()))
+                c = kept[static_cast<size_t>(k)];
+            else
+                c.Clear();
+        }
+        if (used > 0) UsedGraphs = static_cast<int>(kept.size());
     });
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuMessages.h"
 #include "foundation/SingleList.h"
+#include "graphs/model/TechRepresentations.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
@@ -135,6 +136,17 @@ bool TFileSelectionSlots::IsVarSelectable(int var, int slot, int& id) const {
                         datafiles::FindVarPosition(s.Vars, datafiles::kVarMode, position));
     id = split ? var : 0;
     return split;
+}
+
+void TFileSelectionSlots::PreselectDefaultAxes(int slot) {
+    if (!IsUsed(slot)) return;
+    const TFileSlot& s = Slot(slot);
+    if (s.XSel.Count() > 0 || s.Y1Sel.Count() > 0 || s.Y2Sel.Count() > 0) return;
+    uint16_t x = 0, y = 0;
+    TechRepresentations().GetDefaultAxes(s.File.ExpCode, x, y);
+    if (!IsVarSelectable(x, slot) || !IsVarSelectable(y, slot) || x == y) return;
+    SelectSlotVar(x, slot, 0);
+    SelectSlotVar(y, slot, 1);
 }
 
 bool TFileSelectionSlots::SelectSlotVar(int asked, int slot, int axis) {

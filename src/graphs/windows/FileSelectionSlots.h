@@ -71,6 +71,9 @@ public:
     // Axis 0 X, 1 Y1, 2 Y2. X replaces the X choice and leaves the Y lists; a Y variable leaves X and
     // the other Y list (in 3D it replaces the axis's choice). False when the file cannot show it.
     bool SelectSlotVar(int var, int slot, int axis);
+    // A file of which nothing is selected yet gets axes to show: its technique's default pair (time and
+    // Ewe unless its representations say otherwise) when it stores them.
+    void PreselectDefaultAxes(int slot);
     void DeselectSlotVar(int var, int slot, int axis);
     // Checking a row box: X applies to every file, Y to every file with SameUnits, else the current.
     void RowChecked(int var, int axis);

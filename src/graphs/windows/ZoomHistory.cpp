@@ -10,7 +10,15 @@ EZoomBackAction TZoomHistory::Back(TZoomEntry& target) {
     }
     target = Entries[Entries.size() - 2];
     Entries.pop_back();
-    return EZoomBackAction::Restore;
+    return target.Automatic ? EZoomBackAction::Rescale : EZoomBackAction::Restore;
+}
+
+void TZoomHistory::StartAfter(const TZoomEntry& before) {
+    Entries.clear();
+    Entries.push_back(before);
+    TZoomEntry automatic;
+    automatic.Automatic = true;
+    Entries.push_back(automatic);
 }
 
 } // namespace lu::graphs

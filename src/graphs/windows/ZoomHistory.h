@@ -9,6 +9,8 @@ namespace lu::graphs {
 
 struct TZoomEntry {
     TAxisSpan Bottom, Left, Right;
+    // The view the data of a graph's new files scale to: the ranges are the chart's to find again.
+    bool Automatic = false;
     bool operator==(const TZoomEntry&) const = default;
 };
 
@@ -17,17 +19,22 @@ enum class EZoomBackAction {
     None,         // empty history
     AutoScaleAll, // the only entry: rescale all axes from the setup
     Restore,      // set the axes to `Target` (only those that differ)
+    Rescale,      // rescale all axes from the setup; the history keeps what lies before
 };
 
 class TZoomHistory {
 public:
     void Push(const TZoomEntry& entry) { Entries.push_back(entry); }
     void Clear() { Entries.clear(); }
+    // The graph took other files: "Back" returns from their automatic view to `before`, the view it
+    // showed until then.
+    void StartAfter(const TZoomEntry& before);
     bool CanZoomBack() const { return !Entries.empty(); }
     int Count() const { return static_cast<int>(Entries.size()); }
+    bool AtAutomaticView() const { return !Entries.empty() && Entries.back().Automatic; }
     const TZoomEntry& Last() const { return Entries.back(); }
     // Takes one step back: with one entry the history empties and the chart rescales; with more the
-    // last entry goes and the one before it is the target.
+    // last entry goes and the one before it is the target (rescaled, when it is an automatic view).
     EZoomBackAction Back(TZoomEntry& target);
 
 private:

@@ -204,7 +204,9 @@ int TZFitPage::ClientWidth() const {
 
 void TZFitPage::ClearResults() {
     Selection.Clear(kZFitCleared);
+    // Both cycle rows say the same of a trace without a cycle of its own.
     lCycleNum0_ZF->setText(kZFitCleared);
+    lCycleNum_ZF->setText(kZFitCleared);
 }
 
 void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, bool fillSelection) {

@@ -211,8 +211,8 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGra
             lCycleNum_ZF->setText(QString::number(c));
         else if (info.HLightSel == kZMinShowCycle)
             lCycleNum_ZF->setText(QString::number(info.HLightNum));
-        else
-            lCycleNum_ZF->setText(analysis::kNotComputed);
+        else // no cycle of its own: said as the selection's cycle row says it
+            lCycleNum_ZF->setText(QStringLiteral("...."));
         if (!FitZCycle(window, run, c)) break;
         if (!run.AllCycles || c + 1 > run.LastCycle || ZFitStopCycles || !ZFitRunAlive(run)) break;
     }

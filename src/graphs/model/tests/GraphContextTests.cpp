@@ -35,3 +35,24 @@ TEST(GraphContext, SameContextsAndDeletedFiles) {
     c.DeleteAllFiles();
     EXPECT_TRUE(c.Contexts[1].FileNames.empty());
 }
+
+// A technique shown in four graphs (a multiplexer technique's electrodes) leaves the window: the graphs
+// that showed only its files go, the window keeps one graph; a graph that keeps other files stays, moved up.
+TEST(GraphContext, GraphsThatShowedOnlyDeletedFilesGo) {
+    TGraphWinContext c;
+    c.UsedGraphs = 4;
+    c.Contexts[0].FileNames = {"/d/mux_1.kxr"};
+    c.Contexts[1].FileNames = {"/d/mux_2.kxr"};
+    c.Contexts[2].FileNames = {"/d/mux_3.kxr", "/d/cv.kxr"};
+    c.Contexts[3].FileNames = {"/d/mux_4.kxr"};
+    c.Contexts[2].Setup.Traces[0].Params.XVar = 6;
+    TGraphWinContext all = c;
+    c.DeleteFiles({"/d/mux_1.kxr", "/d/mux_2.kxr", "/d/mux_3.kxr", "/d/mux_4.kxr"});
+    EXPECT_EQ(c.UsedGraphs, 1);
+    EXPECT_EQ(c.Contexts[0].FileNames, (std::vector<std::string>{"/d/cv.kxr"}));
+    EXPECT_EQ(c.Contexts[0].Setup.Traces[0].Params.XVar, 6);
+    EXPECT_TRUE(c.Contexts[1].FileNames.empty());
+    all.DeleteFiles({"/d/mux_1.kxr", "/d/mux_2.kxr", "/d/mux_3.kxr", "/d/mux_4.kxr", "/d/cv.kxr"});
+    EXPECT_EQ(all.UsedGraphs, 1) << "the window keeps one graph";
+    EXPECT_TRUE(all.Contexts[0].FileNames.empty());
+}

@@ -147,6 +147,24 @@ TEST(ZoomHistory, BackRestoresThenAutoScales) {
     EXPECT_FALSE(h.CanZoomBack());
 }
 
+// After new files the history starts at the view before them: a zoom into the files' automatic view goes
+// back to that view (rescaled), then to the view before, then the files' view again.
+TEST(ZoomHistory, BackFromNewFilesReturnsToTheViewBefore) {
+    TZoomHistory h;
+    TZoomEntry target;
+    const TZoomEntry before{{-5, 5}, {-5, 5}, {0, 1}}, zoomed{{0, 1}, {0, 1}, {0, 1}};
+    h.StartAfter(before);
+    EXPECT_TRUE(h.AtAutomaticView());
+    h.Push(zoomed);
+    EXPECT_FALSE(h.AtAutomaticView());
+    EXPECT_EQ(h.Back(target), EZoomBackAction::Rescale);
+    EXPECT_TRUE(h.AtAutomaticView());
+    EXPECT_EQ(h.Back(target), EZoomBackAction::Restore);
+    EXPECT_EQ(target, before);
+    EXPECT_EQ(h.Back(target), EZoomBackAction::AutoScaleAll);
+    EXPECT_FALSE(h.CanZoomBack());
+}
+
 TEST(TraceDisplay, FastDisplayOptionsAreMadeConsistent) {
     TFastDisplayOptions o;
     o.FastDiplayPoints = 3;

@@ -22,6 +22,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeePrint.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -192,8 +193,15 @@ std::string TTeeGraphWinManager::LoadPath() const {
 
 void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name, TTeeGraph* graph) {
     const std::string full = folder + name;
+    // A window that shows the file alone (or records it) comes to the front; one that shows it among other
+    // files takes it as any load does.
+    const auto showsAlone = [this](const std::string& file) {
+        const TTeeGraphWin* w = FindFileWin(file);
+        return w && (w->IsFileRunning(file) || w->AllGraphsShowOneFile());
+    };
     if (!name.empty() && FileExists(full)) {
-        if (!ActivateFileWindow(full) && !OpenFileWithGraphStyle(full, true)) OpenFileInNewGraph(full);
+        if (!(showsAlone(full) && ActivateFileWindow(full)) && !OpenFileWithGraphStyle(full, true))
+            OpenFileInNewGraph(full);
         return;
     }
     TLegendWin& legend = Legend();
@@ -201,8 +209,8 @@ void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::str
     if (chosen.empty()) return;
     if (chosen.size() == 1) {
         const int kind = datafiles::GetDataFileKind(chosen.front());
-        if ((kind == 1 || kind == 2) &&
-            (ActivateFileWindow(chosen.front()) || OpenFileWithGraphStyle(chosen.front(), true)))
+        if ((kind == 1 || kind == 2) && ((showsAlone(chosen.front()) && ActivateFileWindow(chosen.front())) ||
+                                         OpenFileWithGraphStyle(chosen.front(), true)))
             return;
     }
     legend.InitForGraph(graph ? graph : GetActiveGraph());
@@ -336,6 +344,8 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
         window->SaveGraphStyles();
         for (int k = 1; k <= 4; ++k) {
             TTeeGraph* g = window->GetGraph(k);
+            // The graph takes the new files' range: "Back" returns to what it showed until now.
+            if (g && g->TraceCount() > 0 && g->Zoom()) g->Zoom()->KeepViewBeforeNewFiles();
             if (!g && k <= graphsNeeded) g = window->AddGraph();
             for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
                 TChartTrace* t = g->Traces()->At(i);

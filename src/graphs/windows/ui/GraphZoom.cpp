@@ -27,6 +27,15 @@ void TGraphZoom::PushZoom() {
     History.Push({RangeOf(Chart->xAxis), RangeOf(Chart->yAxis), RangeOf(Chart->yAxis2)});
 }
 
+void TGraphZoom::KeepViewBeforeNewFiles() {
+    if (!Chart) return;
+    History.StartAfter({RangeOf(Chart->xAxis), RangeOf(Chart->yAxis), RangeOf(Chart->yAxis2)});
+}
+
+void TGraphZoom::AfterFullAutoScale() {
+    if (!History.AtAutomaticView()) History.Clear();
+}
+
 void TGraphZoom::AfterZoomStep() {
     PushZoom();
     if (Controler) {
@@ -70,6 +79,10 @@ void TGraphZoom::ZoomBack() {
     case EZoomBackAction::AutoScaleAll:
         if (Controler) Controler->AutoScale(1);
         History.Clear();
+        if (NotifyGraphHook) NotifyGraphHook();
+        return;
+    case EZoomBackAction::Rescale:
+        if (Controler) Controler->AutoScale(1);
         if (NotifyGraphHook) NotifyGraphHook();
         return;
     case EZoomBackAction::Restore: {

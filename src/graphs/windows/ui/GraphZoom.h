@@ -22,6 +22,10 @@ public:
 
     void PushZoom();
     void Clear() { History.Clear(); }
+    // The graph takes other files, whose data it scales to: "Back" returns to the view shown now.
+    void KeepViewBeforeNewFiles();
+    // A full automatic scale ends the zoom history, except the one step back from new files' view.
+    void AfterFullAutoScale();
     bool CanZoomBack() const { return History.CanZoomBack(); }
     int HistoryCount() const { return History.Count(); }
     void ZoomByPercent(int percent);

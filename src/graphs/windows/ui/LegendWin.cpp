@@ -298,6 +298,8 @@ void TLegendWin::PreselectFromGraphStyles() {
         if (!QFileInfo::exists(platform::FromWin1252(name))) continue;
         ReadFileGraphVariables(
             name, s, [this, s](uint16_t id, int, int axis) { return Model.SelectSlotVar(id, s, axis); });
+        // A file without a graph style of its own is not shown with nothing ticked.
+        Model.PreselectDefaultAxes(s);
     }
     if (Model.IsUsed(Model.CurrentSlot)) SelectFile(Model.CurrentSlot);
 }

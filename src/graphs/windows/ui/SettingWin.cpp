@@ -338,12 +338,22 @@ void TTeeGraph::mnuLOGClick() {
     window.ClearFiles();
     std::string selectedName;
     std::vector<std::string> listed;
-    for (int i = 0; i < Traces2D->Count(); ++i) {
-        TChartTrace* trace = Traces2D->At(i);
+    // The files the graph shows: its traces, and the file of its 3D view while that is shown.
+    const auto shownTraces = [this] {
+        std::vector<TChartTrace*> traces;
+        for (int i = 0; Traces2D && i < Traces2D->Count(); ++i)
+            traces.push_back(Traces2D->At(i));
+        for (int i = 0; Show3D && Traces3D && i < Traces3D->Count(); ++i)
+            traces.push_back(Traces3D->At(i));
+        return traces;
+    };
+    const TChartTrace* chosen =
+        Show3D && Traces3D && Traces3D->Count() > 0 ? Traces3D->At(0) : Traces2D->SelectedTrace();
+    for (TChartTrace* trace : shownTraces()) {
         const std::string shownName = trace->DataFileName();
         if (shownName.empty()) continue;
         const std::string name = WithoutFolderName(shownName);
-        if (trace == Traces2D->SelectedTrace()) selectedName = name;
+        if (trace == chosen) selectedName = name;
         bool known = false;
         for (const std::string& l : listed)
             known = known || foundation::SameText(l, shownName);
@@ -358,12 +368,13 @@ void TTeeGraph::mnuLOGClick() {
     window.cbFileNameClick();
     // While the window is open the chart goes on reading the files being recorded: each of its drawings
     // gives the listed files' point counts again.
-    connect(DataChart2D(), &QCustomPlot::afterReplot, &window, [this, &window, listed] {
+    connect(DataChart2D(), &QCustomPlot::afterReplot, &window, [&window, listed, shownTraces] {
         std::vector<std::string> counts;
+        const std::vector<TChartTrace*> traces = shownTraces();
         for (const std::string& file : listed) {
             const TChartTrace* first = nullptr;
-            for (int i = 0; Traces2D && !first && i < Traces2D->Count(); ++i)
-                if (foundation::SameText(Traces2D->At(i)->DataFileName(), file)) first = Traces2D->At(i);
+            for (size_t i = 0; !first && i < traces.size(); ++i)
+                if (foundation::SameText(traces[i]->DataFileName(), file)) first = traces[i];
             if (!first) return; // the trace went: the window keeps what it shows
             counts.push_back(foundation::InsertDigitSeparators(std::to_string(first->FilePointCount())));
         }

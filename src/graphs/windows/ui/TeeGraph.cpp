@@ -142,7 +142,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom2D = std::make_unique<TGraphZoom>(Controler2D.get());
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
-        Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        Controler2D->OnFullAutoScale = [this] { Zoom2D->AfterFullAutoScale(); };
         Controler2D->RebuildKeepingTools = [this](const std::function<void()>& rebuild) {
             return RebuildKeepingTools(rebuild);
         };
@@ -435,6 +435,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
 bool TTeeGraph::ClearTraces(bool resetSetup) {
     RefreshEnabled = false;
     if (!List2D) return false;
+    const bool hadTraces = TraceCount() > 0 && !Show3D;
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
     const bool removed = List2D->RemoveAll();
@@ -445,9 +446,13 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
-        // The graph takes other files: "Back" has no zoom of theirs to go back to.
+        // The graph takes other files and their range: "Back" returns to what it showed until now (no
+        // zoom of the files before; nothing when it showed none).
         if (Zoom2D) {
-            Zoom2D->Clear();
+            if (hadTraces)
+                Zoom2D->KeepViewBeforeNewFiles();
+            else
+                Zoom2D->Clear();
             if (Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
         }
     }
@@ -899,6 +904,18 @@ void TTeeGraph::RescaleFromRecord(const TGraphSetup& record) {
     if (record.Style.XY1prop) Controler2D->ApplyEqualScale(true, false);
 }
 
+namespace {
+
+// After a load: a graph left without files has no view for "Back" to go back to.
+void ForgetZoomOfAGraphLeftEmpty(TTeeGraph& graph, bool added) {
+    TGraphZoom* zoom = graph.Zoom();
+    if (added || graph.TraceCount() > 0 || !zoom) return;
+    zoom->Clear();
+    if (zoom->NotifyGraphHook) zoom->NotifyGraphHook();
+}
+
+} // namespace
+
 bool TTeeGraph::LoadFileWithSetup(const std::string& fileName, const TGraphSetup& record) {
     if (!GraphFileExists(fileName) || !HasFirstTraceVariables(record)) return false;
     bool added = false;
@@ -919,6 +936,7 @@ bool TTeeGraph::LoadFileWithSetup(const std::string& fileName, const TGraphSetup
         RescaleFromRecord(record);
     } catch (...) {
     }
+    ForgetZoomOfAGraphLeftEmpty(*this, added);
     return added;
 }
 
@@ -926,7 +944,10 @@ bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, co
     bool added = false;
     try {
         ClearTraces(true);
-        if (fileNames.empty() || !HasFirstTraceVariables(record)) return false;
+        if (fileNames.empty() || !HasFirstTraceVariables(record)) {
+            ForgetZoomOfAGraphLeftEmpty(*this, false);
+            return false;
+        }
         Controler2D->ApplySetup(record, false);
         for (size_t i = 0; i < fileNames.size(); ++i) {
             if (!GraphFileExists(fileNames[i])) continue;
@@ -945,6 +966,7 @@ bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, co
         RescaleFromRecord(record);
     } catch (...) {
     }
+    ForgetZoomOfAGraphLeftEmpty(*this, added);
     return added;
 }
 

@@ -24,6 +24,7 @@
 #include <set>
 
 #include "datafiles/DataFileOpen.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
@@ -674,6 +675,11 @@ bool TTeeGraphWin::SaveGraphStyles() {
 }
 
 bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
+    // A window that showed other files takes this one's range, not the range kept with other files shown.
+    bool others = false;
+    for (TTeeGraph* g : Graphs)
+        for (int i = 0; g && i < g->TraceCount(); ++i)
+            others = others || !foundation::SameText(g->Traces()->At(i)->DataFileName(), fileName);
     SaveGraphStyles();
     const std::string styleFile = GraphStyleFileName(fileName);
     if (!Exists(fileName) || !Exists(styleFile)) return false;
@@ -690,6 +696,9 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
                 loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
         if (!loaded) throw std::runtime_error("no graph");
+        for (size_t k = 0; others && k < records.size(); ++k)
+            if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
+                g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
         // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
         UpdateToolbar();
         if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();

@@ -28,7 +28,9 @@
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TechSelFrm.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
@@ -647,7 +649,13 @@ bool EditGraphRepresentations(std::string& name, size_t maxLen, int& index) {
     index = -1;
     TUsersRepresentationWin win(QApplication::activeWindow());
     win.SelectName(name);
-    if (win.exec() != QDialog::Accepted) return false;
+    const int result = win.exec();
+    // Every graph's quick list offers the representations as they now stand.
+    TTeeGraphWinManager& manager = GraphWinManager();
+    for (int i = 0; i < manager.Count(); ++i)
+        if (TTeeGraphWin* window = manager.GetWin(i); window && window->GetActiveGraph())
+            window->FillRepresentationList();
+    if (result != QDialog::Accepted) return false;
     index = win.RepresentationList->currentRow();
     QListWidgetItem* item = win.RepresentationList->currentItem();
     name = item ? CutRepName(platform::ToWin1252(item->text()), maxLen) : std::string();
