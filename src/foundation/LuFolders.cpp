@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/InstanceMarker.h"
 #include "platform/TemporaryHolds.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <atomic>
@@ -209,7 +210,15 @@ bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& 
     request.FileMustExist = true;
     const std::optional<std::string> chosen = platform::FileChoosers().ChooseOpenFile(request);
     if (!chosen || chosen->empty()) return false;
-    fileName = CutToCapacity(*chosen, maxLength);
+    // Cut short, the path would name another file (or its folder): refused, and the user told why.
+    if (chosen->size() > maxLength) {
+        MsgBoxW("The path of the chosen file is too long (" + std::to_string(chosen->size()) +
+                    " characters, at most " + std::to_string(maxLength) + "):\r\n" +
+                    platform::ReadableName(*chosen),
+                kProductCaption);
+        return false;
+    }
+    fileName = *chosen;
     if (remember) {
         const std::string folder = FolderOf(*chosen);
         if (!folder.empty()) SetDataFolder(folder);

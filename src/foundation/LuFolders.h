@@ -71,8 +71,8 @@ bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext);
 
 // The open dialog for one existing data file, titled "Select Data File", through the file-chooser
 // service; it starts in initialDir, or DataFolder when initialDir is empty. On confirmation: fileName :=
-// the chosen file (cut to maxLength), and with `remember` DataFolder := its folder; true. On cancel:
-// false and nothing changed. filter: "description|pattern|..." pairs.
+// the chosen file, and with `remember` DataFolder := its folder; true. On cancel, or a chosen path longer
+// than maxLength (told in a box): false and nothing changed. filter: "description|pattern|..." pairs.
 bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter,
                     const std::string& initialDir, bool remember);
 

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include <QAction>
+#include <filesystem>
 #include <fstream>
 
 #include "experiments/LuExperiment.h"
@@ -11,6 +12,7 @@
 #include "foundation/LuLOG.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "platform/Win1252.h"
 #include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Technique.h"
 
@@ -55,6 +57,12 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
     const std::string gone = Tmp.Root() + "elsewhere/gone.kxr";
     const std::string notes = Tmp.Root() + "notes.kxr";
     std::ofstream(notes, std::ios::binary) << "not a data file\r\n";
+    // Settings deep in folders: a path longer than a file name may hold, which cut short names a folder.
+    std::string deep = Tmp.Root();
+    while (deep.size() < 300)
+        deep += "a folder of the measurements of one week/";
+    std::filesystem::create_directories(deep);
+    deep += "settings.kxs";
     struct Case {
         std::string File;
         std::string Content;
@@ -72,6 +80,9 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
              "exist\r\nline 7, TECHNIQUE2 = " +
              gone + " : file does not exist\r\nline 8, TECHNIQUE3 = " + notes +
              " : Cannot read file notes.kxr header !"},
+        {deep, "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=150\r\n",
+         "The path of the chosen file is too long (" + std::to_string(deep.size()) +
+             " characters, at most 255):\r\n" + platform::ReadableName(deep)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);

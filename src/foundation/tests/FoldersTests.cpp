@@ -177,12 +177,28 @@ TEST_F(FoldersTest, SelectDataFileAsksTheChooserAndRemembersTheFolder) {
     EXPECT_EQ(chooser.Requests[1].InitialDir, "/start/");
     EXPECT_EQ(DataFolder(), Temp.ProgramFolder());
 
-    // Confirmed and remembered; the name is cut to its length.
-    EXPECT_TRUE(SelectDataFile(fileName, 10, filter, "", true));
-    EXPECT_EQ(fileName, "/runs/2024");
+    // Confirmed and remembered.
+    EXPECT_TRUE(SelectDataFile(fileName, 255, filter, "", true));
+    EXPECT_EQ(fileName, "/runs/2024/cv.kxs");
     EXPECT_EQ(DataFolder(), "/runs/2024/");
     EXPECT_TRUE(SelectDataFile(fileName, 255, filter, "", true));
     EXPECT_EQ(chooser.Requests[3].InitialDir, "/runs/2024/");
+}
+
+// A chosen path longer than the name can hold is refused and told: cut short it would name another file
+// (here its folder).
+TEST_F(FoldersTest, SelectDataFileRefusesAPathLongerThanTheNameHolds) {
+    TScriptedFileChooser chooser;
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    test::TScriptedMessageBoxes boxes;
+    std::string fileName = "previous";
+    chooser.Answer = "/runs/2024/cv.kxs";
+    EXPECT_FALSE(SelectDataFile(fileName, 10, "All|*.*", "", true));
+    EXPECT_EQ(fileName, "previous");
+    EXPECT_EQ(DataFolder(), Temp.ProgramFolder());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "The path of the chosen file is too long (17 characters, at most 10):\r\n"
+                                "/runs/2024/cv.kxs");
 }
 
 TEST_F(FoldersTest, SelectDataFileWithoutAWindowIsCancelled) {

@@ -2,9 +2,16 @@
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 
+#include "platform/ui/QtMessageBoxService.h"
+
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lu::foundation;
@@ -139,4 +146,35 @@ TEST_F(MessagesTest, DontShowAgainDialogSetsTheCallersFlag) {
     EXPECT_TRUE(showAgain);
     EXPECT_EQ(Boxes.Texts().back(), "again");
     EXPECT_EQ(Boxes.Beeps(), 1);
+}
+
+// The box that can be told not to come back, as the program shows it: its text as written (a text that
+// names "<b>" is no markup), the tick set from the caller's flag and read back into it.
+TEST(DontShowAgainBox, ShowsItsTextAsWrittenAndSetsTheCallersFlag) {
+    for (const bool showAgainBefore : {true, false}) {
+        SCOPED_TRACE(showAgainBefore ? "shown again before" : "not shown again before");
+        pf::TQtMessageBoxService service;
+        bool showAgain = showAgainBefore;
+        bool seen = false, tickedAtStart = false;
+        Qt::TextFormat format = Qt::AutoText;
+        std::function<void()> look = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->checkBox()) {
+                QTimer::singleShot(10, look);
+                return;
+            }
+            seen = true;
+            format = box->textFormat();
+            tickedAtStart = box->checkBox()->isChecked();
+            box->checkBox()->setChecked(showAgainBefore); // the user turns the tick over
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(0, look);
+        service.ShowDontShowAgain("Limit <b>250</b> mA", "Warning", pf::EDialogType::Warning, pf::DLG_OK,
+                                  showAgain);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(tickedAtStart, !showAgainBefore);
+        EXPECT_EQ(showAgain, !showAgainBefore);
+    }
 }

@@ -122,6 +122,7 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     }
     QMessageBox box(icon, FromWin1252(caption), FromWin1252(ReadableMessage(text)), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons sb;
     if (buttons & DLG_YES) sb |= QMessageBox::Yes;
     if (buttons & DLG_NO) sb |= QMessageBox::No;
