@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -102,6 +103,21 @@ bool MayReplace(const std::string& path, std::string* reason) {
     return false;
 }
 
+// The permissions a saved file takes: those of the file it replaces, read, write and execute bits only
+// (a set-user or set-group bit another account gave its file never passes to ours), else those a new file
+// of this process gets, the usual ones less the user's umask (a user who keeps new files to himself finds
+// his saves kept so).
+mode_t SavedFileMode(bool replaces, const struct stat& replaced) {
+    if (replaces) return replaced.st_mode & 0777;
+    mode_t mask = 022;
+    if (const std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+        const size_t at = status->find("\nUmask:");
+        if (at != std::string::npos)
+            mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 8, nullptr, 8));
+    }
+    return 0666 & ~mask & 0777;
+}
+
 } // namespace
 
 bool CreateEmptyFile(const std::string& path) {
@@ -141,10 +157,7 @@ bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& wo
     TNamedMutex lock(TBesideFile{path});
     std::string why;
     if (!lock.Acquire(std::chrono::milliseconds(kFileUpdateWaitMs), &why)) {
-        if (reason)
-            *reason = why.empty() ? "another program keeps the file busy (it holds the lock file " +
-                                        lock.LockFilePath() + "); try again once it has saved"
-                                  : why;
+        if (reason) *reason = why.empty() ? lock.BusyText() : why;
         return false;
     }
     struct TRelease {
@@ -280,7 +293,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
     struct stat st {};
     const bool replaces = ::fstatat(Dir, Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     errno = 0;
-    if (::fchmod(Fd, replaces ? (st.st_mode & 07777) : 0644) != 0) return failed(FailureReason());
+    if (::fchmod(Fd, SavedFileMode(replaces, st)) != 0) return failed(FailureReason());
     // On the disk before it takes the target's name: a power loss after the rename would otherwise
     // leave an empty file under it.
     if (::fsync(Fd) != 0) return failed(FailureReason());
@@ -363,7 +376,7 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
         const bool replaces =
             ::fstatat(dir, toLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
         errno = 0;
-        if (::fchmod(fd, replaces ? (old.st_mode & 07777) : 0644) != 0 || ::fsync(fd) != 0)
+        if (::fchmod(fd, SavedFileMode(replaces, old)) != 0 || ::fsync(fd) != 0)
             return done(failed(FailureReason()));
     }
     errno = 0;

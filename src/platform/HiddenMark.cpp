@@ -13,16 +13,18 @@ bool SetFileHidden(const std::string& fileName, bool hidden) {
     if (fileName.empty()) return false;
     if (hidden) {
         const char value = '1';
-        return ::setxattr(fileName.c_str(), kHiddenAttribute, &value, 1, 0) == 0;
+        // Never through a link: another account that put one at a companion's name in a folder it may
+        // write would otherwise have the mark set on a file of the user's, which a clean-up then removes.
+        return ::lsetxattr(fileName.c_str(), kHiddenAttribute, &value, 1, 0) == 0;
     }
-    if (::removexattr(fileName.c_str(), kHiddenAttribute) == 0) return true;
+    if (::lremovexattr(fileName.c_str(), kHiddenAttribute) == 0) return true;
     return errno == ENODATA && ::access(fileName.c_str(), F_OK) == 0;
 }
 
 bool IsFileHidden(const std::string& fileName) {
     if (fileName.empty()) return false;
     char value = 0;
-    return ::getxattr(fileName.c_str(), kHiddenAttribute, &value, 1) == 1 && value == '1';
+    return ::lgetxattr(fileName.c_str(), kHiddenAttribute, &value, 1) == 1 && value == '1';
 }
 
 bool HiddenMarkSupported(const std::string& folder, std::string& reason) {

@@ -273,6 +273,17 @@ const std::string& TNamedMutex::LockFilePath() const {
     return Impl->Path;
 }
 
+std::string TNamedMutex::BusyText() const {
+    struct stat st {};
+    if (::lstat(Impl->Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+        return "a program of the account " + AccountName(st.st_uid) +
+               " keeps the file busy (it holds the lock file " + Impl->Path +
+               "): try again once it has saved. If no program of that account is saving the file, remove the "
+               "lock file (or have that account remove it), then try again";
+    return "another program keeps the file busy (it holds the lock file " + Impl->Path +
+           "); try again once it has saved";
+}
+
 bool TNamedMutex::Acquire(std::chrono::milliseconds timeout, std::string* why) {
     return Acquire(timeout, why, {});
 }

@@ -58,6 +58,11 @@ public:
     // Releases one acquisition of the calling thread.
     void Release();
     const std::string& LockFilePath() const;
+    // What a user is told when another holder kept the lock past the wait: that a program keeps the file
+    // busy and to try again once it has saved; when the lock file belongs to another account, that
+    // account too, and the way out when none of its programs is saving (a lock file another account
+    // holds for good would otherwise block every save of the file).
+    std::string BusyText() const;
 
 private:
     struct TImpl;

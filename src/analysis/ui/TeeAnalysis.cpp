@@ -570,8 +570,7 @@ void TTeeAnalysisFrm::SaveResults() {
         saved = AppendFitResults(fitFile, list, &reason);
         lock.Release();
     } else if (wait == foundation::ELockWait::Busy) {
-        reason = "another program keeps the file busy (it holds the lock file " + lock.LockFilePath() +
-                 "); try again once it has saved";
+        reason = lock.BusyText();
     } else if (wait == foundation::ELockWait::Cancelled) {
         reason = "the save was cancelled while another program kept the file busy (it holds the lock file " +
                  lock.LockFilePath() + ")";

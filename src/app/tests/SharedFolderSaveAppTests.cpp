@@ -97,6 +97,36 @@ TEST_F(SharedFolderSaveApp, ANameSwapperNeverRedirectsSaveDataFileAs) {
     EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), "[Options]\r\nDevice=mine\r\n");
 }
 
+// A user who keeps his new files to himself (umask 077) saves a chart's data into a folder every account
+// may read: "Save Data File As...", as a data file and as a text data file, gives files only he reads.
+TEST_F(SharedFolderSaveApp, SaveDataFileAsKeepsTheNewFileToAUserWhoseUmaskSaysSo) {
+    Start();
+    ShowMainWindow();
+    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6}, 20, 6, [](int var, int i) {
+                      return var == 4 ? 0.1 * i : 0.01 * i;
+                  }));
+    const std::string shared = Tmp.Root() + "shared/";
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ShowFileWithAxes(shared, "cell.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    QAction* saveAs = g->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs");
+    ASSERT_NE(saveAs, nullptr);
+    const mode_t before = ::umask(077);
+    for (const char* name : {"mine.kxr", "mine.kxt"}) {
+        const std::string target = shared + name;
+        graphs::GraphModelServices().SaveDataFileChooser.Bind(
+            [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
+        Boxes.Clear();
+        saveAs->trigger();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name << ": readable by every account";
+    }
+    ::umask(before);
+}
+
 // "Print" of a chart to "PDF file", the PDF beside a data file in such a folder: the printer writes a new
 // file through its own descriptor, which then takes the PDF's name; the user's file is untouched.
 TEST_F(SharedFolderSaveApp, APdfPrintedIntoASwappedFolderLandsOrIsTold) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "FaultProcess.h"
 #include "RawFileMaker.h"
 #include "ScriptedMessageBoxes.h"
@@ -483,6 +485,33 @@ TEST_F(ProcessedFilesTest, NamesAndSavedFileChecks) {
     EXPECT_FALSE(CheckSavedFile(empty, raw.Name, 2, message));
     EXPECT_EQ(message, "Invalid saved file header (" + raw.Name + ") on channel 2 !");
     EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Another account that may write a folder where a companion is saved (a style beside a shared data file)
+// puts a link to a file of the user's at the companion's name just as the mark is set: the mark never
+// passes through the link, so the clean-up of the user's own folder never takes that file for a companion
+// whose data file is gone.
+TEST_F(ProcessedFilesTest, AMarkSetThroughALinkNeverReachesTheLinkedFileNorHasItCleanedUp) {
+    std::string reason;
+    if (!lu::platform::HiddenMarkSupported(Folder.Root(), reason)) GTEST_SKIP() << reason;
+    Folder.WriteFile("private/result.kxp", "the user's processed data");
+    Folder.WriteFile("shared/readme.txt", "");
+    const std::string mine = Path("private/result.kxp");
+    const std::string planted = Path("shared/cell.kgr");
+    ASSERT_EQ(::symlink(mine.c_str(), planted.c_str()), 0);
+    EXPECT_FALSE(lu::platform::SetFileHidden(planted, true));
+    EXPECT_FALSE(lu::platform::IsFileHidden(mine));
+    CleanupHiddenCompanions(Path("private/"));
+    EXPECT_TRUE(fs::exists(mine)) << "the user's file was removed as a companion left behind";
+    // A link to a marked file is no mark itself: it is left to the account that put it there.
+    ASSERT_TRUE(lu::platform::SetFileHidden(mine, true));
+    EXPECT_FALSE(lu::platform::IsFileHidden(planted));
+    CleanupHiddenCompanions(Path("shared/"));
+    EXPECT_TRUE(fs::is_symlink(planted));
 }
 
 } // namespace

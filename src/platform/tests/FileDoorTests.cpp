@@ -115,4 +115,44 @@ TEST(FileDoor, ANameSwapperInAFolderOthersWriteNeverRedirectsASave) {
     EXPECT_EQ(ReadWholeFile(mine).value_or(""), "[Options]\r\nDevice=mine\r\n");
 }
 
+// The permissions a save gives its file: a new file those of the user's umask (077 keeps it to the user),
+// a replaced file its own read, write and execute bits, never the set-user or set-group bit another
+// account put on the file it planted at the name.
+TEST(FileDoor, ASavedFileTakesTheUmaskOrTheReplacedFilesBitsAndNeverASetUserBit) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string folder = tmp.Root() + "saves/";
+    ASSERT_TRUE(CreateFolders(folder));
+    const std::string source = tmp.Root() + "source.bin";
+    ASSERT_TRUE(ReplaceFileAtomically(source, "bytes"));
+    const TSave saves[] = {
+        {"ReplaceFileAtomically",
+         [](const std::string& target, const std::string& bytes, std::string& reason) {
+             return ReplaceFileAtomically(target, bytes, &reason);
+         }},
+        {"CopyFileAtomically",
+         [&](const std::string& target, const std::string&, std::string& reason) {
+             return CopyFileAtomically(source, target, &reason);
+         }},
+        {"RenameInFolder",
+         [&](const std::string& target, const std::string& bytes, std::string& reason) {
+             const std::string own = target + ".own";
+             return ReplaceFileAtomically(own, bytes, &reason) && RenameInFolder(own, target, true, &reason);
+         }},
+    };
+    const mode_t umaskBefore = ::umask(077);
+    for (const TSave& save : saves) {
+        const std::string target = folder + save.What;
+        std::string reason;
+        ASSERT_TRUE(save.Run(target, "bytes", reason)) << save.What << ": " << reason;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << save.What << ": a new file under umask 077";
+        ASSERT_EQ(::chmod(target.c_str(), 06775), 0);
+        ASSERT_TRUE(save.Run(target, "bytes", reason)) << save.What << ": " << reason;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0775u) << save.What << ": a file of mode 6775 replaced";
+    }
+    ::umask(umaskBefore);
+}
+
 } // namespace

@@ -404,6 +404,33 @@ TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
     EXPECT_FALSE(FileExists(lock)) << "gone with its lock";
 }
 
+// A lock file another account made at the lock's name and holds for good (a regular file, locked): the
+// wait ends with that account named and the way out; removed as told, the next save goes through.
+TEST(NamedMutex, ALockAnotherAccountHoldsForGoodIsToldWithTheAccountAndTheWayOut) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string settings = tmp.Root() + "settings.ini";
+    const std::string lock = LockFileBeside(settings);
+    const int planted = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(planted, 0);
+    ASSERT_EQ(::fchown(planted, 65534, 65534), 0);
+    ASSERT_EQ(::flock(planted, LOCK_EX | LOCK_NB), 0);
+    const passwd* other = ::getpwuid(65534);
+    const std::string account = other ? std::string(other->pw_name) + " (65534)" : std::string("65534");
+    TNamedMutex m(TBesideFile{settings});
+    std::string why = "x";
+    EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(50), &why));
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(m.BusyText(),
+              "a program of the account " + account + " keeps the file busy (it holds the lock file " + lock +
+                  "): try again once it has saved. If no program of that account is saving the "
+                  "file, remove the lock file (or have that account remove it), then try again");
+    ::unlink(lock.c_str());
+    EXPECT_TRUE(UpdateFileUnderLock(settings, [](const std::string*) { return std::string("[a]\r\n"); }));
+    ::close(planted);
+    EXPECT_EQ(m.BusyText(), "another program keeps the file busy (it holds the lock file " + lock +
+                                "); try again once it has saved");
+}
+
 // The lock of a file that several users' copies of the program change (a data folder they share) lies
 // beside the file, so that copies with runtime folders of their own, and copies of other accounts, take
 // turns: each waits while another holds it. Its file may be opened by the other writers (whatever the
