@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "FullDiskFolder.h"
@@ -97,7 +98,8 @@ private:
             const bool save = chooser->acceptMode() == QFileDialog::AcceptSave;
             (save ? Met.SaveNamed : Met.OpenNamed) = true;
             std::string path = save ? SavePath : OpenPath;
-            if (save && !chooser->defaultSuffix().isEmpty()) path += "." + chooser->defaultSuffix().toStdString();
+            if (save && !chooser->defaultSuffix().isEmpty())
+                path += "." + chooser->defaultSuffix().toStdString();
             chooser->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
             return;
@@ -136,9 +138,8 @@ private:
 // The program's actions of a file command: every action of the main window (its menus, the graph's menus
 // and buttons) whose text names one, taken from the assembled program.
 std::vector<QAction*> FileCommands(QWidget& root) {
-    static const QRegularExpression verb(
-        QStringLiteral("\\b(load|open|import|export|save|print|copy)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression verb(QStringLiteral("\\b(load|open|import|export|save|print|copy)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     for (QMenu* menu : root.findChildren<QMenu*>())
         emit menu->aboutToShow();
     std::vector<QAction*> found;
@@ -175,12 +176,21 @@ protected:
                       }));
         ShowFileWithAxes(Tmp.ProgramFolder() + "data/", "cell.kxr", 4, 6);
     }
-    // The log entries written since `marker` (the log keeps the newest first).
-    static std::vector<foundation::TLogEntry> LoggedSince(const std::string& marker) {
+    // The newest entry of the log (the log keeps the oldest first).
+    static std::optional<foundation::TLogEntry> Newest() {
+        const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+        if (all.empty()) return std::nullopt;
+        return all.back();
+    }
+    // The entries written after `newest`.
+    static std::vector<foundation::TLogEntry>
+    LoggedSince(const std::optional<foundation::TLogEntry>& newest) {
+        const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
         std::vector<foundation::TLogEntry> since;
-        for (const foundation::TLogEntry& e : foundation::ApplicationLogEntries()) {
-            if (e.Text.find(marker) != std::string::npos) break;
-            since.push_back(e);
+        for (auto e = all.rbegin(); e != all.rend(); ++e) {
+            if (newest && e->Time == newest->Time && e->Kind == newest->Kind && e->Text == newest->Text)
+                break;
+            since.push_back(*e);
         }
         return since;
     }
@@ -211,8 +221,7 @@ TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
     for (const TFailure& failure : failures) {
         for (QAction* command : FileCommands(Program->MainForm())) {
             ++commands;
-            const std::string marker = "sweep of told commands: " + NameOf(command) + " with " + failure.What;
-            foundation::WriteLogMessage("Info", marker);
+            const std::optional<foundation::TLogEntry> newest = Newest();
             Boxes.Clear();
             TMet met;
             {
@@ -224,7 +233,7 @@ TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
             }
             const bool told = !Boxes.Texts().empty();
             std::string logged;
-            for (const foundation::TLogEntry& e : LoggedSince(marker))
+            for (const foundation::TLogEntry& e : LoggedSince(newest))
                 if (e.Kind == "Exception" || e.Kind == "Error") logged += " [" + e.Kind + "] " + e.Text;
             // A file the user named that could be neither read nor written is told too. A save chooser
             // refuses a folder that is missing by itself; a window of the command's own is answered by
@@ -244,8 +253,8 @@ TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
         }
     }
     EXPECT_GT(commands, 0);
-    std::cout << commands << " failing commands; answered by guess: " << ::testing::PrintToString(reachedByGuess)
-              << "\n";
+    std::cout << commands
+              << " failing commands; answered by guess: " << ::testing::PrintToString(reachedByGuess) << "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << commands << " failing commands not told:\n"
                                 << ::testing::PrintToString(faults);
 }
@@ -315,7 +324,8 @@ TEST_F(AppTest, EveryBoxOfTheStartShowsAboveTheSplash) {
              Tmp.WriteFile("bin/OndrixLuvenor.ini", "[Options]\r\n");
              std::filesystem::resize_file(Tmp.ProgramFolder() + "OndrixLuvenor.ini", 9u << 20);
          }},
-        {"the techniques folder missing", [&] { std::filesystem::remove_all(Tmp.ProgramFolder() + "techniques"); }},
+        {"the techniques folder missing",
+         [&] { std::filesystem::remove_all(Tmp.ProgramFolder() + "techniques"); }},
         {"the control library missing",
          [&] { std::filesystem::remove(Tmp.ProgramFolder() + "oem/" + instruments::kOndlibFileName); }},
     };
