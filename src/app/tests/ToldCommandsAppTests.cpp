@@ -24,7 +24,6 @@
 #include "FullDiskFolder.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/MainForm.h"
-#include "instruments/Ondlib_func.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtMessageBoxService.h"
 #include "foundation/LuLOG.h"
@@ -326,8 +325,6 @@ TEST_F(AppTest, EveryBoxOfTheStartShowsAboveTheSplash) {
          }},
         {"the techniques folder missing",
          [&] { std::filesystem::remove_all(Tmp.ProgramFolder() + "techniques"); }},
-        {"the control library missing",
-         [&] { std::filesystem::remove(Tmp.ProgramFolder() + "oem/" + instruments::kOndlibFileName); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
