@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1365,7 +1366,11 @@ void GraphPropertiesCommand(TTeeGraph& graph, bool chart3D) {
             controler->SetXExtended(false);
             // The graph's style file holds the ranges the chart shows.
             controler->ApplyEqualScale(true, false);
-            if (graph.GraphWin()) graph.GraphWin()->SaveGraphStyles();
+            // The user's OK: a style that cannot be kept with its file is told.
+            if (auto* window = dynamic_cast<TTeeGraphWin*>(graph.GraphWin()))
+                window->SaveGraphStylesOrTell();
+            else if (graph.GraphWin())
+                graph.GraphWin()->SaveGraphStyles();
         }
     } catch (...) { // the chart form's commands end quietly
     }

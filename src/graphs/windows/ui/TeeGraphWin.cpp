@@ -643,6 +643,19 @@ void TTeeGraphWin::ReloadFileInGraphs(const std::string& fileName, TTeeGraph* sp
 }
 
 bool TTeeGraphWin::SaveGraphStyles() {
+    return WriteGraphStyles(nullptr);
+}
+
+bool TTeeGraphWin::SaveGraphStylesOrTell() {
+    std::pair<std::string, std::string> failure;
+    const bool result = WriteGraphStyles(&failure);
+    if (!failure.first.empty())
+        foundation::TellWhenNotSaved(platform::SaveRefused(failure.second), "the graph's style",
+                                     failure.first);
+    return result;
+}
+
+bool TTeeGraphWin::WriteGraphStyles(std::pair<std::string, std::string>* failure) {
     TTeeGraph* first = GetGraph(1);
     if (!first) return false;
     bool result = false;
@@ -669,7 +682,9 @@ bool TTeeGraphWin::SaveGraphStyles() {
             }
             ++j;
         }
-        result = WriteGraphStyleFile4(GraphStyleFileName(name), setups);
+        std::string why;
+        result = WriteGraphStyleFile4(GraphStyleFileName(name), setups, &why);
+        if (!result && failure && failure->first.empty()) *failure = {GraphStyleFileName(name), why};
     }
     return result;
 }

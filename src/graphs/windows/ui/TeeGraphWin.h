@@ -69,6 +69,9 @@ public:
     void ReloadFileInGraphs(const std::string& fileName, TTeeGraph* spare);
     // Writes the companion graph-style file of every data file of graph 1; false without graphs.
     bool SaveGraphStyles() override;
+    // The same for a save the user asked for: a companion file that cannot be written is told in a box
+    // (its name and the system's reason).
+    bool SaveGraphStylesOrTell();
     // Opens the file in the layout its companion file records; false (the window unchanged) when
     // there is none or none of its records names variables.
     bool LoadFileWithGraphStyle(const std::string& fileName);
@@ -153,6 +156,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The companion files of SaveGraphStyles; the first that could not be written and why in `failure`.
+    bool WriteGraphStyles(std::pair<std::string, std::string>* failure);
     // The representation box as wide as its longest name (see the .cpp).
     void FitRepresentationBox();
     void LayoutGraphs();
