@@ -48,8 +48,8 @@ std::string AxisFault(QCPAxis* axis, double low, double high) {
     std::string all;
     for (const std::string& l : labels)
         all += l + " ";
-    const std::string shown = "range " + std::to_string(range.lower) + " .. " + std::to_string(range.upper) +
-                              ", ticks " + all;
+    const std::string shown =
+        "range " + std::to_string(range.lower) + " .. " + std::to_string(range.upper) + ", ticks " + all;
     if (labels.size() < 2 || std::set<std::string>(labels.begin(), labels.end()).size() != labels.size())
         return "ticks that do not differ: " + shown;
     if (low < range.lower || high > range.upper) return "data outside: " + shown;
@@ -135,7 +135,8 @@ TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
         graphs::TTeeGraph* g = manager.GetActiveGraph();
         ASSERT_TRUE(g && g->TraceCount() > 0);
         EXPECT_EQ(AxisFault(g->DataChart2D()->yAxis, 0.05, 0.15), "");
-        if (copy == 2) manager.GetActiveWin()->grab().save(QString::fromStdString(ShotPath("app-imported-signal.png")));
+        if (copy == 2)
+            manager.GetActiveWin()->grab().save(QString::fromStdString(ShotPath("app-imported-signal.png")));
     }
     platform::PlatformServices().FileChoosers.Bind(before);
     manager.ShowLegendModal = showLegend;
@@ -152,8 +153,8 @@ TEST_F(ReadableAxesApp, TheResultsWindowKeepsItsWidthAsItsResultsAreDeleted) {
                   }));
     std::string fit = "Ondrix fit results file\r\n\r\n";
     for (int k = 1; k <= 3; ++k)
-        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(k) + ") ===\r\n   slope = " + std::to_string(k) +
-               "\r\n\r\n";
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(k) +
+               ") ===\r\n   slope = " + std::to_string(k) + "\r\n\r\n";
     Tmp.WriteFile("data/cell.fit", fit);
     ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();

@@ -298,7 +298,10 @@ public:
             Area = area;
         }
         const std::pair<long long, int> hidden = HiddenOf(frame.adjusted(8, 8, -8, -8), view);
-        if (hidden <= Least) return {};
+        // The program tries places a few pixels apart: a frame a step (4 px) off the best place may hide
+        // that much more of a long control or axis band along each of its sides.
+        const long long step = 4LL * (frame.width() + frame.height());
+        if (hidden <= Least || (hidden.first > Least.first && hidden.first <= Least.first + step)) return {};
         return RectText(frame) + " hides " + std::to_string(hidden.first) + " px of controls and " +
                std::to_string(hidden.second) + " of " + std::to_string(view.Points.size()) +
                " points of the graph at " + RectText(view.Graph) + " where " + std::to_string(Least.first) +
@@ -1237,9 +1240,16 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
                                     {"mnuTafelFit", "app-tafelfit-wide-tree-1280x800.png"},
                                     {"mnuWaveAnalysis", "app-wave-wide-tree-1280x800.png"}});
         g->PopupMnu2DPopup();
-        // The new graph takes the graph's files (the tools added their traces): the choice is accepted.
-        WhenModalShows<graphs::TLegendWin>([](graphs::TLegendWin& legend) { UserClick(legend.bOK); });
+        // The new graph takes the graph's files; where it asks which (the tools added their traces), the
+        // choice is accepted.
+        QTimer accept;
+        QObject::connect(&accept, &QTimer::timeout, [] {
+            if (auto* legend = qobject_cast<graphs::TLegendWin*>(QApplication::activeModalWidget()))
+                UserClick(legend->bOK);
+        });
+        accept.start(20);
         g->PopupMnu2D()->findChild<QAction*>("mnuAddGraph")->trigger();
+        accept.stop();
         Pump(50);
         ASSERT_EQ(window->GraphCount(), 2);
         everySplitter("two graphs", {{"mnuRpFit", "app-rpfit-two-graphs-wide-tree-1280x800.png"}});
