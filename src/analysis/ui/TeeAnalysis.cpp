@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstdlib>
@@ -74,8 +73,6 @@ constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
 // How far the window manager and the screen fit may shift a window the program placed (its frame's
 // decoration at most).
 constexpr int kPlacementSlack = 48;
-// How often a window placed beside a graph looks whether the graph has moved.
-constexpr int kFollowGraphMs = 100;
 // The points of the active graph a tool window placed beside it looks at (taken evenly along its traces).
 constexpr size_t kPlacementPoints = 20000;
 const char* const kPositionSection = "Position";
@@ -211,9 +208,6 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     setObjectName("TeeAnalysisFrm");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(" Unknown Analysis");
-    FFollowGraph = new QTimer(this);
-    FFollowGraph->setInterval(kFollowGraphMs);
-    connect(FFollowGraph, &QTimer::timeout, this, [this] { FollowActiveGraph(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     // The pages scroll when the screen is too small for the whole page; the buttons stay in view.
@@ -400,18 +394,6 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
             kept.Controls.push_back(platform::ScreenRectOf(control));
     platform::PlaceWindowHidingLeast(this, kept);
     FPlacedAt = pos();
-    FPlacedBeside = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
-    FFollowGraph->start();
-}
-
-void TTeeAnalysisFrm::FollowActiveGraph() {
-    if (!isVisible() || FUserPlaced || MovedByUser()) {
-        FFollowGraph->stop();
-        return;
-    }
-    const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
-    if (!graph || !graph->isVisible()) return;
-    if (QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()) != FPlacedBeside) PlaceBesideActiveGraph();
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {

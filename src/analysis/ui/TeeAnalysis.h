@@ -14,7 +14,6 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class QStackedWidget;
 
 namespace lu::analysis {
@@ -82,11 +81,6 @@ private:
     QPoint FPlacedAt; // where the program last put it
     bool MovedByUser() const;
     void PlaceBesideActiveGraph();
-    // A window the program placed follows the graph it was placed beside while the main window lays its
-    // panes out again (a form that takes its width late, a pane the user drags), until the user moves it.
-    QRect FPlacedBeside; // the graph's place on the screen when the window was placed
-    QTimer* FFollowGraph = nullptr;
-    void FollowActiveGraph();
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);
 };
