@@ -26,8 +26,9 @@ struct TScreenPoint {
 };
 
 // What the windows behind show that a window placed in front should hide as little of as it can: the
-// areas of their graphs, the controls that work those graphs (buttons, lists, boxes) and the points the
-// graphs draw.
+// areas of their graphs, the controls that work those graphs (buttons, lists, boxes) and the labels of
+// their axes (counted with the controls: a graph cannot be read without them), and the points the graphs
+// draw.
 struct TKeptOnScreen {
     std::vector<TScreenRect> Graphs;
     std::vector<TScreenRect> Controls;

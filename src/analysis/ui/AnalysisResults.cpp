@@ -44,6 +44,8 @@ const char* const kDataFileFilter =
     "Ondrix data files (*.KXR,*.KXP,*.KXT)|*.KXR;*.KXP;*.~KXP;*.KXT|Ondrix raw files (*.KXR)|*.KXR|Ondrix "
     "processed files (*.KXP)|*.KXP;*.~KXP|Ondrix text files (*.KXT)|*.KXT|All files (*.*)|*.*";
 constexpr int kNotCounted = -1;
+// The largest count the number box and the count beside it make room for.
+constexpr int kWidestCount = 999999;
 constexpr int kPrintFontSize = 10;
 
 std::string WithExtension(const std::string& file, const char* ext) {
@@ -133,6 +135,14 @@ TAnalysisResultsWin::TAnalysisResultsWin(const std::string& activeFile, QWidget*
     bExit = button("bExit", "exit");
     bar->addStretch(1);
     layout->addLayout(bar);
+    // The number box and the count beside it take the room of six digits whatever they show (no result,
+    // results not counted yet, a count): the bar, and the window with it, keep their width, and the
+    // buttons stay under the mouse as results are deleted.
+    nCurFit->setRange(0, kWidestCount);
+    nCurFit->setValue(kWidestCount);
+    nCurFit->setFixedWidth(nCurFit->sizeHint().width());
+    lFitNb->setFixedWidth(lFitNb->fontMetrics().horizontalAdvance(QString("/%1").arg(kWidestCount)) +
+                          lFitNb->fontMetrics().averageCharWidth());
     auto* fileRow = new QHBoxLayout;
     Label1 = new QLabel("File :", this);
     Label1->setObjectName("Label1");

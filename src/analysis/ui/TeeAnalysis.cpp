@@ -371,9 +371,10 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     if (FUserPlaced) return;
     const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
-    // Beside the graph where there is room, else where it hides the least of the graph window's controls,
-    // then of the points drawn (a Nyquist plot's high frequencies are as much the data as the rest), of
-    // every graph of its window: a view above or below the active graph shows data too.
+    // Beside the graph where there is room, else where it hides the least of the graph window's controls
+    // and the axes' labels that read the graphs, then of the points drawn (a Nyquist plot's high
+    // frequencies are as much the data as the rest), of every graph of its window: a view above or below
+    // the active graph shows data too.
     std::vector<const graphs::TTeeGraph*> graphsShown{graph};
     const graphs::IGraphWindowHost* host = graph->GraphWin();
     for (int slot = 1; host && slot <= host->GraphCount(); ++slot)
@@ -385,6 +386,8 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
         kept.Graphs.push_back(platform::ScreenRectOf(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size())));
         for (const QPoint& p : shown->DrawnPointsOnScreen(kPlacementPoints))
             kept.Points.push_back(platform::ScreenPointOf(p));
+        for (const QRect& labels : shown->AxisLabelsOnScreen())
+            kept.Controls.push_back(platform::ScreenRectOf(labels));
     }
     if (host)
         for (const QRect& control : host->ControlsOnScreen())

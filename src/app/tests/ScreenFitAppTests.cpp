@@ -25,6 +25,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcustomplot.h>
@@ -187,12 +190,31 @@ long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area
 
 // What a user looks at in a graph window, taken from the screen and the file, not from the program's
 // placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks), the
-// graph panel's "<>", and the points of the file as the chart's axes put them.
+// graph panel's "<>", the labels of the charts' axes (counted with the controls), and the points of the
+// file as the chart's axes put them.
 struct TGraphInView {
     QRect Graph;
     std::vector<QRect> Controls;
     std::vector<QPoint> Points;
 };
+
+// The bands beside a chart's plot area where its visible axes draw their tick labels and titles.
+void AddAxisLabels(QCustomPlot* chart, std::vector<QRect>& into) {
+    if (!chart->isVisible()) return;
+    const QRect plot = chart->axisRect()->rect(), outer = chart->axisRect()->outerRect();
+    for (QCPAxis* axis : chart->axisRect()->axes()) {
+        if (!axis->visible()) continue;
+        const QRect band =
+            axis->axisType() == QCPAxis::atLeft
+                ? QRect(QPoint(outer.left(), plot.top()), QPoint(plot.left() - 1, plot.bottom()))
+            : axis->axisType() == QCPAxis::atRight
+                ? QRect(QPoint(plot.right() + 1, plot.top()), QPoint(outer.right(), plot.bottom()))
+            : axis->axisType() == QCPAxis::atBottom
+                ? QRect(QPoint(plot.left(), plot.bottom() + 1), QPoint(plot.right(), outer.bottom()))
+                : QRect(QPoint(plot.left(), outer.top()), QPoint(plot.right(), plot.top() - 1));
+        if (band.isValid()) into.emplace_back(chart->mapToGlobal(band.topLeft()), band.size());
+    }
+}
 TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& values) {
     TGraphInView view;
     view.Graph = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
@@ -215,6 +237,7 @@ TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& v
         expand && expand->isVisible())
         view.Controls.emplace_back(expand->mapToGlobal(QPoint(0, 0)), expand->size());
     QCustomPlot* chart = graph->DataChart2D();
+    AddAxisLabels(chart, view.Controls);
     const QCPAbstractPlottable* plot = graph->TraceCount() ? graph->Traces()->At(0)->Plottable() : nullptr;
     if (!plot) return view;
     for (const QPointF& v : values) {
@@ -247,17 +270,38 @@ public:
     std::string operator()(const QRect& frame, const TGraphInView& view, const QRect& area) {
         if (!Known || view.Graph != Last.Graph || view.Controls != Last.Controls ||
             view.Points != Last.Points || frame.size() != Size || area != Area) {
+            // The points in any rectangle of the area from sums over it.
+            const int w = area.width() + 1;
+            std::vector<int> sums(static_cast<size_t>(w) * (area.height() + 1), 0);
+            const auto at = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y) * w + x]; };
+            for (const QPoint& p : view.Points)
+                if (area.contains(p)) ++at(p.x() - area.left() + 1, p.y() - area.top() + 1);
+            for (int y = 1; y <= area.height(); ++y)
+                for (int x = 1; x <= area.width(); ++x)
+                    at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
             Least = {std::numeric_limits<long long>::max(), 0};
             for (int x = area.left(); x + frame.width() <= area.right() + 1; x += 4)
-                for (int y = area.top(); y + frame.height() <= area.bottom() + 1; y += 4)
-                    Least = std::min(Least, HiddenOf(QRect(QPoint(x, y), frame.size()), view));
+                for (int y = area.top(); y + frame.height() <= area.bottom() + 1; y += 4) {
+                    const QRect r(QPoint(x, y), frame.size());
+                    std::pair<long long, int> hidden{0, 0};
+                    for (const QRect& c : view.Controls)
+                        hidden.first += Covered(r, c);
+                    if (hidden.first > Least.first) continue;
+                    const int x0 = x - area.left(), y0 = y - area.top();
+                    const int x1 = x0 + frame.width(), y1 = y0 + frame.height();
+                    hidden.second = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+                    Least = std::min(Least, hidden);
+                }
             Known = true;
             Last = view;
             Size = frame.size();
             Area = area;
         }
         const std::pair<long long, int> hidden = HiddenOf(frame.adjusted(8, 8, -8, -8), view);
-        if (hidden <= Least) return {};
+        // The program tries places a few pixels apart: a frame a step (4 px) off the best place may hide
+        // that much more of a long control or axis band along each of its sides.
+        const long long step = 4LL * (frame.width() + frame.height());
+        if (hidden <= Least || (hidden.first > Least.first && hidden.first <= Least.first + step)) return {};
         return RectText(frame) + " hides " + std::to_string(hidden.first) + " px of controls and " +
                std::to_string(hidden.second) + " of " + std::to_string(view.Points.size()) +
                " points of the graph at " + RectText(view.Graph) + " where " + std::to_string(Least.first) +
@@ -935,6 +979,28 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     Boxes.Clear();
 }
 
+// A dialog whose layout gives it another size a moment after it is shown (the toolkit centred it with the
+// size it had then) ends centred over its window once the window manager has framed it, growing or
+// shrinking.
+TEST_F(ScreenFitApp, ADialogWhoseSizeSettlesAfterItShowsEndsCentredUnderAWindowManager) {
+    if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 60000)) << "no window manager";
+    ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
+    for (const QSize change : {QSize(-38, -114), QSize(60, 90)}) {
+        SCOPED_TRACE(RectText(QRect(QPoint(0, 0), change)));
+        QApplication::setActiveWindow(&form);
+        auto window = std::make_unique<textio::TExpTextWin>();
+        window->setParent(&form, window->windowFlags());
+        window->setMinimumSize(100, 100);
+        QTimer::singleShot(0, window.get(), [&] { window->resize(window->size() + change); });
+        window->show();
+        SettleFramed(window.get(), [&] { return CentringFault(window.get(), &form).empty(); });
+        EXPECT_EQ(CentringFault(window.get(), &form), "");
+    }
+}
+
 // On a Nyquist plot of an impedance file filling the graph, Z Fit and Tafel Fit open where they hide the
 // least of the graph window's controls, then of the points: not over the high frequencies (small Re(Z))
 // that fix the series resistance, nor over the representation box.
@@ -1030,6 +1096,7 @@ TGraphInView GraphsInView(graphs::TTeeGraphWin& window) {
     for (int slot = 1; slot <= window.GraphCount(); ++slot) {
         QCustomPlot* chart = window.GetGraph(slot)->DataChart2D();
         if (!chart->isVisible()) continue;
+        if (slot > 1) AddAxisLabels(chart, all.Controls);
         for (int k = 0; k < chart->plottableCount(); ++k) {
             QCPAbstractPlottable* plot = chart->plottable(k);
             QCPPlottableInterface1D* data = plot->visible() ? plot->interface1D() : nullptr;
@@ -1043,34 +1110,28 @@ TGraphInView GraphsInView(graphs::TTeeGraphWin& window) {
     return all;
 }
 
-// Every tool page of the analysis menu, in every layout of the main window's graph pane (one graph, two
-// graphs widened by "<>", a 3D view above the CV with the experiment tree dragged to 600 px), opens where it
-// hides the least of the graphs' controls, then of their points, that a window of its size must hide anywhere
-// on the screen (and Z Sim off the analysis button, the autoscale arrow and "<>" while the lower right is
-// free).
+// The splitter's handle dragged with the mouse by `dx` pixels, as a user widens or narrows a pane.
+void UserDragsSplitter(QSplitter* splitter, int dx) {
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(dx / 2, 0));
+    QTest::mouseMove(handle, grip + QPoint(dx, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(dx, 0));
+    lu::test::Pump(20);
+}
+
+// Every tool page of the analysis menu, in every layout a user makes of the main window, taken from the
+// program: each splitter of the main window between two shown panes (the experiment tree, the technique's
+// form) dragged 200 px either way, with one graph and with two, two graphs widened by "<>", and a 3D view
+// above the CV beside a widened tree. Each page opens where it hides the least of the graphs' controls and
+// axis labels, then of their points, that a window of its size must hide anywhere on the screen.
 TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
     if (!OnA1280x800Screen())
         GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
     const bool windowManager = !qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER");
-    struct TLayout {
-        const char* Name;
-        int TreeWidth; // 0: as at a first start
-        bool TwoGraphs;
-        bool Widen; // "<>" clicked: the graphs take the parameters' width too
-        bool View3D;
-        const char* Shot; // of the page named in `ShotPage`
-        const char* ShotPage;
-    } layouts[] = {
-        {"one graph", 0, false, false, false, "app-zsim-1280x800.png", "mnuZSim"},
-        {"two graphs, widened", 0, true, true, false, "app-minmax-two-graphs-1280x800.png", "mnuMinMax"},
-        {"3D above the CV, tree 600 px", 600, false, false, true, "app-minmax-3d-wide-tree-1280x800.png",
-         "mnuMinMax"},
-    };
-    for (const TLayout& layout : layouts) {
-        SCOPED_TRACE(layout.Name);
-        if (layout.TreeWidth)
-            Tmp.WriteFile("bin/OndrixLuvenor.ini",
-                          "[IHM]\r\nSplitterBrowserSize=" + std::to_string(layout.TreeWidth) + "\r\n");
+    // The 3D view in a program of its own (its graph shows no file the tools added).
+    for (const bool view3D : {true, false}) {
         StartAfresh();
         experiments::TfMainForm& form = Program->MainForm();
         form.show();
@@ -1090,62 +1151,115 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
         ASSERT_NE(window, nullptr);
         graphs::TTeeGraph* g = window->GetActiveGraph();
         ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/placed-cv.kxr", 6, 8), nullptr);
-        if (layout.TwoGraphs) {
-            g->PopupMnu2DPopup();
-            g->PopupMnu2D()->findChild<QAction*>("mnuAddGraph")->trigger();
+        const QRect area = form.screen()->availableGeometry();
+        // The pages of the analysis menu, opened one after the other in the layout as it is, each closed
+        // again; the screenshot of the pages named in `shots`.
+        int layouts = 0;
+        const auto everyPage = [&](const std::string& layout,
+                                   const std::map<std::string, std::string>& shots) {
+            SCOPED_TRACE(layout);
+            ++layouts;
+            for (int slot = 1; slot <= window->GraphCount(); ++slot)
+                window->GetGraph(slot)->DataChart2D()->replot();
             Pump(50);
-            ASSERT_EQ(window->GraphCount(), 2); // the new graph shows the file too
-        }
-        if (layout.View3D) {
+            THidingCheck hidesMoreThanItMust;
+            int pages = 0;
+            window->popupMnuAnalysisPopup();
+            std::vector<QAction*> items;
+            for (QMenu* menu : window->popupMnuAnalysis->findChildren<QMenu*>())
+                for (QAction* item : menu->actions())
+                    if (!item->isSeparator() && !item->menu() && item->isVisible() && item->isEnabled())
+                        items.push_back(item);
+            for (QAction* item : items) {
+                SCOPED_TRACE(item->objectName().toStdString());
+                QApplication::setActiveWindow(&form);
+                // An item that opens a dialog of its own (not a page) is cancelled.
+                QTimer cancel;
+                QObject::connect(&cancel, &QTimer::timeout, [] {
+                    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        dialog->reject();
+                });
+                cancel.start(20);
+                item->trigger();
+                cancel.stop();
+                Pump(20);
+                analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+                if (!frm || !frm->isVisible()) continue;
+                const auto fault = [&] {
+                    return hidesMoreThanItMust(ShownFrame(frm), GraphsInView(*window), area);
+                };
+                if (windowManager)
+                    SettleFramed(frm, [&] { return ScreenFitFault(frm).empty() && fault().empty(); });
+                EXPECT_EQ(ScreenFitFault(frm), "");
+                EXPECT_EQ(fault(), "");
+                if (const auto shot = shots.find(item->objectName().toStdString()); shot != shots.end())
+                    SaveScreenShot(form, *frm, shot->second.c_str());
+                ++pages;
+                frm->close();
+                Pump(20);
+            }
+            EXPECT_GE(pages, 15);
+            Boxes.Clear();
+        };
+        // Each splitter of the main window between two shown panes, dragged either way and put back.
+        const auto everySplitter = [&](const std::string& graphs,
+                                       const std::map<std::string, std::string>& shots) {
+            everyPage(graphs + ", as started", {});
+            for (QSplitter* splitter : form.findChildren<QSplitter*>()) {
+                if (!splitter->isVisible() || splitter->orientation() != Qt::Horizontal ||
+                    splitter->count() < 2 || !splitter->widget(0)->isVisible() ||
+                    !splitter->widget(1)->isVisible())
+                    continue;
+                const QList<int> sizes = splitter->sizes();
+                for (int dx : {200, -200}) {
+                    UserDragsSplitter(splitter, dx);
+                    ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
+                    const std::string pane = splitter->widget(0)->objectName().toStdString();
+                    everyPage(graphs + ", " + pane + " dragged to " + std::to_string(splitter->sizes()[0]) +
+                                  " px",
+                              dx > 0 && pane == "pnlBrowser" ? shots : std::map<std::string, std::string>{});
+                    splitter->setSizes(sizes);
+                    Pump(50);
+                }
+            }
+        };
+        if (view3D) {
+            // A 3D view above the CV, the tree widened.
             UserEnters3D(g, "Ewe/V", "I/mA", "cycle number");
             ASSERT_TRUE(g->Show3D && g->DataChart2D()->isVisible())
                 << ::testing::PrintToString(Boxes.Texts());
+            auto* tree = Find<QSplitter>(&form, "Splitter1");
+            ASSERT_NE(tree, nullptr);
+            UserDragsSplitter(tree, 350);
+            everyPage("3D above the CV, tree " + std::to_string(tree->sizes()[0]) + " px",
+                      {{"mnuMinMax", "app-minmax-3d-wide-tree-1280x800.png"},
+                       {"mnuZSim", "app-zsim-1280x800.png"}});
+            continue;
         }
-        for (int slot = 1; slot <= window->GraphCount(); ++slot)
-            window->GetGraph(slot)->DataChart2D()->replot();
+        everySplitter("one graph", {{"mnuCVsim", "app-cvsim-wide-tree-1280x800.png"},
+                                    {"mnuTafelFit", "app-tafelfit-wide-tree-1280x800.png"},
+                                    {"mnuWaveAnalysis", "app-wave-wide-tree-1280x800.png"}});
+        g->PopupMnu2DPopup();
+        // The new graph takes the graph's files; where it asks which (the tools added their traces), the
+        // choice is accepted.
+        QTimer accept;
+        QObject::connect(&accept, &QTimer::timeout, [] {
+            if (auto* legend = qobject_cast<graphs::TLegendWin*>(QApplication::activeModalWidget()))
+                UserClick(legend->bOK);
+        });
+        accept.start(20);
+        g->PopupMnu2D()->findChild<QAction*>("mnuAddGraph")->trigger();
+        accept.stop();
         Pump(50);
+        ASSERT_EQ(window->GraphCount(), 2);
+        everySplitter("two graphs", {{"mnuRpFit", "app-rpfit-two-graphs-wide-tree-1280x800.png"}});
+        // "<>" clicked: the graphs take the form's width too.
         auto* expand = Find<QPushButton>(&form, "sbtnExpand");
         ASSERT_NE(expand, nullptr);
-        if (layout.Widen) UserClick(expand);
-        Pump(50);
-        const QRect area = form.screen()->availableGeometry();
-        THidingCheck hidesMoreThanItMust;
-        int pages = 0;
-        window->popupMnuAnalysisPopup();
-        std::vector<QAction*> items;
-        for (QMenu* menu : window->popupMnuAnalysis->findChildren<QMenu*>())
-            for (QAction* item : menu->actions())
-                if (!item->isSeparator() && !item->menu() && item->isVisible() && item->isEnabled())
-                    items.push_back(item);
-        for (QAction* item : items) {
-            SCOPED_TRACE(item->objectName().toStdString());
-            QApplication::setActiveWindow(&form);
-            // An item that opens a dialog of its own (not a page) is cancelled.
-            QTimer cancel;
-            QObject::connect(&cancel, &QTimer::timeout, [] {
-                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    dialog->reject();
-            });
-            cancel.start(20);
-            item->trigger();
-            cancel.stop();
-            Pump(20);
-            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-            if (!frm || !frm->isVisible()) continue;
-            const auto fault = [&] {
-                return hidesMoreThanItMust(ShownFrame(frm), GraphsInView(*window), area);
-            };
-            if (windowManager)
-                SettleFramed(frm, [&] { return ScreenFitFault(frm).empty() && fault().empty(); });
-            EXPECT_EQ(ScreenFitFault(frm), "");
-            EXPECT_EQ(fault(), "");
-            if (item->objectName() == layout.ShotPage) SaveScreenShot(form, *frm, layout.Shot);
-            ++pages;
-            frm->close();
-            Pump(20);
-        }
-        EXPECT_GE(pages, 15);
-        Boxes.Clear();
+        UserClick(expand);
+        everyPage("two graphs, widened", {{"mnuMinMax", "app-minmax-two-graphs-1280x800.png"}});
+        UserClick(expand);
+        EXPECT_GE(layouts, 10);
     }
 }
 

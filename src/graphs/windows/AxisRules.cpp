@@ -14,7 +14,17 @@ std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool lo
         return TAxisSpan{lo, hi};
     }
     if (singlePoint) return TAxisSpan{dataMin, dataMin};
-    return std::nullopt;
+    return OneValueAroundSpan(dataMin, logarithmic);
+}
+
+std::optional<TAxisSpan> OneValueAroundSpan(double value, bool logarithmic) {
+    if (!std::isfinite(value)) return std::nullopt;
+    if (logarithmic) {
+        if (value <= 0) return std::nullopt;
+        return TAxisSpan{value / 10, value * 10};
+    }
+    const double unit = value == 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::fabs(value))));
+    return TAxisSpan{value - unit / 2, value + unit / 2};
 }
 
 TAxisSpan OneValueAxisSpan(double value) {

@@ -16,8 +16,15 @@ struct TAxisSpan {
 };
 
 // The range FitAxisToSeries sets from the data extremes, or nothing when the axis keeps its range:
-// equal extremes give the single value only for a graph whose one trace holds one point.
+// equal extremes give the single value for a graph whose one trace holds one point, else the span around
+// the value that OneValueAroundSpan gives.
 std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);
+
+// The range of an axis whose points all hold one value (a potential held, a zero current): half a unit of
+// the value's decade either side of it (0 gives -0.5..0.5), a decade either side on a logarithmic axis,
+// so that its ticks differ and read as numbers of the value's size. Nothing for a value a logarithmic
+// axis cannot show.
+std::optional<TAxisSpan> OneValueAroundSpan(double value, bool logarithmic);
 
 // The range of a 3D axis whose points all hold one value (the cycle number of a one-cycle file): a
 // unit of the value's decade from it (away from 0 for a negative value; 0 gives 0..1), so that its

@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenFit.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -182,10 +183,27 @@ void TScreenFit::FitToNewFrame(TSettling& settling) {
     if (known.isNull()) return;
     const bool ours = std::find(settling.Placed.begin(), settling.Placed.end(), settling.Window->pos()) !=
                       settling.Placed.end();
-    if (known == settling.Fitted && !ours) return;
+    if (known == settling.Fitted && !ours && settling.Size == settling.Window->size()) return;
     settling.Fitted = known;
+    settling.Size = settling.Window->size();
     FitWindow(settling.Window, settling.Window->testAttribute(Qt::WA_Moved));
+    if (settling.Centred) CentreOverParent(settling.Window);
     settling.Placed.push_back(settling.Window->pos());
+}
+
+void TScreenFit::CentreOverParent(QWidget* window) {
+    // The toolkit centres a dialog as it is shown, with the size it has then (before its layout has
+    // settled) and a guess of the decoration (the frames of other windows, else a fixed one): with the
+    // frame and the size the window manager has drawn, the frame goes over the centre of its window's.
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!Fittable(window) || !parent || !parent->isVisible() || KnownDecoration(parent).isNull()) return;
+    const QRect frame = window->frameGeometry();
+    QRect centred(QPoint(0, 0), frame.size());
+    centred.moveCenter(parent->frameGeometry().center());
+    const QRect area = AvailableArea(window);
+    if (area.isEmpty()) return;
+    const QRect fitted = FittedFrame(centred, {}, {0, 0}, area);
+    if (fitted.topLeft() != frame.topLeft()) window->move(fitted.topLeft());
 }
 
 void TScreenFit::TitleBarIntoArea(QWidget* window) {
@@ -231,7 +249,10 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
         // only made smaller here.
         FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
         if (settling == Settling.end()) {
-            Settling.push_back({widget, false, {}, {widget->pos()}});
+            // A dialog over its window that the program did not place is centred by the toolkit.
+            const bool centred = widget->parentWidget() && qobject_cast<QDialog*>(widget) &&
+                                 !widget->testAttribute(Qt::WA_Moved);
+            Settling.push_back({widget, false, centred, {}, widget->size(), {widget->pos()}});
             LookForFrame(widget, kFrameLooks);
         }
     } else if (settling != Settling.end()) {

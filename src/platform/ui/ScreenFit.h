@@ -63,8 +63,10 @@ void PlaceWindowNear(QWidget* window, const QPoint& centre, const QRect& avoid);
 // and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
 // then, as it is first drawn, and again for a while after it is shown as the window manager frames it; a
 // window placed for it (a dialog centred over its parent, a window the window manager places) keeps its place
-// and is only made smaller, but for a title bar above the free area, which is moved down into it. Installed
-// on the application by the program.
+// and is only made smaller, but for a title bar above the free area, which is moved down into it; a dialog
+// the toolkit centred over its window is centred again as the window manager frames it and its layout
+// gives it its size (the toolkit centres it with the size it has as it is shown and a guessed frame).
+// Installed on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -82,13 +84,18 @@ private:
     struct TSettling {
         QPointer<QWidget> Window;
         bool Painted = false;
+        bool Centred = false;       // a dialog the toolkit centres over its window as it is shown
         QMargins Fitted;            // the window manager's frame the window was last fitted to
+        QSize Size;                 // the window's size then
         std::vector<QPoint> Placed; // where the program has put the window
     };
     std::vector<TSettling> Settling;
     // Fits the window again when the window manager's frame around it is known and not the one it was
     // last fitted to.
     static void FitToNewFrame(TSettling& settling);
+    // A dialog centred by the toolkit is centred again over its window with the frame and the size it
+    // was given (moved no further than into the free area).
+    static void CentreOverParent(QWidget* window);
     // A window (placed for the program or by it) whose frame's top stands above the free area is moved
     // down into it.
     static void TitleBarIntoArea(QWidget* window);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace lu::graphs;
 
@@ -61,9 +62,19 @@ TEST(AxisRules, ExpandAxisRange) {
         EXPECT_NEAR(lo, c.WantMin, 1e-12);
         EXPECT_NEAR(hi, c.WantMax, 1e-12);
     }
-    // Equal extremes keep the axis unless the graph is one single point.
-    EXPECT_FALSE(FittedAxisRange(3, 3, false, false));
+    // Equal extremes: the single point itself, else a span around the value that its ticks can read.
     EXPECT_EQ(FittedAxisRange(3, 3, false, true), (TAxisSpan{3, 3}));
+    for (const auto& [value, log, want] : {std::tuple{3.0, false, TAxisSpan{2.5, 3.5}},
+                                           {0.0, false, TAxisSpan{-0.5, 0.5}},
+                                           {-0.25, false, TAxisSpan{-0.3, -0.2}},
+                                           {2e-7, false, TAxisSpan{1.5e-7, 2.5e-7}},
+                                           {5.0, true, TAxisSpan{0.5, 50}}}) {
+        const std::optional<TAxisSpan> span = FittedAxisRange(value, value, log, false);
+        ASSERT_TRUE(span) << value;
+        EXPECT_NEAR(span->Min, want.Min, 1e-15 + 1e-12 * std::fabs(want.Min)) << value;
+        EXPECT_NEAR(span->Max, want.Max, 1e-15 + 1e-12 * std::fabs(want.Max)) << value;
+    }
+    EXPECT_FALSE(FittedAxisRange(-1, -1, true, false)) << "not on a logarithmic axis";
     EXPECT_FALSE(FittedAxisRange(std::numeric_limits<double>::quiet_NaN(), 1, false, false));
     // A 3D axis of one value spans a unit of the value's decade from it.
     for (const auto& [value, want] : {std::pair{0.0, TAxisSpan{0, 1}},

@@ -110,6 +110,33 @@ std::vector<QPoint> TTeeGraph::DrawnPointsOnScreen(size_t most) const {
     return points;
 }
 
+std::vector<QRect> TTeeGraph::AxisLabelsOnScreen() const {
+    std::vector<QRect> labels;
+    if (!Chart2D->isVisible()) return labels;
+    const QCPAxisRect* axes = Chart2D->axisRect();
+    const QRect plot = axes->rect(), outer = axes->outerRect();
+    for (const QCPAxis* axis : axes->axes()) {
+        if (!axis->visible()) continue;
+        QRect band;
+        switch (axis->axisType()) {
+        case QCPAxis::atLeft:
+            band = QRect(QPoint(outer.left(), plot.top()), QPoint(plot.left() - 1, plot.bottom()));
+            break;
+        case QCPAxis::atRight:
+            band = QRect(QPoint(plot.right() + 1, plot.top()), QPoint(outer.right(), plot.bottom()));
+            break;
+        case QCPAxis::atTop:
+            band = QRect(QPoint(plot.left(), outer.top()), QPoint(plot.right(), plot.top() - 1));
+            break;
+        case QCPAxis::atBottom:
+            band = QRect(QPoint(plot.left(), plot.bottom() + 1), QPoint(plot.right(), outer.bottom()));
+            break;
+        }
+        if (band.isValid()) labels.emplace_back(Chart2D->mapToGlobal(band.topLeft()), band.size());
+    }
+    return labels;
+}
+
 void TTeeGraph::ShowSurfaceOf(TChartTrace* trace, const std::vector<double>& x, const std::vector<double>& y,
                               const std::vector<double>& baseX, const std::vector<double>& baseY) {
     EnsureBand();

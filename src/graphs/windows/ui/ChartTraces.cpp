@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "graphs/windows/AxisRules.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 
 namespace lu::graphs {
@@ -106,9 +108,14 @@ void TChartTraces::TraceRebuilt(TTrace& trace, bool whole) {
         const TAxisRange& given = GivenAxes[k];
         if (now.Min == given.Min && now.Max == given.Max) continue;
         if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
+        const std::optional<TAxisSpan> around = now.Min < now.Max || (Traces && Traces->PointCount() == 1)
+                                                    ? std::nullopt
+                                                    : OneValueAroundSpan(now.Min, now.Logarithmic);
         if (now.Min < now.Max)
             axes[k]->setRange(now.Min, now.Max);
-        else // one value: the chart cannot show an empty range
+        else if (around) // points of one value: ticks that differ around it
+            axes[k]->setRange(around->Min, around->Max);
+        else // one point: the chart cannot show an empty range
             axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
         MarkAutomaticRange(axes[k]);
     }

@@ -306,6 +306,9 @@ public:
     // Where the points of the shown traces are drawn on the screen (global coordinates): those inside the
     // plot area, every one up to `most`, else `most` of them taken evenly along each trace.
     std::vector<QPoint> DrawnPointsOnScreen(size_t most) const;
+    // Where the shown axes' tick labels and titles are drawn on the screen (global coordinates): the band
+    // beside the plot area each visible axis of the 2D chart takes, along the plot area.
+    std::vector<QRect> AxisLabelsOnScreen() const;
     int GetPlotHeight() const;
     // Shades between an upper polyline and a lower one on the trace's axes (both in increasing or
     // decreasing x; nothing is shaded otherwise): a tool's own points against its baseline.

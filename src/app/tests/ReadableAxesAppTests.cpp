@@ -1,0 +1,197 @@
+// Axes a user can read and windows that keep still: a trace of one value gets tick labels that differ, a
+// signal takes the range of its data wherever the graph it lands in came from, and the results window keeps
+// its width (its buttons stay under the mouse) as its results are deleted.
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "AppFixture.h"
+#include "UserActions.h"
+#include "analysis/Services.h"
+#include "analysis/ui/AnalysisResults.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "experiments/ui/MainForm.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "platform/FileChooserService.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Services.h"
+
+namespace lu::app::test {
+namespace {
+
+// The tick labels an axis shows, as drawn.
+std::vector<std::string> TickLabels(QCPAxis* axis) {
+    axis->parentPlot()->replot();
+    std::vector<std::string> labels;
+    for (const QString& label : axis->tickVectorLabels())
+        labels.push_back(label.trimmed().toStdString());
+    return labels;
+}
+
+// What is wrong with an axis showing data from `low` to `high`: ticks that do not differ, data outside
+// the range, or data taking less than a quarter of it. Empty when it reads well.
+std::string AxisFault(QCPAxis* axis, double low, double high) {
+    const std::vector<std::string> labels = TickLabels(axis);
+    const QCPRange range = axis->range();
+    std::string all;
+    for (const std::string& l : labels)
+        all += l + " ";
+    const std::string shown =
+        "range " + std::to_string(range.lower) + " .. " + std::to_string(range.upper) + ", ticks " + all;
+    if (labels.size() < 2 || std::set<std::string>(labels.begin(), labels.end()).size() != labels.size())
+        return "ticks that do not differ: " + shown;
+    if (low < range.lower || high > range.upper) return "data outside: " + shown;
+    if (high > low && (high - low) < 0.25 * range.size()) return "data flat in: " + shown;
+    return {};
+}
+
+using ReadableAxesApp = AppTest;
+
+// A trace of one value (a potential held, a cycle number, a zero current), shown and then autoscaled with
+// the graph window's button: ticks that differ around the value.
+TEST_F(ReadableAxesApp, ATraceOfOneValueGetsTicksThatDiffer) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    int n = 0;
+    for (double value : {1.0, 0.0, -0.25, 2e-7, 1500.0}) {
+        SCOPED_TRACE(value);
+        const std::string name = "held" + std::to_string(++n) + ".kxr";
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [&](int var, int i) {
+                          return var == 4 ? i : var == 6 ? value : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", name, 4, 6);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_TRUE(g && g->TraceCount() > 0);
+        QCPAxis* y = g->DataChart2D()->yAxis;
+        EXPECT_EQ(AxisFault(y, value, value), "") << "as shown";
+        auto* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr);
+        auto* all = window->popupMnuAutoScale->findChild<QAction*>("mnuAutoScaleAllAxes");
+        ASSERT_NE(all, nullptr);
+        all->trigger(); // "All" of the autoscale button's menu
+        EXPECT_EQ(AxisFault(y, value, value), "") << "autoscaled";
+        if (value == 1.0) {
+            window->grab().save(QString::fromStdString(ShotPath("app-one-value-axis.png")));
+        }
+    }
+}
+
+class TImportChooser final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return File; }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        platform::TOpenFilesAnswer answer;
+        answer.Files = {File};
+        answer.FilterIndex = 23; // all files
+        return answer;
+    }
+    std::string File;
+};
+
+// A signal of 0.05 to 0.15 V imported from a text file and displayed, twice: the potential axis takes the
+// range of the data each time.
+TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    std::string text = "time/s,Ewe/V,I/mA\r\n";
+    for (int i = 0; i <= 100; ++i)
+        text += std::to_string(0.1 * i) + "," + std::to_string(0.1 + 0.05 * std::sin(0.2 * i)) + ",0.001\r\n";
+    Tmp.WriteFile("signal.csv", text);
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto showLegend = manager.ShowLegendModal;
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, 4, 6); // Ewe against time
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    TImportChooser chooser;
+    chooser.File = Tmp.Root() + "signal.csv";
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    for (int copy = 1; copy <= 2; ++copy) {
+        SCOPED_TRACE(copy);
+        if (copy == 2) Boxes.Answer({platform::IDYES}); // the file of the first import replaced
+        WhenModalShows<QDialog>([&](QDialog& win) {
+            UserClick(win.findChild<QPushButton*>("bLoad"));
+            UserClick(win.findChild<QPushButton*>("bImport"));
+            UserClick(win.findChild<QPushButton*>("bDisplay"));
+            if (win.isVisible()) win.reject();
+        });
+        form.findChild<QAction*>("mnuImportDataFile")->trigger();
+        Pump(50);
+        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        ASSERT_TRUE(g && g->TraceCount() > 0);
+        EXPECT_EQ(AxisFault(g->DataChart2D()->yAxis, 0.05, 0.15), "");
+        if (copy == 2)
+            manager.GetActiveWin()->grab().save(QString::fromStdString(ShotPath("app-imported-signal.png")));
+    }
+    platform::PlatformServices().FileChoosers.Bind(before);
+    manager.ShowLegendModal = showLegend;
+}
+
+// The results window keeps its width and its buttons' places while its results are deleted one by one,
+// down to none.
+TEST_F(ReadableAxesApp, TheResultsWindowKeepsItsWidthAsItsResultsAreDeleted) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int k = 1; k <= 3; ++k)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(k) +
+               ") ===\r\n   slope = " + std::to_string(k) + "\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    const analysis::TResultsShowModal kept = analysis::AnalysisServices().ResultsShowModal.Get();
+    bool shown = false;
+    analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
+        w.show();
+        Pump(50);
+        shown = true;
+        const auto places = [&] {
+            std::vector<int> xs{w.width()};
+            for (QToolButton* b : {w.bHome, w.bEnd, w.bDelete, w.bSave, w.bExit})
+                xs.push_back(b->mapTo(&w, QPoint(0, 0)).x());
+            return xs;
+        };
+        const std::vector<int> first = places();
+        UserClick(w.bEnd); // the results counted
+        Pump(20);
+        EXPECT_EQ(places(), first) << "counted";
+        for (int left = 2; left >= 0; --left) {
+            Boxes.Answer({platform::IDOK});
+            UserClick(w.bDelete);
+            Pump(20);
+            EXPECT_EQ(w.lFitNb->text().toStdString(), "/" + std::to_string(left));
+            EXPECT_EQ(places(), first) << left << " left";
+        }
+        w.grab().save(QString::fromStdString(ShotPath("app-analysis-results-emptied.png")));
+        Boxes.Answer({platform::IDNO});
+        UserClick(w.bExit);
+        return 0;
+    });
+    window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+    analysis::AnalysisServices().ResultsShowModal.Bind(kept);
+    EXPECT_TRUE(shown);
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test
