@@ -42,20 +42,109 @@ struct {
 // Puts into `target` (the file as another copy of the program left it) what `writes` changed over
 // `held`, the values this copy held as the file's: a value that differs from the one held, or that the
 // file lacks; a key `writes` removed goes when the file still has the value held.
-void WriteChangesOver(TIniFileP& target, const std::string& held, const TIniFileP& writes) {
+// Whether the key is the count or an entry's key of one of the lists.
+bool InNumberedList(const std::vector<TNumberedIniList>& lists, const std::string& section,
+                    const std::string& key) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        return platform::FoldTextW1252(a) == platform::FoldTextW1252(b);
+    };
+    for (const TNumberedIniList& list : lists) {
+        if (!same(section, list.Section)) continue;
+        if (same(key, list.CountKey)) return true;
+        for (const std::string& item : list.ItemKeys)
+            if (key.size() > item.size() && same(key.substr(0, item.size()), item) &&
+                key.find_first_not_of("0123456789", item.size()) == std::string::npos)
+                return true;
+    }
+    return false;
+}
+
+using TListEntry = std::vector<std::string>;
+
+// The entries of the list as the ini holds them (the count bounded by the keys the section holds).
+std::vector<TListEntry> ListEntries(const TIniFileP& ini, const TNumberedIniList& list) {
+    const auto keys = static_cast<int32_t>(std::min<size_t>(ini.ReadSection(list.Section).size(), 1'000'000));
+    const int32_t count = std::clamp(ini.ReadInteger(list.Section, list.CountKey, 0), 0, keys);
+    std::vector<TListEntry> entries;
+    for (int32_t i = 1; i <= count; ++i) {
+        TListEntry entry;
+        for (const std::string& item : list.ItemKeys)
+            entry.push_back(ini.ReadString(list.Section, item + std::to_string(i), ""));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// The list as this copy leaves it over the file another copy saved: `theirs` (the file's entries) less
+// those this copy removed from `held` where the file still holds them (an entry edited in place is changed
+// there), then the entries this copy added.
+std::vector<TListEntry> MergedList(const std::vector<TListEntry>& held, const std::vector<TListEntry>& mine,
+                                   std::vector<TListEntry> theirs) {
+    const auto count = [](const std::vector<TListEntry>& in, const TListEntry& e) {
+        return std::count(in.begin(), in.end(), e);
+    };
+    std::vector<TListEntry> added;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (count(held, mine[i]) > 0) continue;
+        // The entry at the same place that this copy no longer has: an edit of it.
+        if (i < held.size() && count(mine, held[i]) == 0) {
+            const auto at = std::find(theirs.begin(), theirs.end(), held[i]);
+            if (at != theirs.end()) {
+                *at = mine[i];
+                continue;
+            }
+        }
+        if (count(theirs, mine[i]) == 0) added.push_back(mine[i]);
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        const bool edited = i < mine.size() && count(held, mine[i]) == 0;
+        if (edited || count(mine, held[i]) >= count(held, held[i])) continue;
+        const auto at = std::find(theirs.begin(), theirs.end(), held[i]);
+        if (at != theirs.end()) theirs.erase(at);
+    }
+    theirs.insert(theirs.end(), added.begin(), added.end());
+    return theirs;
+}
+
+// Puts into `target` (the file as another copy of the program left it) what `writes` changed over
+// `held`, the values this copy held as the file's: a value that differs from the one held, or that the
+// file lacks; a key `writes` removed goes when the file still has the value held. The numbered lists go
+// entry by entry (MergedList).
+void WriteChangesOver(TIniFileP& target, const std::string& held, const TIniFileP& writes,
+                      const std::vector<TNumberedIniList>& lists) {
     const auto before = TIniFileP::OverText(held);
     const auto mine = TIniFileP::OverText(std::string());
     writes.CopyPendingTo(*mine);
+    std::vector<std::pair<TNumberedIniList, std::vector<TListEntry>>> merged;
+    for (const TNumberedIniList& list : lists)
+        if (mine->ValueExists(list.Section, list.CountKey))
+            // A file without the list takes this copy's whole.
+            merged.emplace_back(list, target.ValueExists(list.Section, list.CountKey)
+                                          ? MergedList(ListEntries(*before, list), ListEntries(writes, list),
+                                                       ListEntries(target, list))
+                                          : ListEntries(writes, list));
     for (const std::string& section : mine->ReadSections())
         for (const auto& [key, value] : mine->ReadSectionValues(section))
-            if (!before->ValueExists(section, key) || before->ReadString(section, key, "") != value ||
-                !target.ValueExists(section, key))
+            if (!InNumberedList(lists, section, key) &&
+                (!before->ValueExists(section, key) || before->ReadString(section, key, "") != value ||
+                 !target.ValueExists(section, key)))
                 target.WriteString(section, key, value);
     for (const std::string& section : before->ReadSections())
         for (const auto& [key, value] : before->ReadSectionValues(section))
-            if (!writes.ValueExists(section, key) && target.ValueExists(section, key) &&
-                target.ReadString(section, key, "") == value)
+            if (!InNumberedList(lists, section, key) && !writes.ValueExists(section, key) &&
+                target.ValueExists(section, key) && target.ReadString(section, key, "") == value)
                 target.DeleteKey(section, key);
+    for (const auto& [list, entries] : merged) {
+        if (target.ValueExists(list.Section, list.CountKey) && ListEntries(target, list) == entries) continue;
+        const auto old = static_cast<size_t>(std::max(0, target.ReadInteger(list.Section, list.CountKey, 0)));
+        for (size_t i = entries.size() + 1; i <= std::min<size_t>(old, 1'000'000); ++i)
+            for (const std::string& item : list.ItemKeys)
+                target.DeleteKey(list.Section, item + std::to_string(i));
+        target.WriteInteger(list.Section, list.CountKey, static_cast<int32_t>(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            for (size_t k = 0; k < list.ItemKeys.size(); ++k)
+                target.WriteString(list.Section, list.ItemKeys[k] + std::to_string(i + 1), entries[i][k]);
+    }
 }
 
 std::string FileNamePart(const std::string& path) {
@@ -303,7 +392,8 @@ bool OptionsReadWasGood() {
 }
 
 platform::TSaveOutcome WriteOptionsIni(const std::string& path,
-                                       const std::function<void(TIniFileP&)>& compose) {
+                                       const std::function<void(TIniFileP&)>& compose,
+                                       const std::vector<TNumberedIniList>& lists) {
     TKnownOptionsFile& known = gOptions.File;
     TIniFileP ini(path);
     if (!known.Known || path != known.Path || ini.TooLarge() || !ini.Readable()) {
@@ -328,7 +418,7 @@ platform::TSaveOutcome WriteOptionsIni(const std::string& path,
             overAnotherCopy = known.OtherCopySaved ||
                               (current ? std::optional<std::string>(*current) : std::nullopt) != known.Bytes;
             if (overAnotherCopy)
-                WriteChangesOver(*target, known.Values, *writes);
+                WriteChangesOver(*target, known.Values, *writes, lists);
             else
                 writes->CopyPendingTo(*target);
             written = target->Contents();

@@ -155,9 +155,13 @@ bool OptionsReadWasGood();
 // copy left it as it was; the log says so, and every later write of this copy does the same. Each write
 // refreshes what this copy knows of the file, so its own writes are never taken for another copy's. A
 // file LoadINIoptions did not read (another path, none read yet) is written as it is. Not saved (with why)
-// as TIniFile::Save; failures of `compose` reach the caller.
+// as TIniFile::Save; failures of `compose` reach the caller. The numbered `lists` are written over another
+// copy's save entry by entry: the entries the file holds stay (less those this copy removed, where the
+// file still holds them as this copy knew them; one it edited is changed in place there), and the entries
+// this copy added follow them, renumbered, the count raised.
 platform::TSaveOutcome WriteOptionsIni(const std::string& path,
-                                       const std::function<void(TIniFileP&)>& compose);
+                                       const std::function<void(TIniFileP&)>& compose,
+                                       const std::vector<TNumberedIniList>& lists = {});
 // True when the options file holds what this copy last read or wrote there (nobody wrote it since).
 bool OptionsFileAsLastKnown();
 

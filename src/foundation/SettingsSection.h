@@ -15,6 +15,15 @@
 
 namespace lu::foundation {
 
+// A list a section keeps under numbered keys: `CountKey` holds how many, and entry i (from 1) is the
+// values of the keys `ItemKeys[k] + i`. Two copies of the program that each add an entry keep both (see
+// WriteOptionsIni).
+struct TNumberedIniList {
+    std::string Section;
+    std::string CountKey;
+    std::vector<std::string> ItemKeys;
+};
+
 class ISettingsSection {
 public:
     virtual ~ISettingsSection() = default;
@@ -28,6 +37,8 @@ public:
     virtual void Read(const platform::TIniFile& ini) = 0;
     // Puts its values into the file (not yet written to disk). Failures reach the caller.
     virtual void Write(platform::TIniFile& ini) const = 0;
+    // The lists it keeps under numbered keys (none by default).
+    virtual std::vector<TNumberedIniList> NumberedLists() const { return {}; }
 };
 
 // The sections of one file in writing order (not owned).

@@ -201,7 +201,12 @@ platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettings
     if (path.empty()) return platform::SaveRefused("the program has no folder for its settings");
     platform::TSaveOutcome outcome = platform::SaveRefused("the settings could not be composed");
     GuardedVoid("", "SaveUserSettings", {path}, [&] {
-        outcome = WriteOptionsIni(path, [&](TIniFileP& ini) { WriteSettingsSections(ini, sections); });
+        std::vector<TNumberedIniList> lists;
+        for (const ISettingsSection* section : sections)
+            for (TNumberedIniList& list : section->NumberedLists())
+                lists.push_back(std::move(list));
+        outcome = WriteOptionsIni(
+            path, [&](TIniFileP& ini) { WriteSettingsSections(ini, sections); }, lists);
         if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
     });
     return outcome;

@@ -146,6 +146,48 @@ TEST_F(TwoCopiesApp, TheLastCopyToCloseKeepsWhatTheOtherSavedMeanwhile) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// Each copy adds a representation of its own (both numbered 2 in what they read); copy 1 exits, then copy 2:
+// the file keeps both, copy 2's after copy 1's, and the next start lists both.
+TEST_F(TwoCopiesApp, RepresentationsBothCopiesAddedAreKeptWhenTheLastCopyCloses) {
+    Start();
+    ShowMainWindow();
+    Program->MainForm().close();
+    const std::string found = Tmp.ReadFile(Options);
+
+    StartAfresh(); // copy 1
+    ShowMainWindow();
+    AddRepresentation("Mine");
+    Program->MainForm().close();
+    const std::string byCopy1 = Tmp.ReadFile(Options);
+    ASSERT_EQ(LineOf(byCopy1, "UserRepresentationArrayNb"), "UserRepresentationArrayNb=2");
+
+    Tmp.WriteFile(Options, found); // copy 2 started before copy 1 exited
+    StartAfresh();
+    ShowMainWindow();
+    AddRepresentation("Yours");
+    Tmp.WriteFile(Options, byCopy1); // copy 1 exits
+    Program->MainForm().close();     // then copy 2
+
+    const std::string last = Tmp.ReadFile(Options);
+    EXPECT_EQ(LineOf(last, "UserRepresentationArrayNb"), "UserRepresentationArrayNb=3") << last;
+    EXPECT_EQ(LineOf(last, "Representation2"), LineOf(byCopy1, "Representation2")) << last;
+    EXPECT_EQ(LineOf(last, "RepresentationAdv2"), LineOf(byCopy1, "RepresentationAdv2")) << last;
+    EXPECT_EQ(LineOf(last, "Representation3").rfind("Representation3=Yours,", 0), 0u) << last;
+    EXPECT_NE(LineOf(last, "RepresentationAdv3"), "") << last;
+
+    StartAfresh(); // a third start
+    ShowMainWindow();
+    QStringList listed;
+    RunModal<graphs::TUsersRepresentationWin>(Program->MainForm().findChild<QAction*>("mnuRepresentations"),
+                                              [&](graphs::TUsersRepresentationWin& w) {
+                                                  for (int i = 0; i < w.RepresentationList->count(); ++i)
+                                                      listed << w.RepresentationList->item(i)->text();
+                                                  UserClick(w.bCancel);
+                                              });
+    EXPECT_TRUE(listed.contains("Mine") && listed.contains("Yours")) << listed.join('|').toStdString();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 // A copy saves its options during the session (the advanced interface on), switches the interface back to
 // its start value, another copy saves the file, and the first closes: the file holds the value it had at
 // its close, with the other copy's change beside it.

@@ -69,6 +69,10 @@ public:
     std::string SectionName() const override { return "Graph"; }
     void Read(const platform::TIniFile& ini) override;
     void Write(platform::TIniFile& ini) const override;
+    // The user's representations.
+    std::vector<foundation::TNumberedIniList> NumberedLists() const override {
+        return {{"Graph", "UserRepresentationArrayNb", {"Representation", "RepresentationAdv"}}};
+    }
 
 private:
     foundation::TUserSettings& Values;
