@@ -18,6 +18,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "app/ProgramSettings.h"
 #include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/OptionsForm.h"
