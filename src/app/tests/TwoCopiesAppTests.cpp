@@ -291,5 +291,68 @@ TEST_F(TwoCopiesApp, AGraphStyleAnotherCopyAddedOutlivesTheLastCopysExit) {
     }
 }
 
+// Both copies add a graph style: copy 1 saves "Mine" as type 2; copy 2, started before that, then adds
+// "Yours". Both stay, in both folders, and the next start offers both.
+TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedAreBothKept) {
+    graphs::TGraphSetup factory;
+    graphs::InitGraphSetup(factory);
+    factory.Style.GraphReprName = "Standard";
+    factory.Style.GraphReprPredefined = 1;
+    std::filesystem::create_directories(Tmp.ProgramFolder());
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+    const auto addStyle = [&](const char* name) {
+        lu::test::TScriptedInputQueries queries;
+        queries.Type(name);
+        RunGraphPropertiesOf(
+            nullptr,
+            [](graphs::TGraphPropertiesWin& w) {
+                UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
+                UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
+                UserClick(Find<QPushButton>(&w, "bOK"));
+            },
+            false);
+    };
+    const auto endCopy = [&] {
+        Program->MainForm().close();
+        Program.reset();
+        FinaliseSubsystems();
+        Started = false;
+    };
+    Start(); // copy 1
+    ShowMainWindow();
+    addStyle("Mine");
+    endCopy();
+    const std::vector<std::string> names = {"bin/GraphType1.kgr", "bin/GraphType2.kgr",
+                                            "config/GraphType1.kgr", "config/GraphType2.kgr"};
+    std::vector<std::string> byCopy1;
+    for (const std::string& name : names)
+        byCopy1.push_back(Tmp.ReadFile(name));
+    ASSERT_FALSE(byCopy1[1].empty());
+
+    for (const std::string& name : names) // copy 2 started before copy 1 saved its style
+        std::filesystem::remove(Tmp.Root() + name);
+    Start();
+    ShowMainWindow();
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
+    for (size_t i = 0; i < names.size(); ++i) // copy 1 saves
+        Tmp.WriteFile(names[i], byCopy1[i]);
+    addStyle("Yours");
+    endCopy();
+
+    for (const std::string& folder : {Tmp.ProgramFolder(), Tmp.BackupFolder()}) {
+        std::vector<std::string> kept;
+        for (int i = 1; i <= 4; ++i) {
+            graphs::TGraphSetup style;
+            if (graphs::ReadGraphStyleFile(folder + "GraphType" + std::to_string(i) + ".kgr", style))
+                kept.push_back(style.Style.GraphReprName.Str());
+        }
+        EXPECT_EQ(kept, (std::vector<std::string>{"Standard", "Mine", "Yours"})) << folder;
+    }
+    Start(); // the next start offers both
+    EXPECT_EQ(graphs::GraphSetupList().Count(), 3);
+    EXPECT_GE(graphs::GraphSetupList().IndexOfName("Mine"), 0);
+    EXPECT_GE(graphs::GraphSetupList().IndexOfName("Yours"), 0);
+}
+
 } // namespace
 } // namespace lu::app::test

@@ -72,6 +72,9 @@ void TGraphSetupList::LoadPredefinedStyles() {
     else if (inWindows >= factory)
         loaded = LoadFolder(windows, "GraphType*.kgr", predefined);
     if (!loaded || !predefined) LoadFolder(program, "GraphType*.kgr_", predefined);
+    // What the two folders the styles are saved in hold now: a later change there is another copy's.
+    NoteFolderSet(foundation::WritableFolder(platform::EUserFolder::Config));
+    NoteFolderSet(windows);
 }
 
 bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bool& predefinedFound) {
@@ -94,10 +97,72 @@ bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bo
     return true;
 }
 
+namespace {
+
+bool HoldsSetup(const TGraphSetupDynArray& list, const TGraphSetup& setup) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const TGraphSetup& s) { return SameGraphSetup(s, setup); });
+}
+
+} // namespace
+
+bool TGraphSetupList::ReadFolderSet(const std::string& folder, std::vector<std::string>& names,
+                                    TGraphSetupDynArray& set) {
+    names = ListMatchingFiles(folder, "GraphType*.kgr");
+    set.assign(names.size(), TGraphSetup{});
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!LoadStyle(folder + names[i], set[i])) return false;
+    return true;
+}
+
+void TGraphSetupList::NoteFolderSet(std::string folder) {
+    folder = WithSlash(folder);
+    std::vector<std::string> names;
+    TGraphSetupDynArray set;
+    if (ReadFolderSet(folder, names, set))
+        Seen[folder] = std::move(set);
+    else
+        Seen.erase(folder);
+}
+
+bool TGraphSetupList::MergeWithFolder(const std::string& folder, std::vector<std::string>& stale) {
+    stale.clear();
+    const auto seen = Seen.find(folder);
+    if (seen == Seen.end()) return false;
+    std::vector<std::string> names;
+    TGraphSetupDynArray disk;
+    if (!ReadFolderSet(folder, names, disk)) return false; // unreadable: written over as before
+    bool same = disk.size() == seen->second.size();
+    for (size_t i = 0; same && i < disk.size(); ++i)
+        same = SameGraphSetup(disk[i], seen->second[i]);
+    if (same || disk.empty()) return false;
+    // Another copy saved its types there since this copy read or wrote them: its set stays, less the
+    // types this copy removed (as it knew them), and the types this copy added or changed follow it.
+    TGraphSetupDynArray merged;
+    for (const TGraphSetup& d : disk)
+        if (!(HoldsSetup(Known, d) && !HoldsSetup(Styles, d)) && !HoldsSetup(merged, d)) merged.push_back(d);
+    for (const TGraphSetup& s : Styles)
+        if (!HoldsSetup(Known, s) && !HoldsSetup(merged, s)) merged.push_back(s);
+    std::string current;
+    if (CurrentIndex >= 0 && CurrentIndex < Count())
+        current = Styles[static_cast<size_t>(CurrentIndex)].Style.GraphReprName.Str();
+    Styles = std::move(merged);
+    CurrentIndex = current.empty() ? std::min(CurrentIndex, Count() - 1) : std::max(IndexOfName(current), 0);
+    // Files past the merged set held types that are now under another number.
+    for (size_t i = Styles.size(); i < names.size(); ++i)
+        stale.push_back(names[i]);
+    foundation::WriteLogMessage("Info", "The graph styles of " + folder +
+                                            " were saved by another copy of the program since this one read "
+                                            "them: its styles are kept and this copy's follow them.");
+    return true;
+}
+
 platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
     // Without graph types there is nothing of ours to write; the folder's files stay as they are.
     if (Styles.empty()) return {};
     folder = WithSlash(folder);
+    std::vector<std::string> stale;
+    const bool merged = MergeWithFolder(folder, stale);
     std::vector<std::string> written;
     platform::TSaveOutcome outcome;
     for (size_t i = 0; i < Styles.size(); ++i) {
@@ -110,13 +175,19 @@ platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
             continue;
         }
         // Left by this copy as it was: the file holds what another copy saved since.
-        if (there && i < Known.size() && SameGraphSetup(Styles[i], Known[i])) continue;
+        if (!merged && there && i < Known.size() && SameGraphSetup(Styles[i], Known[i])) continue;
         std::string reason;
         if (!SaveStyle(folder + name, Styles[i], &reason) && outcome)
             outcome = platform::SaveRefused(name + ": " + reason);
     }
     // A style not written keeps the files behind it: the set on the disk stays whole.
-    if (!outcome) return outcome;
+    if (!outcome) {
+        NoteFolderSet(folder);
+        return outcome;
+    }
+    for (const std::string& name : stale)
+        if (std::find(written.begin(), written.end(), name) == written.end())
+            platform::DeleteFile(folder + name);
     for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr")) {
         if (std::find(written.begin(), written.end(), name) != written.end()) continue;
         // Only a type this copy had (type i in "GraphType<i>.kgr") and removed, still as it left it.
@@ -126,6 +197,7 @@ platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
             SameGraphSetup(onDisk, Known[static_cast<size_t>(number - 1)]))
             platform::DeleteFile(folder + name);
     }
+    NoteFolderSet(folder);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 // Files are taken in the order of their numbers (not of the directory listing). When the program
 // folder holds no factory set nothing is loaded, and saving an empty list deletes nothing, so a
 // user's own graph-type files are never lost. Main thread only.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,25 @@ public:
     void Clear() {
         Styles.clear();
         Known.clear();
+        Seen.clear();
         CurrentIndex = -1;
     }
 
     int CurrentIndex = -1;
 
 private:
+    // When the folder's types are not those this copy last loaded or saved (another copy saved them),
+    // takes the folder's set with this copy's removals, additions and changes over it as the list, and
+    // names the files past it (their types now stand under other numbers). False otherwise.
+    bool MergeWithFolder(const std::string& folder, std::vector<std::string>& stale);
+    // The folder's "GraphType*.kgr" files in their order and their types; false when one cannot be read.
+    bool ReadFolderSet(const std::string& folder, std::vector<std::string>& names, TGraphSetupDynArray& set);
+    // Remembers the folder's types as they are now (forgets them when one cannot be read).
+    void NoteFolderSet(std::string folder);
+
     TGraphSetupDynArray Styles;
+    std::map<std::string, TGraphSetupDynArray>
+        Seen;                  // per folder, its types as this copy last read or wrote them
     TGraphSetupDynArray Known; // the types as this copy last loaded or saved them
     bool ProgramFolderSaved = false;
 };
