@@ -181,8 +181,7 @@ bool NoteFigures(const std::string& note, const TCircuitModel& at, TZFitMinimize
 }
 
 // scipy's deepest chi-square of each draw of a case and its microseconds per fit: from
-// zfit_notes_scipy.py when /usr/bin/python3 runs it (started at once, read when the case's fits are done),
-// else the values it pinned.
+// zfit_notes_scipy.py when /usr/bin/python3 runs it, else the values it pinned (LU_ZFIT_PINNED: those).
 struct TScipyReference {
     std::vector<double> Deepest;
     double MicrosecondsPerFit = 0;
@@ -192,11 +191,18 @@ struct TScipyReference {
 struct TScipyRun {
     FILE* Pipe = nullptr;
     std::string Case;
+    bool Kept = false; // read from a file
 };
 
 TScipyRun StartScipy(const char* name, int draws) {
     TScipyRun run;
     run.Case = name;
+    // LU_ZFIT_SCIPY_FILE: the script's lines kept from an earlier run (e.g. "near 900 8" for the 900 draws).
+    if (const char* kept = std::getenv("LU_ZFIT_SCIPY_FILE")) {
+        run.Pipe = std::fopen(kept, "r");
+        run.Kept = true;
+        return run;
+    }
     if (std::getenv("LU_ZFIT_PINNED") || !std::filesystem::exists("/usr/bin/python3") ||
         !std::filesystem::exists(LU_ZFIT_SCIPY_SCRIPT))
         return run;
@@ -219,12 +225,13 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
             if (std::sscanf(line, "scipy-time %63s %lf", name, &value) == 2)
                 ref.MicrosecondsPerFit = value;
             else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 && draw >= 1 &&
-                     draw <= draws) {
+                     draw <= draws && run.Case == name) {
                 deepest[static_cast<size_t>(draw - 1)] = value;
                 ++got;
             }
         }
-        const bool ok = pclose(run.Pipe) == 0 && got == draws && ref.MicrosecondsPerFit > 0;
+        const bool closed = run.Kept ? std::fclose(run.Pipe) == 0 : pclose(run.Pipe) == 0;
+        const bool ok = closed && got == draws && ref.MicrosecondsPerFit > 0;
         run.Pipe = nullptr;
         if (ok) {
             ref.Deepest = deepest;
@@ -244,7 +251,9 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
 void NoteCounts(const TNoteCase& c) {
     // LU_ZFIT_CASES: the names of the cases to run (all when not set).
     if (const char* only = std::getenv("LU_ZFIT_CASES"); only && !std::strstr(only, c.Name)) return;
+    // scipy first, then this program's fits: neither times its fits while the other runs.
     TScipyRun scipy = StartScipy(c.Name, c.Draws);
+    const TScipyReference ref = ReadScipy(scipy, c.Draws);
     const TCircuitModel truth = NoteCaseModel(c);
     size_t n = 0;
     for (const TCircuitElement& e : truth.Elements)
@@ -297,7 +306,6 @@ void NoteCounts(const TNoteCase& c) {
         for (int r = 0; r < c.RandomizeRuns; ++r)
             fitFrom(truth, true, static_cast<uint32_t>(draw + 100 + 1000 * r), 1000 + r);
     }
-    const TScipyReference ref = ReadScipy(scipy, c.Draws);
     if (ref.Deepest.size() != static_cast<size_t>(c.Draws)) {
         std::printf("zfit-notes %s: no scipy reference\n", c.Name);
         return;
@@ -399,8 +407,18 @@ int main(int argc, char** argv) {
     const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
     const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
     if (!std::getenv("LU_ZFIT_NOTES_SKIP")) {
-        NoteCounts(
-            {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, -1, 1e5, 71, 0.02, 60, 10, randomize});
+        // LU_ZFIT_NEAR_DRAWS: the draws of the near case (60).
+        const char* nearDraws = std::getenv("LU_ZFIT_NEAR_DRAWS");
+        NoteCounts({"near",
+                    "R1+C2/R2+C3/R3",
+                    {10, 1e-5, 100, 1.5e-5, 120},
+                    -1,
+                    1e5,
+                    71,
+                    0.02,
+                    nearDraws ? std::max(1, std::atoi(nearDraws)) : 60,
+                    10,
+                    randomize});
         NoteCounts({"warburg-arcs",
                     "R1+R2/(C2+W2)+Q3/R3",
                     {10, 100, 1.6e-6, 50, 4e-4, 500},
