@@ -186,6 +186,7 @@ struct TScipyReference {
     std::vector<double> Deepest;
     double MicrosecondsPerFit = 0;
     bool Pinned = true;
+    bool Kept = false; // read from LU_ZFIT_SCIPY_FILE
 };
 
 struct TScipyRun {
@@ -236,6 +237,7 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
         if (ok) {
             ref.Deepest = deepest;
             ref.Pinned = false;
+            ref.Kept = run.Kept;
             return ref;
         }
         std::printf("  %s: the scipy script did not answer; the pinned values serve\n", run.Case.c_str());
@@ -366,10 +368,15 @@ void NoteCounts(const TNoteCase& c) {
         "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
         "%d; at the deepest (within 0.1 %%): Levenberg-Marquardt %d of %d, the default run %d of %d; "
         "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
-        c.Name, found.size(), c.Draws, c.RandomizeRuns, ref.Pinned ? "pinned" : "computed in this run",
+        c.Name, found.size(), c.Draws, c.RandomizeRuns,
+        ref.Pinned ? "pinned"
+        : ref.Kept ? "read from a kept file"
+                   : "computed in this run",
         silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
         levMarAtDeepest, levMarEnds, runsAtDeepest, runs, levMarUs, ref.MicrosecondsPerFit,
-        ref.Pinned ? "pinned" : "timed in this run",
+        ref.Pinned ? "pinned"
+        : ref.Kept ? "read from a kept file"
+                   : "timed in this run",
         ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
 }
 
