@@ -185,6 +185,7 @@ bool NoteFigures(const std::string& note, const TCircuitModel& at, TZFitMinimize
 struct TScipyReference {
     std::vector<double> Deepest;
     double MicrosecondsPerFit = 0;
+    int Reached = -1, Fits = 0; // scipy's timed fits that ended at the deepest (-1: not known)
     bool Pinned = true;
     bool Kept = false; // read from LU_ZFIT_SCIPY_FILE
 };
@@ -223,10 +224,14 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
             char name[64];
             double value = 0;
             int draw = 0;
+            int reached = 0, fits = 0;
             if (std::sscanf(line, "scipy-time %63s %lf", name, &value) == 2)
                 ref.MicrosecondsPerFit = value;
-            else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 && draw >= 1 &&
-                     draw <= draws && run.Case == name) {
+            else if (std::sscanf(line, "scipy-reached %63s %d %d", name, &reached, &fits) == 3) {
+                ref.Reached = reached;
+                ref.Fits = fits;
+            } else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 &&
+                       draw >= 1 && draw <= draws && run.Case == name) {
                 deepest[static_cast<size_t>(draw - 1)] = value;
                 ++got;
             }
@@ -290,7 +295,7 @@ void NoteCounts(const TNoteCase& c) {
                 fit.PolishDraws(p);
                 fit.Simplex(p, 0, 5000);
             } else {
-                fit.LevMar(p, 0, 5000, false);
+                fit.LevMar(p, 0, 5000, std::getenv("LU_ZFIT_QUIET_LM") != nullptr);
                 levMarSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 ++levMarFits;
             }
@@ -378,6 +383,11 @@ void NoteCounts(const TNoteCase& c) {
         : ref.Kept ? "read from a kept file"
                    : "timed in this run",
         ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
+    if (ref.Reached >= 0)
+        std::printf(
+            "zfit-notes %s: scipy's timed fits (its defaults, the truth and the same starts, 10 draws) "
+            "at the deepest: %d of %d\n",
+            c.Name, ref.Reached, ref.Fits);
 }
 
 } // namespace
@@ -410,6 +420,7 @@ int main(int argc, char** argv) {
     // points), two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400
     // uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9,
     // R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at 10 % (81 points from 1 MHz).
+    // LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a plain run, as scipy's).
     // LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near case).
     const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
     const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
