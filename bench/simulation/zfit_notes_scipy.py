@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The reference of the Z fit's notes benchmark (zfit_bench) and of ZFitScipyTests.cpp: scipy's deepest
+"""The reference of the Z fit's notes benchmark (zfit_bench) and of ZFitMinimizeTests.cpp
+(EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo): scipy's deepest
 chi-square of seeded noise draws of the benchmark's spectra, and scipy's time per Levenberg-Marquardt fit.
 Needs Debian's python3-numpy and python3-scipy (/usr/bin/python3).
 
