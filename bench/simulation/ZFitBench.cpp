@@ -181,22 +181,30 @@ bool NoteFigures(const std::string& note, const TCircuitModel& at, TZFitMinimize
 }
 
 // scipy's deepest chi-square of each draw of a case and its microseconds per fit: from
-// zfit_notes_scipy.py when /usr/bin/python3 runs it (started at once, read when the case's fits are done),
-// else the values it pinned.
+// zfit_notes_scipy.py when /usr/bin/python3 runs it, else the values it pinned (LU_ZFIT_PINNED: those).
 struct TScipyReference {
     std::vector<double> Deepest;
     double MicrosecondsPerFit = 0;
+    int Reached = -1, Fits = 0; // scipy's timed fits that ended at the deepest (-1: not known)
     bool Pinned = true;
+    bool Kept = false; // read from LU_ZFIT_SCIPY_FILE
 };
 
 struct TScipyRun {
     FILE* Pipe = nullptr;
     std::string Case;
+    bool Kept = false; // read from a file
 };
 
 TScipyRun StartScipy(const char* name, int draws) {
     TScipyRun run;
     run.Case = name;
+    // LU_ZFIT_SCIPY_FILE: the script's lines kept from an earlier run (e.g. "near 900 8" for the 900 draws).
+    if (const char* kept = std::getenv("LU_ZFIT_SCIPY_FILE")) {
+        run.Pipe = std::fopen(kept, "r");
+        run.Kept = true;
+        return run;
+    }
     if (std::getenv("LU_ZFIT_PINNED") || !std::filesystem::exists("/usr/bin/python3") ||
         !std::filesystem::exists(LU_ZFIT_SCIPY_SCRIPT))
         return run;
@@ -216,19 +224,25 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
             char name[64];
             double value = 0;
             int draw = 0;
+            int reached = 0, fits = 0;
             if (std::sscanf(line, "scipy-time %63s %lf", name, &value) == 2)
                 ref.MicrosecondsPerFit = value;
-            else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 && draw >= 1 &&
-                     draw <= draws) {
+            else if (std::sscanf(line, "scipy-reached %63s %d %d", name, &reached, &fits) == 3) {
+                ref.Reached = reached;
+                ref.Fits = fits;
+            } else if (std::sscanf(line, "scipy-deepest %63s %d %lf", name, &draw, &value) == 3 &&
+                       draw >= 1 && draw <= draws && run.Case == name) {
                 deepest[static_cast<size_t>(draw - 1)] = value;
                 ++got;
             }
         }
-        const bool ok = pclose(run.Pipe) == 0 && got == draws && ref.MicrosecondsPerFit > 0;
+        const bool closed = run.Kept ? std::fclose(run.Pipe) == 0 : pclose(run.Pipe) == 0;
+        const bool ok = closed && got == draws && ref.MicrosecondsPerFit > 0;
         run.Pipe = nullptr;
         if (ok) {
             ref.Deepest = deepest;
             ref.Pinned = false;
+            ref.Kept = run.Kept;
             return ref;
         }
         std::printf("  %s: the scipy script did not answer; the pinned values serve\n", run.Case.c_str());
@@ -244,7 +258,9 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
 void NoteCounts(const TNoteCase& c) {
     // LU_ZFIT_CASES: the names of the cases to run (all when not set).
     if (const char* only = std::getenv("LU_ZFIT_CASES"); only && !std::strstr(only, c.Name)) return;
+    // scipy first, then this program's fits: neither times its fits while the other runs.
     TScipyRun scipy = StartScipy(c.Name, c.Draws);
+    const TScipyReference ref = ReadScipy(scipy, c.Draws);
     const TCircuitModel truth = NoteCaseModel(c);
     size_t n = 0;
     for (const TCircuitElement& e : truth.Elements)
@@ -279,7 +295,7 @@ void NoteCounts(const TNoteCase& c) {
                 fit.PolishDraws(p);
                 fit.Simplex(p, 0, 5000);
             } else {
-                fit.LevMar(p, 0, 5000, false);
+                fit.LevMar(p, 0, 5000, std::getenv("LU_ZFIT_QUIET_LM") != nullptr);
                 levMarSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 ++levMarFits;
             }
@@ -297,7 +313,6 @@ void NoteCounts(const TNoteCase& c) {
         for (int r = 0; r < c.RandomizeRuns; ++r)
             fitFrom(truth, true, static_cast<uint32_t>(draw + 100 + 1000 * r), 1000 + r);
     }
-    const TScipyReference ref = ReadScipy(scipy, c.Draws);
     if (ref.Deepest.size() != static_cast<size_t>(c.Draws)) {
         std::printf("zfit-notes %s: no scipy reference\n", c.Name);
         return;
@@ -358,11 +373,21 @@ void NoteCounts(const TNoteCase& c) {
         "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
         "%d; at the deepest (within 0.1 %%): Levenberg-Marquardt %d of %d, the default run %d of %d; "
         "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
-        c.Name, found.size(), c.Draws, c.RandomizeRuns, ref.Pinned ? "pinned" : "computed in this run",
+        c.Name, found.size(), c.Draws, c.RandomizeRuns,
+        ref.Pinned ? "pinned"
+        : ref.Kept ? "read from a kept file"
+                   : "computed in this run",
         silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
         levMarAtDeepest, levMarEnds, runsAtDeepest, runs, levMarUs, ref.MicrosecondsPerFit,
-        ref.Pinned ? "pinned" : "timed in this run",
+        ref.Pinned ? "pinned"
+        : ref.Kept ? "read from a kept file"
+                   : "timed in this run",
         ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
+    if (ref.Reached >= 0)
+        std::printf(
+            "zfit-notes %s: scipy's timed fits (its defaults, the truth and the same starts, 10 draws) "
+            "at the deepest: %d of %d\n",
+            c.Name, ref.Reached, ref.Fits);
 }
 
 } // namespace
@@ -395,12 +420,23 @@ int main(int argc, char** argv) {
     // points), two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400
     // uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9,
     // R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at 10 % (81 points from 1 MHz).
+    // LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a plain run, as scipy's).
     // LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near case).
     const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
     const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
     if (!std::getenv("LU_ZFIT_NOTES_SKIP")) {
-        NoteCounts(
-            {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, -1, 1e5, 71, 0.02, 60, 10, randomize});
+        // LU_ZFIT_NEAR_DRAWS: the draws of the near case (60).
+        const char* nearDraws = std::getenv("LU_ZFIT_NEAR_DRAWS");
+        NoteCounts({"near",
+                    "R1+C2/R2+C3/R3",
+                    {10, 1e-5, 100, 1.5e-5, 120},
+                    -1,
+                    1e5,
+                    71,
+                    0.02,
+                    nearDraws ? std::max(1, std::atoi(nearDraws)) : 60,
+                    10,
+                    randomize});
         NoteCounts({"warburg-arcs",
                     "R1+R2/(C2+W2)+Q3/R3",
                     {10, 100, 1.6e-6, 50, 4e-4, 500},

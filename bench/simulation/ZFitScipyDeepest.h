@@ -1,7 +1,8 @@
 #pragma once
 // scipy's reference of the notes benchmark when /usr/bin/python3 with scipy is not there: the deepest
-// chi-square of each noise draw of each case (draw 1 first) and scipy's microseconds per
-// Levenberg-Marquardt fit on this machine, as bench/simulation/zfit_notes_scipy.py --pin printed them.
+// chi-square of each noise draw of each case (draw 1 first), as bench/simulation/zfit_notes_scipy.py --pin
+// printed them, and scipy's microseconds per Levenberg-Marquardt fit on the development machine at a load
+// of about 6 of its 8 cores (the script's first line of each case; they double on a busier machine).
 #include <vector>
 
 struct TPinnedScipy {
@@ -12,7 +13,7 @@ struct TPinnedScipy {
 
 // clang-format off
 inline const TPinnedScipy kPinnedScipy[] = {
-{"near", 32783, {
+{"near", 4430, {
     0.00864604384154, 0.00957656329828, 0.00903020068902, 0.0111159333708,
     0.00842816989371, 0.00839935038094, 0.0106717696685, 0.010240775148,
     0.0104858248417, 0.00911857748312, 0.0086918393572, 0.00924226695817,
@@ -29,7 +30,7 @@ inline const TPinnedScipy kPinnedScipy[] = {
     0.00885327163482, 0.0076119284733, 0.00764243952973, 0.0100509170036,
     0.00785075236794, 0.00978928156963, 0.00930695752666, 0.00969110639742
 }},
-{"warburg-arcs", 20875, {
+{"warburg-arcs", 2961, {
     0.00760124712759, 0.00705473625773, 0.00727737087452, 0.00935378623396,
     0.00653452417211, 0.00703513759502, 0.00991984194431, 0.00798677444181,
     0.00856794000802, 0.00831532803016, 0.00674370627079, 0.00711615369874,
@@ -39,7 +40,7 @@ inline const TPinnedScipy kPinnedScipy[] = {
     0.00715502679696, 0.00825986178636, 0.00750037843767, 0.0061619618142,
     0.00698749207224, 0.00809670804634
 }},
-{"two-kinds", 35479, {
+{"two-kinds", 2986, {
     0.0190294687271, 0.021386464922, 0.0203205669334, 0.024234994323,
     0.0192232182882, 0.0190968944083, 0.0240365974232, 0.0217960973723,
     0.0230722987145, 0.0216727827958, 0.0192969708105, 0.0208096297627,
@@ -49,7 +50,7 @@ inline const TPinnedScipy kPinnedScipy[] = {
     0.0198344143177, 0.0220182211699, 0.020816792813, 0.0168613559731,
     0.0194563811723, 0.0203744915664
 }},
-{"warburg-10%", 11904, {
+{"warburg-10%", 1972, {
     0.24420166991, 0.264405696107, 0.264827848893, 0.301514186736,
     0.250551420782, 0.250150984192, 0.307178126394, 0.278130347258,
     0.29667896191, 0.267942744947, 0.252098339444, 0.279844150953,

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The reference of the Z fit's notes benchmark (zfit_bench) and of ZFitScipyTests.cpp: scipy's deepest
+"""The reference of the Z fit's notes benchmark (zfit_bench) and of ZFitMinimizeTests.cpp
+(EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo): scipy's deepest
 chi-square of seeded noise draws of the benchmark's spectra, and scipy's time per Levenberg-Marquardt fit.
 Needs Debian's python3-numpy and python3-scipy (/usr/bin/python3).
 
@@ -14,10 +15,11 @@ STARTS starts, each value within a factor 10 of the truth (log-uniform) and each
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py near 900 10 # one case: draws, starts
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py --pin       # the benchmark's pinned table
 
-Lines printed: "scipy-deepest <case> <draw> <chi2>" and "scipy-time <case> <microseconds per fit>": the
-time of least_squares at its defaults (method "lm", in the logarithms) from the benchmark's own
-Levenberg-Marquardt starts (each element's first value within a factor 10 of the truth, the generator
-seeded with 2, one number an element), averaged over the draws.
+Lines printed: "scipy-deepest <case> <draw> <chi2>", "scipy-time <case> <microseconds per fit>": the
+time of least_squares at its defaults (method "lm", in the logarithms) from the truth and the benchmark's
+own Levenberg-Marquardt starts (each element's first value within a factor 10 of the truth, the generator
+seeded with 2, one number an element), averaged over the first 10 draws, and "scipy-reached <case> <k>
+<n>": k of those n fits ended within 0.1 % of the draw's deepest.
 """
 import sys
 import time
@@ -132,7 +134,7 @@ def deepest(name, seed, starts=STARTS):
 def scipy_time(name, draws):
     """Microseconds per least_squares fit at its defaults from the benchmark's Levenberg-Marquardt starts."""
     model, truth, first_of, exponents, first, count, noise, _ = CASES[name]
-    fits, seconds = 0, 0.0
+    fits, seconds, ends = 0, 0.0, []
     for seed in range(1, draws + 1):
         w, data = spectrum(model, truth, first, count, noise, seed)
         residuals = residuals_of(model, w, data, exponents)
@@ -146,10 +148,11 @@ def scipy_time(name, draws):
         for start in starts:
             u = coordinates(start, exponents)
             t0 = time.perf_counter()
-            least_squares(residuals, u, method="lm")
+            fit = least_squares(residuals, u, method="lm")
             seconds += time.perf_counter() - t0
             fits += 1
-    return 1e6 * seconds / fits
+            ends.append((seed, 2 * fit.cost))
+    return 1e6 * seconds / fits, ends
 
 
 def main():
@@ -160,7 +163,7 @@ def main():
         print("// chi-square of each draw of the notes benchmark, and scipy's microseconds per fit.")
         for name, case in CASES.items():
             chis = [deepest(name, seed) for seed in range(1, case[-1] + 1)]
-            print(f'{{"{name}", {scipy_time(name, min(case[-1], 10)):.0f}, {{')
+            print(f'{{"{name}", {scipy_time(name, min(case[-1], 10))[0]:.0f}, {{')
             print(",\n".join("    " + ", ".join(f"{c:.12g}" for c in chis[i:i + 4]) for i in range(0, len(chis), 4)))
             print("}},")
         return
@@ -168,9 +171,14 @@ def main():
     for name in names:
         draws = int(args[1]) if len(args) > 1 else CASES[name][-1]
         starts = int(args[2]) if len(args) > 2 else STARTS
-        print(f"scipy-time {name} {scipy_time(name, min(draws, 10)):.1f}", flush=True)
+        us, ends = scipy_time(name, min(draws, 10))
+        print(f"scipy-time {name} {us:.1f}", flush=True)
+        chis = {}
         for seed in range(1, draws + 1):
-            print(f"scipy-deepest {name} {seed} {deepest(name, seed, starts):.12g}", flush=True)
+            chis[seed] = deepest(name, seed, starts)
+            print(f"scipy-deepest {name} {seed} {chis[seed]:.12g}", flush=True)
+        reached = sum(chi <= chis[seed] * (1 + 1e-3) for seed, chi in ends)
+        print(f"scipy-reached {name} {reached} {len(ends)}", flush=True)
 
 
 if __name__ == "__main__":

@@ -820,6 +820,7 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
             TZFitEnd end;
             if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
         }
+    // An arc that faded beside one holding two time constants: the two share that one's arc.
     AddSplitArcEnds(at, params, first, values, ends);
     ApplyZFitParams(Model, params);
 }
