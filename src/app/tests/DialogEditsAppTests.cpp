@@ -283,6 +283,8 @@ struct TDialogWalk {
     // Makes the program read the stored state again from its bytes (the options file read as at a start,
     // a file shown again), so that the dialog opened next shows what each field's own key holds.
     std::function<void()> Reload = [] {};
+    // Leaves the dialog as it was opened once a field was read back (an edit that Reveal began, cancelled).
+    std::function<void(QWidget&)> AfterRead = [](QWidget&) {};
     bool Reversed = false;
     bool TicksLast = false;
 };
@@ -489,6 +491,7 @@ protected:
                         out.Faults.push_back(name + ": shows \"" + DialogFieldShown(w) +
                                              "\" once the stored state is read again, not \"" + shown +
                                              "\" as it was given");
+                    walk.AfterRead(dialog);
                 });
                 if (walk.Stored() != stored)
                     out.Faults.push_back(name + ": OK unchanged after it changed the state");
@@ -753,6 +756,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
         UserClickItem(list, list->model()->index(list->count() - 1, 0));
         UserClick(Find<QPushButton>(&dialog, "bEdit"));
     };
+    walk.AfterRead = [](QWidget& dialog) { UserClick(Find<QToolButton>(&dialog, "bCancelEdit")); };
     inImport = [](textio::TImportTextWin& win) {
         UserTick(Find<QCheckBox>(&win, "cbAutoDetect"), false);
         UserPick(Find<QComboBox>(&win, "cColVar"), QStringLiteral("Flow/ml"));

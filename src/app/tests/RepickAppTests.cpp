@@ -139,13 +139,20 @@ void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
                 if (button->isVisible() && button->isEnabled()) UserClick(button);
             QApplication::processEvents();
         };
-        target.Depth = 0;
+        // The controls a choice brings into view are walked in this state too.
+        target.Depth = 1;
         target.VisitWindows = false;
         size_t faults = sweep.Faults.size();
+        // The page's result made again before each pick (a choice set to bring a control into view may
+        // have thrown it away), in full after a pick that was a fault.
         target.Prepare = [&] {
-            if (sweep.Faults.size() == faults) return;
-            faults = sweep.Faults.size();
-            result();
+            if (sweep.Faults.size() != faults) {
+                faults = sweep.Faults.size();
+                result();
+            } else if (frm->btCalculate->isVisible() && frm->btCalculate->isEnabled()) {
+                UserClick(frm->btCalculate);
+                QApplication::processEvents();
+            }
         };
         for (const bool everyChoiceMoved : {false, true}) {
             if (everyChoiceMoved) moved += RepickMoveEveryChoice(target);

@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -162,20 +163,22 @@ bool UpdateWait(const std::function<bool()>& condition, int ms) {
     }
 }
 
-// The fields of a technique's form a user types numbers into, by name: the number edits and the
-// durations (a number and its unit).
+// The fields of a technique's form a user changes, by name: the number edits, the durations (a number and
+// its unit), the lists and the tick boxes.
 std::vector<QWidget*> UpdateNumberFields(QWidget* form) {
     std::vector<QWidget*> fields;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty()) continue;
-        if (dynamic_cast<editors::TTimeEditCombo*>(w)) {
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            inner = inner || dynamic_cast<editors::TTimeEditCombo*>(p) != nullptr ||
+                    dynamic_cast<foundation::TNumEdit*>(p) != nullptr;
+        if (dynamic_cast<editors::TTimeEditCombo*>(w))
             fields.push_back(w);
-        } else if (dynamic_cast<foundation::TNumEdit*>(w)) {
-            bool inner = false;
-            for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
-                inner = inner || dynamic_cast<editors::TTimeEditCombo*>(p) != nullptr;
-            if (!inner) fields.push_back(w);
-        }
+        else if ((dynamic_cast<foundation::TNumEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                  qobject_cast<QCheckBox*>(w)) &&
+                 !inner)
+            fields.push_back(w);
     }
     return fields;
 }
@@ -222,6 +225,15 @@ constexpr const char* kNotModelled = "not modelled by the simulated instrument";
 constexpr const char* kNoAverage = "the scan does not average over dE by default: no measuring window";
 constexpr const char* kInstant = "the compensation is set in an instant, before any update can land";
 constexpr const char* kAfterOcv = "comes after the OCV before it, which lasts beyond the recorded window";
+constexpr const char* kOfListed =
+    "the unit or reference of a field listed for the technique, whose change does not show for its reason";
+constexpr const char* kLimitOff =
+    "a limit ticked on at its factory value, which the recorded window never reaches";
+constexpr const char* kNoDrift = "a drift correction: the simulated cell does not drift";
+constexpr const char* kTrigger = "the trigger output is not recorded";
+// Lists whose next entry leaves the points of the window as they were, not explained yet (kept walked, so
+// that a list that shows and stops showing fails).
+constexpr const char* kToExplain = "a list whose next entry does not show in the window: not explained yet";
 
 const TUnshownUpdate kUnshownUpdates[] = {
     {101, "ne_RecordEveryDI", kCriterionOff},
@@ -300,6 +312,91 @@ const TUnshownUpdate kUnshownUpdates[] = {
     {150, "ne_LoopNtimes", kAfterOcv},
     {150, "ne_TechNumber", kAfterOcv},
     {151, "neTD", "the trigger output is not recorded; it also comes after the OCV before it"},
+    // Lists and ticks.
+    {109, "cmbo_dIUnit", kOfListed},
+    {125, "cmboIiUnit", kOfListed},
+    {125, "cmboIiVSIUnit", kOfListed},
+    {127, "cmboEfVSEUnit", kOfListed},
+    {139, "cmboImUnit", kOfListed},
+    {103, "cmboE2VSEUnit", kOfListed},
+    {103, "cmboEfVSEUnit", kOfListed},
+    {103, "cmboEiVSEUnit", kOfListed},
+    {156, "cmboIiUnit", kOfListed},
+    {156, "cmboIiVSIUnit", kOfListed},
+    {101, "cmbodIUnit", kOfListed},
+    {159, "cmboEiVSEUnit", kOfListed},
+    {159, "cmbodIUnit", kOfListed},
+    {161, "cmboE2VSEUnit", kOfListed},
+    {161, "cmboEfVSEUnit", kOfListed},
+    {161, "cmboEiVSEUnit", kOfListed},
+    {170, "cmbodIUnit", kOfListed},
+    {134, "cmboELVSEUnit", kOfListed},
+    {157, "cmbodIUnit", kOfListed},
+    {171, "cmbo_dIUnit", kOfListed},
+    {104, "cmbo_dIUnit", kOfListed},
+    {135, "cmboEL1VSEUnit", kOfListed},
+    {135, "cmboEL2VSEUnit", kOfListed},
+    {136, "cmboELVSEUnit", kOfListed},
+    {136, "cmboEfVSEUnit", kOfListed},
+    {136, "cmboIfUnit", kOfListed},
+    {115, "cmboEiVSEUnit", kOfListed},
+    {124, "cmboEiVSEUnit", kOfListed},
+    {137, "cmboELVSEUnit", kOfListed},
+    {117, "cmboIiUnit", kOfListed},
+    {117, "cmboIiVSIUnit", kOfListed},
+    {158, "cmboEiVSEUnit", kOfListed},
+    {134, "cbAverageOverDE", kAfterWindow},
+    {135, "cbAverageOverDE", kAfterWindow},
+    {136, "cbAverageOverDE", kAfterWindow},
+    {137, "cbAverageOverDE", kAfterWindow},
+    {136, "ne_Hold", kAfterWindow},
+    {161, "cb_RecordEverydI", kCriterionOff},
+    {163, "cb_RecordEveryDE", kCriterionOff},
+    {163, "cb_RecordEveryDI", kCriterionOff},
+    {165, "cb_RecordEveryDI", kCriterionOff},
+    {165, "cb_RecordEveryDI_Slave", kCriterionOff},
+    {167, "cb_RecordEveryDI", kCriterionOff},
+    {155, "cbTest1Active", kLimitOff},
+    {155, "cbTest2Active", kLimitOff},
+    {155, "cbTest3Active", kLimitOff},
+    {156, "cbTest1Active", kLimitOff},
+    {156, "cbTest2Active", kLimitOff},
+    {156, "cbTest3Active", kLimitOff},
+    {157, "cbTest1Active", kLimitOff},
+    {157, "cbTest2Active", kLimitOff},
+    {157, "cbTest3Active", kLimitOff},
+    {158, "cbTest1Active", kLimitOff},
+    {158, "cbTest2Active", kLimitOff},
+    {158, "cbTest3Active", kLimitOff},
+    {173, "cb_TestQActive", kLimitOff},
+    {104, "ne_Correction", kNoDrift},
+    {107, "ne_Correction", kNoDrift},
+    {109, "ne_Correction", kNoDrift},
+    {113, "ne_Correction", kNoDrift},
+    {114, "ne_Correction", kNoDrift},
+    {119, "ne_Correction", kNoDrift},
+    {171, "ne_Correction", kNoDrift},
+    {151, "cmbTriggerLogic", kTrigger},
+    {152, "cmbTriggerLogic", kTrigger},
+    {153, "cmbTriggerValue", kTrigger},
+    {102, "cmboVSIUnit", kToExplain},
+    {107, "cmboVSIUnit", kToExplain},
+    {107, "cmbo_IUnit", kToExplain},
+    {119, "cmboVSIUnit", kToExplain},
+    {119, "cmbo_IUnit", kToExplain},
+    {125, "cmboVSIUnit", kToExplain},
+    {155, "cmboVSIUnit", kToExplain},
+    {156, "cmboVSIUnit", kToExplain},
+    {163, "cmboVSIUnit", kToExplain},
+    {114, "cmboIfVSIUnit", kToExplain},
+    {114, "cmboIiVSIUnit", kToExplain},
+    {114, "cmbo_IiUnit", kToExplain},
+    {138, "cmboIpUnit", kToExplain},
+    {169, "cmboIaVSIUnit", kToExplain},
+    {169, "cmboIiUnit", kToExplain},
+    {169, "cmboIiVSIUnit", kToExplain},
+    {128, "cmboEfVSEUnit", kToExplain},
+    {129, "cmboEfVSEUnit", kToExplain},
 };
 
 // Faults an update run shows that are not mended yet, by technique, and what they are.
@@ -625,22 +722,31 @@ protected:
                 // The technique afresh from the tree: its factory values again.
                 EXPECT_EQ(BuildExperiment(id), position);
                 StopOnceUnlike = &reference;
-                const TUpdateRun updated =
-                    RunOnce(position, tag + "_f" + std::to_string(k), at, tail, firstPoints, confirm,
-                            reference.AtUpdate, [&](editors::TTechniqueForm& form) {
-                                QWidget* w = form.findChild<QWidget*>(QString::fromStdString(field));
-                                if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
-                                    // A duration that ends within the run's recorded tail, in seconds.
-                                    char text[32];
-                                    std::snprintf(text, sizeof text, "%.3f", at + tail / 2);
-                                    typed = text;
-                                    UserShowReachableTabs(duration);
-                                    lu::test::TypeDuration(*duration, "sec", text);
-                                } else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
-                                    typed = UpdateTypedNumber(*edit);
-                                    if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
-                                }
-                            });
+                const TUpdateRun updated = RunOnce(
+                    position, tag + "_f" + std::to_string(k), at, tail, firstPoints, confirm,
+                    reference.AtUpdate, [&](editors::TTechniqueForm& form) {
+                        QWidget* w = form.findChild<QWidget*>(QString::fromStdString(field));
+                        if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
+                            // A duration that ends within the run's recorded tail, in seconds.
+                            char text[32];
+                            std::snprintf(text, sizeof text, "%.3f", at + tail / 2);
+                            typed = text;
+                            UserShowReachableTabs(duration);
+                            lu::test::TypeDuration(*duration, "sec", text);
+                        } else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+                            typed = UpdateTypedNumber(*edit);
+                            if (!typed.empty()) UserTypeNumber(edit, QString::fromStdString(typed));
+                        } else if (auto* list = qobject_cast<QComboBox*>(w); list && list->count() > 1) {
+                            // The next entry of the list.
+                            UserShowReachableTabs(list);
+                            UserPickRow(list, (list->currentIndex() + 1) % list->count());
+                            typed = list->currentText().toStdString();
+                        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+                            UserShowReachableTabs(box);
+                            UserClick(box);
+                            typed = box->isChecked() ? "ticked" : "unticked";
+                        }
+                    });
                 StopOnceUnlike = nullptr;
                 ASSERT_FALSE(HasFatalFailure());
                 if (typed.empty()) {
@@ -677,7 +783,7 @@ protected:
 
 // The techniques of the tree in eight groups (each a test: the shards run them beside each other), then
 // those only the fixed-range series offers.
-constexpr int kUpdateGroups = 8;
+constexpr int kUpdateGroups = 10;
 
 TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedPoints) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);

@@ -187,8 +187,7 @@ bool TCustomUnitsWin::AcceptEdit() {
     if (!unit.empty()) title += !selected.empty() && selected.back() == ')' ? "(" + unit + ")" : "/" + unit;
     title = title.substr(0, 255);
     for (int i = 0; i < ListBox1->count(); ++i)
-        // The entry being edited is no other entry of that title.
-        if ((AddMode || i != row) && SameTitle(platform::ToWin1252(ListBox1->item(i)->text()), title)) {
+        if (SameTitle(platform::ToWin1252(ListBox1->item(i)->text()), title)) {
             foundation::MyMessageBox(title + " is already into the custom units list !",
                                      foundation::kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
             return false;
