@@ -408,9 +408,8 @@ TEST_F(CVSimApp, MultiStepAndOhmicDropExamplesAreSimulated) {
 }
 
 // A recorded CV in its graph, CV Sim's voltammogram of example 1 at 1000 V/s calculated into it, then the CV
-// loaded through File > "Load Data File...": the graph takes the CV's range (not the simulated trace's), and
-// "Back" returns to the view shown before the load, then to the CV's range again.
-TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRangeAndBackReturnsToTheViewBefore) {
+// loaded through File > "Load Data File...": the graph takes the CV's range (not the simulated trace's).
+TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRange) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     ShowMainWindow();
@@ -449,14 +448,6 @@ TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRangeAndBackReturnsToTheViewB
     const auto loaded = view();
     const double span = loaded[1].size();
     EXPECT_LT(span, before[1].size() / 2) << "the CV is drawn on the axes of the trace before";
-    EXPECT_TRUE(window->btnZoomBack->isEnabled()) << "\"Back\" after the load";
-    UserClick(window->btnZoomBack);
-    EXPECT_EQ(view()[0], before[0]);
-    EXPECT_EQ(view()[1], before[1]) << "\"Back\" shows the view before the load";
-    EXPECT_TRUE(window->btnZoomBack->isEnabled());
-    UserClick(window->btnZoomBack);
-    EXPECT_EQ(view()[1], loaded[1]) << "then the CV's range again";
-    EXPECT_FALSE(window->btnZoomBack->isEnabled());
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-loaded-file-range.png")));
 }
 

@@ -363,11 +363,12 @@ TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraph
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
         legend.show();
         for (int r = 0; r < graphs::kVariableRows; ++r) {
-            if (legend.RowVars[static_cast<size_t>(r)] == 4) UserClick(legend.cX[static_cast<size_t>(r)]);
-            if (legend.RowVars[static_cast<size_t>(r)] == 13) {
-                offered = legend.lUnit[static_cast<size_t>(r)]->text() == "(Q-Qo)/mA.h";
-                UserClick(legend.cY1[static_cast<size_t>(r)]);
-            }
+            const size_t row = static_cast<size_t>(r);
+            if (legend.RowVars[row] == 13) offered = legend.lUnit[row]->text() == "(Q-Qo)/mA.h";
+            if (!legend.cX[row] || !legend.cX[row]->isVisible()) continue;
+            UserTick(legend.cX[row], legend.RowVars[row] == 4);
+            UserTick(legend.cY1[row], legend.RowVars[row] == 13);
+            UserTick(legend.cY2[row], false);
         }
         legend.grab().save(QString::fromStdString(ShotPath("app-derived-file-selection.png")));
         UserClick(legend.bOK);

@@ -229,24 +229,15 @@ TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
     e.CloseConnection();
 }
 
-// A CV prepared on the series-4 instrument, then moved to the model 5 (whose boards go up to bandwidth 5):
-// each list of its form shows what the new instrument offers (its default for a value it lacks: the
-// series-4 default bandwidth 7, the low current and potential ranges only series-4 models have), and the
-// technique gets it; a value both offer, picked by the user, stays.
-TEST_F(KeptFilesApp, ACvMovedToAnotherInstrumentShowsTheRangesAndBandwidthItOffers) {
+// A CV prepared on the series-4 instrument, then moved to one whose boards go up to bandwidth 5: its
+// form shows what the new instrument offers (its default 5 for the series-4 default 7), and the
+// technique gets it; a bandwidth both offer, picked by the user, stays.
+TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
     struct TCase {
-        const char* List;
-        const char* Entry;  // the technique's parameter the list gives
         const char* Picked; // on the series-4 instrument
         const char* Shown;
-        int32_t Stored;
     };
-    const TCase cases[] = {{"cmbo_Bandwidth", catalogue::entry::Bandwidth, "7", "5 - Medium speed", 5},
-                           {"cmbo_Bandwidth", catalogue::entry::Bandwidth, "3", "3", 3},
-                           {"cmbo_IRange", catalogue::entry::IRange, "100 nA", "Auto range", 12},
-                           {"cmbo_IRange", catalogue::entry::IRange, "10 mA", "10 mA", 8},
-                           {"cmbo_ERange", catalogue::entry::ERange, "+/-250 mV", "+/-10 V", 2},
-                           {"cmbo_ERange", catalogue::entry::ERange, "+/-5 V", "+/-5 V", 1}};
+    const TCase cases[] = {{"7", "5 - Medium speed"}, {"3", "3"}};
     TBrowser& browser = StartWithTechniques({techid::CV});
     ASSERT_FALSE(HasFatalFailure());
     TChannelInfos board = SimulatedBoard();
@@ -254,27 +245,27 @@ TEST_F(KeptFilesApp, ACvMovedToAnotherInstrumentShowsTheRangesAndBandwidthItOffe
     for (uint8_t ch = 0; ch < 16; ++ch)
         lu::test::SimCtl().SetChannelInfos(kPlainInstrument, ch, &board);
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.List) + " " + c.Picked);
+        SCOPED_TRACE(c.Picked);
         ConnectTo(kMuxInstrument, {1});
         ASSERT_FALSE(HasFatalFailure());
         editors::TTechniqueForm* cv = ShowTechniqueForm(0);
         ASSERT_NE(cv, nullptr);
-        auto* list = Find<QComboBox>(cv, c.List);
-        ASSERT_GE(list->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
-        UserPick(list, QString::fromLatin1(c.Picked));
+        auto* bandwidth = Find<QComboBox>(cv, "cmbo_Bandwidth");
+        ASSERT_GE(bandwidth->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
+        UserPick(bandwidth, QString::fromLatin1(c.Picked));
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(list->currentText().toLatin1().toStdString(), c.Picked);
         ConnectTo(kPlainInstrument, {1});
         ASSERT_FALSE(HasFatalFailure());
         cv = ShowTechniqueForm(0);
         ASSERT_NE(cv, nullptr);
-        EXPECT_EQ(Find<QComboBox>(cv, c.List)->currentText().toLatin1().toStdString(), c.Shown);
+        EXPECT_EQ(Find<QComboBox>(cv, "cmbo_Bandwidth")->currentText().toStdString(), c.Shown);
         ASSERT_TRUE(cv->ReadParameters());
         const catalogue::TFileParameters& params =
             *browser.GetCurExperiment()->Techniques().GetItem(0)->FileParams;
-        EXPECT_EQ(editors::NumberOf(
-                      params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), c.Entry), 0)),
-                  c.Stored);
+        EXPECT_EQ(
+            editors::NumberOf(params.GetValue(
+                catalogue::TechniqueTables().OwnSlot(params.ExpCode(), catalogue::entry::Bandwidth), 0)),
+            std::stod(c.Shown));
     }
     browser.GetCurExperiment()->CloseConnection();
 }

@@ -672,6 +672,10 @@ TEST_F(NewUserApp, LoadingAFileAfterARunShowsItOrSaysWhyNot) {
     Boxes.AllowUnscripted();
     const int listed = LoadDataFileFromMenu(copy, [](graphs::TLegendWin& legend) {
         legend.show();
+        for (int r = 0; r < graphs::kVariableRows; ++r) // every axis the window offered unticked
+            for (QCheckBox* box : {legend.cX[static_cast<size_t>(r)], legend.cY1[static_cast<size_t>(r)],
+                                   legend.cY2[static_cast<size_t>(r)]})
+                if (box && box->isVisible() && box->isChecked()) UserTick(box, false);
         UserClick(Find<QPushButton>(&legend, "bOK"));
         return legend.result();
     });

@@ -137,24 +137,9 @@ int32_t TCmboManager::ReadCode() {
     });
 }
 
-int32_t TCmboManager::OfferedOrDefault(int32_t code) const {
-    if (FKind != ECmboKind::Bandwidth && FKind != ECmboKind::IRange && FKind != ECmboKind::ERange)
-        return code;
-    if (!FDevice || !FDevice->IsConnected()) return code;
-    const TCmboPlan plan = PlanCmbo(FKind, Context());
-    if (!plan.Run || !plan.Visible) return code;
-    bool anyOffered = false, refused = false;
-    for (const TCmboEntry& entry : plan.Entries) {
-        if (entry.State != 0) anyOffered = true;
-        if (entry.Code == code && entry.State == 0) refused = true;
-    }
-    return anyOffered && refused ? plan.DefaultCode : code;
-}
-
 void TCmboManager::SelectCode(int32_t code) {
     GuardedVoid(ClassName(), "SelectCode", {code}, [&] {
         if (!Combo) return;
-        code = OfferedOrDefault(code);
         const std::string text = CmboCodeTable(FKind).CvtToText(code);
         Combo->setCurrentIndex(text.empty() ? -1 : FindText(text, false, false));
     });
@@ -220,12 +205,13 @@ void TCmboManager::UpdateCmbo(bool forced) {
         const bool hadSelection = Combo->count() > 0 && Combo->currentIndex() >= 0;
         for (const TCmboEntry& entry : plan.Entries)
             AddItemToCmbo(entry.Code, entry.State, entry.Suffix);
-        // A range or bandwidth kept from another instrument that this one does not offer gives way to this
-        // one's default; one it offers stays (the user's choice).
+        // A bandwidth kept from another instrument that this one does not offer gives way to this one's
+        // default; one it offers stays (the user's choice).
         bool offered = true;
-        if (hadSelection && !forced) {
+        if (hadSelection && !forced && FKind == ECmboKind::Bandwidth) {
             const int32_t kept = ReadCode();
-            offered = OfferedOrDefault(kept) == kept;
+            for (const TCmboEntry& entry : plan.Entries)
+                if (entry.Code == kept && entry.State == 0) offered = false;
         }
         if (forced || !hadSelection || !offered)
             SelectCode(plan.DefaultCode);
@@ -290,7 +276,6 @@ int32_t TCmboERange::ReadCode() {
 void TCmboERange::SelectCode(int32_t code) {
     GuardedVoid(ClassName(), "SelectCode", {code}, [&] {
         if (!Combo) return;
-        code = OfferedOrDefault(code);
         if (code == 4) {
             Combo->setCurrentIndex(FindText("Custom", false, true));
         } else {
@@ -354,7 +339,10 @@ int32_t TCmboBandwidth::ReadCode() {
 void TCmboBandwidth::SelectCode(int32_t code) {
     GuardedVoid(ClassName(), "SelectCode", {code}, [&] {
         if (!Combo) return;
-        code = OfferedOrDefault(code);
+        // A bandwidth the connected instrument does not offer (kept from another one) gives way to its
+        // default.
+        if (FDevice && FDevice->IsConnected() && FDevice->IsBandwidthAllowed(code) == 0)
+            code = PlanCmbo(FKind, Context()).DefaultCode;
         const QString wanted = platform::FromWin1252(CmboCodeTable(FKind).CvtToText(code));
         int found = -1;
         for (int i = 0; i < Combo->count() && found < 0 && !wanted.isEmpty(); ++i)

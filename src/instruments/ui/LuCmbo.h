@@ -78,10 +78,6 @@ protected:
     TCmboContext Context() const;
     const char* ClassName() const { return CmboClassName(FKind); }
     virtual void AfterUpdate() {}
-    // A range or bandwidth the connected instrument does not offer (kept from another instrument) gives
-    // way to the connected one's default; any other code, and every code while nothing is offered (no
-    // connection, no channel), stays.
-    int32_t OfferedOrDefault(int32_t code) const;
     int FindText(const std::string& text, bool ignoreCase, bool contains) const;
 
     ECmboKind FKind;

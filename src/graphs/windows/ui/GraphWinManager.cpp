@@ -10,6 +10,7 @@
 #include "datafiles/DataFileOpen.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
@@ -196,8 +197,19 @@ void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::str
     // A window that shows the file alone (or records it) comes to the front; one that shows it among other
     // files takes it as any load does.
     const auto showsAlone = [this](const std::string& file) {
-        const TTeeGraphWin* w = FindFileWin(file);
-        return w && (w->IsFileRunning(file) || w->AllGraphsShowOneFile());
+        TTeeGraphWin* w = FindFileWin(file);
+        if (!w) return false;
+        if (w->IsFileRunning(file)) return true;
+        // Each graph that shows the file shows it alone (a run's window shows each file in a graph of its
+        // own).
+        for (int slot = 1; slot <= 4; ++slot) {
+            TTeeGraph* g = w->GetGraph(slot);
+            bool holds = false, others = false;
+            for (int i = 0; g && i < g->TraceCount(); ++i)
+                (foundation::SameText(g->Traces()->At(i)->DataFileName(), file) ? holds : others) = true;
+            if (holds && others) return false;
+        }
+        return true;
     };
     if (!name.empty() && FileExists(full)) {
         if (!(showsAlone(full) && ActivateFileWindow(full)) && !OpenFileWithGraphStyle(full, true))
@@ -344,8 +356,6 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
         window->SaveGraphStyles();
         for (int k = 1; k <= 4; ++k) {
             TTeeGraph* g = window->GetGraph(k);
-            // The graph takes the new files' range: "Back" returns to what it showed until now.
-            if (g && g->TraceCount() > 0 && g->Zoom()) g->Zoom()->KeepViewBeforeNewFiles();
             if (!g && k <= graphsNeeded) g = window->AddGraph();
             for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
                 TChartTrace* t = g->Traces()->At(i);

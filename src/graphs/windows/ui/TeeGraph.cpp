@@ -142,7 +142,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom2D = std::make_unique<TGraphZoom>(Controler2D.get());
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
-        Controler2D->OnFullAutoScale = [this] { Zoom2D->AfterFullAutoScale(); };
+        Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
         Controler2D->RebuildKeepingTools = [this](const std::function<void()>& rebuild) {
             return RebuildKeepingTools(rebuild);
         };
@@ -435,7 +435,6 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
 bool TTeeGraph::ClearTraces(bool resetSetup) {
     RefreshEnabled = false;
     if (!List2D) return false;
-    const bool hadTraces = TraceCount() > 0 && !Show3D;
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
     const bool removed = List2D->RemoveAll();
@@ -446,13 +445,9 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
-        // The graph takes other files and their range: "Back" returns to what it showed until now (no
-        // zoom of the files before; nothing when it showed none).
+        // The graph takes other files: "Back" has no zoom of theirs to go back to.
         if (Zoom2D) {
-            if (hadTraces)
-                Zoom2D->KeepViewBeforeNewFiles();
-            else
-                Zoom2D->Clear();
+            Zoom2D->Clear();
             if (Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
         }
     }

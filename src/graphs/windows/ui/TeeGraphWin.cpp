@@ -711,9 +711,14 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
                 loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
         if (!loaded) throw std::runtime_error("no graph");
-        for (size_t k = 0; others && k < records.size(); ++k)
-            if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
+        // Axes the file's style keeps at bounds of the user's own stay at them.
+        for (size_t k = 0; others && k < records.size(); ++k) {
+            const TGraphSetup& r = *records[k];
+            const bool automatic = (r.XAxis.AutoScale != 0 || r.XAxis.AutoScroll != 0) &&
+                                   r.Y1Axis.AutoScale != 0 && r.Y2Axis.AutoScale != 0;
+            if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1); g && automatic)
                 g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+        }
         // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
         UpdateToolbar();
         if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
