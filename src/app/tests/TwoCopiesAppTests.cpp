@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -62,6 +65,59 @@ protected:
                 UserType(w.tName, name);
                 UserClick(w.bOK);
             });
+    }
+    // The graph style files of the program's folder and of the backup folder, by name, with their bytes.
+    using TStyleFiles = std::vector<std::pair<std::string, std::string>>;
+    // A style of the user's own added in "Graph Properties" (named in the box that asks), and OK.
+    void AddGraphStyle(const char* name) {
+        lu::test::TScriptedInputQueries queries;
+        queries.Type(name);
+        RunGraphPropertiesOf(
+            nullptr,
+            [](graphs::TGraphPropertiesWin& w) {
+                UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
+                UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
+                UserClick(Find<QPushButton>(&w, "bOK"));
+            },
+            false);
+    }
+    // The main window closed, the program ended.
+    void EndCopy() {
+        Program->MainForm().close();
+        Program.reset();
+        FinaliseSubsystems();
+        Started = false;
+    }
+    // Copy 1, on the factory style alone, adds "Mine" and exits; what it saved is returned and taken away
+    // again, and copy 2 starts as it did before copy 1 saved.
+    TStyleFiles CopyOneAddsMineAndCopyTwoStarts() {
+        graphs::TGraphSetup factory;
+        graphs::InitGraphSetup(factory);
+        factory.Style.GraphReprName = "Standard";
+        factory.Style.GraphReprPredefined = 1;
+        std::filesystem::create_directories(Tmp.ProgramFolder());
+        EXPECT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+        Start(); // copy 1
+        ShowMainWindow();
+        AddGraphStyle("Mine");
+        EXPECT_EQ(graphs::GraphSetupList().Count(), 2);
+        EndCopy();
+        TStyleFiles saved;
+        for (const char* name :
+             {"bin/GraphType1.kgr", "bin/GraphType2.kgr", "config/GraphType1.kgr", "config/GraphType2.kgr"})
+            saved.emplace_back(name, Tmp.ReadFile(name));
+        EXPECT_FALSE(saved[1].second.empty());
+        EXPECT_EQ(saved[3].second, saved[1].second);
+        for (const auto& [name, bytes] : saved)
+            std::filesystem::remove(Tmp.Root() + name);
+        Start(); // copy 2
+        ShowMainWindow();
+        EXPECT_EQ(graphs::GraphSetupList().Count(), 1);
+        return saved;
+    }
+    void PutBack(const TStyleFiles& files) {
+        for (const auto& [name, bytes] : files)
+            Tmp.WriteFile(name, bytes);
     }
     // The line of that key in the text ("" when absent).
     static std::string LineOf(const std::string& text, const std::string& key) {
@@ -240,49 +296,10 @@ TEST_F(TwoCopiesApp, EveryWriterOfTheOptionsFileLeavesTheCopyKnowingWhatItWrote)
 // started before on the factory style alone, exits last and keeps the styles it never changed: copy 1's
 // style file stays.
 TEST_F(TwoCopiesApp, AGraphStyleAnotherCopyAddedOutlivesTheLastCopysExit) {
-    graphs::TGraphSetup factory;
-    graphs::InitGraphSetup(factory);
-    factory.Style.GraphReprName = "Standard";
-    factory.Style.GraphReprPredefined = 1;
-    std::filesystem::create_directories(Tmp.ProgramFolder());
-    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
-    Start(); // copy 1
-    ShowMainWindow();
-    lu::test::TScriptedInputQueries queries;
-    queries.Type("Mine");
-    RunGraphPropertiesOf(
-        nullptr,
-        [](graphs::TGraphPropertiesWin& w) {
-            UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
-            UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
-            UserClick(Find<QPushButton>(&w, "bOK"));
-        },
-        false);
-    ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
-    const auto endCopy = [&] { // the main window closed, the program ended
-        Program->MainForm().close();
-        Program.reset();
-        FinaliseSubsystems();
-        Started = false;
-    };
-    endCopy();
-    // In the program's folder and in the backup folder.
-    const std::vector<std::string> names = {"bin/GraphType1.kgr", "bin/GraphType2.kgr",
-                                            "config/GraphType1.kgr", "config/GraphType2.kgr"};
-    std::vector<std::string> byCopy1;
-    for (const std::string& name : names)
-        byCopy1.push_back(Tmp.ReadFile(name));
-    ASSERT_FALSE(byCopy1[1].empty());
-    ASSERT_EQ(byCopy1[3], byCopy1[1]);
-
-    for (const std::string& name : names) // copy 2 started before copy 1 saved its style
-        std::filesystem::remove(Tmp.Root() + name);
-    Start();
-    ShowMainWindow();
-    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
-    for (size_t i = 0; i < names.size(); ++i)
-        Tmp.WriteFile(names[i], byCopy1[i]);
-    endCopy(); // copy 2 exits last
+    const TStyleFiles byCopy1 = CopyOneAddsMineAndCopyTwoStarts();
+    ASSERT_FALSE(HasFatalFailure());
+    PutBack(byCopy1); // copy 1 saved
+    EndCopy();        // copy 2 exits last
 
     for (const std::string& folder : {Tmp.ProgramFolder(), Tmp.BackupFolder()}) {
         graphs::TGraphSetup mine;
@@ -294,50 +311,11 @@ TEST_F(TwoCopiesApp, AGraphStyleAnotherCopyAddedOutlivesTheLastCopysExit) {
 // Both copies add a graph style: copy 1 saves "Mine" as type 2; copy 2, started before that, then adds
 // "Yours". Both stay, in both folders, and the next start offers both.
 TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedAreBothKept) {
-    graphs::TGraphSetup factory;
-    graphs::InitGraphSetup(factory);
-    factory.Style.GraphReprName = "Standard";
-    factory.Style.GraphReprPredefined = 1;
-    std::filesystem::create_directories(Tmp.ProgramFolder());
-    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
-    const auto addStyle = [&](const char* name) {
-        lu::test::TScriptedInputQueries queries;
-        queries.Type(name);
-        RunGraphPropertiesOf(
-            nullptr,
-            [](graphs::TGraphPropertiesWin& w) {
-                UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
-                UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
-                UserClick(Find<QPushButton>(&w, "bOK"));
-            },
-            false);
-    };
-    const auto endCopy = [&] {
-        Program->MainForm().close();
-        Program.reset();
-        FinaliseSubsystems();
-        Started = false;
-    };
-    Start(); // copy 1
-    ShowMainWindow();
-    addStyle("Mine");
-    endCopy();
-    const std::vector<std::string> names = {"bin/GraphType1.kgr", "bin/GraphType2.kgr",
-                                            "config/GraphType1.kgr", "config/GraphType2.kgr"};
-    std::vector<std::string> byCopy1;
-    for (const std::string& name : names)
-        byCopy1.push_back(Tmp.ReadFile(name));
-    ASSERT_FALSE(byCopy1[1].empty());
-
-    for (const std::string& name : names) // copy 2 started before copy 1 saved its style
-        std::filesystem::remove(Tmp.Root() + name);
-    Start();
-    ShowMainWindow();
-    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
-    for (size_t i = 0; i < names.size(); ++i) // copy 1 saves
-        Tmp.WriteFile(names[i], byCopy1[i]);
-    addStyle("Yours");
-    endCopy();
+    const TStyleFiles byCopy1 = CopyOneAddsMineAndCopyTwoStarts();
+    ASSERT_FALSE(HasFatalFailure());
+    PutBack(byCopy1); // copy 1 saved
+    AddGraphStyle("Yours");
+    EndCopy();
 
     for (const std::string& folder : {Tmp.ProgramFolder(), Tmp.BackupFolder()}) {
         std::vector<std::string> kept;
