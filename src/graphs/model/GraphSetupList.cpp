@@ -110,8 +110,11 @@ bool TGraphSetupList::ReadFolderSet(const std::string& folder, std::vector<std::
                                     TGraphSetupDynArray& set) {
     names = ListMatchingFiles(folder, "GraphType*.kgr");
     set.assign(names.size(), TGraphSetup{});
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!LoadStyle(folder + names[i], set[i])) return false;
+    // A file that cannot be read counts as the default type the list takes for it at a start.
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!LoadStyle(folder + names[i], set[i])) InitGraphSetup(set[i]);
+        if (set[i].Style.GraphReprName.Empty()) set[i].Style.GraphReprName = "style " + std::to_string(i + 1);
+    }
     return true;
 }
 
@@ -131,7 +134,7 @@ bool TGraphSetupList::MergeWithFolder(const std::string& folder, std::vector<std
     if (seen == Seen.end()) return false;
     std::vector<std::string> names;
     TGraphSetupDynArray disk;
-    if (!ReadFolderSet(folder, names, disk)) return false; // unreadable: written over as before
+    if (!ReadFolderSet(folder, names, disk)) return false;
     bool same = disk.size() == seen->second.size();
     for (size_t i = 0; same && i < disk.size(); ++i)
         same = SameGraphSetup(disk[i], seen->second[i]);

@@ -59,9 +59,10 @@ private:
     // takes the folder's set with this copy's removals, additions and changes over it as the list, and
     // names the files past it (their types now stand under other numbers). False otherwise.
     bool MergeWithFolder(const std::string& folder, std::vector<std::string>& stale);
-    // The folder's "GraphType*.kgr" files in their order and their types; false when one cannot be read.
+    // The folder's "GraphType*.kgr" files in their order and their types (a file that cannot be read as
+    // the default type a start takes for it).
     bool ReadFolderSet(const std::string& folder, std::vector<std::string>& names, TGraphSetupDynArray& set);
-    // Remembers the folder's types as they are now (forgets them when one cannot be read).
+    // Remembers the folder's types as they are now.
     void NoteFolderSet(std::string folder);
 
     TGraphSetupDynArray Styles;
