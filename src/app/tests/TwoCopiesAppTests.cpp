@@ -332,5 +332,44 @@ TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedAreBothKept) {
     EXPECT_GE(graphs::GraphSetupList().IndexOfName("Yours"), 0);
 }
 
+// The same with a style file in the folder that cannot be read (cut by a copy killed while it saved): each
+// copy takes it as a default style, and both copies' new styles are still kept.
+TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedBesideAFileThatCannotBeReadAreBothKept) {
+    graphs::TGraphSetup factory;
+    graphs::InitGraphSetup(factory);
+    factory.Style.GraphReprName = "Standard";
+    factory.Style.GraphReprPredefined = 1;
+    std::filesystem::create_directories(Tmp.ProgramFolder());
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr", factory));
+    Tmp.WriteFile("bin/GraphType2.kgr", "cut");
+    Start(); // copy 1
+    ShowMainWindow();
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
+    AddGraphStyle("Mine");
+    EndCopy();
+    TStyleFiles byCopy1;
+    for (const char* name : {"bin/GraphType2.kgr", "bin/GraphType3.kgr"})
+        byCopy1.emplace_back(name, Tmp.ReadFile(name));
+    ASSERT_FALSE(byCopy1[1].second.empty());
+
+    Tmp.WriteFile("bin/GraphType2.kgr", "cut"); // copy 2 started before copy 1 saved
+    std::filesystem::remove(Tmp.ProgramFolder() + "GraphType3.kgr");
+    std::filesystem::remove_all(Tmp.BackupFolder());
+    Start();
+    ShowMainWindow();
+    PutBack(byCopy1); // copy 1 saved
+    AddGraphStyle("Yours");
+    EndCopy();
+
+    std::vector<std::string> kept;
+    for (int i = 1; i <= 5; ++i) {
+        graphs::TGraphSetup style;
+        if (graphs::ReadGraphStyleFile(Tmp.ProgramFolder() + "GraphType" + std::to_string(i) + ".kgr", style))
+            kept.push_back(style.Style.GraphReprName.Str());
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"Standard", "style 2", "Mine", "Yours"}));
+}
+
 } // namespace
 } // namespace lu::app::test
