@@ -370,7 +370,7 @@ TEST_F(StoredIndexApp, AGraphStyleFileAndAStyleListHoldingHostileFieldsStillShow
                 UserTick(Find<QRadioButton>(&w, "rbtnGraphStyles"));
                 auto* list = Find<QComboBox>(&w, "cmboGraphType");
                 for (int i = 0; i < list->count(); ++i, ++styles) {
-                    list->setCurrentIndex(i);
+                    UserPickRow(list, i);
                     Pump(1);
                     for (const std::string& b : BlankLists(w, "style " + list->itemText(i).toStdString()))
                         blank.push_back(b);

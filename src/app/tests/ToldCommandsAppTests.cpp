@@ -111,7 +111,7 @@ private:
                 if (field->isVisible() && field->isEnabled() && !field->isReadOnly() &&
                     named.match(field->text()).hasMatch()) {
                     const QString ext = QFileInfo(field->text()).suffix();
-                    field->setText(QString::fromStdString(SavePath) + (ext.isEmpty() ? "" : "." + ext));
+                    UserType(field, QString::fromStdString(SavePath) + (ext.isEmpty() ? "" : "." + ext));
                 }
             // Then the button that does what the window is for.
             static const QRegularExpression doing(QStringLiteral("^(OK|Save|Export|Import|Load|Open|Print)$"),

@@ -88,15 +88,19 @@ protected:
         FinaliseSubsystems();
         Started = false;
     }
-    // Copy 1, on the factory style alone, adds "Mine" and exits; what it saved is returned and taken away
-    // again, and copy 2 starts as it did before copy 1 saved.
-    TStyleFiles CopyOneAddsMineAndCopyTwoStarts() {
+    // The factory style "Standard" in the program's folder under that name.
+    void WriteFactoryStyle(const std::string& name) {
         graphs::TGraphSetup factory;
         graphs::InitGraphSetup(factory);
         factory.Style.GraphReprName = "Standard";
         factory.Style.GraphReprPredefined = 1;
         std::filesystem::create_directories(Tmp.ProgramFolder());
-        EXPECT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+        EXPECT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + name, factory));
+    }
+    // Copy 1, on the factory style alone, adds "Mine" and exits; what it saved is returned and taken away
+    // again, and copy 2 starts as it did before copy 1 saved.
+    TStyleFiles CopyOneAddsMineAndCopyTwoStarts() {
+        WriteFactoryStyle("GraphType1.kgr_");
         Start(); // copy 1
         ShowMainWindow();
         AddGraphStyle("Mine");
@@ -335,13 +339,9 @@ TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedAreBothKept) {
 // The same with a style file in the folder that cannot be read (cut by a copy killed while it saved): each
 // copy takes it as a default style, and both copies' new styles are still kept.
 TEST_F(TwoCopiesApp, GraphStylesBothCopiesAddedBesideAFileThatCannotBeReadAreBothKept) {
-    graphs::TGraphSetup factory;
-    graphs::InitGraphSetup(factory);
-    factory.Style.GraphReprName = "Standard";
-    factory.Style.GraphReprPredefined = 1;
-    std::filesystem::create_directories(Tmp.ProgramFolder());
-    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
-    ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr", factory));
+    WriteFactoryStyle("GraphType1.kgr_");
+    WriteFactoryStyle("GraphType1.kgr");
+    ASSERT_FALSE(HasFailure());
     Tmp.WriteFile("bin/GraphType2.kgr", "cut");
     Start(); // copy 1
     ShowMainWindow();
