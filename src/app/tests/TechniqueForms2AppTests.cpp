@@ -7,6 +7,7 @@
 #include "MainWindowDriver.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QTimer>
 #include <QListWidget>
@@ -69,11 +70,11 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
     ASSERT_NE(cv, nullptr);
     // The frame may dock a new form after a run: always the one shown.
     auto edit = [&](const char* name) { return Find<foundation::TNumEdit>(shownForm(), name); };
-    // A short scan: 0 V to 0.1 V to -0.1 V and back, once.
+    // A short scan: from the rest (0 V vs. Eoc) to 0.1 V, -0.1 V and back, three times.
     UserTypeNumber(edit("ne_Ei"), "0");
     UserTypeNumber(edit("ne_E1"), "0.1");
     UserTypeNumber(edit("ne_E2"), "-0.1");
-    UserTypeNumber(edit("ne_NumberOfCycles"), "0");
+    UserTypeNumber(edit("ne_NumberOfCycles"), "2");
     UserClick(Find<QAbstractButton>(shown, "rbtnRecordEveryDE"));
     auto* units = Find<QComboBox>(shown, "cmboddEdtUnit");
     UserPick(units, "mV/s");
@@ -112,6 +113,27 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         ASSERT_EQ(files.size(), 1u);
         EXPECT_GT(std::filesystem::file_size(files[0]), 0u);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        // The instrument gives no cycle number: the recording numbers the cycles from the potential. The
+        // scan starts at a vertex (0 V vs. Eoc on the 0.1 V rest = E1), so every second turn starts a
+        // cycle, seen by the slope of the last 41 points some 20 points after the upper vertex.
+        const std::vector<double> cycles = lu::test::FileColumn(files[0], 24);
+        const std::vector<double> ewe = lu::test::FileColumn(files[0], 6);
+        ASSERT_EQ(cycles.size(), ewe.size());
+        ASSERT_FALSE(cycles.empty());
+        EXPECT_EQ(cycles.front(), 0);
+        EXPECT_EQ(cycles.back(), 2) << "three cycles";
+        for (size_t i = 1; i < cycles.size(); ++i) {
+            if (cycles[i] == cycles[i - 1]) continue;
+            EXPECT_EQ(cycles[i], cycles[i - 1] + 1) << i;
+            const size_t from = i > 60 ? i - 60 : 0;
+            const size_t vertex =
+                static_cast<size_t>(std::max_element(ewe.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     ewe.begin() + static_cast<std::ptrdiff_t>(i)) -
+                                    ewe.begin());
+            EXPECT_GT(ewe[vertex], 0.09) << i;
+            EXPECT_LE(i - vertex, 30u)
+                << "cycle " << cycles[i] << " starts " << i - vertex << " points after the vertex";
+        }
         Pump(50);
     }
 }
