@@ -536,5 +536,50 @@ TEST_F(KeptFilesApp, ARunWhosePointsCannotBeSavedStopsSayingSo) {
     e.CloseConnection();
 }
 
+// Advanced browser: Experiment2 added comes on the instrument of Experiment1 and shares its connection
+// (channel 2 beside channel 1). Disconnecting Experiment2 keeps Experiment1's connection, and Experiment1
+// then runs and records there with nothing told.
+TEST_F(KeptFilesApp, DisconnectingAnExperimentKeepsTheConnectionAnotherSharesWithIt) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    TBrowser& browser = *form.Browser();
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::OCV);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.SetCurExperiment(1);
+    TExperiment& first = *browser.Experiments().GetItem(0);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    ASSERT_TRUE(second.DeviceComm().IsConnected());
+    EXPECT_EQ(second.DeviceComm().GetAddress(), kPlainInstrument);
+    EXPECT_EQ(second.DeviceComm().GetConnectionId(), first.DeviceComm().GetConnectionId());
+    {
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
+        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+    }
+    auto* list = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
+    UserCheckItem(list, list->model()->index(1, 0));
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(first.DeviceComm().IsConnected());
+    browser.SetCurExperiment(0);
+    const std::string folder = Tmp.Root() + "shared";
+    std::filesystem::create_directories(folder);
+    RunFromSynchronization(0, QStringLiteral("shared"), folder);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !first.IsRunning(); }, 120000));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = first.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(ReadFileValues(files[0], {4})[4].size(), 10u) << files[0];
+    first.CloseConnection();
+}
+
 } // namespace
 } // namespace lu::app::test
