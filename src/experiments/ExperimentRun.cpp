@@ -306,7 +306,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         Pending.clear();
         SaveFailureTold.clear();
         Recovery.clear();
-        RecoveryTold.clear();
+        Recovered.clear();
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
         RunOver.store(false);

@@ -308,8 +308,8 @@ private:
     // The run's files are complete: no longer recorded, on the disk, free for other copies.
     void EndRunFiles();
     void DropPendingBeyondBounds();
-    // Tells the user how many points of the file were lost, once its saves succeed again (or, with
-    // `runEnded`, of every file that lost points).
+    // Tells the user how many points of the file were lost, and how many went to its recovery file, once
+    // its saves succeed again (or, with `runEnded`, of every such file).
     void ReportLostPoints(const std::string& fileName, bool runEnded);
     int32_t ModelCode() const;
 
@@ -339,7 +339,9 @@ private:
     std::map<std::string, TLostPoints> Lost;
     // The recovery file of each data file whose given-up points went there (in the program's own folder).
     std::map<std::string, std::string> Recovery;
-    std::set<std::string> RecoveryTold; // data files whose first recovered points the user was told of
+    // Points given to each data file's recovery file since its saves last succeeded; the user hears of the
+    // first at once and of them all when the file takes points again or the recording ends.
+    std::map<std::string, TLostPoints> Recovered;
     // Appends a given-up buffer to its file's recovery file, made (with the file's header) at its first
     // buffer; the recovery file's name in `recoveryFile`. False with `reason` when no disk takes it.
     bool KeepInRecoveryFile(const TPendingAppend& kept, std::string& recoveryFile, std::string& reason);

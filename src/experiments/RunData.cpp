@@ -127,7 +127,7 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
         }
     if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
                                                     static_cast<int32_t>(bytes.size()), reason)) {
-        if (!Lost.empty()) ReportLostPoints(fileName, false);
+        if (!Lost.empty() || !Recovered.empty()) ReportLostPoints(fileName, false);
         return true;
     }
     if (waiting) reason = "error on file " + fileName + ": waiting for earlier points";
@@ -192,9 +192,11 @@ std::string SecondsText(double seconds) {
     return s;
 }
 
-// "<n> points lost<more>" and, when their times are known, the stretch of the recording they held.
-std::string LostText(const TLostPoints& lost, const std::string& more = {}) {
-    std::string text = std::to_string(lost.Points) + " points lost" + more;
+// "<n> points lost<more>" (or <where> in place of "lost") and, when their times are known, the stretch of
+// the recording they held.
+std::string LostText(const TLostPoints& lost, const std::string& more = {},
+                     const std::string& where = "lost") {
+    std::string text = std::to_string(lost.Points) + " points " + where + more;
     if (!std::isnan(lost.FirstTime_s) && !std::isnan(lost.LastTime_s))
         text += " (" + SecondsText(lost.LastTime_s - lost.FirstTime_s) +
                 " s of recording, from t = " + SecondsText(lost.FirstTime_s) +
@@ -205,17 +207,34 @@ std::string LostText(const TLostPoints& lost, const std::string& more = {}) {
 } // namespace
 
 void TExperiment::ReportLostPoints(const std::string& fileName, bool runEnded) {
-    for (auto it = Lost.begin(); it != Lost.end();) {
+    const auto ready = [&](const std::string& file) {
         const bool waiting = std::any_of(Pending.begin(), Pending.end(),
-                                         [&](const TPendingAppend& p) { return p.FileName == it->first; });
-        if (runEnded ? waiting : (it->first != fileName || waiting)) {
+                                         [&](const TPendingAppend& p) { return p.FileName == file; });
+        return runEnded ? !waiting : (file == fileName && !waiting);
+    };
+    const auto opening = [&](const std::string& file) {
+        return (runEnded ? "Cannot save data into " : "Data are saved again into ") + file + ", ";
+    };
+    for (auto it = Recovered.begin(); it != Recovered.end();) {
+        if (!ready(it->first)) {
+            ++it;
+            continue;
+        }
+        const auto recovery = Recovery.find(it->first);
+        ReportSaveFailure(opening(it->first) +
+                          LostText(it->second, " in all",
+                                   "saved into the recovery file " +
+                                       (recovery == Recovery.end() ? std::string("?") : recovery->second)));
+        it = Recovered.erase(it);
+    }
+    for (auto it = Lost.begin(); it != Lost.end();) {
+        if (!ready(it->first)) {
             ++it;
             continue;
         }
         // At the end of the run, a loss told whole already is not told again.
         if (!runEnded || it->second.Points != it->second.ToldPoints)
-            ReportSaveFailure((runEnded ? "Cannot save data into " : "Data are saved again into ") +
-                              it->first + ", " + LostText(it->second, " in all"));
+            ReportSaveFailure(opening(it->first) + LostText(it->second, " in all"));
         it = Lost.erase(it);
     }
 }
@@ -290,12 +309,13 @@ void TExperiment::DropPendingBeyondBounds() {
         // only when no disk takes it either.
         std::string recoveryFile, recoveryReason;
         if (KeepInRecoveryFile(*it, recoveryFile, recoveryReason)) {
-            const std::string text = "Cannot save data (" + it->Reason + "), " + std::to_string(lost.Points) +
-                                     " points saved into the recovery file " + recoveryFile;
-            if (RecoveryTold.insert(it->FileName).second)
-                ReportSaveFailure(text);
-            else
-                foundation::WriteLogMessage("Error", text);
+            // The user hears of the recovery file at once; of every point it took when the file takes
+            // points again or the recording ends (one buffer's count would read as all that was kept).
+            if (Recovered.find(it->FileName) == Recovered.end())
+                ReportSaveFailure("Cannot save data (" + it->Reason +
+                                  "), the points it cannot take are saved into the recovery file " +
+                                  recoveryFile);
+            AddLost(Recovered[it->FileName], lost);
             bytes -= it->Bytes.size();
             it = Pending.erase(it);
             continue;
@@ -326,7 +346,8 @@ bool TExperiment::RetryPendingAppends() {
                                                        static_cast<int32_t>(it->Bytes.size()), reason)) {
             const std::string saved = it->FileName;
             it = Pending.erase(it);
-            if (Lost.count(saved) != 0) ReportLostPoints(saved, false); // leaves Pending as it is
+            if (Lost.count(saved) != 0 || Recovered.count(saved) != 0)
+                ReportLostPoints(saved, false); // leaves Pending as it is
             continue;
         }
         if (!behind) {
@@ -552,7 +573,7 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
         }
         if (done) {
             if (StackFlag) EndRunFiles();
-            if (!Lost.empty()) ReportLostPoints({}, true);
+            if (!Lost.empty() || !Recovered.empty()) ReportLostPoints({}, true);
             recording = false;
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;

@@ -234,7 +234,7 @@ TEST_F(SaveData, AKeptBufferGoesToARecoveryFileAfterItsTime) {
     Exp->RetryPendingAppends();
     EXPECT_TRUE(Exp->PendingAppends().empty());
     const std::string recovery = RecoveryFileOfRun();
-    EXPECT_TRUE(LogHas("4 points saved into the recovery file " + recovery));
+    EXPECT_TRUE(LogHas("the points it cannot take are saved into the recovery file " + recovery));
     EXPECT_FALSE(LogHas("points lost"));
     const auto f = ReadFile(recovery);
     ASSERT_EQ(f.Points, 4);
@@ -269,8 +269,9 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
-    EXPECT_NE(shown[1].find("140 points saved into the recovery file " + RecoveryFileOfRun()),
-              std::string::npos)
+    EXPECT_NE(
+        shown[1].find("the points it cannot take are saved into the recovery file " + RecoveryFileOfRun()),
+        std::string::npos)
         << shown[1];
     EXPECT_FALSE(LogHas("points lost"));
     EXPECT_EQ(static_cast<size_t>(ReadFile(RecoveryFileOfRun()).Points) + Exp->PendingAppends().size() * 140,

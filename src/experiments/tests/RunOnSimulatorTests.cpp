@@ -501,16 +501,16 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
         EXPECT_EQ(told(name), 2) << name;
     }
     EXPECT_EQ(told("points kept for a new attempt"), 2);
-    EXPECT_EQ(told(" points saved into the recovery file "), 2);
+    const std::string toRecovery = "the points it cannot take are saved into the recovery file ";
+    EXPECT_EQ(told(toRecovery), 2);
     EXPECT_FALSE(LogHas("points lost"));
     std::map<std::string, std::string> recoveryOf; // data file name -> its recovery file
     for (const std::string& t : shown)
-        if (const size_t at = t.find(" points saved into the recovery file "); at != std::string::npos)
+        if (const size_t at = t.find(toRecovery); at != std::string::npos)
             for (const auto& channel : e->SaveFiles().Channels())
                 if (t.find(std::filesystem::path(channel.Files[0].FileName).filename().string()) !=
                     std::string::npos)
-                    recoveryOf[channel.Files[0].FileName] =
-                        t.substr(at + std::string(" points saved into the recovery file ").size());
+                    recoveryOf[channel.Files[0].FileName] = t.substr(at + toRecovery.size());
     // The folder is back: the kept buffers and the rest of the run are saved, in order.
     std::filesystem::rename(Tmp.Root() + "away", folder);
     for (int pass = 0; recording && pass < 1000; ++pass) {
@@ -544,10 +544,17 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
         EXPECT_LT(all.front(), 1.0);
         EXPECT_LT(gapInAll, 5.0);
     }
-    // Once the files take points again, no loss is told.
+    // Once the files take points again, no loss is told, and each file's recovery file is told with every
+    // point it took.
     shown.clear();
     platform::DeliverPendingMessages(window.Handle());
     EXPECT_EQ(told("points lost"), 0) << ::testing::PrintToString(shown);
+    for (const auto& [file, recovery] : recoveryOf)
+        EXPECT_EQ(told("Data are saved again into " + file + ", " +
+                       std::to_string(ReadRaw(recovery).Times.size()) +
+                       " points saved into the recovery file " + recovery + " in all ("),
+                  1)
+            << ::testing::PrintToString(shown);
     ExperimentsServices().MainWindow.Unbind();
 }
 
