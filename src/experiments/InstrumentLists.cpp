@@ -42,8 +42,7 @@ int32_t OfferedFor(const instruments::TCmboPlan& plan, int32_t code) {
         const instruments::TCmboEntry& entry = plan.Entries[i];
         if (entry.State != kAllowed) continue;
         if (entry.Code == plan.DefaultCode) return entry.Code;
-        if (nearest < 0 || std::abs(static_cast<int32_t>(i) - at) <
-                               std::abs(nearest - at))
+        if (nearest < 0 || std::abs(static_cast<int32_t>(i) - at) < std::abs(nearest - at))
             nearest = static_cast<int32_t>(i);
     }
     return nearest < 0 ? code : plan.Entries[static_cast<size_t>(nearest)].Code;
@@ -111,8 +110,12 @@ std::vector<TListChange> FitListsToInstrument(TExperiment& experiment) {
 
 std::string DescribeListChanges(const TExperiment& experiment, const std::vector<TListChange>& changes) {
     const instruments::TDeviceComm& comm = experiment.DeviceComm();
-    std::string text = experiment.GetExpName() + " is now connected to " + comm.GetDeviceName() + " - " +
-                       comm.GetDeviceSN() +
+    // Without the experiment browser the one experiment goes by the name of its cell pane.
+    const std::string name = experiment.GetExpName();
+    const std::string serial = comm.GetDeviceSN();
+    std::string text = (name == "Cell Characteristics" ? std::string("The experiment") : name) +
+                       " is now connected to " + comm.GetDeviceName() +
+                       (serial.empty() ? "" : " - " + serial) +
                        ", which does not offer some of the entries its techniques were given; they now hold "
                        "what this instrument offers:\r\n";
     for (const TListChange& c : changes)

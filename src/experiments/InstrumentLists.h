@@ -15,10 +15,10 @@ class TExperiment;
 
 // One list of one technique that took another entry.
 struct TListChange {
-    int32_t TechNo = 0;     // 0-based position in the experiment
-    std::string Technique;  // short name ("CV")
-    std::string Field;      // the parameter's title ("I Range")
-    std::string Was, Now;   // the entries' texts (Windows-1252)
+    int32_t TechNo = 0;    // 0-based position in the experiment
+    std::string Technique; // short name ("CV")
+    std::string Field;     // the parameter's title ("I Range")
+    std::string Was, Now;  // the entries' texts (Windows-1252)
 };
 
 // The identity of the instrument the experiment is connected to (address, model, serial); empty without

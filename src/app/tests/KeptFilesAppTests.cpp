@@ -29,6 +29,7 @@
 #include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "instruments/ui/DeviceSelectionForm.h"
@@ -230,14 +231,16 @@ TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
 }
 
 // A CV prepared on the series-4 instrument, then moved to one whose boards go up to bandwidth 5: its
-// form shows what the new instrument offers (its default 5 for the series-4 default 7), and the
-// technique gets it; a bandwidth both offer, picked by the user, stays.
+// form shows what the new instrument offers (its default 5 for the series-4 default 7), the technique
+// gets it and the user is told; a bandwidth both offer, picked by the user, stays without a word.
 TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
     struct TCase {
         const char* Picked; // on the series-4 instrument
         const char* Shown;
+        const char* Told; // the line of the box, none when nothing changes
     };
-    const TCase cases[] = {{"7", "5 - Medium speed"}, {"3", "3"}};
+    const TCase cases[] = {{"7", "5 - Medium speed", " Technique #1 (CV) : Bandwidth 7 -> 5\r\n"},
+                           {"3", "3", nullptr}};
     TBrowser& browser = StartWithTechniques({techid::CV});
     ASSERT_FALSE(HasFatalFailure());
     TChannelInfos board = SimulatedBoard();
@@ -254,8 +257,16 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
         ASSERT_GE(bandwidth->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
         UserPick(bandwidth, QString::fromLatin1(c.Picked));
         ASSERT_FALSE(HasFatalFailure());
+        Boxes.Clear();
         ConnectTo(kPlainInstrument, {1});
         ASSERT_FALSE(HasFatalFailure());
+        if (c.Told) {
+            ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+            EXPECT_NE(Boxes.Texts()[0].find(c.Told), std::string::npos) << Boxes.Texts()[0];
+        } else {
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        }
+        Boxes.Clear();
         cv = ShowTechniqueForm(0);
         ASSERT_NE(cv, nullptr);
         EXPECT_EQ(Find<QComboBox>(cv, "cmbo_Bandwidth")->currentText().toStdString(), c.Shown);
@@ -321,8 +332,16 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentLackingItsRangesTakesWhatItOffersAndS
     EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";
     Boxes.Clear();
 
-    cv = ShowTechniqueForm(0);
-    ASSERT_NE(cv, nullptr);
+    // The form shown again once the run ended, its lists no longer locked.
+    ASSERT_NE(ShowTechniqueForm(0), nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            cv = browser.RightFrame()->TechFrame()->Form();
+            for (const TList& list : lists)
+                if (!cv || !Find<QComboBox>(cv, list.Name)->isEnabled()) return false;
+            return true;
+        },
+        10000));
     for (const TList& list : lists)
         UserPick(Find<QComboBox>(cv, list.Name), QString::fromLatin1(list.Picked));
     ASSERT_FALSE(HasFatalFailure());
