@@ -249,7 +249,11 @@ std::vector<QAction*> FileCommands(QWidget& root) {
     std::vector<QAction*> found;
     for (QAction* a : root.findChildren<QAction*>()) {
         const QString text = a->text().remove(QLatin1Char('&'));
-        if (a->isSeparator() || a->menu() || !a->isEnabled() || !verb.match(text).hasMatch()) continue;
+        // The tools that work on files name them in their entries' names ("Delete Shots...": mnuDeleteShots).
+        static const QRegularExpression tool(QStringLiteral("(Shots|Files)"));
+        if (a->isSeparator() || a->menu() || !a->isEnabled() ||
+            (!verb.match(text).hasMatch() && !tool.match(a->objectName()).hasMatch()))
+            continue;
         if (std::find(found.begin(), found.end(), a) == found.end()) found.push_back(a);
     }
     return found;
