@@ -70,21 +70,35 @@ private:
     platform::IFileChooserService* Previous = nullptr;
 };
 
-// The newest entry of the log (the log keeps the oldest first).
-std::optional<foundation::TLogEntry> Newest() {
+// Where the log stands: how many entries it holds and its newest (it keeps the oldest first, and drops the
+// oldest past its size).
+struct TLogMark {
+    size_t Count = 0;
+    std::optional<foundation::TLogEntry> Newest;
+};
+TLogMark MarkLog() {
     const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
-    if (all.empty()) return std::nullopt;
-    return all.back();
+    return {all.size(), all.empty() ? std::nullopt : std::optional<foundation::TLogEntry>(all.back())};
 }
 
-// The errors and exceptions logged after `newest`, as one text.
-std::string ErrorsLoggedSince(const std::optional<foundation::TLogEntry>& newest) {
+// The errors and exceptions logged after `mark`, as one text. Entries alike (a failure logged again within
+// the same second) count as new by their number; after the log dropped its oldest, what follows the last
+// entry like the mark's newest.
+std::string ErrorsLoggedSince(const TLogMark& mark) {
     const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+    const auto same = [](const foundation::TLogEntry& a, const foundation::TLogEntry& b) {
+        return a.Time == b.Time && a.Kind == b.Kind && a.Text == b.Text;
+    };
+    size_t from = 0;
+    if (!mark.Newest || (mark.Count <= all.size() && same(all[mark.Count - 1], *mark.Newest)))
+        from = mark.Newest ? mark.Count : 0;
+    else
+        for (size_t i = all.size(); i > 0 && from == 0; --i)
+            if (same(all[i - 1], *mark.Newest)) from = i;
     std::string logged;
-    for (auto e = all.rbegin(); e != all.rend(); ++e) {
-        if (newest && e->Time == newest->Time && e->Kind == newest->Kind && e->Text == newest->Text) break;
-        if (e->Kind == "Exception" || e->Kind == "Error") logged += " [" + e->Kind + "] " + e->Text;
-    }
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].Kind == "Exception" || all[i].Kind == "Error")
+            logged += " [" + all[i].Kind + "] " + all[i].Text;
     return logged;
 }
 
@@ -215,7 +229,7 @@ private:
             TWindowStep step;
             step.Name = name + " / " + b->text().remove(QLatin1Char('&')).toStdString() + " (" +
                         b->objectName().toStdString() + ")";
-            const std::optional<foundation::TLogEntry> newest = Newest();
+            const TLogMark newest = MarkLog();
             const size_t told = Boxes.Texts().size();
             const int opened = Met.OpenAnswers + ServiceAsked, saved = Met.SaveAnswers;
             b->click();
@@ -285,7 +299,7 @@ protected:
         ShowFileWithAxes(Tmp.ProgramFolder() + "data/", "cell.kxr", 4, 6);
     }
     TMetRun RunCommand(const std::function<void()>& act, const std::string& open, const std::string& save) {
-        const std::optional<foundation::TLogEntry> newest = Newest();
+        const TLogMark newest = MarkLog();
         const auto before = FilesUnder(Tmp.Root());
         Boxes.Clear();
         TMetRun run;
