@@ -174,6 +174,16 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
 
 namespace {
 
+// A result file that could not be written: logged, and handed to the caller in `failure` when it asks for
+// it (it tells the user then), else told to the user here; every time.
+void TellResultFailure(const std::string& text, std::string* failure) {
+    foundation::WriteLogMessage("Error", text);
+    if (failure)
+        *failure = text;
+    else
+        foundation::MsgBoxError(text + " !");
+}
+
 // Creates the file of `rec` with `header` through `create` (which closes what it opened), then writes
 // the columns as its points. The file is made beside its place under a temporary name and put in place
 // once written whole: a result that cannot be written leaves the file it was to replace as it was.
@@ -190,9 +200,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     errno = 0;
     const std::string written = platform::CreateUniqueTempFile(folder, ".~lu");
     if (written.empty()) {
-        const std::string error = platform::FailureReason();
-        foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
-        if (failure) *failure = "Cannot create " + fileName + " : " + error;
+        TellResultFailure("Cannot create " + fileName + " : " + platform::FailureReason(), failure);
         return false;
     }
     datafiles::TDataFileRec rec;
@@ -200,8 +208,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     std::string error;
     if (!create(rec, header, error)) {
         platform::DeleteFile(written);
-        foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
-        if (failure) *failure = "Cannot create " + fileName + " : " + error;
+        TellResultFailure("Cannot create " + fileName + " : " + error, failure);
         return false;
     }
     size_t count = columns.front().size();
@@ -228,8 +235,8 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     } else {
         reason = platform::FailureReason();
     }
-    if (failure) *failure = "Cannot write " + fileName + " : " + reason;
     platform::DeleteFile(written); // no file whose count disagrees with its points
+    TellResultFailure("Cannot write " + fileName + " : " + reason, failure);
     return false;
 }
 

@@ -295,6 +295,11 @@ public:
     // The model code of the connection (255 without one).
     int32_t DeviceCode() const { return FDeviceComm->GetDeviceCode(); }
 
+    // The instrument the techniques' instrument lists were last fitted to (see InstrumentLists.h); empty
+    // until the experiment first has channels chosen on a connection.
+    const std::string& ListsInstrument() const { return FListsInstrument; }
+    void SetListsInstrument(const std::string& identity) { FListsInstrument = identity; }
+
 private:
     friend class TExperimentList;
 
@@ -315,6 +320,7 @@ private:
 
     uint8_t RunSelected = 0;
     std::string Name = "Experiment";
+    std::string FListsInstrument;
     std::unique_ptr<TExperimentTechniques> FTechniques;
     std::unique_ptr<instruments::TDeviceComm> FDeviceComm;
     std::unique_ptr<instruments::TDeviceCommCapabilities> FCapabilities;

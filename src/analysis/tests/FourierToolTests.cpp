@@ -154,7 +154,11 @@ TEST(FourierTool, TitledResultFilesKeepTheirTitlesAndPoints) {
     double v = 0;
     ASSERT_TRUE(lu::datafiles::GetPointValue(1, 2, header, rec, v));
     EXPECT_DOUBLE_EQ(v, 0.25);
-    EXPECT_FALSE(WriteTitledResultFile(dir.path().toStdString() + "/missing/x.kxp", {32}, {}, {{1}}));
+    // A file that cannot be made: the caller that takes the reason gets it (and tells it itself).
+    std::string failure;
+    EXPECT_FALSE(
+        WriteTitledResultFile(dir.path().toStdString() + "/missing/x.kxp", {32}, {}, {{1}}, &failure));
+    EXPECT_EQ(failure.rfind("Cannot create ", 0), 0u) << failure;
 }
 
 TEST(FourierTool, IrregularIntervalsAreQuestionedOnce) {

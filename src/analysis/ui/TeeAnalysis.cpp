@@ -109,6 +109,12 @@ bool PageCopiesNothing(int tool) {
            tool == foundation::kToolSubtractFiles;
 }
 
+// Copy and Save are offered where the page makes a results block (not Smooth's nor CV Fit's); Save only once
+// a calculation gave results a file takes (a button that would save nothing is not offered).
+bool PageCopiesResults(int tool) {
+    return !PageCopiesNothing(tool) && tool != foundation::kToolSmooth && tool != foundation::kToolCVfit;
+}
+
 // The pages whose selection and result labels a calculation clears first (the other pages keep what they
 // show until their own tool runs again).
 constexpr int kPagesClearedByCalculate[] = {
@@ -315,7 +321,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
                            tool == kToolCVfit);
     btCopyRes->setVisible(!PageHasNoResultsButtons(tool));
     btSave->setVisible(!PageHasNoResultsButtons(tool));
-    btCopyRes->setEnabled(tool != kToolSmooth && tool != kToolCVfit);
+    btCopyRes->setEnabled(PageCopiesResults(tool));
     btSave->setEnabled(false);
     btStop->setEnabled(false); // nothing runs yet
     btStop->setVisible(tool == kToolFilter || tool == kToolRpSinAmplFit || tool == kToolMultiExpFit ||
@@ -402,8 +408,8 @@ void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
     btCalculate->setEnabled(enabled);
     btClose->setEnabled(enabled);
     btMinimize->setEnabled(enabled);
-    btCopyRes->setEnabled(enabled && tool != foundation::kToolCVfit);
-    btSave->setEnabled(enabled && tool != foundation::kToolCVfit);
+    btCopyRes->setEnabled(enabled && PageCopiesResults(tool));
+    btSave->setEnabled(enabled && PageCopiesResults(tool) && !Session.Results.ResultsSourceFile.empty());
 }
 
 void TTeeAnalysisFrm::Calculate(bool autoCalc) {
@@ -446,7 +452,7 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
     const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
     Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;
-    btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
+    btSave->setEnabled(PageCopiesResults(tool) && !Session.Results.ResultsSourceFile.empty());
     if (!autoCalc && graph) graph->FocusParentForm();
 }
 

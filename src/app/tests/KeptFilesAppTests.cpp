@@ -31,6 +31,7 @@
 #include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "instruments/ui/DeviceSelectionForm.h"
@@ -232,14 +233,16 @@ TEST_F(KeptFilesApp, AFileSetAsideByAKilledRunIsPutBackAtTheNextRunThere) {
 }
 
 // A CV prepared on the series-4 instrument, then moved to one whose boards go up to bandwidth 5: its
-// form shows what the new instrument offers (its default 5 for the series-4 default 7), and the
-// technique gets it; a bandwidth both offer, picked by the user, stays.
+// form shows what the new instrument offers (its default 5 for the series-4 default 7), the technique
+// gets it and the user is told; a bandwidth both offer, picked by the user, stays without a word.
 TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
     struct TCase {
         const char* Picked; // on the series-4 instrument
         const char* Shown;
+        const char* Told; // the line of the box, none when nothing changes
     };
-    const TCase cases[] = {{"7", "5 - Medium speed"}, {"3", "3"}};
+    const TCase cases[] = {{"7", "5 - Medium speed", " Technique #1 (CV) : Bandwidth 7 -> 5\r\n"},
+                           {"3", "3", nullptr}};
     TBrowser& browser = StartWithTechniques({techid::CV});
     ASSERT_FALSE(HasFatalFailure());
     TChannelInfos board = SimulatedBoard();
@@ -256,8 +259,16 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
         ASSERT_GE(bandwidth->findText(QString::fromLatin1(c.Picked)), 0) << c.Picked;
         UserPick(bandwidth, QString::fromLatin1(c.Picked));
         ASSERT_FALSE(HasFatalFailure());
+        Boxes.Clear();
         ConnectTo(kPlainInstrument, {1});
         ASSERT_FALSE(HasFatalFailure());
+        if (c.Told) {
+            ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+            EXPECT_NE(Boxes.Texts()[0].find(c.Told), std::string::npos) << Boxes.Texts()[0];
+        } else {
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        }
+        Boxes.Clear();
         cv = ShowTechniqueForm(0);
         ASSERT_NE(cv, nullptr);
         EXPECT_EQ(Find<QComboBox>(cv, "cmbo_Bandwidth")->currentText().toStdString(), c.Shown);
@@ -270,6 +281,83 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
             std::stod(c.Shown));
     }
     browser.GetCurExperiment()->CloseConnection();
+}
+
+// A CV given list entries that the series-4 instrument offers and the model 5 lacks (a low current range, a
+// low potential range), then connected to the model 5: each list holds what the model 5 offers, the user is
+// told once (a box and the log naming the technique, the list, the entry before and after) and the CV
+// records there. Entries the user picks on the model 5 itself stay through a connection to it again, even
+// those it greys, and nothing is told.
+TEST_F(KeptFilesApp, ACvMovedToAnInstrumentLackingItsRangesTakesWhatItOffersAndSaysSo) {
+    struct TList {
+        const char* Name;
+        const char* Picked; // on the series-4 instrument
+        const char* Shown;  // on the model 5
+    };
+    const TList lists[] = {{"cmbo_IRange", "100 nA", "Auto range"}, {"cmbo_ERange", "+/-250 mV", "+/-10 V"}};
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    TBrowser& browser = StartWithTechniques({techid::CV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ConnectTo(kMuxInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    Boxes.Clear();
+    editors::TTechniqueForm* cv = ShowTechniqueForm(0);
+    ASSERT_NE(cv, nullptr);
+    for (const TList& list : lists) {
+        auto* combo = Find<QComboBox>(cv, list.Name);
+        const int row = combo->findText(QString::fromLatin1(list.Picked));
+        ASSERT_GE(row, 0) << list.Picked;
+        ASSERT_EQ(combo->itemData(row, Qt::UserRole).toInt(), 1)
+            << list.Picked << " offered on the series-4 one";
+        UserPick(combo, QString::fromLatin1(list.Picked));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    const std::string told = Boxes.Texts()[0];
+    ExpectReadableMessage(told);
+    for (const TList& list : lists)
+        EXPECT_NE(told.find(std::string(" Technique #1 (CV) : ") +
+                            (list.Name == std::string("cmbo_IRange") ? "I Range " : "E Range ") +
+                            list.Picked + " -> " + list.Shown),
+                  std::string::npos)
+            << told;
+    Boxes.Clear();
+    cv = ShowTechniqueForm(0);
+    ASSERT_NE(cv, nullptr);
+    for (const TList& list : lists)
+        EXPECT_EQ(Find<QComboBox>(cv, list.Name)->currentText().toStdString(), list.Shown) << list.Name;
+    const std::vector<std::string> files = RunToItsEnd(e, "moved.kxr");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";
+    Boxes.Clear();
+
+    // The form shown again once the run ended, its lists no longer locked.
+    ASSERT_NE(ShowTechniqueForm(0), nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            cv = browser.RightFrame()->TechFrame()->Form();
+            for (const TList& list : lists)
+                if (!cv || !Find<QComboBox>(cv, list.Name)->isEnabled()) return false;
+            return true;
+        },
+        10000));
+    for (const TList& list : lists)
+        UserPick(Find<QComboBox>(cv, list.Name), QString::fromLatin1(list.Picked));
+    ASSERT_FALSE(HasFatalFailure());
+    Disconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ConnectTo(kPlainInstrument, {1});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    cv = ShowTechniqueForm(0);
+    ASSERT_NE(cv, nullptr);
+    for (const TList& list : lists)
+        EXPECT_EQ(Find<QComboBox>(cv, list.Name)->currentText().toStdString(), list.Picked)
+            << list.Name << ": picked on this instrument";
+    e.CloseConnection();
 }
 
 // Two experiments of the advanced browser; the second, on the multiplexer-equipped instrument, is ticked

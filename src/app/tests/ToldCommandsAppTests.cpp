@@ -14,20 +14,29 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "FullDiskFolder.h"
+#include "analysis/AnalysisTools.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/MainForm.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtMessageBoxService.h"
 #include "foundation/LuLOG.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
@@ -47,34 +56,116 @@ public:
     }
     ~TFailingChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
     std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        Asked = true;
+        ++Asked;
         return Path;
     }
     platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
-        Asked = true;
+        ++Asked;
         return {{Path}, 1};
     }
     std::string Path;
-    bool Asked = false;
+    int Asked = 0;
 
 private:
     platform::IFileChooserService* Previous = nullptr;
 };
 
-// What a command met while it ran: the choosers shown (answered with the failing file) and the windows it
-// opened on the way (their default button clicked once, then closed).
-struct TMet {
-    bool OpenNamed = false; // an open chooser was answered with the failing file
-    bool SaveNamed = false; // a save chooser was answered with the failing file
-    std::vector<std::string> Windows;
+// Where the log stands: how many entries it holds and its newest (it keeps the oldest first, and drops the
+// oldest past its size).
+struct TLogMark {
+    size_t Count = 0;
+    std::optional<foundation::TLogEntry> Newest;
+};
+TLogMark MarkLog() {
+    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+    return {all.size(), all.empty() ? std::nullopt : std::optional<foundation::TLogEntry>(all.back())};
+}
+
+// The errors and exceptions logged after `mark`, as one text. Entries alike (a failure logged again within
+// the same second) count as new by their number; after the log dropped its oldest, what follows the last
+// entry like the mark's newest.
+std::string ErrorsLoggedSince(const TLogMark& mark) {
+    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+    const auto same = [](const foundation::TLogEntry& a, const foundation::TLogEntry& b) {
+        return a.Time == b.Time && a.Kind == b.Kind && a.Text == b.Text;
+    };
+    size_t from = 0;
+    if (!mark.Newest || (mark.Count <= all.size() && same(all[mark.Count - 1], *mark.Newest)))
+        from = mark.Newest ? mark.Count : 0;
+    else
+        for (size_t i = all.size(); i > 0 && from == 0; --i)
+            if (same(all[i - 1], *mark.Newest)) from = i;
+    std::string logged;
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].Kind == "Exception" || all[i].Kind == "Error")
+            logged += " [" + all[i].Kind + "] " + all[i].Text;
+    return logged;
+}
+
+// A file action a window of the command's own offers (a button naming one), clicked as a user does: what it
+// told and logged, and whether a chooser it showed was answered with the failing file.
+struct TWindowStep {
+    std::string Name; // "<window class> / <button text> (<object name>)"
+    bool Told = false;
+    std::string Logged;
+    bool OpenNamed = false, SaveNamed = false;
 };
 
+// What a command met while it ran: the choosers shown (answered with the failing file) and the windows it
+// opened on the way, with what each of their file actions did.
+struct TMet {
+    int OpenAnswers = 0; // choosers answered with the failing file to open
+    int SaveAnswers = 0; // choosers answered with the failing file to write
+    std::vector<std::string> Windows;
+    std::vector<TWindowStep> Steps;
+};
+
+// What one run of a command told and logged, and what it met.
+struct TMetRun {
+    bool Told = false;
+    std::string Logged; // errors and exceptions logged meanwhile
+    bool Wrote = false; // some file of the test's folders was made or changed meanwhile
+    TMet Met;
+};
+
+// The files under a folder, each with its size and time of last change.
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> FilesUnder(const std::string& folder) {
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error))
+            files[it->path().string()] = {it->file_size(error), it->last_write_time(error)};
+    return files;
+}
+
+// The buttons of a window that name a file action (by their text, name or tip), shown and enabled.
+std::vector<QPointer<QAbstractButton>> FileActionButtons(QWidget& window) {
+    static const QRegularExpression verb(
+        QStringLiteral("(load|open|import|export|save|print|copy|browse|example|shot|picture|\\.\\.\\.)"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<QPointer<QAbstractButton>> found;
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
+        if (!b->isVisible() || !b->isEnabled()) continue;
+        const QString text = b->text().remove(QLatin1Char('&'));
+        if (verb.match(text).hasMatch() || verb.match(b->objectName()).hasMatch() ||
+            verb.match(b->toolTip()).hasMatch())
+            found.emplace_back(b);
+    }
+    return found;
+}
+
 // Answers every modal window the command opens as long as it lives: a file chooser with `openPath` or
-// `savePath`, any other window with its default button once (OK, Save, Export...), then Cancel.
+// `savePath`; any other window as a user goes through it: a field holding a file's name takes the failing
+// file, then each of its buttons that names a file action is clicked in turn (its choosers answered with the
+// failing files), then the button that does what the window is for, then Cancel.
 class TModalDriver {
 public:
-    TModalDriver(std::string openPath, std::string savePath, TMet& met)
-        : OpenPath(std::move(openPath)), SavePath(std::move(savePath)), Met(met) {
+    TModalDriver(std::string openPath, std::string savePath, TMet& met,
+                 const lu::test::TScriptedMessageBoxes& boxes, const int& serviceAsked)
+        : OpenPath(std::move(openPath)), SavePath(std::move(savePath)), Met(met), Boxes(boxes),
+          ServiceAsked(serviceAsked) {
         Timer.setInterval(0);
         QObject::connect(&Timer, &QTimer::timeout, [this] { Turn(); });
         Timer.start();
@@ -95,7 +186,7 @@ private:
         // does not fire again while its turn runs).
         if (auto* chooser = qobject_cast<QFileDialog*>(d); chooser && Answered.insert(d).second) {
             const bool save = chooser->acceptMode() == QFileDialog::AcceptSave;
-            (save ? Met.SaveNamed : Met.OpenNamed) = true;
+            ++(save ? Met.SaveAnswers : Met.OpenAnswers);
             std::string path = save ? SavePath : OpenPath;
             if (save && !chooser->defaultSuffix().isEmpty())
                 path += "." + chooser->defaultSuffix().toStdString();
@@ -113,23 +204,51 @@ private:
                     const QString ext = QFileInfo(field->text()).suffix();
                     UserType(field, QString::fromStdString(SavePath) + (ext.isEmpty() ? "" : "." + ext));
                 }
-            // Then the button that does what the window is for.
-            static const QRegularExpression doing(QStringLiteral("^(OK|Save|Export|Import|Load|Open|Print)$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-            QPushButton* chosen = nullptr;
-            for (QPushButton* b : d->findChildren<QPushButton*>())
-                if (b->isVisible() && b->isEnabled() &&
-                    (b->isDefault() || doing.match(b->text().remove(QLatin1Char('&'))).hasMatch()))
-                    if (!chosen || b->isDefault()) chosen = b;
-            if (chosen) {
-                QMetaObject::invokeMethod(chosen, "click", Qt::QueuedConnection);
-                return;
-            }
+            QPointer<QDialog> held(d);
+            QMetaObject::invokeMethod(
+                d, [this, held] { Walk(held); }, Qt::QueuedConnection);
+            return;
         }
-        d->reject();
+    }
+    // The window's file actions in turn, each judged on its own; then what the window is for; then Cancel.
+    void Walk(const QPointer<QDialog>& window) {
+        if (!window) return;
+        const std::string name = window->metaObject()->className();
+        std::vector<QPointer<QAbstractButton>> buttons = FileActionButtons(*window);
+        static const QRegularExpression doing(QStringLiteral("^(OK|Save|Export|Import|Load|Open|Print)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        QPointer<QAbstractButton> last;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() &&
+                (b->isDefault() || doing.match(b->text().remove(QLatin1Char('&'))).hasMatch()))
+                if (!last || b->isDefault()) last = b;
+        if (last && std::find(buttons.begin(), buttons.end(), last) == buttons.end()) buttons.push_back(last);
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!window || !window->isVisible()) return;
+            if (!b || !b->isVisible() || !b->isEnabled()) continue;
+            TWindowStep step;
+            step.Name = name + " / " + b->text().remove(QLatin1Char('&')).toStdString() + " (" +
+                        b->objectName().toStdString() + ")";
+            const TLogMark newest = MarkLog();
+            const size_t told = Boxes.Texts().size();
+            const int opened = Met.OpenAnswers + ServiceAsked, saved = Met.SaveAnswers;
+            b->click();
+            QApplication::processEvents();
+            step.Told = Boxes.Texts().size() > told;
+            step.Logged = ErrorsLoggedSince(newest);
+            // A browse button ("...") only chooses the name the window's own action then uses.
+            const bool chooses = b->text() == QStringLiteral("...") ||
+                                 b->objectName().contains(QStringLiteral("Browse"), Qt::CaseInsensitive);
+            step.OpenNamed = !chooses && Met.OpenAnswers + ServiceAsked > opened;
+            step.SaveNamed = !chooses && Met.SaveAnswers > saved;
+            Met.Steps.push_back(step);
+        }
+        if (window && window->isVisible()) window->reject();
     }
     std::string OpenPath, SavePath;
     TMet& Met;
+    const lu::test::TScriptedMessageBoxes& Boxes;
+    const int& ServiceAsked;
     std::set<QDialog*> Answered;
     QTimer Timer;
 };
@@ -144,7 +263,11 @@ std::vector<QAction*> FileCommands(QWidget& root) {
     std::vector<QAction*> found;
     for (QAction* a : root.findChildren<QAction*>()) {
         const QString text = a->text().remove(QLatin1Char('&'));
-        if (a->isSeparator() || a->menu() || !a->isEnabled() || !verb.match(text).hasMatch()) continue;
+        // The tools that work on files name them in their entries' names ("Delete Shots...": mnuDeleteShots).
+        static const QRegularExpression tool(QStringLiteral("(Shots|Files)"));
+        if (a->isSeparator() || a->menu() || !a->isEnabled() ||
+            (!verb.match(text).hasMatch() && !tool.match(a->objectName()).hasMatch()))
+            continue;
         if (std::find(found.begin(), found.end(), a) == found.end()) found.push_back(a);
     }
     return found;
@@ -175,27 +298,70 @@ protected:
                       }));
         ShowFileWithAxes(Tmp.ProgramFolder() + "data/", "cell.kxr", 4, 6);
     }
-    // The newest entry of the log (the log keeps the oldest first).
-    static std::optional<foundation::TLogEntry> Newest() {
-        const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
-        if (all.empty()) return std::nullopt;
-        return all.back();
-    }
-    // The entries written after `newest`.
-    static std::vector<foundation::TLogEntry>
-    LoggedSince(const std::optional<foundation::TLogEntry>& newest) {
-        const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
-        std::vector<foundation::TLogEntry> since;
-        for (auto e = all.rbegin(); e != all.rend(); ++e) {
-            if (newest && e->Time == newest->Time && e->Kind == newest->Kind && e->Text == newest->Text)
-                break;
-            since.push_back(*e);
+    TMetRun RunCommand(const std::function<void()>& act, const std::string& open, const std::string& save) {
+        const TLogMark newest = MarkLog();
+        const auto before = FilesUnder(Tmp.Root());
+        Boxes.Clear();
+        TMetRun run;
+        {
+            TFailingChooser chooser(open);
+            TModalDriver driver(open, save, run.Met, Boxes, chooser.Asked);
+            act();
+            QApplication::processEvents();
+            run.Met.OpenAnswers += chooser.Asked;
         }
-        return since;
+        run.Told = !Boxes.Texts().empty();
+        run.Logged = ErrorsLoggedSince(newest);
+        run.Wrote = FilesUnder(Tmp.Root()) != before;
+        for (const std::string& t : Boxes.Texts())
+            ExpectReadableMessage(t);
+        Boxes.Clear();
+        return run;
     }
 };
 
 constexpr const char* kFullDisk = "a disk with no room left";
+// Each failing command runs this many times in a row: a failure is told every time, not only the first.
+constexpr int kTimes = 2;
+const char* const kTimeNames[kTimes] = {"", " (the second time)"};
+
+// The faults of one run of a command `where` (and of the file actions of the windows it opened): a failure
+// only logged, a file named that was neither read nor written with nothing said (a file to write counts
+// on a full disk only: a save chooser refuses a missing folder by itself), or a failure told the first time
+// and not again. `toldBefore` keeps what each was told at its first run. A command that `writes` by itself
+// (into a file of its own, no chooser asked) and wrote no file at all counts as one that named a file it
+// could not write. A window of the command's own may show a file it read whatever it holds (a preview):
+// there, only a missing file to open counts as one that could not be read.
+void JudgeRun(const TMetRun& run, const std::string& where, bool fullDisk, const std::string& open,
+              const std::string& save, int time, std::map<std::string, bool>& toldBefore,
+              std::vector<std::string>& faults, bool writes = false) {
+    const bool openMissing = !fs::exists(open);
+    const auto judge = [&](const std::string& name, bool told, const std::string& logged, bool openNamed,
+                           bool saveNamed) {
+        const std::string at = name + kTimeNames[time];
+        if (time == 0) toldBefore[name] = told;
+        bool fault = true;
+        if (!told && !logged.empty())
+            faults.push_back(at + ": only logged:" + logged);
+        else if (!told && (openNamed || (saveNamed && fullDisk)) && !WroteAny(save))
+            faults.push_back(at + ": the file named was neither read nor written, and nothing said so");
+        else if (!told && toldBefore[name])
+            faults.push_back(at + ": told the first time only");
+        else
+            fault = false;
+        return fault;
+    };
+    bool stepFault = false;
+    for (const TWindowStep& step : run.Met.Steps)
+        stepFault = judge(where + " / " + step.Name, step.Told, step.Logged, step.OpenNamed && openMissing,
+                          step.SaveNamed) ||
+                    stepFault;
+    // A command that opened windows is judged by their steps; what it does after them, by the log.
+    const bool windows = !run.Met.Windows.empty();
+    if (!stepFault)
+        judge(where, run.Told, run.Logged, !windows && run.Met.OpenAnswers > 0,
+              (writes && !run.Wrote) || (!windows && run.Met.SaveAnswers > 0));
+}
 
 TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
     StartWithCell();
@@ -215,47 +381,119 @@ TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
         {kFullDisk, Tmp.Root() + "full/none.kxr", Tmp.Root() + "full/written"},
     };
     std::vector<std::string> faults;
-    std::set<std::string> reachedByGuess;
-    int commands = 0;
+    std::set<std::string> windows;
+    std::map<std::string, bool> toldBefore;
+    int commands = 0, steps = 0;
     for (const TFailure& failure : failures) {
         for (QAction* command : FileCommands(Program->MainForm())) {
             ++commands;
-            const std::optional<foundation::TLogEntry> newest = Newest();
-            Boxes.Clear();
-            TMet met;
-            {
-                TFailingChooser chooser(failure.Open);
-                TModalDriver driver(failure.Open, failure.Save, met);
-                command->trigger();
-                QApplication::processEvents();
-                met.OpenNamed = met.OpenNamed || chooser.Asked;
+            for (int time = 0; time < kTimes; ++time) {
+                const TMetRun run = RunCommand([command] { command->trigger(); }, failure.Open, failure.Save);
+                for (const TWindowStep& step : run.Met.Steps)
+                    windows.insert(NameOf(command) + " / " + step.Name);
+                steps += static_cast<int>(run.Met.Steps.size());
+                JudgeRun(run, NameOf(command) + " with " + failure.What,
+                         failure.What == std::string(kFullDisk), failure.Open, failure.Save, time, toldBefore,
+                         faults);
             }
-            const bool told = !Boxes.Texts().empty();
-            std::string logged;
-            for (const foundation::TLogEntry& e : LoggedSince(newest))
-                if (e.Kind == "Exception" || e.Kind == "Error") logged += " [" + e.Kind + "] " + e.Text;
-            // A file the user named that could be neither read nor written is told too. A save chooser
-            // refuses a folder that is missing by itself; a window of the command's own is answered by
-            // guess (a field holding a file name, the button that does what the window is for), so what
-            // comes after it is judged by the log alone.
-            const bool named = met.Windows.empty() &&
-                               (met.OpenNamed || (met.SaveNamed && std::string(failure.What) == kFullDisk));
-            if (!met.Windows.empty()) reachedByGuess.insert(NameOf(command));
-            if (!told && !logged.empty())
-                faults.push_back(NameOf(command) + " with " + failure.What + ": only logged:" + logged);
-            else if (!told && named && !WroteAny(failure.Save))
-                faults.push_back(NameOf(command) + " with " + failure.What +
-                                 ": the file named was neither read nor written, and nothing said so");
-            for (const std::string& t : Boxes.Texts())
-                ExpectReadableMessage(t);
-            Boxes.Clear();
         }
     }
     EXPECT_GT(commands, 0);
-    std::cout << commands
-              << " failing commands; answered by guess: " << ::testing::PrintToString(reachedByGuess) << "\n";
+    std::cout << commands << " failing commands, " << steps
+              << " file actions of the windows they open: " << ::testing::PrintToString(windows) << "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << commands << " failing commands not told:\n"
                                 << ::testing::PrintToString(faults);
+}
+
+// The analysis window's own file commands, on each of its pages (the analysis and simulation tools, those
+// the build switches keep closed too): every button and menu entry of the window that names a file action
+// (save, load, open, import, export, print, copy, examples, shots), with a result made first where the page
+// makes one, on a trace whose file lies on a disk with no room left (the results saved beside it cannot be
+// written), the choosers it shows answered with the failing files, the windows it opens answered through
+// their own controls. Whatever failed is told in a box, every time, never only logged; a save that wrote
+// nothing is told.
+TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryTime) {
+    Start();
+    ShowMainWindow();
+    OfferEveryTool();
+    fs::create_directories(Tmp.Root() + "full");
+    Tmp.WriteFile("full/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    lu::test::TFullDiskFolder disk(Tmp.Root() + "full");
+    if (!disk.Made()) GTEST_SKIP() << disk.Why();
+    ShowFileWithAxes(Tmp.Root() + "full/", "cell.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = window->GetActiveGraph();
+    ASSERT_TRUE(graph && graph->TraceCount() > 0);
+    Boxes.AllowUnscripted();
+    const TZoneChoiceAnswer zones;
+    Tmp.WriteFile("random.kxr", std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
+    const std::string open = Tmp.Root() + "random.kxr", save = Tmp.Root() + "full/written";
+    static const QRegularExpression verb(
+        QStringLiteral("(load|open|import|export|save|print|copy|example|shot|picture)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto names = [](const QObject* o, const QString& text, const QString& tip) {
+        return verb.match(text).hasMatch() || verb.match(o->objectName()).hasMatch() ||
+               verb.match(tip).hasMatch();
+    };
+    std::vector<std::string> faults;
+    std::set<std::string> seen;
+    std::map<std::string, bool> toldBefore;
+    int commands = 0;
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        graph->Traces()->SelectTrace(graph->Traces()->At(0));
+        graphs::GraphModelServices().ShowAnalysis.Get()(tool);
+        Pump(20);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr) << tool;
+        const std::string page = analysis::kAnalysisPageCaptions[tool];
+        // The page's result first (a simulation writes its file): what fails there is told too.
+        if (frm->btCalculate->isVisible() && frm->btCalculate->isEnabled()) {
+            ++commands;
+            for (int time = 0; time < kTimes; ++time)
+                JudgeRun(RunCommand([frm] { UserClick(frm->btCalculate); }, open, save),
+                         page + " / Calculate (btCalculate)", true, open, save, time, toldBefore, faults);
+        }
+        std::vector<std::pair<std::string, std::function<void()>>> found;
+        for (QAbstractButton* b : frm->findChildren<QAbstractButton*>()) {
+            const QString text = b->text().remove(QLatin1Char('&'));
+            if (!b->isVisible() || !b->isEnabled() ||
+                (!qobject_cast<QToolButton*>(b) && !qobject_cast<QPushButton*>(b)))
+                continue;
+            if (!names(b, text, b->toolTip())) continue;
+            QPointer<QAbstractButton> held(b);
+            found.emplace_back(text.toStdString() + " (" + b->objectName().toStdString() + ")", [held] {
+                if (held && held->isVisible() && held->isEnabled()) UserClick(held.data());
+            });
+        }
+        for (QAction* a : frm->findChildren<QAction*>()) {
+            const QString text = a->text().remove(QLatin1Char('&'));
+            if (a->isSeparator() || a->menu() || !a->isEnabled() || !names(a, text, a->toolTip())) continue;
+            QPointer<QAction> held(a);
+            found.emplace_back(NameOf(a), [held] {
+                if (held) held->trigger();
+            });
+        }
+        for (const auto& [name, act] : found) {
+            ++commands;
+            seen.insert(name);
+            static const QRegularExpression writing(QStringLiteral("^(save|export)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            const bool writes = writing.match(QString::fromStdString(name)).hasMatch();
+            for (int time = 0; time < kTimes; ++time)
+                JudgeRun(RunCommand(act, open, save), page + " / " + name, true, open, save, time, toldBefore,
+                         faults, writes);
+            if (analysis::AnalysisWindow() != frm) break; // a command closed the window
+        }
+    }
+    std::cout << commands << " failing commands of the analysis window: " << ::testing::PrintToString(seen)
+              << "\n";
+    EXPECT_GT(commands, analysis::kAnalysisToolCount);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << commands << " failing commands not told:\n"
+                                << ::testing::PrintToString(faults);
+    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
 }
 
 // Every box shown as the program's own service shows it (a real window, closed again at once), the answer

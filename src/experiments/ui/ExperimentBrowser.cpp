@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "experiments/DataFileNaming.h"
+#include "experiments/InstrumentLists.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/PlayList.h"
@@ -20,7 +21,9 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "experiments/ui/TreeImages.h"
 #include "foundation/LuException.h"
+#include "editors/ui/LuTechniqueFrm.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
@@ -37,6 +40,17 @@
 
 namespace lu::experiments {
 namespace {
+// Tells the user what the move to another instrument changed in the experiment's lists (log and box).
+void TellListsFitted(TTechFrame& frame, TExperiment& experiment, const std::vector<TListChange>& changes) {
+    if (changes.empty()) return;
+    // A form of the experiment still docked shows (and would read back) what the lists held before.
+    if (editors::TTechniqueForm* form = frame.Form())
+        for (int32_t i = 0; i < experiment.TechniqueCount(); ++i)
+            if (experiment.Technique(i) == form->Technique) form->DisplayParameters();
+    const std::string text = DescribeListChanges(experiment, changes);
+    foundation::WriteLogMessage("Warning", text);
+    foundation::MsgBoxW(text, "Warning");
+}
 
 constexpr const char* kExperimentBrowserClass = "TBrowser";
 constexpr const char* kStillRunning = "experiment is still running";
@@ -427,6 +441,7 @@ bool TBrowser::SelectChannels(const std::vector<int32_t>& channels, int32_t mast
             s.Experiment->DeviceComm().GetChannelInfos(ch, infos, false);
         }
         RebuildChannelNodes(s);
+        TellListsFitted(*FRightFrame->TechFrame(), *s.Experiment, FitListsToInstrument(*s.Experiment));
         FTechSelPane->UpdateForm();
         UpdateControls();
         return true;

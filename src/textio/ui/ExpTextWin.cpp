@@ -299,11 +299,23 @@ void TExpTextWin::LoadFiles(bool append) {
     const size_t slash = first.find_last_of("/\\");
     if (slash != std::string::npos) foundation::SetDataFolder(first.substr(0, slash + 1));
     settings.LoadFilterIndex = static_cast<int16_t>(answer.FilterIndex);
-    if (!append) ClearFileList();
     const std::string folder = foundation::DataFolder();
+    std::vector<std::string> names;
     for (const std::string& f : answer.Files) {
         const std::string name =
             StartsWithNoCase(f, folder) || f.find_first_of("/\\") != std::string::npos ? f : folder + f;
+        // Only data files of this program are exported: any other file is told now, and not listed.
+        std::string reason = datafiles::UnreadableDataFileReason(name);
+        if (reason.empty() && datafiles::GetDataFileKind(name) == 0)
+            reason = "It is not a data file of this program.";
+        if (reason.empty())
+            names.push_back(name);
+        else
+            Warn("Cannot open the file " + name + " !\r\n" + reason);
+    }
+    if (names.empty()) return; // the list stays as it was
+    if (!append) ClearFileList();
+    for (const std::string& name : names) {
         ListBox1->addItem(platform::FromWin1252(name));
         Records.emplace_back();
     }

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "datafiles/FileAccess.h"
+#include "foundation/LuMessages.h"
 #include "fileio/XLQfileIO.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
@@ -454,6 +455,12 @@ void TImportTextWin::bLoadClick() {
         request.AllowMultiSelect = false;
         const platform::TOpenFilesAnswer answer = platform::FileChoosers().ChooseOpenFiles(request);
         if (answer.Files.empty()) return;
+        // A file gone since it was chosen is told, and the window keeps the text it showed.
+        if (!datafiles::DataFileExists(answer.Files.front())) {
+            foundation::MsgBoxError("Cannot open the file " + answer.Files.front() +
+                                    " !\r\nThe file does not exist.");
+            return;
+        }
         FileName = answer.Files.front();
         const size_t slash = FileName.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
