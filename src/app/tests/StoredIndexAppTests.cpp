@@ -31,6 +31,7 @@
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/MultiExpPages.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "app/AppStartup.h"
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/VarCatalogue.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -150,6 +151,16 @@ protected:
         factory.Style.GraphReprName = "Standard";
         factory.Style.GraphReprPredefined = 1;
         ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+    }
+    // The program ended as a user ends it: its window closed, then its subsystems finalised (the graph
+    // styles are saved then), so that files planted afterwards are read by the next start alone.
+    void EndProgram() {
+        if (!Started) return;
+        Program->MainForm().close();
+        Program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FinaliseSubsystems();
+        Started = false;
     }
     graphs::TTeeGraph* Graph() { return graphs::GraphWinManager().GetActiveGraph(); }
     QAction* ChartItem(const char* name) {
@@ -559,7 +570,8 @@ TEST_F(StoredIndexApp, AResultsFileHoldingHostileBlocksIsWalkedThroughAndLeftAsI
 // setups filled with bytes that make every field hostile at once (zero, all ones: -1 and not a number,
 // 0x80: the most negative, 0x7F: the largest, digits) or followed by ten kilobytes more. The program shows
 // the file on its style, opens the chart's menu and Graph Properties, and shows every style of the list:
-// no list is left without an entry, and the styles list stays readable.
+// no list is left without an entry, and the styles list stays readable and is not written over without a
+// word, whether it was put in place before the program started or while it ran.
 TEST_F(StoredIndexApp, AGraphStyleFileAndAStyleListHoldingHostileFieldsStillShowTheGraphAndItsProperties) {
     InstallFactoryFiles();
     ASSERT_NE(StartShowingAFile(), nullptr);
@@ -573,7 +585,7 @@ TEST_F(StoredIndexApp, AGraphStyleFileAndAStyleListHoldingHostileFieldsStillShow
                                                   UserClick(Find<QPushButton>(&w, "bOK"));
                                               });
     }
-    Program->MainForm().close();
+    EndProgram();
     const std::vector<std::string> paths = {graphs::GraphStyleFileName(Tmp.Root() + "data/shown.kxr"),
                                             Tmp.ProgramFolder() + "GraphType2.kgr"};
     std::vector<std::string> written;
@@ -635,10 +647,23 @@ TEST_F(StoredIndexApp, AGraphStyleFileAndAStyleListHoldingHostileFieldsStillShow
         EXPECT_GE(styles, 2);
         EXPECT_NE(ChartItem("mnuGraphProperties"), nullptr);
         EXPECT_TRUE(blank.empty()) << ::testing::PrintToString(blank);
-        // The styles list stays readable (the program writes a damaged style back repaired).
+        EndProgram(); // before the next files are planted
+        // The styles list stays readable and is not written over without a word. (The graph's style beside
+        // the data file records how its graph was last shown: the program writes it whenever the graph
+        // closes.)
         graphs::TGraphSetup stored;
         EXPECT_TRUE(graphs::ReadGraphStyleFile(paths[1], stored)) << paths[1];
-        Program->MainForm().close(); // the program ends before the next files are planted
+        EXPECT_TRUE(platform::ReadWholeFile(paths[1]).value_or("") == planted[1] || !Boxes.Texts().empty())
+            << paths[1] << ": overwritten without a word, planted before the start";
+        // The same styles list put in place while the program runs (by hand, or by another copy of the
+        // program): the program ends without writing over it without a word.
+        ASSERT_TRUE(platform::ReplaceFileAtomically(paths[1], written[1]));
+        ASSERT_NE(StartShowingAFile(), nullptr);
+        ASSERT_TRUE(platform::ReplaceFileAtomically(paths[1], planted[1]));
+        Boxes.Clear();
+        EndProgram();
+        EXPECT_TRUE(platform::ReadWholeFile(paths[1]).value_or("") == planted[1] || !Boxes.Texts().empty())
+            << paths[1] << ": overwritten without a word, planted while the program ran";
     }
 }
 
