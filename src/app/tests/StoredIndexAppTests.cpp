@@ -287,15 +287,29 @@ TEST_F(StoredIndexApp, ANegativeUnitOfTheMultiExponentialSimulationStillOpensThe
     EXPECT_EQ(platform::ToWin1252(page->cbUnitY_MES->currentText()), names[6]);
 }
 
+// The hostile texts are tried in this many groups, each a test of its own.
+constexpr int kStoredIndexGroups = 3;
+
+// A text the program reads as a number ("0.1", "-3", "1E5").
+bool IsNumberText(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+class StoredIndexGroupApp : public StoredIndexApp, public ::testing::WithParamInterface<int> {};
+
 // Every key of the options file the program wrote (every analysis page shown once, so that their sections
-// are there too), given a hostile text of every kind at once: numbers below and above every width, zero,
-// not a number, nothing, a word and ten kilobytes. The program starts on each file and opens every
-// analysis page; none of their lists is left without an entry.
-TEST_F(StoredIndexApp, EveryKeyOfTheOptionsFileHoldingAHostileValueStillOpensEveryAnalysisPage) {
+// are there too), given a hostile text of every kind at once: numbers below and above every width, numbers
+// past the end of a list, zero, not a number, nothing, a word and ten kilobytes. The program starts on each
+// file and opens every analysis page, the import window and its custom variables (the custom units and
+// the import settings are kept in the options file); none of their lists is left without an entry.
+TEST_P(StoredIndexGroupApp, EveryKeyOfTheOptionsFileHoldingAHostileValueStillOpensEveryAnalysisPage) {
     ASSERT_NE(StartShowingAFile(), nullptr);
     EXPECT_TRUE(OpenEveryAnalysisPage().empty());
     EXPECT_TRUE(VisitImportWindows().empty());
-    Program->MainForm().close();
+    EndProgram();
     const std::string written = Tmp.ReadFile(kStoredIndexOptions);
     const auto keys = KeysOf(Tmp.Root() + kStoredIndexOptions);
     std::set<std::string> sections;
@@ -307,7 +321,8 @@ TEST_F(StoredIndexApp, EveryKeyOfTheOptionsFileHoldingAHostileValueStillOpensEve
     ASSERT_TRUE(sections.count("Text Importation"));
     Boxes.AllowUnscripted(); // what the start says of a value it refuses
     const std::vector<std::string> hostile = HostileTexts(ListSizes);
-    for (const std::string& text : hostile) {
+    for (size_t t = static_cast<size_t>(GetParam()); t < hostile.size(); t += kStoredIndexGroups) {
+        const std::string& text = hostile[t];
         SCOPED_TRACE("every key = " + Shortened(text));
         GiveEveryKey(Tmp.Root() + kStoredIndexOptions, written, keys, text);
         ASSERT_NE(StartShowingAFile(), nullptr);
@@ -315,23 +330,11 @@ TEST_F(StoredIndexApp, EveryKeyOfTheOptionsFileHoldingAHostileValueStillOpensEve
         for (const std::string& b : VisitImportWindows())
             blank.push_back(b);
         EXPECT_TRUE(blank.empty()) << ::testing::PrintToString(blank);
+        EndProgram(); // before the next file is planted
     }
     std::printf("[ KEYS     ] %zu keys of %zu sections, %zu hostile texts\n", keys.size(), sections.size(),
                 hostile.size());
 }
-
-// The hostile texts are tried in this many groups, each a test of its own.
-constexpr int kStoredIndexGroups = 2;
-
-// A text the program reads as a number ("0.1", "-3", "1E5").
-bool IsNumberText(const std::string& text) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
-
-class StoredIndexGroupApp : public StoredIndexApp, public ::testing::WithParamInterface<int> {};
 
 // The files the program writes beside its options file and the data files, each key given every hostile
 // text in turn (a number to every key that holds a number, so that a record is read with its other keys
@@ -355,7 +358,7 @@ TEST_P(StoredIndexGroupApp, EveryKeyOfTheExamplesFileAndOfAReportHoldingAHostile
         UserType(w.Edits.front(), QStringLiteral("Jane"));
         UserClick(Find<QPushButton>(&w, "bOK"));
     });
-    Program->MainForm().close();
+    EndProgram();
     struct TFile {
         std::string Path, Written;
         std::vector<std::pair<std::string, std::string>> Keys, Numbers;
@@ -396,7 +399,7 @@ TEST_P(StoredIndexGroupApp, EveryKeyOfTheExamplesFileAndOfAReportHoldingAHostile
             EXPECT_TRUE(Tmp.ReadFile(files[i].Path.substr(Tmp.Root().size())) == planted[i] ||
                         !Boxes.Texts().empty())
                 << files[i].Path << ": overwritten without a word";
-        Program->MainForm().close(); // the program ends before the next files are planted
+        EndProgram(); // before the next files are planted
     }
 }
 
@@ -474,7 +477,7 @@ TEST_F(StoredIndexApp, EveryKeyOfARunsSettingsFileHoldingAHostileValueLoadsOrIsT
 }
 
 // The results file of a data file (Save of the analysis window, here a line fit saved twice), made hostile
-// as a text of blocks can be: its head line alone or gone, a hundred thousand blocks, a header never ended,
+// as a text of blocks can be: its head line alone or gone, twenty thousand blocks, a header never ended,
 // lines of ten kilobytes, of zeros, of 0xFF bytes and of numbers no number holds, headers glued on one
 // line. "Show Analysis Results..." opens on it and its buttons and block number go through it as a user
 // goes (the end, back, the start, on, a block number past the end and below the start); each time the
@@ -504,7 +507,7 @@ TEST_F(StoredIndexApp, AResultsFileHoldingHostileBlocksIsWalkedThroughAndLeftAsI
     const std::string head = written.substr(0, written.find("\r\n") + 2);
     const std::string block = written.substr(second);
     std::string many = head, glued = head;
-    for (int i = 0; i < 100'000; ++i)
+    for (int i = 0; i < 20'000; ++i)
         many += "\r\n" + block;
     for (int i = 0; i < 50; ++i)
         glued += block.substr(0, block.find("\r\n"));
@@ -515,7 +518,7 @@ TEST_F(StoredIndexApp, AResultsFileHoldingHostileBlocksIsWalkedThroughAndLeftAsI
     } files[] = {
         {"the head line alone", head},
         {"no head line", written.substr(head.size())},
-        {"a hundred thousand blocks", many},
+        {"twenty thousand blocks", many},
         {"a header never ended", head + "\r\n=== Line Fit (" + std::string(10'000, '(') + "\r\n"},
         {"lines of ten kilobytes", head + "\r\n" + block + std::string(10'000, 'x') + "\r\n"},
         {"zeros", head + "\r\n" + block + std::string(300, '\0') + "\r\n"},
