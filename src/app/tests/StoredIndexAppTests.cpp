@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
