@@ -153,9 +153,20 @@ struct TValueLimits {
     double Min, Max;
 };
 constexpr TValueLimits kInlineLimits[] = {
-    {150, "goto Ne", 1, 2000},        {150, "nt times", 1, 4294967295.0}, {140, "Ru (Ohm)", 0, 100000},
-    {140, "Rcomp.level (%)", 0, 100}, {140, "Rcomp.mode", 0, 1},
+    {150, "goto Ne", 1, 2000},
+    {150, "nt times", 1, 4294967295.0},
+    {140, "Ru (Ohm)", 0, 100000},
+    {140, "Rcomp.level (%)", 0, 100},
+    {140, "Rcomp.mode", 0, 1},
+    // The trigger forms' lists hold the low (0) and the high level (1).
+    {151, "Trigger logic", 0, 1},
+    {151, "Trigger Duration (s)", 0, 100},
+    {152, "Trigger logic", 0, 1},
+    {153, "Trigger Set", 0, 1},
 };
+
+// What a message quotes of the count a file announces: a count of techniques has a few digits.
+constexpr size_t kAnnouncedCountChars = 24;
 
 std::string LimitText(double v) {
     return platform::FormatIniFloat(v, '.');
@@ -421,8 +432,9 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             if (!ended || ini.ReadString(kPlayListSection, kPlayListEndKey, "") != announced ||
                 announced != std::to_string(count)) {
                 foundation::MsgBoxError(
-                    cannot + "It ends before what it announces: " + platform::ReadableName(announced) +
-                    " techniques announced, " + std::to_string(count) + " found" +
+                    cannot + "It ends before what it announces: " +
+                    platform::ReadableExcerpt(announced, kAnnouncedCountChars) + " techniques announced, " +
+                    std::to_string(count) + " found" +
                     (ended ? std::string()
                            : ", and its last line (" + std::string(kPlayListEndKey) + "=) is missing") +
                     ". The file was cut short or damaged; nothing was loaded.");

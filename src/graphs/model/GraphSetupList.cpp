@@ -28,6 +28,12 @@ long long NumberPart(const std::string& name, size_t prefix, size_t suffix) {
     return std::stoll(mid);
 }
 
+// A style of the list without a name takes the name of its place ("style 2" for the second): the name
+// it has at every start, so a file that holds none is the same style as the list's.
+void NameUnnamedStyle(TGraphSetup& setup, size_t index) {
+    if (setup.Style.GraphReprName.Empty()) setup.Style.GraphReprName = "style " + std::to_string(index + 1);
+}
+
 } // namespace
 
 std::vector<std::string> ListMatchingFiles(const std::string& folder, const std::string& mask) {
@@ -86,8 +92,7 @@ bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bo
     Styles.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!LoadStyle(folder + names[i], Styles[i])) InitGraphSetup(Styles[i]);
-        if (Styles[i].Style.GraphReprName.Empty())
-            Styles[i].Style.GraphReprName = "style " + std::to_string(i + 1);
+        NameUnnamedStyle(Styles[i], i);
     }
     predefinedFound = std::any_of(Styles.begin(), Styles.end(),
                                   [](const TGraphSetup& s) { return s.Style.GraphReprPredefined != 0; });
@@ -113,7 +118,7 @@ bool TGraphSetupList::ReadFolderSet(const std::string& folder, std::vector<std::
     // A file that cannot be read counts as the default type the list takes for it at a start.
     for (size_t i = 0; i < names.size(); ++i) {
         if (!LoadStyle(folder + names[i], set[i])) InitGraphSetup(set[i]);
-        if (set[i].Style.GraphReprName.Empty()) set[i].Style.GraphReprName = "style " + std::to_string(i + 1);
+        NameUnnamedStyle(set[i], i);
     }
     return true;
 }
@@ -173,6 +178,9 @@ platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
         written.push_back(name);
         TGraphSetup onDisk;
         const bool there = LoadStyle(folder + name, onDisk);
+        // A file without a name holds the style the list names after its place: it is not written over
+        // for the name alone (a damaged or hand-made file stays as the user left it).
+        if (there) NameUnnamedStyle(onDisk, i);
         if (there && SameGraphSetup(onDisk, Styles[i])) {
             platform::SetFileHidden(folder + name, false); // marked by an earlier version
             continue;
@@ -196,8 +204,10 @@ platform::TSaveOutcome TGraphSetupList::SaveAll(std::string folder) {
         // Only a type this copy had (type i in "GraphType<i>.kgr") and removed, still as it left it.
         const long long number = NumberPart(name, 9, 4);
         TGraphSetup onDisk;
-        if (number >= 1 && static_cast<size_t>(number) <= Known.size() && LoadStyle(folder + name, onDisk) &&
-            SameGraphSetup(onDisk, Known[static_cast<size_t>(number - 1)]))
+        if (number < 1 || static_cast<size_t>(number) > Known.size() || !LoadStyle(folder + name, onDisk))
+            continue;
+        NameUnnamedStyle(onDisk, static_cast<size_t>(number - 1));
+        if (SameGraphSetup(onDisk, Known[static_cast<size_t>(number - 1)]))
             platform::DeleteFile(folder + name);
     }
     NoteFolderSet(folder);

@@ -404,7 +404,10 @@ void TImportTextWin::SetEditValue(QLineEdit* edit, int value) {
 
 void TImportTextWin::ShowSettings() {
     auto& s = foundation::UserSettings();
-    cColSep->setCurrentIndex(cColSep->findText(platform::FromWin1252(SeparatorText(s.ColumnSeparator))));
+    // A separator the list does not hold (an options file edited by hand) shows as the one the window
+    // then takes: Tab.
+    cColSep->setCurrentIndex(
+        std::max(cColSep->findText(platform::FromWin1252(SeparatorText(s.ColumnSeparator))), 0));
     lColumns->clear();
     s.NumberOfColumns = static_cast<uint8_t>(std::clamp<int>(s.NumberOfColumns, 1, kMaxImportColumns));
     s.CurrentColumn = static_cast<uint8_t>(std::clamp<int>(s.CurrentColumn, 1, s.NumberOfColumns));
