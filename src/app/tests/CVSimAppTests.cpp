@@ -469,6 +469,7 @@ TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRangeAndBackReturnsToTheViewB
     UserClick(window->btnZoomBack);
     EXPECT_EQ(view()[0], before[0]);
     EXPECT_EQ(view()[1], before[1]) << "\"Back\" shows the view before the load";
+    Pump(50); // drawn
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-loaded-file-back.png")));
     EXPECT_TRUE(window->btnZoomBack->isEnabled());
     UserClick(window->btnZoomBack);

@@ -257,8 +257,8 @@ TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
 
 // A file in the 3D view of the first experiment's graph pane. Its 2D trace removed ("Remove Trace"), the
 // LOG of the graph lists the file the 3D view still shows (it listed nothing); then another experiment
-// added and its node clicked: the pane, now showing that experiment's files (none), leaves the 3D view of
-// the file it no longer shows (it kept showing the other experiment's 3D view).
+// added with a CV and its node clicked: the pane, now showing that experiment's files (none), leaves the 3D
+// view of the file it no longer shows (it kept showing the other experiment's 3D view).
 TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -296,11 +296,13 @@ TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     QTreeWidget* tree = main.Browser()->Tree();
     UserClickTreeItem(tree, tree->topLevelItem(1));
     Pump(50);
-    UserClickTreeItem(tree, tree->topLevelItem(1)->child(1)); // its techniques: the graph pane beside them
+    ASSERT_TRUE(AddTechniqueFromTree(103)); // a CV of its own, its form shown beside the graph pane
+    UserClickTreeItem(tree, tree->topLevelItem(1)->child(1)->child(0));
     Pump(100);
     graphs::TTeeGraph* shown = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(shown->Show3D) << "the other experiment's graph pane in 3D";
+    EXPECT_TRUE(shown->DataChart2D()->isVisible());
     EXPECT_FALSE(shown->DataChart3D()->isVisible()) << "the 3D view of the first experiment's file";
     main.grab().save(QString::fromStdString(ShotPath("app-3d-other-experiment.png")));
 }
