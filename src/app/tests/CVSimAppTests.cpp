@@ -18,12 +18,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <array>
 #include <filesystem>
 #include <fstream>
 
+#include "MainWindowDriver.h"
 #include "analysis/ResultFiles.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
@@ -408,8 +413,10 @@ TEST_F(CVSimApp, MultiStepAndOhmicDropExamplesAreSimulated) {
 }
 
 // A recorded CV in its graph, CV Sim's voltammogram of example 1 at 1000 V/s calculated into it, then the CV
-// loaded through File > "Load Data File...": the graph takes the CV's range (not the simulated trace's).
-TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRange) {
+// loaded through File > "Load Data File...": the graph takes the CV's range (not the simulated trace's), and
+// "Back" returns to the view shown before the load, then to the CV's range. A run's start ends that way back
+// (the graph shows the run's files), and so does its end for a load made while it ran.
+TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRangeAndBackReturnsToTheViewBefore) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     ShowMainWindow();
@@ -420,35 +427,80 @@ TEST_F(CVSimApp, AGraphThatTakesALoadedFileTakesItsRange) {
     graphs::TTeeGraph* g = window->GetGraph(1);
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(lu::test::PumpUntil([&] { return g->TraceCount() == 1; }, 10000));
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
-    ASSERT_NE(page, nullptr);
-    WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
-        UserClickItem(win.lbTitle, win.lbTitle->model()->index(0, 0));
-        UserClick(win.bSelect);
-    });
-    UserClick(page->Mech.bExample);
-    page->TimerCVsimEx_CVSTimer();
-    CVSimAppTypeNumber(page->neVb_CVS, "1000"); // a scan fast enough for currents well above the CV's
-    UserClick(frm->btCalculate);
-    ASSERT_EQ(g->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
-    frm->close();
-    Pump(50);
     QCustomPlot* chart = g->DataChart2D();
     const auto view = [chart] {
         return std::array<QCPRange, 2>{chart->xAxis->range(), chart->yAxis->range()};
     };
-    const auto before = view();
+    // CV Sim's trace beside the CV, then the CV loaded: the view before the load.
+    const auto simulateThenLoad = [&](bool again) {
+        g->Traces()->SelectTrace(g->Traces()->At(0));
+        EXPECT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+        EXPECT_NE(page, nullptr);
+        if (!page) return view();
+        WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
+            UserClickItem(win.lbTitle, win.lbTitle->model()->index(0, 0));
+            UserClick(win.bSelect);
+        });
+        UserClick(page->Mech.bExample);
+        page->TimerCVsimEx_CVSTimer();
+        CVSimAppTypeNumber(page->neVb_CVS, "1000"); // a scan fast enough for currents well above the CV's
+        if (again) Boxes.Answer({platform::IDOK});  // "Rewrite ...CVsim.kxr ?"
+        UserClick(frm->btCalculate);
+        EXPECT_EQ(g->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        frm->close();
+        Pump(50);
+        const auto before = view();
+        EXPECT_EQ(LoadDataFileFromMenu(cv), -1) << "a CV opens without the file selection";
+        Pump(50);
+        EXPECT_EQ(g->TraceCount(), 1);
+        EXPECT_LT(view()[1].size(), before[1].size() / 2)
+            << "the CV is drawn on the axes of the trace before";
+        EXPECT_TRUE(window->btnZoomBack->isEnabled()) << "\"Back\" after the load";
+        return before;
+    };
 
-    EXPECT_EQ(LoadDataFileFromMenu(cv), -1) << "a CV opens without the file selection";
-    Pump(50);
-    ASSERT_EQ(g->TraceCount(), 1);
+    const auto before = simulateThenLoad(false);
+    ASSERT_FALSE(HasFailure());
     const auto loaded = view();
-    const double span = loaded[1].size();
-    EXPECT_LT(span, before[1].size() / 2) << "the CV is drawn on the axes of the trace before";
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-loaded-file-range.png")));
+    UserClick(window->btnZoomBack);
+    EXPECT_EQ(view()[0], before[0]);
+    EXPECT_EQ(view()[1], before[1]) << "\"Back\" shows the view before the load";
+    Pump(50); // drawn
+    Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-loaded-file-back.png")));
+    EXPECT_TRUE(window->btnZoomBack->isEnabled());
+    UserClick(window->btnZoomBack);
+    EXPECT_EQ(view()[1], loaded[1]) << "then the CV's range again";
+    EXPECT_FALSE(window->btnZoomBack->isEnabled());
+
+    // Again, then a run of the CV: its start ends the way back; a load while it runs is ended by its end.
+    simulateThenLoad(true);
+    ASSERT_FALSE(HasFailure());
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    browser.ForceSelection(5);
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/cv2.kxr");
+        UserClick(Find<QPushButton>(&Program->MainForm(), "sbtnRun"));
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    Pump(50);
+    EXPECT_FALSE(window->btnZoomBack->isEnabled()) << "\"Back\" once the run has started";
+    Boxes.Answer({platform::IDYES}); // "Current Experiment is running, load data file anyway ?"
+    EXPECT_EQ(LoadDataFileFromMenu(cv), -1);
+    Pump(50);
+    const bool backWhileRunning = window->btnZoomBack->isEnabled();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the CV ends";
+    // The run's end, once the window has followed it.
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !window->btnZoomBack->isEnabled(); }, 10000))
+        << "\"Back\" once the run has ended (enabled after the load while it ran: " << backWhileRunning
+        << ")";
+    e.CloseConnection();
 }
 
 } // namespace

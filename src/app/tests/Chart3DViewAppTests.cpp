@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
 #include <qcustomplot.h>
@@ -24,6 +25,7 @@
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/SettingWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 
@@ -251,6 +253,58 @@ TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
         EXPECT_TRUE(v == 0 || std::fabs(v) >= 0.1) << t << " in " << ::testing::PrintToString(ticks);
     }
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-one-cycle.png")));
+}
+
+// A file in the 3D view of the first experiment's graph pane. Its 2D trace removed ("Remove Trace"), the
+// LOG of the graph lists the file the 3D view still shows (it listed nothing); then another experiment
+// added with a CV and its node clicked: the pane, now showing that experiment's files (none), leaves the 3D
+// view of the file it no longer shows (it kept showing the other experiment's 3D view).
+TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    ASSERT_TRUE(AddTechniqueFromTree(103));
+    main.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cycles.kxr",
+                  graphs::test::DataFileBytes({k3DTime, k3DEwe, k3DCycle}, 120, 6, SmallRampValue));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", k3DTime, k3DEwe);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
+    ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
+
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    Boxes.Answer({platform::IDOK}); // "Remove ... trace ?"
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
+    ASSERT_EQ(g->TraceCount(), 0);
+    Boxes.Clear();
+    std::vector<std::string> listed;
+    g->PopupMnu2DPopup();
+    RunModal<graphs::TSettingWin>(g->PopupMnu2D()->findChild<QAction*>("mnuLOG"),
+                                  [&](graphs::TSettingWin& w) {
+                                      for (int i = 0; i < w.cbFileName->count(); ++i)
+                                          listed.push_back(w.cbFileName->itemText(i).toStdString());
+                                      w.grab().save(QString::fromStdString(ShotPath("app-3d-log.png")));
+                                      w.reject();
+                                  });
+    EXPECT_EQ(listed, std::vector<std::string>{"cycles.kxr"}) << "the LOG of the graph in 3D";
+
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    QTreeWidget* tree = main.Browser()->Tree();
+    UserClickTreeItem(tree, tree->topLevelItem(1));
+    Pump(50);
+    ASSERT_TRUE(AddTechniqueFromTree(103)); // a CV of its own, its form shown beside the graph pane
+    UserClickTreeItem(tree, tree->topLevelItem(1)->child(1)->child(0));
+    Pump(100);
+    graphs::TTeeGraph* shown = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->Show3D) << "the other experiment's graph pane in 3D";
+    EXPECT_TRUE(shown->DataChart2D()->isVisible());
+    EXPECT_FALSE(shown->DataChart3D()->isVisible()) << "the 3D view of the first experiment's file";
+    main.grab().save(QString::fromStdString(ShotPath("app-3d-other-experiment.png")));
 }
 
 } // namespace lu::app::test

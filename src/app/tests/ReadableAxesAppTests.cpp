@@ -101,15 +101,24 @@ public:
     std::string File;
 };
 
-// A signal of 0.05 to 0.15 V imported from a text file and displayed, twice: the potential axis takes the
-// range of the data each time.
+// A signal of 0.05 to 0.15 V imported from text files of several shapes (separators, line ends, column
+// order, the potential in mV) and displayed, each twice (the second import replaces the first's file): the
+// potential axis takes the range of the data each time.
 TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    std::string text = "time/s,Ewe/V,I/mA\r\n";
-    for (int i = 0; i <= 100; ++i)
-        text += std::to_string(0.1 * i) + "," + std::to_string(0.1 + 0.05 * std::sin(0.2 * i)) + ",0.001\r\n";
-    Tmp.WriteFile("signal.csv", text);
+    struct TShape {
+        const char* Name;
+        const char* Header;
+        char Separator;
+        const char* LineEnd;
+        bool Reordered; // Ewe, I, time
+        double Scale;   // of the potential's column (1000: in mV)
+    };
+    const TShape shapes[] = {{"commas", "time/s,Ewe/V,I/mA", ',', "\r\n", false, 1},
+                             {"tabs", "time/s\tEwe/V\tI/mA", '\t', "\n", false, 1},
+                             {"semicolons, reordered", "Ewe/V;I/mA;time/s", ';', "\r\n", true, 1},
+                             {"millivolts", "time/s,Ewe/mV,I/mA", ',', "\r\n", false, 1000}};
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     const auto showLegend = manager.ShowLegendModal;
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
@@ -118,25 +127,42 @@ TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
         return legend.result();
     };
     TImportChooser chooser;
-    chooser.File = Tmp.Root() + "signal.csv";
     platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
     platform::PlatformServices().FileChoosers.Bind(&chooser);
-    for (int copy = 1; copy <= 2; ++copy) {
-        SCOPED_TRACE(copy);
-        if (copy == 2) Boxes.Answer({platform::IDYES}); // the file of the first import replaced
-        WhenModalShows<QDialog>([&](QDialog& win) {
-            UserClick(win.findChild<QPushButton*>("bLoad"));
-            UserClick(win.findChild<QPushButton*>("bImport"));
-            UserClick(win.findChild<QPushButton*>("bDisplay"));
-            if (win.isVisible()) win.reject();
-        });
-        form.findChild<QAction*>("mnuImportDataFile")->trigger();
-        Pump(50);
-        graphs::TTeeGraph* g = manager.GetActiveGraph();
-        ASSERT_TRUE(g && g->TraceCount() > 0);
-        EXPECT_EQ(AxisFault(g->DataChart2D()->yAxis, 0.05, 0.15), "");
-        if (copy == 2)
-            manager.GetActiveWin()->grab().save(QString::fromStdString(ShotPath("app-imported-signal.png")));
+    int n = 0;
+    for (const TShape& shape : shapes) {
+        const std::string name = "signal" + std::to_string(++n) + ".txt";
+        std::string text = std::string(shape.Header) + shape.LineEnd;
+        for (int i = 0; i <= 100; ++i) {
+            const std::string t = std::to_string(0.1 * i);
+            const std::string e = std::to_string(shape.Scale * (0.1 + 0.05 * std::sin(0.2 * i)));
+            const std::string row = shape.Reordered ? e + shape.Separator + "0.001" + shape.Separator + t
+                                                    : t + shape.Separator + e + shape.Separator + "0.001";
+            text += row + shape.LineEnd;
+        }
+        Tmp.WriteFile(name, text);
+        chooser.File = Tmp.Root() + name;
+        for (int copy = 1; copy <= 2; ++copy) {
+            SCOPED_TRACE(std::string(shape.Name) + ", import " + std::to_string(copy));
+            Boxes.AllowUnscripted(); // the file of the first import replaced
+            if (copy == 2) Boxes.Answer({platform::IDYES});
+            WhenModalShows<QDialog>([&](QDialog& win) {
+                UserClick(win.findChild<QPushButton*>("bLoad"));
+                UserClick(win.findChild<QPushButton*>("bImport"));
+                UserClick(win.findChild<QPushButton*>("bDisplay"));
+                if (win.isVisible()) win.reject();
+            });
+            form.findChild<QAction*>("mnuImportDataFile")->trigger();
+            Pump(50);
+            graphs::TTeeGraph* g = manager.GetActiveGraph();
+            ASSERT_TRUE(g && g->TraceCount() > 0) << ::testing::PrintToString(Boxes.Texts());
+            EXPECT_EQ(AxisFault(g->DataChart2D()->yAxis, 0.05, 0.15), "")
+                << ::testing::PrintToString(Boxes.Texts());
+            Boxes.Clear();
+            if (copy == 2 && n == 1)
+                manager.GetActiveWin()->grab().save(
+                    QString::fromStdString(ShotPath("app-imported-signal.png")));
+        }
     }
     platform::PlatformServices().FileChoosers.Bind(before);
     manager.ShowLegendModal = showLegend;

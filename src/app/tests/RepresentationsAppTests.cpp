@@ -242,8 +242,10 @@ TEST_F(RepresentationsApp, TheRepresentationBoxNamesTheRepresentationChosenInThe
 }
 
 // An impedance file shown as "Bode Impedance" (|Z| on Y1, the phase on Y2); in Config > "Representations..."
-// a copy of it without Y2 is added: the graph's quick list offers it at once (before, only after
-// "Selector..." was used), and picked there the graph shows no Y2 axis of the representation before.
+// two copies of it are added, "My |Z|" without Y2 and "My Bode" with it: the graph's quick list offers them
+// at once (before, only after "Selector..." was used), and whichever way one is picked (the quick list or the
+// file selection "Selector..." opens), the graph shows a Y2 axis only for traces on it (a switch from one way
+// to the other left "Phase(Z)/deg 0...1e-12" with no trace).
 TEST_F(RepresentationsApp, ARepresentationOfOnesOwnIsOfferedAtOnceAndKeepsNoAxisOfTheOneBefore) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -268,10 +270,12 @@ TEST_F(RepresentationsApp, ARepresentationOfOnesOwnIsOfferedAtOnceAndKeepsNoAxis
 
     bool edited = false;
     WhenModalShows<graphs::TUsersRepresentationWin>([&](graphs::TUsersRepresentationWin& w) {
-        w.SelectName("Bode Impedance");
-        UserClick(w.bAdd);
-        UserType(w.tName, "My |Z|");
-        UserPickRow(w.cY2, 0); // none
+        for (const char* name : {"My |Z|", "My Bode"}) {
+            w.SelectName("Bode Impedance");
+            UserClick(w.bAdd);
+            UserType(w.tName, name);
+            if (name == std::string("My |Z|")) UserPickRow(w.cY2, 0); // none
+        }
         UserClick(w.bOK);
         edited = true;
     });
@@ -279,14 +283,55 @@ TEST_F(RepresentationsApp, ARepresentationOfOnesOwnIsOfferedAtOnceAndKeepsNoAxis
     ASSERT_TRUE(edited);
     ASSERT_GE(window->cmboRepresentation->findText("My |Z|"), 0)
         << "the quick list offers the new representation";
-    UserPick(window->cmboRepresentation, "My |Z|");
-    Pump(50);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_EQ(g->TraceCount(), 1);
-    EXPECT_FALSE(chart->yAxis2->visible())
-        << "a Y2 axis \"" << chart->yAxis2->label().toStdString() << "\" " << chart->yAxis2->range().lower
-        << "..." << chart->yAxis2->range().upper << " with no trace";
-    form.grab().save(QString::fromStdString(ShotPath("app-own-representation.png")));
+
+    // An entry of the quick list picked from the keyboard (the list then names the representation the graph
+    // shows: the standard one a copy equals, the one chosen after "Selector...").
+    const auto pick = [&](const char* name) {
+        QComboBox* box = window->cmboRepresentation;
+        const int row = box->findText(QString::fromLatin1(name));
+        ASSERT_GE(row, 0) << name;
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        ASSERT_TRUE(lu::test::PumpUntil([box] { return box->view()->isVisible(); }, 2000));
+        box->view()->setCurrentIndex(box->model()->index(row, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        Pump(20);
+    };
+    struct TStep {
+        const char* Name;
+        bool Selector; // picked in the file selection "Selector..." opens, else in the quick list
+        int Traces;
+    };
+    const TStep steps[] = {{"My |Z|", false, 1}, {"My Bode", false, 2}, {"My |Z|", true, 1},
+                           {"My Bode", true, 2}, {"My |Z|", false, 1},  {"Bode Impedance", false, 2},
+                           {"My |Z|", true, 1}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(std::string(step.Name) +
+                     (step.Selector ? " in the file selection" : " in the quick list"));
+        if (step.Selector) {
+            graphs::GraphWinManager().ShowLegendModal = [&](graphs::TLegendWin& legend) {
+                legend.show();
+                UserPick(legend.cbGraph, step.Name);
+                UserClick(legend.bOK);
+                return legend.result();
+            };
+            pick("Selector...");
+            graphs::GraphWinManager().ShowLegendModal = nullptr;
+        } else {
+            pick(step.Name);
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        Pump(50);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_EQ(g->TraceCount(), step.Traces);
+        bool onY2 = false;
+        for (int i = 0; i < g->TraceCount(); ++i)
+            onY2 = onY2 || g->Traces()->At(i)->OnY2();
+        EXPECT_EQ(chart->yAxis2->visible(), onY2)
+            << "a Y2 axis \"" << chart->yAxis2->label().toStdString() << "\" " << chart->yAxis2->range().lower
+            << "..." << chart->yAxis2->range().upper << " with " << (onY2 ? "a trace" : "no trace");
+        if (step.Selector && std::string(step.Name) == "My |Z|")
+            form.grab().save(QString::fromStdString(ShotPath("app-own-representation.png")));
+    }
 }
 
 } // namespace

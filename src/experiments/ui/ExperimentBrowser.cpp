@@ -910,6 +910,7 @@ void TBrowser::FollowRunState() {
         }
         const bool changed = states != RunStates;
         RunStates = states;
+        if (changed && GraphWindowServices()) GraphWindowServices()->RunStartedOrEnded();
         if (FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning) {
             // The panes were built for the other state: show them again (which updates the controls).
             // The graph window as it is now (grown by the run, set up by the user meanwhile) is the

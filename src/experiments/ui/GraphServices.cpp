@@ -125,6 +125,10 @@ graphs::TTeeGraphWin* TGraphWindowServices::Window() const {
     return Frame ? Frame->Window() : nullptr;
 }
 
+void TGraphWindowServices::RunStartedOrEnded() {
+    if (graphs::TTeeGraphWin* window = Window()) window->ForgetViewsBeforeLoads();
+}
+
 void TGraphWindowServices::OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) {
     foundation::GuardedVoid(kGraphServicesClass, "OpenChannelGraphWin", {channel}, [&] {
         graphs::TTeeGraphWin* window = Window();

@@ -34,6 +34,7 @@ public:
     void CloseGraphWindow() override;
     void SaveToContext(graphs::TGraphWinContext& context) override;
     void LoadFromContext(const graphs::TGraphWinContext& context) override;
+    void RunStartedOrEnded() override;
 
     // The main window's graph window; nullptr before creation or after closing.
     graphs::TTeeGraphWin* Window() const;

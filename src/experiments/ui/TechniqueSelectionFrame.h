@@ -54,6 +54,8 @@ public:
     // The graph window's content kept in, and rebuilt from, an experiment's window context.
     virtual void SaveToContext(graphs::TGraphWinContext&) {}
     virtual void LoadFromContext(const graphs::TGraphWinContext&) {}
+    // A run started or ended: the graphs show its files, not a view kept from before a load.
+    virtual void RunStartedOrEnded() {}
 };
 // ExperimentsServices().GraphWindows.
 IGraphWindowServices* GraphWindowServices();

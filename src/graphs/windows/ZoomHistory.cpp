@@ -5,7 +5,7 @@ namespace lu::graphs {
 EZoomBackAction TZoomHistory::Back(TZoomEntry& target) {
     if (Entries.empty()) return EZoomBackAction::None;
     if (Entries.size() == 1) {
-        Entries.clear();
+        Clear();
         return EZoomBackAction::AutoScaleAll;
     }
     target = Entries[Entries.size() - 2];
@@ -15,6 +15,7 @@ EZoomBackAction TZoomHistory::Back(TZoomEntry& target) {
 
 void TZoomHistory::StartAfter(const TZoomEntry& before) {
     Entries.clear();
+    AfterLoad = true;
     Entries.push_back(before);
     TZoomEntry automatic;
     automatic.Automatic = true;

@@ -25,10 +25,18 @@ enum class EZoomBackAction {
 class TZoomHistory {
 public:
     void Push(const TZoomEntry& entry) { Entries.push_back(entry); }
-    void Clear() { Entries.clear(); }
+    void Clear() {
+        Entries.clear();
+        AfterLoad = false;
+    }
     // The graph took other files: "Back" returns from their automatic view to `before`, the view it
     // showed until then.
     void StartAfter(const TZoomEntry& before);
+    // A history that began at such a load ends (the graph takes a run's files: the view before the load
+    // shows none of them); a history of zooms alone stays.
+    void ForgetLoad() {
+        if (AfterLoad) Clear();
+    }
     bool CanZoomBack() const { return !Entries.empty(); }
     int Count() const { return static_cast<int>(Entries.size()); }
     bool AtAutomaticView() const { return !Entries.empty() && Entries.back().Automatic; }
@@ -39,6 +47,7 @@ public:
 
 private:
     std::vector<TZoomEntry> Entries;
+    bool AfterLoad = false;
 };
 
 } // namespace lu::graphs

@@ -176,6 +176,19 @@ TEST(ZoomHistory, BackFromNewFilesReturnsToTheViewBefore) {
     EXPECT_FALSE(h.CanZoomBack());
 }
 
+// A run's files end a history that began at a load, zooms after it included; a history of zooms alone stays.
+TEST(ZoomHistory, ARunEndsOnlyTheWayBackToTheViewBeforeALoad) {
+    TZoomHistory h;
+    const TZoomEntry before{{-5, 5}, {-5, 5}, {0, 1}}, zoomed{{0, 1}, {0, 1}, {0, 1}};
+    h.StartAfter(before);
+    h.Push(zoomed);
+    h.ForgetLoad();
+    EXPECT_FALSE(h.CanZoomBack());
+    h.Push(zoomed);
+    h.ForgetLoad();
+    EXPECT_EQ(h.Count(), 1);
+}
+
 TEST(TraceDisplay, FastDisplayOptionsAreMadeConsistent) {
     TFastDisplayOptions o;
     o.FastDiplayPoints = 3;

@@ -716,6 +716,9 @@ void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresent
         Setup.XAxis.ProcessExpr = rep->XFormula.substr(0, 40);
         Setup.Y1Axis.ProcessExpr = rep->Y1Formula.substr(0, 40);
         Setup.Y2Axis.ProcessExpr = rep->Y2Formula.substr(0, 40);
+        // The Y2 axis shows for the traces the representation puts on it, not because the one before
+        // (or the setup read back while it was shown) had traces there.
+        Setup.Y2Axis.AxisEnabled = 0;
     }
     const TGraphSetup current = Setup; // the parts below may refuse themselves; each is tried
     SetGraphStyle(current.Style);

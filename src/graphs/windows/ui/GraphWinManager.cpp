@@ -583,6 +583,7 @@ void FillStackLayout(TTeeGraphWin* window, const TFilesToDisplay& files) {
 bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel, bool /*interactive*/,
                                               TFilesToDisplay& files, bool stackOrBipotentiostat) {
     if (!window || channel < 1 || channel > 16 || files.empty()) return false;
+    window->ForgetViewsBeforeLoads();
     try {
         for (int k = 1; k <= 4; ++k)
             if (TTeeGraph* g = window->GetGraph(k)) g->Controler()->SetXExtended(false);

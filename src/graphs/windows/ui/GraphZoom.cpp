@@ -27,13 +27,25 @@ void TGraphZoom::PushZoom() {
     History.Push({RangeOf(Chart->xAxis), RangeOf(Chart->yAxis), RangeOf(Chart->yAxis2)});
 }
 
-void TGraphZoom::KeepViewBeforeNewFiles() {
+TZoomEntry TGraphZoom::View() const {
+    if (!Chart) return {};
+    return {RangeOf(Chart->xAxis), RangeOf(Chart->yAxis), RangeOf(Chart->yAxis2)};
+}
+
+void TGraphZoom::KeepViewBeforeLoad(const TZoomEntry& before) {
     if (!Chart) return;
-    History.StartAfter({RangeOf(Chart->xAxis), RangeOf(Chart->yAxis), RangeOf(Chart->yAxis2)});
+    History.StartAfter(before);
+    if (NotifyGraphHook) NotifyGraphHook();
 }
 
 void TGraphZoom::AfterFullAutoScale() {
     if (!History.AtAutomaticView()) History.Clear();
+}
+
+void TGraphZoom::ForgetLoad() {
+    const bool could = History.CanZoomBack();
+    History.ForgetLoad();
+    if (could && !History.CanZoomBack() && NotifyGraphHook) NotifyGraphHook();
 }
 
 void TGraphZoom::AfterZoomStep() {

@@ -22,10 +22,15 @@ public:
 
     void PushZoom();
     void Clear() { History.Clear(); }
-    // The graph takes other files, whose data it scales to: "Back" returns to the view shown now.
-    void KeepViewBeforeNewFiles();
-    // A full automatic scale ends the zoom history, except the one step back from new files' view.
+    // The axes' ranges shown now.
+    TZoomEntry View() const;
+    // The user loaded other files into the graph, which now shows their data's range: "Back" returns to
+    // `before`, the view shown until the load.
+    void KeepViewBeforeLoad(const TZoomEntry& before);
+    // A full automatic scale ends the zoom history, except the one step back from a load's view.
     void AfterFullAutoScale();
+    // The graph takes a run's files: a history that began at a load ends ("Back" greyed), zooms alone stay.
+    void ForgetLoad();
     bool CanZoomBack() const { return History.CanZoomBack(); }
     int HistoryCount() const { return History.Count(); }
     void ZoomByPercent(int percent);

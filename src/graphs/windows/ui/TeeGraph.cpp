@@ -142,7 +142,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom2D = std::make_unique<TGraphZoom>(Controler2D.get());
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
-        Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        Controler2D->OnFullAutoScale = [this] { Zoom2D->AfterFullAutoScale(); };
         Controler2D->RebuildKeepingTools = [this](const std::function<void()>& rebuild) {
             return RebuildKeepingTools(rebuild);
         };

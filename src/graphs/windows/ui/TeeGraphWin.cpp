@@ -20,7 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "datafiles/DataFileOpen.h"
@@ -584,6 +586,11 @@ void TTeeGraphWin::BringParentToFront() {
 
 // ---- files -----------------------------------------------------------------------------------------
 
+void TTeeGraphWin::ForgetViewsBeforeLoads() {
+    for (TTeeGraph* g : Graphs)
+        if (g && g->Zoom()) g->Zoom()->ForgetLoad();
+}
+
 bool TTeeGraphWin::FindFileGraph(const std::string& fileName, TTeeGraph*& graph, TChartTrace*& trace) const {
     for (TTeeGraph* g : Graphs)
         if (g)
@@ -695,6 +702,11 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
     for (TTeeGraph* g : Graphs)
         for (int i = 0; g && i < g->TraceCount(); ++i)
             others = others || !foundation::SameText(g->Traces()->At(i)->DataFileName(), fileName);
+    // What each graph showed until now, for "Back" once it has taken the file's range.
+    std::array<std::optional<TZoomEntry>, 4> viewsBefore;
+    for (int slot = 1; others && slot <= 4; ++slot)
+        if (TTeeGraph* g = GetGraph(slot); g && g->TraceCount() > 0 && !g->Show3D && g->Zoom())
+            viewsBefore[static_cast<size_t>(slot - 1)] = g->Zoom()->View();
     SaveGraphStyles();
     const std::string styleFile = GraphStyleFileName(fileName);
     if (!Exists(fileName) || !Exists(styleFile)) return false;
@@ -716,8 +728,12 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             const TGraphSetup& r = *records[k];
             const bool automatic = (r.XAxis.AutoScale != 0 || r.XAxis.AutoScroll != 0) &&
                                    r.Y1Axis.AutoScale != 0 && r.Y2Axis.AutoScale != 0;
-            if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1); g && automatic)
-                g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+            TTeeGraph* g = GetGraph(static_cast<int>(k) + 1);
+            if (!g || !automatic) continue;
+            g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+            const std::optional<TZoomEntry> before = k < viewsBefore.size() ? viewsBefore[k] : std::nullopt;
+            if (before && g->Zoom() && !(g->Zoom()->View() == *before))
+                g->Zoom()->KeepViewBeforeLoad(*before);
         }
         // The toolbar follows the files now shown: representations, and "Show :" ready for their cycles.
         UpdateToolbar();

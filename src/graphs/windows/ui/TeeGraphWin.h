@@ -64,6 +64,9 @@ public:
     bool FindFileGraph(const std::string& fileName, TTeeGraph*& graph, TChartTrace*& trace) const;
     bool ShowsFile(const std::string& fileName) const;
     bool AllGraphsShowOneFile() const;
+    // A run's files come or a run ended: "Back" no longer returns to a view kept from before a load
+    // (zooms of the user's own stay).
+    void ForgetViewsBeforeLoads();
     void ClearFileTraces(const std::string& fileName);
     void ClearCursors();
     void ReloadFileInGraphs(const std::string& fileName, TTeeGraph* spare);
