@@ -1145,30 +1145,54 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     } catch (const std::exception&) {
         return;
     }
-    // An end above what the noise explains: the fit goes on from the deepest end of other starts.
-    const bool settled = AtLimit == EZFitLimit::None && total < limit;
-    TZFitEnd other;
-    if (settled && DeeperFromOtherStarts(start, params, chi, other)) {
-        GoOnFrom(other.Params, params, tolerance, limit, total, chi);
-        if (StoppedByCaller) return;
-    }
     // A minimum with two blocks exchanged: the fit ends at the deeper, and names the other within the noise.
     std::vector<TZFitEnd> ends;
-    AddExchangedEnds(params, ends);
-    if (!ends.empty()) {
+    bool kept = true;
+    const auto lookExchanged = [&] {
+        ends.clear();
+        kept = true;
+        AddExchangedEnds(params, ends);
+        if (ends.empty()) return;
         const auto best = std::min_element(
             ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
-        bool kept = true;
         if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
             const TZFitParams from = best->Params;
             ends.erase(best);
             ends.push_back({chi, params, AtLimit == EZFitLimit::None});
             kept = GoOnFrom(from, params, tolerance, limit, total, chi);
         }
+    };
+    // An end above what the noise explains (or with a value the data cannot show) looks at its exchanged
+    // blocks first: two arcs swapped are the likeliest such end, and one look costs a fraction of the other
+    // starts. Where it still lies above, the fit goes on from the deepest end of other starts, and the end
+    // it reaches has its blocks exchanged in turn.
+    bool looked = false;
+    if (AtLimit == EZFitLimit::None && total < limit && !AtTheNoise(params)) {
+        lookExchanged();
         if (StoppedByCaller) return;
-        const std::string within = kept ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
-        if (!within.empty()) OtherMinimum = within;
+        looked = true;
     }
+    TZFitEnd other;
+    if (AtLimit == EZFitLimit::None && total < limit && DeeperFromOtherStarts(start, params, chi, other)) {
+        if (GoOnFrom(other.Params, params, tolerance, limit, total, chi)) looked = false;
+        if (StoppedByCaller) return;
+    }
+    if (!looked) {
+        lookExchanged();
+        if (StoppedByCaller) return;
+    }
+    const std::string within =
+        kept && !ends.empty() ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
+    if (!within.empty()) OtherMinimum = within;
+}
+
+bool TZFitMinimizer::JudgedByTheNoise(const TZFitParams& params) const {
+    return NoiseRatioOf(params) > 0 || !OutsideTheData(params).empty();
+}
+
+bool TZFitMinimizer::AtTheNoise(const TZFitParams& params) const {
+    const double ratio = NoiseRatioOf(params);
+    return ratio > 0 && ratio <= ZFitMeasurablyAboveNoise(PointCount()) && OutsideTheData(params).empty();
 }
 
 bool TZFitMinimizer::GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
@@ -1213,6 +1237,7 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         // again as above.
         if (!LevMarValues(params, tolerance, limit, quiet, total) || total >= limit) return;
         const double reached = LastChi;
+        if (Converged && JudgedByTheNoise(params)) return;
         RestartFlatValues(params, start, tolerance, limit, total);
         if (LastChi < reached) {
             AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
@@ -1224,7 +1249,10 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     try {
         ApplyZFitParams(Model, kept);
         asked = !LevMarRun(kept, tolerance, limit, quiet, total);
-        if (!asked) flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
+        // An end the noise of the data can judge needs no restart of its flat values: at the noise, such a
+        // value is one the data do not determine; above it, the other starts look further afield.
+        if (!asked && !(Converged && JudgedByTheNoise(kept)))
+            flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
     } catch (const std::exception&) {
         // The start cannot be evaluated: the fit in the values raises it.
         params = start;

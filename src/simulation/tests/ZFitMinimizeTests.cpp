@@ -626,10 +626,10 @@ int32_t NearCaseEndsDeepest(const TNearCaseEnd& c) {
 // From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
 // page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
 // deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
-// Levenberg-Marquardt tries other starts and ends at the deepest minimum, whose ratio to the noise is
-// scipy's; the default run gets there at once, from the faded block and the one holding both time
-// constants tried with that one's arc split between the two.
-TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
+// both get to the deepest minimum, whose ratio to the noise is scipy's, at once from the faded block and
+// the one holding both time constants tried with that one's arc split between the two, before any other
+// start.
+TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesTheSplitArcFirst) {
     const TNearCaseEnd cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
                                   {226, 23, false, 0.0108603653773, 0.834750515832},
                                   {570, 13, false, 0.00901809352927, 1.14411725413},
@@ -638,7 +638,7 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
     for (const auto& c : cases) {
         int32_t starts = 0;
         ASSERT_NO_FATAL_FAILURE(starts = NearCaseEndsDeepest(c));
-        EXPECT_EQ(starts > 1, !c.Randomize) << c.NoiseSeed << " " << c.Start;
+        EXPECT_EQ(starts, 1) << c.NoiseSeed << " " << c.Start;
     }
 }
 
@@ -695,13 +695,15 @@ TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
         const std::string note = ZFitResultNote(model, p, fit);
         if (c.Held) {
             // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
-            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm.
+            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm; no
+            // other start goes deeper.
             EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
             EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
             EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
             EXPECT_EQ(note.find("R1 at a limit"), 0u) << note;
-            EXPECT_NE(note.find("times above what the noise of the data explains (one start)"),
-                      std::string::npos)
+            EXPECT_NE(
+                note.find("times above what the noise of the data explains (the deepest end of 10 starts)"),
+                std::string::npos)
                 << note;
             continue;
         }
