@@ -1164,13 +1164,14 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     };
     // An end above what the noise explains (or with a value the data cannot show) looks at its exchanged
     // blocks first: two arcs swapped are the likeliest such end, and one look costs a fraction of the other
-    // starts. Where it still lies above, the fit goes on from the deepest end of other starts, and the end
-    // it reaches has its blocks exchanged in turn.
+    // starts. Where it still lies above, the fit goes on from the deepest end of other starts; an end
+    // either reaches has its blocks exchanged in turn (one arc there may hold both time constants).
     bool looked = false;
     if (AtLimit == EZFitLimit::None && total < limit && !AtTheNoise(params)) {
+        const double before = chi;
         lookExchanged();
         if (StoppedByCaller) return;
-        looked = true;
+        looked = !(chi < before);
     }
     TZFitEnd other;
     if (AtLimit == EZFitLimit::None && total < limit && DeeperFromOtherStarts(start, params, chi, other)) {
@@ -1186,8 +1187,8 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     if (!within.empty()) OtherMinimum = within;
 }
 
-bool TZFitMinimizer::JudgedByTheNoise(const TZFitParams& params) const {
-    return NoiseRatioOf(params) > 0 || !OutsideTheData(params).empty();
+bool TZFitMinimizer::OtherStartsLookFrom(const TZFitParams& params) const {
+    return NoiseRatioOf(params) > ZFitMeasurablyAboveNoise(PointCount()) || !OutsideTheData(params).empty();
 }
 
 bool TZFitMinimizer::AtTheNoise(const TZFitParams& params) const {
@@ -1237,7 +1238,7 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         // again as above.
         if (!LevMarValues(params, tolerance, limit, quiet, total) || total >= limit) return;
         const double reached = LastChi;
-        if (Converged && JudgedByTheNoise(params)) return;
+        if (Converged && OtherStartsLookFrom(params)) return;
         RestartFlatValues(params, start, tolerance, limit, total);
         if (LastChi < reached) {
             AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
@@ -1249,9 +1250,9 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     try {
         ApplyZFitParams(Model, kept);
         asked = !LevMarRun(kept, tolerance, limit, quiet, total);
-        // An end the noise of the data can judge needs no restart of its flat values: at the noise, such a
-        // value is one the data do not determine; above it, the other starts look further afield.
-        if (!asked && !(Converged && JudgedByTheNoise(kept)))
+        // An end the other starts will look from (above the noise, or with a value the data cannot show)
+        // needs no restart of its flat values: the other starts look further afield.
+        if (!asked && !(Converged && OtherStartsLookFrom(kept)))
             flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
     } catch (const std::exception&) {
         // The start cannot be evaluated: the fit in the values raises it.

@@ -174,7 +174,7 @@ public:
     // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
     // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
     // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first;
-    // where its end cannot be judged by the noise (JudgedByTheNoise), the values the curve no longer
+    // unless other starts look from its end (OtherStartsLookFrom), the values the curve no longer
     // follows start again around their start (at it, a decade below, a decade above) while that goes
     // deeper; unless it settled inside every value's side of 0, the fit in the values goes on from its
     // end, and also from the start when some value still is not followed; the deepest end is kept. Not
@@ -219,10 +219,9 @@ private:
     // The end params lies within the noise of the data (its ratio judged and not measurably above 1) and
     // every ticked value within what the data can show: no other start or restart can go measurably deeper.
     bool AtTheNoise(const TZFitParams& params) const;
-    // The end params can be judged by the noise of the data (ZFitNoiseRatio above 0: noisy data) or has a
-    // ticked value beyond what the data can show: either it lies at the noise or the stage tries other
-    // starts from it (DeeperFromOtherStarts).
-    bool JudgedByTheNoise(const TZFitParams& params) const;
+    // The end params lies measurably above the noise of the data or has a ticked value beyond what the
+    // data can show: a stage that settled there tries other starts from it (DeeperFromOtherStarts).
+    bool OtherStartsLookFrom(const TZFitParams& params) const;
     // Levenberg-Marquardt in the logarithms of the ticked non-zero values (kZFitPolishIterations at most)
     // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
     // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
