@@ -642,6 +642,78 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesTheSplitArcFirst) {
     }
 }
 
+// The near case with normal noise (g = sqrt(-2 ln u1) cos(2 pi u2) from the program's generator): on |Z|
+// (Re and Im each plus 0.02 |Z| g) or on |Z| and the phase (|Z| times 1 + 0.02 g, the phase plus 0.02 g).
+TZFitData NearNormalNoiseData(uint32_t seed, bool onPhase) {
+    const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    lu::numerics::TRandomGenerator rng(seed);
+    const auto normal = [&rng] {
+        const double u1 = std::max(rng.Next(), 1e-300), u2 = rng.Next();
+        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2);
+    };
+    TMeasuredImpedance m;
+    for (float f : MinimizeDecades(kNearCase.From, kNearCase.Count)) {
+        lu::numerics::Complex z;
+        int code = 0;
+        CircuitImpedance(&truth, z, code, f);
+        const double size = std::hypot(z.Re, z.Im);
+        double re = z.Re, im = z.Im;
+        if (onPhase) {
+            const double scaled = size * (1 + 0.02 * normal());
+            const double phase = std::atan2(z.Im, z.Re) + 0.02 * normal();
+            re = scaled * std::cos(phase);
+            im = scaled * std::sin(phase);
+        } else {
+            re += size * 0.02 * normal();
+            im += size * 0.02 * normal();
+        }
+        m.Frequencies.push_back(f);
+        m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+    }
+    return MakeZFitData(m);
+}
+
+// From these starts Levenberg-Marquardt could end at the noise (ratio 1.2) but 16 to 26 % above the
+// deepest with an empty note or one that named another fault: one arc held both time constants and the
+// other had faded (4 Ohm with 0.06 F), or R1 sank to 1e-163 while R2 with a capacitance of nanofarads took
+// its place. The arc that holds both is split, and a value the curve no longer follows starts again, at
+// every end the fit reaches on its way: each ends at scipy's deepest (zfit_reference.py, near_normal_noise)
+// or says that it may lie above it.
+TEST(ZFitStages, EndsAtTheNoiseWithAFadedArcOrASunkenResistanceAreLookedAtAgain) {
+    const struct {
+        uint32_t NoiseSeed;
+        bool OnPhase;
+        std::vector<double> Start;
+        double DeepestChi2;
+    } cases[] = {
+        {5,
+         false,
+         {0.185540444436, 3.56389597699e-06, 1.58281489515, 7.75154677266e-06, 2362.67118276},
+         0.0490792777458},
+        {188,
+         false,
+         {0.321064661944, 1.13379280765e-06, 2.74575147815, 0.000355994531652, 1541.62975578},
+         0.0533874763017},
+        {135,
+         true,
+         {29.0977941122, 3.93797268886e-06, 11.9450599179, 2.82924703502e-06, 12.9878338014},
+         0.0457481087047},
+    };
+    for (const auto& c : cases) {
+        const TZFitData data = NearNormalNoiseData(c.NoiseSeed, c.OnPhase);
+        TCircuitModel model = DeepCaseModel(kNearCase, c.Start);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        if (note.find("this end may lie above the deepest minimum") == std::string::npos &&
+            note.find("times above what the noise of the data explains") == std::string::npos) {
+            EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << ": " << note;
+        }
+    }
+}
+
 // A deepest minimum lies above the noise's expectation in about half of the noise draws: within the
 // scatter of the noise's own estimate (1.5 of its standard deviations, ratio 1.25 on 71 points) the fit
 // tries no other start, which would only find the same end at twenty to sixty times the cost, and says
