@@ -31,6 +31,9 @@ constexpr double kZFitBoundMargin = 1e-6;
 constexpr double kZFitRoundingFactor = 64;
 // The iterations that bring a kept draw to the foot of its valley.
 constexpr int32_t kZFitPolishIterations = 200;
+// A polish under a ceiling first settles to this (four steps in a row each lowering chi-square by at most
+// 0.1 %) before it is taken on to its minimum.
+constexpr double kZFitLooseSettle = 0.001;
 // A logarithm within this of its floor holds its value at 0.
 constexpr double kZFitFloorMargin = 1;
 // A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
@@ -744,7 +747,17 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         ApplyZFitParams(Model, q);
         int64_t total = 0;
         Stop = false;
-        LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        // Below a ceiling, a fit that settles loosely above it is left there (its end can be neither deeper
+        // nor within the noise of the end it is looked at from); below it, it goes on to its minimum.
+        if (std::isfinite(PolishCeiling)) {
+            LevMarRun(q, kZFitLooseSettle, kZFitPolishIterations, true, total);
+            if (!(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
+                Stop = false;
+                LevMarRun(q, 0, kZFitPolishIterations - total, true, total);
+            }
+        } else {
+            LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        }
         settled = Converged;
         ApplyZFitParams(Model, q);
         chi = ChiSquare();
@@ -1151,7 +1164,10 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     const auto lookExchanged = [&] {
         ends.clear();
         kept = true;
+        // An exchanged end counts only when it lies deeper or within the noise of this one.
+        PolishCeiling = chi + 2 * NoiseMargin(chi, params.SelectedCount());
         AddExchangedEnds(params, ends);
+        PolishCeiling = std::numeric_limits<double>::infinity();
         if (ends.empty()) return;
         const auto best = std::min_element(
             ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });

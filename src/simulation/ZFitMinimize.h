@@ -7,6 +7,7 @@
 // parameter, artanh(2a - 1) for the exponent a of a constant phase element.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,10 @@ private:
     // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
     // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
     bool PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end);
+    // While finite: a PolishFrom that settles loosely above this chi-square stops there (the look at the
+    // exchanged blocks of a Levenberg-Marquardt end sets it to what could still be deeper or within its
+    // noise).
+    double PolishCeiling = std::numeric_limits<double>::infinity();
     // Adds to ends the minima reached from the end params with the values of two of its
     // blocks exchanged, where that changes the curve.
     void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);
