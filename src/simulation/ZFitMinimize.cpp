@@ -747,9 +747,10 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         ApplyZFitParams(Model, q);
         int64_t total = 0;
         Stop = false;
-        // Below a ceiling, a fit that settles loosely above it is left there (its end can be neither deeper
-        // nor within the noise of the end it is looked at from); below it, it goes on to its minimum.
-        if (std::isfinite(PolishCeiling)) {
+        // Under a ceiling, a fit from above it that settles loosely above it is left there (its end can be
+        // neither deeper nor within the noise of the end it is looked at from); others go on to their
+        // minimum.
+        if (std::isfinite(PolishCeiling) && !(ChiSquare() <= PolishCeiling)) {
             LevMarRun(q, kZFitLooseSettle, kZFitPolishIterations, true, total);
             if (!(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
                 Stop = false;
