@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "datafiles/VarCatalogue.h"
@@ -23,6 +24,14 @@
 using namespace lu::simulation;
 
 namespace {
+
+// The processor time of this process, in seconds: the fits are timed by it (as the scipy script times
+// its own), so that other work on a shared core does not count.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 constexpr double kBenchValues[4] = {100, 1e-5, 1000, 100};
 
@@ -286,7 +295,7 @@ void NoteCounts(const TNoteCase& c) {
             TCircuitModel model = start;
             TZFitMinimizer fit(model, data, true);
             TZFitParams p = MakeZFitParams(model, sel, sign);
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = ProcessSeconds();
             if (randomize) {
                 lu::numerics::TRandomGenerator rng(seed);
                 std::string error;
@@ -296,7 +305,7 @@ void NoteCounts(const TNoteCase& c) {
                 fit.Simplex(p, 0, 5000);
             } else {
                 fit.LevMar(p, 0, 5000, std::getenv("LU_ZFIT_QUIET_LM") != nullptr);
-                levMarSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                levMarSeconds += ProcessSeconds() - t0;
                 ++levMarFits;
             }
             found.push_back({draw, number, found.empty() || found.back().Draw != draw, fit.ChiSquare(),

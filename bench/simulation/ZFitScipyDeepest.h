@@ -2,7 +2,9 @@
 // scipy's reference of the notes benchmark when /usr/bin/python3 with scipy is not there: the deepest
 // chi-square of each noise draw of each case (draw 1 first), as bench/simulation/zfit_notes_scipy.py --pin
 // printed them, and scipy's microseconds per Levenberg-Marquardt fit on the development machine at a load
-// of about 6 of its 8 cores (the script's first line of each case; they double on a busier machine).
+// of about 6 of its 8 cores (the script's first line of each case, then timed by the clock; they double on
+// a busier machine). The benchmark and the script now time by processor time, which such load disturbs
+// less: compare a run's own two figures rather than one with these.
 #include <vector>
 
 struct TPinnedScipy {

@@ -16,7 +16,7 @@ STARTS starts, each value within a factor 10 of the truth (log-uniform) and each
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py --pin       # the benchmark's pinned table
 
 Lines printed: "scipy-deepest <case> <draw> <chi2>", "scipy-time <case> <microseconds per fit>": the
-time of least_squares at its defaults (method "lm", in the logarithms) from the truth and the benchmark's
+processor time of least_squares at its defaults (method "lm", in the logarithms) from the truth and the benchmark's
 own Levenberg-Marquardt starts (each element's first value within a factor 10 of the truth, the generator
 seeded with 2, one number an element), averaged over the first 10 draws, and "scipy-reached <case> <k>
 <n>": k of those n fits ended within 0.1 % of the draw's deepest.
@@ -147,9 +147,9 @@ def scipy_time(name, draws):
             starts.append(start)
         for start in starts:
             u = coordinates(start, exponents)
-            t0 = time.perf_counter()
+            t0 = time.process_time()
             fit = least_squares(residuals, u, method="lm")
-            seconds += time.perf_counter() - t0
+            seconds += time.process_time() - t0
             fits += 1
             ends.append((seed, 2 * fit.cost))
     return 1e6 * seconds / fits, ends

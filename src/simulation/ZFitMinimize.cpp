@@ -31,6 +31,9 @@ constexpr double kZFitBoundMargin = 1e-6;
 constexpr double kZFitRoundingFactor = 64;
 // The iterations that bring a kept draw to the foot of its valley.
 constexpr int32_t kZFitPolishIterations = 200;
+// A polish under a ceiling first settles to this (four steps in a row each lowering chi-square by at most
+// 0.1 %) before it is taken on to its minimum.
+constexpr double kZFitLooseSettle = 0.001;
 // A logarithm within this of its floor holds its value at 0.
 constexpr double kZFitFloorMargin = 1;
 // A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
@@ -744,7 +747,18 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         ApplyZFitParams(Model, q);
         int64_t total = 0;
         Stop = false;
-        LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        // Under a ceiling, a fit from above it that settles loosely above it is left there (its end can be
+        // neither deeper nor within the noise of the end it is looked at from); others go on to their
+        // minimum.
+        if (std::isfinite(PolishCeiling) && !(ChiSquare() <= PolishCeiling)) {
+            LevMarRun(q, kZFitLooseSettle, kZFitPolishIterations, true, total);
+            if (!(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
+                Stop = false;
+                LevMarRun(q, 0, kZFitPolishIterations - total, true, total);
+            }
+        } else {
+            LevMarRun(q, 0, kZFitPolishIterations, true, total);
+        }
         settled = Converged;
         ApplyZFitParams(Model, q);
         chi = ChiSquare();
@@ -1145,30 +1159,58 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
     } catch (const std::exception&) {
         return;
     }
-    // An end above what the noise explains: the fit goes on from the deepest end of other starts.
-    const bool settled = AtLimit == EZFitLimit::None && total < limit;
-    TZFitEnd other;
-    if (settled && DeeperFromOtherStarts(start, params, chi, other)) {
-        GoOnFrom(other.Params, params, tolerance, limit, total, chi);
-        if (StoppedByCaller) return;
-    }
     // A minimum with two blocks exchanged: the fit ends at the deeper, and names the other within the noise.
     std::vector<TZFitEnd> ends;
-    AddExchangedEnds(params, ends);
-    if (!ends.empty()) {
+    bool kept = true;
+    const auto lookExchanged = [&] {
+        ends.clear();
+        kept = true;
+        // An exchanged end counts only when it lies deeper or within the noise of this one.
+        PolishCeiling = chi + 2 * NoiseMargin(chi, params.SelectedCount());
+        AddExchangedEnds(params, ends);
+        PolishCeiling = std::numeric_limits<double>::infinity();
+        if (ends.empty()) return;
         const auto best = std::min_element(
             ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
-        bool kept = true;
         if (best->Chi < chi * (1 - kZFitDeeperEnd) && total < limit) {
             const TZFitParams from = best->Params;
             ends.erase(best);
             ends.push_back({chi, params, AtLimit == EZFitLimit::None});
             kept = GoOnFrom(from, params, tolerance, limit, total, chi);
         }
+    };
+    // An end above what the noise explains (or with a value the data cannot show) looks at its exchanged
+    // blocks first: two arcs swapped are the likeliest such end, and one look costs a fraction of the other
+    // starts. Where it still lies above, the fit goes on from the deepest end of other starts; an end
+    // either reaches has its blocks exchanged in turn (one arc there may hold both time constants).
+    bool looked = false;
+    if (AtLimit == EZFitLimit::None && total < limit && !AtTheNoise(params)) {
+        const double before = chi;
+        lookExchanged();
         if (StoppedByCaller) return;
-        const std::string within = kept ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
-        if (!within.empty()) OtherMinimum = within;
+        looked = !(chi < before);
     }
+    TZFitEnd other;
+    if (AtLimit == EZFitLimit::None && total < limit && DeeperFromOtherStarts(start, params, chi, other)) {
+        if (GoOnFrom(other.Params, params, tolerance, limit, total, chi)) looked = false;
+        if (StoppedByCaller) return;
+    }
+    if (!looked) {
+        lookExchanged();
+        if (StoppedByCaller) return;
+    }
+    const std::string within =
+        kept && !ends.empty() ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();
+    if (!within.empty()) OtherMinimum = within;
+}
+
+bool TZFitMinimizer::OtherStartsLookFrom(const TZFitParams& params) const {
+    return NoiseRatioOf(params) > ZFitMeasurablyAboveNoise(PointCount()) || !OutsideTheData(params).empty();
+}
+
+bool TZFitMinimizer::AtTheNoise(const TZFitParams& params) const {
+    const double ratio = NoiseRatioOf(params);
+    return ratio > 0 && ratio <= ZFitMeasurablyAboveNoise(PointCount()) && OutsideTheData(params).empty();
 }
 
 bool TZFitMinimizer::GoOnFrom(const TZFitParams& from, TZFitParams& params, double tolerance, int32_t limit,
@@ -1213,6 +1255,7 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         // again as above.
         if (!LevMarValues(params, tolerance, limit, quiet, total) || total >= limit) return;
         const double reached = LastChi;
+        if (Converged && OtherStartsLookFrom(params)) return;
         RestartFlatValues(params, start, tolerance, limit, total);
         if (LastChi < reached) {
             AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
@@ -1224,7 +1267,10 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     try {
         ApplyZFitParams(Model, kept);
         asked = !LevMarRun(kept, tolerance, limit, quiet, total);
-        if (!asked) flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
+        // An end the other starts will look from (above the noise, or with a value the data cannot show)
+        // needs no restart of its flat values: the other starts look further afield.
+        if (!asked && !(Converged && OtherStartsLookFrom(kept)))
+            flat = RestartFlatValues(kept, KeptOnTheirSide(start), tolerance, limit, total);
     } catch (const std::exception&) {
         // The start cannot be evaluated: the fit in the values raises it.
         params = start;

@@ -7,6 +7,7 @@
 // parameter, artanh(2a - 1) for the exponent a of a constant phase element.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -173,15 +174,17 @@ public:
     // kept on its starting side of 0 (in its logarithm), from the start and, when that ends no deeper, from
     // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
     // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
-    // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first,
-    // starting the values the curve no longer follows again around their start (at it, a decade below,
-    // a decade above) while that goes deeper; unless it settled inside every value's side of 0, the fit in
-    // the values goes on from its end, and also from the start when some value still is not followed; the
-    // deepest end is kept. Not quiet and not stopped,
-    // the end is also brought down with two of its blocks exchanged (as PolishDraws does): the fit goes on
-    // from the deeper of the two, and a different minimum within the noise is described in OtherMinimum.
-    // Before that, an end of a fit that converged and lies above what the noise explains: the fit goes on
-    // from the deepest end of other starts (DeeperFromOtherStarts) when it lies deeper.
+    // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first;
+    // unless other starts look from its end (OtherStartsLookFrom), the values the curve no longer
+    // follows start again around their start (at it, a decade below, a decade above) while that goes
+    // deeper; unless it settled inside every value's side of 0, the fit in the values goes on from its
+    // end, and also from the start when some value still is not followed; the deepest end is kept. Not
+    // quiet and not stopped, the end is also brought down with two of its blocks exchanged (as PolishDraws
+    // does): the fit goes on from the deeper of the two, and a different minimum within the noise is
+    // described in OtherMinimum. An end of a fit that converged and lies above what the noise explains (or
+    // with a value beyond what the data can show) looks at its exchanged blocks first, and then, when it
+    // still lies there, goes on from the deepest end of other starts (DeeperFromOtherStarts) when that
+    // lies deeper, whose blocks are exchanged in turn.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
@@ -214,10 +217,20 @@ private:
     double NoiseMargin(double chi, int selectedCount) const;
     // ZFitNoiseRatio of the values of params.
     double NoiseRatioOf(const TZFitParams& params) const;
+    // The end params lies within the noise of the data (its ratio judged and not measurably above 1) and
+    // every ticked value within what the data can show: no other start or restart can go measurably deeper.
+    bool AtTheNoise(const TZFitParams& params) const;
+    // The end params lies measurably above the noise of the data or has a ticked value beyond what the
+    // data can show: a stage that settled there tries other starts from it (DeeperFromOtherStarts).
+    bool OtherStartsLookFrom(const TZFitParams& params) const;
     // Levenberg-Marquardt in the logarithms of the ticked non-zero values (kZFitPolishIterations at most)
     // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
     // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
     bool PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end);
+    // While finite: a PolishFrom that settles loosely above this chi-square stops there (the look at the
+    // exchanged blocks of a Levenberg-Marquardt end sets it to what could still be deeper or within its
+    // noise).
+    double PolishCeiling = std::numeric_limits<double>::infinity();
     // Adds to ends the minima reached from the end params with the values of two of its
     // blocks exchanged, where that changes the curve.
     void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);

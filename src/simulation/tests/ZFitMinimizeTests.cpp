@@ -626,10 +626,10 @@ int32_t NearCaseEndsDeepest(const TNearCaseEnd& c) {
 // From some starts within a factor 10 of the truth, Levenberg-Marquardt or Randomize + Simplex at the
 // page's defaults end where one block takes both time constants and the other fades, at 1.7 to 2.2 times the
 // deepest chi-square and with nothing in the note. The end lies above what the noise of the data explains:
-// Levenberg-Marquardt tries other starts and ends at the deepest minimum, whose ratio to the noise is
-// scipy's; the default run gets there at once, from the faded block and the one holding both time
-// constants tried with that one's arc split between the two.
-TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
+// both get to the deepest minimum, whose ratio to the noise is scipy's, at once from the faded block and
+// the one holding both time constants tried with that one's arc split between the two, before any other
+// start.
+TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesTheSplitArcFirst) {
     const TNearCaseEnd cases[] = {{2, 23, false, 0.00957656329828, 1.05683012264},
                                   {226, 23, false, 0.0108603653773, 0.834750515832},
                                   {570, 13, false, 0.00901809352927, 1.14411725413},
@@ -638,7 +638,79 @@ TEST(ZFitStages, AnEndAboveTheNoiseOfTheDataTriesOtherStarts) {
     for (const auto& c : cases) {
         int32_t starts = 0;
         ASSERT_NO_FATAL_FAILURE(starts = NearCaseEndsDeepest(c));
-        EXPECT_EQ(starts > 1, !c.Randomize) << c.NoiseSeed << " " << c.Start;
+        EXPECT_EQ(starts, 1) << c.NoiseSeed << " " << c.Start;
+    }
+}
+
+// The near case with normal noise (g = sqrt(-2 ln u1) cos(2 pi u2) from the program's generator): on |Z|
+// (Re and Im each plus 0.02 |Z| g) or on |Z| and the phase (|Z| times 1 + 0.02 g, the phase plus 0.02 g).
+TZFitData NearNormalNoiseData(uint32_t seed, bool onPhase) {
+    const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    lu::numerics::TRandomGenerator rng(seed);
+    const auto normal = [&rng] {
+        const double u1 = std::max(rng.Next(), 1e-300), u2 = rng.Next();
+        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2);
+    };
+    TMeasuredImpedance m;
+    for (float f : MinimizeDecades(kNearCase.From, kNearCase.Count)) {
+        lu::numerics::Complex z;
+        int code = 0;
+        CircuitImpedance(&truth, z, code, f);
+        const double size = std::hypot(z.Re, z.Im);
+        double re = z.Re, im = z.Im;
+        if (onPhase) {
+            const double scaled = size * (1 + 0.02 * normal());
+            const double phase = std::atan2(z.Im, z.Re) + 0.02 * normal();
+            re = scaled * std::cos(phase);
+            im = scaled * std::sin(phase);
+        } else {
+            re += size * 0.02 * normal();
+            im += size * 0.02 * normal();
+        }
+        m.Frequencies.push_back(f);
+        m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+    }
+    return MakeZFitData(m);
+}
+
+// From these starts Levenberg-Marquardt could end at the noise (ratio 1.2) but 16 to 26 % above the
+// deepest with an empty note or one that named another fault: one arc held both time constants and the
+// other had faded (4 Ohm with 0.06 F), or R1 sank to 1e-163 while R2 with a capacitance of nanofarads took
+// its place. The arc that holds both is split, and a value the curve no longer follows starts again, at
+// every end the fit reaches on its way: each ends at scipy's deepest (zfit_reference.py, near_normal_noise)
+// or says that it may lie above it.
+TEST(ZFitStages, EndsAtTheNoiseWithAFadedArcOrASunkenResistanceAreLookedAtAgain) {
+    const struct {
+        uint32_t NoiseSeed;
+        bool OnPhase;
+        std::vector<double> Start;
+        double DeepestChi2;
+    } cases[] = {
+        {5,
+         false,
+         {0.185540444436, 3.56389597699e-06, 1.58281489515, 7.75154677266e-06, 2362.67118276},
+         0.0490792777458},
+        {188,
+         false,
+         {0.321064661944, 1.13379280765e-06, 2.74575147815, 0.000355994531652, 1541.62975578},
+         0.0533874763017},
+        {135,
+         true,
+         {29.0977941122, 3.93797268886e-06, 11.9450599179, 2.82924703502e-06, 12.9878338014},
+         0.0457481087047},
+    };
+    for (const auto& c : cases) {
+        const TZFitData data = NearNormalNoiseData(c.NoiseSeed, c.OnPhase);
+        TCircuitModel model = DeepCaseModel(kNearCase, c.Start);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        if (note.find("this end may lie above the deepest minimum") == std::string::npos &&
+            note.find("times above what the noise of the data explains") == std::string::npos) {
+            EXPECT_NEAR(fit.ChiSquare(), c.DeepestChi2, 1e-6 * c.DeepestChi2) << c.NoiseSeed << ": " << note;
+        }
     }
 }
 
@@ -695,13 +767,15 @@ TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
         const std::string note = ZFitResultNote(model, p, fit);
         if (c.Held) {
             // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
-            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm.
+            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm; no
+            // other start goes deeper.
             EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
             EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
             EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
             EXPECT_EQ(note.find("R1 at a limit"), 0u) << note;
-            EXPECT_NE(note.find("times above what the noise of the data explains (one start)"),
-                      std::string::npos)
+            EXPECT_NE(
+                note.find("times above what the noise of the data explains (the deepest end of 10 starts)"),
+                std::string::npos)
                 << note;
             continue;
         }

@@ -7,7 +7,7 @@ standard errors as curve_fit gives them (the inverse weighted normal matrix scal
 residual count minus the parameters, Re and Im being two residuals of a point); then the deepest minima of
 two more spectra (deeper_minima), the two close time constants of near_draws, and the arcs of two element
 kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
-near_within_the_spread, and the one arc of one_arc_measurably_above.
+near_within_the_spread, the one arc of one_arc_measurably_above, and the normal noise of near_normal_noise.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -64,6 +64,7 @@ def main():
     two_kind_arcs()
     near_within_the_spread()
     one_arc_measurably_above()
+    near_normal_noise()
 
 
 def warburg(p, w):
@@ -263,6 +264,47 @@ def one_arc_measurably_above():
         one = fit_from(one_rc, w, data, [10.0, 1e-5, 200.0], **TIGHT)
         print(f"near noise {seed}, R1+C2/R2: chi2 {2 * one.cost:.12g}, noise ratio "
               f"{noise_ratio(one.fun, 71, 3):.12g}")
+
+
+def near_normal_noise():
+    """The two close time constants of near_draws with normal noise, g = sqrt(-2 ln u1) cos(2 pi u2) (u1 then
+    u2 from the program's generator): on |Z| (Re and Im each plus 0.02 |Z| g, noise seeded with 5 and 188)
+    and on |Z| and the phase (|Z| times 1 + 0.02 g, the phase plus 0.02 g, seeded with 135). The deepest
+    chi-square (scipy from the truth and the 30 starts within a factor 10, tight tolerances) and the start of
+    the fit (each value of the truth times 10^(s (2u - 1)), five draws a start from the generator seeded with
+    2 + 7919 x the noise's seed; the third start within s = 2 decades for 5, the fifth within 2 for 188, the
+    fifth within 1 for 135)."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-5, 100.0, 1.5e-5, 120.0]
+
+    def two_tau(p, w):
+        return impedance(p, w / (2 * np.pi))
+
+    def normal(rng):
+        u1, u2 = max(rng.next(), 1e-300), rng.next()
+        return np.sqrt(-2 * np.log(u1)) * np.cos(2 * np.pi * u2)
+
+    for seed, on_phase, start_number, spread in ((5, False, 2, 2), (188, False, 4, 2), (135, True, 4, 1)):
+        rng = Generator(seed)
+        freqs, data = [], []
+        for i in range(71):
+            f = float(np.float32(1e5 * 10.0 ** (-i / 10.0)))
+            z = two_tau(np.array(truth), 2 * np.pi * f)
+            if on_phase:
+                size = abs(z) * (1 + 0.02 * normal(rng))
+                phase = np.angle(z) + 0.02 * normal(rng)
+                z = size * np.exp(1j * phase)
+            else:
+                re = z.real + abs(z) * 0.02 * normal(rng)
+                z = complex(re, z.imag + abs(z) * 0.02 * normal(rng))
+            freqs.append(f)
+            data.append(z)
+        w, data = 2 * np.pi * np.array(freqs), np.array(data)
+        best = deepest_fit(two_tau, truth, w, data)
+        starts = Generator(2 + 7919 * seed)
+        for _ in range(start_number + 1):
+            start = [v * 10.0 ** (spread * (2 * starts.next() - 1)) for v in truth]
+        print(f"near normal noise {seed}: chi2 {2 * best.cost:.12g}, start", ", ".join(f"{v:.12g}" for v in start))
 
 
 if __name__ == "__main__":
