@@ -55,8 +55,26 @@ TEST_F(RepickStatesApp,
     Start({"debug"});
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser& browser = *form.Browser();
+    // Before the connection, the device pane's choices moved off what they show as a user moves them: those
+    // the connection greys (the kind of address, the virtual model, the list of instruments) keep what the
+    // user chose while connected, where a pick that sets one of them back shows.
+    int movedBefore = 0;
+    {
+        graphs::TTeeGraphWin* shown = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(shown, nullptr);
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        TRepickTarget pane = MainWindowTarget(form, *shown);
+        pane.Root = browser.DeviceSelPane();
+        pane.Where = "device pane before the connection";
+        movedBefore = RepickMoveEveryChoice(pane);
+    }
+    auto* virtualModel = Find<QComboBox>(&form, "cmbVirtual");
+    const QString virtualMoved = virtualModel->currentText();
     ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(virtualModel->isEnabled());
+    ASSERT_EQ(virtualModel->currentText(), virtualMoved) << "the virtual model the user chose, greyed";
     browser.ForceSelection(4);
     ASSERT_TRUE(browser.RemoveTechniques());
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
@@ -122,7 +140,9 @@ TEST_F(RepickStatesApp,
         ++states;
     }
     EXPECT_GT(window->GetActiveGraph()->TraceCount(), 0) << "the graph still shows the run";
-    ReportMoved(sweep, states, moved + sweep.Moved);
+    ReportMoved(sweep, states, moved + sweep.Moved + movedBefore);
+    EXPECT_GE(movedBefore, 2);
+    EXPECT_EQ(virtualModel->currentText(), virtualMoved) << "the virtual model the user chose";
     browser.GetCurExperiment()->CloseConnection();
 }
 
