@@ -833,7 +833,7 @@ TEST_F(DialogEditsApp, EveryFieldOfTheImportWindowReachesTheOptionsFile) {
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
     const TDialogWalked walked = Walk(walk);
     EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
-    EXPECT_GE(walked.Names.size(), 7u)
+    EXPECT_GE(walked.Names.size(), 8u)
         << ::testing::PrintToString(walked.Names) << ::testing::PrintToString(walked.LeftOut);
 }
 
