@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "CellCharFileApp.h"
 #include "UserActions.h"
+#include "LocalHttpServer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarAvailability.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/OnlineCheck.h"
+#include "experiments/ui/NewsletterForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
@@ -266,6 +270,18 @@ bool DialogEditReached(const std::string& before, const std::string& after, cons
     return false;
 }
 
+// The first line of `after` that `before` does not hold, with the line it replaced.
+std::string DialogFirstLineChanged(const std::string& before, const std::string& after) {
+    std::istringstream a(before), b(after);
+    std::string was, now;
+    while (true) {
+        const bool more = static_cast<bool>(std::getline(a, was));
+        const bool moreNow = static_cast<bool>(std::getline(b, now));
+        if (!more && !moreNow) return {};
+        if (!more || !moreNow || was != now) return "\"" + was + "\" became \"" + now + "\"";
+    }
+}
+
 // A dialog walked: how it is opened and confirmed, with `act` done in it (false when it stayed open),
 // the bytes of the stored state it must change, and what the walk must know of its fields.
 struct TDialogWalk {
@@ -407,7 +423,8 @@ protected:
         std::string stored = walk.Stored();
         confirm("OK with nothing changed", [](QWidget&) {});
         if (walk.Stored() != stored)
-            out.Faults.push_back("OK with nothing changed: the stored state changed");
+            out.Faults.push_back("OK with nothing changed: the stored state changed" +
+                                 (walk.TextFile ? ": " + DialogFirstLineChanged(stored, walk.Stored()) : ""));
         stored = walk.Stored();
         std::vector<size_t> pending;
         std::set<size_t> checkBoxes;
@@ -778,6 +795,96 @@ TEST_F(DialogEditsApp, EveryFieldOfTheCustomUnitsWindowReachesTheOptionsFile) {
     EXPECT_EQ(walked.Names.size(), 2u) << ::testing::PrintToString(walked.Names);
     ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
     EXPECT_EQ(columns.substr(0, columns.find(' ')), "Typed") << columns;
+}
+
+// File > "Import Data File...": every setting of the import (separators, columns, the variable of a
+// column, the file format, the current's convention, the automatic detection) changed in turn and the
+// window closed; the options file the program writes holds each under its own key, and the window opened
+// again after the options file was read again shows it.
+TEST_F(DialogEditsApp, EveryFieldOfTheImportWindowReachesTheOptionsFile) {
+    Start();
+    ShowMainWindow();
+    QAction* menu = Program->MainForm().findChild<QAction*>("mnuImportDataFile");
+    ASSERT_NE(menu, nullptr);
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        return ConfirmDialog<textio::TImportTextWin>([&] { menu->trigger(); }, act, "bClose");
+    };
+    walk.Stored = [&] { return OptionsBytes(); };
+    walk.Reload = [&] { ReadOptionsAgain(); };
+    walk.TextFile = true;
+    walk.TextFor = [](QWidget* w) {
+        return w->objectName() == "tColNb" ? std::string("4") : w->objectName() == "tCurCol" ? "3" : "";
+    };
+    walk.LeftTo = [](QWidget* w) {
+        if (w->objectName() == "cShowTabAndSpace") return std::string("chooses how the file shows");
+        // The reader takes "." and "," alike as the decimal separator: the list only shows it.
+        return w->objectName() == "cDecSep" ? std::string("shown only: the reader takes both separators")
+                                            : "";
+    };
+    // The columns' fields are greyed while the variables are detected: the user unticks the detection to
+    // reach them (the number of columns is typed before the column, which it bounds).
+    walk.Reveal = [](QWidget& dialog, QWidget* w) {
+        static const std::set<QString> columns{"tColNb", "tCurCol", "cColVar"};
+        if (columns.count(w->objectName())) UserTick(Find<QCheckBox>(&dialog, "cbAutoDetect"), false);
+    };
+    walk.TicksLast = true;
+    // The first Close stores the format the window guessed from the settings (none was chosen before).
+    ASSERT_TRUE(walk.Confirm([](QWidget&) {}));
+    const TDialogWalked walked = Walk(walk);
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_GE(walked.Names.size(), 8u)
+        << ::testing::PrintToString(walked.Names) << ::testing::PrintToString(walked.LeftOut);
+}
+
+// Help > "Check for Updates..." with the version server answering: the frequency of the check changed and
+// the window closed; the options file holds it under its own key and the window opened again after the
+// options file was read again shows it. (The time of the last check, which each check writes, is left out.)
+TEST_F(DialogEditsApp, EveryFieldOfTheUpdateCheckReachesTheOptionsFile) {
+    lu::test::TLocalHttpServer server("[Ondrix Luvenor update]\r\nenabled=1\r\nversion=9.99\r\n"
+                                      "url=http://127.0.0.1/new.html\r\n");
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    // The check of the start (no server then) has ended.
+    ASSERT_NE(experiments::InternetManager(), nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil([] { return !experiments::InternetManager()->ThreadBusy(); }, 20000));
+    Boxes.Clear();
+    experiments::SetWebServerAddresses(server.Base(), "");
+    QAction* check = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Check for Updates...")) check = a;
+    ASSERT_NE(check, nullptr);
+    TDialogWalk walk;
+    walk.Confirm = [&](const std::function<void(QWidget&)>& act) {
+        bool shown = false, closed = false;
+        WhenModalShows<experiments::TfUpdate>(
+            [&](experiments::TfUpdate& w) {
+                shown = true;
+                act(w);
+                UserClick(Find<QAbstractButton>(&w, "btnClose"));
+                closed = !w.isVisible();
+                if (!closed) w.reject();
+            },
+            20000);
+        check->trigger();
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return shown; }, 20000));
+        Pump(20);
+        return closed;
+    };
+    walk.Stored = [&] {
+        std::istringstream lines(OptionsBytes());
+        std::string kept, line;
+        while (std::getline(lines, line))
+            if (line.rfind("PreviousTest=", 0) != 0) kept += line + "\n";
+        return kept;
+    };
+    walk.Reload = [&] { ReadOptionsAgain(); };
+    walk.TextFile = true;
+    const TDialogWalked walked = Walk(walk);
+    experiments::SetWebServerAddresses("", "");
+    EXPECT_TRUE(walked.Faults.empty()) << ::testing::PrintToString(walked.Faults);
+    EXPECT_EQ(walked.Names, std::vector<std::string>{"cmboFrequency"})
+        << ::testing::PrintToString(walked.LeftOut);
 }
 
 // Titles typed in the custom units window read back at the next start as the window showed them: a title

@@ -55,8 +55,39 @@ TEST_F(RepickStatesApp,
     Start({"debug"});
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser& browser = *form.Browser();
+    // Before the connection, the device pane's choices moved off what they show as a user moves them: those
+    // the connection greys (the kind of address, the virtual model, the list of instruments) keep what the
+    // user chose while connected, where a pick that sets one of them back shows.
+    int movedBefore = 0;
+    {
+        graphs::TTeeGraphWin* shown = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(shown, nullptr);
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        for (QWidget* w : browser.DeviceSelPane()->findChildren<QWidget*>())
+            if (auto* section = dynamic_cast<instruments::TCollapsibleSection*>(w)) UserOpenSection(section);
+        TRepickTarget pane = MainWindowTarget(form, *shown);
+        pane.Root = browser.DeviceSelPane();
+        pane.Where = "device pane before the connection";
+        // The sections stay open (a header folds its section away).
+        const auto formsElsewhere = pane.Elsewhere;
+        pane.Elsewhere = [formsElsewhere](QWidget* w) {
+            return formsElsewhere(w) || w->objectName().endsWith(QStringLiteral("Header"));
+        };
+        movedBefore = RepickMoveEveryChoice(pane);
+    }
     ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
+    // The choices the connection greys, as the user left them: no choice moved or picked again while
+    // connected may set them back.
+    QWidget* devicePane = browser.DeviceSelPane();
+    const auto greyedChoices = [devicePane] {
+        TRepickShown kept;
+        for (QWidget* w : RepickChoices(devicePane))
+            if (!w->isEnabled()) kept[RepickPath(w, devicePane)] = RepickValue(w);
+        return kept;
+    };
+    const TRepickShown greyed = greyedChoices();
+    ASSERT_GE(greyed.size(), 4u) << ::testing::PrintToString(greyed);
     browser.ForceSelection(4);
     ASSERT_TRUE(browser.RemoveTechniques());
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
@@ -120,9 +151,15 @@ TEST_F(RepickStatesApp,
         RepickSweepWindow(target, Boxes, sweep);
         RepickSweepWindow(node, Boxes, sweep);
         ++states;
+        if (const std::string changed = RepickDifferences(greyed, greyedChoices()); !changed.empty()) {
+            sweep.Faults.push_back(target.Where + ", node \"" + item->text(0).toStdString() +
+                                   "\": a choice the connection greys changed:\n" + changed);
+            break;
+        }
     }
     EXPECT_GT(window->GetActiveGraph()->TraceCount(), 0) << "the graph still shows the run";
-    ReportMoved(sweep, states, moved + sweep.Moved);
+    ReportMoved(sweep, states, moved + sweep.Moved + movedBefore);
+    EXPECT_GE(movedBefore, 2);
     browser.GetCurExperiment()->CloseConnection();
 }
 

@@ -98,6 +98,7 @@ struct TUpdateRun {
 struct TUpdateDifference {
     bool SameBefore = true;
     long FirstAfter = -1;
+    std::vector<long> FirstAfterOf; // by file
 };
 
 TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun& run) {
@@ -112,10 +113,12 @@ TUpdateDifference UpdateDifference(const TUpdateRun& reference, const TUpdateRun
         const size_t n = reference.AtUpdate[f];
         if (a.size() < n || b.size() < n || !std::equal(a.begin(), a.begin() + n, b.begin(), UpdateSamePoint))
             d.SameBefore = false;
+        d.FirstAfterOf.push_back(-1);
         for (size_t k = n; k < std::max(a.size(), b.size()); ++k)
             if (k >= a.size() || k >= b.size() || !UpdateSamePoint(a[k], b[k])) {
                 const long after = static_cast<long>(k - n);
                 if (d.FirstAfter < 0 || after < d.FirstAfter) d.FirstAfter = after;
+                d.FirstAfterOf.back() = after;
                 break;
             }
     }
@@ -231,9 +234,16 @@ constexpr const char* kLimitOff =
     "a limit ticked on at its factory value, which the recorded window never reaches";
 constexpr const char* kNoDrift = "a drift correction: the simulated cell does not drift";
 constexpr const char* kTrigger = "the trigger output is not recorded";
-// Lists whose next entry leaves the points of the window as they were, not explained yet (kept walked, so
-// that a list that shows and stops showing fails).
-constexpr const char* kToExplain = "a list whose next entry does not show in the window: not explained yet";
+// A current against the technique's initial current ("Iinit" for "None"): the run starts from a cell at
+// rest, whose current is nil, so that the first step's level is the same; on a later step the initial level
+// counts (UpdateStagesApp.AnUpdateThatLandsWhileALaterStageRunsIsRecordedAsTyped shows it recorded).
+constexpr const char* kNilAtRest =
+    "a current against the technique's initial current, nil from a cell at rest: the same level";
+// The unit of a current whose factory value is nil (UpdateStagesApp checks that they are, and shows a unit
+// picked for a current not nil recorded).
+constexpr const char* kUnitOfNil = "the unit of a current nil at its factory value";
+constexpr const char* kScanEnd =
+    "the reference of the final potential moves the scan's end only, beyond the recorded window";
 
 const TUnshownUpdate kUnshownUpdates[] = {
     {101, "ne_RecordEveryDI", kCriterionOff},
@@ -379,24 +389,24 @@ const TUnshownUpdate kUnshownUpdates[] = {
     {151, "cmbTriggerLogic", kTrigger},
     {152, "cmbTriggerLogic", kTrigger},
     {153, "cmbTriggerValue", kTrigger},
-    {102, "cmboVSIUnit", kToExplain},
-    {107, "cmboVSIUnit", kToExplain},
-    {107, "cmbo_IUnit", kToExplain},
-    {119, "cmboVSIUnit", kToExplain},
-    {119, "cmbo_IUnit", kToExplain},
-    {125, "cmboVSIUnit", kToExplain},
-    {155, "cmboVSIUnit", kToExplain},
-    {156, "cmboVSIUnit", kToExplain},
-    {163, "cmboVSIUnit", kToExplain},
-    {114, "cmboIfVSIUnit", kToExplain},
-    {114, "cmboIiVSIUnit", kToExplain},
-    {114, "cmbo_IiUnit", kToExplain},
-    {138, "cmboIpUnit", kToExplain},
-    {169, "cmboIaVSIUnit", kToExplain},
-    {169, "cmboIiUnit", kToExplain},
-    {169, "cmboIiVSIUnit", kToExplain},
-    {128, "cmboEfVSEUnit", kToExplain},
-    {129, "cmboEfVSEUnit", kToExplain},
+    {102, "cmboVSIUnit", kNilAtRest},
+    {107, "cmboVSIUnit", kNilAtRest},
+    {107, "cmbo_IUnit", kUnitOfNil},
+    {119, "cmboVSIUnit", kNilAtRest},
+    {119, "cmbo_IUnit", kUnitOfNil},
+    {125, "cmboVSIUnit", kNilAtRest},
+    {155, "cmboVSIUnit", kNilAtRest},
+    {156, "cmboVSIUnit", kNilAtRest},
+    {163, "cmboVSIUnit", kNilAtRest},
+    {114, "cmboIfVSIUnit", kNilAtRest},
+    {114, "cmboIiVSIUnit", kNilAtRest},
+    {114, "cmbo_IiUnit", kUnitOfNil},
+    {138, "cmboIpUnit", kOfListed},
+    {169, "cmboIaVSIUnit", kNilAtRest},
+    {169, "cmboIiUnit", kUnitOfNil},
+    {169, "cmboIiVSIUnit", kNilAtRest},
+    {128, "cmboEfVSEUnit", kScanEnd},
+    {129, "cmboEfVSEUnit", kScanEnd},
 };
 
 // Faults an update run shows that are not mended yet, by technique, and what they are.
@@ -763,6 +773,13 @@ protected:
                 if (!d.SameBefore)
                     faults.push_back(what + " = " + typed + ": the points before the update changed");
                 if (d.FirstAfter < 0) unshown.push_back(what);
+                // A stack's elements are in series with the cell the master drives: what changes the
+                // master's points changes each element's too.
+                for (size_t f = 1; reference.Stack && d.FirstAfter >= 0 && f < d.FirstAfterOf.size(); ++f)
+                    if (d.FirstAfterOf[f] < 0)
+                        faults.push_back(what + " = " + typed +
+                                         ": shows in the master's file, not in element file " +
+                                         std::to_string(f));
             }
         }
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
