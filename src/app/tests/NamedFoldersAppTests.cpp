@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
 #include "textio/ui/ExpTextWin.h"
 #include "textio/ui/ImportTextWin.h"
 
@@ -386,22 +388,43 @@ TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFol
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(made(folder + "imp-" + word + ".kxr")) << "the import's data file";
 
-    // The analysis results: the graph's file shown, then the same file opened through the window's dialog.
-    bool results = false;
+    // The analysis results: the results file beside the graph's file read and shown, the same file opened
+    // through the window's dialog, one result deleted and the file saved.
+    const std::string results = folder + "ocv-" + word + ".fit";
+    const auto block = [](int n) {
+        return "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    };
+    std::ofstream(results, std::ios::binary) << "Ondrix fit results file\r\n\r\n" + block(1) + block(2);
+    bool shownResults = false;
     WhenModalShows<analysis::TAnalysisResultsWin>([&](analysis::TAnalysisResultsWin& win) {
         auto* file = Find<QLabel>(&win, "lFitFile");
         EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file";
+        EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
         bool chose = false;
         AnswerFileDialog(raw, &chose);
         UserClick(Find<QToolButton>(&win, "bOpen"));
         EXPECT_TRUE(chose) << "the results' open dialog";
         EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file opened";
-        results = true;
+        EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
+        Boxes.Answer({platform::IDOK});
+        UserClick(Find<QToolButton>(&win, "bDelete"));
+        Boxes.Answer({platform::IDYES});
+        UserClick(Find<QToolButton>(&win, "bSave"));
+        shownResults = true;
         UserClick(Find<QToolButton>(&win, "bExit"));
     });
     window->findChild<QAction*>(QStringLiteral("mnuShowAnalysisResults"))->trigger();
     Pump(20);
-    EXPECT_TRUE(results);
+    EXPECT_TRUE(shownResults);
+    std::ifstream savedResults(results, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(savedResults)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.find("14:01"), std::string::npos)
+        << "the results saved without the deleted one: " << saved;
+    EXPECT_NE(saved.find("14:02"), std::string::npos) << saved;
+    EXPECT_EQ(Boxes.Texts().size(), 2u)
+        << "the delete's and the save's questions only: " << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
 
     // The shots dialog: a file of shots chosen, its output typed in the save dialog, then processed.
     const std::string shotsFile = folder + "shots-" + word + ".kxr";
