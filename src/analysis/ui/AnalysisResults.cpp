@@ -1,5 +1,6 @@
 #include "analysis/ui/AnalysisResults.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
@@ -247,7 +248,9 @@ void TAnalysisResultsWin::ResetView() {
 
 void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
     DataFile = dataFile;
-    lFitFile->setText(platform::FromWin1252(std::filesystem::path(dataFile).filename().generic_string()));
+    // The data file's name as the file system names it.
+    lFitFile->setText(
+        QFile::decodeName(QByteArray::fromStdString(std::filesystem::path(dataFile).filename().string())));
     FitFile = WithExtension(dataFile, ".fit");
     RemoveWorkingCopy();
     WorkFile.clear();

@@ -1,5 +1,6 @@
 #include "analysis/ui/DeleteShotsDialog.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,8 +53,12 @@ QPointer<TfSvdeleteshot>& ShotDialogRef() {
     return dialog;
 }
 
+// A path as the file system names it (the letters of any script), its middle left out past the width.
 QString ShotShort(const std::string& name) {
-    return FromWin1252(foundation::AbbreviateMiddle(name, kShotNameWidth));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(name));
+    if (path.size() <= kShotNameWidth) return path;
+    const qsizetype keep = kShotNameWidth / 2 - 1;
+    return path.left(keep) + QStringLiteral("...") + path.right(keep);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,10 +22,16 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "analysis/ResultFiles.h"
+#include "analysis/ui/AnalysisResults.h"
+#include "analysis/ui/DeleteShotsDialog.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/BatchForm.h"
@@ -33,9 +41,14 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/LuFolders.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/ToolOffer.h"
+#include "foundation/UserSettings.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+#include "textio/ui/ExpTextWin.h"
+#include "textio/ui/ImportTextWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -275,6 +288,197 @@ TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused)
     }
     for (int i = 0; i < 2; ++i)
         browser.Experiments().GetItem(i)->CloseConnection();
+}
+
+// The windows a file a graph shows leads to, each with its own file dialogs, in the named folder: the text
+// export ("Export As text..."): its list, its Load button and its export, one file per data file and all in
+// one under the name typed; "Import Data File...": the text chosen, its name and folder shown, imported
+// beside it; the analysis results: the file shown and another opened; the shots dialog: its input chosen and
+// its output typed; the graph's picture ("Copy Graph Advanced..."): its file typed and saved. The oracle: the
+// boxes show the paths the user chose, and the files the user named are there under those names.
+TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFolder) {
+    const TNamedFolder named = GetParam();
+    const std::string folder = Tmp.Root() + named.Folder + "/";
+    const std::string word = named.Word;
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(kOcvID));
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::string raw = folder + "ocv-" + word + ".kxr";
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    bool answered = false;
+    AnswerFileDialog(raw, &answered);
+    UserClick(run);
+    ASSERT_TRUE(answered) << "the run's save dialog";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    e.CloseConnection();
+    answered = false;
+    AnswerFileDialog(raw, &answered);
+    form.findChild<QAction*>(QStringLiteral("mnuLoadDataFile"))->trigger();
+    Pump(50);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr) << "the loaded file is shown";
+    const auto made = [](const std::string& file) { return std::filesystem::exists(file); };
+
+    // The text export: the graph's file listed as named, the same file loaded again through Load, each
+    // exported beside it, then all in one under the name typed in the save dialog.
+    const std::string text = folder + "ocv-" + word + ".kxt";
+    const std::string merged = folder + "all-" + word + ".txt";
+    bool exported = false;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+        auto* list = Find<QListWidget>(&win, "ListBox1");
+        EXPECT_EQ((list->count() > 0 ? list->item(0)->text() : QString()).toStdString(), raw)
+            << "the export's list";
+        bool chose = false;
+        AnswerFileDialog(raw, &chose);
+        UserClick(Find<QPushButton>(&win, "bLoad"));
+        EXPECT_TRUE(chose) << "the export's Load dialog";
+        EXPECT_EQ((list->count() > 0 ? list->item(0)->text() : QString()).toStdString(), raw)
+            << "loaded in the export";
+        UserClick(Find<QPushButton>(&win, "bExport"));
+        EXPECT_TRUE(made(text)) << text << ": the export of one file";
+        UserTick(Find<QCheckBox>(&win, "cAllinOne"), true);
+        chose = false;
+        AnswerFileDialog(merged, &chose);
+        UserClick(Find<QPushButton>(&win, "bExport"));
+        EXPECT_TRUE(chose) << "the export's save dialog";
+        EXPECT_TRUE(made(merged)) << merged << ": the export all in one";
+        exported = true;
+        UserClick(Find<QPushButton>(&win, "bClose"));
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>(QStringLiteral("mnuExportAsText"))->trigger();
+    Pump(20);
+    EXPECT_TRUE(exported);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // Import Data File: a text of the folder's letters chosen, its name and folder shown, imported beside it.
+    const std::string input = folder + "imp-" + word + ".txt";
+    std::ofstream(input, std::ios::binary)
+        << "time/s\tEwe/V\tI/mA\r\n0\t0.1\t1\r\n1\t0.2\t2\r\n2\t0.3\t3\r\n";
+    foundation::UserSettings().AutoDetectVariables = true;
+    foundation::UserSettings().OpenDlgFilterIndx = 22; // text files
+    bool imported = false;
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+        bool chose = false;
+        AnswerFileDialog(input, &chose);
+        UserClick(Find<QPushButton>(&win, "bLoad"));
+        EXPECT_TRUE(chose) << "the import's dialog";
+        EXPECT_EQ(Find<QLabel>(&win, "lTextFileName")->text().toStdString(), "File : imp-" + word + ".txt");
+        EXPECT_EQ(Find<QLabel>(&win, "lTextFileDir")->text().toStdString(),
+                  "Directory : " + folder.substr(0, folder.size() - 1));
+        UserClick(Find<QPushButton>(&win, "bImport"));
+        auto* outputs = Find<QListWidget>(&win, "lbImport");
+        EXPECT_TRUE(outputs->count() > 0 && outputs->item(0)->text().contains(Shown("imp-" + word)))
+            << "the import's outputs: "
+            << (outputs->count() > 0 ? outputs->item(0)->text().toStdString() : std::string("none"));
+        imported = true;
+        UserClick(Find<QPushButton>(&win, "bClose"));
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    Pump(20);
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(made(folder + "imp-" + word + ".kxr")) << "the import's data file";
+
+    // The analysis results: the results file beside the graph's file read and shown, the same file opened
+    // through the window's dialog, one result deleted and the file saved.
+    const std::string results = folder + "ocv-" + word + ".fit";
+    const auto block = [](int n) {
+        return "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    };
+    std::ofstream(results, std::ios::binary) << "Ondrix fit results file\r\n\r\n" + block(1) + block(2);
+    bool shownResults = false;
+    WhenModalShows<analysis::TAnalysisResultsWin>([&](analysis::TAnalysisResultsWin& win) {
+        auto* file = Find<QLabel>(&win, "lFitFile");
+        EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file";
+        EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
+        bool chose = false;
+        AnswerFileDialog(raw, &chose);
+        UserClick(Find<QToolButton>(&win, "bOpen"));
+        EXPECT_TRUE(chose) << "the results' open dialog";
+        EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file opened";
+        EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
+        Boxes.Answer({platform::IDOK});
+        UserClick(Find<QToolButton>(&win, "bDelete"));
+        Boxes.Answer({platform::IDYES});
+        UserClick(Find<QToolButton>(&win, "bSave"));
+        shownResults = true;
+        UserClick(Find<QToolButton>(&win, "bExit"));
+    });
+    window->findChild<QAction*>(QStringLiteral("mnuShowAnalysisResults"))->trigger();
+    Pump(20);
+    EXPECT_TRUE(shownResults);
+    std::ifstream savedResults(results, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(savedResults)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.find("14:01"), std::string::npos)
+        << "the results saved without the deleted one: " << saved;
+    EXPECT_NE(saved.find("14:02"), std::string::npos) << saved;
+    EXPECT_EQ(Boxes.Texts().size(), 2u)
+        << "the delete's and the save's questions only: " << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+
+    // The shots dialog: a file of shots chosen, its output typed in the save dialog, then processed.
+    const std::string shotsFile = folder + "shots-" + word + ".kxr";
+    std::vector<std::vector<double>> columns(3);
+    for (int i = 0; i < 6; ++i) {
+        columns[0].push_back(i);
+        columns[1].push_back(0.1 * i);
+        columns[2].push_back(1 + i / 2);
+    }
+    ASSERT_TRUE(analysis::WriteTitledResultFile(shotsFile, {4, 6, 24}, {}, columns));
+    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
+    emit window->popupMnuAnalysis->aboutToShow();
+    window->findChild<QAction*>(QStringLiteral("mnuDeleteShots"))->trigger();
+    Pump(20);
+    analysis::TfSvdeleteshot* shots = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    ASSERT_NE(shots, nullptr);
+    answered = false;
+    AnswerFileDialog(shotsFile, &answered);
+    UserClick(Find<QPushButton>(shots, "bLoad"));
+    ASSERT_TRUE(answered) << "the shots' input dialog";
+    EXPECT_TRUE(Find<QLabel>(shots, "lFileName")->text().endsWith(Shown("shots-" + word + ".kxr")))
+        << Find<QLabel>(shots, "lFileName")->text().toStdString();
+    const std::string kept = folder + "kept-" + word + ".kxp";
+    answered = false;
+    AnswerFileDialog(kept, &answered);
+    UserClick(Find<QPushButton>(shots, "bChange"));
+    ASSERT_TRUE(answered) << "the shots' output dialog";
+    EXPECT_TRUE(Find<QLabel>(shots, "lbOutFile")->text().endsWith(Shown("kept-" + word + ".kxp")))
+        << Find<QLabel>(shots, "lbOutFile")->text().toStdString();
+    UserClick(Find<QPushButton>(shots, "bExtract"));
+    EXPECT_TRUE(made(kept)) << kept << ": the shots' output";
+    shots->close();
+    Pump(20);
+
+    // The graph's picture: its file typed in the dialog of "...", then saved.
+    const std::string picture = folder + "graph-" + word + ".png";
+    bool pictured = false;
+    WhenModalShows<QDialog>([&](QDialog& copy) {
+        bool chose = false;
+        AnswerFileDialog(picture, &chose);
+        UserClick(Find<QPushButton>(&copy, "btnBrowse"));
+        EXPECT_TRUE(chose) << "the picture's dialog";
+        EXPECT_EQ(Find<QLineEdit>(&copy, "edtFileName")->text().toStdString(), picture);
+        UserClick(Find<QPushButton>(&copy, "btnSave"));
+        pictured = true;
+        if (copy.isVisible()) copy.reject();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>(QStringLiteral("mnuCopyGraphAdv"))->trigger();
+    Pump(20);
+    EXPECT_TRUE(pictured);
+    EXPECT_TRUE(made(picture)) << picture << ": the picture";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 std::string ScriptName(const ::testing::TestParamInfo<TNamedFolder>& info) {

@@ -4,8 +4,11 @@
 // (every form of the registry: those the technique tree offers and those only a stored file brings). After
 // each pick the technique's node is left and taken again: the form shows the value picked; and the parameter
 // block (the bytes a run writes into its data file and its settings file, and Load Settings reads back) put
-// back into the technique and shown gives it again. The oracle is what the field showed when the user left
-// it.
+// back into the technique and shown gives it again. The kernel parameters the run sends, built as a run
+// builds them, are the same from the form and from the block read back, and two values picked that differ
+// reach the instrument as parameters that differ wherever the field reaches it at all (a value narrowed on
+// its way, Eoc sent as Einit, sends what another value sends). The oracle is what the field showed when the
+// user left it.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidgetItem>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -32,6 +36,7 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
+#include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::app::test {
@@ -80,6 +85,49 @@ std::string PickedShown(QWidget* w) {
     return {};
 }
 
+// The kernel parameters a run sends for the technique, built as the run builds them (the master's set and
+// the second channel set's, "2:" before their names, where the technique has one): "name[step]=value" in
+// order, or why the conversion refused.
+std::string KernelSent(techniques::TTechnique& technique) {
+    // A run checks the values first and sends nothing for values it refuses (a range the channel lacks).
+    if (std::string report; !technique.IsValuesValid(0, report)) return "(refused: " + report + ")";
+    std::string sent;
+    for (const bool second : {false, true}) {
+        if (second && !technique.KernelParams2) break;
+        techniques::TDynArrayofVqcParam params;
+        if (!technique.GetVqcParams(params, second, false))
+            return "(refused: " + technique.ConversionError() + ")";
+        for (const TVqcParam& p : params) {
+            char value[32];
+            if (p.Type == techniques::KSingle)
+                // Six digits: the block stores singles, so a value read back from it, scaled, may differ
+                // from the form's in the single's last bit.
+                std::snprintf(value, sizeof value, "%.6g", std::bit_cast<float>(p.Value));
+            else
+                std::snprintf(value, sizeof value, "%d", p.Value);
+            sent += std::string(second ? "2:" : "") + p.Label + "[" + std::to_string(p.Index) + "]=" + value +
+                    " ";
+        }
+    }
+    return sent;
+}
+
+bool Refused(const std::string& sent) {
+    return sent.rfind("(refused", 0) == 0;
+}
+
+// The entries of `a` that `b` does not hold as they are.
+std::string KernelDifference(const std::string& a, const std::string& b) {
+    std::set<std::string> inB;
+    for (size_t at = 0, end; (end = b.find(' ', at)) != std::string::npos; at = end + 1)
+        inB.insert(b.substr(at, end - at));
+    std::string out;
+    for (size_t at = 0, end; (end = a.find(' ', at)) != std::string::npos; at = end + 1)
+        if (const std::string entry = a.substr(at, end - at); !inB.count(entry))
+            out += (out.empty() ? "" : " ") + entry;
+    return out;
+}
+
 // Fields a form does not store as picked, by design or by a rule of its own, and why ("form / field", or the
 // field's name alone for every form).
 const std::map<std::string, std::string>& PickedByRule() {
@@ -94,16 +142,10 @@ const std::map<std::string, std::string>& PickedByRule() {
         // automatic range and a scan rate of its own range.
         {"TfTechniqueFrm_CVANALOG / cmbo_IRange", "the fast variant's fixed range"},
         {"TfTechniqueFrm_CVANALOG / ne_ScanRate", "the fast variant's scan rate"},
-        // Open: the duration and period limits follow the time unit, which the form shows afresh in its
-        // default unit, where the value is held to that unit's limit (50000 s picked shows 60000 ms).
-        {"TfTechniqueFrm_ABS / ne_Duration", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_ABS / ne_RecordEveryDTr", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_FLUO / ne_pDuration", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_FLUO / ne_P", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_DABS / ne_Duration", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_DABS / ne_RecordEveryDTr", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_ABSFLUO / ne_Duration", "open: limits of the unit shown afresh"},
-        {"TfTechniqueFrm_ABSFLUO / ne_RecordEveryDTr", "open: limits of the unit shown afresh"},
+        // Open: a recording interval of 0 (the fast variant) read back from its block into the standard
+        // technique sends the standard time base (20 ms, not 20 us); whether Load Settings does so is not
+        // looked at yet.
+        {"TfTechniqueFrm_CVANALOG / ne_RecordEveryDT", "open: the fast variant's time base from the block"},
     };
     return fields;
 }
@@ -205,12 +247,18 @@ TEST_P(PickedValuesSweepApp, EveryValueOfEveryFieldOfTheFormsOfTheGroupReachesIt
             return at == fields.end() ? nullptr : at->second;
         };
         for (const std::string& key : names) {
+            // Each field picked on the technique as the tree adds it: its values hold the kinds the table
+            // declares (the blocks read back below hold the kinds of their stored bytes, which would hide a
+            // slot declared narrower than its form's choices from the fields picked after the first).
+            technique = OnlyTechnique(browser, def.TechID);
+            ASSERT_NE(technique, nullptr) << def.TechID;
             std::vector<TPick> values;
             if (QWidget* w = field(key)) values = PicksOf(w);
             // Per value: what the field showed when left, and the kernel and the block it gave.
             struct TGiven {
                 std::string Shown;
                 datafiles::TParamBlock Block;
+                std::string Kernel;
             };
             std::vector<TGiven> given;
             const std::string name = formName + " / " + key;
@@ -235,7 +283,7 @@ TEST_P(PickedValuesSweepApp, EveryValueOfEveryFieldOfTheFormsOfTheGroupReachesIt
                 const std::string shown = PickedShown(w);
                 leave();
                 ++picks;
-                TGiven g{shown, {}};
+                TGiven g{shown, {}, KernelSent(*technique)};
                 technique->GetParams(g.Block);
                 given.push_back(g);
                 QWidget* shownAgain = field(key);
@@ -256,7 +304,30 @@ TEST_P(PickedValuesSweepApp, EveryValueOfEveryFieldOfTheFormsOfTheGroupReachesIt
                     faults.push_back(name + ": " + g.Shown + " picked, " + again +
                                      " shown from the stored block");
                 leave();
+                if (const std::string sent = KernelSent(*technique); sent != g.Kernel)
+                    faults.push_back(name + ": " + g.Shown + " picked sends " +
+                                     KernelDifference(g.Kernel, sent) + " from the form, " +
+                                     KernelDifference(sent, g.Kernel) + " from the stored block");
             }
+            // Two values picked that differ reach the instrument as parameters that differ, where the field
+            // reaches it at all (some two of its values send parameters that differ).
+            std::string moved;
+            for (const TGiven& a : given)
+                for (const TGiven& b : given)
+                    if (moved.empty() && !Refused(a.Kernel) && !Refused(b.Kernel) && a.Kernel != b.Kernel)
+                        moved = KernelDifference(a.Kernel, b.Kernel);
+            for (size_t i = 0; !moved.empty() && i < given.size(); ++i)
+                for (size_t j = i + 1; j < given.size(); ++j)
+                    // "Custom" of a range list takes the dialog's range as it is: that of another entry.
+                    if (given[i].Shown != given[j].Shown && given[i].Kernel == given[j].Kernel &&
+                        !Refused(given[i].Kernel) && given[i].Shown != "'Custom'" &&
+                        given[j].Shown != "'Custom'")
+                        faults.push_back(name + ": " + given[i].Shown + " and " + given[j].Shown +
+                                         " picked send the same kernel parameters (the field moves " + moved +
+                                         ")");
+            for (const TGiven& g : given)
+                if (Refused(g.Kernel))
+                    leftOut.push_back(name + ": " + g.Shown + " sends nothing " + g.Kernel);
         }
     }
     std::vector<std::string> ruled;

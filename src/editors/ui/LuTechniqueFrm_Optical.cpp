@@ -37,6 +37,9 @@ const std::vector<const char*> kGains{"0  x1", "1  x10"};
 const std::vector<const char*> kPaths{"0.8 mm", "1 mm", "1.5 mm", "2 mm", "10 mm"};
 constexpr int kLongPath = 4;  // "10 mm"
 constexpr int kShortPath = 1; // "1 mm"
+// The time lists offer the units of these codes in order (s, ms, us): the stored code less the first is
+// the list's row.
+constexpr int kFirstShortTimeUnit = 3;
 
 TFieldDef Shots() {
     TFieldDef f = WithStep(NumField("ne_NumberOfCycles", "Shots Nb", S::All, 1, 10000, 0), 1);
@@ -350,6 +353,17 @@ void TOpticalForm::UpdateStates() {
 }
 
 bool TOpticalForm::DisplayParameters() {
+    // The duration's and the period's limits follow their time units: they take the stored units' limits
+    // before the stored values are shown, or a value beyond the limits of the unit shown before (5e7 ms
+    // after a form in seconds, whose limit is 60000) would show held to those.
+    if (Technique && Technique->FileParams) {
+        const auto unitRow = [this](const char* entry) {
+            const double code = Stored(entry);
+            return std::isnan(code) ? -1 : static_cast<int>(code) - kFirstShortTimeUnit;
+        };
+        ApplyDurationBounds(unitRow("Unit Duration"));
+        ApplyPeriodBounds(unitRow("Unit Record"));
+    }
     if (!TTableForm::DisplayParameters()) return false;
     return Guarded<bool>(FormClassName(), "DisplayParameters", {}, false, [&] {
         UpdateStates();
@@ -357,24 +371,30 @@ bool TOpticalForm::DisplayParameters() {
     });
 }
 
+void TOpticalForm::ApplyDurationBounds(int unit) {
+    if (unit < 0 || unit > 2) return;
+    auto* edit = static_cast<foundation::TNumEdit*>(ControlNamed(DurationEdit(Kind)));
+    edit->SetMaxValue(BoundsOf(Kind).DurationMax[unit]);
+    edit->setToolTip(platform::FromWin1252(edit->GetHintText()));
+}
+
+void TOpticalForm::ApplyPeriodBounds(int unit) {
+    if (unit < 0 || unit > 2) return;
+    auto* edit = static_cast<foundation::TNumEdit*>(ControlNamed(PeriodEdit(Kind)));
+    edit->SetMaxValue(BoundsOf(Kind).PeriodMax[unit]);
+    edit->SetMinValue(BoundsOf(Kind).PeriodMin[unit]);
+    edit->setToolTip(platform::FromWin1252(edit->GetHintText()));
+}
+
 void TOpticalForm::DurationUnitChange() {
     GuardedVoid(FormClassName(), "cmbo_TUnitChange", {}, [&] {
-        const int unit = static_cast<QComboBox*>(ControlNamed("cmbo_TUnit"))->currentIndex();
-        if (unit < 0 || unit > 2) return;
-        auto* edit = static_cast<foundation::TNumEdit*>(ControlNamed(DurationEdit(Kind)));
-        edit->SetMaxValue(BoundsOf(Kind).DurationMax[unit]);
-        edit->setToolTip(platform::FromWin1252(edit->GetHintText()));
+        ApplyDurationBounds(static_cast<QComboBox*>(ControlNamed("cmbo_TUnit"))->currentIndex());
     });
 }
 
 void TOpticalForm::PeriodUnitChange() {
     GuardedVoid(FormClassName(), "cmbo_dTUnitChange", {}, [&] {
-        const int unit = static_cast<QComboBox*>(ControlNamed("cmbo_dTUnit"))->currentIndex();
-        if (unit < 0 || unit > 2) return;
-        auto* edit = static_cast<foundation::TNumEdit*>(ControlNamed(PeriodEdit(Kind)));
-        edit->SetMaxValue(BoundsOf(Kind).PeriodMax[unit]);
-        edit->SetMinValue(BoundsOf(Kind).PeriodMin[unit]);
-        edit->setToolTip(platform::FromWin1252(edit->GetHintText()));
+        ApplyPeriodBounds(static_cast<QComboBox*>(ControlNamed("cmbo_dTUnit"))->currentIndex());
     });
 }
 

@@ -34,6 +34,9 @@ public:
     // The unit lists changed: the bounds of their edits follow.
     void DurationUnitChange();
     void PeriodUnitChange();
+    // The limits of the duration and the period in the unit of that row of their lists (0 s, 1 ms, 2 us).
+    void ApplyDurationBounds(int unit);
+    void ApplyPeriodBounds(int unit);
     void PhOpticalPathChange();
     // The lines of the last measurement.
     const std::vector<std::string>& LastLines() const { return Lines; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,14 @@ constexpr int kMaxSuffixDigits = 10;
 
 std::string Text(const QString& s) {
     return platform::ToWin1252(s);
+}
+
+// The file list holds paths as the file system names them (the letters of any script), not stored texts.
+QString ShownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string PathOf(const QListWidgetItem* item) {
+    return QFile::encodeName(item->text()).toStdString();
 }
 
 std::string UpperExtension(const std::string& name) {
@@ -268,7 +277,7 @@ void TExpTextWin::ClearFileList() {
 void TExpTextWin::AddFile(const std::string& fileName) {
     const std::string ext = UpperExtension(fileName);
     if (platform::FileExists(fileName) && (ext == ".KXR" || ext == ".KXP")) {
-        ListBox1->addItem(platform::FromWin1252(fileName));
+        ListBox1->addItem(ShownPath(fileName));
         Records.emplace_back();
         ListBox1->setCurrentRow(ListBox1->count() - 1);
         ListBox1Click();
@@ -316,7 +325,7 @@ void TExpTextWin::LoadFiles(bool append) {
     if (names.empty()) return; // the list stays as it was
     if (!append) ClearFileList();
     for (const std::string& name : names) {
-        ListBox1->addItem(platform::FromWin1252(name));
+        ListBox1->addItem(ShownPath(name));
         Records.emplace_back();
     }
     ListBox1->setCurrentRow(ListBox1->count() - 1);
@@ -336,7 +345,7 @@ void TExpTextWin::bRemoveClick() {
         Warn("No file selected !");
         return;
     }
-    RemovedNames.push_back(Text(ListBox1->item(index)->text()));
+    RemovedNames.push_back(PathOf(ListBox1->item(index)));
     // The record goes first: the line that takes the place shows its own.
     if (index < static_cast<int>(Records.size())) {
         RemovedRecords.push_back(Records[static_cast<size_t>(index)]);
@@ -353,7 +362,7 @@ void TExpTextWin::bUndoClick() {
         Warn("No file previously suppressed !");
         return;
     }
-    ListBox1->addItem(platform::FromWin1252(RemovedNames.back()));
+    ListBox1->addItem(ShownPath(RemovedNames.back()));
     RemovedNames.pop_back();
     ListBox1->setCurrentRow(ListBox1->count() - 1);
     if (!RemovedRecords.empty()) {
@@ -390,7 +399,7 @@ void TExpTextWin::ListBox1Click() {
     TExportFileSelection& record = Records[static_cast<size_t>(index)];
     SelectedHasChoices = false;
     datafiles::ShowLoopCycleSelection(
-        Text(ListBox1->item(index)->text()), record.Selection, record.Text,
+        PathOf(ListBox1->item(index)), record.Selection, record.Text,
         [this](bool has) {
             SelectedHasChoices = has;
             datafiles::EnableSelectionControls(Controls(), has);
@@ -415,7 +424,7 @@ void TExpTextWin::cbHLightSelChange() {
     const QString item = cbHLightSel->currentText();
     for (int i = 0; i < static_cast<int>(Records.size()) && i < ListBox1->count(); ++i) {
         if (i != index && !cSameUnits->isChecked()) continue;
-        const std::string file = Text(ListBox1->item(i)->text());
+        const std::string file = PathOf(ListBox1->item(i));
         auto& sel = Records[static_cast<size_t>(i)].Selection;
         if (i == index) {
             datafiles::UpdateLoopCycleSelection(file, sel, Controls());
@@ -500,7 +509,7 @@ void TExpTextWin::ExportFiles() {
             const QSignalBlocker quiet(ListBox1);
             ListBox1->setCurrentRow(i);
         }
-        const std::string file = Text(ListBox1->item(i)->text());
+        const std::string file = PathOf(ListBox1->item(i));
         if (file.empty()) continue;
         TExportFileSelection& record = Records[static_cast<size_t>(i)];
         bool same = cSameUnits->isChecked();
@@ -603,7 +612,7 @@ void TExpTextWin::ExportAllInOne() {
     }
     std::vector<std::string> files;
     for (int i = 0; i < ListBox1->count(); ++i)
-        files.push_back(Text(ListBox1->item(i)->text()));
+        files.push_back(PathOf(ListBox1->item(i)));
     experiments::TSaveFileRequest request;
     request.Filter = kSaveFilter;
     const size_t slash = files.front().find_last_of("/\\");

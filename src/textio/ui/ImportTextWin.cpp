@@ -1,6 +1,7 @@
 #include "textio/ui/ImportTextWin.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,16 +323,19 @@ void TImportTextWin::InstallHooks() {
 }
 
 void TImportTextWin::AddOutputLine(const std::string& name, const std::string& details) {
+    // The name is the file system's (the letters of any script); the rest is the program's own text.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
     for (int i = 0; i < lbImport->count(); ++i) {
-        const std::string entry = S(lbImport->item(i)->text());
-        const size_t at = entry.find(name);
-        if (at != std::string::npos) {
-            lbImport->item(i)->setText(platform::FromWin1252(entry.substr(0, at) + name + details));
+        const QString entry = lbImport->item(i)->text();
+        const qsizetype at = entry.indexOf(shown);
+        if (at >= 0) {
+            lbImport->item(i)->setText(entry.left(at) + shown + platform::FromWin1252(details));
             return;
         }
     }
     ++ListCounter;
-    lbImport->addItem(platform::FromWin1252("File " + std::to_string(ListCounter) + " : " + name + details));
+    lbImport->addItem(platform::FromWin1252("File " + std::to_string(ListCounter) + " : ") + shown +
+                      platform::FromWin1252(details));
 }
 
 void TImportTextWin::showEvent(QShowEvent* event) {
@@ -470,9 +474,13 @@ void TImportTextWin::bLoadClick() {
         if (!folder.empty()) foundation::SetDataFolder(folder);
         s.OpenDlgFilterIndx = static_cast<uint8_t>(std::clamp(answer.FilterIndex, 1, 255));
         FileSize = datafiles::FileSizeByName(FileName);
-        lTextFileName->setText(platform::FromWin1252("File : " + datafiles::ExtractFileName(FileName)));
-        lTextFileDir->setText(platform::FromWin1252(
-            "Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
+        // The file's name and folder as the file system names them.
+        const auto path = [](const std::string& p) {
+            return QFile::decodeName(QByteArray::fromStdString(p));
+        };
+        lTextFileName->setText(QStringLiteral("File : ") + path(datafiles::ExtractFileName(FileName)));
+        lTextFileDir->setText(QStringLiteral("Directory : ") +
+                              path(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder));
         lTextFileSize->setText(platform::FromWin1252(
             "Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
         bImport->setEnabled(true);

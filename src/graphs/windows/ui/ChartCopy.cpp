@@ -3,6 +3,7 @@
 // saves the chart as PNG, JPEG, BMP or PDF at a chosen size.
 #include <qcustomplot.h>
 
+#include <QFile>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -133,8 +134,8 @@ private:
         buffer.open(QIODevice::WriteOnly);
         std::string reason;
         if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
-            !platform::ReplaceFileAtomically(platform::ToWin1252(name), buffer.data().toStdString(),
-                                             &reason)) {
+            !platform::ReplaceFileAtomically(QFile::encodeName(name).toStdString(),
+                                             buffer.data().toStdString(), &reason)) {
             foundation::ReportMessageDefault("Cannot save the graph in the file " +
                                                  platform::ToWin1252(name) +
                                                  (reason.empty() ? "" : " : " + reason) + " !",

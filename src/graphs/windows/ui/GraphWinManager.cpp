@@ -1,6 +1,7 @@
 #include "datafiles/OpenDataFileDialog.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
@@ -35,8 +36,9 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
+// A path as the file system names it (the letters of any script).
 bool FileExists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+    return !name.empty() && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)));
 }
 
 std::string FolderOf(const std::string& name) {
