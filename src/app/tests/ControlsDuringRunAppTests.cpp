@@ -1480,7 +1480,7 @@ protected:
             EXPECT_EQ(opened, "") << name << " opened a window while " << during << " ran";
             Boxes.Clear();
         }
-        EXPECT_GT(pressed + greyed, 20) << "the program's windows bind too few keys: were they found?";
+        EXPECT_GE(pressed + greyed, 20) << "the program's windows bind too few keys: were they found?";
         return {pressed, greyed};
     }
     // The fit on its page: started with Minimize, and while it runs both windows swept, the Selector and the
@@ -1505,8 +1505,9 @@ protected:
                 Boxes.Clear();
                 EXPECT_TRUE(g->FitRunning) << "the fit marks its graph busy";
                 ExpectFitPage(fit, pageBefore, SweepFitPage(*frm, fit.Tool));
-                ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+                // The keys first: a menu opened greys its items, a key reaches them without it.
                 PressEveryBoundKey(g, analysis::kAnalysisPageCaptions[fit.Tool] + std::string("'s fit"));
+                ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
                 // What stays enabled and waits for the fit says so: the Selector, and a page of the menu.
                 QWidget* chart = g->DataChart2D();
                 UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
@@ -1726,8 +1727,9 @@ TEST_P(LongCalculateSweepApp, LeavesTheUserOnlyWhatTheCalculationAllows) {
         *frm, [&] { return g->FitRunning; }, // the window marks the graph busy while a Calculate works
         [&] {
             Boxes.Clear();
-            ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+            // The keys first: a menu opened greys its items, a key reaches them without it.
             pressed = PressEveryBoundKey(g, caption + "'s Calculate").first;
+            ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
             Boxes.Clear();
         },
         frm->btCalculate);

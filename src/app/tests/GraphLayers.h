@@ -34,8 +34,8 @@ inline std::string GlLegendRow(const std::string& text, const QFont& font, const
                                const QCPScatterStyle& marker) {
     return "row " + text + " | " + font.toString().toStdString() + " | " + pen.color().name().toStdString() +
            " " + std::to_string(static_cast<int>(pen.style())) + " " + std::to_string(pen.width()) + " | " +
-           std::to_string(static_cast<int>(marker.shape())) + " " + marker.pen().color().name().toStdString() +
-           " " + std::to_string(marker.size());
+           std::to_string(static_cast<int>(marker.shape())) + " " +
+           marker.pen().color().name().toStdString() + " " + std::to_string(marker.size());
 }
 
 // The marker a plottable draws its points (and its legend swatch) with.
@@ -144,11 +144,12 @@ inline std::vector<std::string> GlViewAgainstModel(graphs::TTeeGraph& g) {
     for (int i = 0; i < traces->Count(); ++i) {
         graphs::TChartTrace* t = traces->At(i);
         const graphs::TTrace& m = t->ModelTrace();
-        const std::string name = "trace " + std::to_string(i) + " (" + t->GetFileName() + ", " +
-                                 t->GetCaption() + ")";
+        const std::string name =
+            "trace " + std::to_string(i) + " (" + t->GetFileName() + ", " + t->GetCaption() + ")";
         TGlPoints model;
         for (size_t k = 0; k < m.Main.X.size() && k < m.Main.Y.size(); ++k)
-            if (!m.Main.IsNull(static_cast<int>(k)) && std::isfinite(m.Main.X[k]) && std::isfinite(m.Main.Y[k]))
+            if (!m.Main.IsNull(static_cast<int>(k)) && std::isfinite(m.Main.X[k]) &&
+                std::isfinite(m.Main.Y[k]))
                 model.emplace_back(m.Main.X[k], m.Main.Y[k]);
         QCPAbstractPlottable* p = t->Plottable();
         if (!p || !p->visible()) {

@@ -1,10 +1,10 @@
-// Controls a state hides (a page's list of methods or outputs shows one panel of several, a tick shows a field,
-// a tab is taken away): what the program computes never comes from one of them. On every page of the analysis
-// window (taken from the window) and in every state its lists and ticks give (each entry of a list, each tick,
-// that changes which controls show), every control hidden in that state is moved to another value, as its
-// twin on the shown panel would not be, and Calculate run again: the results (the texts the window shows, the
-// boxes, the points of every graph's traces) must be those with the control as it was. A control on a tab the
-// user can open is not hidden.
+// Controls a state hides (a page's list of methods or outputs shows one panel of several, a tick shows a
+// field, a tab is taken away): what the program computes never comes from one of them. On every page of the
+// analysis window (taken from the window) and in every state its lists and ticks give (each entry of a list,
+// each tick, that changes which controls show), every control hidden in that state is moved to another value,
+// as its twin on the shown panel would not be, and Calculate run again: the results (the texts the window
+// shows, the boxes, the points of every graph's traces) must be those with the control as it was. A control
+// on a tab the user can open is not hidden.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -103,7 +103,8 @@ std::string HcValueOf(const QWidget* c) {
     if (const auto* box = qobject_cast<const QComboBox*>(c)) return box->currentText().toStdString();
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(c)) return spin->text().toStdString();
     if (const auto* edit = qobject_cast<const QLineEdit*>(c)) return edit->text().toStdString();
-    if (const auto* b = qobject_cast<const QAbstractButton*>(c)) return b->isChecked() ? "ticked" : "unticked";
+    if (const auto* b = qobject_cast<const QAbstractButton*>(c))
+        return b->isChecked() ? "ticked" : "unticked";
     return {};
 }
 
@@ -165,9 +166,11 @@ std::set<std::string> HcHiddenSet(QWidget* page) {
 std::string HcFirstDifference(const std::string& a, const std::string& b) {
     std::istringstream x(a), y(b);
     for (std::string p, q;;) {
-        const bool more = static_cast<bool>(std::getline(x, p)), other = static_cast<bool>(std::getline(y, q));
+        const bool more = static_cast<bool>(std::getline(x, p)),
+                   other = static_cast<bool>(std::getline(y, q));
         if (!more && !other) return "";
-        if (p != q || more != other) return "\"" + p.substr(0, 150) + "\" against \"" + q.substr(0, 150) + "\"";
+        if (p != q || more != other)
+            return "\"" + p.substr(0, 150) + "\" against \"" + q.substr(0, 150) + "\"";
     }
 }
 
@@ -239,11 +242,13 @@ protected:
         const TZoneChoiceAnswer zoneChoice;
         frm.btCalculate->click();
         Pump(5);
-        // A question (a file to write again, a representation to switch to) answered yes, as the user goes on.
+        // A question (a file to write again, a representation to switch to) answered yes, as the user goes
+        // on.
         const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
         if (shown.size() == 1 && (shown[0].Flags & 0x0F) != platform::MB_OK) {
             Boxes.Clear();
-            Boxes.Answer({(shown[0].Flags & 0x0F) == platform::MB_OKCANCEL ? platform::IDOK : platform::IDYES});
+            Boxes.Answer(
+                {(shown[0].Flags & 0x0F) == platform::MB_OKCANCEL ? platform::IDOK : platform::IDYES});
             frm.btCalculate->click();
             Pump(5);
         }
@@ -267,7 +272,8 @@ protected:
                 const int was = box->currentIndex();
                 const auto pick = [box](int row) {
                     UserShowReachableTabs(box);
-                    if (box->isVisible() && box->isEnabled() && box->currentIndex() != row) UserPickRow(box, row);
+                    if (box->isVisible() && box->isEnabled() && box->currentIndex() != row)
+                        UserPickRow(box, row);
                 };
                 for (int i = 0; i < box->count(); ++i) {
                     if (i == was) continue;
@@ -285,8 +291,8 @@ protected:
                 };
                 set(!was);
                 if (tick->isChecked() != was && seen.insert(HcHiddenSet(page)).second)
-                    states.push_back({HcName(tick) + (was ? " unticked" : " ticked"), [set, was] { set(!was); },
-                                      [set, was] { set(was); }});
+                    states.push_back({HcName(tick) + (was ? " unticked" : " ticked"),
+                                      [set, was] { set(!was); }, [set, was] { set(was); }});
                 set(was);
             }
         }
@@ -331,13 +337,14 @@ protected:
             const std::string caption = analysis::kAnalysisPageCaptions[tool];
             Boxes.Clear();
             const std::vector<TState> states = StatesOf(page);
-            for (size_t k = static_cast<size_t>(stateFirst); k < states.size(); k += static_cast<size_t>(stateStep)) {
+            for (size_t k = static_cast<size_t>(stateFirst); k < states.size();
+                 k += static_cast<size_t>(stateStep)) {
                 const TState& state = states[k];
                 state.Take();
                 // A simulation's noise unticked, so that it gives the same twice.
                 for (QCheckBox* tick : page->findChildren<QCheckBox*>())
-                    if (tick->objectName().contains("Noise") && tick->isChecked() && !HcHiddenByState(tick, page) &&
-                        tick->isEnabled()) {
+                    if (tick->objectName().contains("Noise") && tick->isChecked() &&
+                        !HcHiddenByState(tick, page) && tick->isEnabled()) {
                         UserShowReachableTabs(tick);
                         UserTick(tick, false);
                     }
@@ -369,9 +376,9 @@ protected:
                                         HcName(c).c_str(), base.substr(0, base.find('\n')).c_str());
                         const std::string outcome = Calculate(*frm, tool);
                         EXPECT_EQ(outcome, base)
-                            << caption << ", " << state.Name << ": the hidden " << HcName(c) << " moved from \""
-                            << was << "\" to \"" << to << "\" changed what Calculate gives: "
-                            << HcFirstDifference(outcome, base);
+                            << caption << ", " << state.Name << ": the hidden " << HcName(c)
+                            << " moved from \"" << was << "\" to \"" << to
+                            << "\" changed what Calculate gives: " << HcFirstDifference(outcome, base);
                     }
                     back();
                     Calculate(*frm, tool);
