@@ -180,8 +180,9 @@ protected:
     // hidden controls left out), and the points of every trace of every graph.
     std::string Outcome(analysis::TTeeAnalysisFrm& frm) {
         std::ostringstream s;
-        for (const std::string& box : Boxes.Texts())
-            s << "box " << box << "\n";
+        for (const lu::test::TShownBox& box : Boxes.Shown())
+            if ((box.Flags & 0x0F) == platform::MB_OK)
+                s << "box " << box.Text << "\n"; // questions: answered yes
         Boxes.Clear();
         for (QWidget* w : frm.findChildren<QWidget*>()) {
             if (HcHiddenByState(w, &frm)) continue;
@@ -244,8 +245,9 @@ protected:
         Pump(5);
         // A question (a file to write again, a representation to switch to) answered yes, as the user goes
         // on.
-        const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
-        if (shown.size() == 1 && (shown[0].Flags & 0x0F) != platform::MB_OK) {
+        for (int again = 0; again < 2; ++again) {
+            const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+            if (shown.size() != 1 || (shown[0].Flags & 0x0F) == platform::MB_OK) break;
             Boxes.Clear();
             Boxes.Answer(
                 {(shown[0].Flags & 0x0F) == platform::MB_OKCANCEL ? platform::IDOK : platform::IDYES});
