@@ -325,7 +325,23 @@ struct TNoiseShow {
         // graph and trace the analysis ends after this cycle; a removed result graph is added again at the
         // next one.
         const graphs::TAnalysisGraphRef watched(Graph), psdWatched(Shown.Psd), resWatched(Shown.Res);
-        foundation::WaitProcessingMessages(kNoisePauseMs);
+        {
+            // The result graphs wait for the analysis as the analysed graph does: what would replace or
+            // remove their traces is refused until the next cycle is shown in them.
+            struct TBusyResults {
+                std::vector<graphs::TAnalysisGraphRef> Graphs;
+                ~TBusyResults() {
+                    for (const graphs::TAnalysisGraphRef& ref : Graphs)
+                        if (graphs::IAnalysisGraph* g = ref.Get()) g->SetFitRunning(false);
+                }
+            } busy;
+            for (graphs::IAnalysisGraph* g : {Shown.Psd, Shown.Res})
+                if (g && g != Graph) {
+                    g->SetFitRunning(true);
+                    busy.Graphs.emplace_back(g);
+                }
+            foundation::WaitProcessingMessages(kNoisePauseMs);
+        }
         const std::string fitFile = FitResultsFileName(Plan.DataFile);
         std::string reason;
         if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow()), &reason) && !SaveWarned) {

@@ -3,12 +3,14 @@
 // and of the current-values strip, the main window's menus (each opened as the user opens it), its tool bar,
 // Run and Stop, every graph window with its tool bar, the menus dropped from it and each graph's menu, and
 // the analysis window on each page its menu offers (every tool switched on), during a real run on the
-// simulated instrument; the graph window of a graph a fit works on while the fit runs; CV Sim's page during a
-// real simulation. Each table names every control the user reaches there and why it is enabled or greyed
+// simulated instrument; the graph window of a graph a fit or a Calculate that lets the user in works on while
+// it runs, with every key the program's windows bind pressed meanwhile; CV Sim's page during a real
+// simulation. Each table names every control the user reaches there and why it is enabled or greyed
 // while running and after; a control the program has and the table lacks fails, and so does a row the program
 // no longer has, so a new control is swept too. What stays enabled during a run is used as a user does, and
 // the program refuses what the run forbids.
 #include "AppFixture.h"
+#include "BuildPaths.h"
 #include "MainWindowDriver.h"
 #include "UserActions.h"
 
@@ -26,7 +28,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -39,6 +43,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <set>
 #include <span>
@@ -102,6 +107,7 @@ enum class TRunUse {
     Idle,       // greyed in both here: it waits for something the sweep does not make (a selection, a zoom)
     Running,    // enabled only while it runs (Stop)
     Waits,      // greyed while it runs; once it has ended it follows its own rule (a selection of points)
+    Data,       // follows the data the window's graphs show (how many files, which graph is active), in both
 };
 
 enum class TShown { Enabled, Greyed, Hidden };
@@ -126,6 +132,7 @@ TShown ShownWhile(TRunUse use, bool running) {
     case TRunUse::Waits:
         return running ? TShown::Greyed : TShown::Hidden;
     case TRunUse::Own: // compared with how it shows once stopped
+    case TRunUse::Data:
     case TRunUse::Off:
     case TRunUse::Unreached:
         break;
@@ -824,7 +831,7 @@ protected:
                 }
                 continue;
             }
-            if (row->Use == TRunUse::Waits && !running) continue;
+            if ((row->Use == TRunUse::Waits && !running) || row->Use == TRunUse::Data) continue;
             EXPECT_STREQ(ShownText(f.Shown), ShownText(ShownWhile(row->Use, running)))
                 << window << ": " << f.Name << state;
         }
@@ -982,10 +989,10 @@ protected:
         graphs::TTeeGraphWin* w = graphs::GraphWinManager().GetActiveWin();
         UserChooseFromMenu(w->popupMnuAnalysis, path, [&] { ClickMenuArrow(w->btnAnalysis); });
     }
-    // Minimize clicked on the analysis window and `act` run once `running` holds on a turn of the event loop,
-    // which the fit lets run between its steps; whether it ran before the fit ended.
+    // Minimize (or `start`) clicked on the analysis window and `act` run once `running` holds on a turn of
+    // the event loop, which the fit lets run between its steps; whether it ran before the fit ended.
     static bool WhileTheFitRuns(analysis::TTeeAnalysisFrm& frm, const std::function<bool()>& running,
-                                const std::function<void()>& act) {
+                                const std::function<void()>& act, QAbstractButton* start = nullptr) {
         bool ran = false;
         QTimer watch;
         watch.setInterval(0);
@@ -996,7 +1003,7 @@ protected:
             ran = true;
         });
         watch.start();
-        UserClick(frm.btMinimize);
+        UserClick(start ? start : frm.btMinimize);
         watch.stop();
         return ran;
     }
@@ -1396,6 +1403,86 @@ protected:
                 EXPECT_STREQ(ShownText(c.Shown), "greyed") << c.Name << " " << when;
             }
     }
+    // The traces of `g` as a calculation finds them: each trace's model, file, variables and points, and its
+    // file's size and time.
+    static std::vector<std::string> TracesUnder(graphs::TTeeGraph* g) {
+        std::vector<std::string> traces;
+        for (int k = 0; g && g->Traces() && k < g->Traces()->Count(); ++k) {
+            const graphs::TChartTrace* t = g->Traces()->At(k);
+            const std::string file = t->DataFileName();
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file, error);
+            const auto time = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+            std::ostringstream row;
+            row << static_cast<const void*>(&t->ModelTrace()) << " " << file << " " << t->GetCaption() << " "
+                << t->PointCount() << " points, file " << size << " bytes at " << time;
+            traces.push_back(row.str());
+        }
+        return traces;
+    }
+    // Every key the program's windows bind (the key sequences of their actions and their shortcuts), pressed
+    // while `during` runs on `g`'s trace as the window would hand it on: none may change or remove the traces
+    // of `g` or their files, ask the user whether to go on (a question means the command was let in) or open
+    // a window. A key whose command is greyed does nothing; a refusal tells why in a message. The keys
+    // pressed and those greyed.
+    std::pair<int, int> PressEveryBoundKey(graphs::TTeeGraph* g, const std::string& during) {
+        const QPointer<graphs::TTeeGraph> graph(g);
+        std::vector<std::pair<QObject*, QKeySequence>> keys;
+        std::set<QObject*> seen;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const QList<QAction*> own = top->actions();
+            std::vector<QAction*> actions(own.begin(), own.end());
+            for (QAction* a : top->findChildren<QAction*>())
+                actions.push_back(a);
+            for (QAction* a : actions)
+                if (seen.insert(a).second)
+                    for (const QKeySequence& key : a->shortcuts())
+                        keys.emplace_back(a, key);
+            for (QShortcut* sc : top->findChildren<QShortcut*>())
+                if (seen.insert(sc).second) keys.emplace_back(sc, sc->key());
+        }
+        int pressed = 0, greyed = 0;
+        for (const auto& [target, key] : keys) {
+            auto* action = qobject_cast<QAction*>(target);
+            auto* shortcut = qobject_cast<QShortcut*>(target);
+            const std::string name =
+                (target->objectName().isEmpty() && action ? action->text().remove('&') : target->objectName())
+                    .toStdString() +
+                " (" + key.toString().toStdString() + ")";
+            if (action ? !action->isEnabled() || !action->isVisible() : !shortcut->isEnabled()) {
+                ++greyed;
+                continue;
+            }
+            ++pressed;
+            const std::vector<std::string> before = TracesUnder(graph);
+            Boxes.Clear();
+            std::string opened;
+            QTimer closer;
+            closer.setInterval(10);
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened = modal->metaObject()->className();
+                    modal->close();
+                }
+            });
+            closer.start();
+            QShortcutEvent event(key, 0, false);
+            QCoreApplication::sendEvent(target, &event);
+            Pump(5);
+            closer.stop();
+            EXPECT_TRUE(graph) << name << " removed the graph under " << during;
+            const std::vector<std::string> after = TracesUnder(graph);
+            EXPECT_EQ(after, before) << name << " changed the traces under " << during;
+            for (const lu::test::TShownBox& box : Boxes.Shown())
+                EXPECT_EQ(box.Flags & 0x0F, static_cast<uint32_t>(platform::MB_OK))
+                    << name << " asked \"" << box.Text << "\" while " << during
+                    << " ran: the command was let in";
+            EXPECT_EQ(opened, "") << name << " opened a window while " << during << " ran";
+            Boxes.Clear();
+        }
+        EXPECT_GE(pressed + greyed, 20) << "the program's windows bind too few keys: were they found?";
+        return {pressed, greyed};
+    }
     // The fit on its page: started with Minimize, and while it runs both windows swept, the Selector and the
     // analysis menu refused, then Stop; once it has ended, both windows as before it.
     void SweepFit(const TFitCase& fit) {
@@ -1418,6 +1505,8 @@ protected:
                 Boxes.Clear();
                 EXPECT_TRUE(g->FitRunning) << "the fit marks its graph busy";
                 ExpectFitPage(fit, pageBefore, SweepFitPage(*frm, fit.Tool));
+                // The keys first: a menu opened greys its items, a key reaches them without it.
+                PressEveryBoundKey(g, analysis::kAnalysisPageCaptions[fit.Tool] + std::string("'s fit"));
                 ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
                 // What stays enabled and waits for the fit says so: the Selector, and a page of the menu.
                 QWidget* chart = g->DataChart2D();
@@ -1483,6 +1572,178 @@ TEST_P(FitSweepApp, LeavesTheUserWhatTheFitAllows) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFit, FitSweepApp, ::testing::ValuesIn(kFitCases),
                          [](const ::testing::TestParamInfo<TFitCase>& info) {
+                             std::string name;
+                             for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+// ---- the Calculates that let the user in while they work ------------------------------------------------
+
+// The Calculates that let messages through as they work (to show their progress and take Stop), by the source
+// of the page whose routine lets them through; each is set up as a user sets it up for a calculation that
+// takes a while.
+struct TLongCalculate {
+    int Tool;
+    const char* Source;
+};
+const TLongCalculate kLongCalculates[] = {
+    {foundation::kToolFilter, "analysis/ui/FilterToolPage.cpp"},
+    {foundation::kToolCVsim, "simulation/ui/CVSimPage.cpp"},
+    {foundation::kToolENA, "analysis/ui/NoiseAnalysisPage.cpp"},
+};
+// The other sources of the analysis and simulation windows that let messages through, and where they are
+// swept or why not here.
+const std::pair<const char*, const char*> kOtherLongWork[] = {
+    {"simulation/ui/ZFitPageMinimize.cpp", "Z Fit's Minimize: a fit, swept by FitSweepApp"},
+    {"analysis/ui/MultiExpPages.cpp", "Multi-exponential fit's Minimize: a fit, swept by FitSweepApp"},
+    {"analysis/ui/VaspFitPage.cpp", "VASP Fit's Minimize: a fit, swept by FitSweepApp"},
+    {"simulation/ui/CVFitPage.cpp", "CV Fit's Minimize: a fit, swept by FitSweepApp"},
+    {"analysis/ui/DeleteShotsDialog.cpp",
+     "Delete Shots: a window of its own that reads and writes the files it chose, no graph's trace"},
+};
+
+// Every source of the analysis and simulation windows whose routines let messages through while they work
+// is one of the Calculates swept below or named above.
+TEST(LongCalculateCensusApp, EveryCalculateThatLetsMessagesThroughIsSwept) {
+    const std::filesystem::path src = std::filesystem::path(LU_SOURCE_DIR) / "src";
+    std::set<std::string> found, named;
+    for (const char* library : {"analysis", "simulation"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(src / library)) {
+            const std::string rel = std::filesystem::relative(entry.path(), src).generic_string();
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp" ||
+                rel.find("tests/") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("processEvents(") != std::string::npos ||
+                text.find("WaitProcessingMessages(") != std::string::npos)
+                found.insert(rel);
+        }
+    for (const TLongCalculate& c : kLongCalculates)
+        named.insert(c.Source);
+    for (const auto& [source, why] : kOtherLongWork)
+        named.insert(source);
+    EXPECT_EQ(found, named)
+        << "a source that lets messages through while it works and no row names, or a row "
+           "whose source no longer does";
+}
+
+class LongCalculateSweepApp : public FitControlsApp, public ::testing::WithParamInterface<TLongCalculate> {
+protected:
+    // The file the calculation works on shown and its page opened and set up; the graph, null after a
+    // failure.
+    graphs::TTeeGraph* PrepareLongCalculate(int tool) {
+        if (tool == foundation::kToolFilter) {
+            // Four thousand points of a noisy sine: the filter reports its progress as it goes.
+            graphs::TTeeGraph* g = ShowFileBesideTheForm(
+                "noisy.kxr",
+                graphs::test::DataFileBytes({4, 6, 11}, 4000, 6,
+                                            [](int var, int i) {
+                                                return var == 4   ? 0.01 * i
+                                                       : var == 6 ? 0.1 * std::sin(0.01 * i) +
+                                                                        0.01 * ((i * 7919) % 13)
+                                                                  : 1e-3 * std::cos(0.02 * i);
+                                            }),
+                4, 6);
+            return g && ChoosePage(tool) ? g : nullptr;
+        }
+        if (tool == foundation::kToolENA) {
+            // Three cycles of 256 noisy points each, analysed cycle by cycle: the page waits between them.
+            graphs::TTeeGraph* g = ShowFileBesideTheForm(
+                "noise.kxr",
+                graphs::test::DataFileBytes({4, 6, 8, 24}, 768, 6,
+                                            [](int var, int i) {
+                                                const double noise = ((i * 7919) % 101) / 101.0 - 0.5;
+                                                return var == 4   ? 0.01 * i
+                                                       : var == 6 ? 0.2 + 1e-4 * noise
+                                                       : var == 8 ? 1e-3 * noise * std::cos(0.3 * i)
+                                                                  : static_cast<double>(i / 256);
+                                            }),
+                4, 6);
+            if (!g) return nullptr;
+            ChooseFromAnalysisMenu({"Corrosion", "Electrochemical Noise Analysis..."});
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            if (!frm || frm->CurrentTool() != tool) return nullptr;
+            UserPick(Find<QComboBox>(frm->Page(tool), "cbCycleSel_ENA"), "all");
+            return g;
+        }
+        graphs::TTeeGraph* g = ShowRamp();
+        analysis::TTeeAnalysisFrm* frm = g ? ChoosePage(tool) : nullptr;
+        if (!frm) return nullptr;
+        // Many scans of many points (the most a simulation takes): long enough to be used while it runs.
+        auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(tool));
+        RunLockTypeNumber(page->neNbal_CVS, "25");
+        RunLockTypeNumber(page->neNperBal_CVS, "4000");
+        std::filesystem::remove(analysis::SimulatedFileName(tool));
+        return g;
+    }
+};
+
+// During each Calculate that lets the user in, the graph window of the graph it works on against the fit's
+// table (what would replace, remove or rebuild its traces waits for the end or is refused, saying why) and
+// every key the program's windows bind pressed: none changes the traces under the calculation or lets a
+// command in. Once it has ended, the graph window as before it.
+TEST_P(LongCalculateSweepApp, LeavesTheUserOnlyWhatTheCalculationAllows) {
+    const TLongCalculate& c = GetParam();
+    const std::string caption = analysis::kAnalysisPageCaptions[c.Tool];
+    SCOPED_TRACE(caption);
+    StartWithEveryTool();
+    graphs::TTeeGraph* g = PrepareLongCalculate(c.Tool);
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(frm && frm->CurrentTool() == c.Tool);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.AllowUnscripted();
+    // The fit's table, but the graph shows one file: its 3D view is offered, and refused while the
+    // calculation works (once the result's file shows beside it, it is greyed). Noise Analysis shows its
+    // results in graphs of their own beside the file's, each with its menu: what follows their data (the 3D
+    // view, the removal of a graph, which the graph's mark refuses, the cycles, the copy to the equivalent
+    // circuit tool) is left to the keys below, which press what each offers.
+    std::list<std::string> names; // the rows' names stay where they are as rows are added
+    const bool results = c.Tool == foundation::kToolENA;
+    std::vector<std::pair<std::string, TRunUse>> moved = {
+        {"PopupMnu2D>mnu3D", results ? TRunUse::Data : TRunUse::Refused}};
+    if (results)
+        for (const char* name :
+             {"PopupMnu2D>mnuRemoveGraph", "chkCycleLoopSelection", "cmboCycleLoopSelection",
+              "neCycleLoopSelection", "sbLess", "sbMore", "PopupMnu2D>mnuCopy>mnuCopyCondecon"})
+            moved.emplace_back(name, TRunUse::Data);
+    std::vector<TRunPaneControl> graphTable;
+    for (const TRunPaneControl& r : SwitchedOnFitGraphControls()) {
+        std::string row;
+        for (const std::string& name : RowNames(r))
+            if (std::none_of(moved.begin(), moved.end(), [&](const auto& m) { return m.first == name; }))
+                row += (row.empty() ? "" : " ") + name;
+        names.push_back(row);
+        graphTable.push_back({r.Pane, names.back().c_str(), r.Use});
+    }
+    for (const auto& [name, use] : moved)
+        graphTable.push_back({"fit", name.c_str(), use});
+    std::vector<TRunPaneControl> graphTableAfter = graphTable;
+    if (!results) graphTableAfter[graphTable.size() - moved.size()].Use = TRunUse::Idle; // the 3D view
+    int pressed = 0;
+    const bool swept = WhileTheFitRuns(
+        *frm, [&] { return g->FitRunning; }, // the window marks the graph busy while a Calculate works
+        [&] {
+            Boxes.Clear();
+            // The keys first: a menu opened greys its items, a key reaches them without it.
+            pressed = PressEveryBoundKey(g, caption + "'s Calculate").first;
+            ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+            Boxes.Clear();
+        },
+        frm->btCalculate);
+    EXPECT_TRUE(swept) << "the calculation ended before the user could act: "
+                       << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_GT(pressed, 0);
+    EXPECT_FALSE(g->FitRunning);
+    ExpectWindow("fit", SweepGraphWindows(), false, graphTableAfter);
+    Boxes.Clear();
+    frm->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLongCalculate, LongCalculateSweepApp, ::testing::ValuesIn(kLongCalculates),
+                         [](const ::testing::TestParamInfo<TLongCalculate>& info) {
                              std::string name;
                              for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;

@@ -1,9 +1,11 @@
 // The views derived from the graphs against the paths that change what they show: every page of the
 // analysis window (taken from the window itself) while the user chooses files, chooses, adds and removes
-// traces and graphs, activates another graph, changes units and axis processes, chooses a cycle and while a
-// run's file reaches the graph. After each path the page shows what it shows once refreshed, and the lines
-// and cursors the tools drew stand on the points they were drawn on or are gone.
+// traces and graphs, marks points, activates another graph, changes units and axis processes, chooses a
+// cycle and while a run's file reaches the graph. After each path the page shows what it shows once
+// refreshed, the lines and cursors the tools drew stand on the points they were drawn on or are gone, and
+// every graph shows what its model holds (GraphLayers.h: points, marked points, axis titles, legend).
 #include "AppFixture.h"
+#include "GraphLayers.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -243,6 +245,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
     // Each round of paths ends with the graphs as it started: one graph of a and b, nothing switched.
     const std::vector<TPath> paths = {
         {"trace choice (the legend)", [&] { ClickLegendRow(Active(), Data("b.kxr")); }},
+        {"points marked on the chosen trace", [&] { MarkPoints(0.5); }},
         {"unit change",
          [&] { Properties([](graphs::TGraphPropertiesWin& w) { DvPotentialInMilliVolts(w, true); }); }},
         {"axis-process change",
@@ -294,6 +297,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageShowsWhatEachGraphPathLeaves) {
             ASSERT_EQ(analysis::AnalysisWindow(), frm);
             EXPECT_TRUE(Boxes.Texts().size() <= 1u) << ::testing::PrintToString(Boxes.Texts());
             Boxes.Clear();
+            EXPECT_GT(ExpectEveryGraphShowsItsModel(), 0);
             const std::vector<std::string> shown = DvShownTexts(frm->Page(tool));
             analysis::UpdateAnalysisSelection();
             EXPECT_EQ(shown, DvShownTexts(frm->Page(tool)));
@@ -311,13 +315,16 @@ void DerivedViewsApp::MarkPoints(double part) {
     QCustomPlot* chart = g->DataChart2D();
     lu::test::Pump(20); // a graph just added is laid out
     chart->replot();
-    UserClick(Win()->btnSelection);
+    // The window's selection button (a window shown in the main window's hidden right frame is clicked
+    // through its button itself).
+    const auto press = [](QAbstractButton* b) { b->isVisible() ? UserClick(b) : b->click(); };
+    press(Win()->btnSelection);
     const QRect plot = chart->axisRect()->rect();
     QTest::mousePress(chart, Qt::LeftButton, {}, plot.topLeft() + QPoint(1, 1));
     QTest::mouseMove(chart, plot.center());
     const int right = plot.left() + static_cast<int>(part * plot.width()) - 1;
     QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(right, plot.bottom() - 1));
-    UserClick(Win()->btnScroll);
+    press(Win()->btnScroll);
 }
 
 void DerivedViewsApp::DrawLineFit(analysis::TTeeAnalysisFrm& frm) {
@@ -452,6 +459,7 @@ TEST_F(DerivedViewsApp, EveryAnalysisPageAndToolDrawingFollowsTheCycleBoxARunsFi
             EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
             Boxes.Clear();
             ExpectDrawingsFollow(before);
+            EXPECT_GT(ExpectEveryGraphShowsItsModel(), 0);
             const std::vector<std::string> shown = DvShownTexts(frm->Page(tool));
             analysis::UpdateAnalysisSelection();
             EXPECT_EQ(shown, DvShownTexts(frm->Page(tool)));

@@ -5,8 +5,10 @@
 // changed in Graph Properties, a cycle shown, another representation, graphs added, activated and removed,
 // and a run's file reaching its graph. After each path every legend of every graph window shows what a legend
 // built afresh from its graph's traces shows: the rows in the traces' order, each with its trace's text,
-// font, line and marker, and the lines above them.
+// font, line and marker, and the lines above them; and every graph draws its model's points, marked
+// points and axis titles (GraphLayers.h).
 #include "AppFixture.h"
+#include "GraphLayers.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -50,81 +52,6 @@ double LpValue(int k, int var, int i) {
     if (var == kLpTime) return i;
     if (var == kLpEwe) return 0.01 * k * i + 0.1;
     return 1e-3 * k * (i + 1);
-}
-
-// A row of a legend as drawn: its text, its font, and the line and the marker of its swatch.
-std::string LpRow(const std::string& text, const QFont& font, const QPen& pen,
-                  const QCPScatterStyle& marker) {
-    return "row " + text + " | " + font.toString().toStdString() + " | " + pen.color().name().toStdString() +
-           " " + std::to_string(static_cast<int>(pen.style())) + " " + std::to_string(pen.width()) + " | " +
-           std::to_string(static_cast<int>(marker.shape())) + " " +
-           marker.pen().color().name().toStdString() + " " + std::to_string(marker.size());
-}
-
-// The marker a plottable draws its points (and its legend swatch) with.
-QCPScatterStyle LpMarkerOf(const QCPAbstractPlottable* plot) {
-    if (const auto* g = qobject_cast<const QCPGraph*>(plot)) return g->scatterStyle();
-    if (const auto* c = qobject_cast<const QCPCurve*>(plot)) return c->scatterStyle();
-    return {};
-}
-
-// What the graph's legend shows once painted: whether it shows, the lines above the rows, then every row.
-std::vector<std::string> LpShownLegend(graphs::TTeeGraph& g) {
-    QCustomPlot* chart = g.DataChart2D();
-    chart->replot();
-    QCPLegend* legend = chart->legend;
-    std::vector<std::string> shown = {legend->visible() ? "shown" : "hidden"};
-    for (int i = 0; i < legend->elementCount(); ++i) {
-        QCPLayoutElement* e = legend->elementAt(i);
-        if (!e) continue;
-        if (auto* title = qobject_cast<QCPTextElement*>(e)) {
-            if (title->visible())
-                shown.push_back("title " + title->text().toStdString() + " | " +
-                                title->font().toString().toStdString());
-        } else if (auto* item = qobject_cast<QCPPlottableLegendItem*>(e)) {
-            shown.push_back(LpRow(item->plottable()->name().toStdString(), item->font(),
-                                  item->plottable()->pen(), LpMarkerOf(item->plottable())));
-        }
-    }
-    return shown;
-}
-
-// What a legend built now from the graph's traces shows: its rows in the traces' order, each with the
-// trace's text among the traces and its line style, the lines of the chosen trace (else the first) above.
-std::vector<std::string> LpFreshLegend(graphs::TTeeGraph& g) {
-    graphs::TChartTraces* traces = g.Traces();
-    std::vector<const graphs::TTrace*> models;
-    for (int i = 0; i < traces->Count(); ++i)
-        models.push_back(&traces->At(i)->ModelTrace());
-    const graphs::TCommonSelection common = graphs::CommonSelectionOf(models);
-    const bool visible = g.Controler()->Current().Look.LegendVisible != 0 && traces->Count() > 0;
-    std::vector<std::string> fresh = {visible ? "shown" : "hidden"};
-    const std::string font = g.DataChart2D()->legend->font().toString().toStdString();
-    const graphs::TChartTrace* head = traces->SelectedTrace() ? traces->SelectedTrace() : traces->At(0);
-    if (head) {
-        const auto texts = head->ModelTrace().LegendTextsFor(common);
-        if (!texts.Line1.empty())
-            fresh.push_back("title " + texts.Line1 + (texts.Line2.empty() ? "" : "\n" + texts.Line2) + " | " +
-                            font);
-    }
-    for (int i = 0; i < traces->Count(); ++i) {
-        const graphs::TTrace& model = traces->At(i)->ModelTrace();
-        const graphs::TTraceLineStyle& line = model.GetLineStyle();
-        QPen pen(graphs::ColorFromStored(line.LineColor));
-        pen.setWidth(std::max<int>(line.LineSize, 1));
-        graphs::SetPenStyleCodeOnPen(line.LineStyle, pen);
-        if (!line.DrawLines) pen.setStyle(Qt::NoPen);
-        QCPScatterStyle marker;
-        if (line.DrawPoints && !line.FastDisplay) {
-            QColor c = graphs::ColorFromStored(line.PointsColor);
-            c.setAlphaF(1.0 - std::min<int>(line.PointsTransparency, 100) / 100.0);
-            marker = graphs::MarkerScatterStyle(line.PointsStyle, line.HollowPoints != 0, c,
-                                                std::max<int>(line.PointsSize, 2) * 2);
-        }
-        fresh.push_back(
-            LpRow(model.LegendTextsFor(common).Row, g.DataChart2D()->legend->font(), pen, marker));
-    }
-    return fresh;
 }
 
 class LegendPathsApp : public AppTest {
@@ -172,23 +99,11 @@ protected:
         ASSERT_EQ(Active(), g);
     }
 
-    // Every legend of every graph of every graph window against a legend built afresh; the number of
-    // graphs looked at.
+    // Every graph of every graph window against its model: its points, marked points, axis titles and a
+    // legend built afresh; the number of graphs looked at.
     int LpCheckEveryLegend() {
         Pump(20);
-        int graphs = 0;
-        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        for (int w = 0; w < manager.Count(); ++w) {
-            graphs::TTeeGraphWin* win = manager.GetWin(w);
-            for (int k = 1; win && k <= 4; ++k) {
-                graphs::TTeeGraph* g = win->GetGraph(k);
-                if (!g || !g->Traces()) continue;
-                ++graphs;
-                SCOPED_TRACE("window " + std::to_string(w) + " graph " + std::to_string(k));
-                EXPECT_EQ(LpShownLegend(*g), LpFreshLegend(*g));
-            }
-        }
-        return graphs;
+        return ExpectEveryGraphShowsItsModel();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "catalogue/TechniqueTables.h"
 #include "datafiles/Recording.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"

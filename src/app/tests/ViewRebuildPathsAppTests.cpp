@@ -5,9 +5,11 @@
 // analysis pages'), or by a row saying why none does. A routine no row names, and a row whose routine no
 // longer makes such a call, fail. The sweep here drives, as a user does, the
 // routines the other sweeps do not reach; after each path every graph shows what the same graph read again
-// from its files shows: every plotted point of every trace and of the marks.
+// from its files shows: every plotted point of every trace and of the marks; and every graph shows what
+// its model holds, layer by layer (GraphLayers.h).
 #include "AppFixture.h"
 #include "BuildPaths.h"
+#include "GraphLayers.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -445,6 +447,7 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         Boxes.Clear();
+        EXPECT_GT(ExpectEveryGraphShowsItsModel(), 0);
         EXPECT_GT(VrCheckEveryGraph(), 0);
     }
     for (const TVrCaller& row : kVrCallers) {

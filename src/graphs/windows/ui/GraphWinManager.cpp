@@ -423,6 +423,7 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
                 }
             g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
             g->Controler()->RemoveDuplicateTraces();
+            g->RefreshMarks(); // the marked points of the traces removed go with them
             g->RefreshEnabled = true;
         } else if (k != 1) {
             window->RemoveGraphAt(k);

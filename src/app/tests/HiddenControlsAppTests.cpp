@@ -1,0 +1,417 @@
+// Controls a state hides (a page's list of methods or outputs shows one panel of several, a tick shows a
+// field, a tab is taken away): what the program computes never comes from one of them. On every page of the
+// analysis window (taken from the window) and in every state its lists and ticks give (each entry of a list,
+// each tick, that changes which controls show), every control hidden in that state is moved to another value,
+// as its twin on the shown panel would not be, and Calculate run again: the results (the texts the window
+// shows, the boxes, the points of every graph's traces) must be those with the control as it was. A control
+// on a tab the user can open is not hidden.
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisSession.h"
+#include "analysis/AnalysisTools.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/ToolOffer.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+
+namespace lu::app::test {
+namespace {
+
+// Whether `w` stands on the page of a tab widget (a tab the user opens, not a panel a state hides).
+QTabWidget* HcTabWidgetOf(const QWidget* w) {
+    const QWidget* stack = w->parentWidget();
+    if (!stack || stack->objectName() != "qt_tabwidget_stackedwidget") return nullptr;
+    return qobject_cast<QTabWidget*>(stack->parentWidget());
+}
+
+// Whether the state hides `c` on `page`: it or a panel holding it is hidden (a tab not shown, not merely
+// another tab of the same tab widget, counts as hidden).
+bool HcHiddenByState(const QWidget* c, const QWidget* page) {
+    for (const QWidget* w = c; w && w != page; w = w->parentWidget()) {
+        if (QTabWidget* tabs = HcTabWidgetOf(w)) {
+            if (!tabs->isTabVisible(tabs->indexOf(const_cast<QWidget*>(w)))) return true;
+            continue;
+        }
+        if (w->isHidden()) return true;
+    }
+    return false;
+}
+
+// The controls holding a value under `w`: number edits, lists, ticks and radio buttons, spin boxes and fields
+// (a control's own parts left out).
+void HcCollectValueControls(QWidget* w, std::vector<QWidget*>& out) {
+    for (QObject* child : w->children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (!c || c->isWindow()) continue;
+        const auto* b = qobject_cast<QAbstractButton*>(c);
+        if (dynamic_cast<foundation::TNumEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+            qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QLineEdit*>(c) || (b && b->isCheckable())) {
+            out.push_back(c);
+            continue;
+        }
+        HcCollectValueControls(c, out);
+    }
+}
+
+std::string HcName(const QWidget* c) {
+    return c->objectName().isEmpty() ? std::string("(unnamed ") + c->metaObject()->className() + ")"
+                                     : c->objectName().toStdString();
+}
+
+// The value a control holds, as text.
+std::string HcValueOf(const QWidget* c) {
+    if (const auto* n = dynamic_cast<const foundation::TNumEdit*>(c)) {
+        std::ostringstream s;
+        s.precision(17);
+        s << n->Value();
+        return s.str();
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(c)) return box->currentText().toStdString();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(c)) return spin->text().toStdString();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(c)) return edit->text().toStdString();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(c))
+        return b->isChecked() ? "ticked" : "unticked";
+    return {};
+}
+
+// Moves a control to another value it can hold; returns how to put it back (empty: it holds no other value).
+std::function<void()> HcMove(QWidget* c) {
+    if (auto* n = dynamic_cast<foundation::TNumEdit*>(c)) {
+        const double was = n->Value();
+        for (const double to : {was * 1.5 + 1, was * 0.5 - 1, (n->MinValue() + n->MaxValue()) / 2}) {
+            n->SetValueNoBeep(to);
+            if (n->Value() != was) return [n, was] { n->SetValueNoBeep(was); };
+        }
+        n->SetValueNoBeep(was);
+        return {};
+    }
+    if (auto* box = qobject_cast<QComboBox*>(c)) {
+        if (box->count() < 2) return {};
+        const int was = box->currentIndex();
+        box->setCurrentIndex((was + 1) % box->count());
+        return [box, was] { box->setCurrentIndex(was); };
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(c)) {
+        const int was = spin->value();
+        spin->setValue(was < spin->maximum() ? was + 1 : was - 1);
+        return spin->value() == was ? std::function<void()>() : [spin, was] { spin->setValue(was); };
+    }
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(c)) {
+        const double was = spin->value();
+        spin->setValue(was < spin->maximum() ? std::min(spin->maximum(), was * 1.5 + 1) : spin->minimum());
+        return spin->value() == was ? std::function<void()>() : [spin, was] { spin->setValue(was); };
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+        if (edit->isReadOnly()) return {};
+        const QString was = edit->text();
+        bool number = false;
+        const double value = was.toDouble(&number);
+        edit->setText(number ? QString::number(value * 1.5 + 1) : was + "x");
+        return [edit, was] { edit->setText(was); };
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isCheckable()) {
+        const bool was = b->isChecked();
+        b->setChecked(!was);
+        if (b->isChecked() == was) return {}; // the one ticked button of an exclusive group
+        return [b, was] { b->setChecked(was); };
+    }
+    return {};
+}
+
+// The controls of `page` a state hides, by name.
+std::set<std::string> HcHiddenSet(QWidget* page) {
+    std::vector<QWidget*> controls;
+    HcCollectValueControls(page, controls);
+    std::set<std::string> hidden;
+    for (QWidget* c : controls)
+        if (HcHiddenByState(c, page)) hidden.insert(HcName(c));
+    return hidden;
+}
+
+// The first line where two outcomes part, from both.
+std::string HcFirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    for (std::string p, q;;) {
+        const bool more = static_cast<bool>(std::getline(x, p)),
+                   other = static_cast<bool>(std::getline(y, q));
+        if (!more && !other) return "";
+        if (p != q || more != other)
+            return "\"" + p.substr(0, 150) + "\" against \"" + q.substr(0, 150) + "\"";
+    }
+}
+
+class HiddenControlsApp : public AppTest {
+protected:
+    // What a Calculate gives the user: the boxes it showed, every text shown in the analysis window (its
+    // hidden controls left out), and the points of every trace of every graph.
+    std::string Outcome(analysis::TTeeAnalysisFrm& frm) {
+        std::ostringstream s;
+        for (const lu::test::TShownBox& box : Boxes.Shown())
+            if ((box.Flags & 0x0F) == platform::MB_OK)
+                s << "box " << box.Text << "\n"; // questions: answered yes
+        Boxes.Clear();
+        for (QWidget* w : frm.findChildren<QWidget*>()) {
+            if (HcHiddenByState(w, &frm)) continue;
+            const std::string name = HcName(w);
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                s << name << ": " << label->text().toStdString() << "\n";
+            else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+                s << name << ": " << edit->text().toStdString() << "\n";
+            else if (const auto* table = qobject_cast<const QTableWidget*>(w))
+                for (int r = 0; r < table->rowCount(); ++r)
+                    for (int k = 0; k < table->columnCount(); ++k)
+                        if (const QTableWidgetItem* item = table->item(r, k))
+                            s << name << "[" << r << "," << k << "]: " << item->text().toStdString() << "\n";
+            if (const auto* text = qobject_cast<const QPlainTextEdit*>(w))
+                s << name << ": " << text->toPlainText().toStdString() << "\n";
+            if (const auto* text = qobject_cast<const QTextEdit*>(w))
+                s << name << ": " << text->toPlainText().toStdString() << "\n";
+        }
+        std::set<std::string> traces;
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        for (int w = 0; w < manager.Count(); ++w)
+            for (int k = 1; manager.GetWin(w) && k <= 4; ++k) {
+                graphs::TTeeGraph* g = manager.GetWin(w)->GetGraph(k);
+                for (int t = 0; g && g->Traces() && t < g->Traces()->Count(); ++t) {
+                    const graphs::TChartTrace* trace = g->Traces()->At(t);
+                    std::ostringstream row;
+                    row.precision(12);
+                    double sum = 0;
+                    for (size_t i = 0; i < trace->XValues().size(); ++i)
+                        if (std::isfinite(trace->XValues()[i]) && std::isfinite(trace->YValues()[i]))
+                            sum += trace->XValues()[i] * 0.5 + trace->YValues()[i] * (1 + i % 7);
+                    row << "trace " << trace->GetFileName() << " " << trace->GetCaption() << ": "
+                        << trace->PointCount() << " points, sum " << sum;
+                    traces.insert(row.str());
+                }
+            }
+        for (const std::string& t : traces)
+            s << t << "\n";
+        return s.str();
+    }
+    // The values of the controls `page` shows, in their order.
+    static std::vector<std::string> ShownValues(QWidget* page) {
+        std::vector<QWidget*> controls;
+        HcCollectValueControls(page, controls);
+        std::vector<std::string> values;
+        for (QWidget* c : controls)
+            if (!HcHiddenByState(c, page)) values.push_back(HcName(c) + " " + HcValueOf(c));
+        return values;
+    }
+    // Calculate clicked on the page (a simulation's earlier file removed first, so that it is written again
+    // without a question; a zone choice answered with the first zone); what it gives.
+    std::string Calculate(analysis::TTeeAnalysisFrm& frm, int tool) {
+        const std::string simulated = analysis::SimulatedFileName(tool);
+        if (!simulated.empty()) {
+            std::error_code error;
+            std::filesystem::remove(simulated, error);
+        }
+        const TZoneChoiceAnswer zoneChoice;
+        frm.btCalculate->click();
+        Pump(5);
+        // A question (a file to write again, a representation to switch to) answered yes, as the user goes
+        // on.
+        for (int again = 0; again < 2; ++again) {
+            const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+            if (shown.size() != 1 || (shown[0].Flags & 0x0F) == platform::MB_OK) break;
+            Boxes.Clear();
+            Boxes.Answer(
+                {(shown[0].Flags & 0x0F) == platform::MB_OKCANCEL ? platform::IDOK : platform::IDYES});
+            frm.btCalculate->click();
+            Pump(5);
+        }
+        return Outcome(frm);
+    }
+    // The states of the page its lists and ticks give: each entry of a list shown, and each tick shown
+    // turned, that changes which controls the page hides (one state for each set of hidden controls), the
+    // page as opened first. Each state is a way to take it from the page as opened, and a way back.
+    struct TState {
+        std::string Name;
+        std::function<void()> Take, Back;
+    };
+    std::vector<TState> StatesOf(QWidget* page) {
+        std::vector<TState> states = {{"as opened", [] {}, [] {}}};
+        std::set<std::set<std::string>> seen = {HcHiddenSet(page)};
+        std::vector<QWidget*> controls;
+        HcCollectValueControls(page, controls);
+        for (QWidget* c : controls) {
+            if (HcHiddenByState(c, page) || !c->isEnabled()) continue;
+            if (auto* box = qobject_cast<QComboBox*>(c)) {
+                const int was = box->currentIndex();
+                const auto pick = [box](int row) {
+                    UserShowReachableTabs(box);
+                    if (box->isVisible() && box->isEnabled() && box->currentIndex() != row)
+                        UserPickRow(box, row);
+                };
+                for (int i = 0; i < box->count(); ++i) {
+                    if (i == was) continue;
+                    pick(i);
+                    if (box->currentIndex() == i && seen.insert(HcHiddenSet(page)).second)
+                        states.push_back({HcName(box) + " = \"" + box->itemText(i).toStdString() + "\"",
+                                          [pick, i] { pick(i); }, [pick, was] { pick(was); }});
+                    pick(was);
+                }
+            } else if (auto* tick = qobject_cast<QCheckBox*>(c)) {
+                const bool was = tick->isChecked();
+                const auto set = [tick](bool ticked) {
+                    UserShowReachableTabs(tick);
+                    if (tick->isVisible() && tick->isEnabled()) UserTick(tick, ticked);
+                };
+                set(!was);
+                if (tick->isChecked() != was && seen.insert(HcHiddenSet(page)).second)
+                    states.push_back({HcName(tick) + (was ? " unticked" : " ticked"),
+                                      [set, was] { set(!was); }, [set, was] { set(was); }});
+                set(was);
+            }
+        }
+        return states;
+    }
+
+    // Every page of the tools from `firstTool` to before `endTool` with a Calculate, in every `stateStep`th
+    // state from `stateFirst` on: each control the state hides, moved, leaves what Calculate gives as it was.
+    // The number of hidden controls moved.
+    int SweepPages(int firstTool, int endTool, int stateStep, int stateFirst) {
+        Start();
+        ShowMainWindow();
+        foundation::TToolOffer& offer = Program->ToolOffer();
+        offer.Smooth = offer.QcmSim = offer.QcmFit = offer.CvFit = true;
+        offer.ProgramMode = foundation::kProgramModeKinetics;
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        // A voltammogram of two hundred points a millisecond apart in two cycles (the frequency filters'
+        // default cut-offs lie below its Nyquist frequency), shown as I against time: E from -0.5 V to
+        // 0.5 V, I a sine over a slope.
+        Tmp.WriteFile("data/curve.kxr",
+                      graphs::test::DataFileBytes({4, 6, 8, 24}, 200, 6, [](int var, int i) {
+                          const double e = -0.5 + 0.005 * i;
+                          return var == 4   ? 0.001 * i
+                                 : var == 6 ? e
+                                 : var == 8 ? 1e-3 * (e + 0.2 * std::sin(12 * e))
+                                            : static_cast<double>(i / 100);
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "curve.kxr", 4, 8);
+        graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+        EXPECT_NE(graph, nullptr);
+        if (!graph) return 0;
+        Boxes.AllowUnscripted();
+        int moved = 0;
+        for (int tool = firstTool; tool < endTool && tool < analysis::kAnalysisToolCount; ++tool) {
+            // Each page works on the voltammogram (a simulation shown by a page before is left beside it).
+            if (graphs::TChartTrace* curve = graph->FindFileTrace(Tmp.Root() + "data/curve.kxr"))
+                graph->Traces()->SelectTrace(curve);
+            if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool)) continue;
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            if (!frm || frm->CurrentTool() != tool || !frm->btCalculate->isVisible()) continue;
+            QWidget* page = frm->Page(tool);
+            const std::string caption = analysis::kAnalysisPageCaptions[tool];
+            Boxes.Clear();
+            const std::vector<TState> states = StatesOf(page);
+            for (size_t k = static_cast<size_t>(stateFirst); k < states.size();
+                 k += static_cast<size_t>(stateStep)) {
+                const TState& state = states[k];
+                state.Take();
+                // A simulation's noise unticked, so that it gives the same twice.
+                for (QCheckBox* tick : page->findChildren<QCheckBox*>())
+                    if (tick->objectName().contains("Noise") && tick->isChecked() &&
+                        !HcHiddenByState(tick, page) && tick->isEnabled()) {
+                        UserShowReachableTabs(tick);
+                        UserTick(tick, false);
+                    }
+                const std::string base = Calculate(*frm, tool);
+                if (const std::string again = Calculate(*frm, tool); again != base) {
+                    // A calculation that never gives the same twice (noise of its own): left out.
+                    if (std::getenv("LU_HIDDEN_CENSUS"))
+                        std::printf("%s | %s | not the same twice: %s\n", caption.c_str(), state.Name.c_str(),
+                                    HcFirstDifference(base, again).c_str());
+                    state.Back();
+                    continue;
+                }
+                std::vector<QWidget*> controls;
+                HcCollectValueControls(page, controls);
+                for (QWidget* c : controls) {
+                    if (!HcHiddenByState(c, page)) continue;
+                    const std::string was = HcValueOf(c);
+                    const std::set<std::string> hidden = HcHiddenSet(page);
+                    const std::vector<std::string> shown = ShownValues(page);
+                    const std::function<void()> back = HcMove(c);
+                    if (!back) continue;
+                    const std::string to = HcValueOf(c);
+                    // A hidden twin kept equal to a control shown (the shown one follows it) differs from
+                    // nothing the user sees; one that changes what shows is a choice of its own.
+                    if (HcHiddenSet(page) == hidden && ShownValues(page) == shown) {
+                        ++moved;
+                        if (std::getenv("LU_HIDDEN_CENSUS"))
+                            std::printf("%s | %s | %s | %s\n", caption.c_str(), state.Name.c_str(),
+                                        HcName(c).c_str(), base.substr(0, base.find('\n')).c_str());
+                        const std::string outcome = Calculate(*frm, tool);
+                        EXPECT_EQ(outcome, base)
+                            << caption << ", " << state.Name << ": the hidden " << HcName(c)
+                            << " moved from \"" << was << "\" to \"" << to
+                            << "\" changed what Calculate gives: " << HcFirstDifference(outcome, base);
+                    }
+                    back();
+                    Calculate(*frm, tool);
+                }
+                state.Back();
+            }
+        }
+        if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+        Boxes.Clear();
+        return moved;
+    }
+};
+
+// The pages in groups, so that each takes seconds: up to CV Sim, CV Sim, and from CV Fit on every other state
+// of a page (its first, third ...; its second, fourth ...).
+struct THcGroup {
+    int FirstTool, EndTool, StateStep, FirstState;
+};
+constexpr THcGroup kHcGroups[] = {{0, foundation::kToolCVsim, 1, 0},
+                                  {foundation::kToolCVsim, foundation::kToolCVfit, 1, 0},
+                                  {foundation::kToolCVfit, analysis::kAnalysisToolCount, 2, 0},
+                                  {foundation::kToolCVfit, analysis::kAnalysisToolCount, 2, 1}};
+class HiddenControlsGroupApp : public HiddenControlsApp, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HiddenControlsGroupApp, NoHiddenControlChangesWhatCalculateGives) {
+    const THcGroup& group = kHcGroups[GetParam()];
+    const int moved = SweepPages(group.FirstTool, group.EndTool, group.StateStep, group.FirstState);
+    EXPECT_GT(moved, 0) << "no hidden control moved on these pages";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HiddenControlsGroupApp, ::testing::Values(0, 1, 2, 3));
+
+} // namespace
+} // namespace lu::app::test
