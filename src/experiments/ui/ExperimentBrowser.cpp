@@ -814,7 +814,8 @@ void TBrowser::DisplaySelection() {
             LoadGraphContext(s.Experiment);
             break;
         case browsernode::Technique: {
-            FRightFrame->ShowTechPanel(true);
+            // The run's start or end leaves the graph the whole width the user gave it with "<>".
+            if (!(RunStateShown && FRightFrame->TechPanelHiddenByUser())) FRightFrame->ShowTechPanel(true);
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);
             FRightFrame->FitTechPanel();
@@ -903,7 +904,9 @@ void TBrowser::FollowRunState() {
             if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
                 SaveGraphContext(FCurSelection.Experiment);
             FCurSelection = TBrowserSelection{};
+            RunStateShown = true;
             DisplaySelection();
+            RunStateShown = false;
         } else if (changed) {
             UpdateControls();
         }
