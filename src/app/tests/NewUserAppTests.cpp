@@ -462,8 +462,8 @@ std::set<QString> ExpectEveryToolBarButtonInView(QWidget& window, const QString&
 }
 
 // The graph pane keeps a usable width when a run starts from the form and when "<>" gives the graph the
-// whole width during the run; the end of the run, with the analysis menu open, leaves the graph that
-// width until "<>" puts the form back.
+// whole width during the run; the end of the run, with the analysis menu open, and the start of the next
+// run leave the graph that width until "<>" puts the form back.
 TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(5.0), 0);
     Start();
@@ -522,6 +522,19 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     UserClick(expand);
     Pump(50);
     EXPECT_TRUE(usable()) << "<> again: " << graph->width();
+    // Widened before the next run: its start leaves the graph that width too.
+    UserClick(expand);
+    Pump(50);
+    const int widenedBeforeRun = graph->width();
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/pane2.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    Pump(100);
+    EXPECT_EQ(graph->width(), widenedBeforeRun) << "run start: the graph keeps the width \"<>\" gave it";
+    EXPECT_FALSE(browser.RightFrame()->TechPanel()->isVisible()) << "run start: the form stays hidden";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
 }
 
 // At the first start on a 1280 x 800 screen every technique form shows all its controls without scrolling

@@ -652,7 +652,9 @@ bool TBrowser::Run() {
             }
         }
         FCurSelection = TBrowserSelection{};
+        RunStateShown = true;
         ForceSelection(5);
+        RunStateShown = false;
         return true;
     });
 }
@@ -675,7 +677,9 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
         FCurSelection = TBrowserSelection{};
+        RunStateShown = true;
         ForceSelection(5);
+        RunStateShown = false;
         return true;
     });
 }
