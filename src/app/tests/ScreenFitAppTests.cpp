@@ -898,10 +898,15 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         }
     }
 
-    // A message box of the program over the main window.
+    // A message box of the program over the main window, looked at once it is framed and centred (the
+    // window manager frames it, and the screen fit centres it again, a moment after it shows: on a loaded
+    // machine long after); one that never gets there is looked at after the wait all the same.
     QApplication::setActiveWindow(&form);
     Pump(20);
-    const TBoxSeen box = ShowServiceBox([](QWidget* w) { return Framed(w); });
+    const TBoxSeen box = ShowServiceBox([&](QWidget* w) {
+        return Framed(w) &&
+               (w->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 60;
+    });
     ASSERT_TRUE(box.Shown);
     EXPECT_EQ(box.Parent, &form);
     EXPECT_TRUE(box.Frame.isValid() && form.screen()->availableGeometry().contains(box.Frame))
