@@ -18,6 +18,10 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -278,7 +282,6 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     } catch (const std::exception&) {
         move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
     }
-    FPlacedAt = pos();
     FToolShown.fill(false);
     Session.Stop.Reset();
     Session.CvFitRunning = false;
@@ -341,8 +344,6 @@ void TTeeAnalysisFrm::ClearResultLabels() {
 }
 
 void TTeeAnalysisFrm::ResizeToPage(int tool) {
-    // A place the user chose stays the user's; the screen fit below is the program's own move.
-    if (isVisible() && MovedByUser()) FUserPlaced = true;
     // Only the shown page counts in the pages' size: the others are ignored, so that a short page
     // does not open as tall as the tallest one.
     for (int i = 0; i < Notebook1->count(); ++i)
@@ -362,18 +363,50 @@ void TTeeAnalysisFrm::ResizeToPage(int tool) {
     const bool scrolls = screen && height + titleBar > screen->availableGeometry().height();
     resize(width + (scrolls ? sbPages->verticalScrollBar()->sizeHint().width() : 0), height);
     platform::FitWindowToScreen(this);
-    FPlacedAt = pos();
 }
 
-bool TTeeAnalysisFrm::MovedByUser() const {
-    // The window manager may still shift a window the program placed by its frame's decoration, and
-    // the screen fit by a few pixels: a move the user made goes further.
-    const QPoint moved = pos() - FPlacedAt;
-    return std::abs(moved.x()) > kPlacementSlack || std::abs(moved.y()) > kPlacementSlack;
+void TTeeAnalysisFrm::ProgramPlaced() {
+    FSinceProgramMove.start();
+    if (std::find(FProgramPlaces.begin(), FProgramPlaces.end(), pos()) == FProgramPlaces.end())
+        FProgramPlaces.push_back(pos());
+}
+
+bool TTeeAnalysisFrm::AwayFromProgramPlaces() const {
+    // The window manager shifts a window by its frame's decoration, and the toolkit may read a frame
+    // still being built: a move the user made goes further.
+    return std::none_of(FProgramPlaces.begin(), FProgramPlaces.end(), [&](const QPoint& placed) {
+        const QPoint moved = pos() - placed;
+        return std::abs(moved.x()) <= kPlacementSlack && std::abs(moved.y()) <= kPlacementSlack;
+    });
+}
+
+void TTeeAnalysisFrm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The program's own moves (the toolkit tells them as it makes them), and every move while the window
+    // settles, are places the program gave; a later move of the window system elsewhere is the user's.
+    const bool settling = !Settled();
+    if (!event->spontaneous()) {
+        ProgramPlaced();
+    } else if (settling) {
+        if (std::find(FProgramPlaces.begin(), FProgramPlaces.end(), pos()) == FProgramPlaces.end())
+            FProgramPlaces.push_back(pos());
+    } else if (isVisible() && AwayFromProgramPlaces()) {
+        FUserPlaced = true;
+    }
+}
+
+void TTeeAnalysisFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A size the program gives has the window manager place the window again.
+    if (!event->spontaneous()) FSinceProgramMove.start();
+}
+
+void TTeeAnalysisFrm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ProgramPlaced();
 }
 
 void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
-    if (isVisible() && MovedByUser()) FUserPlaced = true;
     if (FUserPlaced) return;
     const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
@@ -399,7 +432,6 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
         for (const QRect& control : host->ControlsOnScreen())
             kept.Controls.push_back(platform::ScreenRectOf(control));
     platform::PlaceWindowHidingLeast(this, kept);
-    FPlacedAt = pos();
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
@@ -494,7 +526,7 @@ void TTeeAnalysisFrm::WriteToolSettings() {
         std::vector<int> tools; // the settings of each page shown, taken from it once
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
             if (ToolShown(tool) && GetToolSettings(tool)) tools.push_back(tool);
-        const bool placed = FUserPlaced || MovedByUser();
+        const bool placed = FUserPlaced;
         const auto compose = [&](platform::TIniFile& ini) {
             for (const int tool : tools)
                 WriteAnalysisToolSettings(tool, ini, Session.Settings);

@@ -3,9 +3,12 @@
 // tool number) and a row of buttons that every page shares. The graph windows open it on a tool's page;
 // Calculate runs the page's tool on the marked points of the active trace; Copy and Save turn the page
 // into its results text. The window exists while shown and is freed when it closes.
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultsText.h"
@@ -56,6 +59,10 @@ public:
     bool GetToolSettings(int tool);
     // Whether the tool's page was shown since the window was created (its settings are written at close).
     bool ToolShown(int tool) const;
+    // Whether the window has settled where the program and the window manager put it: a move of the
+    // window system from now on is the user's.
+    bool Settled() const { return FSinceProgramMove.isValid() && FSinceProgramMove.elapsed() >= kSettleMs; }
+    static constexpr qint64 kSettleMs = 1500;
 
     QScrollArea* sbPages = nullptr; // holds Notebook1
     QStackedWidget* Notebook1 = nullptr;
@@ -64,6 +71,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Where the window is put: by the program (its placement, the screen fit), by the window manager
+    // as it frames and places the window, or by the user.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TAnalysisSession& Session;
@@ -78,8 +90,15 @@ private:
     // Where the window opens: where the user put it (now, or in an earlier session, as saved), else
     // beside the active graph each time a page is opened. Only a place the user chose is saved.
     bool FUserPlaced = false;
-    QPoint FPlacedAt; // where the program last put it
-    bool MovedByUser() const;
+    // A move counts as the user's only when the window system makes it once the window has settled
+    // (kSettleMs after the program last moved, resized or showed it: the window manager answers the
+    // program's requests, framing, placing and keeping the window on the screen, a moment later, on a
+    // loaded machine long after) and puts the window away from every place the program or the window
+    // manager gave it (an answer to an earlier request may come late).
+    std::vector<QPoint> FProgramPlaces;
+    QElapsedTimer FSinceProgramMove;
+    void ProgramPlaced();
+    bool AwayFromProgramPlaces() const;
     void PlaceBesideActiveGraph();
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);

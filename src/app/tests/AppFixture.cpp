@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "analysis/ui/TeeAnalysis.h"
 #include "UserActions.h"
 #include "datafiles/Recording.h"
 
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include "foundation/OptionsFile.h"
 
 namespace lu::app::test {
@@ -522,6 +524,14 @@ void UserMarksBand(graphs::TTeeGraph* g, graphs::TTeeGraphWin* window, double x0
     QTest::mouseMove(chart, (start + end) / 2);
     QTest::mouseRelease(chart, Qt::LeftButton, {}, end);
     UserClick(window->btnScroll);
+}
+
+void UserDragsWindow(analysis::TTeeAnalysisFrm* frm, const QPoint& to) {
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return frm->Settled(); }, 60000)) << "the window never settled";
+    frm->windowHandle()->setFramePosition(to);
+    // A window manager may put the frame a pixel or two off.
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return (frm->pos() - to).manhattanLength() <= 4; }, 10000))
+        << "the window stays at " << frm->pos().x() << "," << frm->pos().y();
 }
 
 void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth) {

@@ -48,6 +48,9 @@ class TTechniqueForm;
 namespace lu::instruments {
 class TCollapsibleSection;
 }
+namespace lu::analysis {
+class TTeeAnalysisFrm;
+}
 
 namespace lu::app::test {
 
@@ -262,6 +265,10 @@ void UserMarksBand(graphs::TTeeGraph* g, graphs::TTeeGraphWin* window, double x0
 // Enters the 3D view of the graph's file through "3D...": in the file selection window the user ticks the
 // variables of X, Y and the depth (their units' captions) in their columns and clicks OK.
 void UserEnters3D(graphs::TTeeGraph* g, const char* x, const char* y, const char* depth);
+
+// The user drags the analysis window by its title bar, its frame's top-left corner to `to`, once it has
+// settled where the program put it: the window system moves it.
+void UserDragsWindow(analysis::TTeeAnalysisFrm* frm, const QPoint& to);
 
 // The simulated instrument's channels carry a multiplexer board.
 void PlugMultiplexerBoard();

@@ -461,8 +461,9 @@ std::set<QString> ExpectEveryToolBarButtonInView(QWidget& window, const QString&
     return bars;
 }
 
-// The graph pane keeps a usable width when a run starts from the form, when "<>" gives the graph the
-// whole width during the run, and when the end of the run puts the form back.
+// The graph pane keeps a usable width when a run starts from the form and when "<>" gives the graph the
+// whole width during the run; the end of the run, with the analysis menu open, and the start of the next
+// run leave the graph that width until "<>" puts the form back.
 TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(5.0), 0);
     Start();
@@ -494,15 +495,46 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     Pump(50);
     EXPECT_TRUE(usable()) << "<>: " << graph->width();
     EXPECT_GE(graph->width(), before) << "<> widens the graph";
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    // The analysis menu dropped from its button's arrow as the run ends: the graph keeps the width "<>"
+    // gave it under the open menu.
+    const int widened = graph->width();
     auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* analysis = Find<QToolButton>(graph, "btnAnalysis");
+    bool menuOpenAtTheEnd = false;
+    QTimer atTheEnd;
+    QObject::connect(&atTheEnd, &QTimer::timeout, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (!menu || e.IsRunning() || !run->isEnabled()) return;
+        atTheEnd.stop();
+        Pump(300);
+        menuOpenAtTheEnd = QApplication::activePopupWidget() == menu;
+        menu->close();
+    });
+    atTheEnd.start(20);
+    QTest::mouseClick(analysis, Qt::LeftButton, {}, QPoint(analysis->width() - 3, analysis->height() / 2));
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
     ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) << "the end of the run is shown";
     Pump(300);
-    EXPECT_TRUE(usable()) << "run end: " << graph->width();
+    EXPECT_TRUE(menuOpenAtTheEnd) << "the analysis menu was open as the run ended";
+    EXPECT_EQ(graph->width(), widened) << "run end: the graph keeps the width \"<>\" gave it";
+    EXPECT_FALSE(browser.RightFrame()->TechPanel()->isVisible()) << "run end: the form stays hidden";
     form.grab().save(QString::fromStdString(ShotPath("app-graph-pane-after-run.png")));
     UserClick(expand);
     Pump(50);
     EXPECT_TRUE(usable()) << "<> again: " << graph->width();
+    // Widened before the next run: its start leaves the graph that width too.
+    UserClick(expand);
+    Pump(50);
+    const int widenedBeforeRun = graph->width();
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/pane2.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    Pump(100);
+    EXPECT_EQ(graph->width(), widenedBeforeRun) << "run start: the graph keeps the width \"<>\" gave it";
+    EXPECT_FALSE(browser.RightFrame()->TechPanel()->isVisible()) << "run start: the form stays hidden";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
 }
 
 // At the first start on a 1280 x 800 screen every technique form shows all its controls without scrolling

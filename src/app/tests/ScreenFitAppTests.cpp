@@ -835,10 +835,21 @@ TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphUnlessTheUserMovedIt) {
     frm = OpenTool(foundation::kToolZfit);
     ASSERT_NE(frm, nullptr);
     EXPECT_EQ(besideGraph(frm), "") << "Z Fit after a close";
-    // Moved by the user: kept while it is open and the next time it opens.
-    const QPoint moved = frm->pos().x() < 150 ? QPoint(200, 100) : QPoint(20, 30);
-    frm->move(moved);
+    // Moved over the graph by the window system while the window settles (the window manager placing it
+    // as it frames it, a late answer to an earlier place): still the program's place, which is not saved
+    // as the user's, and the next window opens beside the graph again.
+    const graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    frm->windowHandle()->setFramePosition(graph->mapToGlobal(graph->rect().center()) -
+                                          QPoint(frm->width() / 2, frm->height() / 2));
     Pump(20);
+    frm->close();
+    Pump(20);
+    frm = OpenTool(foundation::kToolZsim);
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(besideGraph(frm), "") << "Z Sim after the window system moved Z Fit as it settled";
+    // Moved by the user once it has settled: kept while it is open and the next time it opens.
+    const QPoint moved = frm->pos().x() < 150 ? QPoint(200, 100) : QPoint(20, 30);
+    UserDragsWindow(frm, moved);
     frm = OpenTool(foundation::kToolPeakAnalysis);
     EXPECT_EQ(frm->pos(), moved);
     frm->close();
@@ -887,10 +898,15 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
         }
     }
 
-    // A message box of the program over the main window.
+    // A message box of the program over the main window, looked at once it is framed and centred (the
+    // window manager frames it, and the screen fit centres it again, a moment after it shows: on a loaded
+    // machine long after); one that never gets there is looked at after the wait all the same.
     QApplication::setActiveWindow(&form);
     Pump(20);
-    const TBoxSeen box = ShowServiceBox([](QWidget* w) { return Framed(w); });
+    const TBoxSeen box = ShowServiceBox([&](QWidget* w) {
+        return Framed(w) &&
+               (w->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 60;
+    });
     ASSERT_TRUE(box.Shown);
     EXPECT_EQ(box.Parent, &form);
     EXPECT_TRUE(box.Frame.isValid() && form.screen()->availableGeometry().contains(box.Frame))

@@ -82,7 +82,7 @@ TEST_F(WindowManagerApp, AToolWindowKeptWhereTheUserMovedItStaysOnTheScreenUnder
 
     analysis::TTeeAnalysisFrm* frm = OpenFramedTool(foundation::kToolPeakAnalysis);
     ASSERT_NE(frm, nullptr);
-    frm->move(135, 407);
+    UserDragsWindow(frm, QPoint(135, 407));
     Settle(frm);
     // Where the user left it, its whole frame on the screen: the taller pages reach below it.
     const QPoint kept = frm->pos();

@@ -667,7 +667,9 @@ bool TBrowser::Run() {
             }
         }
         FCurSelection = TBrowserSelection{};
+        RunStateShown = true;
         ForceSelection(5);
+        RunStateShown = false;
         return true;
     });
 }
@@ -690,7 +692,9 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
         FCurSelection = TBrowserSelection{};
+        RunStateShown = true;
         ForceSelection(5);
+        RunStateShown = false;
         return true;
     });
 }
@@ -829,7 +833,8 @@ void TBrowser::DisplaySelection() {
             LoadGraphContext(s.Experiment);
             break;
         case browsernode::Technique: {
-            FRightFrame->ShowTechPanel(true);
+            // The run's start or end leaves the graph the whole width the user gave it with "<>".
+            if (!(RunStateShown && FRightFrame->TechPanelHiddenByUser())) FRightFrame->ShowTechPanel(true);
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);
             FRightFrame->FitTechPanel();
@@ -919,7 +924,9 @@ void TBrowser::FollowRunState() {
             if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
                 SaveGraphContext(FCurSelection.Experiment);
             FCurSelection = TBrowserSelection{};
+            RunStateShown = true;
             DisplaySelection();
+            RunStateShown = false;
         } else if (changed) {
             UpdateControls();
         }

@@ -156,6 +156,7 @@ private:
     bool Drawing = true;
     bool InClick = false;
     bool ShownRunning = false;   // the running state of the experiment when its panes were shown
+    bool RunStateShown = false;  // the panes are shown again for the run's start or end
     std::vector<bool> RunStates; // the experiments' running states at the last FollowRunState
 };
 

@@ -506,8 +506,11 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
     Splitter1->addWidget(FGraphFrame);
     Splitter1->setStretchFactor(1, 1);
     layout->addWidget(Splitter1);
-    connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this,
-            [this] { ShowTechPanel(!PnlTechFrame1->isVisible()); });
+    connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this, [this] {
+        const bool hide = PnlTechFrame1->isVisible();
+        ShowTechPanel(!hide);
+        HiddenByUser = hide;
+    });
     // Only a drag of the handle moves the splitter (the program sets its sizes): the width is the user's.
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { UserWidth = true; });
     PnlTechFrame1->installEventFilter(this);
@@ -550,6 +553,7 @@ void TRightDoubleFrame::ShowTechPanel(bool visible) {
         return;
     }
     PnlTechFrame1->setVisible(true);
+    HiddenByUser = false;
     if (TechWidth > 0) SetTechPanelWidth(TechWidth, UserWidth ? kMinDraggedGraphWidth : kMinGraphWidth);
 }
 

@@ -170,6 +170,8 @@ public:
     // the rest (never less than kMinGraphWidth while the frame is wide enough, kMinDraggedGraphWidth
     // beside a width the user chose).
     void ShowTechPanel(bool visible);
+    // The user hid the panel with "<>" (the graph has the whole width) and has not shown it again.
+    bool TechPanelHiddenByUser() const { return HiddenByUser; }
     // The width of the technique panel beside the graph, the graph keeping `graphMinimum`; asked for
     // before the panel has been laid out on screen, it is applied once it has.
     void SetTechPanelWidth(int width, int graphMinimum = kMinGraphWidth);
@@ -204,8 +206,9 @@ private:
     int WantedGraphMinimum = kMinGraphWidth;
     bool FitPending = false;
     bool ApplyQueued = false;
-    bool UserWidth = false; // the width is the user's: no form widens it
-    bool LaidOut = false;   // the panel has been laid out on screen once
+    bool UserWidth = false;    // the width is the user's: no form widens it
+    bool HiddenByUser = false; // hidden by "<>"
+    bool LaidOut = false;      // the panel has been laid out on screen once
     QWidget* PnlTechFrame1 = nullptr;
     TTechFrame* FTechFrame = nullptr;
     TGraphFrame* FGraphFrame = nullptr;
