@@ -973,7 +973,8 @@ TEST_F(StoredValuesApp, WhatTheAnalysisWindowHoldsComesBackAfterARestartWhicheve
             QComboBox* circuits = window->Page(foundation::kToolZfit)->CircuitCombo();
             ASSERT_GT(circuits->count(), round.Circuit);
             UserPickRow(circuits, round.Circuit);
-            window->move(round.MoveTo); // dragged by its title bar
+            UserDragsWindow(window, round.MoveTo); // dragged by its title bar
+            ASSERT_FALSE(HasFatalFailure()) << name;
             stored = TStored{window->pos(), std::stod(round.Points), round.Circuit};
             if (round.Left == ELeft::ClosedByTheUser) {
                 window->btClose->click();

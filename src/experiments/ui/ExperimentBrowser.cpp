@@ -666,6 +666,7 @@ bool TBrowser::Run() {
                 SaveGraphContext(e);
             }
         }
+        NoteRunStates();
         FCurSelection = TBrowserSelection{};
         RunStateShown = true;
         ForceSelection(5);
@@ -691,6 +692,7 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         s.Experiment->SetStartingFlag(true);
         ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
+        NoteRunStates();
         FCurSelection = TBrowserSelection{};
         RunStateShown = true;
         ForceSelection(5);
@@ -901,6 +903,14 @@ void TBrowser::UpdateControls() {
                                                             ? treeimage::ExperimentRunning
                                                             : treeimage::Experiment);
     });
+}
+
+void TBrowser::NoteRunStates() {
+    RunStates.clear();
+    for (int32_t i = 0; i < FExperiments->Count(); ++i) {
+        TExperiment* e = FExperiments->GetItem(i);
+        RunStates.push_back(e && e->IsRunning());
+    }
 }
 
 void TBrowser::FollowRunState() {

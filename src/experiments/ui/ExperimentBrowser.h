@@ -158,6 +158,9 @@ private:
     bool ShownRunning = false;   // the running state of the experiment when its panes were shown
     bool RunStateShown = false;  // the panes are shown again for the run's start or end
     std::vector<bool> RunStates; // the experiments' running states at the last FollowRunState
+    // The experiments' running states as a run starts them: a run that ends before the next follow-up is
+    // still followed to its end.
+    void NoteRunStates();
 };
 
 } // namespace lu::experiments

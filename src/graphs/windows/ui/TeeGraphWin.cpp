@@ -589,6 +589,9 @@ void TTeeGraphWin::BringParentToFront() {
 void TTeeGraphWin::ForgetViewsBeforeLoads() {
     for (TTeeGraph* g : Graphs)
         if (g && g->Zoom()) g->Zoom()->ForgetLoad();
+    // "Back" follows at once, whatever else the run's start or end redraws.
+    btnZoomBack->setEnabled(GetActiveGraph() && GetActiveGraph()->Zoom() &&
+                            GetActiveGraph()->Zoom()->CanZoomBack());
 }
 
 bool TTeeGraphWin::FindFileGraph(const std::string& fileName, TTeeGraph*& graph, TChartTrace*& trace) const {
