@@ -67,6 +67,14 @@ public:
 
 class KeptFilesApp : public AppTest {
 protected:
+    // The program started in the advanced interface: its experiment browser.
+    TBrowser& ShowAdvancedBrowser() {
+        Start();
+        experiments::TfMainForm& form = ShowMainWindow();
+        foundation::GetIniOptions()->Browser = true;
+        form.EnableBrowser(true);
+        return *form.Browser();
+    }
     // The current experiment connected to the instrument at `address` as a user connects (its Device node,
     // the address typed, Connect), with these channels ticked.
     void ConnectTo(const char* address, const std::vector<int>& channels) {
@@ -393,11 +401,7 @@ TEST_F(KeptFilesApp, ARefusedSynchronisedRunLeavesTheFilesItWasToReplaceWhole) {
          {1},
          {"Replace existing file(s) :", "Cannot load technique"}},
     };
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    foundation::GetIniOptions()->Browser = true;
-    form.EnableBrowser(true);
-    TBrowser& browser = *form.Browser();
+    TBrowser& browser = ShowAdvancedBrowser();
     ConnectTo(kPlainInstrument, {1});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(AddExperimentFromMenu(), 2);
@@ -517,11 +521,7 @@ TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {
 // Connect, another channel), the same CV records there, and nothing is told.
 TEST_F(KeptFilesApp, AnExperimentMovedToAnotherInstrumentRecordsThere) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    foundation::GetIniOptions()->Browser = true;
-    form.EnableBrowser(true);
-    TBrowser& browser = *form.Browser();
+    TBrowser& browser = ShowAdvancedBrowser();
     ConnectTo(kPlainInstrument, {1});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(AddExperimentFromMenu(), 2);
@@ -631,11 +631,7 @@ TEST_F(KeptFilesApp, ARunWhosePointsCannotBeSavedStopsSayingSo) {
 // then runs and records there with nothing told.
 TEST_F(KeptFilesApp, DisconnectingAnExperimentKeepsTheConnectionAnotherSharesWithIt) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    foundation::GetIniOptions()->Browser = true;
-    form.EnableBrowser(true);
-    TBrowser& browser = *form.Browser();
+    TBrowser& browser = ShowAdvancedBrowser();
     ConnectTo(kPlainInstrument, {1});
     ASSERT_FALSE(HasFatalFailure());
     HoldOnly(techid::OCV);
