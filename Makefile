@@ -2,8 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # The test programs wait on the simulated instrument's clock and the event loop more than they compute
-# (an app_tests shard uses about a quarter of a core): two run beside each other per core.
-TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
+# (two per core left a quarter of the processor idle on 2 cores): three run beside each other per core.
+TEST_JOBS ?= $(shell echo $$(( 3 * $(JOBS) )))
 
 .PHONY: run test build deps configure clean format check-format check-layers
 
