@@ -109,6 +109,8 @@ std::string HcValueOf(const QWidget* c) {
 }
 
 // Moves a control to another value it can hold; returns how to put it back (empty: it holds no other value).
+// The value is set in code on purpose: the control is hidden, so no click or key of a user reaches it; what
+// a value left in it (by a file, an earlier state) must not do is change what Calculate gives.
 std::function<void()> HcMove(QWidget* c) {
     if (auto* n = dynamic_cast<foundation::TNumEdit*>(c)) {
         const double was = n->Value();

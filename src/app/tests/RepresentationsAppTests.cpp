@@ -292,7 +292,11 @@ TEST_F(RepresentationsApp, ARepresentationOfOnesOwnIsOfferedAtOnceAndKeepsNoAxis
         ASSERT_GE(row, 0) << name;
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         ASSERT_TRUE(lu::test::PumpUntil([box] { return box->view()->isVisible(); }, 2000));
-        box->view()->setCurrentIndex(box->model()->index(row, 0));
+        // Down to the entry and Return, as the keyboard does in the open list (the shared pick helper checks
+        // that the list holds the entry picked, which this list renames to the representation it equals).
+        QTest::keyClick(box->view(), Qt::Key_Home);
+        for (int k = 0; k < row; ++k)
+            QTest::keyClick(box->view(), Qt::Key_Down);
         QTest::keyClick(box->view(), Qt::Key_Return);
         Pump(20);
     };
