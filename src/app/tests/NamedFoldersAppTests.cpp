@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
@@ -401,6 +403,11 @@ TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFol
         auto* file = Find<QLabel>(&win, "lFitFile");
         EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file";
         EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
+        // Copy: the clipboard names the file as the window shows it.
+        UserClick(Find<QToolButton>(&win, "bCopy"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().section(QStringLiteral("\r\n"), 0, 0).toStdString(),
+                  "File : ocv-" + word + ".kxr")
+            << "the results copied";
         bool chose = false;
         AnswerFileDialog(raw, &chose);
         UserClick(Find<QToolButton>(&win, "bOpen"));

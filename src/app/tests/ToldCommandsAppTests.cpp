@@ -41,6 +41,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "platform/Win1252.h"
 
 namespace lu::app::test {
 namespace {
@@ -126,6 +127,7 @@ struct TMetRun {
     std::string Logged; // errors and exceptions logged meanwhile
     bool Wrote = false; // some file of the test's folders was made or changed meanwhile
     TMet Met;
+    std::vector<std::string> Texts; // the texts of the boxes it showed
 };
 
 // The files under a folder, each with its size and time of last change.
@@ -315,6 +317,7 @@ protected:
         run.Wrote = FilesUnder(Tmp.Root()) != before;
         for (const std::string& t : Boxes.Texts())
             ExpectReadableMessage(t);
+        run.Texts = Boxes.Texts();
         Boxes.Clear();
         return run;
     }
@@ -494,6 +497,88 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << commands << " failing commands not told:\n"
                                 << ::testing::PrintToString(faults);
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+}
+
+// Where a text quotes the test's folder `root` (a path of it) or a file named after `folder` (the name's
+// ASCII end after it), whether the folder's letters are there as the file system names them: the path
+// component after the root is the folder or a plain ASCII name of the test's own (the program's folder,
+// "full"), and an end follows the folder's letters. Each quote found is counted in `quotes`.
+std::string MisquotedFolder(const QString& shown, const QString& root, const QString& folder,
+                            const std::vector<QString>& ends, int& quotes) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]*[A-Za-z0-9][A-Za-z0-9_.-]*$"));
+    for (qsizetype at = shown.indexOf(root); at >= 0; at = shown.indexOf(root, at + 1)) {
+        ++quotes;
+        const QString rest = shown.mid(at + root.size());
+        const QString component = rest.left(rest.indexOf(QRegularExpression(QStringLiteral("[/ \\r\\n]"))));
+        if (component != folder && !plain.match(component).hasMatch())
+            return "\"" + component.toStdString() + "\" after the test's folder";
+    }
+    for (const QString& end : ends)
+        for (qsizetype at = shown.indexOf(end); at >= 0; at = shown.indexOf(end, at + 1)) {
+            ++quotes;
+            if (at < folder.size() || shown.mid(at - folder.size(), folder.size()) != folder)
+                return "\"" +
+                       shown.mid(std::max<qsizetype>(0, at - folder.size()), folder.size()).toStdString() +
+                       "\" before \"" + end.toStdString() + "\"";
+        }
+    return {};
+}
+
+// Every box a failing file command of the main window and its graph shows, and every line it logs, quotes a
+// path as the file system names it, in a folder named with accented, Cyrillic and Chinese letters: the file
+// to open there is missing or holds random bytes, the file to write is on a disk with no room left, each
+// named with the folder's letters. The box's text is taken as the program's box shows it; a log line, as
+// its bytes read as a message's text.
+TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNamed) {
+    StartWithCell();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const folders[] = {"Donn\xC3\xA9"
+                                   "es",
+                                   "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
+                                   "\xE6\x95\xB0\xE6\x8D\xAE"};
+    const QString root = QString::fromStdString(Tmp.Root());
+    const std::vector<QString> ends = {QStringLiteral("-cell"), QStringLiteral("-written")};
+    std::vector<std::string> faults;
+    std::set<std::string> quoting;
+    int commands = 0, texts = 0, quotes = 0;
+    for (const char* folder : folders) {
+        const std::string dir = Tmp.Root() + folder + "/";
+        fs::create_directories(dir + "full");
+        lu::test::TFullDiskFolder disk(dir + "full");
+        if (!disk.Made()) GTEST_SKIP() << disk.Why();
+        Tmp.WriteFile(std::string(folder) + "/" + folder + "-cell.kxr",
+                      std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
+        const std::string opens[] = {dir + folder + "-cell.kxr", dir + "gone/" + folder + "-cell.kxr"};
+        const std::string save = dir + "full/" + folder + "-written";
+        const QString named = QString::fromStdString(folder);
+        for (const std::string& open : opens)
+            for (QAction* command : FileCommands(Program->MainForm())) {
+                ++commands;
+                const TLogMark mark = MarkLog();
+                const TMetRun run = RunCommand([command] { command->trigger(); }, open, save);
+                std::vector<std::pair<std::string, QString>> shown;
+                for (const std::string& text : run.Texts)
+                    shown.emplace_back("box", platform::TQtMessageBoxService::ShownText(text));
+                const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+                for (size_t i = std::min(mark.Count, log.size()); i < log.size(); ++i)
+                    shown.emplace_back("log",
+                                       QString::fromStdString(platform::MessageTextToUtf8(log[i].Text)));
+                for (const auto& [kind, text] : shown) {
+                    ++texts;
+                    const int before = quotes;
+                    const std::string wrong = MisquotedFolder(text, root, named, ends, quotes);
+                    if (quotes > before) quoting.insert(NameOf(command) + " (" + kind + ")");
+                    if (!wrong.empty())
+                        faults.push_back(NameOf(command) + ", " + kind + ": " + wrong + ": " +
+                                         text.toStdString());
+                }
+            }
+    }
+    std::cout << commands << " failing commands, " << texts << " texts, " << quotes << " quotes of a path by "
+              << ::testing::PrintToString(quoting) << "\n";
+    EXPECT_GT(quotes, 3);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts quote a path otherwise than named:\n"
+                                << ::testing::PrintToString(faults);
 }
 
 // Every box shown as the program's own service shows it (a real window, closed again at once), the answer

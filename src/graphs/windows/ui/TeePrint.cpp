@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -355,7 +356,7 @@ bool TTeePrintFrm::PrintPage() {
     // through the name of the file's own descriptor (never a name in the folder that another account
     // could swap for a link), which then takes the chosen name.
     const QString chosen = PagePrinter->outputFileName();
-    const std::string file = platform::ToWin1252(chosen);
+    const std::string file = QFile::encodeName(chosen).toStdString(); // as the file system names it
     const auto refuse = [&](const std::string& why) {
         foundation::MyMessageBox("Cannot print into " + file + " : " + why + " !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);
@@ -418,7 +419,7 @@ void PrintGraph(TTeeGraph* graph) {
     if (trace->ModelTrace().HasGraphSelection() && analysis && analysis(results)) {
         dialog.PageControl1->setTabText(2, "Analysis");
         dialog.cbPrintComments->setText("Print Analysis");
-        dialog.EditorComments->setPlainText(platform::FromWin1252(results));
+        dialog.EditorComments->setPlainText(platform::FromMessageText(results));
     } else {
         dialog.EditorComments->setPlainText(platform::FromWin1252(
             std::string("Ondrix Luvenor software, V") + foundation::kOptionsSoftwareVersion +
