@@ -251,7 +251,9 @@ void TTeePrintFrm::cbxPrintersChange() {
         if (Graph && Graph->Traces() && Graph->Traces()->SelectedTrace())
             file = Graph->Traces()->SelectedTrace()->DataFileName();
         if (!file.empty()) datafiles::ChangeFileExtS(file, 4096, ".pdf");
-        PagePrinter->setOutputFileName(platform::FromWin1252(file.empty() ? std::string("graph.pdf") : file));
+        // Beside the data file, as the file system names it.
+        PagePrinter->setOutputFileName(
+            QFile::decodeName(QByteArray::fromStdString(file.empty() ? std::string("graph.pdf") : file)));
     } else {
         PagePrinter->setOutputFormat(QPrinter::NativeFormat);
         PagePrinter->setPrinterName(name);
