@@ -170,12 +170,12 @@ bool ChooseCvLinearVariant(techniques::TTechnique& t) {
                          foundation::CvtUnitToDflt(foundation::kUnitKindScanRate,
                                                    static_cast<uint8_t>(FirstStepValue(p, "Unit dE/dt"))),
                          FirstStepValue(p, "dt (s)"));
-    const std::optional<int32_t> code = CvLinearCodeFor(interval, CvLinearStandardTimeBase(t));
-    if (!code) return false;
+    const int32_t code = CvLinearCodeFor(interval, CvLinearStandardTimeBase(t))
+                             .value_or(CvLinearCodeOfFlag(FirstStepValue(p, "Acq us") != 0));
     const int32_t before = t.GetExpCode();
     const double rangeBefore = FirstStepValue(p, "I Range");
     // The standard variant takes the automatic-range flag both variants are made with.
-    return SetCvLinearVariant(t, *code, 1) &&
+    return SetCvLinearVariant(t, code, 1) &&
            (t.GetExpCode() != before || FirstStepValue(p, "I Range") != rangeBefore);
 }
 

@@ -52,6 +52,12 @@ double CvLinearInterval(bool recordOnDE, double dEmV, double scanRate, double un
 // The code the interval asks for: the standard code from the standard time base up, the fast one
 // below it; none when the interval is 0 or not a number (the code stays).
 std::optional<int32_t> CvLinearCodeFor(double interval, double standardTimeBase);
+// The variant a CV linear technique records itself as in its "Acq us" flag (set with the variant and stored
+// in its block): where the interval asks for none (a recording period of 0), the variant stays that of the
+// values read, so that a block read back into a technique made as the other variant runs as it was given.
+inline int32_t CvLinearCodeOfFlag(bool acquisitionUs) {
+    return acquisitionUs ? kCvLinearFastCode : kCvLinearStandardCode;
+}
 // The scan rate as stored: kept between 0.0001 and 1 000 000 V/s in the unit of factor
 // `unitFactorToVs`.
 double LimitCvLinearScanRate(double rate, double unitFactorToVs);

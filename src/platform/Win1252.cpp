@@ -91,29 +91,96 @@ std::string Utf8ToWin1252(std::string_view text) {
     return out;
 }
 
+size_t NameCharAt(std::string_view text, size_t at) {
+    if (at >= text.size()) return 0;
+    const auto c = static_cast<unsigned char>(text[at]);
+    size_t len = 0;
+    char32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    }
+    if (len == 0 || at + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(text[at + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates, code points past Unicode and the C1 controls are no character of a name.
+    const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp < 0xA0) return 0;
+    return len;
+}
+
+std::string MessageTextToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t len = NameCharAt(text, i)) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            AppendUtf8(out, Win1252ToUnicode(static_cast<unsigned char>(text[i++])));
+        }
+    }
+    return out;
+}
+
 bool IsPrintableWin1252(unsigned char byte) {
     if (byte < 0x20 || byte == 0x7F) return false;
     return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
 }
 
+namespace {
+
+// The text with every byte that does not show as a character given as '?' (a name's character kept whole).
+std::string Readable(std::string_view part) {
+    std::string out(part);
+    for (size_t i = 0; i < out.size();) {
+        if (const size_t len = NameCharAt(out, i)) {
+            i += len;
+            continue;
+        }
+        if (!IsPrintableWin1252(static_cast<unsigned char>(out[i]))) out[i] = '?';
+        ++i;
+    }
+    return out;
+}
+
+// Where a cut near `at` leaves a name's character whole: `at`, or the start of the character it falls in.
+size_t CharStart(std::string_view text, size_t at) {
+    for (size_t back = 1; back < 4 && back <= at; ++back)
+        if (const size_t len = NameCharAt(text, at - back)) return len > back ? at - back : at;
+    return at;
+}
+
+} // namespace
+
 std::string ReadableExcerpt(std::string_view text, size_t maxChars) {
     constexpr std::string_view kCut = "...";
-    const auto readable = [](std::string_view part) {
-        std::string out(part);
-        for (char& c : out)
-            if (!IsPrintableWin1252(static_cast<unsigned char>(c))) c = '?';
-        return out;
-    };
-    if (text.size() <= maxChars) return readable(text);
+    if (text.size() <= maxChars) return Readable(text);
     const size_t room = maxChars > kCut.size() ? maxChars - kCut.size() : 0;
     const size_t tail = room / 3;
-    const size_t head = room - tail;
-    return readable(text.substr(0, head)) + std::string(kCut) + readable(text.substr(text.size() - tail));
+    const size_t head = CharStart(text, room - tail);
+    size_t from = text.size() - tail;
+    if (const size_t start = CharStart(text, from); start != from) from = start + NameCharAt(text, start);
+    return Readable(text.substr(0, head)) + std::string(kCut) + Readable(text.substr(from));
 }
 
 std::string ReadableName(std::string_view name) {
-    const auto shows = [](char c) { return IsPrintableWin1252(static_cast<unsigned char>(c)); };
-    if (std::all_of(name.begin(), name.end(), shows)) return ReadableExcerpt(name);
+    bool shows = true;
+    for (size_t i = 0; shows && i < name.size();) {
+        const size_t len = NameCharAt(name, i);
+        shows = len > 0 || IsPrintableWin1252(static_cast<unsigned char>(name[i]));
+        i += len > 0 ? len : 1;
+    }
+    if (shows) return ReadableExcerpt(name);
     const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
     const std::string_view start =
         name.substr(0, static_cast<size_t>(std::find_if_not(name.begin(), name.end(), plain) - name.begin()));
@@ -148,7 +215,11 @@ std::string UnreadablePart(std::string_view message, size_t lineChars) {
             length = 0;
             continue;
         }
-        if (!IsPrintableWin1252(c)) return "byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (const size_t len = NameCharAt(message, i)) {
+            i += len - 1;
+        } else if (!IsPrintableWin1252(c)) {
+            return "byte " + std::to_string(c) + " at " + std::to_string(i);
+        }
         if (++length > lineChars) return "a line longer than " + std::to_string(lineChars);
     }
     if (lines > kMessageLines) return std::to_string(lines) + " lines";

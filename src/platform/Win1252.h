@@ -21,6 +21,15 @@ char32_t Win1252ToUnicode(unsigned char byte);
 // The Windows-1252 byte of a code point, or -1 when it has none.
 int UnicodeToWin1252(char32_t codePoint);
 
+// A message's text is Windows-1252 bytes in which a name of the file system (a path quoted) keeps its own
+// bytes, UTF-8 as the file system names it: "Cannot open /data/Donn\xC3\xA9es/cv.kxr". NameCharAt gives the
+// length (2 to 4) of the UTF-8 character of a name that starts at `at` (well formed, no control), else 0; a
+// byte that starts none is a Windows-1252 character. A stored text rarely holds such a pair of letters (an
+// upper-case accented letter and a sign of 0x80-0xBF): it would show as the one character.
+size_t NameCharAt(std::string_view text, size_t at);
+// A message's text in UTF-8: each name character as it is, each other byte from Windows-1252.
+std::string MessageTextToUtf8(std::string_view text);
+
 // Whether the byte shows as a character: not a control (below 0x20, 0x7F) and not one of the five bytes
 // without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 bool IsPrintableWin1252(unsigned char byte);
@@ -29,9 +38,9 @@ bool IsPrintableWin1252(unsigned char byte);
 inline constexpr size_t kExcerptChars = 120;
 
 // What a message shows of a text from outside: every byte that does not show as a character (line
-// breaks, tabs and other controls included) given as '?', and a text longer than maxChars cut to its
-// first two thirds and its last third of them with "..." between, so that both the start of a path
-// and its file name stay.
+// breaks, tabs and other controls included; a name's UTF-8 character shows) given as '?', and a text longer
+// than maxChars cut to its first two thirds and its last third of them with "..." between, so that both the
+// start of a path and its file name stay.
 std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptChars);
 
 // What a message shows of a name from outside (a file's name or path, an entry that names one): its

@@ -446,7 +446,8 @@ void TAnalysisResultsWin::bOpenClick() {
 }
 
 std::string TAnalysisResultsWin::ResultsText() const {
-    std::string text = "File : " + platform::ToWin1252(lFitFile->text()) + "\r\n" +
+    // The file's name keeps the bytes the file system names it with (a message's text).
+    std::string text = "File : " + QFile::encodeName(lFitFile->text()).toStdString() + "\r\n" +
                        platform::ToWin1252(lFitTitle->text()) + "\r\n";
     const QString memo = MemoFit->toPlainText();
     if (!memo.isEmpty())
@@ -456,7 +457,7 @@ std::string TAnalysisResultsWin::ResultsText() const {
 }
 
 void TAnalysisResultsWin::bCopyClick() {
-    QApplication::clipboard()->setText(platform::FromWin1252(ResultsText()));
+    QApplication::clipboard()->setText(platform::FromMessageText(ResultsText()));
 }
 
 void TAnalysisResultsWin::bPrintClick() {

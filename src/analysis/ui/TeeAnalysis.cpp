@@ -583,7 +583,7 @@ void TTeeAnalysisFrm::CopyResults() {
     TTextLines list;
     GetResultsText(list);
     if (list.empty()) return;
-    QGuiApplication::clipboard()->setText(FromWin1252(JoinResultsLines(list)));
+    QGuiApplication::clipboard()->setText(platform::FromMessageText(JoinResultsLines(list)));
 }
 
 void TTeeAnalysisFrm::SaveResults() {

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
@@ -46,6 +48,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "platform/MessageBoxService.h"
 #include "textio/ui/ExpTextWin.h"
 #include "textio/ui/ImportTextWin.h"
@@ -401,6 +404,11 @@ TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFol
         auto* file = Find<QLabel>(&win, "lFitFile");
         EXPECT_EQ(file->text().toStdString(), "ocv-" + word + ".kxr") << "the results' file";
         EXPECT_EQ(Find<QLabel>(&win, "lFitTitle")->text().toStdString(), "=== Line Fit (03/07/25 14:01) ===");
+        // Copy: the clipboard names the file as the window shows it.
+        UserClick(Find<QToolButton>(&win, "bCopy"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().section(QStringLiteral("\r\n"), 0, 0).toStdString(),
+                  "File : ocv-" + word + ".kxr")
+            << "the results copied";
         bool chose = false;
         AnswerFileDialog(raw, &chose);
         UserClick(Find<QToolButton>(&win, "bOpen"));
@@ -478,6 +486,20 @@ TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFol
     Pump(20);
     EXPECT_TRUE(pictured);
     EXPECT_TRUE(made(picture)) << picture << ": the picture";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // The graph printed into a PDF file, which the print window names after the graph's file.
+    bool printed = false;
+    WhenModalShows<graphs::TTeePrintFrm>([&](graphs::TTeePrintFrm& print) {
+        UserPick(print.cbxPrinters, QStringLiteral("PDF file"));
+        UserClick(Find<QPushButton>(&print, "bbtnPrint"));
+        printed = true;
+        if (print.isVisible()) print.reject();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>(QStringLiteral("mnuPrint"))->trigger();
+    Pump(20);
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(made(folder + "ocv-" + word + ".pdf")) << "the graph printed into a PDF";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -142,10 +142,6 @@ const std::map<std::string, std::string>& PickedByRule() {
         // automatic range and a scan rate of its own range.
         {"TfTechniqueFrm_CVANALOG / cmbo_IRange", "the fast variant's fixed range"},
         {"TfTechniqueFrm_CVANALOG / ne_ScanRate", "the fast variant's scan rate"},
-        // Open: a recording interval of 0 (the fast variant) read back from its block into the standard
-        // technique sends the standard time base (20 ms, not 20 us); whether Load Settings does so is not
-        // looked at yet.
-        {"TfTechniqueFrm_CVANALOG / ne_RecordEveryDT", "open: the fast variant's time base from the block"},
     };
     return fields;
 }

@@ -41,6 +41,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "platform/Win1252.h"
 
 namespace lu::app::test {
 namespace {
@@ -126,6 +127,7 @@ struct TMetRun {
     std::string Logged; // errors and exceptions logged meanwhile
     bool Wrote = false; // some file of the test's folders was made or changed meanwhile
     TMet Met;
+    std::vector<std::string> Texts; // the texts of the boxes it showed
 };
 
 // The files under a folder, each with its size and time of last change.
@@ -315,6 +317,7 @@ protected:
         run.Wrote = FilesUnder(Tmp.Root()) != before;
         for (const std::string& t : Boxes.Texts())
             ExpectReadableMessage(t);
+        run.Texts = Boxes.Texts();
         Boxes.Clear();
         return run;
     }
@@ -405,24 +408,54 @@ TEST_F(ToldCommandsApp, EveryFileCommandThatFailsIsToldInABoxNotOnlyLogged) {
                                 << ::testing::PrintToString(faults);
 }
 
+// Where a text quotes the test's folder `root` (a path of it) or a file named after `folder` (the name's
+// ASCII end after it), whether the folder's letters are there as the file system names them: the path
+// component after the root is the folder or a plain ASCII name of the test's own (the program's folder,
+// "full"), and an end follows the folder's letters. Each quote found is counted in `quotes`.
+std::string MisquotedFolder(const QString& shown, const QString& root, const QString& folder,
+                            const std::vector<QString>& ends, int& quotes) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]*[A-Za-z0-9][A-Za-z0-9_.-]*$"));
+    for (qsizetype at = shown.indexOf(root); at >= 0; at = shown.indexOf(root, at + 1)) {
+        ++quotes;
+        const QString rest = shown.mid(at + root.size());
+        const QString component = rest.left(rest.indexOf(QRegularExpression(QStringLiteral("[/ \\r\\n]"))));
+        if (component != folder && !plain.match(component).hasMatch())
+            return "\"" + component.toStdString() + "\" after the test's folder";
+    }
+    for (const QString& end : ends)
+        for (qsizetype at = shown.indexOf(end); at >= 0; at = shown.indexOf(end, at + 1)) {
+            ++quotes;
+            if (at < folder.size() || shown.mid(at - folder.size(), folder.size()) != folder)
+                return "\"" +
+                       shown.mid(std::max<qsizetype>(0, at - folder.size()), folder.size()).toStdString() +
+                       "\" before \"" + end.toStdString() + "\"";
+        }
+    return {};
+}
+
 // The analysis window's own file commands, on each of its pages (the analysis and simulation tools, those
 // the build switches keep closed too): every button and menu entry of the window that names a file action
 // (save, load, open, import, export, print, copy, examples, shots), with a result made first where the page
 // makes one, on a trace whose file lies on a disk with no room left (the results saved beside it cannot be
 // written), the choosers it shows answered with the failing files, the windows it opens answered through
 // their own controls. Whatever failed is told in a box, every time, never only logged; a save that wrote
-// nothing is told.
+// nothing is told. The folder and the files are named with accented and Chinese letters: a box that quotes
+// one of their paths shows it as the file system names it.
 TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryTime) {
     Start();
     ShowMainWindow();
     OfferEveryTool();
-    fs::create_directories(Tmp.Root() + "full");
-    Tmp.WriteFile("full/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+    const std::string named = "Donn\xC3\xA9"
+                              "es-\xE6\x95\xB0\xE6\x8D\xAE"; // Données-数据
+    const std::string full = Tmp.Root() + named + "/";
+    fs::create_directories(full);
+    Tmp.WriteFile(named + "/" + named + "-cell.kxr",
+                  graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
                       return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
                   }));
-    lu::test::TFullDiskFolder disk(Tmp.Root() + "full");
+    lu::test::TFullDiskFolder disk(full);
     if (!disk.Made()) GTEST_SKIP() << disk.Why();
-    ShowFileWithAxes(Tmp.Root() + "full/", "cell.kxr", 4, 6);
+    ShowFileWithAxes(full, named + "-cell.kxr", 4, 6);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
     ASSERT_NE(window, nullptr);
     graphs::TTeeGraph* graph = window->GetActiveGraph();
@@ -430,7 +463,20 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
     Boxes.AllowUnscripted();
     const TZoneChoiceAnswer zones;
     Tmp.WriteFile("random.kxr", std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
-    const std::string open = Tmp.Root() + "random.kxr", save = Tmp.Root() + "full/written";
+    const std::string open = Tmp.Root() + "random.kxr", save = full + named + "-written";
+    int quotes = 0;
+    std::vector<std::string> misquoted;
+    // The run judged, and each of its boxes that quotes the folder or a file of it looked at as it shows.
+    const auto judged = [&](const TMetRun& run, const std::string& name) {
+        for (const std::string& text : run.Texts) {
+            const QString shown = platform::TQtMessageBoxService::ShownText(text);
+            const std::string wrong =
+                MisquotedFolder(shown, QString::fromStdString(Tmp.Root()), QString::fromStdString(named),
+                                {QStringLiteral("-cell"), QStringLiteral("-written")}, quotes);
+            if (!wrong.empty()) misquoted.push_back(name + ": " + wrong + ": " + shown.toStdString());
+        }
+        return run;
+    };
     static const QRegularExpression verb(
         QStringLiteral("(load|open|import|export|save|print|copy|example|shot|picture)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -453,7 +499,7 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
         if (frm->btCalculate->isVisible() && frm->btCalculate->isEnabled()) {
             ++commands;
             for (int time = 0; time < kTimes; ++time)
-                JudgeRun(RunCommand([frm] { UserClick(frm->btCalculate); }, open, save),
+                JudgeRun(judged(RunCommand([frm] { UserClick(frm->btCalculate); }, open, save), page),
                          page + " / Calculate (btCalculate)", true, open, save, time, toldBefore, faults);
         }
         std::vector<std::pair<std::string, std::function<void()>>> found;
@@ -483,8 +529,8 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
                                                     QRegularExpression::CaseInsensitiveOption);
             const bool writes = writing.match(QString::fromStdString(name)).hasMatch();
             for (int time = 0; time < kTimes; ++time)
-                JudgeRun(RunCommand(act, open, save), page + " / " + name, true, open, save, time, toldBefore,
-                         faults, writes);
+                JudgeRun(judged(RunCommand(act, open, save), page + " / " + name), page + " / " + name, true,
+                         open, save, time, toldBefore, faults, writes);
             if (analysis::AnalysisWindow() != frm) break; // a command closed the window
         }
     }
@@ -493,7 +539,67 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
     EXPECT_GT(commands, analysis::kAnalysisToolCount);
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << commands << " failing commands not told:\n"
                                 << ::testing::PrintToString(faults);
+    EXPECT_GT(quotes, 0);
+    EXPECT_TRUE(misquoted.empty()) << misquoted.size() << " boxes quote a path otherwise than named:\n"
+                                   << ::testing::PrintToString(misquoted);
     if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+}
+
+// Every box a failing file command of the main window and its graph shows, and every line it logs, quotes a
+// path as the file system names it, in a folder named with accented, Cyrillic and Chinese letters: the file
+// to open there is missing or holds random bytes, the file to write is on a disk with no room left, each
+// named with the folder's letters. The box's text is taken as the program's box shows it; a log line, as
+// its bytes read as a message's text.
+TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNamed) {
+    StartWithCell();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const folders[] = {"Donn\xC3\xA9"
+                                   "es",
+                                   "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
+                                   "\xE6\x95\xB0\xE6\x8D\xAE"};
+    const QString root = QString::fromStdString(Tmp.Root());
+    const std::vector<QString> ends = {QStringLiteral("-cell"), QStringLiteral("-written")};
+    std::vector<std::string> faults;
+    std::set<std::string> quoting;
+    int commands = 0, texts = 0, quotes = 0;
+    for (const char* folder : folders) {
+        const std::string dir = Tmp.Root() + folder + "/";
+        fs::create_directories(dir + "full");
+        lu::test::TFullDiskFolder disk(dir + "full");
+        if (!disk.Made()) GTEST_SKIP() << disk.Why();
+        Tmp.WriteFile(std::string(folder) + "/" + folder + "-cell.kxr",
+                      std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
+        const std::string opens[] = {dir + folder + "-cell.kxr", dir + "gone/" + folder + "-cell.kxr"};
+        const std::string save = dir + "full/" + folder + "-written";
+        const QString named = QString::fromStdString(folder);
+        for (const std::string& open : opens)
+            for (QAction* command : FileCommands(Program->MainForm())) {
+                ++commands;
+                const TLogMark mark = MarkLog();
+                const TMetRun run = RunCommand([command] { command->trigger(); }, open, save);
+                std::vector<std::pair<std::string, QString>> shown;
+                for (const std::string& text : run.Texts)
+                    shown.emplace_back("box", platform::TQtMessageBoxService::ShownText(text));
+                const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+                for (size_t i = std::min(mark.Count, log.size()); i < log.size(); ++i)
+                    shown.emplace_back("log",
+                                       QString::fromStdString(platform::MessageTextToUtf8(log[i].Text)));
+                for (const auto& [kind, text] : shown) {
+                    ++texts;
+                    const int before = quotes;
+                    const std::string wrong = MisquotedFolder(text, root, named, ends, quotes);
+                    if (quotes > before) quoting.insert(NameOf(command) + " (" + kind + ")");
+                    if (!wrong.empty())
+                        faults.push_back(NameOf(command) + ", " + kind + ": " + wrong + ": " +
+                                         text.toStdString());
+                }
+            }
+    }
+    std::cout << commands << " failing commands, " << texts << " texts, " << quotes << " quotes of a path by "
+              << ::testing::PrintToString(quoting) << "\n";
+    EXPECT_GT(quotes, 3);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts quote a path otherwise than named:\n"
+                                << ::testing::PrintToString(faults);
 }
 
 // Every box shown as the program's own service shows it (a real window, closed again at once), the answer

@@ -197,12 +197,14 @@ TEST_F(ElectrodeGrids, MuxFormListsFilesAndLoadsOne) {
         auto empty = Open(*technique); // no "Matrix" folder: an empty list
         EXPECT_EQ(Child<QComboBox>(empty.get(), "cmboMatrixFile")->count(), 0);
     }
-    WriteMatrix("Plate", 4, 2);
+    // A file named with an accent (as the file system names it) is listed under its name and loads.
+    WriteMatrix("Plaque-\xC3\xA9", 4, 2);
     auto form = Open(*technique);
     auto* mux = dynamic_cast<TfTechniqueFrm_MUX*>(form.get());
     ASSERT_NE(mux, nullptr);
     QComboBox* files = Child<QComboBox>(form.get(), "cmboMatrixFile");
     ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->itemText(0), QString::fromUtf8("Plaque-\xC3\xA9"));
     EXPECT_EQ(files->currentIndex(), -1);
     files->setCurrentIndex(0);
     mux->cmboMatrixFileClick();

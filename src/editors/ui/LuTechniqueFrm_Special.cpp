@@ -256,10 +256,11 @@ void TfTechniqueFrm_CVANALOG::UpdateAcquisitionMode() {
             CvLinearInterval(Button("rbtnRecordEveryDE")->isChecked(), Edit("ne_RecordEveryDE")->Value(),
                              Edit("ne_ScanRate")->Value(), foundation::GetUnitFactorFromCombo(&units),
                              Edit("ne_RecordEveryDT")->Value());
-        const std::optional<int32_t> code = CvLinearCodeFor(interval, FTimeBase);
-        if (!code) return;
-        if (SetCvLinearVariant(*Technique, *code, FAutoIRange)) {
-            const bool fast = *code == kCvLinearFastCode;
+        // An interval that asks for no variant keeps the one the values shown record themselves as.
+        const int32_t code = CvLinearCodeFor(interval, FTimeBase)
+                                 .value_or(CvLinearCodeOfFlag(Button("cbAcquisitionUs")->isChecked()));
+        if (SetCvLinearVariant(*Technique, code, FAutoIRange)) {
+            const bool fast = code == kCvLinearFastCode;
             Button("cbAcquisitionUs")->setChecked(fast);
             if (fast) Button("cbAverage")->setChecked(false);
             Button("cbAverage")->setEnabled(!fast);

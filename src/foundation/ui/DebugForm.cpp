@@ -160,7 +160,7 @@ void TfDebugForm::AddLine(const std::string& line) {
     QTextCursor cursor(RichEdit1->document());
     cursor.movePosition(QTextCursor::End);
     if (Lines > 0) cursor.insertBlock();
-    cursor.insertText(platform::FromWin1252(line));
+    cursor.insertText(platform::FromMessageText(line));
     RichEdit1->setTextCursor(cursor);
     RichEdit1->ensureCursorVisible();
     ++Lines;

@@ -86,6 +86,27 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
         EXPECT_EQ(ReadableName(c.Name), c.Shown) << ReadableExcerpt(c.Name);
 }
 
+// A message's text: Windows-1252 bytes, with the paths it quotes as the file system names them (UTF-8). A
+// path's characters show as named, a stored text's bytes as Windows-1252; a name in another script is no
+// damaged name, and an excerpt never cuts one of its characters.
+TEST(Win1252, AMessageShowsAQuotedPathAsNamedAndItsOwnBytesAsWindows1252) {
+    const std::string chinese = "/data/\xE6\x95\xB0\xE6\x8D\xAE/cv.kxr"; // 数据: 0x8D inside
+    EXPECT_EQ(MessageTextToUtf8("I = 5 \xB5"
+                                "A in /data/Donn\xC3\xA9"
+                                "es !"),
+              "I = 5 \xC2\xB5"
+              "A in /data/Donn\xC3\xA9"
+              "es !");
+    EXPECT_EQ(MessageTextToUtf8("\xC9t\xE9 \x80"), "\xC3\x89t\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(MessageTextToUtf8("\xC0\xAF \xED\xA0\x80 \xC2\x85"), // overlong, surrogate, C1 control
+              "\xC3\x80\xC2\xAF \xC3\xAD\xC2\xA0\xE2\x82\xAC \xC3\x82\xE2\x80\xA6");
+    EXPECT_EQ(ReadableName(chinese), chinese);
+    EXPECT_EQ(ReadableExcerpt(chinese), chinese);
+    EXPECT_EQ(UnreadablePart("Cannot open " + chinese + " !"), "");
+    // Cut inside a character: the character is left out whole.
+    EXPECT_EQ(ReadableExcerpt("\xE6\x95\xB0\xE6\x8D\xAE\xE6\x95\xB0\xE6\x8D\xAE", 10), "\xE6\x95\xB0...");
+}
+
 // What a box shows whatever its text quotes: printable lines of a readable length, not too many of them.
 TEST(Win1252, AMessageShowsPrintableLinesOfAReadableLengthAndNumber) {
     EXPECT_EQ(ReadableMessage("Cannot load a.kxs !\r\nline 3: x\ty\nend"),

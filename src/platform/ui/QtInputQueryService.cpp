@@ -12,8 +12,8 @@ bool TQtInputQueryService::InputQuery(const std::string& caption, const std::str
     try {
         bool ok = false;
         const QString text =
-            QInputDialog::getText(QApplication::activeWindow(), FromWin1252(caption), FromWin1252(prompt),
-                                  QLineEdit::Normal, FromWin1252(value), &ok);
+            QInputDialog::getText(QApplication::activeWindow(), FromMessageText(caption),
+                                  FromMessageText(prompt), QLineEdit::Normal, FromWin1252(value), &ok);
         if (!ok) return false;
         value = ToWin1252(text);
         return true;

@@ -53,6 +53,10 @@ int ResultOf(int button) {
 
 } // namespace
 
+QString TQtMessageBoxService::ShownText(const std::string& text) {
+    return FromMessageText(ReadableMessage(text));
+}
+
 int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::string& caption,
                                          uint32_t flags) {
     // A box asked for from a worker thread is shown by the main thread; the worker waits for the answer.
@@ -62,8 +66,8 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
             qApp, [&] { result = ShowMessageBox(text, caption, flags); }, Qt::BlockingQueuedConnection);
         return result;
     }
-    QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(ReadableMessage(text)),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(IconOf(flags), ShownText(caption), ShownText(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // texts name variables ("<I>"), never markup
     switch (flags & 0x0F) {
     case MB_OKCANCEL:
@@ -120,7 +124,7 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     default:
         break;
     }
-    QMessageBox box(icon, FromWin1252(caption), FromWin1252(ReadableMessage(text)), QMessageBox::NoButton,
+    QMessageBox box(icon, ShownText(caption), ShownText(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons sb;

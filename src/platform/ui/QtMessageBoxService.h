@@ -2,6 +2,8 @@
 // Message boxes shown with Qt. Install it once the QApplication exists.
 #include "platform/MessageBoxService.h"
 
+#include <QString>
+
 namespace lu::platform {
 
 class TQtMessageBoxService final : public IMessageBoxService {
@@ -10,6 +12,9 @@ public:
     int ShowDontShowAgain(const std::string& text, const std::string& caption, EDialogType type,
                           uint32_t buttons, bool& showAgain) override;
     void Beep(EBeepKind kind) override;
+    // What a box shows of a message's text (its caption likewise): its readable lines, the paths it quotes
+    // as the file system names them.
+    static QString ShownText(const std::string& text);
 };
 
 } // namespace lu::platform

@@ -14,6 +14,10 @@ QString FromWin1252(const std::string& text) {
     return out;
 }
 
+QString FromMessageText(const std::string& text) {
+    return QString::fromStdString(MessageTextToUtf8(text));
+}
+
 std::string ToWin1252(const QString& text) {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));

@@ -136,8 +136,9 @@ private:
         if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
             !platform::ReplaceFileAtomically(QFile::encodeName(name).toStdString(),
                                              buffer.data().toStdString(), &reason)) {
+            // The path as the file system names it (a message's text keeps its bytes).
             foundation::ReportMessageDefault("Cannot save the graph in the file " +
-                                                 platform::ToWin1252(name) +
+                                                 QFile::encodeName(name).toStdString() +
                                                  (reason.empty() ? "" : " : " + reason) + " !",
                                              true);
             return;
@@ -181,7 +182,7 @@ void TTeeGraph::mnuCopyDataClick(bool chart3D) {
     std::string text, failure;
     QGuiApplication::clipboard()->clear();
     const bool ok = ComposeDataCopy(t->ModelTrace(), text, failure);
-    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromWin1252(text));
+    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromMessageText(text));
     QApplication::restoreOverrideCursor();
     if (!ok)
         foundation::ReportMessageDefault(
@@ -195,7 +196,7 @@ void TTeeGraph::mnuCopyZSimpWinClick() {
     std::string text, failure;
     QGuiApplication::clipboard()->clear();
     const bool ok = ComposeZDataCopy(t->ModelTrace(), text, failure);
-    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromWin1252(text));
+    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromMessageText(text));
     QApplication::restoreOverrideCursor();
     if (!ok)
         foundation::ReportMessageDefault("Cannot copy Z data in the clipboard : " + failure + " !", true);
@@ -208,7 +209,7 @@ void TTeeGraph::mnuCopyCondeconClick() {
     std::string text, failure;
     QGuiApplication::clipboard()->clear();
     const bool ok = ComposeEITDataCopy(t->ModelTrace(), text, failure);
-    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromWin1252(text));
+    if (ok && !text.empty()) QGuiApplication::clipboard()->setText(platform::FromMessageText(text));
     QApplication::restoreOverrideCursor();
     if (!ok)
         foundation::ReportMessageDefault("Cannot copy EIT data in the clipboard : " + failure + " !", true);

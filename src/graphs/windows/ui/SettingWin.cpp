@@ -229,7 +229,7 @@ void TSettingWin::AddFile(const std::string& path, const std::string& pointCount
     FilePaths.push_back(path);
     PointCounts.push_back(pointCount);
     UserPaths.push_back(userPath.empty() ? path : userPath);
-    cbFileName->addItem(platform::FromWin1252(name));
+    cbFileName->addItem(platform::FromMessageText(name));
 }
 
 int TSettingWin::SelectedFile() const {
@@ -258,7 +258,6 @@ void TSettingWin::ShowSelectedFile(bool again) {
     if (i < 0) return;
     const std::string& path = FilePaths[static_cast<size_t>(i)];
     const std::string& userPath = UserPaths[static_cast<size_t>(i)];
-    const std::string shown = platform::ToWin1252(cbFileName->currentText());
     const int64_t size = platform::FileSize(userPath);
     lInfo->setText(platform::FromWin1252(
         PointCounts[static_cast<size_t>(i)] + " points (" +
@@ -266,12 +265,12 @@ void TSettingWin::ShowSelectedFile(bool again) {
     std::vector<std::string> lines;
     const EFileText text = RenderFirstFileText(kFileTextKinds, path, userPath, lines);
     if (text == EFileText::Settings)
-        setWindowTitle(platform::FromWin1252(WithoutFolderName(userPath) + " Settings"));
+        setWindowTitle(platform::FromMessageText(WithoutFolderName(userPath) + " Settings"));
     else if (text != EFileText::None)
-        setWindowTitle(platform::FromWin1252(shown + " LOG"));
+        setWindowTitle(cbFileName->currentText() + " LOG");
     const bool comments = WriteFileComments(path, lines);
     if (comments && text == EFileText::None)
-        setWindowTitle(platform::FromWin1252(WithoutFolderName(userPath) + " Comments"));
+        setWindowTitle(platform::FromMessageText(WithoutFolderName(userPath) + " Comments"));
     if (text != EFileText::None || comments) {
         std::string joined;
         for (size_t k = 0; k < lines.size(); ++k)
@@ -282,7 +281,7 @@ void TSettingWin::ShowSelectedFile(bool again) {
         Memo->moveCursor(QTextCursor::Start);
     } else {
         Memo->setPlainText(
-            platform::FromWin1252("*** Do not find LOG and settings into " + userPath + " file ***"));
+            platform::FromMessageText("*** Do not find LOG and settings into " + userPath + " file ***"));
         setWindowTitle("LOG");
     }
 }
@@ -363,7 +362,7 @@ void TTeeGraph::mnuLOGClick() {
                        foundation::InsertDigitSeparators(std::to_string(trace->FilePointCount())), name,
                        shownName);
     }
-    const int at = window.cbFileName->findText(platform::FromWin1252(selectedName));
+    const int at = window.cbFileName->findText(platform::FromMessageText(selectedName));
     window.cbFileName->setCurrentIndex(at >= 0 ? at : 0);
     window.cbFileNameClick();
     // While the window is open the chart goes on reading the files being recorded: each of its drawings

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -250,7 +251,9 @@ void TTeePrintFrm::cbxPrintersChange() {
         if (Graph && Graph->Traces() && Graph->Traces()->SelectedTrace())
             file = Graph->Traces()->SelectedTrace()->DataFileName();
         if (!file.empty()) datafiles::ChangeFileExtS(file, 4096, ".pdf");
-        PagePrinter->setOutputFileName(platform::FromWin1252(file.empty() ? std::string("graph.pdf") : file));
+        // Beside the data file, as the file system names it.
+        PagePrinter->setOutputFileName(
+            QFile::decodeName(QByteArray::fromStdString(file.empty() ? std::string("graph.pdf") : file)));
     } else {
         PagePrinter->setOutputFormat(QPrinter::NativeFormat);
         PagePrinter->setPrinterName(name);
@@ -355,7 +358,7 @@ bool TTeePrintFrm::PrintPage() {
     // through the name of the file's own descriptor (never a name in the folder that another account
     // could swap for a link), which then takes the chosen name.
     const QString chosen = PagePrinter->outputFileName();
-    const std::string file = platform::ToWin1252(chosen);
+    const std::string file = QFile::encodeName(chosen).toStdString(); // as the file system names it
     const auto refuse = [&](const std::string& why) {
         foundation::MyMessageBox("Cannot print into " + file + " : " + why + " !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);
@@ -418,7 +421,7 @@ void PrintGraph(TTeeGraph* graph) {
     if (trace->ModelTrace().HasGraphSelection() && analysis && analysis(results)) {
         dialog.PageControl1->setTabText(2, "Analysis");
         dialog.cbPrintComments->setText("Print Analysis");
-        dialog.EditorComments->setPlainText(platform::FromWin1252(results));
+        dialog.EditorComments->setPlainText(platform::FromMessageText(results));
     } else {
         dialog.EditorComments->setPlainText(platform::FromWin1252(
             std::string("Ondrix Luvenor software, V") + foundation::kOptionsSoftwareVersion +
