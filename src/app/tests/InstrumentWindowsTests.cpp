@@ -108,6 +108,34 @@ protected:
     }
 };
 
+// What the instrument reports with the data of a run, skipped interrupts and an amplifier's error, reaches
+// the user in the error balloon over the experiment tree, one line each, naming the technique, the
+// channel and the instrument.
+TEST_F(InstrumentWindows, SkippedInterruptsAndAnAmplifierErrorShowInTheErrorBalloon) {
+    experiments::TExperiment* e = RunOcvOnASteppedClock("60", "ocv.kxr");
+    ASSERT_NE(e, nullptr);
+    experiments::TfMainForm& form = Program->MainForm();
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 3, 100), 0); // amplifier 4A/10V error
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 5, 3), 0);   // 3 interrupts skipped
+    QWidget* balloon = nullptr;
+    for (int i = 0; i < 100 && !(balloon && balloon->isVisible()); ++i) {
+        ASSERT_EQ(SimCtl().AdvanceClock(0.5), 0);
+        Pump(50);
+        balloon = form.findChild<QWidget*>("balloonDevErr");
+    }
+    ASSERT_TRUE(balloon && balloon->isVisible()) << "no balloon";
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 3, 0), 0);
+    EXPECT_EQ(Text(balloon, "balloonTitle"), QStringLiteral("Error"));
+    QStringList lines = Text(balloon, "balloonText").split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines.join(QStringLiteral(" | ")).toStdString(),
+              "Amplifier 4A/10V error on channel 1 of XLQ3 (SN:) | "
+              "Technique OCV (#0): 3 IRQ skipped on channel 1 of XLQ3 (SN:)");
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e->IsRunning(); }, 20000));
+    Boxes.Clear();
+}
+
 // After an impedance run the strip shows no frequency any more: what it showed before the run, connected
 // and idle, not the last frequency measured.
 TEST_F(InstrumentWindows, TheCurrentValuesDropTheFrequencyOnceTheImpedanceRunHasEnded) {
