@@ -103,13 +103,19 @@ bool TDeviceComm::SetHardConf(int32_t channel, const THardwareConf& conf) {
     return foundation::Guarded(kClass, "SetHardConf", {channel}, false, [&] {
         if (!IsConnected()) return false;
         if (!Series4()) return true;
-        const TCapabilityState state = CapabilityStateOf(*this);
-        if (IsChModeAllowed(state, conf.ChMode) != 1 || IsElectConnAllowed(state, conf.ElectConn) != 1)
-            return false;
+        if (!IsHardConfAllowed(conf)) return false;
         THardwareConf current{};
         if (!ReadHardwareConf(channel, current, true)) return false;
         if (current.ElectConn == conf.ElectConn && current.ChMode == conf.ChMode) return true;
         return SetHardwareConf(channel, conf, true);
+    });
+}
+
+bool TDeviceComm::IsHardConfAllowed(const THardwareConf& conf) const {
+    return foundation::Guarded(kClass, "IsHardConfAllowed", {conf.ElectConn, conf.ChMode}, false, [&] {
+        if (!Series4()) return true;
+        const TCapabilityState state = CapabilityStateOf(*this);
+        return IsChModeAllowed(state, conf.ChMode) == 1 && IsElectConnAllowed(state, conf.ElectConn) == 1;
     });
 }
 

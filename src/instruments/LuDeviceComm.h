@@ -170,6 +170,9 @@ public:
     // for those, false unless the channel mode and the electrode connection are allowed on every
     // selected channel, and the record is sent only when it differs from what the channel holds.
     bool SetHardConf(int32_t channel, const THardwareConf& conf);
+    // Whether the selected channels allow that configuration (always for the models that keep none); what
+    // SetHardConf checks before it writes.
+    bool IsHardConfAllowed(const THardwareConf& conf) const;
     // The amplifier codes of the channels concerned, and their summary (the capability rules).
     std::vector<int32_t> GetAmplList(TAmplifierSummary& summary) const;
 

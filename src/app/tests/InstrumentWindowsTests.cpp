@@ -9,6 +9,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/Services.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/LuDeviceComm.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -107,6 +108,34 @@ protected:
         return l ? l->text() : QString();
     }
 };
+
+// What the instrument reports with the data of a run, skipped interrupts and an amplifier's error, reaches
+// the user in the error balloon over the experiment tree, one line each, naming the technique, the
+// channel and the instrument.
+TEST_F(InstrumentWindows, SkippedInterruptsAndAnAmplifierErrorShowInTheErrorBalloon) {
+    experiments::TExperiment* e = RunOcvOnASteppedClock("60", "ocv.kxr");
+    ASSERT_NE(e, nullptr);
+    experiments::TfMainForm& form = Program->MainForm();
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 3, 100), 0); // amplifier 4A/10V error
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 5, 3), 0);   // 3 interrupts skipped
+    QWidget* balloon = nullptr;
+    for (int i = 0; i < 100 && !(balloon && balloon->isVisible()); ++i) {
+        ASSERT_EQ(SimCtl().AdvanceClock(0.5), 0);
+        Pump(50);
+        balloon = form.findChild<QWidget*>("balloonDevErr");
+    }
+    ASSERT_TRUE(balloon && balloon->isVisible()) << "no balloon";
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 3, 0), 0);
+    EXPECT_EQ(Text(balloon, "balloonTitle"), QStringLiteral("Error"));
+    QStringList lines = Text(balloon, "balloonText").split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines.join(QStringLiteral(" | ")).toStdString(),
+              "Amplifier 4A/10V error on channel 1 of XLQ3 (SN:) | "
+              "Technique OCV (#0): 3 IRQ skipped on channel 1 of XLQ3 (SN:)");
+    UserClick(Find<QPushButton>(&form, "sbtnStop"));
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e->IsRunning(); }, 20000));
+    Boxes.Clear();
+}
 
 // After an impedance run the strip shows no frequency any more: what it showed before the run, connected
 // and idle, not the last frequency measured.
@@ -655,6 +684,47 @@ TEST_F(InstrumentWindows, TheRecordingOptionsAndTheChannelModeReachTheExperiment
     UserPick(mode, QStringLiteral("Grounded"));
     EXPECT_EQ(settings.AdvParams.U8(A::oGroundSet), 0);
     EXPECT_EQ(settings.AdvParams.U8(A::oGround), 0);
+}
+
+// "Apply Configuration" with an electrode connection the channels do not allow (the +/-48 V control without
+// its booster) writes nothing and says so; the current values keep showing the connection the instrument
+// has. An allowed one is written to every selected channel and shown.
+TEST_F(InstrumentWindows, ApplyingAConfigurationTheChannelsRefuseSaysSoAndChangesNothing) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    instruments::TfDeviceSelectionForm* pane = form.Browser()->DeviceSelPane();
+    instruments::TDeviceComm& comm = form.Browser()->GetCurExperiment()->DeviceComm();
+    const auto connections = [&] {
+        std::vector<int32_t> codes;
+        for (int32_t ch : {1, 2}) {
+            THardwareConf conf{};
+            EXPECT_TRUE(comm.ReadHardwareConf(ch, conf, false));
+            codes.push_back(conf.ElectConn);
+        }
+        return codes;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Text(&form, "lblConnection") == QStringLiteral("Standard"); }));
+    auto* apply = Find<QPushButton>(pane, "btnApply");
+    ASSERT_TRUE(apply->isEnabled());
+
+    UserPick(Find<QComboBox>(pane, "cmbElectConn"), QStringLiteral("+/-48V Control"));
+    UserClick(apply);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Selected hardware configuration not allowed for all selected channels !"});
+    Boxes.Clear();
+    EXPECT_EQ(connections(), (std::vector<int32_t>{0, 0}));
+    Pump(100);
+    EXPECT_EQ(Text(&form, "lblConnection").toStdString(), "Standard");
+
+    UserPick(Find<QComboBox>(pane, "cmbElectConn"), QStringLiteral("CE to Ground"));
+    UserClick(apply);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(connections(), (std::vector<int32_t>{1, 1}));
+    EXPECT_TRUE(WaitFor([&] { return Text(&form, "lblConnection") == QStringLiteral("CE to ground"); }))
+        << Text(&form, "lblConnection").toStdString();
 }
 
 // At start-up the program connects again to the network instrument the options file names, found by

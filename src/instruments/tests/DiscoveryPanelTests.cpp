@@ -179,6 +179,31 @@ TEST_F(DiscoveryPanel, NetworkSettingsAreWrittenOnlyForAGoodMacAndValidAddresses
     EXPECT_EQ(Child<QLabel>("lblStatus")->text(), QString());
 }
 
+// "Modify device", once confirmed, tells in its status line whether the instrument took the settings: in
+// green, or with the library's text in red for an address no instrument answers.
+TEST_F(DiscoveryPanel, ModifyDeviceTellsTheOutcomeInItsStatusLine) {
+    List(Record("Ethernet", "127.0.0.1") + "%" + Record("Ethernet", "10.0.0.8"));
+    struct TCase {
+        int Row;
+        const char* Status;
+        QColor Background;
+    } cases[] = {{0, "Configuration changed", QColor(192, 255, 192)},
+                 {1, "no instrument at this address", QColor(255, 0, 0)}};
+    for (const TCase& c : cases) {
+        Click(c.Row);
+        Child<QPushButton>("btnModify")->click();
+        Boxes->Answer({platform::IDOK});
+        Child<QPushButton>("btnModifyDevice")->click();
+        EXPECT_EQ(Boxes->Texts(),
+                  std::vector<std::string>{"WARNING : modify configuration of the device selected ?"});
+        Boxes->Clear();
+        auto* status = Child<QLabel>("lblStatus");
+        EXPECT_EQ(status->text().toStdString(), c.Status);
+        EXPECT_EQ(status->palette().color(QPalette::Window), c.Background) << c.Status;
+        Child<QPushButton>("btnClose")->click();
+    }
+}
+
 TEST_F(DiscoveryPanel, TheAutomaticReconnectionChoosesAmongTheListedInstruments) {
     List(Record("Ethernet", "10.0.0.7", "XLQ2"));
     bool found = false;

@@ -240,19 +240,30 @@ void TfAdvSettingsFrm::UpdateGraphConn() {
 void TfAdvSettingsFrm::SetHardConf() {
     foundation::GuardedVoid("TfAdvSettingsFrm", "SetHardConf", {}, [&] {
         if (!Comm) return;
+        THardwareConf conf{};
+        conf.ElectConn = ElectConn->ReadCode();
+        conf.ChMode = ChMode->ReadCode();
+        // A configuration the selected channels do not allow is written to none of them: the user is told,
+        // before any word on the wiring, and the connection mode shown stays the instrument's.
+        if (Comm->IsConnected() && !Comm->IsHardConfAllowed(conf)) {
+            foundation::MsgBoxError(
+                "Selected hardware configuration not allowed for all selected channels !");
+            return;
+        }
         const int32_t code = ElectConn->ReadFCode();
         if (code != LastElectConn && Comm->IsConnected() && IsSeries4Model(Comm->GetDeviceCode())) {
             const std::string warning = WiringWarning(LastElectConn, code);
             if (!warning.empty()) foundation::MyMessageBox(warning, "WARNING", platform::MB_ICONWARNING);
             LastElectConn = code;
         }
-        THardwareConf conf{};
-        conf.ElectConn = ElectConn->ReadCode();
-        conf.ChMode = ChMode->ReadCode();
+        // A channel the instrument refused has been reported by the connection; the mode is shown only once
+        // every channel has it.
+        bool written = true;
         const TChannelsSelection& selection = Comm->Selection();
         for (int32_t i = 0; i < selection.GetCount(); ++i)
-            Comm->SetHardConf(selection.GetChannel(i), conf);
-        SendMsgConnectionMode(foundation::ElectrodeConnectionCodes().KCodeToFCode(conf.ElectConn));
+            written = Comm->SetHardConf(selection.GetChannel(i), conf) && written;
+        if (written)
+            SendMsgConnectionMode(foundation::ElectrodeConnectionCodes().KCodeToFCode(conf.ElectConn));
     });
 }
 
