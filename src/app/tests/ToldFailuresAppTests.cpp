@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "FullDiskFolder.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/ui/LogForm.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Services.h"
@@ -54,7 +57,55 @@ private:
     platform::IMessageBoxService* Previous = nullptr;
 };
 
+// Forwards every box to the test's scripted service; while the first box is open, runs `whileOpen` (what
+// arrives meanwhile) and lets the event loop deliver it, as a modal box does.
+class TBoxesRunningTheLoop final : public platform::IMessageBoxService {
+public:
+    TBoxesRunningTheLoop(platform::IMessageBoxService& inner, std::function<void()> whileOpen)
+        : Inner(inner), WhileOpen(std::move(whileOpen)) {
+        Previous = platform::PlatformServices().MessageBoxes.Get();
+        platform::PlatformServices().MessageBoxes.Bind(this);
+    }
+    ~TBoxesRunningTheLoop() override { platform::PlatformServices().MessageBoxes.Bind(Previous); }
+    int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {
+        const int answer = Inner.ShowMessageBox(text, caption, flags);
+        if (auto run = std::exchange(WhileOpen, nullptr)) {
+            run();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        }
+        return answer;
+    }
+    int ShowDontShowAgain(const std::string& text, const std::string& caption, platform::EDialogType type,
+                          uint32_t buttons, bool& showAgain) override {
+        return Inner.ShowDontShowAgain(text, caption, type, buttons, showAgain);
+    }
+    void Beep(platform::EBeepKind kind) override { Inner.Beep(kind); }
+
+private:
+    platform::IMessageBoxService& Inner;
+    std::function<void()> WhileOpen;
+    platform::IMessageBoxService* Previous = nullptr;
+};
+
 } // namespace
+
+// Two data files of a run that cannot be written: the second failure, posted while the box of the first is
+// open, is shown once that box is closed.
+TEST_F(AppTest, ASaveFailureArrivingWhileAnotherIsShownIsToldToo) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    Pump(20);
+    foundation::TWinMessages post;
+    TBoxesRunningTheLoop boxes(Boxes, [&] {
+        EXPECT_TRUE(post.SendMsg(form.Handle(), foundation::MsgShowError, "Cannot save data into b.kxr"));
+    });
+    Boxes.Clear();
+    ASSERT_TRUE(post.SendMsg(form.Handle(), foundation::MsgShowError, "Cannot save data into a.kxr"));
+    Pump(50);
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Cannot save data into a.kxr", "Cannot save data into b.kxr"}));
+}
 
 // "Save" of the Messages File window (debug mode) to a place that cannot be written says so.
 TEST_F(AppTest, AFailedSaveOfTheMessagesFileIsTold) {
