@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -105,6 +107,33 @@ TEST_F(AppTest, ASaveFailureArrivingWhileAnotherIsShownIsToldToo) {
     Pump(50);
     EXPECT_EQ(Boxes.Texts(),
               (std::vector<std::string>{"Cannot save data into a.kxr", "Cannot save data into b.kxr"}));
+}
+
+// A log beside the program far larger than any the program keeps (a terabyte, not stored on the disk): the
+// program starts, and the Messages File window shows its newest lines.
+TEST_F(AppTest, TheMessagesFileShowsTheNewestLinesOfAHugeLogBesideTheProgram) {
+    const std::string path = Tmp.ProgramFolder() + "OndrixLuvenor.log";
+    Tmp.WriteFile("bin/OndrixLuvenor.log", "[t0]Info>oldest\r\n");
+    std::filesystem::resize_file(path, 1ull << 40);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\r\n[t1]Info>newest line of the log\r\n";
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* messages = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Messages File...")) messages = a;
+    ASSERT_NE(messages, nullptr);
+    QStringList texts;
+    RunModal<foundation::TfLOGform>(messages, [&](foundation::TfLOGform& log) {
+        auto* list = log.findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            for (int c = 0; c < list->columnCount(); ++c)
+                texts << list->topLevelItem(i)->text(c);
+        log.reject();
+    });
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("newest line of the log")))
+        << texts.join('|').toStdString();
+    EXPECT_LT(std::filesystem::file_size(path), 1u << 20) << "the next entries leave the log at its own size";
 }
 
 // "Save" of the Messages File window (debug mode) to a place that cannot be written says so.
