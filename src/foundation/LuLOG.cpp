@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace lu::foundation {
 namespace {
@@ -113,6 +114,21 @@ std::string BoundedLogText(const std::string& text) {
     return text.substr(0, head) + cut + text.substr(text.size() - tail);
 }
 
+// The log file as far back as its kept entries can reach. The program keeps the file below
+// kApplicationLogCompactAt and one entry; a longer file is not of its making, and its older part, which
+// the kept entries never reach, is not read (a log of gigabytes would take the memory and the start-up).
+// A text that begins within a line starts at the next line.
+std::optional<std::string> ReadLogEnd(const std::string& path) {
+    constexpr size_t kReadAtMost = 4 * (kApplicationLogCompactAt + kApplicationLogTextLimit);
+    bool whole = true;
+    auto text = platform::ReadFileEnd(path, kReadAtMost, &whole);
+    if (text && !whole) {
+        const auto lineEnd = text->find_first_of("\r\n");
+        text->erase(0, lineEnd == std::string::npos ? text->size() : lineEnd);
+    }
+    return text;
+}
+
 std::string Serialise(const std::deque<TLogEntry>& entries) {
     std::string out;
     for (const auto& e : entries)
@@ -164,7 +180,7 @@ void InitialiseApplicationLog() {
         } catch (...) {
             gLog.Lock.reset(); // writers then go without the cross-instance lock
         }
-        if (auto content = platform::ReadWholeFile(gLog.Path)) {
+        if (auto content = ReadLogEnd(gLog.Path)) {
             TakeEntries(gLog, *content);
             gLog.LastWritten = platform::FileStampOf(gLog.Path);
         }
@@ -207,10 +223,11 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
         {
             std::lock_guard lock(gStateMutex);
             if (!gLog.Path.empty()) {
-                // Another instance wrote meanwhile: its entries are taken over (rare; read back whole).
+                // Another instance wrote meanwhile: its entries are taken over (rare; read back from its
+                // end).
                 const platform::TFileStamp stamp = platform::FileStampOf(gLog.Path);
                 if (stamp != gLog.LastWritten)
-                    if (const auto onDisk = platform::ReadWholeFile(gLog.Path)) TakeEntries(gLog, *onDisk);
+                    if (const auto onDisk = ReadLogEnd(gLog.Path)) TakeEntries(gLog, *onDisk);
                 TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, BoundedLogText(text)};
                 tellUnlocked = !unlocked.empty() && !gLog.UnlockedTold;
                 if (tellUnlocked) gLog.UnlockedTold = true;

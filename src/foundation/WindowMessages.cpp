@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace lu::foundation {
 namespace {
@@ -20,7 +23,14 @@ std::string BlockText(const std::string& text) {
     return text.substr(0, text.find('\0'));
 }
 
-bool gErrorBoxOpen = false;
+// The error box of DisplayErrMsg: whether it is open, and the errors that arrived meanwhile, each different
+// text once, in their order, shown together once it is closed (a second file that cannot be written must not
+// be told only in the log).
+struct {
+    bool Open = false;
+    std::vector<std::string> Waiting;
+} gErrorBox;
+constexpr size_t kErrorsWaitingKept = 20;
 
 } // namespace
 
@@ -79,18 +89,33 @@ void DisplayErrMsg(const TPostedMessage& message) {
     GuardedVoid("", "DisplayErrMsg", {}, [&] {
         std::string text;
         if (!TWinMessages().ReadMsg(message, text)) throw EResult::CreateText("Read message failed");
-        if (gErrorBoxOpen) {
+        if (gErrorBox.Open) {
             WriteLogMessage("Error", text);
+            if (gErrorBox.Waiting.size() < kErrorsWaitingKept &&
+                std::find(gErrorBox.Waiting.begin(), gErrorBox.Waiting.end(), text) ==
+                    gErrorBox.Waiting.end())
+                gErrorBox.Waiting.push_back(text);
             return;
         }
-        gErrorBoxOpen = true;
+        gErrorBox.Open = true;
         try {
-            MsgBoxW(text, "Error");
+            std::string shown = text;
+            for (;;) {
+                MsgBoxW(shown, "Error");
+                // What the box just showed is not shown again.
+                std::erase(gErrorBox.Waiting, shown);
+                if (gErrorBox.Waiting.empty()) break;
+                shown.clear();
+                for (const std::string& waiting : gErrorBox.Waiting)
+                    shown += (shown.empty() ? "" : "\r\n\r\n") + waiting;
+                gErrorBox.Waiting.clear();
+            }
         } catch (...) {
-            gErrorBoxOpen = false;
+            gErrorBox.Open = false;
+            gErrorBox.Waiting.clear();
             throw;
         }
-        gErrorBoxOpen = false;
+        gErrorBox.Open = false;
     });
 }
 

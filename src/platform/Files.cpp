@@ -64,6 +64,33 @@ std::optional<std::string> ReadFileStart(const std::string& path, size_t count) 
     return out;
 }
 
+std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const off_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    const off_t start = size > static_cast<off_t>(count) ? size - static_cast<off_t>(count) : 0;
+    if (start > 0 && ::lseek(fd, start, SEEK_SET) != start) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out(count, '\0');
+    size_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        const ssize_t n = ::read(fd, out.data() + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    out.resize(done);
+    if (whole) *whole = start == 0;
+    return out;
+}
+
 namespace {
 
 // The start of the temporaries' names of ReplaceFileAtomically and CopyFileAtomically.

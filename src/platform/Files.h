@@ -23,6 +23,9 @@ namespace lu::platform {
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // At most the first `count` bytes of a file (fewer when it is shorter), or nothing when it cannot be read.
 std::optional<std::string> ReadFileStart(const std::string& path, size_t count);
+// At most the last `count` bytes of a file (the whole file when it is shorter), or nothing when it cannot be
+// read. `whole` tells whether that is the whole file.
+std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole = nullptr);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a

@@ -8,14 +8,19 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <utility>
 
 #include "FullDiskFolder.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/ui/LogForm.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Services.h"
@@ -54,7 +59,82 @@ private:
     platform::IMessageBoxService* Previous = nullptr;
 };
 
+// Forwards every box to the test's scripted service; while the first box is open, runs `whileOpen` (what
+// arrives meanwhile) and lets the event loop deliver it, as a modal box does.
+class TBoxesRunningTheLoop final : public platform::IMessageBoxService {
+public:
+    TBoxesRunningTheLoop(platform::IMessageBoxService& inner, std::function<void()> whileOpen)
+        : Inner(inner), WhileOpen(std::move(whileOpen)) {
+        Previous = platform::PlatformServices().MessageBoxes.Get();
+        platform::PlatformServices().MessageBoxes.Bind(this);
+    }
+    ~TBoxesRunningTheLoop() override { platform::PlatformServices().MessageBoxes.Bind(Previous); }
+    int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {
+        const int answer = Inner.ShowMessageBox(text, caption, flags);
+        if (auto run = std::exchange(WhileOpen, nullptr)) {
+            run();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        }
+        return answer;
+    }
+    int ShowDontShowAgain(const std::string& text, const std::string& caption, platform::EDialogType type,
+                          uint32_t buttons, bool& showAgain) override {
+        return Inner.ShowDontShowAgain(text, caption, type, buttons, showAgain);
+    }
+    void Beep(platform::EBeepKind kind) override { Inner.Beep(kind); }
+
+private:
+    platform::IMessageBoxService& Inner;
+    std::function<void()> WhileOpen;
+    platform::IMessageBoxService* Previous = nullptr;
+};
+
 } // namespace
+
+// Two data files of a run that cannot be written: the second failure, posted while the box of the first is
+// open, is shown once that box is closed.
+TEST_F(AppTest, ASaveFailureArrivingWhileAnotherIsShownIsToldToo) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    Pump(20);
+    foundation::TWinMessages post;
+    TBoxesRunningTheLoop boxes(Boxes, [&] {
+        EXPECT_TRUE(post.SendMsg(form.Handle(), foundation::MsgShowError, "Cannot save data into b.kxr"));
+    });
+    Boxes.Clear();
+    ASSERT_TRUE(post.SendMsg(form.Handle(), foundation::MsgShowError, "Cannot save data into a.kxr"));
+    Pump(50);
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Cannot save data into a.kxr", "Cannot save data into b.kxr"}));
+}
+
+// A log beside the program far larger than any the program keeps (a terabyte, not stored on the disk): the
+// program starts, and the Messages File window shows its newest lines.
+TEST_F(AppTest, TheMessagesFileShowsTheNewestLinesOfAHugeLogBesideTheProgram) {
+    const std::string path = Tmp.ProgramFolder() + "OndrixLuvenor.log";
+    Tmp.WriteFile("bin/OndrixLuvenor.log", "[t0]Info>oldest\r\n");
+    std::filesystem::resize_file(path, 1ull << 40);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\r\n[t1]Info>newest line of the log\r\n";
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* messages = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Messages File...")) messages = a;
+    ASSERT_NE(messages, nullptr);
+    QStringList texts;
+    RunModal<foundation::TfLOGform>(messages, [&](foundation::TfLOGform& log) {
+        auto* list = log.findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            for (int c = 0; c < list->columnCount(); ++c)
+                texts << list->topLevelItem(i)->text(c);
+        log.reject();
+    });
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("newest line of the log")))
+        << texts.join('|').toStdString();
+    EXPECT_LT(std::filesystem::file_size(path), 1u << 20) << "the next entries leave the log at its own size";
+}
 
 // "Save" of the Messages File window (debug mode) to a place that cannot be written says so.
 TEST_F(AppTest, AFailedSaveOfTheMessagesFileIsTold) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace lu::foundation;
@@ -456,4 +457,21 @@ TEST_F(LogTest, ConcurrentWritersKeepEveryLineWhole) {
         EXPECT_EQ(l.rfind("thread ", 0), 0u) << l;
     EXPECT_EQ(ApplicationLogEntries().size(), 200u);
     EXPECT_EQ(SplitCrLf(LogText()).size(), 200u);
+}
+
+// A log beside the program far larger than any the program keeps (another program's, or grown by hand) is
+// read from its end, where the entries the log keeps are: its start is never read, and the next entry
+// leaves the file at the log's own size.
+TEST_F(LogTest, AHugeLogTheProgramDidNotWriteIsReadFromItsEnd) {
+    FinaliseApplicationLog();
+    const std::string path = Tmp.ProgramFolder() + "OndrixLuvenor.log";
+    Tmp.WriteFile("bin/OndrixLuvenor.log", "[t0]Info>oldest\r\n");
+    std::filesystem::resize_file(path, 1ull << 40); // a terabyte of zeros, not stored on the disk
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\r\n[t1]Info>newest\r\n";
+    InitialiseApplicationLog();
+    const auto entries = ApplicationLogEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Text, "newest");
+    WriteLogMessage("Info", "after");
+    EXPECT_EQ(LogText(), "[t1]Info>newest\r\n[" + Stamp() + "]Info>after\r\n");
 }

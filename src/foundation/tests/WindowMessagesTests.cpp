@@ -106,23 +106,29 @@ public:
 
 } // namespace
 
-TEST_F(WindowMessagesTest, AnErrorArrivingWhileTheErrorBoxIsOpenIsLogged) {
+// Errors that arrive while the error box is open (a second file that cannot be written, an instrument's
+// error) are logged and shown once the box is closed, together in one box, each different text once.
+TEST_F(WindowMessagesTest, ErrorsArrivingWhileTheErrorBoxIsOpenAreShownWhenItCloses) {
     TNestedLoopBoxes boxes;
     lu::platform::TMessageReceiver mainWindow(DisplayErrMsg);
     TWinMessages wm;
-    ASSERT_TRUE(wm.SendMsg(mainWindow.Handle(), MsgShowError, "first failure"));
-    ASSERT_TRUE(wm.SendMsg(mainWindow.Handle(), MsgShowError, "second failure"));
+    for (const char* text :
+         {"first failure", "second failure", "first failure", "third failure", "second failure"})
+        ASSERT_TRUE(wm.SendMsg(mainWindow.Handle(), MsgShowError, text));
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
     EXPECT_EQ(boxes.Boxes[0].Text, "first failure");
     EXPECT_EQ(boxes.Boxes[0].Caption, "Error");
+    EXPECT_EQ(boxes.Boxes[1].Text, "second failure\r\n\r\nthird failure");
+    EXPECT_EQ(boxes.Boxes[1].Caption, "Error");
     bool logged = false;
     for (const auto& e : ApplicationLogEntries())
         logged = logged || (e.Kind == "Error" && e.Text == "second failure");
     EXPECT_TRUE(logged);
 
-    // Once the box is closed the next error shows again.
-    ASSERT_TRUE(wm.SendMsg(mainWindow.Handle(), MsgShowError, "third failure"));
+    // Once the box is closed the next error shows alone.
+    ASSERT_TRUE(wm.SendMsg(mainWindow.Handle(), MsgShowError, "fourth failure"));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(boxes.Boxes.size(), 2u);
+    ASSERT_EQ(boxes.Boxes.size(), 3u);
+    EXPECT_EQ(boxes.Boxes[2].Text, "fourth failure");
 }
