@@ -389,6 +389,16 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         }
         const std::string ext = Extension(fileName);
         if (ext == ".kxr") {
+            // A raw data file whose settings cannot be read would only empty the experiment: it is
+            // refused with its reason before anything is removed.
+            datafiles::TTechniqueSettings settings(0);
+            datafiles::TParamBlock block;
+            int32_t techID = 0;
+            std::string why;
+            if (!datafiles::GetParamsFromFile(fileName, techID, block, settings, why)) {
+                foundation::MsgBoxW(why.empty() ? cannot + "invalid file" : why, "Error");
+                return;
+            }
             clear();
             addTechnique(-1, fileName, true, -1);
             return;
