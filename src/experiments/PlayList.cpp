@@ -387,8 +387,11 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             foundation::MsgBoxError(shown + " file does not exist !");
             return;
         }
+        // The open dialog offers names whatever the letter case of their extension ("EXP.KXS" under
+        // "*.kxs"): the extension decides in any letter case, so that a file it offers is not passed over
+        // without a word.
         const std::string ext = Extension(fileName);
-        if (ext == ".kxr") {
+        if (platform::SameTextW1252(ext, ".kxr")) {
             // A raw data file whose settings cannot be read would only empty the experiment: it is
             // refused with its reason before anything is removed.
             datafiles::TTechniqueSettings settings(0);
@@ -403,7 +406,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             addTechnique(-1, fileName, true, -1);
             return;
         }
-        if (ext != ".kxs") return;
+        if (!platform::SameTextW1252(ext, ".kxs")) return;
         // No settings file the program writes comes near the limit: a larger one is refused unread.
         if (const int64_t size = platform::FileSize(fileName); size > platform::kIniFileSizeLimit) {
             foundation::MsgBoxError(cannot + "The file is " +

@@ -233,6 +233,18 @@ TEST_F(HostileSettingsApp, LoadSettingsOfAnUnreadableRawDataFileKeepsTheExperime
     }
 }
 
+// A settings file named with its extension in capitals ("EXP.KXS", copied from another system), which the
+// open dialog offers under "Experiment files (*.kxs)": it loads, where choosing it did nothing and said
+// nothing.
+TEST_F(HostileSettingsApp, LoadSettingsOfAFileNamedInCapitalsLoadsIt) {
+    experiments::TExperiment& e = StartWithTwoTechniques();
+    Tmp.WriteFile("EXP.KXS",
+                  std::string(kHostileSettingsHead) + "TECHNIQUE0=150\r\nPARAM00=1\r\nPARAM01=3\r\n");
+    EXPECT_TRUE(LoadSettings(Tmp.Root() + "EXP.KXS").empty());
+    ASSERT_EQ(e.TechniqueCount(), 1);
+    EXPECT_EQ(e.Technique(0)->GetTechID(), techid::LOOP);
+}
+
 // A settings file of 300 MB (the program writes a few kilobytes) is refused unread, the experiment unchanged.
 TEST_F(HostileSettingsApp, LoadSettingsRefusesAFileLargerThanAnyTheProgramWrites) {
     experiments::TExperiment& e = StartWithTwoTechniques();
