@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <mutex>
 
 #include "datafiles/DataFileWriter.h"
@@ -312,6 +313,16 @@ void CleanupHiddenCompanions(const std::string& folder) {
     static const std::pair<const char*, const char*> kPairs[] = {
         {".kgr", ".kxr"}, {".kxp", ".kxr"}, {".~kxp", ".kxr"}, {".kgt", ".kxt"}, {".kgp", ".kxp"}};
     std::error_code ec;
+    // The data files of the folder by name without extension, their extensions in capitals: a data file
+    // keeps its companions whatever the letter case of its extension ("CELL.KXR" has the style "CELL.kgr").
+    std::set<std::pair<std::string, std::string>> dataFiles;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().string();
+        const size_t dot = ExtensionDot(name);
+        if (dot != std::string::npos) dataFiles.emplace(name.substr(0, dot), Upper(name.substr(dot)));
+    }
+    ec.clear();
     for (const auto& [maskExt, dataExt] : kPairs) {
         std::vector<std::string> doomed;
         for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -320,7 +331,7 @@ void CleanupHiddenCompanions(const std::string& folder) {
             const size_t dot = ExtensionDot(name);
             if (dot == std::string::npos || !SameName(name.substr(dot), maskExt)) continue;
             if (!platform::IsFileHidden(name)) continue;
-            if (DataFileExists(name.substr(0, dot) + dataExt)) continue;
+            if (dataFiles.count({name.substr(0, dot), Upper(dataExt)}) != 0) continue;
             if (PredefinedStyle(name)) continue;
             doomed.push_back(name);
         }

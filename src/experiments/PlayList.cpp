@@ -387,13 +387,26 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             foundation::MsgBoxError(shown + " file does not exist !");
             return;
         }
+        // The open dialog offers names whatever the letter case of their extension ("EXP.KXS" under
+        // "*.kxs"): the extension decides in any letter case, so that a file it offers is not passed over
+        // without a word.
         const std::string ext = Extension(fileName);
-        if (ext == ".kxr") {
+        if (platform::SameTextW1252(ext, ".kxr")) {
+            // A raw data file whose settings cannot be read would only empty the experiment: it is
+            // refused with its reason before anything is removed.
+            datafiles::TTechniqueSettings settings(0);
+            datafiles::TParamBlock block;
+            int32_t techID = 0;
+            std::string why;
+            if (!datafiles::GetParamsFromFile(fileName, techID, block, settings, why)) {
+                foundation::MsgBoxW(why.empty() ? cannot + "invalid file" : why, "Error");
+                return;
+            }
             clear();
             addTechnique(-1, fileName, true, -1);
             return;
         }
-        if (ext != ".kxs") return;
+        if (!platform::SameTextW1252(ext, ".kxs")) return;
         // No settings file the program writes comes near the limit: a larger one is refused unread.
         if (const int64_t size = platform::FileSize(fileName); size > platform::kIniFileSizeLimit) {
             foundation::MsgBoxError(cannot + "The file is " +

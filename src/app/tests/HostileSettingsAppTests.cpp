@@ -4,6 +4,7 @@
 // where, the experiment keeps what it had, and the log takes one line where it took one per key.
 #include "AppFixture.h"
 #include "UserActions.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -206,6 +207,42 @@ TEST_F(HostileSettingsApp, LoadSettingsShowsAShortExcerptOfAHugeDataFilePath) {
     for (const foundation::TLogEntry& entry : NewLogEntries())
         EXPECT_LT(entry.Text.size(), 400u);
     ExpectOCVAndCV(e);
+}
+
+// A raw data file whose settings cannot be read (a settings module cut to its technique's code, a file of
+// other bytes given the extension), chosen in "Load Settings...": refused with the reason, and the experiment
+// keeps its techniques (they were all removed before the file was read).
+TEST_F(HostileSettingsApp, LoadSettingsOfAnUnreadableRawDataFileKeepsTheExperiment) {
+    experiments::TExperiment& e = StartWithTwoTechniques();
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        std::string Box;
+    };
+    const TCase cases[] = {
+        {"cut.kxr", graphs::test::DataFileBytes({4, 6, 8}, 5, 6, [](int, int i) { return i; }),
+         "Cannot read file cut.kxr setting !"},
+        {"other.kxr", std::string(3000, 'x'), "Cannot read file other.kxr header !"},
+    };
+    for (const TCase& c : cases) {
+        Tmp.WriteFile(c.Name, c.Bytes);
+        const auto boxes = LoadSettings(Tmp.Root() + c.Name);
+        ASSERT_EQ(boxes.size(), 1u) << c.Name << ::testing::PrintToString(boxes);
+        EXPECT_EQ(boxes[0].rfind(c.Box, 0), 0u) << boxes[0];
+        ExpectOCVAndCV(e);
+    }
+}
+
+// A settings file named with its extension in capitals ("EXP.KXS", copied from another system), which the
+// open dialog offers under "Experiment files (*.kxs)": it loads, where choosing it did nothing and said
+// nothing.
+TEST_F(HostileSettingsApp, LoadSettingsOfAFileNamedInCapitalsLoadsIt) {
+    experiments::TExperiment& e = StartWithTwoTechniques();
+    Tmp.WriteFile("EXP.KXS",
+                  std::string(kHostileSettingsHead) + "TECHNIQUE0=150\r\nPARAM00=1\r\nPARAM01=3\r\n");
+    EXPECT_TRUE(LoadSettings(Tmp.Root() + "EXP.KXS").empty());
+    ASSERT_EQ(e.TechniqueCount(), 1);
+    EXPECT_EQ(e.Technique(0)->GetTechID(), techid::LOOP);
 }
 
 // A settings file of 300 MB (the program writes a few kilobytes) is refused unread, the experiment unchanged.

@@ -759,6 +759,37 @@ TEST_F(NewUserApp, ADataFileCutInsideItsPointsSaysOnceHowManyPointsWereRead) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// A data file named with its extension in capitals ("CELL.KXR", copied from another system) keeps the graph
+// style the program saved beside it ("CELL.kgr") when the user, another day, opens another data file of its
+// folder: that opening clears the hidden styles whose data file is gone, and took this one for such a style.
+TEST_F(NewUserApp, TheStyleOfADataFileNamedInCapitalsStaysWhenAnotherFileOfItsFolderOpens) {
+    Start();
+    ShowMainWindow();
+    std::string reason;
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    if (!platform::HiddenMarkSupported(Tmp.Root() + "data", reason)) GTEST_SKIP() << reason;
+    const std::string bytes = graphs::test::DataFileBytes(
+        {4, 6, 11}, 30, 6, [](int var, int i) { return var == 4 ? i : 0.01 * i; });
+    Tmp.WriteFile("data/CELL.KXR", bytes);
+    Tmp.WriteFile("data/other.kxr", bytes);
+    const auto showWithAxes = [](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, 4, 6);
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    EXPECT_EQ(LoadDataFileFromMenu(Tmp.Root() + "data/CELL.KXR", showWithAxes), 1);
+    Pump(50);
+    // Another day: the program (which saved the style as it closed) started again, another file of the
+    // folder opened.
+    StartAfresh();
+    ShowMainWindow();
+    const std::string style = Tmp.Root() + "data/CELL.kgr";
+    ASSERT_TRUE(std::filesystem::exists(style));
+    LoadDataFileFromMenu(Tmp.Root() + "data/other.kxr", showWithAxes);
+    Pump(50);
+    EXPECT_TRUE(std::filesystem::exists(style)) << "the style of CELL.KXR was deleted";
+}
+
 // The representation box shows every entry whole ("Nyquist Impedance", not "Nyquist Impedan").
 TEST_F(NewUserApp, TheRepresentationBoxShowsWholeNames) {
     const auto spectrum = [](int v, int i) { return v == kNuReZ ? 100.0 + i : 0.5 * i; };

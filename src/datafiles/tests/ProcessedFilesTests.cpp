@@ -449,6 +449,26 @@ TEST_F(ProcessedFilesTest, CleanupDeletesOnlyHiddenOrphans) {
     EXPECT_FALSE(lu::platform::SetFileHidden(Path("missing.kgr"), true));
 }
 
+// A data file named with its extension in capitals (copied from another system, or so typed) keeps its
+// hidden companions: its graph style is "CELL.kgr" beside "CELL.KXR", and the clean-up took it for a style
+// whose data file was gone.
+TEST_F(ProcessedFilesTest, CleanupKeepsTheCompanionsOfADataFileWhateverTheCaseOfItsExtension) {
+    std::string reason;
+    if (!lu::platform::HiddenMarkSupported(Folder.Root(), reason)) GTEST_SKIP() << reason;
+    const std::pair<const char*, const char*> cases[] = {{"CELL.KXR", "CELL.kgr"},
+                                                         {"Run.Kxr", "Run.~kxp"},
+                                                         {"Proc.KXP", "Proc.kgp"},
+                                                         {"Text.KXT", "Text.kgt"}};
+    for (const auto& [data, companion] : cases) {
+        std::ofstream(Path(data)) << "x";
+        std::ofstream(Path(companion)) << "the user's style";
+        ASSERT_TRUE(lu::platform::SetFileHidden(Path(companion), true));
+    }
+    CleanupHiddenCompanions(Folder.Root());
+    for (const auto& [data, companion] : cases)
+        EXPECT_TRUE(fs::exists(Path(companion))) << companion << " beside " << data;
+}
+
 TEST_F(ProcessedFilesTest, NamesAndSavedFileChecks) {
     struct TExt {
         std::string Name, Ext, Result;

@@ -570,7 +570,8 @@ TEST_F(Experiments, SettingsFileRefusals) {
         EXPECT_EQ(Tmp.ReadFile(std::filesystem::path(name).filename().string()), bytes) << name;
     std::filesystem::remove_all(Tmp.Root() + "many.kxs");
 
-    // Foreign settings files, raw files in capitals and missing files.
+    // Foreign settings files, raw files that cannot be read (in capitals: the letter case of the extension
+    // does not matter) and missing files.
     Tmp.WriteFile("other.kxs", "ondrix setting file\r\n[TECHNIQUES]\r\nTechnique0=150\r\n");
     Tmp.WriteFile("RAW.KXR", "x");
     int added = 0;
@@ -587,7 +588,7 @@ TEST_F(Experiments, SettingsFileRefusals) {
     EXPECT_EQ(Boxes->Texts(),
               (std::vector<std::string>{
                   Tmp.Root() + "other.kxs is an ONDRIX File and incompatible with ONDRIX Luvenor !",
-                  Tmp.Root() + "none.kxs file does not exist !"}));
+                  "Cannot read file RAW.KXR header !", Tmp.Root() + "none.kxs file does not exist !"}));
 }
 
 // A file given the settings extension that lists no technique is refused before the experiment loses
