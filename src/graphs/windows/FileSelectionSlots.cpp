@@ -596,11 +596,19 @@ std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars,
 std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& lists) {
     std::vector<float> out;
     if (lists.empty()) return out;
+    // Each list as a sorted set (exact values; not-a-number is in none), so that a frequency is looked up,
+    // not compared with every one of every list.
+    std::vector<std::set<float>> others;
+    for (auto l = lists.begin() + 1; l != lists.end(); ++l) {
+        others.emplace_back();
+        for (float g : *l)
+            if (!std::isnan(g)) others.back().insert(g);
+    }
+    std::set<float> listed;
     for (float f : lists.front()) {
-        if (f == 0 || std::find(out.begin(), out.end(), f) != out.end()) continue;
-        const bool everywhere = std::all_of(lists.begin() + 1, lists.end(), [f](const std::vector<float>& l) {
-            return std::find(l.begin(), l.end(), f) != l.end();
-        });
+        if (f == 0 || (!std::isnan(f) && !listed.insert(f).second)) continue;
+        const bool everywhere = std::all_of(others.begin(), others.end(),
+                                            [f](const std::set<float>& l) { return l.count(f) > 0; });
         if (everywhere) out.push_back(f);
     }
     return out;
