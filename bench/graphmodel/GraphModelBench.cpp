@@ -2,9 +2,11 @@
 // growing file adds between two live refreshes; the copy of its data with every point marked.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/VarAvailability.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/TraceCopy.h"
@@ -109,6 +111,31 @@ void BM_CopyMarkedData(benchmark::State& state) {
     f.Host.VisibleRanges = nullptr;
 }
 BENCHMARK(BM_CopyMarkedData)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The frequencies of a file of 200,000 distinct ones (half positive, half negative), as the file selection
+// window's "Frequencies" lists them: each is looked for among those listed before.
+void BM_FileFrequencies(benchmark::State& state) {
+    lu::test::TTempProgramFolder folder;
+    test::TFixtureFile f;
+    f.Ids = {4, 32};
+    constexpr int kFrequencies = 200'000;
+    for (int i = 0; i < kFrequencies; ++i)
+        f.Points.push_back(
+            {static_cast<double>(i), i < kFrequencies / 2 ? 1e-6 * std::pow(1.0012, i) : -1.0 - i});
+    const auto bytes = f.Build();
+    const std::string path = folder.Root() + "spectra.kxr";
+    lu::platform::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()));
+    lu::foundation::TSingleList list;
+    for (auto _ : state) {
+        lu::datafiles::TFileVarRec header;
+        lu::datafiles::TDataFileRec rec;
+        lu::datafiles::OpenDataFile(path, header, rec, 0);
+        lu::datafiles::GetFileFrequencies(header, rec, list);
+        benchmark::DoNotOptimize(list.Count());
+    }
+    state.counters["frequencies"] = list.Count();
+}
+BENCHMARK(BM_FileFrequencies)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "datafiles/DerivedVars.h"
 #include "datafiles/FileAccess.h"
@@ -312,8 +313,24 @@ bool HasStandardVars(const TDataFileRec& source) {
     return false;
 }
 
+namespace {
+
+// Whether a frequency listed already is the same as `v` within one part per thousand. Only values between
+// v / 1.001 and v x 1.001 can be (and, for a value that is not positive, only `v` itself), so the sorted
+// set is searched around `v`: a file of many distinct frequencies is listed in n log n, not n x n.
+bool KnownFrequency(const std::set<float>& kept, float v) {
+    if (!(v > 0)) return kept.count(v) > 0;
+    const double lowest = static_cast<double>(v) / 1.0011, highest = static_cast<double>(v) * 1.0011;
+    for (auto it = kept.lower_bound(static_cast<float>(lowest)); it != kept.end() && *it <= highest; ++it)
+        if (foundation::SameSinglePerMil(*it, v)) return true;
+    return false;
+}
+
+} // namespace
+
 void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSingleList& list) {
     list.Clear();
+    std::set<float> kept;
     int position = 0;
     if (!FindVarInHeader(kVarFreq_Hz, header, position)) return;
     for (int32_t i = 0; i < header.NbPoints; ++i) {
@@ -324,13 +341,10 @@ void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSin
             break;
         }
         if (v == 0 || std::isnan(v)) continue;
-        bool known = false;
-        for (float f : list.Items())
-            if (foundation::SameSinglePerMil(f, v)) {
-                known = true;
-                break;
-            }
-        if (!known) list.Add(v);
+        if (!KnownFrequency(kept, v)) {
+            kept.insert(v);
+            list.Add(v);
+        }
     }
 }
 

@@ -20,6 +20,10 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "experiments/LuExperiment.h"
+#include "datafiles/StoredParamBlocks.h"
+#include "techniques/history/LayoutEngine.h"
+#include "techniques/model/Technique.h"
 
 namespace lu::app::test {
 namespace {
@@ -230,6 +234,97 @@ TEST_F(LayoutHistoryApp, AnOldCVFileOpensWithItsParametersInTheCurrentLayout) {
 
 TEST_F(LayoutHistoryApp, AnOldZVCFileOpensWithItsParametersInTheCurrentLayout) {
     ExpectOldFileOpens(10, "Zero Voltage Current", OldZVCBlock(), 25, CurrentZVCSweeps());
+}
+
+// The open dialog of File > "Load Settings..." answering with one file.
+class TOneSettingsFile final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return Path; }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        return {{Path}, 1};
+    }
+    std::string Path;
+};
+
+// A raw file of an older program version, for every older stored layout of this program's own techniques,
+// loaded through File > "Load Settings...": the experiment takes the technique and its
+// form holds the parameters the file converts to. Two sweeps of values per slot of the old layout, then
+// the same layout with every byte set (flags and choices out of their lists): loaded, nothing shown.
+TEST_F(LayoutHistoryApp, EveryOlderLayoutOfTheOwnTechniquesLoadsIntoItsForm) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(4);
+    QAction* load = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == "Load Settings...") load = a;
+    ASSERT_NE(load, nullptr);
+    TOneSettingsFile chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    int files = 0;
+    for (const history::TConverterRecord* c : history::AllConverterRecords()) {
+        // The own techniques' converters; CV ADV has no place in this program's experiments.
+        if (c->External || std::string(c->Name).find("LUparam") == std::string::npos || c->Code == 69)
+            continue;
+        int version = -1;
+        for (int v = 0; v < 32 && version < 0; ++v)
+            if (FindOldLayout(c->Code, static_cast<uint8_t>(v), -1).Converter == c->Name) version = v;
+        if (version < 0) continue; // read from printed tables only
+        const history::TLabelSet* set = c->OldLayout ? history::FindLabelSet(c->OldLayout) : nullptr;
+        ASSERT_NE(set, nullptr) << c->Name;
+        for (const bool everyBitSet : {false, true}) {
+            SCOPED_TRACE(std::string(c->Name) + (everyBitSet ? ", every bit set" : ""));
+            TByteWriter w;
+            w.U8(static_cast<uint8_t>(version));
+            w.I32(2 * c->OldSweepSize + 260);
+            w.I16(2);
+            w.I16(c->OldNbParam);
+            for (int s = 0; s < 2; ++s) {
+                int k = 0;
+                for (const history::TOldSlot& slot : history::LabelSetSlots(*set)) {
+                    ++k;
+                    if (everyBitSet)
+                        for (int b = 0; b < slot.Width; ++b)
+                            w.U8(0xFF);
+                    else if (slot.Width == 1)
+                        w.U8(static_cast<uint8_t>(k % 2));
+                    else if (slot.Width == 8)
+                        w.F64(0.5 * k + s);
+                    else if (slot.Type == 6)
+                        w.I32(1 + s);
+                    else
+                        w.F32(0.25f * static_cast<float>(k) + static_cast<float>(s));
+                }
+            }
+            w.Zeros(256);
+            const std::string name = "data/old" + std::to_string(++files) + ".kxr";
+            Tmp.WriteFile(name, OldFile(static_cast<uint8_t>(c->Code), w.Bytes));
+            chooser.Path = Tmp.Root() + name;
+            Boxes.Clear();
+            load->trigger();
+            Pump(5);
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+            experiments::TExperiment* e = browser.GetCurExperiment();
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->TechniqueCount(), 1);
+            EXPECT_EQ(e->Technique(0)->GetExpCode(), c->Code);
+            if (everyBitSet) continue;
+            TFileSettings s;
+            int h = -1;
+            std::string reason;
+            ASSERT_TRUE(LoadFileSettings(h, chooser.Path, true, s, &reason)) << reason;
+            CloseFileSafe(h);
+            EXPECT_EQ(s.Params.NbParam, c->NbParam);
+            datafiles::TParamBlock shown;
+            ASSERT_TRUE(e->Technique(0)->GetParams(shown));
+            EXPECT_EQ(shown.NbSweep, 2);
+            EXPECT_EQ(shown.pBuf, s.Params.pBuf);
+        }
+    }
+    platform::PlatformServices().FileChoosers.Bind(before);
+    EXPECT_GE(files, 2 * 30);
 }
 
 } // namespace

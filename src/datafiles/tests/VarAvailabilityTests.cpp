@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -8,6 +10,7 @@
 #include "TempProgramFolder.h"
 #include "datafiles/DerivedVars.h"
 #include "datafiles/VarAvailability.h"
+#include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/RefElectrodes.h"
 
@@ -155,6 +158,52 @@ TEST_F(VarAvailabilityTest, StandardVariablesAndFrequencies) {
     GetFileFrequencies(cutHeader, cutRec, list);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(cutHeader.NbPoints, 4);
+}
+
+// The frequencies of a file, each listed once in the order they first come: a value within one part per
+// thousand (of the smaller) of one listed before is the same frequency; a value that is not positive is the
+// same only as itself. Checked against that rule applied to every pair, on values that chain, repeat,
+// change sign and run to infinity.
+TEST_F(VarAvailabilityTest, FrequenciesAreListedOnceInTheOrderTheyCome) {
+    const auto byTheRule = [](const std::vector<float>& values) {
+        std::vector<float> listed;
+        for (float v : values) {
+            if (v == 0 || std::isnan(v)) continue;
+            if (std::none_of(listed.begin(), listed.end(),
+                             [v](float f) { return lu::foundation::SameSinglePerMil(f, v); }))
+                listed.push_back(v);
+        }
+        return listed;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> cases = {
+        {1000, 1000.9f, 1001.8f, 1002.7f, 999.1f, 998.2f}, // a chain: each close to the one before
+        {-5, -5, -5.001f, 5, 5.004f, 5.006f, -inf, inf, inf, -inf},
+        {1e-30f, 1.0009e-30f, 3e38f, 2.999e38f, 1e-45f, 1.4e-45f},
+    };
+    uint32_t seed = 5;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int k = 0; k < 3; ++k) {
+        std::vector<float> values;
+        for (int i = 0; i < 400; ++i) {
+            const float base = static_cast<float>(next() % 50) + 1.0f;
+            values.push_back((next() % 7 == 0 ? -1.0f : 1.0f) * base *
+                             (1.0f + 0.0004f * static_cast<float>(next() % 9)));
+        }
+        cases.push_back(values);
+    }
+    int n = 0;
+    for (const std::vector<float>& values : cases) {
+        SCOPED_TRACE(n);
+        std::vector<std::vector<double>> points;
+        for (size_t i = 0; i < values.size(); ++i)
+            points.push_back({static_cast<double>(i), static_cast<double>(values[i])});
+        TRawFile file;
+        ASSERT_TRUE(MakeRawFile(Path("freq" + std::to_string(n++) + ".kxr"), 93, {4, 32}, points, file));
+        lu::foundation::TSingleList list;
+        GetFileFrequencies(file.Header, file.Rec, list);
+        EXPECT_EQ(list.Items(), byTheRule(values));
+    }
 }
 
 TEST_F(VarAvailabilityTest, TitlesAndUnits) {

@@ -2,6 +2,7 @@
 #include "platform/Win1252.h"
 
 #include <algorithm>
+#include <set>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -252,6 +253,22 @@ bool TFileSelectionSlots::ApplyRepresentationToSelection(const TGraphRepresentat
     return SelectVarPair(r.XVar, r.Y1Var, same, true, true, true);
 }
 
+namespace {
+
+// Whether a frequency of the sorted set is the same as `f` within one part per thousand (only `f` itself
+// when it is not positive): only those between f / 1.001 and f x 1.001 can be.
+bool HeldWithinPerMil(const std::set<float>& sorted, float f) {
+    if (std::isnan(f)) return false;
+    if (!(f > 0)) return sorted.count(f) > 0;
+    const double highest = static_cast<double>(f) * 1.0011;
+    for (auto it = sorted.lower_bound(static_cast<float>(static_cast<double>(f) / 1.0011));
+         it != sorted.end() && *it <= highest; ++it)
+        if (foundation::SameSinglePerMil(*it, f)) return true;
+    return false;
+}
+
+} // namespace
+
 void TFileSelectionSlots::SpreadFrequencySelection() {
     if (!IsUsed(CurrentSlot) || !datafiles::HasVar(kFrequencyVar, Slot(CurrentSlot).Vars)) return;
     auto frequenciesOf = [](const TFileSlot& s) {
@@ -264,23 +281,34 @@ void TFileSelectionSlots::SpreadFrequencySelection() {
     const TFileSlot& current = Slot(CurrentSlot);
     const std::vector<float> own = frequenciesOf(current);
     if (own.empty()) return;
+    std::set<float> chosenHere;
+    for (float f : current.FreqSel)
+        if (!std::isnan(f)) chosenHere.insert(f);
     for (int k = 1; k <= Count(); ++k) {
         TFileSlot& s = Slot(k);
         if (k == CurrentSlot || !datafiles::HasVar(kFrequencyVar, s.Vars)) continue;
-        const std::vector<float> theirs = frequenciesOf(s);
-        for (float f : own) {
-            if (std::none_of(theirs.begin(), theirs.end(),
-                             [f](float g) { return foundation::SameSinglePerMil(f, g); }))
-                continue;
-            const bool chosen =
-                std::find(current.FreqSel.begin(), current.FreqSel.end(), f) != current.FreqSel.end();
-            const auto at = std::find(s.FreqSel.begin(), s.FreqSel.end(), f);
-            if (chosen && at == s.FreqSel.end())
-                s.FreqSel.push_back(f);
-            else if (!chosen && at != s.FreqSel.end())
-                s.FreqSel.erase(at);
+        // Sorted, so that each frequency is looked for among the few around it, not among all.
+        const std::vector<float> theirList = frequenciesOf(s);
+        const std::set<float> theirs(theirList.begin(), theirList.end());
+        std::multiset<float, std::greater<float>> selected;
+        std::vector<float> unordered; // not-a-number entries: equal to nothing, kept as they are
+        for (float f : s.FreqSel) {
+            if (std::isnan(f))
+                unordered.push_back(f);
+            else
+                selected.insert(f);
         }
-        std::sort(s.FreqSel.begin(), s.FreqSel.end(), std::greater<float>());
+        for (float f : own) {
+            if (!HeldWithinPerMil(theirs, f)) continue;
+            const bool chosen = chosenHere.count(f) > 0;
+            const auto at = selected.find(f);
+            if (chosen && at == selected.end())
+                selected.insert(f);
+            else if (!chosen && at != selected.end())
+                selected.erase(at);
+        }
+        s.FreqSel.assign(selected.begin(), selected.end());
+        s.FreqSel.insert(s.FreqSel.end(), unordered.begin(), unordered.end());
     }
 }
 
@@ -568,11 +596,19 @@ std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars,
 std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& lists) {
     std::vector<float> out;
     if (lists.empty()) return out;
+    // Each list as a sorted set (exact values; not-a-number is in none), so that a frequency is looked up,
+    // not compared with every one of every list.
+    std::vector<std::set<float>> others;
+    for (auto l = lists.begin() + 1; l != lists.end(); ++l) {
+        others.emplace_back();
+        for (float g : *l)
+            if (!std::isnan(g)) others.back().insert(g);
+    }
+    std::set<float> listed;
     for (float f : lists.front()) {
-        if (f == 0 || std::find(out.begin(), out.end(), f) != out.end()) continue;
-        const bool everywhere = std::all_of(lists.begin() + 1, lists.end(), [f](const std::vector<float>& l) {
-            return std::find(l.begin(), l.end(), f) != l.end();
-        });
+        if (f == 0 || (!std::isnan(f) && !listed.insert(f).second)) continue;
+        const bool everywhere = std::all_of(others.begin(), others.end(),
+                                            [f](const std::set<float>& l) { return l.count(f) > 0; });
         if (everywhere) out.push_back(f);
     }
     return out;

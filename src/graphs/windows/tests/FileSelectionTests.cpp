@@ -302,6 +302,8 @@ TEST(FileSelectionRules, CommonFrequenciesAndChannelCaptions) {
               (std::vector<float>{1000, 100}));
     EXPECT_TRUE(CommonFrequencies({{1000}, {10}}).empty());
     EXPECT_TRUE(CommonFrequencies({}).empty());
+    EXPECT_EQ(CommonFrequencies({{100, 100, -5, 1000, 100, -5}, {1000, -5, 100, 5}}),
+              (std::vector<float>{100, -5, 1000})); // each once, in the first file's order
 
     std::vector<uint8_t> groups(16, 0);
     groups[1] = groups[2] = groups[4] = 7;

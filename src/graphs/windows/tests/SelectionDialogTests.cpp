@@ -6,6 +6,12 @@
 #include <QCheckBox>
 #include <QListWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundation/LuDurations.h"
+
 #include <gtest/gtest.h>
 
 using namespace lu::graphs;
@@ -78,4 +84,46 @@ TEST(SelectionDialogs, FrequenciesCheckedWithinAPartPerThousand) {
     dialog.GetCheckedFrequencies(checked);
     EXPECT_EQ(checked.Items(), (std::vector<float>{100000.0f, 1000.0f, 10.0f})); // above 0, each once
     EXPECT_EQ(dialog.windowTitle(), "Frequencies");
+}
+
+// Listing, checking and reading back many frequencies keep their rules: each value listed once (exactly),
+// a chosen value checks the first item within a part per thousand of it (only itself when it is not
+// positive), and the checked values above 0 come back once each, in list order.
+TEST(SelectionDialogs, ManyFrequenciesKeepTheirRules) {
+    uint32_t seed = 9;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {-3, 0, inf, -inf, 7, 7, 7.004f, 7.012f, std::nanf("")};
+    for (int i = 0; i < 600; ++i)
+        values.push_back((next() % 5 == 0 ? -1.0f : 1.0f) * static_cast<float>(1 + next() % 40) *
+                         (1.0f + 0.0006f * static_cast<float>(next() % 6)));
+    std::vector<float> chosen = {-3, 7.006f, inf, 0, std::nanf(""), 1e9f};
+    for (int i = 0; i < 200; ++i)
+        chosen.push_back(values[next() % values.size()] * (1.0f + 0.0004f * static_cast<float>(next() % 4)));
+
+    std::vector<float> listed; // the rules, applied pair by pair
+    for (float f : values)
+        if (std::isnan(f) || std::find(listed.begin(), listed.end(), f) == listed.end()) listed.push_back(f);
+    std::vector<bool> checked(listed.size(), false);
+    for (float f : chosen)
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (lu::foundation::SameSinglePerMil(listed[i], f)) {
+                checked[i] = true;
+                break;
+            }
+    std::vector<float> back;
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (checked[i] && listed[i] > 0 && std::find(back.begin(), back.end(), listed[i]) == back.end())
+            back.push_back(listed[i]);
+
+    TSelFreqWin dialog;
+    dialog.SetFrequencies(values);
+    ASSERT_EQ(dialog.cbFrequencies->count(), static_cast<int>(listed.size()));
+    dialog.CheckFrequencies(chosen);
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(dialog.cbFrequencies->item(static_cast<int>(i))->checkState() == Qt::Checked, checked[i])
+            << i;
+    lu::foundation::TSingleList got;
+    dialog.GetCheckedFrequencies(got);
+    EXPECT_EQ(got.Items(), back);
 }

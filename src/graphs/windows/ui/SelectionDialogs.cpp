@@ -1,6 +1,9 @@
 #include "graphs/windows/ui/SelectionDialogs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -124,8 +127,9 @@ void TSelFreqWin::LoadFile(const foundation::TFileVarRec& vars, const foundation
 void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {
     cbFrequencies->clear();
     Values.clear();
+    std::set<float> listed; // the values listed so far (a not-a-number value equals none)
     for (float f : frequencies) {
-        if (std::find(Values.begin(), Values.end(), f) != Values.end()) continue;
+        if (!std::isnan(f) && !listed.insert(f).second) continue;
         Values.push_back(f);
         AddCheckItem(cbFrequencies, platform::FromWin1252(foundation::FrequencyToText(f)));
     }
@@ -133,21 +137,32 @@ void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {
 
 void TSelFreqWin::CheckFrequencies(const std::vector<float>& frequencies) {
     CheckAll(cbFrequencies, false);
+    // The listed values in order of size, each with its place: the first item within a part per thousand
+    // of a value is found among the few around it (a value that is not positive matches only itself).
+    std::vector<std::pair<float, size_t>> bySize;
+    for (size_t i = 0; i < Values.size(); ++i)
+        if (!std::isnan(Values[i])) bySize.emplace_back(Values[i], i);
+    std::sort(bySize.begin(), bySize.end());
     for (float f : frequencies) {
-        for (size_t i = 0; i < Values.size(); ++i) {
-            if (foundation::SameSinglePerMil(Values[i], f)) {
-                cbFrequencies->item(static_cast<int>(i))->setCheckState(Qt::Checked);
-                break;
-            }
-        }
+        if (std::isnan(f)) continue;
+        const double lowest = f > 0 ? static_cast<double>(f) / 1.0011 : f;
+        const double highest = f > 0 ? static_cast<double>(f) * 1.0011 : f;
+        size_t first = Values.size();
+        for (auto it = std::lower_bound(bySize.begin(), bySize.end(),
+                                        std::pair<float, size_t>(static_cast<float>(lowest), 0));
+             it != bySize.end() && it->first <= highest; ++it)
+            if (it->second < first && foundation::SameSinglePerMil(it->first, f)) first = it->second;
+        if (first < Values.size()) cbFrequencies->item(static_cast<int>(first))->setCheckState(Qt::Checked);
     }
 }
 
 void TSelFreqWin::GetCheckedFrequencies(foundation::TSingleList& frequencies) const {
     frequencies.Clear();
+    std::set<float> added;
     for (int i = 0; i < cbFrequencies->count() && i < static_cast<int>(Values.size()); ++i)
-        if (cbFrequencies->item(i)->checkState() == Qt::Checked && Values[static_cast<size_t>(i)] > 0)
-            frequencies.AddUnique(Values[static_cast<size_t>(i)]);
+        if (cbFrequencies->item(i)->checkState() == Qt::Checked && Values[static_cast<size_t>(i)] > 0 &&
+            added.insert(Values[static_cast<size_t>(i)]).second)
+            frequencies.Add(Values[static_cast<size_t>(i)]);
 }
 
 void TSelFreqWin::cbAllFreqClick() {
