@@ -154,8 +154,8 @@ struct TNoteCase {
     int Count;                 // points from there down, 10 a decade
     double Noise;
     int Draws;
-    int LevMarStarts;  // Levenberg-Marquardt from this many starts within a factor 10 of the truth
-    int RandomizeRuns; // and the page's default run (Randomize + Simplex) this many times, seeds apart
+    int LevMarStarts;      // Levenberg-Marquardt from this many starts within a factor 10 of the truth
+    int RandomizeRuns;     // and the page's default run (Randomize + Simplex) this many times, seeds apart
     bool Absolute = false; // a normal noise of noise x the middle |Z| (not relative to each point's |Z|)
 };
 
@@ -345,7 +345,8 @@ public:
         To = fdopen(in[1], "w");
         From = fdopen(out[0], "r");
         char line[256];
-        Ready = To && From && std::fgets(line, sizeof line, From) && std::strncmp(line, "scipy-ready", 11) == 0;
+        Ready =
+            To && From && std::fgets(line, sizeof line, From) && std::strncmp(line, "scipy-ready", 11) == 0;
     }
     ~TScipyTimer() {
         if (To) std::fclose(To);
@@ -372,8 +373,8 @@ private:
 
 struct TTiming {
     double Ratio = 0, LevMarUs = 0, ScipyUs = 0; // the medians
-    std::vector<double> Ratios;                    // each round's
-    bool Rounds = false;                           // scipy timed in each round
+    std::vector<double> Ratios;                  // each round's
+    bool Rounds = false;                         // scipy timed in each round
 };
 
 double Median(std::vector<double> v) {
@@ -434,8 +435,8 @@ void NoteCounts(const TNoteCase& c) {
     std::vector<TEnd> found;
     std::vector<TZFitData> datas;
     for (int draw = 1; draw <= c.Draws; ++draw) {
-        datas.push_back(
-            MakeZFitData(ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw), c.Absolute)));
+        datas.push_back(MakeZFitData(
+            ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw), c.Absolute)));
         const TZFitData& data = datas.back();
         auto fitFrom = [&](const TCircuitModel& start, bool randomize, uint32_t seed, int number) {
             TCircuitModel model = start;

@@ -433,7 +433,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             // The damped matrix is real, symmetric and, unless a parameter does nothing, positive definite:
             // a Cholesky factorisation solves it at a quarter of the complex elimination's cost. Where it
             // breaks down, the elimination decides, unless a parameter does nothing (no damping helps then).
-            solved = CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
+            solved =
+                CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
         }
         trial = params;
         bool moves = false;

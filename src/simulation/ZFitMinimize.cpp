@@ -718,7 +718,8 @@ void TZFitMinimizer::RestateOtherMinimum(const TZFitParams& params) {
     } catch (const std::exception&) {
     }
     // Stated against this very end: the same words.
-    if (std::isfinite(chi) && chi == StatedChi && params.Coords == StatedAt && OtherMinimum == StatedText) return;
+    if (std::isfinite(chi) && chi == StatedChi && params.Coords == StatedAt && OtherMinimum == StatedText)
+        return;
     const std::vector<TZFitEnd> other{OtherEnd};
     OtherMinimum = std::isfinite(chi) ? OtherMinimumWithinTheNoise(params, chi, other) : std::string();
 }
