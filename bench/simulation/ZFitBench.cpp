@@ -154,9 +154,13 @@ struct TNoteCase {
     int Count;                 // points from there down, 10 a decade
     double Noise;
     int Draws;
-    int LevMarStarts;      // Levenberg-Marquardt from this many starts within a factor 10 of the truth
-    int RandomizeRuns;     // and the page's default run (Randomize + Simplex) this many times, seeds apart
-    bool Absolute = false; // a normal noise of noise x the middle |Z| (not relative to each point's |Z|)
+    int LevMarStarts;  // Levenberg-Marquardt from this many starts within a factor 10 of the truth
+    int RandomizeRuns; // and the page's default run (Randomize + Simplex) this many times, seeds apart
+    // A normal noise of noise x the middle |Z| (not relative to each point's |Z|): the |Z| weight of the fit
+    // does not follow it, its deepest minimum bends to the points of the smallest measured |Z| and lies
+    // above the scatter of the data, so the notes say so and the fits look from other starts. The goals of
+    // false warnings and of time are not this case's.
+    bool Absolute = false;
 };
 
 TCircuitModel NoteCaseModel(const TNoteCase& c) {
@@ -469,8 +473,18 @@ void NoteCounts(const TNoteCase& c) {
     int levMarAtDeepest = 0, levMarEnds = 0, runsAtDeepest = 0, runs = 0; // within 0.1 % of scipy's deepest
     double worstSilent = 0;
     std::vector<bool> deeperDraw(static_cast<size_t>(c.Draws), false);
+    // The deepest of each draw: scipy's, or this program's lowest end whose every value is above 0 (a
+    // circuit's) where that lies deeper (scipy's starts may miss it).
+    std::vector<double> lowest = ref.Deepest;
     for (const TEnd& e : found) {
-        const double deepest = ref.Deepest[static_cast<size_t>(e.Draw - 1)];
+        bool physical = true;
+        for (const TCircuitElement& x : e.Model.Elements)
+            physical = physical && x.Value0 > 0 && (x.Type != kElemQ || (x.Value1 > 0 && x.Value1 <= 1));
+        double& l = lowest[static_cast<size_t>(e.Draw - 1)];
+        if (physical && e.Chi < l) l = e.Chi;
+    }
+    for (const TEnd& e : found) {
+        const double deepest = lowest[static_cast<size_t>(e.Draw - 1)];
         const TZFitData& data = datas[static_cast<size_t>(e.Draw - 1)];
         TCircuitModel work = truth;
         TZFitMinimizer evaluator(work, data, true);
@@ -478,7 +492,8 @@ void NoteCounts(const TNoteCase& c) {
         const bool atDeepest = e.Chi <= deepest * (1 + 1e-3);
         ++(e.Start >= 1000 ? runs : levMarEnds);
         if (atDeepest) ++(e.Start >= 1000 ? runsAtDeepest : levMarAtDeepest);
-        if (e.Chi < deepest * (1 - 1e-6)) deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
+        if (deepest < ref.Deepest[static_cast<size_t>(e.Draw - 1)] * (1 - 1e-6))
+            deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
         if (e.Chi > 1.1 * deepest) {
             ++(e.Note.empty() ? silentAbove : notedAbove);
             if (e.Note.empty()) {
@@ -521,23 +536,27 @@ void NoteCounts(const TNoteCase& c) {
         ratios += buffer;
     }
     std::printf(
-        "zfit-notes %s: %zu ends of %d draws (%d Randomize + Simplex a draw), against scipy's deepest (%s); "
+        "zfit-notes %s: %zu ends of %d draws (%d Randomize + Simplex a draw), against the deepest (scipy's, "
+        "%s, "
+        "or this program's lowest end of values above 0 where deeper); "
         "above it by more than 10 %%: %d with an empty note (goal 0; worst %.1f %%), %d noted; notes %d, of "
         "which %d name another minimum, %d whose figure disagrees with its values (goal 0); false warnings "
-        "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
+        "at the deepest: %d of %d draws (%s); draws where this program went deeper than scipy: "
         "%d; at the deepest (within 0.1 %%): Levenberg-Marquardt %d of %d, the default run %d of %d; "
         "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (processor time, %s): ratio %.3f, the median of "
-        "%zu rounds (%s; goal <= 0.1)\n",
+        "%zu rounds (%s; %s)\n",
         c.Name, found.size(), c.Draws, c.RandomizeRuns,
         ref.Pinned ? "pinned"
         : ref.Kept ? "read from a kept file"
                    : "computed in this run",
-        silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
+        silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws,
+        c.Absolute ? "no goal: the weight does not follow this noise" : "goal <= 1 in 20", deeper,
         levMarAtDeepest, levMarEnds, runsAtDeepest, runs, timing.LevMarUs, timing.ScipyUs,
         timing.Rounds ? "each side in turn in each round"
         : ref.Pinned  ? "scipy's pinned"
                       : "scipy's read from a kept file",
-        timing.Ratio, timing.Ratios.size(), ratios.c_str());
+        timing.Ratio, timing.Ratios.size(), ratios.c_str(),
+        c.Absolute ? "no goal: ends above the noise look from other starts" : "goal <= 0.1");
     if (ref.Reached >= 0)
         std::printf(
             "zfit-notes %s: scipy's timed fits (its defaults, the truth and the same starts, 10 draws) "
