@@ -387,10 +387,11 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The time ratio, measured in rounds (LU_ZFIT_TIMING_ROUNDS, 9): in each, this program's fits and then
-// scipy's, each timed by its processor time, this program's fits passed over as often as takes about as long
-// as scipy's, so that both sides of a round meet the same load of a shared machine; the medians of the
-// rounds are given. Where scipy cannot run in the rounds, its one time (kept or pinned) serves each round.
+// The time ratio, measured in rounds (LU_ZFIT_TIMING_ROUNDS, 9, after one not counted): in each, this
+// program's fits and then scipy's, each timed by its processor time, this program's fits passed over as
+// often as takes about as long as scipy's, so that both sides of a round meet the same load of a shared
+// machine; the medians of the rounds are given. Where scipy cannot run in the rounds, its one time (kept or
+// pinned) serves each round.
 TTiming TimeAgainstScipy(const TNoteCase& c, const TCircuitModel& truth, const std::vector<TZFitData>& datas,
                          const TScipyReference& ref) {
     const char* roundsText = std::getenv("LU_ZFIT_TIMING_ROUNDS");
@@ -401,15 +402,16 @@ TTiming TimeAgainstScipy(const TNoteCase& c, const TCircuitModel& truth, const s
     if (t.Rounds) scipyTimer.emplace(c.Name);
     std::vector<double> lm, sc;
     int passes = 1;
-    for (int r = 0; r < rounds; ++r) {
+    // A first round, not counted, sets how often this program's fits are passed over.
+    for (int r = -1; r < rounds; ++r) {
         const double us = LevMarMicroseconds(c, truth, datas, passes);
         const double scipy = t.Rounds ? scipyTimer->Time() : ref.MicrosecondsPerFit;
         if (!(scipy > 0) || !(us > 0)) continue;
+        passes = std::clamp(static_cast<int>(scipy / us), 1, 50);
+        if (r < 0) continue;
         lm.push_back(us);
         sc.push_back(scipy);
         t.Ratios.push_back(us / scipy);
-        // The next rounds pass over the fits as often as makes this side last about as long as scipy's.
-        passes = std::clamp(static_cast<int>(scipy / us), 1, 50);
     }
     t.Ratio = Median(t.Ratios);
     t.LevMarUs = Median(lm);
