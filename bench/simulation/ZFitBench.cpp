@@ -593,11 +593,13 @@ int main(int argc, char** argv) {
                 us, chi, values[0], values[1], values[2], values[3], iterations);
     // The notes on the ends of many fits, each draw's ends against scipy's deepest minimum of it
     // (zfit_notes_scipy.py): two close time constants (R1 10, R2 100 C2 10 uF, R3 120 C3 15 uF, 2 %, 71
-    // points), two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400
-    // uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9,
-    // R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at 10 % (81 points from 1 MHz).
-    // LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a plain run, as scipy's).
-    // LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near case).
+    // points; and with an absolute noise of 2 % of the middle |Z|), two arcs across a block holding a Warburg
+    // (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400 uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two
+    // kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9, R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at
+    // 10 % (81 points from 1 MHz). LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a
+    // plain run, as scipy's). LU_ZFIT_CASES: the cases to run; LU_ZFIT_TIMING_ROUNDS: the rounds of the time
+    // ratio (9). LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near
+    // case).
     const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
     const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
     if (!std::getenv("LU_ZFIT_NOTES_SKIP")) {
