@@ -18,6 +18,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "datafiles/VarCatalogue.h"
 
@@ -151,6 +156,11 @@ struct TNoteCase {
     int Draws;
     int LevMarStarts;  // Levenberg-Marquardt from this many starts within a factor 10 of the truth
     int RandomizeRuns; // and the page's default run (Randomize + Simplex) this many times, seeds apart
+    // A normal noise of noise x the middle |Z| (not relative to each point's |Z|): the |Z| weight of the fit
+    // does not follow it, its deepest minimum bends to the points of the smallest measured |Z| and lies
+    // above the scatter of the data, so the notes say so and the fits look from other starts. The goals of
+    // false warnings and of time are not this case's.
+    bool Absolute = false;
 };
 
 TCircuitModel NoteCaseModel(const TNoteCase& c) {
@@ -264,6 +274,151 @@ TScipyReference ReadScipy(TScipyRun& run, int draws) {
     return ref;
 }
 
+// The starts of Levenberg-Marquardt on each draw: the truth, then each element's first value moved within
+// a factor 10 of it (log-uniform, from the generator seeded with 2), as the scipy script's.
+std::vector<TCircuitModel> LevMarStartsOf(const TNoteCase& c, const TCircuitModel& truth) {
+    std::vector<TCircuitModel> starts{truth};
+    lu::numerics::TRandomGenerator rng(2);
+    for (int s = 0; s < c.LevMarStarts; ++s) {
+        TCircuitModel start = truth;
+        for (TCircuitElement& e : start.Elements)
+            e.Value0 *= std::pow(10.0, 2 * rng.Next() - 1);
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+// The processor microseconds per Levenberg-Marquardt fit (the page's, with its looks at the end) over the
+// timed fits: every start on the first kTimedDraws draws, passed over `passes` times.
+constexpr int kTimedDraws = 10;
+double LevMarMicroseconds(const TNoteCase& c, const TCircuitModel& truth, const std::vector<TZFitData>& datas,
+                          int passes) {
+    size_t n = 0;
+    for (const TCircuitElement& e : truth.Elements)
+        n += static_cast<size_t>(GetElementParamCount(e));
+    const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
+    const std::vector<TCircuitModel> starts = LevMarStartsOf(c, truth);
+    const bool quiet = std::getenv("LU_ZFIT_QUIET_LM") != nullptr;
+    int fits = 0;
+    const double t0 = ProcessSeconds();
+    for (int pass = 0; pass < passes; ++pass)
+        for (size_t d = 0; d < datas.size() && d < kTimedDraws; ++d)
+            for (const TCircuitModel& start : starts) {
+                TCircuitModel model = start;
+                TZFitMinimizer fit(model, datas[d], true);
+                TZFitParams p = MakeZFitParams(model, sel, sign);
+                fit.LevMar(p, 0, 5000, quiet);
+                benchmark::DoNotOptimize(fit.Sums.Chi2Weighted);
+                ++fits;
+            }
+    return fits ? 1e6 * (ProcessSeconds() - t0) / fits : 0.0;
+}
+
+// The scipy script in its timing mode, beside this program: each Time() has it time scipy's fits once
+// (zfit_notes_scipy.py --time) and gives its processor microseconds per fit; 0 when it does not answer.
+class TScipyTimer {
+public:
+    explicit TScipyTimer(const char* name) {
+        int in[2], out[2];
+        if (pipe(in) != 0) return;
+        if (pipe(out) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        Pid = fork();
+        if (Pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            for (const int fd : {in[0], in[1], out[0], out[1]})
+                close(fd);
+            setenv("OPENBLAS_NUM_THREADS", "1", 1);
+            setenv("OMP_NUM_THREADS", "1", 1);
+            const std::string draws = std::to_string(kTimedDraws);
+            execl("/usr/bin/python3", "python3", LU_ZFIT_SCIPY_SCRIPT, "--time", name, draws.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        if (Pid < 0) {
+            close(in[1]);
+            close(out[0]);
+            return;
+        }
+        To = fdopen(in[1], "w");
+        From = fdopen(out[0], "r");
+        char line[256];
+        Ready =
+            To && From && std::fgets(line, sizeof line, From) && std::strncmp(line, "scipy-ready", 11) == 0;
+    }
+    ~TScipyTimer() {
+        if (To) std::fclose(To);
+        if (From) std::fclose(From);
+        if (Pid > 0) waitpid(Pid, nullptr, 0);
+    }
+    TScipyTimer(const TScipyTimer&) = delete;
+    TScipyTimer& operator=(const TScipyTimer&) = delete;
+    double Time() {
+        if (!Ready || std::fputs("time\n", To) < 0 || std::fflush(To) != 0) return 0;
+        char line[256], got[64];
+        double us = 0;
+        if (!std::fgets(line, sizeof line, From) || std::sscanf(line, "scipy-time %63s %lf", got, &us) != 2)
+            Ready = false;
+        return Ready ? us : 0.0;
+    }
+
+private:
+    pid_t Pid = -1;
+    FILE* To = nullptr;
+    FILE* From = nullptr;
+    bool Ready = false;
+};
+
+struct TTiming {
+    double Ratio = 0, LevMarUs = 0, ScipyUs = 0; // the medians
+    std::vector<double> Ratios;                  // each round's
+    bool Rounds = false;                         // scipy timed in each round
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The time ratio, measured in rounds (LU_ZFIT_TIMING_ROUNDS, 9, after one not counted): in each, this
+// program's fits and then scipy's, each timed by its processor time, this program's fits passed over as
+// often as takes about as long as scipy's, so that both sides of a round meet the same load of a shared
+// machine; the medians of the rounds are given. Where scipy cannot run in the rounds, its one time (kept or
+// pinned) serves each round.
+TTiming TimeAgainstScipy(const TNoteCase& c, const TCircuitModel& truth, const std::vector<TZFitData>& datas,
+                         const TScipyReference& ref) {
+    const char* roundsText = std::getenv("LU_ZFIT_TIMING_ROUNDS");
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 9;
+    TTiming t;
+    t.Rounds = !ref.Pinned && !ref.Kept;
+    std::optional<TScipyTimer> scipyTimer;
+    if (t.Rounds) scipyTimer.emplace(c.Name);
+    std::vector<double> lm, sc;
+    int passes = 1;
+    // A first round, not counted, sets how often this program's fits are passed over.
+    for (int r = -1; r < rounds; ++r) {
+        const double us = LevMarMicroseconds(c, truth, datas, passes);
+        const double scipy = t.Rounds ? scipyTimer->Time() : ref.MicrosecondsPerFit;
+        if (!(scipy > 0) || !(us > 0)) continue;
+        passes = std::clamp(static_cast<int>(scipy / us), 1, 50);
+        if (r < 0) continue;
+        lm.push_back(us);
+        sc.push_back(scipy);
+        t.Ratios.push_back(us / scipy);
+    }
+    t.Ratio = Median(t.Ratios);
+    t.LevMarUs = Median(lm);
+    t.ScipyUs = Median(sc);
+    return t;
+}
+
 void NoteCounts(const TNoteCase& c) {
     // LU_ZFIT_CASES: the names of the cases to run (all when not set).
     if (const char* only = std::getenv("LU_ZFIT_CASES"); only && !std::strstr(only, c.Name)) return;
@@ -285,17 +440,14 @@ void NoteCounts(const TNoteCase& c) {
     };
     std::vector<TEnd> found;
     std::vector<TZFitData> datas;
-    double levMarSeconds = 0;
-    int levMarFits = 0;
     for (int draw = 1; draw <= c.Draws; ++draw) {
-        datas.push_back(
-            MakeZFitData(ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw))));
+        datas.push_back(MakeZFitData(
+            ZFitBenchSpectrum(truth, c.From, c.Count, c.Noise, static_cast<uint32_t>(draw), c.Absolute)));
         const TZFitData& data = datas.back();
         auto fitFrom = [&](const TCircuitModel& start, bool randomize, uint32_t seed, int number) {
             TCircuitModel model = start;
             TZFitMinimizer fit(model, data, true);
             TZFitParams p = MakeZFitParams(model, sel, sign);
-            const double t0 = ProcessSeconds();
             if (randomize) {
                 lu::numerics::TRandomGenerator rng(seed);
                 std::string error;
@@ -305,20 +457,13 @@ void NoteCounts(const TNoteCase& c) {
                 fit.Simplex(p, 0, 5000);
             } else {
                 fit.LevMar(p, 0, 5000, std::getenv("LU_ZFIT_QUIET_LM") != nullptr);
-                levMarSeconds += ProcessSeconds() - t0;
-                ++levMarFits;
             }
             found.push_back({draw, number, found.empty() || found.back().Draw != draw, fit.ChiSquare(),
                              ZFitResultNote(model, p, fit), model});
         };
-        fitFrom(truth, false, 0, -1); // Levenberg-Marquardt from the truth
-        lu::numerics::TRandomGenerator starts(2);
-        for (int s = 0; s < c.LevMarStarts; ++s) {
-            TCircuitModel start = truth;
-            for (TCircuitElement& e : start.Elements)
-                e.Value0 *= std::pow(10.0, 2 * starts.Next() - 1);
-            fitFrom(start, false, 0, s);
-        }
+        const std::vector<TCircuitModel> starts = LevMarStartsOf(c, truth);
+        for (size_t s = 0; s < starts.size(); ++s) // the truth first
+            fitFrom(starts[s], false, 0, static_cast<int>(s) - 1);
         for (int r = 0; r < c.RandomizeRuns; ++r)
             fitFrom(truth, true, static_cast<uint32_t>(draw + 100 + 1000 * r), 1000 + r);
     }
@@ -330,8 +475,18 @@ void NoteCounts(const TNoteCase& c) {
     int levMarAtDeepest = 0, levMarEnds = 0, runsAtDeepest = 0, runs = 0; // within 0.1 % of scipy's deepest
     double worstSilent = 0;
     std::vector<bool> deeperDraw(static_cast<size_t>(c.Draws), false);
+    // The deepest of each draw: scipy's, or this program's lowest end whose every value is above 0 (a
+    // circuit's) where that lies deeper (scipy's starts may miss it).
+    std::vector<double> lowest = ref.Deepest;
     for (const TEnd& e : found) {
-        const double deepest = ref.Deepest[static_cast<size_t>(e.Draw - 1)];
+        bool physical = true;
+        for (const TCircuitElement& x : e.Model.Elements)
+            physical = physical && x.Value0 > 0 && (x.Type != kElemQ || (x.Value1 > 0 && x.Value1 <= 1));
+        double& l = lowest[static_cast<size_t>(e.Draw - 1)];
+        if (physical && e.Chi < l) l = e.Chi;
+    }
+    for (const TEnd& e : found) {
+        const double deepest = lowest[static_cast<size_t>(e.Draw - 1)];
         const TZFitData& data = datas[static_cast<size_t>(e.Draw - 1)];
         TCircuitModel work = truth;
         TZFitMinimizer evaluator(work, data, true);
@@ -339,7 +494,8 @@ void NoteCounts(const TNoteCase& c) {
         const bool atDeepest = e.Chi <= deepest * (1 + 1e-3);
         ++(e.Start >= 1000 ? runs : levMarEnds);
         if (atDeepest) ++(e.Start >= 1000 ? runsAtDeepest : levMarAtDeepest);
-        if (e.Chi < deepest * (1 - 1e-6)) deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
+        if (deepest < ref.Deepest[static_cast<size_t>(e.Draw - 1)] * (1 - 1e-6))
+            deeperDraw[static_cast<size_t>(e.Draw - 1)] = true;
         if (e.Chi > 1.1 * deepest) {
             ++(e.Note.empty() ? silentAbove : notedAbove);
             if (e.Note.empty()) {
@@ -374,24 +530,35 @@ void NoteCounts(const TNoteCase& c) {
     }
     for (bool d : deeperDraw)
         deeper += d;
-    const double levMarUs = levMarFits ? 1e6 * levMarSeconds / levMarFits : 0.0;
+    const TTiming timing = TimeAgainstScipy(c, truth, datas, ref);
+    std::string ratios;
+    for (const double r : timing.Ratios) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%s%.3f", ratios.empty() ? "" : " ", r);
+        ratios += buffer;
+    }
     std::printf(
-        "zfit-notes %s: %zu ends of %d draws (%d Randomize + Simplex a draw), against scipy's deepest (%s); "
+        "zfit-notes %s: %zu ends of %d draws (%d Randomize + Simplex a draw), against the deepest (scipy's, "
+        "%s, "
+        "or this program's lowest end of values above 0 where deeper); "
         "above it by more than 10 %%: %d with an empty note (goal 0; worst %.1f %%), %d noted; notes %d, of "
         "which %d name another minimum, %d whose figure disagrees with its values (goal 0); false warnings "
-        "at the deepest: %d of %d draws (goal <= 1 in 20); draws where this program went deeper than scipy: "
+        "at the deepest: %d of %d draws (%s); draws where this program went deeper than scipy: "
         "%d; at the deepest (within 0.1 %%): Levenberg-Marquardt %d of %d, the default run %d of %d; "
-        "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (%s): ratio %.3f (goal <= 0.1)\n",
+        "Levenberg-Marquardt %.0f us per fit, scipy %.0f us (processor time, %s): ratio %.3f, the median of "
+        "%zu rounds (%s; %s)\n",
         c.Name, found.size(), c.Draws, c.RandomizeRuns,
         ref.Pinned ? "pinned"
         : ref.Kept ? "read from a kept file"
                    : "computed in this run",
-        silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws, deeper,
-        levMarAtDeepest, levMarEnds, runsAtDeepest, runs, levMarUs, ref.MicrosecondsPerFit,
-        ref.Pinned ? "pinned"
-        : ref.Kept ? "read from a kept file"
-                   : "timed in this run",
-        ref.MicrosecondsPerFit > 0 ? levMarUs / ref.MicrosecondsPerFit : 0.0);
+        silentAbove, 100 * worstSilent, notedAbove, notes, figures, disagree, falseWarnings, c.Draws,
+        c.Absolute ? "no goal: the weight does not follow this noise" : "goal <= 1 in 20", deeper,
+        levMarAtDeepest, levMarEnds, runsAtDeepest, runs, timing.LevMarUs, timing.ScipyUs,
+        timing.Rounds ? "each side in turn in each round"
+        : ref.Pinned  ? "scipy's pinned"
+                      : "scipy's read from a kept file",
+        timing.Ratio, timing.Ratios.size(), ratios.c_str(),
+        c.Absolute ? "no goal: ends above the noise look from other starts" : "goal <= 0.1");
     if (ref.Reached >= 0)
         std::printf(
             "zfit-notes %s: scipy's timed fits (its defaults, the truth and the same starts, 10 draws) "
@@ -426,11 +593,13 @@ int main(int argc, char** argv) {
                 us, chi, values[0], values[1], values[2], values[3], iterations);
     // The notes on the ends of many fits, each draw's ends against scipy's deepest minimum of it
     // (zfit_notes_scipy.py): two close time constants (R1 10, R2 100 C2 10 uF, R3 120 C3 15 uF, 2 %, 71
-    // points), two arcs across a block holding a Warburg (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400
-    // uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9,
-    // R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at 10 % (81 points from 1 MHz).
-    // LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a plain run, as scipy's).
-    // LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near case).
+    // points; and with an absolute noise of 2 % of the middle |Z|), two arcs across a block holding a Warburg
+    // (R1 10; R2 100, C2 1.6 uF, W2 50; Q3 400 uF.s^(a-1), a 0.9, R3 500; 2 %, 60 points), two arcs of two
+    // kinds (R1 10, Q2 20 uF.s^(a-1), a 0.9, R2 100, C3 100 uF, R3 200; 3 %, 71 points) and a Warburg tail at
+    // 10 % (81 points from 1 MHz). LU_ZFIT_QUIET_LM: Levenberg-Marquardt without its looks at the end (a
+    // plain run, as scipy's). LU_ZFIT_CASES: the cases to run; LU_ZFIT_TIMING_ROUNDS: the rounds of the time
+    // ratio (9). LU_ZFIT_RANDOMIZE_RUNS: the page's default runs a draw (1; 15 gives the 900 runs of the near
+    // case).
     const char* runs = std::getenv("LU_ZFIT_RANDOMIZE_RUNS");
     const int randomize = runs ? std::max(0, std::atoi(runs)) : 1;
     if (!std::getenv("LU_ZFIT_NOTES_SKIP")) {
@@ -446,6 +615,21 @@ int main(int argc, char** argv) {
                     nearDraws ? std::max(1, std::atoi(nearDraws)) : 60,
                     10,
                     randomize});
+        // The same circuit with a noise that does not follow the fit's |Z| weight: 2 % of the middle |Z|,
+        // normal, on every point.
+        // LU_ZFIT_ABSOLUTE_DRAWS: the draws of that case (100).
+        const char* absoluteDraws = std::getenv("LU_ZFIT_ABSOLUTE_DRAWS");
+        NoteCounts({"near-absolute",
+                    "R1+C2/R2+C3/R3",
+                    {10, 1e-5, 100, 1.5e-5, 120},
+                    -1,
+                    1e5,
+                    71,
+                    0.02,
+                    absoluteDraws ? std::max(1, std::atoi(absoluteDraws)) : 100,
+                    10,
+                    randomize,
+                    true});
         NoteCounts({"warburg-arcs",
                     "R1+R2/(C2+W2)+Q3/R3",
                     {10, 100, 1.6e-6, 50, 4e-4, 500},

@@ -14,6 +14,7 @@ STARTS starts, each value within a factor 10 of the truth (log-uniform) and each
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py             # every case, the lines zfit_bench reads
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py near 900 10 # one case: draws, starts
     /usr/bin/python3 bench/simulation/zfit_notes_scipy.py --pin       # the benchmark's pinned table
+    /usr/bin/python3 bench/simulation/zfit_notes_scipy.py --time near 10  # a "scipy-time" (10 draws) a line read
 
 Lines printed: "scipy-deepest <case> <draw> <chi2>", "scipy-time <case> <microseconds per fit>": the
 processor time of least_squares at its defaults (method "lm", in the logarithms) from the truth and the benchmark's
@@ -71,19 +72,34 @@ CASES = {
                      0.02, 30),
     "two-kinds": (two_kinds, [10, 2e-5, 0.9, 100, 1e-4, 200], [0, 1, 3, 4, 5], [2], 1e5, 71, 0.03, 30),
     "warburg-10%": (warburg_10, [10, 1e-6, 50, 1e-4, 200, 30], [0, 1, 2, 3, 4, 5], [], 1e6, 81, 0.10, 30),
+    "near-absolute": (near, [10, 1e-5, 100, 1.5e-5, 120], [0, 1, 2, 3, 4], [], 1e5, 71, 0.02, 100),
 }
+# The cases whose noise is absolute: normal, of the standard deviation noise x |Z| of the middle point, on
+# each of Re and Im (two numbers of the generator each: sqrt(-2 ln(1 - u1)) cos(2 pi u2)).
+ABSOLUTE = {"near-absolute"}
 STARTS = 30
-BENCH_STARTS = {"near": 10, "warburg-arcs": 5, "two-kinds": 5, "warburg-10%": 5}
+BENCH_STARTS = {"near": 10, "warburg-arcs": 5, "two-kinds": 5, "warburg-10%": 5, "near-absolute": 10}
 
 
-def spectrum(model, truth, first, count, noise, seed):
+def spectrum(model, truth, first, count, noise, seed, absolute=False):
     rng = Generator(seed)
     w = np.array([2 * np.pi * float(np.float32(first * 10.0 ** (-i / 10.0))) for i in range(count)])
     z = model(np.array(truth, dtype=float), w)
+    sigma = noise * abs(z[count // 2])
+
+    def normal():
+        u1 = rng.next()
+        u2 = rng.next()
+        return np.sqrt(-2 * np.log(1 - u1)) * np.cos(2 * np.pi * u2)
+
     data = np.empty(count, dtype=complex)
     for i in range(count):
-        re = z[i].real * (1 + noise * (2 * rng.next() - 1))
-        im = z[i].imag * (1 + noise * (2 * rng.next() - 1))
+        if absolute:
+            re = z[i].real + sigma * normal()
+            im = z[i].imag + sigma * normal()
+        else:
+            re = z[i].real * (1 + noise * (2 * rng.next() - 1))
+            im = z[i].imag * (1 + noise * (2 * rng.next() - 1))
         data[i] = complex(re, im)
     return w, data
 
@@ -119,7 +135,7 @@ TIGHT = dict(method="lm", xtol=1e-14, ftol=1e-14, gtol=1e-14)
 
 def deepest(name, seed, starts=STARTS):
     model, truth, first_of, exponents, first, count, noise, _ = CASES[name]
-    w, data = spectrum(model, truth, first, count, noise, seed)
+    w, data = spectrum(model, truth, first, count, noise, seed, name in ABSOLUTE)
     residuals = residuals_of(model, w, data, exponents)
     rng = Generator(3)
     best = 2 * least_squares(residuals, coordinates(truth, exponents), **TIGHT).cost
@@ -136,7 +152,7 @@ def scipy_time(name, draws):
     model, truth, first_of, exponents, first, count, noise, _ = CASES[name]
     fits, seconds, ends = 0, 0.0, []
     for seed in range(1, draws + 1):
-        w, data = spectrum(model, truth, first, count, noise, seed)
+        w, data = spectrum(model, truth, first, count, noise, seed, name in ABSOLUTE)
         residuals = residuals_of(model, w, data, exponents)
         rng = Generator(2)
         starts = [list(truth)]
@@ -158,6 +174,14 @@ def scipy_time(name, draws):
 def main():
     np.seterr(all="ignore")
     args = sys.argv[1:]
+    if args and args[0] == "--time":
+        # The timing rounds of the benchmark: the fits of its first draws, timed once for each line read
+        # ("scipy-time" printed for each), until the input ends.
+        print("scipy-ready", flush=True)
+        for _ in sys.stdin:
+            us, _ = scipy_time(args[1], int(args[2]) if len(args) > 2 else 10)
+            print(f"scipy-time {args[1]} {us:.1f}", flush=True)
+        return
     if args and args[0] == "--pin":
         print("// Written by bench/simulation/zfit_notes_scipy.py --pin (scipy 1.10, numpy 1.24): scipy's deepest")
         print("// chi-square of each draw of the notes benchmark, and scipy's microseconds per fit.")

@@ -335,6 +335,18 @@ bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
     return true;
 }
 
+// A parameter that changes nothing (its column of the matrix all 0, whatever the damping): the system
+// is singular, and the elimination would find no pivot in that column.
+bool AZeroColumn(const CMatrix& A, size_t nf) {
+    for (size_t b = 0; b < nf; ++b) {
+        bool zero = true;
+        for (size_t a = 0; a < nf && zero; ++a)
+            zero = A[a][b].Re == 0 && A[a][b].Im == 0;
+        if (zero) return true;
+    }
+    return false;
+}
+
 // Standard errors of the free parameters at the solution: the inverse of the undamped normal matrix, with
 // the fit's weights, scaled by the residual variance chi-square / (residuals - free parameters), each
 // point giving two residuals (its real and imaginary parts). Fixed parameters get 0; free ones get NaN
@@ -420,8 +432,9 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         } else {
             // The damped matrix is real, symmetric and, unless a parameter does nothing, positive definite:
             // a Cholesky factorisation solves it at a quarter of the complex elimination's cost. Where it
-            // breaks down, the elimination decides.
-            solved = CholeskySolve(A, g, nf, cholesky) || ComplexGaussJordan(A, g, 1);
+            // breaks down, the elimination decides, unless a parameter does nothing (no damping helps then).
+            solved =
+                CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
         }
         trial = params;
         bool moves = false;

@@ -226,6 +226,7 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
     const size_t slots = ElementTypes.size() + Steps.size(), n = Points.size();
     Z.resize(slots * n);
     Adjoint.resize(slots * n);
+    Reached.resize(slots);
     Share.resize(slots * n);
     Terms.resize(ElementTypes.size());
     DZ0.resize(ElementTypes.size() * n);
@@ -292,30 +293,46 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
     const size_t nd = derivatives.size();
     dz.resize(n * nd);
     if (nd == 0) return true;
-    std::fill(Adjoint.begin(), Adjoint.end(), Complex{0, 0});
+    // A slot's adjoint is set by the first step that reaches it and added to by any later one (in a tree
+    // each slot has one parent); a slot no step reaches has none (0).
+    std::fill(Reached.begin(), Reached.end(), uint8_t{0});
     std::fill_n(Adjoint.begin() + static_cast<ptrdiff_t>(Root) * PointCount, n, Complex{1, 0});
+    Reached[static_cast<size_t>(Root)] = 1;
+    const auto pass = [n](Complex* to, bool reached, auto&& term) {
+        if (reached)
+            for (size_t i = 0; i < n; ++i)
+                to[i] = EvalAdd(to[i], term(i));
+        else
+            for (size_t i = 0; i < n; ++i)
+                to[i] = term(i);
+    };
     for (auto s = Steps.rbegin(); s != Steps.rend(); ++s) {
+        if (!Reached[s->Out]) continue;
         const Complex* up = &Adjoint[s->Out * n];
         Complex* a = &Adjoint[s->First * n];
         Complex* b = &Adjoint[s->Second * n];
+        const bool reachedA = Reached[s->First], reachedB = Reached[s->Second];
+        Reached[s->First] = Reached[s->Second] = 1;
         if (s->Op == kOpSeries) {
-            for (size_t i = 0; i < n; ++i) {
-                a[i] = EvalAdd(a[i], up[i]);
-                b[i] = EvalAdd(b[i], up[i]);
-            }
+            pass(a, reachedA, [up](size_t i) { return up[i]; });
+            pass(b, reachedB, [up](size_t i) { return up[i]; });
             continue;
         }
         // Z2 / (Z1 + Z2) and Z1 / (Z1 + Z2), squared.
         const Complex* share = &Share[s->Out * n];
-        for (size_t i = 0; i < n; ++i) {
-            const Complex ra = share[i];
-            const Complex rb{1 - ra.Re, -ra.Im};
-            a[i] = EvalAdd(a[i], EvalMul(up[i], EvalMul(ra, ra)));
-            b[i] = EvalAdd(b[i], EvalMul(up[i], EvalMul(rb, rb)));
-        }
+        pass(a, reachedA, [up, share](size_t i) { return EvalMul(up[i], EvalMul(share[i], share[i])); });
+        pass(b, reachedB, [up, share](size_t i) {
+            const Complex rb{1 - share[i].Re, -share[i].Im};
+            return EvalMul(up[i], EvalMul(rb, rb));
+        });
     }
     for (size_t d = 0; d < nd; ++d) {
         const TSlot& slot = ParamSlots[static_cast<size_t>(derivatives[d])];
+        if (!Reached[slot.Element]) {
+            for (size_t i = 0; i < n; ++i)
+                dz[i * nd + d] = Complex{0, 0};
+            continue;
+        }
         const Complex* adjoint = &Adjoint[slot.Element * n];
         const Complex* own = &(slot.Param == 0 ? DZ0 : DZ1)[slot.Element * n];
         for (size_t i = 0; i < n; ++i) {

@@ -70,6 +70,8 @@ private:
     // impedance, the derivative of the root with respect to it and, for a parallel step's result, the share
     // Z2 / (Z1 + Z2); per element the derivatives of its impedance with respect to its two parameters.
     std::vector<numerics::Complex> Z, Adjoint, Share, DZ0, DZ1;
+    // Per slot: a step reached it in the pass down (its adjoint is set).
+    std::vector<uint8_t> Reached;
 };
 
 } // namespace lu::simulation

@@ -717,6 +717,9 @@ void TZFitMinimizer::RestateOtherMinimum(const TZFitParams& params) {
         chi = ChiSquareOf(at);
     } catch (const std::exception&) {
     }
+    // Stated against this very end: the same words.
+    if (std::isfinite(chi) && chi == StatedChi && params.Coords == StatedAt && OtherMinimum == StatedText)
+        return;
     const std::vector<TZFitEnd> other{OtherEnd};
     OtherMinimum = std::isfinite(chi) ? OtherMinimumWithinTheNoise(params, chi, other) : std::string();
 }
@@ -945,7 +948,10 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
         if (!std::isfinite(stated) || stated - chi > within) continue;
         std::snprintf(buffer, sizeof buffer,
                       "another minimum within the noise (chi-square %+.2g %%):", 100 * (stated / chi - 1));
-        return buffer + values;
+        StatedAt = params.Coords;
+        StatedChi = chi;
+        StatedText = buffer + values;
+        return StatedText;
     }
     return {};
 }
@@ -1025,11 +1031,16 @@ double TZFitMinimizer::NoiseMargin(double chi, int selectedCount) const {
 }
 
 double TZFitMinimizer::NoiseRatioOf(const TZFitParams& params) const {
+    const int selected = params.SelectedCount();
+    if (selected == RatioSelected && params.Coords == RatioAt && params.Types == RatioTypes) return Ratio;
     TCircuitModel work = Model;
     ApplyZFitParams(work, params);
     numerics::CVector curve;
-    if (!Curve(work, curve)) return 0;
-    return ZFitNoiseRatio(Data, curve, WeightModulus, params.SelectedCount());
+    Ratio = Curve(work, curve) ? ZFitNoiseRatio(Data, curve, WeightModulus, selected) : 0;
+    RatioAt = params.Coords;
+    RatioTypes = params.Types;
+    RatioSelected = selected;
+    return Ratio;
 }
 
 bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFitParams& params, double chi,

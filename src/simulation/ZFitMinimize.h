@@ -215,8 +215,12 @@ private:
     // over the residuals left free, Re and Im of each point) times the ticked values; 0 when no residual
     // is left free.
     double NoiseMargin(double chi, int selectedCount) const;
-    // ZFitNoiseRatio of the values of params.
+    // ZFitNoiseRatio of the values of params (the last one kept: the stages ask it of one end several times).
     double NoiseRatioOf(const TZFitParams& params) const;
+    mutable numerics::DVector RatioAt;
+    mutable numerics::I8Vector RatioTypes;
+    mutable int RatioSelected = -1;
+    mutable double Ratio = 0;
     // The end params lies within the noise of the data (its ratio judged and not measurably above 1) and
     // every ticked value within what the data can show: no other start or restart can go measurably deeper.
     bool AtTheNoise(const TZFitParams& params) const;
@@ -251,8 +255,12 @@ private:
     // differs, of those where a fit settled; empty when none.
     std::string OtherMinimumWithinTheNoise(const TZFitParams& params, double chi,
                                            const std::vector<TZFitEnd>& ends) const;
-    // The end the last description of OtherMinimumWithinTheNoise named.
+    // The end the last description of OtherMinimumWithinTheNoise named, and what it was stated against (the
+    // coordinates and chi-square of the end, the text): a restatement against the same end gives the same.
     mutable TZFitEnd OtherEnd;
+    mutable numerics::DVector StatedAt;
+    mutable double StatedChi = 0;
+    mutable std::string StatedText;
     // At the end of a stage: OtherMinimum described again against the stage's end (params), whose
     // chi-square may differ from the one it was first stated against (the Simplex after PolishDraws moves
     // on); empty when the other end no longer lies within the noise of this one.

@@ -714,6 +714,67 @@ TEST(ZFitStages, EndsAtTheNoiseWithAFadedArcOrASunkenResistanceAreLookedAtAgain)
     }
 }
 
+// Absolute noise (Re and Im each plus 0.02 |Z| of the middle point times g, g = sqrt(-2 ln(1 - u1))
+// cos(2 pi u2) from the program's generator; the bench's near-absolute case) fitted with the |Z| weight,
+// which does not follow it: the points of the smallest measured |Z| weigh most and the deepest minimum bends
+// to them. Levenberg-Marquardt from the truth and from ten starts within a decade (the bench's) either
+// ends at the deepest (scipy's, zfit_reference.py near_absolute_noise) or says that its end lies above the
+// noise or may lie above the deepest; on draws 27 and 97 some end 15 and 27 % above and say so.
+TEST(ZFitStages, AbsoluteNoiseUnderTheModulusWeightEndsAtTheDeepestOrSaysSo) {
+    const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
+    const std::vector<float> frequencies = MinimizeDecades(kNearCase.From, kNearCase.Count);
+    lu::numerics::Complex middle;
+    int code = 0;
+    CircuitImpedance(&truth, middle, code, frequencies[frequencies.size() / 2]);
+    const double sigma = 0.02 * std::hypot(middle.Re, middle.Im);
+    const struct {
+        uint32_t NoiseSeed;
+        double DeepestChi2;
+        int Said; // ends above the deepest that say so
+    } cases[] = {{1, 3.66568318729, 0}, {27, 6.48284273487, 3}, {97, 11.8829856961, 2}};
+    for (const auto& c : cases) {
+        lu::numerics::TRandomGenerator rng(c.NoiseSeed);
+        const auto normal = [&rng] {
+            const double u1 = rng.Next(), u2 = rng.Next();
+            return std::sqrt(-2 * std::log(1 - u1)) * std::cos(2 * M_PI * u2);
+        };
+        TMeasuredImpedance m;
+        for (const float f : frequencies) {
+            lu::numerics::Complex z;
+            CircuitImpedance(&truth, z, code, f);
+            const double re = z.Re + sigma * normal(), im = z.Im + sigma * normal();
+            m.Frequencies.push_back(f);
+            m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+        }
+        const TZFitData data = MakeZFitData(m);
+        lu::numerics::TRandomGenerator starts(2);
+        int said = 0;
+        for (int s = -1; s < 10; ++s) {
+            TCircuitModel model = truth;
+            if (s >= 0)
+                for (TCircuitElement& e : model.Elements)
+                    e.Value0 *= std::pow(10.0, 2 * starts.Next() - 1);
+            TZFitMinimizer fit(model, data, true);
+            TZFitParams p =
+                MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+            fit.LevMar(p, 0, 5000, false);
+            const std::string note = ZFitResultNote(model, p, fit);
+            // Deeper than scipy's (which keeps every value above 0) only with a value below 0, and then it
+            // says that it has no physical meaning.
+            if (fit.ChiSquare() < c.DeepestChi2 * (1 - 1e-6)) {
+                EXPECT_NE(note.find("below 0: no physical meaning"), std::string::npos)
+                    << c.NoiseSeed << " " << s << ": " << note;
+            }
+            if (fit.ChiSquare() <= c.DeepestChi2 * (1 + 1e-6)) continue;
+            ++said;
+            EXPECT_TRUE(note.find("times above what the noise of the data explains") != std::string::npos ||
+                        note.find("this end may lie above the deepest minimum") != std::string::npos)
+                << c.NoiseSeed << " " << s << ": " << fit.ChiSquare() << ": " << note;
+        }
+        EXPECT_EQ(said, c.Said) << c.NoiseSeed;
+    }
+}
+
 // A deepest minimum lies above the noise's expectation in about half of the noise draws: within the
 // scatter of the noise's own estimate (1.5 of its standard deviations, ratio 1.25 on 71 points) the fit
 // tries no other start, which would only find the same end at twenty to sixty times the cost, and says

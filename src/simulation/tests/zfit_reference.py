@@ -7,7 +7,8 @@ standard errors as curve_fit gives them (the inverse weighted normal matrix scal
 residual count minus the parameters, Re and Im being two residuals of a point); then the deepest minima of
 two more spectra (deeper_minima), the two close time constants of near_draws, and the arcs of two element
 kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
-near_within_the_spread, the one arc of one_arc_measurably_above, and the normal noise of near_normal_noise.
+near_within_the_spread, the one arc of one_arc_measurably_above, the normal noise of near_normal_noise, and the
+absolute noise of near_absolute_noise.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -65,6 +66,7 @@ def main():
     near_within_the_spread()
     one_arc_measurably_above()
     near_normal_noise()
+    near_absolute_noise()
 
 
 def warburg(p, w):
@@ -305,6 +307,31 @@ def near_normal_noise():
         for _ in range(start_number + 1):
             start = [v * 10.0 ** (spread * (2 * starts.next() - 1)) for v in truth]
         print(f"near normal noise {seed}: chi2 {2 * best.cost:.12g}, start", ", ".join(f"{v:.12g}" for v in start))
+
+
+def near_absolute_noise():
+    """The two close time constants of near_draws with absolute noise, as the Z fit bench's near-absolute
+    case draws it: Re and Im each plus 0.02 |Z(f_35)| g, g = sqrt(-2 ln(1 - u1)) cos(2 pi u2) (u1 then u2
+    from the program's generator seeded with the draw), fitted with the |Z| weight, which does not follow
+    it. The deepest chi-square of draws 1, 27 and 97 (scipy from the truth and the 30 starts within a factor
+    10, tight tolerances)."""
+    np.seterr(all="ignore")
+    truth = [10.0, 1e-5, 100.0, 1.5e-5, 120.0]
+
+    def two_tau(p, w):
+        return impedance(p, w / (2 * np.pi))
+
+    freqs = [float(np.float32(1e5 * 10.0 ** (-i / 10.0))) for i in range(71)]
+    sigma = 0.02 * abs(two_tau(np.array(truth), 2 * np.pi * freqs[35]))
+    for seed in (1, 27, 97):
+        rng = Generator(seed)
+        data = []
+        for f in freqs:
+            z = two_tau(np.array(truth), 2 * np.pi * f)
+            g = [np.sqrt(-2 * np.log(1 - rng.next())) * np.cos(2 * np.pi * rng.next()) for _ in range(2)]
+            data.append(complex(z.real + sigma * g[0], z.imag + sigma * g[1]))
+        best = deepest_fit(two_tau, truth, 2 * np.pi * np.array(freqs), np.array(data))
+        print(f"near absolute noise {seed}: chi2 {2 * best.cost:.12g}, values", ", ".join(f"{v:.6g}" for v in np.exp(best.x)))
 
 
 if __name__ == "__main__":
