@@ -224,7 +224,11 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.CurValuesWindow.Bind(curValues);
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
     experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
-    experimentSeams.ImportDataFileWindow.Bind([guarded] { textio::ExecuteImportTextWin(guarded.data()); });
+    experimentSeams.ImportDataFileWindow.Bind([guarded] {
+        textio::ExecuteImportTextWin(guarded.data(), [guarded](const std::string& file) {
+            if (guarded) guarded->ShowFilesInGraphPane({file});
+        });
+    });
     experimentSeams.CloseToolWindows.Bind([] {
         if (analysis::TTeeAnalysisFrm* window = analysis::AnalysisWindow(); window && window->isVisible())
             window->close();

@@ -68,6 +68,27 @@ protected:
         return drawn;
     }
 
+    // The chart as the screen shows it (its last drawing, once the events waiting have run) against the
+    // chart drawn afresh from what it holds: empty when they are one; else the marked points each shows.
+    std::string PaintedAsHeld() {
+        Pump(20);
+        QCustomPlot* chart = Active()->DataChart2D();
+        const QColor mark(255, 0, 0);
+        const auto marked = [&](const QImage& image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == mark ? 1 : 0;
+            return n;
+        };
+        const QImage painted = chart->grab().toImage();
+        chart->replot();
+        const QImage fresh = chart->grab().toImage();
+        if (painted == fresh) return {};
+        return "the screen shows " + std::to_string(marked(painted)) +
+               " px in the marks' colour, the chart drawn " + "afresh " + std::to_string(marked(fresh));
+    }
+
     std::string ZonesLabel(const char* name) {
         auto* l = analysis::AnalysisWindow()->findChild<QLabel*>(name);
         return l ? l->text().toStdString() : "<none>";
@@ -176,6 +197,7 @@ TEST_F(MarkedZonesApp, WhatIsDrawnAsMarkedIsWhatTheNextToolTakes) {
     UserClick(analysis::AnalysisWindow()->btCalculate);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(DrawnMarks(), 25);
+    EXPECT_EQ(PaintedAsHeld(), "") << "after Peak Analysis";
     EXPECT_EQ(model.MarkedPoints.size(), 25u);
 
     ZonesMenu("mnuMinMax");
@@ -184,6 +206,7 @@ TEST_F(MarkedZonesApp, WhatIsDrawnAsMarkedIsWhatTheNextToolTakes) {
     EXPECT_EQ(ZonesLabel("lbPtIndexMin_MM"), "60");
     EXPECT_EQ(ZonesLabel("lbPtIndexMax_MM"), "72");
     EXPECT_EQ(DrawnMarks(), 2);
+    EXPECT_EQ(PaintedAsHeld(), "") << "after Min Max";
     EXPECT_EQ(model.MarkedPoints, (std::vector<int32_t>{60, 72}));
 
     ZonesMenu("mnuIntegral");

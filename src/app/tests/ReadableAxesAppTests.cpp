@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/FileChooserService.h"
@@ -163,6 +166,66 @@ TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
                 manager.GetActiveWin()->grab().save(
                     QString::fromStdString(ShotPath("app-imported-signal.png")));
         }
+    }
+    platform::PlatformServices().FileChoosers.Bind(before);
+    manager.ShowLegendModal = showLegend;
+}
+
+// Display of the Import window shows the imported signal in a graph the user sees, whichever node of the
+// experiment tree was shown when the window was opened (the cell, the instrument, the techniques' list, a
+// technique): the graph pane comes forward with the file on its data's range.
+TEST_F(ReadableAxesApp, AnImportedSignalIsShownWhicheverPaneWasOpen) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto showLegend = manager.ShowLegendModal;
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, 4, 6); // Ewe against time
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    TImportChooser chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    std::string text = "time/s,Ewe/V,I/mA\r\n";
+    for (int i = 0; i <= 100; ++i)
+        text += std::to_string(0.1 * i) + "," + std::to_string(0.1 + 0.05 * std::sin(0.2 * i)) + ",0.001\r\n";
+    Tmp.WriteFile("signal.txt", text);
+    chooser.File = Tmp.Root() + "signal.txt";
+    // Every node of the tree as the program shows it.
+    QTreeWidget* tree = form.Browser()->Tree();
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
+    ASSERT_GE(nodes.size(), 4u);
+    for (QTreeWidgetItem* node : nodes) {
+        const std::string name = node->text(0).toStdString();
+        SCOPED_TRACE(name);
+        UserClickTreeItem(tree, node);
+        Pump(50);
+        Boxes.AllowUnscripted();
+        Boxes.Answer({platform::IDYES}); // the file of the import before replaced
+        WhenModalShows<QDialog>([&](QDialog& win) {
+            UserClick(win.findChild<QPushButton*>("bLoad"));
+            UserClick(win.findChild<QPushButton*>("bImport"));
+            UserClick(win.findChild<QPushButton*>("bDisplay"));
+            if (win.isVisible()) win.reject();
+        });
+        form.findChild<QAction*>("mnuImportDataFile")->trigger();
+        Pump(50);
+        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->isVisible()) << "the graph showing the imported file, after Display from \"" << name
+                                    << "\"";
+        bool shown = false;
+        for (int i = 0; i < g->TraceCount(); ++i)
+            shown = shown || g->Traces()->At(i)->DataFileName() == Tmp.Root() + "signal.kxr";
+        EXPECT_TRUE(shown) << "signal.kxr among the traces of the active graph, after Display from \"" << name
+                           << "\"";
+        if (shown) {
+            EXPECT_EQ(AxisFault(g->DataChart2D()->yAxis, 0.05, 0.15), "");
+        }
+        Boxes.Clear();
     }
     platform::PlatformServices().FileChoosers.Bind(before);
     manager.ShowLegendModal = showLegend;

@@ -1139,7 +1139,8 @@ void UserDragsSplitter(QSplitter* splitter, int dx) {
 
 // Every tool page of the analysis menu, in every layout a user makes of the main window, taken from the
 // program: each splitter of the main window between two shown panes (the experiment tree, the technique's
-// form) dragged 200 px either way, with one graph and with two, two graphs widened by "<>", and a 3D view
+// form) dragged 200 px either way and all at once (the tree wider, the form narrower), with one graph and
+// with two, two graphs widened by "<>", and a 3D view
 // above the CV beside a widened tree. Each page opens where it hides the least of the graphs' controls and
 // axis labels, then of their points, that a window of its size must hide anywhere on the screen.
 TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
@@ -1238,6 +1239,25 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
                     Pump(50);
                 }
             }
+            // Every such splitter dragged at once: the tree widened, the panes beside it narrowed (the
+            // form narrowed to give the graphs its width), as a user lays out a long tree beside the graph.
+            std::vector<std::pair<QSplitter*, QList<int>>> dragged;
+            std::string layout = graphs;
+            for (QSplitter* splitter : form.findChildren<QSplitter*>()) {
+                if (!splitter->isVisible() || splitter->orientation() != Qt::Horizontal ||
+                    splitter->count() < 2 || !splitter->widget(0)->isVisible() ||
+                    !splitter->widget(1)->isVisible())
+                    continue;
+                dragged.emplace_back(splitter, splitter->sizes());
+                const std::string pane = splitter->widget(0)->objectName().toStdString();
+                UserDragsSplitter(splitter, pane == "pnlBrowser" ? 200 : -200);
+                layout += ", " + pane + " at " + std::to_string(splitter->sizes()[0]) + " px";
+            }
+            ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
+            everyPage(layout, {});
+            for (const auto& [splitter, sizes] : dragged)
+                splitter->setSizes(sizes);
+            Pump(50);
         };
         if (view3D) {
             // A 3D view above the CV, the tree widened.
@@ -1275,7 +1295,7 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
         UserClick(expand);
         everyPage("two graphs, widened", {{"mnuMinMax", "app-minmax-two-graphs-1280x800.png"}});
         UserClick(expand);
-        EXPECT_GE(layouts, 10);
+        EXPECT_GE(layouts, 12);
     }
 }
 

@@ -622,15 +622,20 @@ void TfMainForm::mnuLoadDataFileClick() {
         if (!datafiles::OpenDataFileDialog(std::string(), files)) return;
         files = OpenableDataFiles(files);
         if (files.empty()) return;
-        if (FBrowser->Experiments().Count() == 0) FBrowser->AddExperiment();
-        current = FBrowser->GetCurExperiment();
-        if (current && current->TechniqueCount() > 0) {
-            FBrowser->ForceSelection(5);
-        } else if (!FBrowser->AddTechnique(-1, files.front(), -1, true)) {
-            FBrowser->AddTechnique(100, std::string(), -1, false);
-        }
-        ShowDataFilesInGraphs(files);
+        ShowFilesInGraphPane(files);
     });
+}
+
+void TfMainForm::ShowFilesInGraphPane(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    if (FBrowser->Experiments().Count() == 0) FBrowser->AddExperiment();
+    TExperiment* current = FBrowser->GetCurExperiment();
+    if (current && current->TechniqueCount() > 0) {
+        FBrowser->ForceSelection(5);
+    } else if (!FBrowser->AddTechnique(-1, files.front(), -1, true)) {
+        FBrowser->AddTechnique(100, std::string(), -1, false);
+    }
+    ShowDataFilesInGraphs(files);
 }
 
 void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2) {

@@ -74,6 +74,9 @@ public:
     // File > "Load Data File...": the chosen files' settings become the techniques of an experiment
     // without any, and the files open in the graph windows.
     void mnuLoadDataFileClick();
+    // Data files shown in the graph pane of the current experiment, brought forward (an experiment and a
+    // technique made for them where there is none), as File > Load Data File shows them.
+    void ShowFilesInGraphPane(const std::vector<std::string>& files);
     void DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2);
     // Whether the control library could be loaded; without it instrument actions are refused.
     bool InstrumentsAvailable() const { return LibraryLoaded; }

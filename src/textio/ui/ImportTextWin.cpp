@@ -783,9 +783,13 @@ void TImportTextWin::bCloseClick() {
     accept();
 }
 
-void ExecuteImportTextWin(QWidget* parent) {
+void ExecuteImportTextWin(QWidget* parent, const std::function<void(const std::string& file)>& show) {
     foundation::GuardedVoid("ImportText", "ExecuteImportTextWin", {}, [&] {
         auto* window = new TImportTextWin(parent);
+        if (show)
+            window->ShowDataFile = [show](const std::string& folder, const std::string& name) {
+                show(folder + name);
+            };
         window->setWindowTitle(QStringLiteral("Import Data File"));
         window->exec();
         delete window;

@@ -119,7 +119,8 @@ private:
 };
 
 // The main window's "Import Data File...": the window captioned "Import Data File", shown modally and
-// released after.
-void ExecuteImportTextWin(QWidget* parent);
+// released after. `show`, when given, shows the file Display names (its full path) instead of the graph
+// windows' manager alone (the main window brings its graph pane forward with it).
+void ExecuteImportTextWin(QWidget* parent, const std::function<void(const std::string& file)>& show = {});
 
 } // namespace lu::textio

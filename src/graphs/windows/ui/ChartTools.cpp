@@ -186,7 +186,10 @@ void TTeeGraph::RefreshMarks() {
     for (QCPAbstractPlottable* p : MarkPlots)
         Chart2D->removePlottable(p);
     MarkPlots.clear();
-    if (!Traces2D) return;
+    if (!Traces2D) {
+        Chart2D->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
     for (int i = 0; i < Traces2D->Count(); ++i) {
         TChartTrace* t = Traces2D->At(i);
         const TTrace& m = t->ModelTrace();
@@ -209,6 +212,9 @@ void TTeeGraph::RefreshMarks() {
         curve->setSelectable(QCP::stNone);
         MarkPlots.push_back(curve);
     }
+    // Drawn once the caller's changes are made: the screen shows the marks the traces now hold (a tool
+    // that changes them, as Min Max does, need not redraw the chart itself).
+    Chart2D->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // ---- analysis cursors -----------------------------------------------------------------------------
