@@ -7,6 +7,7 @@
 #include "MainWindowDriver.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <algorithm>
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +16,10 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
+#include "editors/FormValues.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -136,6 +141,28 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         }
         Pump(50);
     }
+}
+
+// The lowest scan rate has more decimals than the rate box shows in V/s: typed as 0 and left, the rate kept
+// is that lowest rate, not the 0 the box shows.
+TEST_F(AppTest, CvLinearKeepsItsLowestScanRateWhenZeroIsTypedInVoltsPerSecond) {
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
+    PlugLinearScanBoards({0});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser =
+        StartWithTechniques({catalogue::techid::CVANALOG, catalogue::techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    editors::TTechniqueForm* cvForm = ShowTechniqueForm(0);
+    ASSERT_NE(cvForm, nullptr);
+    UserPick(Find<QComboBox>(cvForm, "cmboddEdtUnit"), "V/s");
+    UserTypeNumber(Find<foundation::TNumEdit>(cvForm, "ne_ScanRate"), "0");
+    ASSERT_NE(ShowTechniqueForm(1), nullptr); // leaving the node reads the form
+    const catalogue::TFileParameters& params =
+        *browser.GetCurExperiment()->Techniques().GetItem(0)->FileParams;
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "dE/dt");
+    ASSERT_GE(slot, 0);
+    EXPECT_NEAR(editors::NumberOf(params.GetValue(slot, 0)), 0.0001, 1e-9);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // Choosing CV Linear asks for the linear-scan board of the selected channels, the board its run asks

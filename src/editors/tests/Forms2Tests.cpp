@@ -621,10 +621,15 @@ TEST_F(CvLinearForm, StoredValuesAndLimits) {
     ASSERT_TRUE(form->DisplayParameters());
     EXPECT_NEAR(Shown(form.get(), "ne_RecordEveryDE"), 2.5, 1e-9);
 
-    Pick(form.get(), "cmboddEdtUnit", "mV/s");
-    Enter(form.get(), "ne_ScanRate", 0);
-    ASSERT_TRUE(form->ReadParameters());
-    EXPECT_NEAR(Get(*technique, "dE/dt"), 0.1, 1e-6);
+    // A zero rate is stored as 0.0001 V/s in every unit, also where the box shows fewer decimals.
+    const std::pair<const char*, double> lowest[] = {
+        {"kV/s", 0.0000001}, {"V/s", 0.0001}, {"mV/s", 0.1}, {"mV/mn", 6}};
+    for (const auto& [unit, stored] : lowest) {
+        Pick(form.get(), "cmboddEdtUnit", unit);
+        Enter(form.get(), "ne_ScanRate", 0);
+        ASSERT_TRUE(form->ReadParameters());
+        EXPECT_NEAR(Get(*technique, "dE/dt"), stored, stored * 1e-6) << unit;
+    }
     // The record choice enables its own field only.
     Button(form.get(), "rbtnRecordEveryDT")->click();
     EXPECT_FALSE(Child<QWidget>(form.get(), "ne_RecordEveryDE")->isEnabled());

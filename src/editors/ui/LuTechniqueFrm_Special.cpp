@@ -292,11 +292,12 @@ bool TfTechniqueFrm_CVANALOG::DisplayParameters() {
 
 bool TfTechniqueFrm_CVANALOG::ReadParameters() {
     UpdateAcquisitionMode();
+    double limitedRate = 0.0;
     const bool limited = Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
         TComboBoxAdapter units(List("cmboddEdtUnit"));
         foundation::TNumEdit* rate = Edit("ne_ScanRate");
         const double factor = foundation::GetUnitFactorFromCombo(&units);
-        const double limitedRate = LimitCvLinearScanRate(rate->Value(), factor);
+        limitedRate = LimitCvLinearScanRate(rate->Value(), factor);
         if (limitedRate != rate->Value()) {
             Displaying = true; // the limit does not switch the code by itself
             rate->SetValueNoBeep(limitedRate);
@@ -312,6 +313,12 @@ bool TfTechniqueFrm_CVANALOG::ReadParameters() {
         if (slot >= 0 && params.GetNbSteps() > 0)
             params.SetValue(
                 slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), Edit("ne_Ei")->Value()));
+        // The lowest rate (0.0001 V/s) has more decimals than the box shows in V/s or kV/s: the box
+        // would give 0 back, so the limited rate itself is stored.
+        const int32_t rateSlot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "dE/dt");
+        if (rateSlot >= 0 && params.GetNbSteps() > 0)
+            params.SetValue(rateSlot,
+                            ValueLike(params.GetValue(rateSlot, 0), params.GetType(rateSlot), limitedRate));
         return true;
     });
 }
