@@ -1,9 +1,9 @@
 // Printing and the report through the assembled program: the LOG viewer of a text data file names the
 // file the user opened and prints its settings, then the text LOG beside it, through the printer
-// A text data file whose description holds a value that does not convert opens and says which line.
 // layout (the parameter table in columns, the file's lines at twice the margin) to a PDF file or says
 // that printing failed; the print page refuses a printer that is gone; the report made from the
-// shipped template keeps each label left of its edit.
+// shipped template keeps each label left of its edit. A text data file whose description holds a value
+// that does not convert opens and says which line.
 #include "AppFixture.h"
 #include "UserActions.h"
 
