@@ -200,6 +200,7 @@ enum : size_t {
 struct TReader {
     TTextLineSource& Src;
     bool BadValue = false;
+    std::string BadLine; // the line of the first value that did not convert
 
     const std::string& Line() const { return Src.Line; }
     // The current line was taken: the next non-empty one must follow.
@@ -210,6 +211,7 @@ struct TReader {
             foundation::WriteLogMessage("Settings text", "\"" + platform::ReadableExcerpt(text) +
                                                              "\" is not a value of its kind in " +
                                                              platform::ReadableName(Src.FileName));
+        if (!BadValue) BadLine = Src.Line;
         BadValue = true;
         return false;
     }
@@ -1133,6 +1135,7 @@ bool ReadSettingsTextAs(TTextLineSource& source, const std::string& fileName, co
     alternatives = 0;
     datafiles::ClearParamRecord(s.Params);
     s.ModelKnown = s.AmpKnown = false;
+    s.BadValueLine.clear();
     if (CheckSettingsHeader(source, fileName, header1, header2, skipLine, true, s.ExpCode) != shOk)
         return false;
     const std::vector<int16_t> later = LaterCodesOfTheSameName(s.ExpCode);
@@ -1141,7 +1144,12 @@ bool ReadSettingsTextAs(TTextLineSource& source, const std::string& fileName, co
         if (alternative > later.size()) return false;
         s.ExpCode = later[alternative - 1];
     }
-    TReader r{source};
+    TReader r{source, false, {}};
+    struct TBadLine {
+        const TReader& R;
+        std::string& Out;
+        ~TBadLine() { Out = R.BadLine; }
+    } badLine{r, s.BadValueLine};
     if (!ReadRunChannel(r, s.RunChannel)) return false;
     if (!ReadComplianceText(r, s.AdvParams) || !ReadElectrodeConnectionText(r, s.AdvParams) ||
         !ReadEweCtrlRangeText(r, s.AdvParams) || !ReadFilteringText(r, s.AdvParams) ||
@@ -1198,7 +1206,7 @@ bool ReadSettingsFile(const std::string& fileName, TSettingsText& settings) {
 
 bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, datafiles::TLogChange& change,
                         bool firstLineOnly) {
-    TReader r{source};
+    TReader r{source, false, {}};
     foundation::ClearNineByteRecord(change.IRComp);
     TTypedValue date;
     for (;;) {
@@ -1220,7 +1228,7 @@ bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, 
 }
 
 bool ReadCustomUnitsText(TTextLineSource& source, datafiles::TTextIDstrDynArray& units) {
-    TReader r{source};
+    TReader r{source, false, {}};
     return ReadCustomUnits(r, units);
 }
 

@@ -77,8 +77,9 @@ struct TSettingsText {
     datafiles::TParamBlock Params;
     datafiles::TExtDevConfig ExtDevice;
     datafiles::TTextIDstrDynArray CustomUnits;
-    bool ModelKnown = false; // a "Device : " line named a known model
-    bool AmpKnown = false;   // a "Current amplifier : " line, or a software version of 6.90 or later
+    bool ModelKnown = false;  // a "Device : " line named a known model
+    bool AmpKnown = false;    // a "Current amplifier : " line, or a software version of 6.90 or later
+    std::string BadValueLine; // the line of the first value that did not convert (empty when none)
 
     int ModelCode() const { return RunRecord.U8(TRunRecord::oModel); }
     // The instrument of the run, as the parameter table reader needs it.

@@ -16,8 +16,10 @@
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 #include "textio/SettingsTextReader.h"
 
 namespace lu::textio {
@@ -614,6 +616,16 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     datafiles::TLoopTable loops;
     if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
         datafiles::AppendLoopModule(target, loops, false);
+    if (!read.Known && !read.Settings.BadValueLine.empty()) {
+        // The points open, but the user learns that the settings the file describes were dropped, and where.
+        const std::string& bad = read.Settings.BadValueLine;
+        const size_t from = std::min(bad.find_first_not_of(" \t"), bad.size());
+        foundation::MyMessageBox("The settings of " + textFileName + " were not read: the line \"" +
+                                     platform::ReadableExcerpt(std::string_view(bad).substr(from)) +
+                                     "\" holds a value that does not convert. The points are loaded without "
+                                     "their settings.",
+                                 foundation::kProductCaption, platform::MB_ICONWARNING);
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 // file the user opened and prints its settings, then the text LOG beside it, through the printer
 // layout (the parameter table in columns, the file's lines at twice the margin) to a PDF file or says
 // that printing failed; the print page refuses a printer that is gone; the report made from the
-// shipped template keeps each label left of its edit.
+// shipped template keeps each label left of its edit. A text data file whose description holds a value
+// that does not convert opens and says which line.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -189,6 +190,59 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
         EXPECT_EQ(w.Memo->toPlainText().toStdString().rfind(datafiles::kLogFileHeader, 0), 0u);
     });
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A description line whose value does not convert: the points still open, and the user is told which
+// file's settings were dropped and at which line (the first, a middle and the last value line).
+TEST_F(PrintAndReportApp, ATextDataFileWhoseDescriptionHoldsAValueThatDoesNotConvertOpensAndSaysWhere) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    WriteDescription(Tmp.Root() + "data/spoilt.kxt", "Ondrix ASCII FILE\r\nNb header lines : 0");
+    const std::string description = Tmp.ReadFile("data/spoilt.kxt");
+    // The value lines of the description before its parameter table: "label : number[ unit]".
+    std::vector<std::pair<size_t, size_t>> values; // where the number starts, its length
+    for (size_t at = description.find("Run on channel : "), end;
+         (end = description.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = description.substr(at, end - at);
+        if (line.find("Ei (V)") != std::string::npos) break;
+        const size_t eq = line.find(" : ");
+        if (eq == std::string::npos) continue;
+        const size_t from = eq + 3, to = line.find_first_not_of("0123456789.,-+eE", from);
+        if (from < line.size() && to != from && (to == std::string::npos || line[to] == ' '))
+            values.emplace_back(at + from, to == std::string::npos ? line.size() - from : to - from);
+    }
+    ASSERT_GE(values.size(), 3u) << description;
+    const std::string points = "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n";
+    int n = 0;
+    for (const auto& [at, length] : {values.front(), values[values.size() / 2], values.back()}) {
+        // A file of its own each time: one already open would not be loaded again.
+        const std::string name = "data/spoilt-" + std::to_string(++n) + ".kxt", file = Tmp.Root() + name;
+        std::string spoilt = description;
+        spoilt.replace(at, length, "1x5");
+        const size_t lineStart = spoilt.rfind("\r\n", at) + 2;
+        const std::string line = spoilt.substr(lineStart, spoilt.find("\r\n", at) - lineStart);
+        SCOPED_TRACE(line);
+        Tmp.WriteFile(name, spoilt + points);
+        Boxes.Clear();
+        ASSERT_EQ(LoadDataFileFromMenu(file,
+                                       [](graphs::TLegendWin& legend) {
+                                           UserChooseAxes(legend, 4, 6);
+                                           UserClick(legend.bOK);
+                                           return legend.result();
+                                       }),
+                  1)
+            << ::testing::PrintToString(Boxes.Texts());
+        const std::string shown = line.substr(line.find_first_not_of(" \t"));
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"The settings of " + file + " were not read: the line \"" + shown +
+                                           "\" holds a value that does not convert. The points are loaded "
+                                           "without their settings."});
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->Traces()->SelectedTrace(), nullptr);
+        EXPECT_EQ(g->Traces()->SelectedTrace()->FilePointCount(), 2);
+    }
 }
 
 TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfTheirEdits) {
