@@ -293,12 +293,14 @@ bool TfTechniqueFrm_CVANALOG::DisplayParameters() {
 bool TfTechniqueFrm_CVANALOG::ReadParameters() {
     UpdateAcquisitionMode();
     double limitedRate = 0.0;
+    bool rateLimited = false;
     const bool limited = Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
         TComboBoxAdapter units(List("cmboddEdtUnit"));
         foundation::TNumEdit* rate = Edit("ne_ScanRate");
         const double factor = foundation::GetUnitFactorFromCombo(&units);
         limitedRate = LimitCvLinearScanRate(rate->Value(), factor);
-        if (limitedRate != rate->Value()) {
+        rateLimited = limitedRate != rate->Value();
+        if (rateLimited) {
             Displaying = true; // the limit does not switch the code by itself
             rate->SetValueNoBeep(limitedRate);
             Displaying = false;
@@ -314,9 +316,10 @@ bool TfTechniqueFrm_CVANALOG::ReadParameters() {
             params.SetValue(
                 slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), Edit("ne_Ei")->Value()));
         // The lowest rate (0.0001 V/s) has more decimals than the box shows in V/s or kV/s: the box
-        // would give 0 back, so the limited rate itself is stored.
+        // would give 0 back, so a limited rate itself is stored (a rate left as it was keeps the
+        // decimals the box does not show).
         const int32_t rateSlot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "dE/dt");
-        if (rateSlot >= 0 && params.GetNbSteps() > 0)
+        if (rateLimited && rateSlot >= 0 && params.GetNbSteps() > 0)
             params.SetValue(rateSlot,
                             ValueLike(params.GetValue(rateSlot, 0), params.GetType(rateSlot), limitedRate));
         return true;
