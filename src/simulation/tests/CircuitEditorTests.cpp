@@ -212,6 +212,23 @@ TEST_F(CircuitEditorTest, OkWritesTheUserCircuitsAndCancelChangesNothing) {
     EXPECT_EQ(lu::foundation::UserSettings().DisplayCircuitOpt, 0);
 }
 
+// A number of elements stored outside the edit's range 1 .. 11: the list shows the circuits of the number
+// the edit shows.
+TEST_F(CircuitEditorTest, AStoredNumberOfElementsOutOfRangeFiltersByTheNumberShown) {
+    const struct { int Stored, Shown; } cases[] = {{0, 1}, {44, 11}, {255, 11}, {5, 5}};
+    for (const auto& c : cases) {
+        auto& s = lu::foundation::UserSettings();
+        s.DisplayCircuitOpt = kFilterByCount;
+        s.DisplayCircuitNbElts = static_cast<uint8_t>(c.Stored);
+        TEditZModelWin win(Simulation.UserCircuits);
+        EXPECT_EQ(win.nNbElts->Value(), c.Shown) << c.Stored;
+        EXPECT_EQ(win.lbModel->count(),
+                  static_cast<int>(
+                      BuildCircuitList(kFilterByCount, c.Shown, Simulation.UserCircuits, "").Items.size()))
+            << c.Stored;
+    }
+}
+
 // ---- pseudo-capacitance ------------------------------------------------------------------------------
 
 TCircuitModel PseudoCapaModel(const std::string& text, std::initializer_list<double> values) {

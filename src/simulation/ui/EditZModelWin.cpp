@@ -348,9 +348,11 @@ TEditZModelWin::TEditZModelWin(std::vector<std::string>& userCircuits, QWidget* 
     cbDisplayAllCircuit->setChecked((s.DisplayCircuitOpt & (kFilterByCount | kFilterByLetters)) == 0);
     nNbElts->SetValueNoBeep(s.DisplayCircuitNbElts);
     tElts->setText(FromWin1252(s.DisplayCircuitElts));
+    // The list follows the filter as the controls show it: a stored number of elements outside the
+    // edit's range (a hand-edited options file) filters by the number the edit holds, not by a hidden one.
     int& current = foundation::UserSettings().CurCircuit;
-    current = FEditor.Load(UserCircuits, s.DisplayCircuitOpt, s.DisplayCircuitNbElts, s.DisplayCircuitElts,
-                           current);
+    current = FEditor.Load(UserCircuits, FilterBits(), static_cast<int>(std::lround(nNbElts->Value())),
+                           ToWin1252(tElts->text()), current);
     ShowList();
 
     tModel->installEventFilter(this);
