@@ -4,6 +4,9 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <set>
@@ -13,10 +16,12 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/OptionsForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "experiments/ui/TreeImages.h"
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
+#include "platform/MessageBoxService.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -146,6 +151,32 @@ TEST_F(AppTest, ATechniqueAddedAfterARemovedOneShowsNoneOfItsData) {
     browser.ForceSelection(4);
     Pump(50);
     EXPECT_TRUE(filesShown().empty()) << ::testing::PrintToString(filesShown());
+}
+
+// The only experiment removed leaves "<none>"; the options window confirmed then tells no error (there is
+// no device to refresh), and the next experiment takes the place of "<none>".
+TEST_F(AppTest, TheOptionsConfirmedOnAnEmptyExperimentTreeTellNoError) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    auto* tree = Find<QTreeWidget>(&form, "TreeView");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    Boxes.Answer({platform::IDYES}); // "Remove selected experiment ?"
+    UserClick(Find<QToolButton>(&form, "btnRemove"));
+    Boxes.Clear();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("<none>"));
+    QAction* options = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Options...")) options = a;
+    RunModal<experiments::TfOptionsFrm>(
+        options, [](experiments::TfOptionsFrm& w) { UserClick(Find<QPushButton>(&w, "btnOK")); });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(AddExperimentFromMenu(), 1);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Experiment1"));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

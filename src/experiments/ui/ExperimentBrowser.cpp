@@ -755,8 +755,8 @@ void TBrowser::UpdateExpName() {
 void TBrowser::UpdateTechSelFrm() {
     foundation::GuardedVoid(kExperimentBrowserClass, "UpdateTechSelFrm", {}, [&] {
         FTechSelPane->UpdateForm();
-        TExperiment* e = GetCurExperiment();
-        FDeviceSelPane->ClickOkChannel(e ? &e->DeviceComm() : nullptr);
+        // An empty tree has no device to show: nothing to refresh, nothing to tell.
+        if (TExperiment* e = GetCurExperiment()) FDeviceSelPane->ClickOkChannel(&e->DeviceComm());
     });
 }
 

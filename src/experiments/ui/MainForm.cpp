@@ -294,7 +294,9 @@ void TfMainForm::BuildMenus() {
     int n = 0;
     for (const QString& pdf :
          QDir(platform::FromWin1252(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        QAction* item = manuals->addAction(QFileInfo(pdf).completeBaseName());
+        // A file name's "&" is shown as such, not taken for the mark of a shortcut letter.
+        QString caption = QFileInfo(pdf).completeBaseName();
+        QAction* item = manuals->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("mnudoc%1").arg(++n));
         const QString path = platform::FromWin1252(manualsDir) + pdf;
         connect(item, &QAction::triggered, this, [path] {

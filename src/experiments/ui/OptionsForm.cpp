@@ -5,16 +5,64 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "experiments/MainFormLogic.h"
 #include "foundation/LuException.h"
 #include "foundation/OptionsFile.h"
 
 namespace lu::experiments {
+
+namespace {
+// Whole seconds, as the options keep the time-out; a decimal typed ("7.6" or "7,6") is taken and rounded
+// to the nearest second rather than read without its separator.
+class TSecondsBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& /*pos*/) const override {
+        const QString t = text.trimmed();
+        if (t.isEmpty()) return QValidator::Intermediate;
+        bool ok = false;
+        const double seconds = Seconds(t, ok);
+        if (!ok) {
+            // A separator just typed waits for its digits.
+            if ((t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char(','))) && t.size() > 1) {
+                Seconds(t.left(t.size() - 1), ok);
+                if (ok) return QValidator::Intermediate;
+            }
+            return QValidator::Invalid;
+        }
+        if (seconds < 0) return QValidator::Invalid;
+        const long long whole = std::llround(seconds);
+        return whole >= minimum() && whole <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    int valueFromText(const QString& text) const override {
+        bool ok = false;
+        const double seconds = Seconds(text.trimmed(), ok);
+        return ok ? static_cast<int>(std::clamp<long long>(std::llround(seconds), minimum(), maximum()))
+                  : value();
+    }
+
+private:
+    static double Seconds(QString text, bool& ok) {
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        for (const QChar c : text)
+            if (!c.isDigit() && c != QLatin1Char('.')) {
+                ok = false;
+                return 0;
+            }
+        return QLocale::c().toDouble(text, &ok);
+    }
+};
+} // namespace
 
 TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fOptionsFrm"));
@@ -32,8 +80,7 @@ TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
     auto* dl = new QVBoxLayout(device);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Device communication time-out :"), device));
-    // Whole seconds, as the options keep the time-out: a tenth shown would be rounded away on OK.
-    EdtCommTimeOut = new QSpinBox(device);
+    EdtCommTimeOut = new TSecondsBox(device);
     EdtCommTimeOut->setObjectName(QStringLiteral("EdtCommTimeOut"));
     EdtCommTimeOut->setRange(1, 100);
     row->addWidget(EdtCommTimeOut);
