@@ -248,6 +248,9 @@ std::string CVMechanismFault(const TCVMechanismParam& p, double ei) {
 
 std::string CVsimParamsFault(const TCVsimParam& p) {
     if (std::string fault = CVMechanismFault(p, p.Ei); !fault.empty()) return fault;
+    // A scan needs two points and a run one scan: fewer would write an empty voltammogram told as a success.
+    if (p.PointsPerScan < 2) return "The number of points per scan must be at least 2 !";
+    if (p.Scans < 1) return "The number of scans must be at least 1 !";
     if (ComputeCVGrid(p).n > kCVMaxPoints)
         return "The total number of points cannot be greater than 100 000 !";
     return {};

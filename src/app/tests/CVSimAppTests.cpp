@@ -361,6 +361,38 @@ TEST_F(CVSimApp, AnExampleAddedFromCVFitTakesNoScanOfARemovedOne) {
     frm->close();
 }
 
+// A scan of fewer than two points, or a run of no scan, is refused with a message and writes no file
+// (typed into the page, as a user does).
+TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
+    struct TCountCase {
+        const char* Points;
+        const char* Scans;
+        const char* Message;
+    };
+    const TCountCase cases[] = {
+        {"0", "2", "The number of points per scan must be at least 2 !"},
+        {"1", "2", "The number of points per scan must be at least 2 !"},
+        {"100", "0", "The number of scans must be at least 1 !"},
+    };
+    Start();
+    ShowMainWindow();
+    ShowCell();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+    const std::string file = analysis::SimulatedFileName(25);
+    for (const auto& c : cases) {
+        CVSimAppTypeNumber(page->neNperBal_CVS, c.Points);
+        CVSimAppTypeNumber(page->neNbal_CVS, c.Scans);
+        Boxes.Clear();
+        UserClick(frm->btCalculate);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Message}) << c.Points << " " << c.Scans;
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.Points << " " << c.Scans;
+    }
+    frm->close();
+}
+
 // The built-in examples of two to four steps and with an ohmic drop take the solver branches that
 // example 1 does not: each is simulated through the page into "CVsim.kxr" without a message, with one
 // concentration column per species and, with a double layer, the faradaic and charging currents too.

@@ -172,6 +172,15 @@ TEST(CVSimEngine, ValidationFaultsInOrder) {
          "The total number of points cannot be greater than 100 000 !"},
         {"points overflow", [](TCVsimParam& p) { p.PointsPerScan = 2000000000; },
          "The total number of points cannot be greater than 100 000 !"},
+        {"one point per scan", [](TCVsimParam& p) { p.PointsPerScan = 1; },
+         "The number of points per scan must be at least 2 !"},
+        {"no scan", [](TCVsimParam& p) { p.Scans = 0; }, "The number of scans must be at least 1 !"},
+        {"scans and points beyond the counter",
+         [](TCVsimParam& p) {
+             p.Scans = -5;
+             p.PointsPerScan = 2000000000;
+         },
+         "The number of scans must be at least 1 !"},
     };
     for (const auto& c : cases) {
         TCVsimParam p = CVExampleOne();
