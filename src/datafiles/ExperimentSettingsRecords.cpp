@@ -219,9 +219,15 @@ void TTechniqueSettings::UpdateAdvParamFromERange(uint16_t modelCode) {
 }
 
 void TTechniqueSettings::UpdateERangeFromAdvParam() {
-    if (AdvParams.U8(TAdvancedParams::oEweRangeSet) == 0) return;
-    ERange->Emin = AdvParams.F32(TAdvancedParams::oEweMin);
-    ERange->Emax = AdvParams.F32(TAdvancedParams::oEweMax);
+    const float emin = AdvParams.F32(TAdvancedParams::oEweMin);
+    const float emax = AdvParams.F32(TAdvancedParams::oEweMax);
+    // A range with one end at the full range's own limit is written with its flag clear, yet its limits
+    // are the ones the instrument was given: they are taken too, or the file's custom range would come
+    // back as the full range.
+    if (AdvParams.U8(TAdvancedParams::oEweRangeSet) == 0 && !(emin >= -10.0f && emax <= 10.0f && emin < emax))
+        return;
+    ERange->Emin = emin;
+    ERange->Emax = emax;
 }
 
 int TTechniqueSettings::ExtractXCTRToKCode() const {

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTreeWidgetItem>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,18 @@
 #include <vector>
 
 #include "analysis/AnalysisSession.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/CollapsibleSection.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "instruments/ui/HardwareSettingsFrames.h"
+#include "techniques/model/Technique.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -414,6 +427,179 @@ TEST_P(HiddenControlsGroupApp, NoHiddenControlChangesWhatCalculateGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, HiddenControlsGroupApp, ::testing::Values(0, 1, 2, 3));
+
+// The connection side: what the instrument connected hides. The device pane hides the lists and ticks its
+// instrument does not have (hardware lists, recording ranges), a technique form the lists of a range or a
+// bandwidth the model does not offer, and panels of a kind of instrument. A value left in such a control
+// (by a file, another instrument) must not reach what the technique gives the instrument (its kernel
+// parameters) nor what the file stores (the technique's block and the experiment's records).
+
+// What a technique gives the instrument and the file, a line a parameter: its stored values, step by
+// step, the block's bytes, its settings records and the kernel parameters its values make.
+std::string HcTechniqueOutcome(techniques::TTechnique& t) {
+    std::ostringstream s;
+    s.precision(9);
+    if (t.FileParams)
+        for (int32_t i = 0; i < t.FileParams->count(); ++i) {
+            s << "stored " << t.FileParams->GetTitle(i) << ":";
+            for (const catalogue::TVariant& v : t.FileParams->GetValues(i))
+                s << " " << catalogue::VarToDouble(v);
+            s << "\n";
+        }
+    datafiles::TParamBlock block;
+    if (t.GetParams(block)) {
+        size_t hash = 0;
+        for (const uint8_t b : block.pBuf)
+            hash = hash * 131 + b;
+        s << "block " << block.NbSweep << "x" << block.NbParam << " #" << hash << "\n";
+    }
+    if (t.Settings) {
+        const auto bytes = [&s](const char* name, const auto& record) {
+            s << "settings " << name << ":";
+            for (const uint8_t b : record.Bytes)
+                s << " " << static_cast<int>(b);
+            s << "\n";
+        };
+        bytes("hardware", t.Settings->AdvParams);
+        bytes("recording", t.Settings->RecordOptions);
+        if (t.Settings->ERange)
+            s << "settings E range: " << t.Settings->ERange->RangeIndex << " " << t.Settings->ERange->Emin
+              << " " << t.Settings->ERange->Emax << "\n";
+    }
+    if (t.PCToKernel())
+        for (techniques::TKernelParameters* kernel : {t.KernelParams.get(), t.KernelParams2.get()})
+            for (int32_t i = 0; kernel && i < kernel->GetCount(); ++i) {
+                const techniques::TTechniqueParameter& p = kernel->Parameter(i);
+                s << "kernel " << p.Name << ":";
+                for (const techniques::TKernelValue& v : p.Values)
+                    s << " "
+                      << (p.Type == techniques::KSingle    ? static_cast<double>(v.F)
+                          : p.Type == techniques::KBoolean ? static_cast<double>(v.B)
+                                                           : static_cast<double>(v.I));
+                s << "\n";
+            }
+    return s.str();
+}
+
+// The instrument models the connection sweep connects to: the model 5 (no recording options, no
+// hardware lists of the series 4) and a series-4 model.
+constexpr int32_t kHcModels[] = {5, 12};
+
+class HiddenConnectionControlsApp : public AppTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The experiment's records and what each of its techniques gives.
+    std::string ExperimentOutcome(experiments::TExperiment& e) {
+        std::ostringstream s;
+        s << "experiment hardware " << ::testing::PrintToString(e.GetAdvParam().Bytes) << "\n"
+          << "experiment recording " << ::testing::PrintToString(e.GetSaveOpt().Bytes) << "\n";
+        for (int32_t i = 0; i < e.TechniqueCount(); ++i)
+            s << HcTechniqueOutcome(*e.Technique(i));
+        return s.str();
+    }
+    // The controls under `root` the connected instrument hides, each moved to another value in turn and
+    // `settle` done (the pane or form read back): `outcome` must be as before. Returns how many moved.
+    // `show` shows the root and gives it (a form is made again each time its technique is shown).
+    int SweepHidden(const std::string& where, const std::function<QWidget*()>& show,
+                    const std::function<void()>& settle, const std::function<std::string()>& outcome) {
+        QWidget* root = show();
+        if (!root) return 0;
+        std::vector<QWidget*> controls;
+        HcCollectValueControls(root, controls);
+        std::vector<std::string> names;
+        for (QWidget* c : controls)
+            if (HcHiddenByState(c, root)) names.push_back(HcName(c));
+        int moved = 0;
+        for (const std::string& name : names) {
+            // What the program gives with the control as it is, then with it moved. The pane's own once-a-
+            // second refresh may store between the two: a difference is looked at again once.
+            std::string base, now, was, to;
+            bool movable = true;
+            for (int attempt = 0; attempt < 2 && movable && (attempt == 0 || now != base); ++attempt) {
+                show();
+                settle();
+                base = outcome();
+                root = show();
+                auto* c = root ? root->findChild<QWidget*>(QString::fromStdString(name)) : nullptr;
+                if (!c) break;
+                was = HcValueOf(c);
+                const std::function<void()> back = HcMove(c);
+                movable = static_cast<bool>(back);
+                if (!movable) break;
+                to = HcValueOf(c);
+                settle();
+                now = outcome();
+                // Put back on the control as shown again (a form made again holds what was stored).
+                QWidget* again = show();
+                if (again == root) back();
+                settle();
+            }
+            if (std::getenv("LU_HIDDEN_CENSUS"))
+                std::printf("%s | %s | %s\n", where.c_str(), name.c_str(),
+                            movable ? "moved" : "holds no other value");
+            if (!movable || base.empty()) continue;
+            ++moved;
+            EXPECT_EQ(now, base) << where << ": the hidden " << name << " moved from \"" << was << "\" to \""
+                                 << to << "\" changed what the instrument or the file is given: "
+                                 << HcFirstDifference(now, base);
+        }
+        return moved;
+    }
+};
+
+// Connected to each model, the device pane with every section open and every technique form of the
+// registry (its technique the experiment's only one, added as a user adds it): each control the model
+// hides moved leaves the kernel parameters, the stored block and the records as they were.
+TEST_P(HiddenConnectionControlsApp, NoControlTheInstrumentHidesReachesTheKernelOrTheStoredBlock) {
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", kHcModels[GetParam()], 4), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    Boxes.AllowUnscripted();
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::string model = "model " + std::to_string(kHcModels[GetParam()]);
+    instruments::TfDeviceSelectionForm* pane = browser.DeviceSelPane();
+    const auto showPane = [&]() -> QWidget* {
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        for (instruments::TCollapsibleSection* section :
+             {pane->ChannelsBar(), pane->RecordBar(), pane->DeviceBar(), pane->HardwareBar()})
+            if (section->isVisible() && section->Header()->isEnabled()) UserOpenSection(section);
+        return pane;
+    };
+    // The pane's choices stored once as the user stores them (a list picked and picked back): the
+    // experiment then holds what the pane shows, and what a hidden control changes stands out.
+    showPane();
+    for (QComboBox* list : pane->Hardware()->findChildren<QComboBox*>())
+        if (list->isVisible() && list->isEnabled() && list->count() > 1) {
+            const int was = list->currentIndex();
+            UserPickRow(list, (was + 1) % list->count());
+            UserPickRow(list, was);
+            break;
+        }
+    int moved = SweepHidden(
+        model + ", device pane", showPane,
+        [&] { UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode); },
+        [&] { return ExperimentOutcome(e); });
+    int forms = 0;
+    for (const editors::TTechniqueFormList::TFormDef& def : editors::TechniqueFormList().FormDefs()) {
+        browser.ForceSelection(4);
+        EXPECT_TRUE(browser.RemoveTechniques());
+        if (std::getenv("LU_HIDDEN_CENSUS")) std::printf("form %s\n", def.FormClass.Name);
+        if (!AddTechniqueFromTree(def.TechID) || e.TechniqueCount() != 1) continue; // not on this model
+        ++forms;
+        techniques::TTechnique& technique = *e.Technique(0);
+        const auto show = [&]() -> QWidget* {
+            UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
+            return browser.RightFrame()->TechFrame()->Form();
+        };
+        moved += SweepHidden(
+            model + ", " + def.FormClass.Name, show,
+            [&] { UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode); },
+            [&] { return HcTechniqueOutcome(technique); });
+    }
+    EXPECT_GT(forms, 20);
+    RecordProperty("Moved", moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HiddenConnectionControlsApp, ::testing::Values(0, 1));
 
 } // namespace
 } // namespace lu::app::test

@@ -190,10 +190,24 @@ std::vector<QWidget*> PaneEditFields(QWidget* pane, std::vector<std::string>& le
     return fields;
 }
 
+// What a field of a pane shows: its text, its pick or its tick (empty for a list of ticked items).
+std::string PaneEditShown(QWidget* w) {
+    if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) return edit->Text();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text().toStdString();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return text->toPlainText().toStdString();
+    if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->isChecked() ? "ticked" : "not ticked";
+    return {};
+}
+
 // Every field of the cell pane and of the device pane edited as a user does, each after the one before,
 // and Run clicked after each: the settings of the run's file hold what was typed (a number as the single
 // the file stores, a text as its bytes), and a pick or a tick changes them from the run before. A ticked
-// channel gives one file more. The oracle is the file: nothing of the panes' own is read back.
+// channel gives one file more. Then the file's cell, hardware and recording records are given back to the
+// experiment (as the settings of a loaded file are) and the pane shown again: the field must show what it
+// showed once changed, so each value went under its own key of the file, not under another field's. The
+// oracle is the file: nothing of the panes' own is read back.
 TEST_F(AppTest, EveryFieldOfTheCellAndDevicePanesReachesTheFileOfTheNextRun) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     // A series-4 instrument: its recording options can be chosen.
@@ -305,6 +319,25 @@ TEST_F(AppTest, EveryFieldOfTheCellAndDevicePanesReachesTheFileOfTheNextRun) {
             faults.push_back(field.Name + ": what was typed is not in the file");
         else if (!oneFileMore && typed.empty() && settings == before)
             faults.push_back(field.Name + ": the file is as before the pick");
+        else if (!oneFileMore) {
+            // Read back under its own key: the records of the run's file given to the experiment, the
+            // pane shown again from them.
+            const std::string shown = PaneEditShown(w);
+            int32_t techID = 0;
+            datafiles::TParamBlock block;
+            datafiles::TTechniqueSettings stored(0);
+            std::string reason;
+            ASSERT_TRUE(datafiles::GetParamsFromFile(files.front(), techID, block, stored, reason)) << reason;
+            e.SetCellChar(stored.CellChar);
+            e.SetAdvParam(stored.AdvParams);
+            e.SetSaveOpt(stored.RecordOptions);
+            UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode);
+            UserClickTreeItem(browser.Tree(), field.Node);
+            if (PaneEditShown(w) != shown)
+                faults.push_back(field.Name + ": shows \"" + PaneEditShown(w) +
+                                 "\" once the file's settings are read again, not \"" + shown +
+                                 "\" as it was given");
+        }
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << reached << " fields:\n"
                                 << ::testing::PrintToString(faults);

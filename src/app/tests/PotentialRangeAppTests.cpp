@@ -5,6 +5,7 @@
 #include "UserActions.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <sstream>
 
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -25,6 +27,7 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/LuERangeFrm.h"
+#include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 #include "catalogue/FileParameters.h"
 
@@ -127,6 +130,84 @@ TEST_F(AppTest, ACustomPotentialRangeIsKeptInItsSpanAndReachesTheDataFile) {
     EXPECT_EQ(stored.AdvParams.U8(A::oEweRangeSet), 1);
     EXPECT_FLOAT_EQ(stored.AdvParams.F32(A::oEweMin), -1.0f);
     EXPECT_FLOAT_EQ(stored.AdvParams.F32(A::oEweMax), 1.0f);
+    e.CloseConnection();
+}
+
+// What the last run gave the instrument and its file for the potential range: the file's hardware
+// record (range set, lower and upper limits) and the range parameters of the kernel the run loaded.
+std::string RunRange(experiments::TExperiment& e, const std::string& file) {
+    int32_t techID = 0;
+    datafiles::TParamBlock block;
+    datafiles::TTechniqueSettings stored(0);
+    std::string reason;
+    if (!datafiles::GetParamsFromFile(file, techID, block, stored, reason)) return "unreadable: " + reason;
+    using A = datafiles::TAdvancedParams;
+    std::ostringstream s;
+    s << "file: set " << int{stored.AdvParams.U8(A::oEweRangeSet)} << ", " << stored.AdvParams.F32(A::oEweMin)
+      << " .. " << stored.AdvParams.F32(A::oEweMax) << "; kernel:";
+    const techniques::TKernelParameters* kernel = e.Technique(0)->KernelParams.get();
+    for (int32_t i = 0; kernel && i < kernel->GetCount(); ++i) {
+        const techniques::TTechniqueParameter& p = kernel->Parameter(i);
+        if (p.Name != "dyn" && p.Name != "dc1" && p.Name != "dc2" && p.Name != "v21" && p.Name != "E_Range" &&
+            p.Name != "g21")
+            continue;
+        s << " " << p.Name << "=";
+        for (const techniques::TKernelValue& v : p.Values)
+            s << (p.Type == techniques::KSingle    ? static_cast<double>(v.F)
+                  : p.Type == techniques::KBoolean ? static_cast<double>(v.B)
+                                                   : static_cast<double>(v.I));
+    }
+    return s.str();
+}
+
+// A custom range typed in the range dialog, run: the file and the instrument have it. Another range
+// typed, then File > "Load Settings..." of that file and a run: the instrument and the file have the
+// file's range again, also where one limit is the full range's own (which the hardware record does not
+// count as a set range).
+TEST_F(AppTest, ACustomRangeTypedRunsAndComesBackWithTheSettingsOfItsFile) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const auto typeRange = [&](double emin, double emax) {
+        QComboBox* list = nullptr;
+        ASSERT_TRUE(lu::test::PumpUntil(
+            [&] {
+                editors::TTechniqueForm* ca = ShowTechniqueForm(0);
+                list = ca ? ca->findChild<QComboBox*>(QStringLiteral("cmbo_ERange")) : nullptr;
+                return list && list->isEnabled();
+            },
+            10000));
+        PickCustomRange(*list, emin, emax, true);
+    };
+    int run = 0;
+    for (const auto& [emin, emax] : {std::pair(-5.123, 10.0), std::pair(-10.0, 4.5)}) {
+        SCOPED_TRACE(::testing::Message() << emin << " .. " << emax);
+        typeRange(emin, emax);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<std::string> typed = RunToItsEnd(e, "typed" + std::to_string(++run) + ".kxr");
+        ASSERT_EQ(typed.size(), 1u);
+        const std::string given = RunRange(e, typed[0]);
+        std::ostringstream limits;
+        limits << emin << " .. " << emax << ";";
+        EXPECT_NE(given.find(limits.str()), std::string::npos) << given;
+
+        typeRange(-2, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        QAction* load = nullptr;
+        for (QAction* a : Program->MainForm().findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Load Settings...")) load = a;
+        ASSERT_NE(load, nullptr);
+        {
+            TOneFileChooser chooser(typed[0]);
+            load->trigger();
+            lu::test::Pump(50);
+        }
+        const std::vector<std::string> loaded = RunToItsEnd(e, "loaded" + std::to_string(run) + ".kxr");
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(RunRange(e, loaded[0]), given) << "the run of the settings loaded from the file";
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
 }
 

@@ -8,14 +8,18 @@
 #include <QComboBox>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "catalogue/TechniqueCodes.h"
+#include "datafiles/DataModule.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "techniques/model/KernelParameters.h"
+#include "techniques/model/Technique.h"
 
 namespace lu::app::test {
 namespace {
@@ -128,6 +132,50 @@ TEST_F(AppTest, TheRecordedElectrodeConnectionIsTheSameBeforeAndAfterTheStripsUp
         EXPECT_EQ(stored.AdvParams.U8(A::oConnectionSet), 1);
         EXPECT_EQ(stored.AdvParams.U8(A::oConnectionMode), path.Mode);
     }
+}
+
+// On the model 5, whose files keep no extra records (its device pane greys the recording options), the
+// options kept from another instrument's settings or a loaded file ask the instrument for nothing: the
+// kernel's extra-recording mask and time base are those of a run without them, and the file's variables
+// are the same.
+TEST_F(AppTest, RecordingOptionsTheInstrumentDoesNotKeepAreNotAskedOfIt) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 5, 4), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    using R = datafiles::TRecordOptions;
+    int run = 0;
+    const auto given = [&](uint8_t tick) {
+        datafiles::TRecordOptions options = e.GetSaveOpt();
+        for (size_t at : {R::oRecEce, R::oRecAin1, R::oRecAin2, R::oRecControl, R::oRecCharge, R::oRecIRange})
+            options.SetU8(at, tick);
+        e.SetSaveOpt(options); // as the settings of a file made on a series-4 instrument bring them
+        const std::vector<std::string> files = RunToItsEnd(e, "kept" + std::to_string(++run) + ".kxr");
+        std::ostringstream s;
+        if (files.size() != 1) return std::string("no file");
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        datafiles::ClearFileRecord(header, rec);
+        if (!datafiles::OpenFileData(files[0], header, rec)) return std::string("unreadable");
+        s << "variables:";
+        for (int i = 0; i < header.NbVar; ++i)
+            s << " " << header.VarIds[static_cast<size_t>(i)];
+        datafiles::ClearFileRecord(header, rec);
+        const techniques::TKernelParameters* kernel = e.Technique(0)->KernelParams.get();
+        for (int32_t i = 0; kernel && i < kernel->GetCount(); ++i) {
+            const techniques::TTechniqueParameter& p = kernel->Parameter(i);
+            if (p.Name == "xctr" || p.Name == "tb")
+                s << "; " << p.Name << " "
+                  << (p.Type == techniques::KSingle ? static_cast<double>(p.Values[0].F)
+                                                    : static_cast<double>(p.Values[0].I));
+        }
+        return s.str();
+    };
+    const std::string without = given(0);
+    EXPECT_EQ(given(1), without);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
 }
 
 } // namespace

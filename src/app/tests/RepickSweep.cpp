@@ -206,6 +206,8 @@ public:
     // turn, sweeps what it brings into view and sets it back; down to `depth` choices one after the other.
     void Explore(int depth, const std::set<std::string>* only = nullptr);
     void Finish();
+    // Whether what the other windows show is read around each pick (see RepickSweepWindow).
+    bool AroundEachPick = false;
 
 private:
     // A window that a choice of this one opened (a list entry that asks for more, a tick that opens a
@@ -328,6 +330,38 @@ void TRepickRun::PickItemAgain(QAction* item, const std::string& key) {
             });
 }
 
+// What the user sees around the swept root: every control shown in every window on the screen (the rest of
+// the root's own window included, the root's controls left out), by window. A pick whose effect lands in
+// another window (the graph, the panes, the analysis or results window) shows there. The live values of the
+// instrument and whether a command can run (Run, Remove ...) follow the instrument and the experiment on
+// the program's once-a-second tick, which lands at any pick: they are not read.
+TRepickShown RepickShowAround(QWidget* root) {
+    TRepickShown shown;
+    const auto live = [](const QWidget* w) {
+        for (const QWidget* p = w; p; p = p->parentWidget())
+            if (p->objectName() == QStringLiteral("pnlCurValues")) return true;
+        return false;
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || (top->windowType() & Qt::Popup) == Qt::Popup) continue;
+        const std::string window =
+            std::string(top->metaObject()->className()) + ":" + top->objectName().toStdString() + " > ";
+        std::map<std::string, int> rank;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (w->window() != top || w == root || root->isAncestorOf(w) || !w->isVisible() || live(w))
+                continue;
+            if (dynamic_cast<foundation::TNumEdit*>(w->parentWidget())) continue;
+            const std::string value = RepickValue(w);
+            if (value.empty()) continue;
+            const auto* command = qobject_cast<QAbstractButton*>(w);
+            const std::string path = RepickPath(w, top);
+            shown[window + path + "#" + std::to_string(rank[path]++)] =
+                value + (w->isEnabled() || (command && !command->isCheckable()) ? "" : " (disabled)");
+        }
+    }
+    return shown;
+}
+
 void TRepickRun::Compare(const std::string& key, const std::string& name, const std::string& objectName,
                          const QString& text, const std::function<std::string()>& pick) {
     Swept.insert(key);
@@ -335,6 +369,7 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
     if (T.Prepare) T.Prepare();
     if (T.Settle) T.Settle();
     const TRepickShown before = RepickShow(Root);
+    const TRepickShown aroundBefore = AroundEachPick ? RepickShowAround(Root) : TRepickShown();
     const std::string storedBefore = T.Stored ? T.Stored() : std::string();
     const size_t messages = Boxes.Texts().size();
     const size_t cancelled = Canceller.Cancelled.size();
@@ -355,13 +390,14 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
         for (const std::string& window : opened)
             found += "  opened " + window + "\n";
     TRepickShown after = RepickShow(Root);
+    TRepickShown aroundAfter = AroundEachPick ? RepickShowAround(Root) : TRepickShown();
     std::set<std::string> ignored;
     for (const auto& [live, why] : T.Live)
         ignored.insert(live);
     if (const auto effect = T.Effects.find(objectName); effect != T.Effects.end())
         ignored.insert(effect->second.Sets.begin(), effect->second.Sets.end());
-    TRepickShown shownBefore = before;
-    for (TRepickShown* shown : {&shownBefore, &after})
+    TRepickShown shownBefore = before, aroundShownBefore = aroundBefore;
+    for (TRepickShown* shown : {&shownBefore, &after, &aroundShownBefore, &aroundAfter})
         for (auto it = shown->begin(); it != shown->end();)
             it = std::any_of(
                      ignored.begin(), ignored.end(),
@@ -369,6 +405,8 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
                      ? shown->erase(it)
                      : std::next(it);
     found += RepickDifferences(shownBefore, after);
+    if (const std::string around = RepickDifferences(aroundShownBefore, aroundAfter); !around.empty())
+        found += "  in another window:\n" + around;
     if (T.Stored) {
         const std::string storedAfter = T.Stored();
         if (storedAfter != storedBefore) found += RepickLineDifferences(storedBefore, storedAfter);
@@ -750,9 +788,48 @@ bool RepickAgain(QWidget* w) {
 
 void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBoxes& boxes,
                        TRepickSweep& sweep) {
-    TRepickRun run(target, boxes, sweep);
+    // What the other windows show (the rest of the root's window included) is read before and after the
+    // whole sweep: what a pick changes there stays. When it differs, the window is swept again reading
+    // them around each pick, so that the pick is named; an effect that the second sweep no longer makes
+    // (it was made once for all) is told with the window swept.
+    const QPointer<QWidget> root = target.Root;
+    std::set<std::string> ignored;
+    for (const auto& [live, why] : target.Live)
+        ignored.insert(live);
+    for (const auto& [control, effect] : target.Effects)
+        ignored.insert(effect.Sets.begin(), effect.Sets.end());
+    const auto around = [&] {
+        TRepickShown shown = RepickShowAround(root);
+        for (auto it = shown.begin(); it != shown.end();)
+            it = std::any_of(
+                     ignored.begin(), ignored.end(),
+                     [&](const std::string& n) { return it->first.find(":" + n + "/") != std::string::npos; })
+                     ? shown.erase(it)
+                     : std::next(it);
+        return shown;
+    };
+    const TRepickShown before = around();
+    {
+        TRepickRun run(target, boxes, sweep);
+        run.Explore(target.Depth);
+        run.Finish();
+    }
+    if (!root) return;
+    const std::string changed = RepickDifferences(before, around());
+    if (changed.empty()) return;
+    TRepickSweep again;
+    TRepickRun run(target, boxes, again);
+    run.AroundEachPick = true;
     run.Explore(target.Depth);
-    run.Finish();
+    bool named = false;
+    for (const std::string& fault : again.Faults)
+        if (fault.find("in another window:") != std::string::npos) {
+            sweep.Faults.push_back(fault);
+            named = true;
+        }
+    if (!named)
+        sweep.Faults.push_back(target.Where + ": picking its choices again changed another window:\n" +
+                               changed);
 }
 
 int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* done) {

@@ -370,6 +370,9 @@ void TfRecordSettingsFrm::SetSaveOpt(const datafiles::TRecordOptions& block) {
 }
 
 void TfRecordSettingsFrm::GetSaveOpt(datafiles::TRecordOptions& block) {
+    // An instrument without recording options greys the whole frame (folded away): what it holds then is
+    // nothing the user can see or change, and `block` keeps what was stored.
+    if (!isEnabled()) return;
     foundation::GuardedVoid("TfRecordSettingsFrm", "GetSaveOpt", {}, [&] {
         // `block` holds what the lists were given: a list still on the entry it showed for its stored
         // limits keeps them (limits of no entry show as a default entry, and a change of another choice

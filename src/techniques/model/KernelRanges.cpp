@@ -189,7 +189,14 @@ void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSetting
         const bool lowCurrent =
             adv.U8(TAdvancedParams::oUlcSet) != 0 && adv.U8(TAdvancedParams::oUlcHighSpeed) != 0;
         SetHeader(header, H::ib, lowCurrent && FDeviceComm && FDeviceComm->IsBoostAllowed() == 1 ? 1 : 0);
-        SetHeader(header, H::xctr, settings.ExtractXCTRToKCode());
+        // An instrument whose runs keep no extra records (only the generation-4 models' files list them) is
+        // not asked for any: it would send columns the run's variables do not have, and lengthen the time
+        // base for them. External control and the CV-linear flag are not records and stay.
+        const int32_t model = DeviceCode();
+        constexpr int kNotRecords = (1 << 3) | (1 << 4);
+        const int extra = settings.ExtractXCTRToKCode();
+        SetHeader(header, H::xctr,
+                  model == kNoDeviceCode || datafiles::IsGen4Model(model) ? extra : extra & kNotRecords);
         SetCERange(header, 1, settings);
         SetCERange(header, 2, settings);
         SetCERange(header, settings);
