@@ -104,6 +104,36 @@ public:
     std::string File;
 };
 
+// An import as the user makes it: the file chooser answers with the file given, and the axes window that
+// Display opens picks Ewe against time. The program's own chooser and axes window come back at the end of
+// the test, whatever stops it.
+class TImportAnswers {
+public:
+    TImportAnswers()
+        : Manager(graphs::GraphWinManager()), ShowLegend(Manager.ShowLegendModal),
+          Before(platform::PlatformServices().FileChoosers.Get()) {
+        Manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+            UserChooseAxes(legend, 4, 6); // Ewe against time
+            UserClick(legend.bOK);
+            return legend.result();
+        };
+        platform::PlatformServices().FileChoosers.Bind(&Chooser);
+    }
+    ~TImportAnswers() {
+        platform::PlatformServices().FileChoosers.Bind(Before);
+        Manager.ShowLegendModal = ShowLegend;
+    }
+    TImportAnswers(const TImportAnswers&) = delete;
+    TImportAnswers& operator=(const TImportAnswers&) = delete;
+
+    TImportChooser Chooser;
+
+private:
+    graphs::TTeeGraphWinManager& Manager;
+    std::function<int(graphs::TLegendWin&)> ShowLegend;
+    platform::IFileChooserService* Before;
+};
+
 // A signal of 0.05 to 0.15 V imported from text files of several shapes (separators, line ends, column
 // order, the potential in mV) and displayed, each twice (the second import replaces the first's file): the
 // potential axis takes the range of the data each time.
@@ -123,15 +153,8 @@ TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
                              {"semicolons, reordered", "Ewe/V;I/mA;time/s", ';', "\r\n", true, 1},
                              {"millivolts", "time/s,Ewe/mV,I/mA", ',', "\r\n", false, 1000}};
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    const auto showLegend = manager.ShowLegendModal;
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, 4, 6); // Ewe against time
-        UserClick(legend.bOK);
-        return legend.result();
-    };
-    TImportChooser chooser;
-    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    TImportAnswers answers;
+    TImportChooser& chooser = answers.Chooser;
     int n = 0;
     for (const TShape& shape : shapes) {
         const std::string name = "signal" + std::to_string(++n) + ".txt";
@@ -167,8 +190,6 @@ TEST_F(ReadableAxesApp, AnImportedSignalTakesTheRangeOfItsData) {
                     QString::fromStdString(ShotPath("app-imported-signal.png")));
         }
     }
-    platform::PlatformServices().FileChoosers.Bind(before);
-    manager.ShowLegendModal = showLegend;
 }
 
 // Display of the Import window shows the imported signal in a graph the user sees, whichever node of the
@@ -178,15 +199,8 @@ TEST_F(ReadableAxesApp, AnImportedSignalIsShownWhicheverPaneWasOpen) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    const auto showLegend = manager.ShowLegendModal;
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        UserChooseAxes(legend, 4, 6); // Ewe against time
-        UserClick(legend.bOK);
-        return legend.result();
-    };
-    TImportChooser chooser;
-    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    TImportAnswers answers;
+    TImportChooser& chooser = answers.Chooser;
     std::string text = "time/s,Ewe/V,I/mA\r\n";
     for (int i = 0; i <= 100; ++i)
         text += std::to_string(0.1 * i) + "," + std::to_string(0.1 + 0.05 * std::sin(0.2 * i)) + ",0.001\r\n";
@@ -227,8 +241,6 @@ TEST_F(ReadableAxesApp, AnImportedSignalIsShownWhicheverPaneWasOpen) {
         }
         Boxes.Clear();
     }
-    platform::PlatformServices().FileChoosers.Bind(before);
-    manager.ShowLegendModal = showLegend;
 }
 
 // The results window keeps its width and its buttons' places while its results are deleted one by one,
