@@ -54,7 +54,9 @@ TEST_F(AppTest, ARunWritesItsSettingsFileAndLoadingItBuildsTheSameSequence) {
         lu::test::TOneSaveAnswer save(Tmp.Root() + "data/seq.kxr");
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
     }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    // At this clock the run may end before the click returns on a loaded machine: that it started shows in
+    // the files it made.
+    ASSERT_TRUE(e.IsRunning() || !e.GetFilesName().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
     const std::vector<std::string> files = e.GetFilesName();
     ASSERT_EQ(files.size(), 3u) << ::testing::PrintToString(files);
