@@ -45,6 +45,7 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/ToolOffer.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -543,6 +544,19 @@ TEST_P(NamedFoldersApp, LoadDataFileOpensAFileOfTheFolderOrNamesTheOneItCannotRe
     EXPECT_NE(manager.FindFileWin(good), nullptr)
         << "the file is shown in a graph (the file selection window "
         << (selectionFiles < 0 ? "did not open)" : "opened)");
+    // Another file loaded: the graph's style of the one shown is kept beside it.
+    const std::string other = folder + word + "-2.kxr";
+    Tmp.WriteFile(named.Folder + std::string("/") + word + "-2.kxr",
+                  graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                              [](int var, int i) { return var == 4 ? i : 0.2 * i; }));
+    answered = false;
+    AnswerFileDialog(other, &answered);
+    load->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Load Data File's dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(graphs::GraphStyleFileName(good))) << "the graph's style kept";
+    EXPECT_NE(manager.FindFileWin(other), nullptr);
 
     answered = false;
     AnswerFileDialog(bad, &answered);
