@@ -1,5 +1,6 @@
 #include "analysis/ui/SubtractFilesPage.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,7 +178,9 @@ void TSubtractFilesPage::UpdateSelection() {
             listed = listed || foundation::SameText(f, name);
         if (listed) continue;
         SubtractFileList.push_back(name);
-        const QString item = FromWin1252(foundation::AbbreviateMiddle(SubFileOnly(name), kSubComboWidth));
+        // A file's name is shown as the file system names it.
+        const QString item = QFile::decodeName(
+            QByteArray::fromStdString(foundation::AbbreviateMiddle(SubFileOnly(name), kSubComboWidth)));
         cmboFile1_DIFF->addItem(item);
         cmboFile2_DIFF->addItem(item);
     }

@@ -45,7 +45,10 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/ToolOffer.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/TeePrint.h"
@@ -501,6 +504,71 @@ TEST_P(NamedFoldersApp, TheExportImportResultsShotsAndPictureDialogsWorkInTheFol
     EXPECT_TRUE(printed);
     EXPECT_TRUE(made(folder + "ocv-" + word + ".pdf")) << "the graph printed into a PDF";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A fresh start, File > "Load Data File..." answered in its dialog with a file of the folder the program
+// did not record itself: the file selection window opens and its OK shows the file in a graph; a file of
+// garbage bytes there gives its message naming the path as the user chose it.
+TEST_P(NamedFoldersApp, LoadDataFileOpensAFileOfTheFolderOrNamesTheOneItCannotRead) {
+    const TNamedFolder named = GetParam();
+    const std::string folder = Tmp.Root() + named.Folder + "/";
+    const std::string word = named.Word;
+    std::filesystem::create_directories(folder);
+    const std::string good = folder + word + "-ok.kxr";
+    const std::string bad = folder + word + "-bad.kxr";
+    Tmp.WriteFile(named.Folder + std::string("/") + word + "-ok.kxr",
+                  graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                              [](int var, int i) { return var == 4 ? i : 0.1 * i; }));
+    Tmp.WriteFile(named.Folder + std::string("/") + word + "-bad.kxr", std::string(300, '\x5A'));
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QAction* load = form.findChild<QAction*>(QStringLiteral("mnuLoadDataFile"));
+    ASSERT_NE(load, nullptr);
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    int selectionFiles = -1;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        selectionFiles = legend.Model.Count();
+        legend.show();
+        Pump(20);
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+
+    bool answered = false;
+    AnswerFileDialog(good, &answered);
+    load->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Load Data File's dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(manager.FindFileWin(good), nullptr)
+        << "the file is shown in a graph (the file selection window "
+        << (selectionFiles < 0 ? "did not open)" : "opened)");
+    // Another file loaded: the graph's style of the one shown is kept beside it.
+    const std::string other = folder + word + "-2.kxr";
+    Tmp.WriteFile(named.Folder + std::string("/") + word + "-2.kxr",
+                  graphs::test::DataFileBytes({4, 6, 11}, 20, 6,
+                                              [](int var, int i) { return var == 4 ? i : 0.2 * i; }));
+    answered = false;
+    AnswerFileDialog(other, &answered);
+    load->trigger();
+    Pump(50);
+    ASSERT_TRUE(answered) << "Load Data File's dialog";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(graphs::GraphStyleFileName(good))) << "the graph's style kept";
+    EXPECT_NE(manager.FindFileWin(other), nullptr);
+
+    answered = false;
+    AnswerFileDialog(bad, &answered);
+    load->trigger();
+    Pump(50);
+    manager.ShowLegendModal = previous;
+    ASSERT_TRUE(answered) << "Load Data File's dialog";
+    const std::vector<std::string> texts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find(bad) != std::string::npos; }))
+        << "a message naming " << bad << "; shown: " << ::testing::PrintToString(texts);
+    EXPECT_EQ(manager.FindFileWin(bad), nullptr);
 }
 
 std::string ScriptName(const ::testing::TestParamInfo<TNamedFolder>& info) {

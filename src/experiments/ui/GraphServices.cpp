@@ -1,7 +1,6 @@
 #include "experiments/ui/GraphServices.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QLayout>
 #include <QTimer>
 
@@ -20,6 +19,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Folders.h"
 #include "platform/ui/QtText.h"
 #include "techniques/model/ExperimentFiles.h"
 
@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kGraphServicesClass = "TGraphWindowServices";
 
 bool Exists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+    return platform::FileExists(name); // a path is the file system's bytes, never stored text
 }
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {

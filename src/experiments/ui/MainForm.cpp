@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -290,15 +291,16 @@ void TfMainForm::BuildMenus() {
     });
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QMenu* manuals = help->addMenu(QStringLiteral("Manuals"));
-    const std::string manualsDir = foundation::ProgramFolder() + "Documents/Manuals/";
+    // The program's folder is a path: the file system's bytes, not stored text.
+    const QString manualsDir =
+        QFile::decodeName(QByteArray::fromStdString(foundation::ProgramFolder() + "Documents/Manuals/"));
     int n = 0;
-    for (const QString& pdf :
-         QDir(platform::FromWin1252(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+    for (const QString& pdf : QDir(manualsDir).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
         // A file name's "&" is shown as such, not taken for the mark of a shortcut letter.
         QString caption = QFileInfo(pdf).completeBaseName();
         QAction* item = manuals->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("mnudoc%1").arg(++n));
-        const QString path = platform::FromWin1252(manualsDir) + pdf;
+        const QString path = manualsDir + pdf;
         connect(item, &QAction::triggered, this, [path] {
             if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         });

@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +23,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "platform/Folders.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
@@ -295,7 +296,7 @@ bool TLegendWin::AddFilesFromDialog() {
 void TLegendWin::PreselectFromGraphStyles() {
     for (int s = 1; s <= Model.Count(); ++s) {
         const std::string name = Model.Slot(s).File.FileName;
-        if (!QFileInfo::exists(platform::FromWin1252(name))) continue;
+        if (!platform::FileExists(name)) continue;
         ReadFileGraphVariables(
             name, s, [this, s](uint16_t id, int, int axis) { return Model.SelectSlotVar(id, s, axis); });
         // A file without a graph style of its own is not shown with nothing ticked.
@@ -310,9 +311,10 @@ void TLegendWin::RebuildFileList() {
     for (int s = 1; s <= Model.Count(); ++s) {
         // Long names keep their drive, first folders and file name; the whole name shows as a tip.
         const std::string name = Model.Slot(s).DisplayName();
-        auto* item =
-            new QListWidgetItem(platform::FromWin1252(datafiles::ShortenFileName(name, kFileNameWidth)));
-        item->setToolTip(platform::FromWin1252(name));
+        // Paths are shown as the file system names them.
+        auto* item = new QListWidgetItem(
+            QFile::decodeName(QByteArray::fromStdString(datafiles::ShortenFileName(name, kFileNameWidth))));
+        item->setToolTip(QFile::decodeName(QByteArray::fromStdString(name)));
         ListBox1->addItem(item);
     }
     if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);

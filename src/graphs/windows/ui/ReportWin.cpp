@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -163,7 +164,8 @@ bool TReportWin::LoadReport(const std::string& fileToRead, const std::string& re
     ReportPath = reportPath;
     bDelete->setEnabled(!FromTemplate);
     const bool built = BuildPages();
-    setWindowTitle(platform::FromWin1252("Report : " + ReportPath));
+    // The path is shown as the file system names it.
+    setWindowTitle(QStringLiteral("Report : ") + QFile::decodeName(QByteArray::fromStdString(ReportPath)));
     return built;
 }
 
@@ -295,7 +297,7 @@ void TReportWin::FillPrintDocument(QTextDocument& document) const {
     cursor.insertBlock(centred, bold);
     cursor.insertText("REPORT FILE");
     cursor.insertBlock(centred, bold);
-    cursor.insertText(platform::FromWin1252(ReportPath));
+    cursor.insertText(QFile::decodeName(QByteArray::fromStdString(ReportPath)));
     cursor.insertBlock(block, bold);
     if (Labels.size() != Edits.size()) return;
     QTextCharFormat underlined = bold;

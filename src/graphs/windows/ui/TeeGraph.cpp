@@ -4,7 +4,6 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
@@ -34,6 +33,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/MenuImages.h"
+#include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -89,8 +89,9 @@ TTraceParams ParamsFor(int16_t xVar, int16_t yVar, uint8_t y2Axis, float frequen
     return p;
 }
 
+// A path is the file system's bytes, never stored text.
 bool GraphFileExists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+    return platform::FileExists(name);
 }
 
 } // namespace

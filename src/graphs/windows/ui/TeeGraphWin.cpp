@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +41,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/MenuImages.h"
 #include "foundation/UserSettings.h"
+#include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -58,8 +58,9 @@ bool SameFileName(const std::string& a, const std::string& b) {
     return QString::compare(platform::FromWin1252(a), platform::FromWin1252(b), Qt::CaseInsensitive) == 0;
 }
 
+// A path is the file system's bytes, never stored text.
 bool Exists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+    return platform::FileExists(name);
 }
 
 // The distinct data files of a graph's traces, in trace order (converted text files left out).
