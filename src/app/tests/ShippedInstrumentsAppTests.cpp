@@ -107,11 +107,19 @@ TEST_F(ShippedInstrumentsApp, EveryTechniqueOfTheTreeRunsOnAShippedInstrumentAnd
         // The pointer over a greyed technique: the status bar gives its reason; elsewhere it goes.
         if (hovered) {
             tree->scrollToItem(hovered);
+            // The view lays itself out after the scroll, later on a loaded machine: the pointer comes
+            // over the item again until the item is under it.
+            EXPECT_TRUE(lu::test::PumpUntil(
+                [&] {
+                    const QRect at = tree->visualItemRect(hovered);
+                    QTest::mouseMove(tree->viewport(), at.center() - QPoint(0, at.height()));
+                    QTest::mouseMove(tree->viewport(), at.center());
+                    QApplication::processEvents();
+                    return form.statusBar()->currentMessage() == hovered->toolTip(0);
+                },
+                3000))
+                << ShippedNodePath(hovered) << ": " << form.statusBar()->currentMessage().toStdString();
             const QRect rect = tree->visualItemRect(hovered);
-            QTest::mouseMove(tree->viewport(), rect.center() - QPoint(0, rect.height()));
-            QTest::mouseMove(tree->viewport(), rect.center());
-            QApplication::processEvents();
-            EXPECT_EQ(form.statusBar()->currentMessage(), hovered->toolTip(0)) << ShippedNodePath(hovered);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
             EXPECT_EQ(form.statusBar()->currentMessage(), hovered->toolTip(0)) << ShippedNodePath(hovered);
         }
