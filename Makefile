@@ -2,10 +2,11 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # The test programs wait on the simulated instrument's clock and the event loop more than they compute
-# (two per core left a quarter of the processor idle on 2 cores): three run beside each other per core.
-TEST_JOBS ?= $(shell echo $$(( 3 * $(JOBS) )))
+# (two per core left a quarter of the processor idle on 2 cores, three still a sixth): four run beside each
+# other per core.
+TEST_JOBS ?= $(shell echo $$(( 4 * $(JOBS) )))
 
-.PHONY: run test build deps configure clean format check-format check-layers
+.PHONY: run test build bench deps configure clean format check-format check-layers
 
 deps:
 	@bash scripts/install-deps
@@ -15,6 +16,9 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
 run: build
 	./$(BUILD_DIR)/bin/OndrixLuvenor
