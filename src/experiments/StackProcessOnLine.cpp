@@ -265,8 +265,8 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
                     ran = ProcessStackEIS(budget, k, fileDone, j, master);
                 else
                     continue;
-                if (!ran) return false;
-                if (!fileDone) done = false;
+                // A file that cannot be completed (its failure is logged) leaves the others to be completed.
+                if (ran && !fileDone) done = false;
             }
         return false;
     } catch (const std::string& text) {
