@@ -77,6 +77,9 @@ using TCommThreadMaker =
 struct TStackProgress {
     int32_t NextSlavePoint = 0;
     int32_t MasterSearchIndex = 0;
+    // Where the search for the next slave point began: an impedance point at a frequency the master
+    // never recorded is passed over once the run is over, and the search goes on from here.
+    int32_t SearchStart = 0;
 };
 
 // A buffer taken from the instrument that could not be appended; kept for a bounded retry.

@@ -168,7 +168,10 @@ EPassStart BeginPass(TExperiment& e, int32_t budget_ms, int32_t slaveIdx, int32_
     pass.M = pass.Pair.Master->GetNbPts();
     pass.I = &pass.Pair.Progress->NextSlavePoint;
     pass.J = &pass.Pair.Progress->MasterSearchIndex;
-    if (pass.M <= 1 || pass.S <= 1 || *pass.I >= pass.S || *pass.J >= pass.M) return EPassStart::Complete;
+    // An impedance search that went through the master during the run goes on after it: the point it
+    // looked for is then passed over.
+    if (pass.M <= 1 || pass.S <= 1 || *pass.I >= pass.S || (scan && *pass.J >= pass.M))
+        return EPassStart::Complete;
     pass.Budget = budget_ms;
     pass.Start = Now();
     return EPassStart::Ready;
@@ -262,8 +265,8 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
                     ran = ProcessStackEIS(budget, k, fileDone, j, master);
                 else
                     continue;
-                if (!ran) return false;
-                if (!fileDone) done = false;
+                // A file that cannot be completed (its failure is logged) leaves the others to be completed.
+                if (ran && !fileDone) done = false;
             }
         return false;
     } catch (const std::string& text) {
@@ -389,10 +392,19 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                            // Not found: the master searched to its end, or the budget spent first (the
                            // point then waits for the next call, also once the run is over).
                            searched = fs == 0 ? j > M - 2 : j >= M;
+                           const bool over = searched && !found && !Experiment.ChannelsRunning();
+                           int32_t& start = pass.Pair.Progress->SearchStart;
+                           if (over && fs != 0) {
+                               // A frequency the master never recorded: the point stays as recorded, and
+                               // the next point is looked for among the master points this search passed.
+                               j = start;
+                               found = true;
+                           }
                            if (found) {
                                ++i;
+                               start = j;
                                SetMaxTime(pass.Pair.SlaveName, ts);
-                           } else if (searched && !Experiment.ChannelsRunning() && fs == 0) {
+                           } else if (over && fs == 0) {
                                j = M - 1;
                                float istack = 0, mod = 0;
                                getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));

@@ -338,6 +338,66 @@ TEST_F(RecordingTest, LogModuleHistory) {
     EXPECT_FALSE(UpdateFileCellChar(path, 6, false, cell)); // another technique's file
 }
 
+// The LOG record and the run information of older versions read with their fields of that time set as the
+// versions after them expect.
+TEST_F(RecordingTest, OlderLogAndRunInformationRecordsAreBroughtToTheirCurrentFields) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("old.kxr", t);
+    TLogHead head;
+    head.ExpCode = 124;
+    InitCellCharacteristics(head.CellChar);
+    ResetEweCtrlSettings(head.AdvParams, 0);
+    head.LogRecord.SetU8(49, 5);
+    head.LogRecord.SetI32(50, 77);
+    head.RunInfo.SetStr(366, 6, "1.1");
+    head.RunInfo.SetStr(373, 6, "2.2");
+    head.RunInfo.SetStr(380, 6, "3.3");
+    for (size_t at : {387, 388, 389, 390})
+        head.RunInfo.SetU8(at, static_cast<uint8_t>(at - 380));
+    t.GetParams(head.Params);
+    std::vector<TLogChange> none;
+    ASSERT_TRUE(AppendLogModule(path, head, none));
+    int h = -1;
+    TLogHead back;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    ASSERT_TRUE(ReadLogModuleHead(h, path, true, back, pos, mh));
+    CloseFileSafe(h);
+    // Without changes the module holds the head only.
+    EXPECT_EQ(back.ChangeCount, 0);
+    EXPECT_EQ(pos + mh.Length, static_cast<int64_t>(Folder.ReadFile("old.kxr").size()));
+    const size_t logAt = static_cast<size_t>(pos) + 4, runAt = logAt + 5 + 305 + 146;
+    struct TCase {
+        uint8_t Version;
+        uint8_t Log49;
+        int32_t Log50;
+        std::string Text366;
+        int Run387, Run388, Run389, Run390;
+    };
+    const TCase cases[] = {{0, 0, -1, "", 16, 20, 0, 0},
+                           {1, 5, -1, "1.1", 16, 20, 0, 0},
+                           {2, 5, 77, "1.1", 7, 8, 0, 0},
+                           {3, 5, 77, "1.1", 7, 8, 9, 0},
+                           {4, 5, 77, "1.1", 7, 8, 9, 10}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Version));
+        std::string bytes = Folder.ReadFile("old.kxr");
+        bytes[logAt] = static_cast<char>(std::min<uint8_t>(c.Version, 2));
+        bytes[runAt] = static_cast<char>(c.Version);
+        Folder.WriteFile("old.kxr", bytes);
+        ASSERT_TRUE(ReadLogModuleHead(h, path, true, back, pos, mh));
+        CloseFileSafe(h);
+        EXPECT_EQ(back.LogRecord.U8(49), c.Log49);
+        EXPECT_EQ(back.LogRecord.I32(50), c.Log50);
+        EXPECT_EQ(back.RunInfo.Str(366, 6), c.Text366);
+        EXPECT_EQ(back.RunInfo.Str(380, 6), c.Version == 0 ? "" : "3.3");
+        EXPECT_EQ(back.RunInfo.U8(387), c.Run387);
+        EXPECT_EQ(back.RunInfo.U8(388), c.Run388);
+        EXPECT_EQ(back.RunInfo.U8(389), c.Run389);
+        EXPECT_EQ(back.RunInfo.U8(390), c.Run390);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -863,6 +863,42 @@ TEST_F(StackFiles, ACallCutShortByItsBudgetLeavesTheRestToTheNext) {
     EXPECT_NEAR(z32[6], 100, 1e-3);
 }
 
+// After the run, an element's impedance point at a frequency the master never recorded is left as recorded,
+// and the points after it still take the stack's current and impedances at their own frequencies: also when
+// the search for it was cut short by the budget, or went through the whole master while the run went.
+TEST_F(StackFiles, AnElementPointAtAFrequencyTheMasterLacksHoldsUpNoLaterPoint) {
+    TStackFile master{64, {4, 32, 104, 164, 167}, {}};
+    TStackFile slave{64, {4, 32, 104, 164, 105, 106, 109, 110, 111, 107, 108, 113, 114, 115}, {}};
+    master.Points.push_back({1, 1000, 0.01, 0.01, 0.5});
+    master.Points.push_back({2, 100, 0.02, 0.02, 0.5});
+    master.Points.push_back({3, 10, 0.04, 0.04, 0.5});
+    for (const auto& [t, f] :
+         std::vector<std::pair<double, double>>{{1, 1000}, {1.5, 500}, {2, 100}, {3, 10}})
+        slave.Points.push_back({t, f, 0, 0, 1, 0.5, 0, 0, 0, 2, 0.5, 0, 0, 0});
+    struct TCase {
+        int32_t Budget;
+        bool SearchedDuringTheRun; // the run left the search for point 1 at the master's end
+    };
+    for (const TCase c : {TCase{1000, false}, TCase{0, false}, TCase{1000, true}}) {
+        SCOPED_TRACE(testing::Message() << c.Budget << " " << c.SearchedDuringTheRun);
+        MakeFiles(master, slave);
+        if (c.SearchedDuringTheRun) *Exp->StackProgress(1, 0) = {1, 3, 1};
+        ProcessInShortCalls(
+            [&c](TStackProcessOnLine& p, bool& done) { return p.ProcessStackEIS(c.Budget, 1, done, 0, 0); });
+        const std::string name = Exp->SaveFiles().Channels()[1].Files[0].FileName;
+        const std::vector<double> istack = FileColumn(name, 104), z21 = FileColumn(name, 109);
+        ASSERT_EQ(z21.size(), 4u);
+        if (!c.SearchedDuringTheRun) {
+            EXPECT_NEAR(z21[0], 100, 1e-3);
+        }
+        EXPECT_EQ(istack[1], 0); // as recorded
+        EXPECT_EQ(z21[1], 0);
+        EXPECT_NEAR(z21[2], 50, 1e-3);
+        EXPECT_NEAR(z21[3], 25, 1e-3);
+        EXPECT_EQ(Exp->StackProgress(1, 0)->NextSlavePoint, 4);
+    }
+}
+
 TEST_F(StackFiles, AMasterOfAnotherKindIsRefused) {
     Make(64, {{1, 0}, {2, 0}}, {0.5, 1.5});
     TStackProcessOnLine processing(*Exp);

@@ -354,5 +354,42 @@ TEST_F(RealThreadRun, ANewRunWaitsUntilTheStoppedStackRunHasCompletedItsElementF
     ExpectElementTakesTheMastersCurrent(e.GetFilesName(), 50);
 }
 
+// An element file that cannot be completed (removed once the channels ended) leaves the completion of the
+// stack's other element files to go on: the next technique's still takes the stack's current of its master.
+TEST_F(RealThreadRun, AnElementFileThatCannotBeCompletedLeavesTheOthersToBeCompleted) {
+    auto made = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack, twice
+    ASSERT_TRUE(made->AddTechnique(109));
+    TExperiment& e = *made;
+    ASSERT_EQ(ExperimentList().Add(std::move(made)), 0);
+    e.SetClock([this] { return RunClock_ms.load(); });
+    std::atomic<bool> hold{true}, held{false};
+    ExperimentsServices().StackClock.Bind([&] {
+        for (int k = 0; k < 20000 && hold.load() && !e.DeviceComm().IsRunning() && !e.GetStartingFlag();
+             ++k) {
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return int64_t{0};
+    });
+    const std::shared_ptr<void> release(nullptr, [&](void*) { hold = false; });
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+    RunClock_ms = 1000;
+    Start(e, Tmp.Root() + "stack/run.kxr");
+    // The passes stop when the completion is held, once the channels have ended.
+    for (int k = 0; k < 2000 && !held.load(); ++k) {
+        SimCtl().AdvanceClock(5.0);
+        thread.WaitForPasses(thread.PassCount() + 2, 1000);
+    }
+    ASSERT_TRUE(held.load()) << "the channels did not end";
+    const auto& channels = e.SaveFiles().Channels();
+    std::filesystem::remove(channels[1].Files[0].FileName);
+    hold = false;
+    for (int k = 0; k < 500 && thread.IsRecovering(); ++k)
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
+    ASSERT_FALSE(thread.IsRecovering());
+    ExpectElementTakesTheMastersCurrent({channels[0].Files[1].FileName, channels[1].Files[1].FileName}, 2);
+}
+
 } // namespace
 } // namespace lu::experiments::test
