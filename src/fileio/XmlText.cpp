@@ -103,11 +103,18 @@ std::string XmlRefusal(std::string_view text, int maxAttributes) {
 std::optional<std::string> ReadXmlFileForParser(const std::string& fileName, int64_t maxBytes,
                                                 int maxAttributes, std::string& reason) {
     reason.clear();
-    if (platform::FileSize(fileName) > maxBytes) {
+    // Only a regular file is read: a device (/dev/zero) never ends and a named pipe waits for a writer.
+    const int64_t size = platform::FileSize(fileName);
+    if (size < 0) {
+        reason = "cannot read the file";
+        return std::nullopt;
+    }
+    if (size > maxBytes) {
         reason = "larger than " + std::to_string(maxBytes) + " bytes: not read";
         return std::nullopt;
     }
-    std::optional<std::string> text = platform::ReadWholeFile(fileName);
+    // One byte past the cap at most, whatever the name has become since its size was taken.
+    std::optional<std::string> text = platform::ReadFileStart(fileName, static_cast<size_t>(maxBytes) + 1);
     if (!text) {
         reason = "cannot read the file";
         return std::nullopt;

@@ -17,8 +17,9 @@ namespace lu::fileio {
 // ("an element with more than 64 attributes (line 3)"). Malformed text is left to the parser.
 std::string XmlRefusal(std::string_view text, int maxAttributes);
 
-// The whole file for an XML parser, or nullopt with the reason: a file that cannot be read, is larger
-// than maxBytes (refused unread) or is refused by XmlRefusal.
+// The whole file for an XML parser, or nullopt with the reason: a file that cannot be read or is no
+// regular file (a device, a named pipe), is larger than maxBytes (refused unread) or is refused by
+// XmlRefusal.
 std::optional<std::string> ReadXmlFileForParser(const std::string& fileName, int64_t maxBytes,
                                                 int maxAttributes, std::string& reason);
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -20,6 +21,8 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "editors/LuMatrixConfig.h"
+#include "foundation/LuLOG.h"
 #include "platform/Files.h"
 #include "techniques/model/Technique.h"
 
@@ -118,6 +121,41 @@ TEST_F(AppTest, AMultiplexerExperimentWhoseSettingsKeysMeetStillRuns) {
                          "and 10\r\n"),
               std::string::npos)
         << *text;
+    e.CloseConnection();
+}
+
+// An entry of the "Matrix" folder that is no file (a named pipe, a link to a device that never ends) is
+// not read: picking it answers at once, with an empty grid, and the log says why.
+TEST_F(AppTest, AMatrixEntryThatIsNoFileIsNotReadWhenPicked) {
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    const std::string folder = Tmp.ProgramFolder() + "Matrix/";
+    ASSERT_EQ(::mkfifo((folder + "pipe.mtrx").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder + "zero.mtrx");
+    experiments::TBrowser& browser = StartWithTechniques({techid::MUX, techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    editors::TTechniqueForm* mux = ShowTechniqueForm(0);
+    SelectThePlatesElectrodes(mux);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(e.MatrixConfigOf(*e.Technique(0)).GetMatrix().NbCells(), 3);
+    auto* files = Find<QComboBox>(mux, "cmboMatrixFile");
+    for (const char* name : {"pipe", "zero"}) {
+        SCOPED_TRACE(name);
+        const size_t logged = foundation::ApplicationLogEntries().size();
+        UserPickRow(files, files->findText(QString::fromLatin1(name)));
+        Pump(20);
+        const editors::TMatrixConfig& config = e.MatrixConfigOf(*e.Technique(0));
+        EXPECT_EQ(config.GetFileName(), folder + name + ".mtrx");
+        EXPECT_EQ(config.GetMatrix().NbCells(), 0);
+        bool told = false;
+        const auto entries = foundation::ApplicationLogEntries();
+        for (size_t k = logged; k < entries.size(); ++k)
+            told = told || entries[k].Text.find("cannot read the file") != std::string::npos;
+        EXPECT_TRUE(told);
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
 }
 

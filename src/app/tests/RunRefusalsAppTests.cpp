@@ -3,9 +3,14 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
+
+#include "ondlib_codes.h"
 
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -35,7 +40,11 @@ struct TRefusalCase {
     std::string Reason;
 };
 
-class RunRefusalsApp : public AppTest {};
+class RunRefusalsApp : public AppTest {
+public:
+    experiments::TBrowser& Browser() { return *Program->MainForm().Browser(); }
+    editors::TTechniqueForm* FormAt(int position) { return ShowTechniqueForm(position); }
+};
 
 TEST_F(RunRefusalsApp, EachRefusedExperimentIsToldWhyAndStartsNothing) {
     const TRefusalCase cases[] = {
@@ -186,6 +195,226 @@ TEST_F(RunRefusalsApp, RecordedFilesAreReplacedOnlyWhenTheUserSaysYes) {
     for (const std::string& f : files)
         EXPECT_GT(platform::FileSize(f), 0) << f;
     e.CloseConnection();
+}
+
+// The other refusals of the checks Run makes, each reached as a user reaches it: the techniques put in
+// the experiment before the instrument is connected (the technique tree greys what the instrument would
+// refuse), then the instrument, its channels and its options chosen in the pane, and Run.
+struct TCheckCase {
+    const char* Name;
+    int32_t Model;
+    std::function<void(TChannelInfos&)> Board; // every channel's boards; none: the simulated board
+    std::vector<int> Channels;
+    std::vector<int32_t> Techniques;
+    std::function<void(RunRefusalsApp&)> Choose; // what the user picks and types before Run
+    std::string Told;
+};
+
+void PickInPane(experiments::TBrowser& browser, const char* section, const char* name, const QString& text) {
+    experiments::TBrowserSelection s;
+    std::string why;
+    ASSERT_TRUE(browser.GetCurSelection(s, why)) << why;
+    UserClickTreeItem(browser.Tree(), s.DeviceNode);
+    auto* pane = browser.DeviceSelPane();
+    UserOpenSection(std::string(section) == "record" ? pane->RecordBar() : pane->HardwareBar());
+    if (auto* box = pane->findChild<QCheckBox*>(QString::fromLatin1(name)))
+        UserTick(box);
+    else
+        UserPick(Find<QComboBox>(pane, name), text);
+}
+
+TEST_F(RunRefusalsApp, EveryOtherCheckIsToldByTheRunItRefuses) {
+    const auto noImpedance = [](TChannelInfos& b) { b.ZBoard = 0; };
+    const auto noLinearScan = [](TChannelInfos& b) { b.LinearScanBoard = 0; };
+    const auto unknownBooster = [](TChannelInfos& b) {
+        b.AmpCode = ondlib::amp::Unknown;
+        b.NbOfAmps = 1;
+    };
+    const auto muxBoard = [](TChannelInfos& b) {
+        b.MUXBoard = 1;
+        b.MemSize = 1 << 20;
+    };
+    const auto master = [](RunRefusalsApp& t) {
+        UserPick(Find<QComboBox>(t.Browser().DeviceSelPane(), "cmbMaster"), QStringLiteral("1"));
+    };
+    const auto connection = [](const char* text) {
+        return [text](RunRefusalsApp& t) {
+            PickInPane(t.Browser(), "hardware", "cmbElectConn", QString::fromLatin1(text));
+        };
+    };
+    // CV Linear recorded every dt (0: the fast acquisition), then a recording option ticked.
+    const auto linear = [](const char* dt, const char* box) {
+        return [dt, box](RunRefusalsApp& t) {
+            editors::TTechniqueForm* form = t.FormAt(0);
+            ASSERT_NE(form, nullptr);
+            UserTick(Find<QAbstractButton>(form, "rbtnRecordEveryDT"));
+            UserTypeNumber(Find<foundation::TNumEdit>(form, "ne_RecordEveryDT"), QString::fromLatin1(dt));
+            PickInPane(t.Browser(), "record", box, {});
+        };
+    };
+    const std::vector<TCheckCase> cases = {
+        {"stack on series 4",
+         12,
+         {},
+         {1, 2},
+         {techid::STACKPEIS},
+         master,
+         "stack techniques are not allowed "},
+        {"bipot and standard",
+         5,
+         {},
+         {1, 2},
+         {techid::CVCA, techid::OCV},
+         master,
+         "cannot mix Bipot and standard techniques"},
+        {"loop back to the ir determination",
+         5,
+         {},
+         {1},
+         {techid::MIR, techid::LOOP, techid::OCV},
+         [](RunRefusalsApp& t) {
+             UserTypeNumber(Find<foundation::TNumEdit>(t.FormAt(1), "ne_TechNumber"), QStringLiteral("1"));
+         },
+         "cannot link LOOP technique to MIR"},
+        {"impedance, ce to ground",
+         12,
+         {},
+         {1},
+         {techid::PEIS},
+         connection("CE to Ground"),
+         "EIS techniques not allowed in CE to Ground connection"},
+        {"impedance, we to ground",
+         12,
+         {},
+         {1},
+         {techid::PEIS},
+         connection("WE to Ground"),
+         "EIS techniques not allowed in WE to Ground connection"},
+        {"impedance, 48 V",
+         12,
+         {},
+         {1},
+         {techid::PEIS},
+         connection("+/-48V Control"),
+         "EIS techniques not allowed in +/-48V control mode"},
+        {"cv linear on model 5",
+         5,
+         {},
+         {1},
+         {techid::CVANALOG},
+         {},
+         "CV Linear technique not allowed in this version of software"},
+        {"fast cv linear with a record",
+         12,
+         {},
+         {1},
+         {techid::CVANALOG},
+         linear("0", "ckbEce"),
+         "CV Linear technique : additional records or external control not allowed in fast acquisition"},
+        {"cv linear, external control",
+         12,
+         {},
+         {1},
+         {techid::CVANALOG},
+         linear("1", "ckbExtControl"),
+         "CV Linear technique not allowed external control"},
+        {"fast ocv on model 5",
+         5,
+         {},
+         {1},
+         {techid::OCVR},
+         {},
+         "Fast techniques not allowed in this version of software"},
+        {"special chrono-coulometry on series 4",
+         12,
+         {},
+         {1},
+         {techid::SCC},
+         {},
+         "Special Chrono-Coulometry technique not allowed in this version of software"},
+        {"multiplexer board, no multiplexer technique",
+         5,
+         muxBoard,
+         {1},
+         {techid::OCV},
+         {},
+         "cannot find multiplexer techniques"},
+        {"multiplexer technique, no board",
+         5,
+         {},
+         {1},
+         {techid::MUX, techid::OCV},
+         {},
+         "multiplexer not detected"},
+        {"no electrode", 5, muxBoard, {1}, {techid::MUX, techid::OCV}, {}, "no electrode selected"},
+        {"two multiplexer loops",
+         5,
+         muxBoard,
+         {1},
+         {techid::MUX, techid::OCV, techid::MUX, techid::OCV},
+         [](RunRefusalsApp& t) {
+             // The second multiplexer removed: its loop stays.
+             experiments::TBrowser& browser = t.Browser();
+             experiments::TBrowserSelection s;
+             std::string why;
+             ASSERT_TRUE(browser.GetCurSelection(s, why) && s.TechsNode) << why;
+             UserClickTreeItem(browser.Tree(), s.TechsNode->child(2));
+             ASSERT_TRUE(browser.RemoveTechnique());
+         },
+         "invalid multiplexer techniques definition"},
+        {"unknown booster", 5, unknownBooster, {1}, {techid::OCV}, {}, "unknown booster connected"},
+        {"cv linear without its board",
+         12,
+         noLinearScan,
+         {1, 2},
+         {techid::CVANALOG},
+         {},
+         "channel(s) 1\r\n2\r\n cannot run CV Linear technique"},
+        {"impedance and cv linear without their boards",
+         12,
+         [&](TChannelInfos& b) {
+             noImpedance(b);
+             noLinearScan(b);
+         },
+         {1},
+         {techid::PEIS, techid::CVANALOG},
+         {},
+         "channel(s) 1\r\n cannot run CV Linear technique"},
+    };
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    for (const TCheckCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", c.Model, 4), 0);
+        TChannelInfos board = SimulatedBoard();
+        if (c.Board) c.Board(board);
+        for (uint8_t ch = 0; ch < 4; ++ch)
+            ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", ch, &board), 0);
+        // Each case on a program started afresh: the options of one do not reach the next.
+        StartAfresh();
+        experiments::TfMainForm& form = ShowMainWindow();
+        experiments::TBrowser& browser = *form.Browser();
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        for (const int32_t id : c.Techniques)
+            ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
+        ConnectSimulator(c.Channels);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.Choose) c.Choose(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        experiments::TExperiment& e = *browser.GetCurExperiment();
+        auto* run = Find<QPushButton>(&form, "sbtnRun");
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        Boxes.Clear();
+        {
+            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/refused.kxr");
+            UserClick(run);
+        }
+        Pump(20);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run experiment: " + c.Told + " !"});
+        EXPECT_FALSE(e.IsRunning());
+        EXPECT_TRUE(std::filesystem::is_empty(Tmp.Root() + "data")) << "no data file is made";
+        e.CloseConnection();
+    }
 }
 
 } // namespace

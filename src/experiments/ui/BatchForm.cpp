@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,8 +99,13 @@ TfBatchFilesSelectionFrm::TfBatchFilesSelectionFrm(TBrowser& browser, QWidget* p
         return files;
     };
     ChooseFolder = [this] {
+        // The window opens on the output folder chosen before, while it exists; else where the last data
+        // file dialog was.
+        QString start = edtOutputDir->text();
+        if (start.isEmpty() || !QFileInfo(start).isDir())
+            start = QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder()));
         return QFile::encodeName(
-                   QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection")))
+                   QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection"), start))
             .toStdString();
     };
     connect(select, &QPushButton::clicked, this, [this] { SetChosenFiles(ChooseFiles()); });

@@ -3,6 +3,8 @@
 #include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace lu::fileio;
 
@@ -68,4 +70,11 @@ TEST(XmlText, ReadsFilesWithinTheByteCapOnly) {
     EXPECT_EQ(reason, "an element with more than 0 attributes (line 1)");
     EXPECT_FALSE(ReadXmlFileForParser(tmp.Root() + "missing.xml", 10, 1, reason));
     EXPECT_EQ(reason, "cannot read the file");
+    // A name that leads to what never ends or waits for a writer: refused unread.
+    ASSERT_EQ(::mkfifo((tmp.Root() + "pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", tmp.Root() + "zero.xml");
+    for (const char* name : {"pipe.xml", "zero.xml"}) {
+        EXPECT_FALSE(ReadXmlFileForParser(tmp.Root() + name, 10, 1, reason)) << name;
+        EXPECT_EQ(reason, "cannot read the file") << name;
+    }
 }
