@@ -476,16 +476,27 @@ TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
     EXPECT_EQ(Text(balloon, "balloonText"),
               QStringLiteral("XLQ3 (SN 1)\nChannel 1 : low current board connected"));
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !balloon->isVisible(); }, 6000)) << "gone after 4 s";
-    // A message without its text fails, logged under the handler's name, and shows nothing.
-    ASSERT_TRUE(platform::PostMessage(form.CurValuesHandle(), foundation::MsgDeviceConnected, 0, 0));
-    Pump(50);
-    EXPECT_FALSE(balloon->isVisible());
-    const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const foundation::TLogEntry& e) {
-        return e.Kind == "Exception" &&
-               e.Text.find("TfCurValuesForm.WMDisplayDeviceConnected") != std::string::npos &&
-               e.Text.find("Read message failed") != std::string::npos;
-    })) << "no failure logged";
+    // A message without its text fails, logged under the handler's name, and shows nothing: the
+    // connection news and the overflow warnings alike.
+    const struct {
+        uint32_t Msg;
+        const char* Handler;
+    } handlers[] = {{foundation::MsgDeviceConnected, "TfCurValuesForm.WMDisplayDeviceConnected"},
+                    {foundation::MsgOverflowErrors, "TfCurValuesForm.WMDisplayOvflErr"}};
+    for (const auto& h : handlers) {
+        ASSERT_TRUE(platform::PostMessage(form.CurValuesHandle(), h.Msg, 0, 0));
+        Pump(50);
+        EXPECT_FALSE(balloon->isVisible());
+        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const foundation::TLogEntry& e) {
+                                    return e.Kind == "Exception" &&
+                                           e.Text.find(h.Handler) != std::string::npos &&
+                                           e.Text.find("Read message failed") != std::string::npos;
+                                }))
+            << "no failure logged under " << h.Handler;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // The channel node's pane is painted in the panes' colour, both its lists' cells included, as the

@@ -5,7 +5,10 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -58,7 +61,18 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
         UserClick(run);
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    // The current-values panel follows the pad the run measures on, as the recorded data arrive.
+    auto* padLabel = Find<QLabel>(&form, "lblPad");
+    std::vector<double> shownPads;
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            bool number = false;
+            const double pad = padLabel->text().toDouble(&number);
+            if (padLabel->isVisible() && number && (shownPads.empty() || shownPads.back() != pad))
+                shownPads.push_back(pad);
+            return !e.IsRunning();
+        },
+        120000));
     const std::vector<std::string> names = e.GetFilesName();
     ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
     EXPECT_EQ(names[0], "");
@@ -70,6 +84,13 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
     for (const double pad : values.at(kPadNumberVar))
         if (pads.empty() || pads.back() != pad) pads.push_back(pad);
     EXPECT_EQ(pads, (std::vector<double>{1, 5, 33}));
+    // Each pad the panel showed is one the file records, in the file's order.
+    ASSERT_FALSE(shownPads.empty()) << "the panel never showed a pad";
+    auto next = pads.begin();
+    for (const double pad : shownPads) {
+        next = std::find(next, pads.end(), pad);
+        EXPECT_NE(next, pads.end()) << "shown pads " << ::testing::PrintToString(shownPads);
+    }
 
     const auto text = platform::ReadWholeFile(Tmp.Root() + "data/plate.kxs");
     ASSERT_TRUE(text.has_value());

@@ -253,6 +253,12 @@ TEST_F(TechniqueTest, PulseTimingAndHeightTests) {
         {101, "Record Period", 1, "PW (us)", 100, "Unit Record", 4, ""},
         {101, "Record Period", 0.9, "PW (us)", 100, "Unit Record", 4,
          "Recording period must be superior or equal 400 us"},
+        {113, "Record Period", 80, "Unit Record", 5, nullptr, 0, ""},
+        {113, "Record Period", 79, "Unit Record", 5, nullptr, 0,
+         "Recording period must be superior or equal 80 us"},
+        {114, "Record Period", 1, "PW (us)", 101, "Unit Record", 4, "PW must be < 100us "},
+        {114, "Record Period", 0.9, "PW (us)", 100, "Unit Record", 4,
+         "Recording period must be superior to 400 us"},
     };
     for (const TCase& c : timing) {
         auto t = Bare(c.ExpCode, 101);
@@ -324,6 +330,26 @@ TEST_F(TechniqueTest, RangeAndBandwidthTestsAskTheInstrument) {
     msg.clear();
     EXPECT_FALSE(cp->TestERange(eRange, -1, -1, -1, msg));
     EXPECT_EQ(msg, "Custom ERange not Allowed with record option \"External Control\" selected ");
+
+    // The instrument's refusals of the potential range and of the compensation mode.
+    Comm.Model = 5;
+    SetAll(*cp, "E Range", int32_t{0});
+    for (const TCase& c : {TCase{0, "Selected ERange not allowed"},
+                           TCase{2, "Selected ERange not allowed for all selected channels"}}) {
+        Comm.ERangeAnswer = c.Answer;
+        msg.clear();
+        EXPECT_FALSE(cp->TestERange(eRange, -1, -1, -1, msg));
+        EXPECT_EQ(msg, c.Msg);
+    }
+    auto pzir = Make(141, &Comm);
+    const int32_t mode = Slot(*pzir, "Rcomp.mode");
+    for (const TCase& c : {TCase{1, ""}, TCase{0, "Selected compensation mode not allowed for this device"},
+                           TCase{2, "Selected compensation mode not allowed for all selected channels"}}) {
+        Comm.IRCompAnswer = c.Answer;
+        msg.clear();
+        EXPECT_EQ(pzir->TestIRCompMode(mode, -1, -1, -1, msg), c.Msg.empty());
+        EXPECT_EQ(msg, c.Msg);
+    }
 
     // Without a connection the instrument tests fail silently.
     auto lone = Make(102);
@@ -532,6 +558,13 @@ TEST_F(TechniqueTest, OtherTests) {
     SetAll(*t, "Na", int32_t{1});
     msg.clear();
     EXPECT_TRUE(t->TestNa(na, -1, -1, -1, msg));
+    auto peis = Bare(60, 104, &Comm);
+    for (const int32_t nt : {0, 1}) {
+        SetAll(*peis, "Nt", nt);
+        msg.clear();
+        EXPECT_EQ(peis->TestNt(Slot(*peis, "Nt"), -1, -1, -1, msg), nt == 1);
+        EXPECT_EQ(msg, nt == 1 ? "" : "Nt must be >= 1");
+    }
 
     Comm.IRCompAnswer = 0;
     EXPECT_FALSE(t->TestIRCompMode(mode, -1, -1, -1, msg));
