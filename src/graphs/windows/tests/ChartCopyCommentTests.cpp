@@ -497,6 +497,13 @@ TEST_F(ChartCopyCommentTest, ThreeDViewDrawsTheRangesOfItsSetup) {
     EXPECT_EQ(Graph->ViewBox().Z.Max, 0.05);
     EXPECT_DOUBLE_EQ(trace->Slices[0].DepthSize, 0.0005);
     EXPECT_FALSE(Graph->ChartImage(true).isNull());
+    // The depth given its automatic scale again: the depth axis alone follows the data again, X keeps
+    // what was typed.
+    z.AutoScale = 1;
+    ASSERT_TRUE(c3->ApplyAxisStyle(z));
+    EXPECT_EQ(Graph->ViewBox().Z.Min, automatic.Z.Min);
+    EXPECT_EQ(Graph->ViewBox().Z.Max, automatic.Z.Max);
+    EXPECT_EQ(Graph->ViewBox().X.Max, 100);
 
     // Rescale all axes: the data bounds again.
     c3->AutoScale(TGraphSetupControler::kAutoScaleAll);
