@@ -5,7 +5,10 @@
 #include "UserActions.h"
 #include "FaultProcess.h"
 
+#include <qcustomplot.h>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <limits>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
@@ -28,6 +32,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/ReportWin.h"
@@ -181,6 +186,53 @@ TEST_F(ChartWindowsApp, PointsOfARecordingKilledBeforeTheirCountAreShown) {
     EXPECT_NE(out.find("module chain: the data module's points go on past its stored length"),
               std::string::npos)
         << out;
+}
+
+// A file holding values no axis can show (infinities where a value overflowed, a time beyond any axis's
+// reach) among ordinary points: the graph leaves those points out and shows the others, scaled to them,
+// whichever way the trace is read (the plain values, or converted to a display unit).
+TEST_F(ChartWindowsApp, PointsNoAxisCanShowAreLeftOutAndTheOthersShown) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TCase {
+        int Y;
+        bool Microamps; // the current shown in µA (a display unit: the values are converted)
+        double High;    // the highest value shown (the lowest is 0)
+    };
+    for (const TCase& c : {TCase{6, false, 0.99}, TCase{8, false, 0.099}, TCase{8, true, 0.099}}) {
+        const std::string name = "overflow" + std::to_string(c.Y) + (c.Microamps ? "u" : "") + ".kxr";
+        SCOPED_TRACE(name);
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes({4, 6, 8}, 100, 6, [inf](int var, int i) {
+                          if (var == 4) return i == 30 ? 1e300 : 1.0 * i;
+                          if (var == 6) return i == 50 ? inf : i == 51 ? -inf : 0.01 * i;
+                          return i == 70 ? inf : 1e-3 * i; // mA
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", name, 4, c.Y);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+        if (c.Microamps)
+            RunGraphPropertiesOf(
+                g,
+                [](graphs::TGraphPropertiesWin& w) {
+                    UserClick(Find<QPushButton>(&w, "pnlUnits"));
+                    UserTick(Find<QCheckBox>(&w, "cbI"));
+                    UserPick(Find<QComboBox>(&w, "cmbo_unit_I"), QString::fromUtf8("\xC2\xB5"
+                                                                                   "A"));
+                },
+                true);
+        const graphs::TChartTrace* t = g->Traces()->At(0);
+        EXPECT_EQ(t->PointCount(), c.Y == 6 ? 97 : 98);
+        const QCustomPlot* chart = g->DataChart2D();
+        const QCPRange x = chart->xAxis->range(), y = chart->yAxis->range();
+        EXPECT_TRUE(x.lower <= 0 && x.upper >= 99 && x.upper < 200) << x.lower << " .. " << x.upper;
+        const double factor = c.Microamps ? 1000 : 1;
+        EXPECT_TRUE(y.lower <= 0 && y.upper >= c.High * factor && y.upper < 2 * c.High * factor)
+            << y.lower << " .. " << y.upper;
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    }
 }
 
 } // namespace

@@ -35,6 +35,20 @@ namespace {
 
 using namespace lu::datafiles;
 
+// The widest value a chart axis can place (beyond it the chart refuses the whole range). A point whose
+// drawn value is infinite (an overflow stored in the file, or made by a unit or an axis process) or lies
+// beyond this cannot be drawn: it is left out as a point without its value is, and the axes are scaled
+// to the others.
+constexpr double kWidestDrawnValue = 1e250;
+
+bool Drawable(double v) {
+    return std::fabs(v) <= kWidestDrawnValue; // false for NaN and infinities too
+}
+
+bool DrawableScan(const TColumnScan& scan) {
+    return !scan.NaN && Drawable(scan.Lo) && Drawable(scan.Hi);
+}
+
 struct TRequest {
     uint16_t Variable = 0;
     int Column = -1;
@@ -529,7 +543,7 @@ bool TTraceRebuilder::ReadInBlocks() {
         const datafiles::TColumnScan yScan =
             yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by, false);
         size_t n = count;
-        const bool clean = xPlain && yPlain && !xScan.NaN && !yScan.NaN;
+        const bool clean = xPlain && yPlain && DrawableScan(xScan) && DrawableScan(yScan);
         if (!clean) {
             // The points left out are closed up in place.
             n = 0;
@@ -539,6 +553,7 @@ bool TTraceRebuilder::ReadInBlocks() {
                 bool skip = std::isnan(X.Value) || std::isnan(Y.Value);
                 if (!skip && !xPlain) skip = !convert(X, Xs, xFormula);
                 if (!skip && !yPlain) skip = !convert(Y, Ys, yFormula);
+                if (!skip) skip = !Drawable(X.Value) || !Drawable(Y.Value);
                 if (skip) {
                     T.SkippedPoints.push_back(from + static_cast<int32_t>(k));
                     continue;
@@ -639,7 +654,8 @@ bool TTraceRebuilder::ReadPointByPoint() {
             X.Value = (X.Value + X.Offset) * X.Factor;
             Y.Value = (Y.Value + Y.Offset) * Y.Factor;
             skip = !ApplyAxisProcess(X.Value, Xs.ProcessID, Xs.ProcessExpr.Str(), X.Variable) ||
-                   !ApplyAxisProcess(Y.Value, Ys.ProcessID, Ys.ProcessExpr.Str(), Y.Variable);
+                   !ApplyAxisProcess(Y.Value, Ys.ProcessID, Ys.ProcessExpr.Str(), Y.Variable) ||
+                   !Drawable(X.Value) || !Drawable(Y.Value);
         }
         if (!skip && FrequencyNeeded) {
             float fr = 0;
@@ -659,6 +675,7 @@ bool TTraceRebuilder::ReadPointByPoint() {
             // and so does that of a 2D trace showing the slice of a 3D one.
             if (!skip && (T.ThreeD || T.SliceDepth))
                 skip = !ApplyAxisProcess(Z.Value, Zs.ProcessID, Zs.ProcessExpr.Str(), Z.Variable);
+            if (!skip && T.ThreeD) skip = !Drawable(Z.Value); // a depth no axis can show
             // A 2D trace keeps visible the points of the slice shown (within 0.1 %, either sign).
             if (!skip && !T.ThreeD)
                 hiddenPoint = hiddenPoint || std::none_of(Slices->begin(), Slices->end(), [this](double a) {
