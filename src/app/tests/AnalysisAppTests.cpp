@@ -448,6 +448,39 @@ TEST_F(AnalysisApp, LineFitOnPointsOfOneXDrawsNothingAndLogsTheRegressionError) 
     EXPECT_TRUE(logged);
 }
 
+// On a logarithmic Y axis the Line Fit regresses log10(y): I = 10^(0.05 t - 3) mA gives slope 0.05 and offset
+// -3. The trace leaves out the points of I = 0 (every fifth): the fit counts the points it shows.
+TEST_F(AnalysisApp, LineFitOnALogarithmicAxisRegressesTheLogarithms) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/log.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                      if (var == 4) return double(i);
+                      if (var == 6) return 0.01 * i;
+                      return i % 5 == 0 ? 0.0 : std::pow(10.0, 0.05 * i - 3);
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "log.kxr", 4, 11);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    g->Traces()->SelectTrace(trace);
+    g->Controler()->SetAxisProcesses(0, 8, 0);
+    g->RefreshTraces();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(3, 44));
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    std::string xUnit, yUnit, ratio, product;
+    trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratio, product);
+    auto label = [&](const char* name) { return frm->findChild<QLabel*>(name)->text().toStdString(); };
+    EXPECT_EQ(label("lbSlope_LF"), foundation::FormatSignificant(0.05, 4, false) + ratio);
+    EXPECT_EQ(label("lbOffset_LF"), foundation::FormatSignificant(-3, 4, false) + yUnit);
+    EXPECT_EQ(label("lbCorrelation_LF"), "1");
+    EXPECT_EQ(label("lbNbPts_LF"), "42");
+}
+
 TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
     Start();
     ShowMainWindow();

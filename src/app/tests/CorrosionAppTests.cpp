@@ -42,6 +42,9 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/VaspFitPage.h"
 #include "datafiles/VarIds.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/DataFileWriter.h"
 #include "experiments/ui/MainForm.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
@@ -623,6 +626,99 @@ TEST_F(AppTest, TafelLinesAndTheEcorrMarkFollowTheCurrentUnitAndGoWithTheLogarit
     EXPECT_EQ(g->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNone);
     EXPECT_TRUE(DrawnToolLines(g->DataChart2D()).empty());
     EXPECT_EQ(tafel->neEcorr_TA->Text(), refinedEcorr);
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Calculate fills the corrosion-rate fields from the cell of the file (0.5 cm², 27.92 g/eq., 7.87 g/cm3) and
+// gives the rate; with the potential shown in mV it gives the same results again; on a file without a cell
+// the three fields are 0 and the rate "....".
+TEST_F(AppTest, TafelCalculateTakesTheCellOfTheFileAndTheSameResultsInMillivolts) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        using namespace datafiles;
+        using C = TCellCharacteristics;
+        TFileSettings s;
+        s.ExpCode = 6;
+        InitCellCharacteristics(s.CellChar);
+        s.CellChar.SetF32(C::oSurface, 0.5f);
+        s.CellChar.SetU8(C::oSurfaceUnit, 2);
+        s.CellChar.SetF32(C::oEqWeight, 27.92f);
+        s.CellChar.SetF32(C::oDensity, 7.87f);
+        TFileVarRec h;
+        for (int id : {4, 6, 8})
+            h.VarIds[h.NbVar++] = static_cast<uint16_t>(id);
+        TDataFileRec rec;
+        rec.FileName = Tmp.Root() + "data/steel.kxr";
+        int handle = -1;
+        int64_t size = 0;
+        std::string error;
+        ASSERT_TRUE(CreateDataFile(rec, handle, h, s, false, true, size, error)) << error;
+        CloseFileSafe(handle);
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 167; ++i) {
+            const double e = -500 + 3.0 * i, eta = e + 250.3;
+            uint8_t b[8];
+            PutF64(b, i);
+            bytes.insert(bytes.end(), b, b + 8);
+            for (double v : {e / 1000, 3e-3 * (std::pow(10, eta / 70) - std::pow(10, -eta / 110))}) {
+                PutF32(b, static_cast<float>(v));
+                bytes.insert(bytes.end(), b, b + 4);
+            }
+        }
+        ASSERT_TRUE(AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), h, 1, rec));
+    }
+    ShowFileWithAxes(Tmp.Root() + "data/", "steel.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    EXPECT_FLOAT_EQ(static_cast<float>(tafel->neSurfaceArea_TA->Value()), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(tafel->neEqWeight_TA->Value()), 27.92f);
+    EXPECT_FLOAT_EQ(static_cast<float>(tafel->neDensity_TA->Value()), 7.87f);
+    const double icorr = tafel->neIcorr_TA->Value();
+    EXPECT_NEAR(icorr, 3, 0.3);
+    EXPECT_NEAR(LeadingNumber(tafel->lbCR_TA), 27.92 * icorr * 1e-6 * 3272 / (7.87 * 0.5), 1e-3)
+        << tafel->lbCR_TA->text().toStdString();
+    const auto shown = [tafel] {
+        return std::vector<std::string>{tafel->neEcorr_TA->Text(), tafel->neIcorr_TA->Text(),
+                                        tafel->neBa_TA->Text(), tafel->neBc_TA->Text(),
+                                        tafel->lbCR_TA->text().toStdString()};
+    };
+    const std::vector<std::string> results = shown();
+
+    RunCorrosionGraphProperties(g, [](graphs::TGraphPropertiesWin& w) {
+        UserClick(Find<QPushButton>(&w, "pnlUnits"));
+        UserTick(Find<QCheckBox>(&w, "cbE"));
+        UserPick(Find<QComboBox>(&w, "cmbo_unit_E"), "mV");
+    });
+    ASSERT_TRUE(g->Controler()->Current().Units.Use_unit_E);
+    Boxes.Clear();
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown(), results) << "in mV";
+
+    Tmp.WriteFile("data/bare.kxr", graphs::test::DataFileBytes({4, 6, 8}, 167, 6, [](int var, int i) {
+                      const double e = -500 + 3.0 * i, eta = e + 250.3;
+                      return var == 4   ? i
+                             : var == 6 ? e / 1000
+                                        : 3e-3 * (std::pow(10, eta / 70) - std::pow(10, -eta / 110));
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "bare.kxr", 6, 8);
+    graphs::TChartTrace* bare = graphs::GraphWinManager().GetActiveGraph()->Traces()->At(0);
+    graphs::TAxisStyle xs, ys;
+    bare->ModelTrace().GetAxisStyles(xs, ys);
+    if (ys.ProcessID != graphs::kProcessLogAbs) Boxes.Answer({platform::IDYES}); // shown as the last file was
+    Boxes.Clear();
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(tafel->lbTraceName_TA->text() != "....");
+    for (const foundation::TNumEdit* e : {tafel->neSurfaceArea_TA, tafel->neEqWeight_TA, tafel->neDensity_TA})
+        EXPECT_EQ(e->Value(), 0) << e->objectName().toStdString();
+    EXPECT_EQ(tafel->lbCR_TA->text(), "....");
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), icorr, 1e-3) << "the same curve";
     frm->close();
     QApplication::processEvents();
 }

@@ -274,6 +274,102 @@ TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {
     EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle is drawn in the picture";
 }
 
+// Circle Fit run again on its own result: a depressed arc (centre (50, -10) Ohm, R 40, the points 0.3 Ohm off
+// the circle in turn) with the iterative refinement gives the angle, intercepts, R and C; an arc above the
+// axis then clears them and draws no chord; the first arc again gives its first results. A logarithmic axis
+// and the Y2 axis are refused.
+TEST_F(MeasurementsApp, CircleFitAgainAfterItsOwnResultAndItsAxisRefusals) {
+    Start();
+    ShowMainWindow();
+    const auto arc = [](double cy) {
+        return [cy](int var, int i) {
+            const double phi = (160 - 10 * i) * M_PI / 180, r = 40 + (i % 2 ? 0.3 : -0.3);
+            return var == kMeasureFreq  ? 1000 * std::pow(10.0, -i / 7.0)
+                   : var == kMeasureReZ ? 50 + r * std::cos(phi)
+                                        : cy + r * std::sin(phi);
+        };
+    };
+    const std::vector<int> vars{kMeasureFreq, kMeasureReZ, kMeasureMinusImZ};
+    graphs::TChartTrace* depressed =
+        ShowMeasureFile("depressed.kxr", vars, kMeasureReZ, kMeasureMinusImZ, 15, arc(-10));
+    ASSERT_NE(depressed, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    Tmp.WriteFile("data/above.kxr", graphs::test::DataFileBytes(vars, 15, 6, arc(60)));
+    graphs::TChartTrace* above =
+        graphs::test::ShowFileTrace(g, Tmp.Root() + "data/above.kxr", kMeasureReZ, kMeasureMinusImZ);
+    ASSERT_NE(above, nullptr);
+    graphs::TGraphStyle style = g->Controler()->Current().Style;
+    style.XY1prop = 1;
+    g->Controler()->SetGraphStyle(style);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 1));
+    auto* iterative = analysis::AnalysisWindow()->findChild<QCheckBox*>("chkBxIterative");
+    ASSERT_NE(iterative, nullptr);
+    if (!iterative->isChecked()) UserClick(iterative);
+    const char* const crossing[] = {"lbAngle_CF", "lbLowIntercept_CF", "lbHighIntercept_CF", "lbR_CF",
+                                    "lbC_CF"};
+    std::vector<std::string> first;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        graphs::TChartTrace* trace = run == 1 ? above : depressed;
+        g->Traces()->SelectTrace(trace);
+        ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 14));
+        Calculate();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_NEAR(LabelValue("lbCenterX_CF"), 50, 0.5);
+        EXPECT_NEAR(LabelValue("lbDiameter_CF"), 80, 1);
+        EXPECT_NEAR(LabelValue("lbCorrelation_CF"), 0.3, 0.1) << "the deviation from the circle";
+        if (run == 1) {
+            EXPECT_NEAR(LabelValue("lbCenterY_CF"), 60, 0.5);
+            for (const char* name : crossing)
+                EXPECT_EQ(Label(name), "....") << name;
+            EqualScaleShot(g, "circle-fit-above-the-axis.png");
+            EXPECT_TRUE(g->LastCirclePlan().Circle);
+            EXPECT_FALSE(g->LastCirclePlan().Line) << "no chord for an arc above the axis";
+            continue;
+        }
+        EXPECT_NEAR(LabelValue("lbCenterY_CF"), -10, 0.5);
+        // theta = atan(-10 / sqrt(40^2 - 10^2)) = -14.96 degrees; intercepts 50 -/+ 38.73 Ohm.
+        EXPECT_NEAR(LabelValue("lbAngle_CF"), -14.96, 1);
+        EXPECT_TRUE(Label("lbAngle_CF").ends_with("°"));
+        EXPECT_NEAR(LabelValue("lbLowIntercept_CF"), 11.27, 0.5);
+        EXPECT_NEAR(LabelValue("lbHighIntercept_CF"), 88.73, 0.5);
+        const double r = LabelValue("lbR_CF");
+        EXPECT_NEAR(r, 77.46, 1);
+        // The summit is point 7, at 100 Hz.
+        EXPECT_NEAR(LabelValue("lbC_CF"), 1 / (2 * M_PI * 100 * r), 1e-3 / (2 * M_PI * 100 * r));
+        EqualScaleShot(g, "circle-fit-depressed-arc.png");
+        EXPECT_TRUE(g->LastCirclePlan().Line) << "the chord and the diameter are drawn";
+        std::vector<std::string> shown;
+        for (const char* name : crossing)
+            shown.push_back(Label(name));
+        if (run == 0)
+            first = shown;
+        else
+            EXPECT_EQ(shown, first);
+    }
+
+    struct TRefusal {
+        uint8_t XProcess;
+        uint8_t Y2;
+        const char* Text;
+    };
+    for (const TRefusal& r :
+         {TRefusal{8, 0, "Cannot perform circle fit with a logarithmic representation of axes !"},
+          TRefusal{0, 1, "Cannot perform circle fit on Y2 axis !"}}) {
+        g->Controler()->SetAxisProcesses(r.XProcess, 0, 0);
+        g->RefreshTraces();
+        graphs::TTraceParams info = depressed->ModelTrace().GetInfo();
+        info.Y2Axis = r.Y2;
+        depressed->ModelTrace().SetInfo(info);
+        g->Traces()->SelectTrace(depressed);
+        ASSERT_TRUE(depressed->ModelTrace().SelectRange(0, 14));
+        Boxes.Clear();
+        Calculate();
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{r.Text});
+        EXPECT_EQ(Label("lbCenterX_CF"), "....") << r.Text;
+    }
+}
+
 TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
     Start();
     ShowMainWindow();

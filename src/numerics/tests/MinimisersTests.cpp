@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 using namespace lu::numerics;
 
@@ -145,6 +146,89 @@ TEST(MathSimplex, RosenbrockAndFailingObjectives) {
         EXPECT_TRUE(f.failed);
         EXPECT_TRUE(std::isfinite(f.Value(f.best)));
         EXPECT_LT(f.Value(f.best), 5.0);
+    }
+}
+
+// The runs of an independent walk of the steps (simplex_reference.py): reflections, expansions, contractions
+// and shrinks in the same order give the same evaluation count, best vertex and spread. The first objective
+// reads a parameter beyond ndim (the start's 7 at the start, 0 in every trial point); the second runs in
+// additive mode; the third shrinks three times and ends on best and worst both 0.
+TEST(MathSimplex, RunsAsTheWalkOfItsSteps) {
+    struct Case {
+        TSimplexObjective f;
+        TSimplexPoint start;
+        int32_t ndim;
+        uint8_t mode;
+        double step, ftol;
+        int32_t budget, evaluations, calls, best;
+        std::vector<double> vertex;
+        double value, spread; // spread < 0: stopped on values of 0 before a spread was taken
+    };
+    const Case cases[] = {
+        {[](const TSimplexPoint& p, void*) {
+             return std::fabs(p[0] - 1) + 2 * std::fabs(p[1] + 0.5) + p[2] * p[2] + 0.1 * p[3];
+         },
+         {3, 1, -2, 7},
+         3,
+         1,
+         0.1,
+         1e-9,
+         300,
+         300,
+         304,
+         3,
+         {0.99999999974308529, -0.50000000000862077, 5.4780263327833254e-05},
+         3.2750335035216399e-09,
+         0.040137347881986307},
+        {[](const TSimplexPoint& p, void*) {
+             return (p[0] - 1) * (p[0] - 1) + 10 * (p[1] + 2) * (p[1] + 2) + 0.3 * p[0] * p[1];
+         },
+         {0, 0},
+         2,
+         2,
+         0.5,
+         1e-12,
+         500,
+         102,
+         105,
+         1,
+         {1.3029320307501409, -2.0195439957281325},
+         -0.6938110749183759,
+         4.9685607740803527e-13},
+        {[](const TSimplexPoint& p, void*) {
+             return std::sqrt(std::fabs(p[0] - 1)) + std::sqrt(std::fabs(p[1] - 2));
+         },
+         {3, 1},
+         2,
+         1,
+         0.1,
+         1e-9,
+         300,
+         271,
+         274,
+         1,
+         {1, 2},
+         0,
+         -1},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        SimplexState s = MakeSimplex(c.ndim, c.ftol, c.budget, [&calls, &c](const TSimplexPoint& p, void* u) {
+            ++calls;
+            return c.f(p, u);
+        });
+        SimplexInit(s, c.start, c.mode, c.step);
+        SimplexMinimize(s);
+        EXPECT_EQ(s.evaluations, c.evaluations) << c.ndim;
+        EXPECT_EQ(calls, c.calls) << c.ndim;
+        EXPECT_EQ(s.best, c.best) << c.ndim;
+        for (int32_t j = 0; j < c.ndim; ++j)
+            EXPECT_DOUBLE_EQ(s.Vertex(s.best)[j], c.vertex[j]) << c.ndim << " " << j;
+        EXPECT_DOUBLE_EQ(s.Value(s.best), c.value) << c.ndim;
+        if (c.spread >= 0) {
+            EXPECT_DOUBLE_EQ(s.spread, c.spread) << c.ndim;
+        }
+        EXPECT_FALSE(s.failed);
     }
 }
 

@@ -1,4 +1,5 @@
-// Linear solvers against Eigen's partial-pivot LU, and the root finders on closed forms.
+// Linear solvers against Eigen's partial-pivot LU and numpy/scipy values (solvers_reference.py), the root
+// finders on closed forms and scipy roots.
 #include "numerics/VrMathSolvers.h"
 #include "numerics/VrRandom.h"
 
@@ -237,4 +238,124 @@ TEST(MathSolvers, JacobianAndNewton) {
         j[1] = {1, 1};
     };
     EXPECT_FALSE(NewtonSolve(5, t, 2, nullptr, 0, 0, flat));
+}
+
+// numpy/scipy values pinned by solvers_reference.py beside this file, on matrices that need row exchanges,
+// a complex system with 0 at [0][0], a band inside a dense matrix, and rows of very different sizes.
+TEST(MathSolvers, AgreeWithNumpyAndScipy) {
+    DMatrix m2{{3, -2}, {1.5, 4}};
+    DVector r2{1, -7};
+    ASSERT_TRUE(Solve2x2(m2, r2));
+    EXPECT_NEAR(r2[0], -0.66666666666666663, 1e-15);
+    EXPECT_NEAR(r2[1], -1.5, 1e-15);
+
+    const DMatrix pivoting{{0, 2, -1, 3}, {4, -1, 0.5, 2}, {-2, 3, 1e-9, -1}, {1, 0.25, 6, -3}};
+    DMatrix gj = pivoting;
+    DVector b{1, -2, 3.5, 0.75};
+    ASSERT_TRUE(vrGaussJordan(gj, b));
+    const DVector x{-0.050376647803862917, 1.0094161958969503, -0.094161958592855061, -0.37099811679558525};
+    const DMatrix inverse{
+        {-0.25894538614918378, 0.43126177030442864, 0.32297551797349278, -0.079096045270728929},
+        {-0.026365348511460808, 0.21845574395802253, 0.42561205283970482, -0.022598870152680691},
+        {0.26365348405999411, -0.18455743884199585, -0.25612052737256569, 0.22598870062285209},
+        {0.43879472702763861, -0.20715630891934703, -0.36911487768399176, 0.090395480309404488}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(b[i], x[i], 1e-14) << i;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(gj[i][j], inverse[i][j], 1e-14) << i << "," << j;
+    }
+
+    CMatrix ca{{{0, 0}, {1, 2}, {-1, 0.5}}, {{3, -1}, {0.5, 0}, {2, 2}}, {{-1, 1}, {2, -3}, {0, 1}}};
+    CVector cb{{1, 1}, {-2, 0}, {0.5, -3}};
+    ASSERT_TRUE(ComplexGaussJordan(ca, cb));
+    const CVector cx{{0.16176470588235189, -1.8970588235294135},
+                     {1.5529411764705883, -0.81176470588235394},
+                     {1.2235294117647082, 1.9058823529411764}};
+    const CMatrix cinv{{{-3, 1.0000000000000024},
+                        {0.52941176470588303, 0.88235294117647045},
+                        {-0.32352941176470451, 1.7941176470588243}},
+                       {{-1.600000000000001, -0.79999999999999905},
+                        {-0.1176470588235291, 0.47058823529411792},
+                        {-0.70588235294117607, 0.82352941176470651}},
+                       {{0.79999999999999782, -3.6000000000000019},
+                        {-0.94117647058823573, -0.23529411764705807},
+                        {-1.6470588235294132, -1.4117647058823519}}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(cb[i].Re, cx[i].Re, 1e-14) << i;
+        EXPECT_NEAR(cb[i].Im, cx[i].Im, 1e-14) << i;
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(ca[i][j].Re, cinv[i][j].Re, 1e-14) << i << "," << j;
+            EXPECT_NEAR(ca[i][j].Im, cinv[i][j].Im, 1e-14) << i << "," << j;
+        }
+    }
+
+    // Only the three central diagonals are read: 99 everywhere else.
+    const DVector sub{1, -2, 0.5, 3, -1}, diag{4, 5, -6, 7, 8, 3}, super{-1, 2, 1.5, -2.5, 0.25};
+    DMatrix tri(6, DVector(6, 99));
+    for (int i = 0; i < 6; ++i) {
+        tri[i][i] = diag[i];
+        if (i > 0) tri[i][i - 1] = sub[i - 1];
+        if (i < 5) tri[i][i + 1] = super[i];
+    }
+    DVector d{1, 2, 3, -4, 5, -6};
+    ASSERT_TRUE(SolveTridiagonal(tri, d));
+    const DVector banded{0.40658575032441047,  0.62634300129764198, -0.76915037840630995,
+                         -0.24147751189505062, 0.7700328910125962,  -1.743322369662468};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(d[i], banded[i], 1e-14) << i;
+
+    // Implicit scaling takes row 1 first where plain partial pivoting (lu_factor) takes row 2.
+    DMatrix lu{{1, 1000, 2}, {2, 1, 3}, {5, 1, 100}};
+    IVector pivots;
+    std::string message;
+    ASSERT_TRUE(CroutDecompose(lu, 3, pivots, message, 255));
+    EXPECT_EQ(pivots, (IVector{1, 1, 2}));
+    const DMatrix factors{{2, 1, 3}, {0.5, 999.5, 0.5}, {2.5, -0.0015007503751875938, 92.500750375187607}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(lu[i][j], factors[i][j], 1e-12 * std::fabs(factors[i][j])) << i << "," << j;
+    DVector s{1, 2, 3};
+    CroutSolve(lu, 3, pivots, s);
+    EXPECT_NEAR(s[0], 1.0324267612717606, 1e-15);
+    EXPECT_NEAR(s[1], 1.0816131178038891e-05, 1e-19);
+    EXPECT_NEAR(s[2], -0.021621446224899813, 1e-17);
+
+    // Newton with the forward-difference Jacobian (as the simulation calls it) against scipy's fsolve.
+    const TResidualFunction residuals = [](const DVector& v, int32_t, void*, DVector& f) {
+        f[0] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - 9;
+        f[1] = v[0] * v[1] - v[2] - 1;
+        f[2] = std::exp(v[0]) - v[1] - 2;
+    };
+    const TSystemFunction system = [&residuals](const DVector& v, int32_t n, void* ud, DVector& f,
+                                                DMatrix& j) {
+        residuals(v, n, ud, f);
+        DVector probe = v;
+        FdJacobian(probe, n, ud, f, residuals, j);
+    };
+    DVector root{1, 1, 1};
+    ASSERT_TRUE(NewtonSolve(100, root, 3, nullptr, 1e-15, 1e-15, system));
+    EXPECT_NEAR(root[0], 1.3848864030717609, 1e-13);
+    EXPECT_NEAR(root[1], 1.9943721306391597, 1e-13);
+    EXPECT_NEAR(root[2], 1.76197884638743, 1e-13);
+
+    // Bracketing from a narrow start, then bisection, against scipy's brentq.
+    struct Case {
+        double (*f)(double);
+        double a, b, root;
+    };
+    const Case cases[] = {
+        {[](double v) { return v * v * v - 2 * v - 5; }, 1, 1.1, 2.094551481542327},
+        {[](double v) { return std::cos(v) - v; }, -0.5, -0.4, 0.73908513321516067},
+        {[](double v) { return std::exp(-v) - 0.2; }, 0, 0.5, 1.6094379124341003},
+    };
+    for (const Case& c : cases) {
+        const TScalarFunction f = [&c](void*, double v) { return c.f(v); };
+        double a = c.a, bEnd = c.b, found = 0;
+        ASSERT_TRUE(BracketRoot(f, nullptr, a, bEnd)) << c.root;
+        EXPECT_LE(std::min(a, bEnd), c.root);
+        EXPECT_GE(std::max(a, bEnd), c.root);
+        // 40 halvings of the widened bracket reach 1e-10, not the last digits.
+        EXPECT_TRUE(BisectRoot(f, nullptr, found, a, bEnd, 1e-10)) << c.root;
+        EXPECT_NEAR(found, c.root, 1e-10) << c.root;
+    }
 }

@@ -242,3 +242,44 @@ TEST(MathSpectra, LevinsonAutoregression) {
     EXPECT_FALSE(ArSpectrum(x, 10000, a, 0.1, 1, E, freqs, amps, 3));
     EXPECT_FALSE(ArSpectrum(x, 10000, a, 0.1, 2, E, freqs, amps, 4));
 }
+
+// numpy's symmetric windows, numpy Fourier sums off the bins and the AR(4) amplitude spectrum from scipy's
+// Toeplitz solution (reference_values.py).
+TEST(MathSpectra, WindowsFourierSumsAndArSpectrumAgreeWithNumpy) {
+    const std::vector<std::vector<double>> windows{
+        {0, 0.25, 0.5, 0.75, 1, 0.75, 0.5, 0.25, 0},
+        {0, 0.146446609, 0.5, 0.853553391, 1, 0.853553391, 0.5, 0.146446609, 0},
+        {0.08, 0.214730881, 0.54, 0.865269119, 1, 0.865269119, 0.54, 0.214730881, 0.08},
+        {0, 0.0664466094, 0.34, 0.773553391, 1, 0.773553391, 0.34, 0.0664466094, 0},
+        {0, 0.4375, 0.75, 0.9375, 1, 0.9375, 0.75, 0.4375, 0}};
+    for (uint8_t type = kWindowTriangular; type <= kWindowWelch; ++type) {
+        std::vector<float> v(9, 2.0f);
+        ApplyWindow(v, 0, 8, 1, type, false);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(v[i], 2 * windows[type - 1][i], 2e-7) << int(type) << " " << i;
+    }
+
+    const std::vector<float> w = SpectraRandomVector(99, 64);
+    const std::vector<double> freqs{0.3, 7.77, 31.4, 49.99};
+    const double sums[4][3] = {{0.069897184402525264, 0.021201440169131846, 0.073041888342552444},
+                               {-0.021243865885345676, -0.038910937051945815, 0.044332413198641056},
+                               {-0.042695528638046716, -0.0083503654840664659, 0.043504445398140128},
+                               {0.062635963361982155, -0.00080485197131812075, 0.062641134192951087}};
+    DVector cs, sn, amp;
+    ASSERT_TRUE(SpectrumAt(w, 64, 0.01, freqs, cs, sn, amp, 4));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(cs[k], sums[k][0], 1e-14) << k;
+        EXPECT_NEAR(sn[k], sums[k][1], 1e-14) << k;
+        EXPECT_NEAR(amp[k], sums[k][2], 1e-14) << k;
+    }
+
+    DVector a, amps;
+    double E = 0;
+    const std::vector<double> arFreqs{0, 12.5, 25, 40, 50};
+    const double arAmps[] = {0.070470908571632504, 0.057466074580156831, 0.043442606195047896,
+                             0.06376164420786519, 0.037087880542090258};
+    ASSERT_TRUE(ArSpectrum(w, 64, a, 0.01, 4, E, arFreqs, amps, 5));
+    EXPECT_NEAR(E, 0.31292289414613961, 1e-12);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR(amps[k], arAmps[k], 1e-12) << k;
+}

@@ -54,6 +54,28 @@ def main():
     a = scipy.linalg.solve_toeplitz(r[:p], -r[1:p + 1])
     print("solve_toeplitz AR(4):", ", ".join("%.17g" % c for c in a))
 
+    # Windows on 9 samples from 0 to 8 (numpy's symmetric windows; Welch by its formula 1 - x^2).
+    x9 = np.linspace(-1, 1, 9)
+    print("windows of 9 samples:")
+    for name, win in (("bartlett", np.bartlett(9)), ("hanning", np.hanning(9)), ("hamming", np.hamming(9)),
+                      ("blackman", np.blackman(9)), ("welch", 1 - x9 ** 2)):
+        print("    %s {%s}," % (name, ", ".join("%.9g" % v for v in win)))
+
+    # Fourier sums of the same 64 values at frequencies off the bins, dt = 0.01.
+    t = np.arange(64) * 0.01
+    print("Fourier sums (cosine, sine, amplitude):")
+    for f in (0.3, 7.77, 31.4, 49.99):
+        c = np.sum(w * np.cos(2 * np.pi * f * t)) / 64
+        s = np.sum(w * np.sin(2 * np.pi * f * t)) / 64
+        print("    {%.17g, %.17g, %.17g, %.17g}," % (f, c, s, np.hypot(c, s)))
+
+    # AR(4) amplitude spectrum: sqrt(dt E / |1 + sum a_k e^(-j k w)|^2) with E = r0 + sum a_k r_k.
+    e = r[0] + np.dot(a, r[1:p + 1])
+    print("AR(4) prediction error %.17g; amplitudes at dt = 0.01:" % e)
+    for f in (0.0, 12.5, 25.0, 40.0, 50.0):
+        z = 1 + np.sum(a * np.exp(-1j * np.arange(1, p + 1) * 2 * np.pi * f * 0.01))
+        print("    {%.17g, %.17g}," % (f, np.sqrt(0.01 * e / abs(z) ** 2)))
+
     print("erfcx:")
     for xv in (5.0, 7.5, 10.0, 26.0, 100.0, 1000.0, 10000.0):
         print("    {%.17g, %.17g}," % (xv, scipy.special.erfcx(xv)))
