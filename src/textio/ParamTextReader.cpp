@@ -1,8 +1,10 @@
 #include "textio/ParamTextReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "datafiles/DataFilesReport.h"
@@ -85,34 +87,66 @@ std::string ToLocalSeparators(std::string text) {
     return text;
 }
 
-double NumberOf(const std::string& text) {
-    return foundation::StrToFloatOrZero(ToLocalSeparators(text));
+// The number of a value text ('.' or ',' as the separator); the writer's texts of a value that is not
+// finite ("NAN", "INF", "-INF") read as that value. False (value 0) for a text that is not a number.
+bool NumberOf(const std::string& text, double& value) {
+    value = 0;
+    const std::string t = foundation::RemoveBlanks(ToLocalSeparators(text));
+    if (t == "NAN") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (t == "INF" || t == "-INF") {
+        value = t[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        return true;
+    }
+    if (!foundation::IsFloatText(t)) return false;
+    return foundation::TryStrToFloat(t, foundation::DecimalSeparator(), value);
 }
 
-// "h:m:s", "h:m" or "m:s" as seconds, with the weights of the parts.
-double Duration(const std::string& text, std::initializer_list<double> weights) {
-    double total = 0;
+// A whole number within [low, high]; false (value 0) otherwise.
+bool WholeOf(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+    value = 0;
+    const std::string t = foundation::RemoveBlanks(text);
+    if (!foundation::IsIntegerText(t)) return false;
+    const size_t start = t[0] == '+' ? 1 : 0;
+    int64_t v = 0;
+    const auto r = std::from_chars(t.data() + start, t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// "h:m:s", "h:m" or "m:s" as seconds, with the weights of the parts; false when a part is not a number
+// (an empty part counts as 0).
+bool Duration(const std::string& text, std::initializer_list<double> weights, double& total) {
+    total = 0;
     size_t pos = 0;
+    bool ok = true;
     for (double w : weights) {
         const size_t colon = text.find(':', pos);
-        total += w * NumberOf(text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos));
+        const std::string part =
+            text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        double v = 0;
+        if (!NumberOf(part, v) && !foundation::RemoveBlanks(part).empty()) ok = false;
+        total += w * v;
         if (colon == std::string::npos) break;
         pos = colon + 1;
     }
-    return total;
+    return ok;
 }
 
 // A duration text of this type: hours, minutes and seconds; hours and minutes; minutes and seconds.
-double DurationOf(const std::string& text, uint8_t type) {
+bool DurationOf(const std::string& text, uint8_t type, double& seconds) {
     switch (type) {
     case ptype::DoubleHM:
     case ptype::SingleHM:
-        return Duration(text, {3600.0, 60.0});
+        return Duration(text, {3600.0, 60.0}, seconds);
     case ptype::DoubleMS:
     case ptype::SingleMS:
-        return Duration(text, {60.0, 1.0});
+        return Duration(text, {60.0, 1.0}, seconds);
     default:
-        return Duration(text, {3600.0, 60.0, 1.0});
+        return Duration(text, {3600.0, 60.0, 1.0}, seconds);
     }
 }
 
@@ -180,9 +214,10 @@ uint8_t QuantityUnit(int quantity, const std::string& text, bool rates) {
     return TimeUnitIndex(text);
 }
 
-// The value of a byte parameter of type 1 by its kind; false when nothing is to be stored.
+// The value of a byte parameter of type 1 by its kind; false when nothing is to be stored (`converted`
+// false when a number of a byte does not convert).
 bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t limit, uint8_t record,
-                uint8_t& out) {
+                uint8_t& out, bool& converted) {
     using namespace foundation;
     switch (kind) {
     case pkind::CurrentUnit:
@@ -320,83 +355,113 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
     case pkind::ISign:
         out = StrToCurrentSign(text);
         return true;
-    default:
-        out = static_cast<uint8_t>(foundation::StrToIntOrZero(text));
-        return true;
+    default: {
+        int64_t v = 0;
+        converted = WholeOf(text, 0, UINT8_MAX, v);
+        out = static_cast<uint8_t>(v);
+        return converted;
+    }
     }
 }
 
-// Converts one value text into the field at `field` by the slot's type and kind.
-void StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_t* field,
+// Converts one value text into the field at `field` by the slot's type and kind. False when a number
+// does not convert (or does not fit its type): the field keeps what it held.
+bool StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_t* field,
                 const TParamTables& t) {
     const uint8_t type = (*t.Types)[code][p];
     const uint8_t kind = t.Kinds[code][p];
+    int64_t whole = 0;
+    double number = 0;
     switch (type) {
     case ptype::Byte: {
         uint8_t v = 0;
+        bool converted = true;
         if (ByteByKind(kind, text, PrecedingCode(code, p, sweep, t, pkind::ControlType),
                        PrecedingCode(code, p, sweep, t, pkind::LimitQuantity),
-                       PrecedingCode(code, p, sweep, t, pkind::RecordQuantity), v))
+                       PrecedingCode(code, p, sweep, t, pkind::RecordQuantity), v, converted))
             datafiles::PutU8(field, v);
-        return;
+        return converted;
     }
     case ptype::Selection:
     case ptype::ModeByte:
     case ptype::CheckBox:
-        datafiles::PutU8(field, static_cast<uint8_t>(foundation::StrToIntOrZero(text)));
-        return;
+        if (!WholeOf(text, 0, UINT8_MAX, whole)) return false;
+        datafiles::PutU8(field, static_cast<uint8_t>(whole));
+        return true;
     case ptype::Word:
+        if (!WholeOf(text, 0, UINT16_MAX, whole)) return false;
+        datafiles::PutU16(field, static_cast<uint16_t>(whole));
+        return true;
     case ptype::SmallInt:
-        datafiles::PutU16(field, static_cast<uint16_t>(foundation::StrToIntOrZero(text)));
-        return;
+        if (!WholeOf(text, INT16_MIN, INT16_MAX, whole)) return false;
+        datafiles::PutU16(field, static_cast<uint16_t>(whole));
+        return true;
     case ptype::Integer:
+        if (!WholeOf(text, INT32_MIN, INT32_MAX, whole)) return false;
+        datafiles::PutI32(field, static_cast<int32_t>(whole));
+        return true;
     case ptype::Cardinal:
-        datafiles::PutI32(field, foundation::StrToIntOrZero(text));
-        return;
+        if (!WholeOf(text, 0, UINT32_MAX, whole)) return false;
+        datafiles::PutU32(field, static_cast<uint32_t>(whole));
+        return true;
+    // A value the writer could not give ("pass": undefined) reads back as undefined.
     case ptype::Single:
     case ptype::ControlSingle:
     case ptype::FixedSingle: {
-        float v = static_cast<float>(NumberOf(text));
-        if (text == "pass") foundation::SetUndefined(v);
+        float v = 0;
+        if (text == "pass")
+            foundation::SetUndefined(v);
+        else if (NumberOf(text, number))
+            v = static_cast<float>(number);
+        else
+            return false;
         datafiles::PutF32(field, v);
-        return;
+        return true;
     }
     case ptype::Double: {
-        double v = NumberOf(text);
-        if (text == "pass") foundation::SetDoubleUndefined(v);
-        datafiles::PutF64(field, v);
-        return;
+        if (text == "pass")
+            foundation::SetDoubleUndefined(number);
+        else if (!NumberOf(text, number))
+            return false;
+        datafiles::PutF64(field, number);
+        return true;
     }
-    // A duration the writer could not give ("pass": undefined) reads back as undefined.
     case ptype::DoubleHMS:
     case ptype::DoubleHM:
     case ptype::DoubleMS: {
-        double v = DurationOf(text, type);
-        if (text == "pass") foundation::SetDoubleUndefined(v);
-        datafiles::PutF64(field, v);
-        return;
+        if (text == "pass")
+            foundation::SetDoubleUndefined(number);
+        else if (!DurationOf(text, type, number))
+            return false;
+        datafiles::PutF64(field, number);
+        return true;
     }
     case ptype::SingleHMS:
     case ptype::SingleHM:
     case ptype::SingleMS: {
-        auto v = static_cast<float>(DurationOf(text, type));
-        if (text == "pass") foundation::SetUndefined(v);
+        float v = 0;
+        if (text == "pass")
+            foundation::SetUndefined(v);
+        else if (DurationOf(text, type, number))
+            v = static_cast<float>(number);
+        else
+            return false;
         datafiles::PutF32(field, v);
-        return;
+        return true;
     }
     case ptype::SingleDate:
         datafiles::PutF32(field, AtOrAbove(foundation::SafeStrToDate(text)));
-        return;
+        return true;
     case ptype::SingleTime:
         datafiles::PutF32(field, AtOrAbove(foundation::SafeStrToTime(text)));
-        return;
+        return true;
     default: {
         char message[160];
         std::snprintf(message, sizeof message,
                       "GetParamFromLine() : unknown parameter type (PARAM_TYPE[%d,%d] = %d) !", code, p,
                       type);
         datafiles::DataWarning(message);
-        return;
+        return true;
     }
     }
 }
@@ -485,6 +550,7 @@ bool OpenTextLineSource(TTextLineSource& source, const std::string& fileName) {
     CloseTextLineSource(source);
     source.FileName = fileName;
     datafiles::InitTextReader(source.Reader);
+    source.BadValueLine.clear();
     source.Handle = datafiles::OpenFileShared(fileName, datafiles::fmRead);
     if (source.Handle < 0) return false;
     source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
@@ -568,8 +634,13 @@ int CountLineValues(const std::string& line, const std::string& label,
 }
 
 bool GetParamFromLine(const std::string& line, const std::string& label, int p, int expCode,
-                      TParamBlock& block, const TParamTables& tables, const instruments::TIRangeSet& ranges) {
+                      TParamBlock& block, const TParamTables& tables, const instruments::TIRangeSet& ranges,
+                      bool* converted) {
     if (line.empty() || !LabelMatches(line, label)) return false;
+    // A label shorter than its column is followed by a blank: "Number of loops : 2" is no line of "N".
+    if (StartsWith(line, label) && label.size() < kColumn && line.size() > label.size() &&
+        line[label.size()] != ' ')
+        return false;
     const TParamTypeTable& types = *tables.Types;
     const int offset = StepSize(expCode, p, types);
     const int sweepSize = StepSize(expCode, block.NbParam, types);
@@ -609,9 +680,11 @@ bool GetParamFromLine(const std::string& line, const std::string& label, int p, 
             end = nextEnd;
         }
         pos = end;
-        if (fits)
-            StoreValue(expCode, p, text, block.pBuf.data() + (at - static_cast<size_t>(offset)),
-                       block.pBuf.data() + at, tables);
+        if (fits &&
+            !StoreValue(expCode, p, text, block.pBuf.data() + (at - static_cast<size_t>(offset)),
+                        block.pBuf.data() + at, tables) &&
+            converted)
+            *converted = false;
     }
     return s == block.NbSweep;
 }
@@ -654,7 +727,16 @@ bool ReadParamTable(TTextLineSource& source, int expCode, TParamBlock& block, bo
         return false;
     }
     for (int i = 0; i < nbParam; ++i) {
-        if (GetParamFromLine(source.Line, tables.Labels[expCode][i], i, expCode, block, tables, ranges)) {
+        bool converted = true;
+        const bool complete = GetParamFromLine(source.Line, tables.Labels[expCode][i], i, expCode, block,
+                                               tables, ranges, &converted);
+        if (!converted) {
+            // A full description is refused; a change entry keeps the earlier value. Either way the line
+            // is kept for the reader to tell.
+            if (source.BadValueLine.empty()) source.BadValueLine = source.Line;
+            if (strict) return false;
+        }
+        if (complete) {
             if (!ReadNextTextLine(source) && source.Reader.Error) return false;
         } else if (strict) {
             return false;
@@ -677,7 +759,14 @@ bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source,
     const TLineMark firstLine = MarkCurrentLine(source);
     const instruments::TIRangeSet ranges = TableIRangeSet(instrument);
     const TParamTables current = CurrentParamTables(t);
-    if (ReadParamTable(source, expCode, block, allocate, strict, current, ranges)) return true;
+    // A value that does not convert in one layout may be a value of another: a full table read by a
+    // later attempt had none.
+    const std::string badBefore = source.BadValueLine;
+    const auto read = [&] {
+        if (strict) source.BadValueLine = badBefore;
+        return true;
+    };
+    if (ReadParamTable(source, expCode, block, allocate, strict, current, ranges)) return read();
 
     // The local tables are cleared once: a kind a later label set leaves unwritten keeps what an
     // earlier attempt of this call wrote.
@@ -689,7 +778,7 @@ bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source,
         for (const auto& patch : patches)
             if (patch.Slot < NB_PARAM_MAX) local->Titles[expCode][patch.Slot] = patch.Label;
         const TParamTables respelled{t.NB_PARAM_GRID, local->Titles, &t.PARAM_TYPE_FILE, t.PARAM_KIND};
-        if (ReadParamTable(source, expCode, block, allocate, strict, respelled, ranges)) return true;
+        if (ReadParamTable(source, expCode, block, allocate, strict, respelled, ranges)) return read();
     }
     for (int i = 0; i < NB_PARAM_MAX; ++i)
         local->Titles[expCode][i].clear();
@@ -717,7 +806,7 @@ bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source,
         if (!history::RunConverter(conv, converted, oldBlock, conv.SweepSize, conv.OldSweepSize, extras))
             continue;
         block = std::move(converted);
-        return true;
+        return read();
     }
     return false;
 }

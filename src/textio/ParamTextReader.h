@@ -24,6 +24,8 @@ struct TTextLineSource {
     int Handle = -1;
     datafiles::TTextReader Reader;
     std::string Line;
+    std::string
+        BadValueLine; // the first line read holding a value that does not convert (cleared on opening)
 };
 
 // Opens the file and reads its first line into Line. False when it cannot be opened or read.
@@ -63,7 +65,8 @@ TParamTables CurrentParamTables(const catalogue::TTechniqueTables& tables);
 // parameter line must be present and complete. `extras` (minimum and maximum of the Ewe control range)
 // go to the converters of older layouts; may be null. On success the source stands on the first line
 // after the table. A refused conversion of an older layout leads to the next one; when none fits or
-// converts the result is false.
+// converts the result is false. A value that does not convert is never read as 0: with `strict` the
+// layout is refused, otherwise the value is left as it was; its line goes to the source's BadValueLine.
 // The current layout is the one of `tables`.
 bool ReadTechniqueParamsText(const catalogue::TTechniqueTables& tables, TTextLineSource& source, int expCode,
                              datafiles::TParamBlock& block, bool allocate, bool strict,
@@ -86,9 +89,10 @@ bool FindParamLabel(const std::string& line, int expCode, const TParamTables& ta
 int CountLineValues(const std::string& line, const std::string& label, const instruments::TIRangeSet& ranges);
 
 // Reads the values of parameter `p` into the block, one per sequence; true when every sequence got a
-// value (empty cells, which leave the value, included).
+// value (empty cells, which leave the value, included). A value that does not convert (or does not fit
+// its type) leaves the stored one and sets `converted` (when given) to false.
 bool GetParamFromLine(const std::string& line, const std::string& label, int p, int expCode,
                       datafiles::TParamBlock& block, const TParamTables& tables,
-                      const instruments::TIRangeSet& ranges);
+                      const instruments::TIRangeSet& ranges, bool* converted = nullptr);
 
 } // namespace lu::textio

@@ -200,7 +200,6 @@ enum : size_t {
 struct TReader {
     TTextLineSource& Src;
     bool BadValue = false;
-    std::string BadLine; // the line of the first value that did not convert
 
     const std::string& Line() const { return Src.Line; }
     // The current line was taken: the next non-empty one must follow.
@@ -211,7 +210,7 @@ struct TReader {
             foundation::WriteLogMessage("Settings text", "\"" + platform::ReadableExcerpt(text) +
                                                              "\" is not a value of its kind in " +
                                                              platform::ReadableName(Src.FileName));
-        if (!BadValue) BadLine = Src.Line;
+        if (Src.BadValueLine.empty()) Src.BadValueLine = Src.Line;
         BadValue = true;
         return false;
     }
@@ -1144,12 +1143,12 @@ bool ReadSettingsTextAs(TTextLineSource& source, const std::string& fileName, co
         if (alternative > later.size()) return false;
         s.ExpCode = later[alternative - 1];
     }
-    TReader r{source, false, {}};
+    TReader r{source, false};
     struct TBadLine {
-        const TReader& R;
+        const TTextLineSource& Source;
         std::string& Out;
-        ~TBadLine() { Out = R.BadLine; }
-    } badLine{r, s.BadValueLine};
+        ~TBadLine() { Out = Source.BadValueLine; }
+    } badLine{source, s.BadValueLine};
     if (!ReadRunChannel(r, s.RunChannel)) return false;
     if (!ReadComplianceText(r, s.AdvParams) || !ReadElectrodeConnectionText(r, s.AdvParams) ||
         !ReadEweCtrlRangeText(r, s.AdvParams) || !ReadFilteringText(r, s.AdvParams) ||
@@ -1182,11 +1181,17 @@ bool ReadSettingsTextAs(TTextLineSource& source, const std::string& fileName, co
 bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, const std::string& header1,
                       const std::string& header2, bool skipLine, TSettingsText& s) {
     // Several techniques may carry one long name: the first whose parameter table the description holds.
+    // A value that does not convert is told from the first reading that met one.
     size_t alternatives = 0;
+    std::string badLine;
     for (size_t alternative = 0;; ++alternative) {
         if (ReadSettingsTextAs(source, fileName, header1, header2, skipLine, s, alternative, alternatives))
             return true;
-        if (alternative >= alternatives) return false;
+        if (badLine.empty()) badLine = s.BadValueLine;
+        if (alternative >= alternatives) {
+            s.BadValueLine = source.BadValueLine = badLine;
+            return false;
+        }
         CloseTextLineSource(source);
     }
 }
@@ -1206,7 +1211,7 @@ bool ReadSettingsFile(const std::string& fileName, TSettingsText& settings) {
 
 bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, datafiles::TLogChange& change,
                         bool firstLineOnly) {
-    TReader r{source, false, {}};
+    TReader r{source, false};
     foundation::ClearNineByteRecord(change.IRComp);
     TTypedValue date;
     for (;;) {
@@ -1228,7 +1233,7 @@ bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, 
 }
 
 bool ReadCustomUnitsText(TTextLineSource& source, datafiles::TTextIDstrDynArray& units) {
-    TReader r{source, false, {}};
+    TReader r{source, false};
     return ReadCustomUnits(r, units);
 }
 

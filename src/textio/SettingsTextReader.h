@@ -125,6 +125,9 @@ public:
 
     // The description read (with the external device and custom units the head has no place for).
     TSettingsText Settings;
+    // The first line holding a value that does not convert: the description's when it was refused for
+    // it, else a change entry's (the entry passed over, or the table value left as it was); empty when none.
+    const std::string& BadValueLine() const { return Ready ? Source.BadValueLine : Settings.BadValueLine; }
 
 private:
     TTextLineSource Source;

@@ -537,6 +537,7 @@ bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& re
             read.Changes.push_back(state);
             if (source.Reader.EndOfFile) break;
         }
+        read.BadChangeLine = source.BadValueLine;
     } else if (source.Handle >= 0) {
         // A text without a readable description may still carry its custom units where the reading stopped.
         if (!ReadCustomUnitsText(source, read.Settings.CustomUnits)) read.Settings.CustomUnits.clear();
@@ -616,16 +617,28 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     datafiles::TLoopTable loops;
     if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
         datafiles::AppendLoopModule(target, loops, false);
-    if (!read.Known && !read.Settings.BadValueLine.empty()) {
-        // The points open, but the user learns that the settings the file describes were dropped, and where.
-        const std::string& bad = read.Settings.BadValueLine;
-        const size_t from = std::min(bad.find_first_not_of(" \t"), bad.size());
-        foundation::MyMessageBox("The settings of " + textFileName + " were not read: the line \"" +
-                                     platform::ReadableExcerpt(std::string_view(bad).substr(from)) +
-                                     "\" holds a value that does not convert. The points are loaded without "
-                                     "their settings.",
-                                 foundation::kProductCaption, platform::MB_ICONWARNING);
-    }
+    // The points open, but the user learns which stored settings were dropped, and where.
+    const auto tell = [](const std::string& first, const std::string& line, const std::string& then) {
+        const size_t from = std::min(line.find_first_not_of(" \t"), line.size());
+        const size_t to = line.find_last_not_of(" \t") + 1;
+        foundation::MyMessageBox(
+            first + ": the line \"" +
+                platform::ReadableExcerpt(std::string_view(line).substr(from, to - from)) +
+                "\" holds a value that does not convert. " + then,
+            foundation::kProductCaption, platform::MB_ICONWARNING);
+    };
+    if (!read.Known && !read.Settings.BadValueLine.empty())
+        tell("The settings of " + textFileName + " were not read", read.Settings.BadValueLine,
+             "The points are loaded without their settings.");
+    if (!fromTextLog && !history.BadValueLine().empty())
+        tell("The settings log " + textLog + " was not read", history.BadValueLine(),
+             read.Known ? "The points are loaded with the settings of " + textFileName + "."
+                        : std::string("The points are loaded without the settings it holds."));
+    const std::string& badChange =
+        fromTextLog ? history.BadValueLine() : (read.Known ? read.BadChangeLine : std::string());
+    if (!badChange.empty())
+        tell("A settings change in " + (fromTextLog ? textLog : textFileName) + " was not read in full",
+             badChange, "What it changes keeps its earlier value.");
     return true;
 }
 

@@ -42,6 +42,7 @@ struct TTextDataSettings {
     bool Known = false;
     TSettingsText Settings;
     std::vector<datafiles::TLogChange> Changes;
+    std::string BadChangeLine; // a change entry's first line holding a value that does not convert
 };
 bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& read);
 

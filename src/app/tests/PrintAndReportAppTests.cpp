@@ -40,6 +40,8 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/ParamBlocks.h"
+#include "catalogue/ParamCodes.h"
+#include "datafiles/LeBytes.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 
@@ -242,6 +244,98 @@ TEST_F(PrintAndReportApp, ATextDataFileWhoseDescriptionHoldsAValueThatDoesNotCon
         ASSERT_NE(g, nullptr);
         ASSERT_NE(g->Traces()->SelectedTrace(), nullptr);
         EXPECT_EQ(g->Traces()->SelectedTrace()->FilePointCount(), 2);
+    }
+}
+
+// A stored value that does not convert is never read as 0 without a word: a value of the data file's
+// own parameter table (its settings dropped), of the description of the text log beside it (the data
+// file's own settings used instead), of a change entry in either (what it changes keeps its earlier value).
+TEST_F(PrintAndReportApp, StoredSettingsWithAValueThatDoesNotConvertSayWhereTheyWereDropped) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const catalogue::TTechniqueTables& t = catalogue::TechniqueTables();
+    int slot = 0; // the first stored single of the table, changed by the change entries
+    while (t.PARAM_TYPE_FILE[kPrintCvCode][slot] != catalogue::ptype::Single)
+        ++slot;
+    const std::string label = t.PARAM_TITLE[kPrintCvCode][slot];
+    const auto appendChange = [&](const std::string& file) {
+        datafiles::TLogChange before;
+        datafiles::InitCellCharacteristics(before.CellChar);
+        before.Params.NbSweep = 1;
+        before.Params.NbParam = t.NB_PARAM_GRID[kPrintCvCode];
+        before.Params.BufSize = catalogue::AllocParamBuffer(before.Params.pBuf, kPrintCvCode, 1,
+                                                            t.PARAM_TYPE_FILE, before.Params.NbParam);
+        std::fill(before.Params.pBuf.begin(), before.Params.pBuf.end(), uint8_t{0});
+        datafiles::TLogChange change = before;
+        change.DateTime = 46000.5;
+        const auto at = static_cast<size_t>(catalogue::StepSize(kPrintCvCode, slot, t.PARAM_TYPE_FILE));
+        datafiles::PutF32(change.Params.pBuf.data() + at, 2.5f);
+        datafiles::TSettingsOutput out;
+        out.Target = datafiles::stFile;
+        ASSERT_TRUE(textio::WriteSettingsChange(t, out, 2, before, change, kPrintCvCode, file));
+    };
+    // The value of the first line of `lineLabel` after `from` becomes "1x5"; the line as the box shows it.
+    const auto spoil = [&](const std::string& file, const std::string& from, const std::string& lineLabel) {
+        std::string text = Tmp.ReadFile(file);
+        const size_t line = text.find("\r\n" + lineLabel, text.find(from)) + 2;
+        const size_t value = text.find_first_not_of(' ', line + lineLabel.size());
+        text.replace(value, text.find_first_of(" \r", value) - value, "1x5");
+        Tmp.WriteFile(file, text);
+        const std::string shown = text.substr(line, text.find("\r\n", line) - line);
+        return shown.substr(0, shown.find_last_not_of(' ') + 1);
+    };
+    const std::string points = "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n";
+    const char* const dataHeader = "Ondrix ASCII FILE\r\nNb header lines : 0";
+    const std::string ends = " holds a value that does not convert. ";
+    struct TCase {
+        const char* Name;
+        bool OwnChange, Log, LogChange;
+        const char* SpoiltIn; // "kxt" or "kxl"
+        const char* After;    // the spoilt line follows this text
+        const char* Line;     // and begins with this label (null: the changed single's)
+    };
+    const TCase cases[] = {
+        {"own-table", false, false, false, "kxt", dataHeader, nullptr},
+        {"own-change", true, false, false, "kxt", "Modify on", nullptr},
+        {"log-description", false, true, false, "kxl", datafiles::kLogFileHeader, "Run on channel : "},
+        {"log-table", false, true, false, "kxl", datafiles::kLogFileHeader, nullptr},
+        {"log-change", false, true, true, "kxl", "Modify on", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = std::string("data/") + c.Name, kxt = Tmp.Root() + name + ".kxt",
+                          kxl = Tmp.Root() + name + ".kxl";
+        WriteDescription(kxt, dataHeader);
+        if (c.OwnChange) appendChange(kxt);
+        if (c.Log) WriteDescription(kxl, datafiles::kLogFileHeader);
+        if (c.LogChange) appendChange(kxl);
+        const std::string spoilt = c.SpoiltIn == std::string("kxt") ? name + ".kxt" : name + ".kxl";
+        const std::string line = spoil(spoilt, c.After, c.Line ? c.Line : label);
+        Tmp.WriteFile(name + ".kxt", Tmp.ReadFile(name + ".kxt") + points);
+        Boxes.Clear();
+        ASSERT_EQ(LoadDataFileFromMenu(kxt,
+                                       [](graphs::TLegendWin& legend) {
+                                           UserChooseAxes(legend, 4, 6);
+                                           UserClick(legend.bOK);
+                                           return legend.result();
+                                       }),
+                  1)
+            << ::testing::PrintToString(Boxes.Texts());
+        const std::string told = "the line \"" + line + "\"" + ends;
+        const std::map<std::string, std::string> expected = {
+            {"own-table", "The settings of " + kxt + " were not read: " + told +
+                              "The points are loaded without their settings."},
+            {"own-change", "A settings change in " + kxt + " was not read in full: " + told +
+                               "What it changes keeps its earlier value."},
+            {"log-description", "The settings log " + kxl + " was not read: " + told +
+                                    "The points are loaded with the settings of " + kxt + "."},
+            {"log-table", "The settings log " + kxl + " was not read: " + told +
+                              "The points are loaded with the settings of " + kxt + "."},
+            {"log-change", "A settings change in " + kxl + " was not read in full: " + told +
+                               "What it changes keeps its earlier value."},
+        };
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{expected.at(c.Name)});
     }
 }
 

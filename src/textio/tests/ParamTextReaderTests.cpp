@@ -37,6 +37,23 @@ constexpr int kReaderOcvCode = 11;
 constexpr int kReaderPauseCode = 115;
 constexpr int kReaderSpareCode = 133; // a row the tests define for themselves
 
+// The stored types written as whole numbers.
+bool WholeType(uint8_t type) {
+    switch (type) {
+    case cat::ptype::Byte:
+    case cat::ptype::Selection:
+    case cat::ptype::ModeByte:
+    case cat::ptype::CheckBox:
+    case cat::ptype::Word:
+    case cat::ptype::SmallInt:
+    case cat::ptype::Integer:
+    case cat::ptype::Cardinal:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string Cell(const std::string& text) {
     std::string t = text;
     if (t.size() < kParamColumnWidth) t.append(kParamColumnWidth - t.size(), ' ');
@@ -189,7 +206,8 @@ TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
         std::string line;
         float value = 1.5f;
         for (const auto& slot : history::LabelSetSlots(*set)) {
-            const std::string number = std::to_string(value).substr(0, 4);
+            const std::string number = WholeType(slot.Type) ? std::to_string(static_cast<int>(value))
+                                                            : std::to_string(value).substr(0, 4);
             const bool duration = slot.Type == cat::ptype::DoubleHMS || slot.Type == cat::ptype::SingleHMS;
             line += Cell(slot.Label) + Cell(duration ? "0:00:" + number : number) + "\r\n";
             value += 1.0f;
@@ -296,8 +314,8 @@ TEST_F(ParamTextReaderTest, RespelledLabelsReadLikeTheirOriginals) {
     for (size_t k = 0; k < oldSlots.size(); ++k) {
         const bool duration =
             oldSlots[k].Type == cat::ptype::DoubleHMS || oldSlots[k].Type == cat::ptype::SingleHMS;
-        const bool byte = oldSlots[k].Type == cat::ptype::Byte;
-        const std::string number = byte ? "1" : std::to_string(value).substr(0, 4);
+        const std::string number = WholeType(oldSlots[k].Type) ? std::to_string(static_cast<int>(value))
+                                                               : std::to_string(value).substr(0, 4);
         const std::string cell = Cell(duration ? "0:00:0" + number.substr(0, 1) : number);
         std::string label = oldSlots[k].Label;
         text += Cell(label) + cell + "\r\n";
@@ -384,12 +402,12 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
     ASSERT_NE(foundation::StrToEdge("Rising Edge"), 0);
     EXPECT_EQ(block.pBuf[4], foundation::StrToEdge("Rising Edge")); // the kind the first set gave
 
-    // Without the first set the edge is a number that does not convert.
+    // Without the first set the edge is a number that does not convert: no layout reads the table.
     OpenTable(text);
-    ASSERT_TRUE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
-                                        {{&kSecond, &kCopy}}));
+    EXPECT_FALSE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+                                         {{&kSecond, &kCopy}}));
     CloseTextLineSource(Source);
-    EXPECT_EQ(block.pBuf[4], 0);
+    EXPECT_EQ(Source.BadValueLine, Cell("edge") + Cell("Rising Edge"));
 
     OpenTable(text);
     EXPECT_FALSE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
@@ -412,7 +430,8 @@ TEST_F(ParamTextReaderTest, ColumnsAndValues) {
     EXPECT_FLOAT_EQ(SingleAt(b, 5), 2.5f);
     EXPECT_EQ(b.pBuf[9], 1);
 
-    // Two sequences; a change entry with an empty cell keeps that value, a non-number stores 0.
+    // Two sequences; a change entry with an empty cell keeps that value, and so does a value that does
+    // not convert, whose line is kept to be told.
     OpenTable(Cell("Ns") + Cell("0") + Cell("1") + "\r\n" + Cell("E (V)") + Cell("1.0") + Cell("2.0") +
               "\r\n" + Cell("Bandwidth") + Cell("1") + Cell("2") + "\r\n" + Cell("dE (mV)") + Cell("3") +
               Cell("4") + "\r\n" + Cell("edge") + Cell("Rising Edge") + Cell("Falling Edge") + "\r\n");
@@ -420,8 +439,9 @@ TEST_F(ParamTextReaderTest, ColumnsAndValues) {
     ASSERT_EQ(b.NbSweep, 2);
     OpenTable(Cell("Ns") + Cell("0") + Cell("1") + "\r\n" + Cell("E (V)") + blank + Cell("abc") + "\r\n");
     ASSERT_TRUE(Read(kReaderSpareCode, b, false, false));
+    EXPECT_EQ(Source.BadValueLine, Cell("E (V)") + blank + Cell("abc"));
     EXPECT_FLOAT_EQ(SingleAt(b, 0), 1.0f);
-    EXPECT_FLOAT_EQ(SingleAt(b, 10), 0.0f);
+    EXPECT_FLOAT_EQ(SingleAt(b, 10), 2.0f);
     EXPECT_FLOAT_EQ(SingleAt(b, 15), 4.0f);
     EXPECT_EQ(b.pBuf[19], 0);
 
@@ -440,6 +460,17 @@ TEST_F(ParamTextReaderTest, RefusedTables) {
     OpenTable(Cell("e (v)") + Cell("1") + "\r\n" + Cell("Bandwidth") + Cell("1") + "\r\n" + Cell("dE (mV)") +
               Cell("1") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
     EXPECT_FALSE(Read(kReaderSpareCode, b));
+    // A value that does not convert, or does not fit its type, fails a full description and is told.
+    for (const char* value : {"1x5", "abc", "300"}) {
+        const std::string line = Cell(value == std::string("300") ? "Bandwidth" : "E (V)") + Cell(value);
+        OpenTable(value == std::string("300")
+                      ? Cell("E (V)") + Cell("1") + "\r\n" + line + "\r\n" + Cell("dE (mV)") + Cell("1") +
+                            "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n"
+                      : line + "\r\n" + Cell("Bandwidth") + Cell("1") + "\r\n" + Cell("dE (mV)") + Cell("1") +
+                            "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
+        EXPECT_FALSE(Read(kReaderSpareCode, b)) << value;
+        EXPECT_EQ(Source.BadValueLine, line) << value;
+    }
     // A missing line fails a full description.
     OpenTable(Cell("E (V)") + Cell("1") + "\r\n");
     EXPECT_FALSE(Read(kReaderSpareCode, b));
