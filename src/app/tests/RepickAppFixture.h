@@ -4,6 +4,7 @@
 // menu item or a button opens swept with what their OK stores.
 #include "AppFixture.h"
 #include "RepickSweep.h"
+#include "ScriptedInputQueries.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -59,10 +60,12 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
@@ -137,6 +140,9 @@ struct TRepickChecks {
     int Picked = 0;
     std::vector<std::string> Drifting;
 };
+
+// The controls of a menu's window (or of a window its buttons open) that no choice of the user shows.
+inline std::map<std::string, std::string> RepickMenuLeftOut(const std::string& item);
 
 class RepickApp : public AppTest {
 protected:
@@ -242,6 +248,21 @@ protected:
             return true;
         }; // offscreen windows are never active
         return window;
+    }
+    // Two graph styles saved as a user saves them (Graph Properties, "+" twice, a name typed each time, OK):
+    // the windows that list the saved styles offer them, and the choice of them, from then on.
+    void RepickSaveGraphStyles(graphs::TTeeGraphWin& window) {
+        lu::test::TScriptedInputQueries queries;
+        queries.Type("Repick one");
+        queries.Type("Repick two");
+        RunModal<graphs::TGraphPropertiesWin>(
+            window.GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties"),
+            [](graphs::TGraphPropertiesWin& w) {
+                for (int k = 0; k < 2; ++k)
+                    UserClick(Find<QToolButton>(&w, "btnAddGraphType"));
+                UserClick(Find<QPushButton>(&w, "bOK"));
+            });
+        EXPECT_EQ(graphs::GraphSetupList().Count(), 2);
     }
     // What a dialog's OK may store: the program's stored state and every graph's view.
     std::string RepickWorld() { return RepickStored() + RepickGraphs(); }
@@ -413,7 +434,7 @@ protected:
                         text += control + " = " + value + "\n";
                     return text + RepickWorld();
                 },
-                sweep, checks, {}, nesting);
+                sweep, checks, RepickMenuLeftOut(name), nesting);
         }
     }
     // The main window as the sweeps take it: everything but the technique forms (swept on their own), what
@@ -493,16 +514,17 @@ protected:
     }
 };
 
-// The controls of a menu's window that no choice of the user shows in a fresh program, and why.
+// The controls of a menu's window that no choice of the user shows, and why (the saved graph styles are
+// offered: the sweeps save two first).
 inline std::map<std::string, std::string> RepickMenuLeftOut(const std::string& item) {
-    std::map<std::string, std::string> out = {
-        {"rbtnGraphStyles", "offered once a graph style was saved (a fresh program has none)"},
-        {"cmboGraphType", "lists the saved graph styles (a fresh program has none)"},
-    };
-    if (item == "&Graph Properties...") {
+    std::map<std::string, std::string> out;
+    if (item == "&Graph Properties..." || item == "Representations... > Edit...") {
         out["pnlTest"] = "the test page's button is kept hidden";
         out["cmbo_unit_ABS"] = "the absorbance unit is kept hidden, with its tick";
     }
+    if (item == "Representations... > Edit...")
+        for (const char* choice : {"rbtnGraphStyles", "rbtnProperties"})
+            out[choice] = "shown over a graph only: the window edits the styles of the list";
     if (item == "3D...") out["cbGraph"] = "the file selection for the 3D view offers no representation";
     return out;
 }

@@ -245,11 +245,14 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheMainWindowAndItsGraphChangesNot
 }
 
 // Every window an item of the main window's menus and of its graph's pop-up menus opens ("..." items), on a
-// file shown in the graph. The analysis window's pages are swept on their own above.
+// file shown in the graph, with two graph styles saved. The analysis window's pages are swept on their own
+// above.
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfAnyMenuWindowChangesNothingAndOkStoresTheSame) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    ASSERT_NE(ShowCycleFile(), nullptr);
+    graphs::TTeeGraphWin* window = ShowCycleFile();
+    ASSERT_NE(window, nullptr);
+    RepickSaveGraphStyles(*window);
     Boxes.AllowUnscripted();
     const std::vector<QPointer<QAction>> items = MenuWindowItems(form);
     TRepickSweep sweep;

@@ -210,14 +210,16 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheGraphWindowWithAFitAndEve
 }
 
 // Every window an item of the menus opens (the main window's and the graph's pop-up menus), on a file of
-// three cycles with a fitted line in the graph: each opened, every choice it shows moved off its value, each
-// choice picked again (what it shows compared), OK. Opened again, OK alone must store what it stored; opened
-// once more, every choice picked again and OK must store the same again. The items of that part of the list.
+// three cycles with a fitted line in the graph and two graph styles saved: each opened, every choice it
+// shows moved off its value, each choice picked again (what it shows compared), OK. Opened again, OK alone
+// must store what it stored; opened once more, every choice picked again and OK must store the same again.
+// The items of that part of the list.
 void RepickStatesApp::SweepMenuWindowsMoved(size_t part, size_t parts) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     graphs::TTeeGraphWin* window = ShowCycleFile();
     ASSERT_NE(window, nullptr);
+    RepickSaveGraphStyles(*window);
     Boxes.AllowUnscripted();
     {
         const TZoneChoiceAnswer zones;

@@ -256,6 +256,7 @@ private:
     TRepickCanceller Canceller;
     std::set<std::string> Met;
     std::set<std::string> Swept;
+    std::set<std::string> PickedEntries;    // the other entries of lists picked again (TRepickOpener::Id)
     std::map<std::string, std::string> Why; // the last reason a control was not picked
     std::set<std::string> LeftOutKeys;
     // The choices set now, from the window as it opened.
@@ -368,9 +369,11 @@ void TRepickRun::Compare(const std::string& key, const std::string& name, const 
     Why.erase(key);
     if (T.Prepare) T.Prepare();
     if (T.Settle) T.Settle();
+    // What is stored is read first: reading a form is what the program does when it leaves it or runs it,
+    // and settles what the form shows (a rate brought within its limits, the range a variant runs on).
+    const std::string storedBefore = T.Stored ? T.Stored() : std::string();
     const TRepickShown before = RepickShow(Root);
     const TRepickShown aroundBefore = AroundEachPick ? RepickShowAround(Root) : TRepickShown();
-    const std::string storedBefore = T.Stored ? T.Stored() : std::string();
     const size_t messages = Boxes.Texts().size();
     const size_t cancelled = Canceller.Cancelled.size();
     const std::vector<QWidget*> windows = RepickShownWindows();
@@ -543,6 +546,11 @@ void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
         if (!set) continue;
         ++Sweep.Openers;
         RepickCloseNewWindows(windows);
+        // A list set to another entry is picked again there: every entry of every list, once.
+        if (QWidget* list = Find(o.Key); qobject_cast<QComboBox*>(list) && !LeftOut(list) &&
+                                         PickedEntries.insert(o.Id()).second && RepickReach(list, Root) &&
+                                         RepickShowsChoice(list))
+            PickAgain(list, o.Key);
         if (T.Moved) Sweep.Moved += RepickMoveEveryChoice(T, T.Moved);
         TRepickChoice back{o.Key, row, checked, RepickIndexPath(item)};
         if (!checkedKey.empty()) back = {checkedKey, -1, true, {}};

@@ -88,6 +88,7 @@ struct TUpdateRun {
     bool UpdateGreyed = false; // Update greyed while the shown technique runs
     bool MasterOnly = false;   // only the master's file (the first) is compared
     bool Stack = false;        // a stack: its element files are completed from the master's as the run goes
+    bool RunningAtUpdate = false;
     std::vector<std::string> Messages;
     std::vector<TUpdateFilePoints> Files;
     std::vector<size_t> AtUpdate;
@@ -223,6 +224,7 @@ constexpr const char* kRestBeforePoints =
     "the rest before the pulses records no point and has ended when the first points come";
 constexpr const char* kAfterWindow =
     "a part after the rest (the scan, the coupling, the hold), which starts beyond the recorded window";
+// Each is updated again while that stage runs, its technique's earlier stages shortened (kLaterStages).
 constexpr const char* kLater = "a vertex, an end or a cycle the run reaches beyond the recorded window";
 constexpr const char* kNotModelled = "not modelled by the simulated instrument";
 constexpr const char* kNoAverage = "the scan does not average over dE by default: no measuring window";
@@ -409,6 +411,88 @@ const TUnshownUpdate kUnshownUpdates[] = {
     {129, "cmboEfVSEUnit", kScanEnd},
 };
 
+// The later stages of the fields pinned kLater, brought within a short run: what the user types before Run
+// (the earlier stages shortened: a number, an entry of a list, a duration in seconds, "ticked"), and when
+// the update lands (s after Run), while the stage runs.
+struct TLaterSettings {
+    std::vector<std::pair<const char*, const char*>> Typed;
+};
+struct TLaterStage {
+    int32_t TechID;
+    const char* Field;
+    const char* Stage;
+    const TLaterSettings& Settings;
+    double At;
+};
+
+// A cyclic scan of 100 mV/s between 0.1 and -0.1 V from 0 V, three cycles: E1 at 1 s, E2 at 3 s, cycle 2
+// from 3 s, cycle 3 from 7 s, Ef at 12 s.
+const TLaterSettings kLaterCyclic{{{"cmboEiVSEUnit", "Eref"},
+                                   {"cmboE1VSEUnit", "Eref"},
+                                   {"cmboE2VSEUnit", "Eref"},
+                                   {"cmboEfVSEUnit", "Eref"},
+                                   {"ne_Ei", "0"},
+                                   {"ne_E1", "0.1"},
+                                   {"ne_E2", "-0.1"},
+                                   {"ne_Ef", "0"},
+                                   {"ne_ScanRate", "100"},
+                                   {"ne_RecordEveryDE", "5"},
+                                   {"ne_NumberOfCycles", "2"}}};
+// Pulses of 5 mV every 100 ms from -0.1 to 0.1 V after a rest of 0.1 s: Ef at about 4 s.
+const TLaterSettings kLaterPulses{{{"cmboEiVSEUnit", "Eref"},
+                                   {"cmboEfVSEUnit", "Eref"},
+                                   {"ne_Ei", "-0.1"},
+                                   {"tecmbo_Duration", "0.1"},
+                                   {"ne_Ef", "0.1"},
+                                   {"ne_PH", "25"},
+                                   {"ne_PW", "50"},
+                                   {"ne_SH", "5"},
+                                   {"ne_ST", "100"}}};
+// A rest of 0.2 s, a scan of 100 mV/s from 0 to 0.05 V, then EL held for tb (5 s) from 0.7 s (the pitting
+// limit out of reach).
+const TLaterSettings kLaterHold{{{"tecmbo_Duration", "0.2"},
+                                 {"tecmbo_Tb", "5"},
+                                 {"ne_RecordEveryDTr", "0.1"},
+                                 {"ne_ScanRate", "100"},
+                                 {"cmboEiVSEUnit", "Eref"},
+                                 {"ne_Ei", "0"},
+                                 {"cmboELVSEUnit", "Eref"},
+                                 {"ne_EL", "0.05"},
+                                 {"ne_I_pitting", "10000"},
+                                 {"ne_Hold", "ticked"},
+                                 {"ne_RecordEveryDT", "0.1"},
+                                 {"ne_RecordEveryDE", "5"}}};
+// A sinusoid of 10 Hz, 3 periods a cycle, three cycles: 0.3 s each.
+const TLaterSettings kLaterSinusoid{{{"ne_Fs", "10"},
+                                     {"cmbo_FsUnit", "Hz"},
+                                     {"ne_PeriodNumber", "3"},
+                                     {"ne_RecordEveryDT", "0.01"},
+                                     {"ne_NumberOfCycles", "2"}}};
+// Potentiostatic and at rest for 0.5 s each, three cycles of 1 s.
+const TLaterSettings kLaterCorrosionCycles{{{"tecmbo_Duration_Pot", "0.5"},
+                                            {"ne_RecordEveryDT_Pot", "0.05"},
+                                            {"tecmbo_Duration_Gal", "0.5"},
+                                            {"ne_RecordEveryDT_Gal", "0.05"},
+                                            {"ne_NumberOfCycles", "2"}}};
+
+const TLaterStage kLaterStages[] = {
+    {103, "ne_E2", "the scan on its way to E2", kLaterCyclic, 2.0},
+    {103, "ne_NumberOfCycles", "the second cycle", kLaterCyclic, 6.0},
+    {103, "ne_Ef", "the scan on its way to Ef", kLaterCyclic, 11.5},
+    {161, "ne_E2", "the scan on its way to E2", kLaterCyclic, 2.0},
+    {161, "ne_NumberOfCycles", "the second cycle", kLaterCyclic, 6.0},
+    {161, "ne_Ef", "the scan on its way to Ef", kLaterCyclic, 11.5},
+    {127, "ne_Ef", "the pulses on their way to Ef", kLaterPulses, 2.0},
+    {136, "ne_RecordEveryDT", "the hold at EL", kLaterHold, 1.5},
+    {159, "ne_PeriodNumber", "the periods of the first cycle", kLaterSinusoid, 0.15},
+    {159, "ne_NumberOfCycles", "the second cycle", kLaterSinusoid, 0.45},
+    {169, "ne_PeriodNumber", "the periods of the first cycle", kLaterSinusoid, 0.15},
+    {169, "ne_NumberOfCycles", "the second cycle", kLaterSinusoid, 0.45},
+    {170, "ne_PeriodNumber", "the periods of the first cycle", kLaterSinusoid, 0.15},
+    {170, "ne_NumberOfCycles", "the second cycle", kLaterSinusoid, 0.45},
+    {173, "ne_NumberOfCycles", "the second cycle", kLaterCorrosionCycles, 1.3},
+};
+
 // Faults an update run shows that are not mended yet, by technique, and what they are.
 const std::map<int32_t, std::string> kOpenUpdateFaults = {};
 
@@ -534,6 +618,7 @@ protected:
             }
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(at), 0);
+            if (countsAtUpdate.empty()) Settle(e, files);
             size_t expected = 0;
             for (const size_t n : countsAtUpdate)
                 expected += n;
@@ -542,6 +627,7 @@ protected:
         }
         for (const std::string& f : files)
             r.AtUpdate.push_back(UpdateFilePoints(f).size());
+        r.RunningAtUpdate = e.IsRunning();
         editors::TTechniqueForm* form = ShowTechniqueForm(position);
         if (!form) {
             ADD_FAILURE() << "no form during the run";
@@ -796,6 +882,94 @@ protected:
         std::printf("[ UPDATE   ] %d techniques, %d fields; not walked: %s\n", techniques, walked,
                     ::testing::PrintToString(notWalked).c_str());
     }
+
+    // The technique `id` built as for the sweep, with the settings typed into its form; its form's position.
+    int BuildLaterStage(const TLaterStage& stage) {
+        const int position = BuildExperiment(stage.TechID);
+        editors::TTechniqueForm* form = ShowTechniqueForm(position);
+        if (!form) {
+            ADD_FAILURE() << "no form";
+            return position;
+        }
+        for (const auto& [name, value] : stage.Settings.Typed) {
+            QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!w) continue; // a setting of another technique of the same kind
+            UserShowReachableTabs(w);
+            if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w))
+                lu::test::TypeDuration(*duration, "sec", value);
+            else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w))
+                UserTypeNumber(edit, QString::fromLatin1(value));
+            else if (auto* list = qobject_cast<QComboBox*>(w))
+                UserPick(list, QString::fromLatin1(value));
+            else if (auto* box = qobject_cast<QCheckBox*>(w);
+                     box && box->isChecked() != (value == std::string("ticked")))
+                UserClick(box);
+        }
+        return position;
+    }
+
+    // Every field pinned kLater updated while its later stage runs (the stages of that shard): the points
+    // after the update differ from those of a run whose Update sent the shown values.
+    void SweepLaterStages(int shard, int shards) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        std::vector<std::string> pinned, staged, faults;
+        for (const TUnshownUpdate& u : kUnshownUpdates)
+            if (u.Why == kLater) pinned.push_back(std::to_string(u.TechID) + " " + u.Field);
+        for (const TLaterStage& s : kLaterStages)
+            staged.push_back(std::to_string(s.TechID) + " " + s.Field);
+        std::sort(pinned.begin(), pinned.end());
+        std::sort(staged.begin(), staged.end());
+        EXPECT_EQ(staged, pinned) << "every field pinned as reached beyond the window has its later stage";
+        int index = 0;
+        for (const TLaterStage& stage : kLaterStages) {
+            if (index++ % shards != shard) continue;
+            const std::string what = std::to_string(stage.TechID) + " " + stage.Field;
+            SCOPED_TRACE(what);
+            const std::string tag = "later" + std::to_string(index);
+            double at = stage.At, tail = -1;
+            int position = BuildLaterStage(stage);
+            ASSERT_FALSE(HasFatalFailure());
+            const TUpdateRun reference =
+                RunOnce(position, tag + "_shown", at, tail, 1, false, {}, [](editors::TTechniqueForm&) {});
+            ASSERT_FALSE(HasFatalFailure());
+            if (!reference.Messages.empty() || !reference.RunningAtUpdate) {
+                faults.push_back(what + ": the run with the shown values " +
+                                 (reference.RunningAtUpdate
+                                      ? "told " + ::testing::PrintToString(reference.Messages)
+                                      : "had ended when the update came"));
+                continue;
+            }
+            position = BuildLaterStage(stage);
+            std::string typed;
+            StopOnceUnlike = &reference;
+            const TUpdateRun updated = RunOnce(position, tag + "_typed", at, tail, 1, false,
+                                               reference.AtUpdate, [&](editors::TTechniqueForm& form) {
+                                                   auto* edit =
+                                                       Find<foundation::TNumEdit>(&form, stage.Field);
+                                                   UserShowReachableTabs(edit);
+                                                   typed = UpdateTypedNumber(*edit);
+                                                   if (!typed.empty())
+                                                       UserTypeNumber(edit, QString::fromStdString(typed));
+                                               });
+            StopOnceUnlike = nullptr;
+            ASSERT_FALSE(HasFatalFailure());
+            const TUpdateDifference d = UpdateDifference(reference, updated);
+            std::printf(
+                "[ UPDATE   ] %s = %s at %.3f s (%s), tail %.3f s, points %zu, first unlike %ld after\n",
+                what.c_str(), typed.c_str(), at, stage.Stage, tail,
+                reference.Files.empty() ? size_t{0} : reference.Files[0].size(), d.FirstAfter);
+            if (typed.empty() || !updated.Messages.empty())
+                faults.push_back(what + " = " + typed + ": " + ::testing::PrintToString(updated.Messages));
+            else if (!d.SameBefore)
+                faults.push_back(what + " = " + typed + ": the points before the update changed");
+            else if (d.FirstAfter < 0)
+                faults.push_back(what + " = " + typed + ", updated while " + stage.Stage + " runs (" +
+                                 std::to_string(at) +
+                                 " s after Run): no point recorded after it differs from " +
+                                 "those of Update with the shown values");
+        }
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    }
 };
 
 // The techniques of the tree in eight groups (each a test: the shards run them beside each other), then
@@ -820,6 +994,21 @@ TEST_P(UpdateSweepApp, EveryFieldUpdatedWhileItsTechniqueRunsShowsInTheRecordedP
 }
 
 INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateSweepApp, ::testing::Range(0, kUpdateGroups + 1));
+
+// The fields whose change shows beyond the sweep's window (pinned kLater), updated while that stage runs;
+// in two shards.
+class UpdateLaterStagesApp : public UpdateSweepApp {};
+
+TEST_P(UpdateLaterStagesApp, EveryFieldUpdatedWhileItsLaterStageRunsShowsInTheRecordedPoints) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    Start();
+    ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    SweepLaterStages(GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, UpdateLaterStagesApp, ::testing::Range(0, 2));
 
 } // namespace
 } // namespace lu::app::test
