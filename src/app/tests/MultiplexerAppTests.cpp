@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "catalogue/FileParameters.h"
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/VarnolithGrid.h"
@@ -178,6 +179,42 @@ TEST_F(AppTest, AMatrixEntryThatIsNoFileIsNotReadWhenPicked) {
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
+}
+
+// The electrodes chosen on a configuration stay chosen when another copy of the program (or another user)
+// replaces the configuration's file with one that lacks some of their pads, and the form is shown again:
+// nothing is unselected without a word; the configuration is read again when the user picks it.
+TEST_F(AppTest, TheElectrodesChosenStayWhenAnotherCopyReplacesTheConfigurationFile) {
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    experiments::TBrowser& browser = StartWithTechniques({techid::MUX, techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.Technique(0)->GetTechID(), techid::MUX);
+    SelectThePlatesElectrodes(ShowTechniqueForm(0)); // pads 1, 5 and 33
+    ASSERT_FALSE(HasFatalFailure());
+    ShowTechniqueForm(1);
+    const auto chosen = [&] {
+        const catalogue::TFileParameters& p = *e.Technique(0)->FileParams;
+        std::vector<double> values;
+        for (int32_t i = 0; i < p.count(); ++i)
+            for (const catalogue::TVariant& v : p.GetValues(i))
+                values.push_back(catalogue::VarToDouble(v));
+        return values;
+    };
+    const std::vector<double> before = chosen();
+    // The other copy's file: the third electrode on pad 40 instead of 33.
+    Tmp.WriteFile("bin/Matrix/plate.mtrx",
+                  "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"P3\" "
+                  "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" "
+                  "numelec=\"1\" numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" "
+                  "numpad=\"5\" idwell=\"0\"/><e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"40\" "
+                  "idwell=\"0\"/></matrice></fileinfo>");
+    ASSERT_NE(ShowTechniqueForm(0), nullptr);
+    ShowTechniqueForm(1);
+    EXPECT_EQ(chosen(), before) << "the electrode on pad 33 was unselected";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

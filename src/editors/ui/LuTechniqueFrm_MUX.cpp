@@ -178,7 +178,11 @@ bool TfTechniqueFrm_MUX::DisplayParameters() {
         if (!Technique || !Technique->FileParams) return false;
         ShowConfigEntry();
         editors::TMatrixConfig& config = Config();
-        config.LoadConfig(config.GetFileName());
+        // Only a configuration the technique names without holding it (read from a settings file) is
+        // read from its file: one already held stays as the user picked it, since another copy of the
+        // program or another user may have replaced the file meanwhile, and the electrodes chosen on pads
+        // the new file lacks would be unselected without a word.
+        if (config.GetNbCols() * config.GetNbRows() == 0) config.LoadConfig(config.GetFileName());
         DisplayStepParameters(0);
         ShowMatrix();
         return true;
