@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "catalogue/TechniqueCodes.h"
@@ -430,6 +431,54 @@ TEST_F(HostileSettingsApp, EveryFileMenuReaderTellsOfAHostileFileInReadableMessa
     }
     EXPECT_GE(readers, 3) << "Load Settings, Load Data File and the import window's Load";
     std::printf("[ READERS  ] %d open dialogs, %d hostile files\n", readers, files);
+}
+
+// A data file whose rest period reads 3e38 days (a number its field stores, but more seconds than the
+// instrument's numbers hold), loaded through its settings file: the next run is refused with a box naming
+// the technique and the kernel parameter, and nothing runs (before, the instrument was sent an infinite
+// duration).
+TEST_F(HostileSettingsApp, ARunOfADurationBeyondTheInstrumentsNumbersIsRefusedNamingIt) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    Form = &Program->MainForm();
+    experiments::TExperiment& e = *Form->Browser()->GetCurExperiment();
+    const std::vector<std::string> names = RunToItsEnd(e, "ocv.kxr");
+    ASSERT_EQ(names.size(), 1u);
+    // The stored parameters: "tR (s)" 1.0 in seconds (3), "dER (V)" 0.1; now 3e38 in days (0).
+    std::optional<std::string> bytes = platform::ReadWholeFile(names[0]);
+    ASSERT_TRUE(bytes.has_value());
+    const std::string stored("\x00\x00\x80\x3F\x03\xCD\xCC\xCC\x3D", 9);
+    const size_t at = bytes->find(stored);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes->find(stored, at + 1), std::string::npos);
+    bytes->replace(at, 5, std::string("\xE6\xB1\x61\x7F\x00", 5)); // 3e38 as a single, unit day
+    Tmp.WriteFile("data/" + std::filesystem::path(names[0]).filename().string(), *bytes);
+
+    // A settings file naming the data file, as Load Settings reads one.
+    Tmp.WriteFile("ocv.kxs", std::string(kHostileSettingsHead) + "TECHNIQUE0=" + names[0] + "\r\n");
+    const std::string settings = Tmp.Root() + "ocv.kxs";
+    EXPECT_TRUE(LoadSettings(settings).empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(e.TechniqueCount(), 1);
+    ASSERT_EQ(e.Technique(0)->GetTechID(), techid::OCV);
+    EXPECT_FLOAT_EQ(static_cast<float>(catalogue::VarToDouble(e.Technique(0)->FileParams->GetValue(0, 0))),
+                    3e38f);
+    auto* run = Find<QPushButton>(Form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    Boxes.Clear();
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/long.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000));
+    const std::vector<std::string> boxes = Boxes.Texts();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find("Cannot convert the parameters of the OCV technique (kernel parameter "
+                            "\"Rest_time_T\": value out of the single-precision range)"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/long.kxr"));
+    e.CloseConnection();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "foundation/LuFolders.h"
 #include "foundation/LuTechID.h"
@@ -255,9 +256,15 @@ void TKernelParameters::SetValue(int32_t i, int32_t step, const TVariant& value)
         case KBoolean:
             cell.B = VarToDouble(value) != 0.0;
             break;
-        default:
-            cell.F = static_cast<float>(VarToDouble(value));
+        default: {
+            // A value no single holds (beyond its range, infinite or not a number) is refused as an
+            // integer out of its range is: the instrument would receive an infinite or undefined number.
+            const double v = VarToDouble(value);
+            if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+                throw EModelError("value out of the single-precision range");
+            cell.F = static_cast<float>(v);
             break;
+        }
         }
         p.Values[static_cast<size_t>(step)] = cell;
     });

@@ -1,5 +1,6 @@
 // The factory and the families it makes: CA, CP, CV, PDYN, GDYN, OCV, LOOP and MIR; and the agreement
 // of their kernel sets with the table the kernel parameter files are generated from.
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -113,6 +114,43 @@ TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
             }
         }
     }
+}
+
+// Every technique given the largest number a stored single holds in every number parameter, every unit
+// at its largest factor (day, ampere, megahertz...): the conversion either sends finite numbers or fails
+// naming the kernel parameter it could not fill; it never sends an infinite number.
+TEST_F(FactoryTest, NoConversionSendsANumberBeyondTheSingleRange) {
+    int refused = 0;
+    for (const TTechniqueRecord& r : TechniqueRecords()) {
+        auto t = Make(r.TechID, &Comm);
+        ASSERT_NE(t, nullptr) << r.TechID;
+        for (catalogue::TFileParameters* list : {t->FileParams.get(), t->FileParams2.get()}) {
+            for (int32_t i = 0; list && i < list->count(); ++i) {
+                const std::string title = list->GetTitle(i);
+                if (title.find("unit") != std::string::npos || title.find("Unit") != std::string::npos)
+                    list->SetValue(i, uint8_t{0});
+                else if (const uint8_t type = list->GetType(i); type == 2 || type == 12 || type == 13)
+                    list->SetValue(i, 3.0e38);
+            }
+        }
+        if (!t->PCToKernel()) {
+            ++refused;
+            EXPECT_NE(t->ConversionError().find("kernel parameter \""), std::string::npos) << r.Name;
+            EXPECT_NE(t->ConversionError().find("value out of the single-precision range"), std::string::npos)
+                << r.Name << ": " << t->ConversionError();
+            continue;
+        }
+        for (const TKernelParameters* set : {t->KernelParams.get(), t->KernelParams2.get()}) {
+            for (int32_t i = 0; set && i < set->GetCount(); ++i) {
+                for (int32_t k = 0; k < set->GetNbSteps() || k == 0; ++k) {
+                    if (!set->IsIndexValid(i, k)) continue;
+                    EXPECT_TRUE(std::isfinite(catalogue::VarToDouble(set->GetValue(i, k))))
+                        << r.Name << " " << set->Parameter(i).Name << "[" << k << "]";
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0); // the durations in days, at least, go beyond
 }
 
 TEST_F(FactoryTest, CaWithoutConnectionKeepsItsDefaults) {

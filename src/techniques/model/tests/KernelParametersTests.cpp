@@ -1,5 +1,6 @@
 // The kernel parameter set: the parameter array, values and types, header, processes, channel masks.
 #include <cstring>
+#include <limits>
 
 #include "TechModelFixture.h"
 #include "techniques/model/KernelParameters.h"
@@ -91,6 +92,27 @@ TEST_F(KernelParametersTest, ValuesFollowTheParameterType) {
     EXPECT_THROW(set.GetValue(i, 1), std::exception);
     EXPECT_THROW(set.SetValues(i, {1.0, 2.0}), std::exception);
     EXPECT_TRUE(LogHas("TKernelParameters.SetValue"));
+}
+
+// A value that does not fit the parameter's type is refused and the stored value stays: an integer
+// beyond 32 bits, a single beyond the single range (or infinite, or not a number).
+TEST_F(KernelParametersTest, ValuesBeyondTheTypeAreRefused) {
+    TKernelParameters set(0, nullptr);
+    const int32_t i = set.AddParam("I", KInteger, false);
+    const int32_t f = set.AddParam("F", KSingle, false);
+    set.SetValue(i, 7.0);
+    set.SetValue(f, 0.5);
+    const double largest = std::numeric_limits<float>::max();
+    for (const double v : {3.0e38 * 86400, -1e39, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(set.SetValue(f, v), std::exception) << v;
+        EXPECT_EQ(set.GetRawValue(f), vqc::SingleToRaw(0.5f)) << v;
+    }
+    EXPECT_THROW(set.SetValue(i, 3e9), std::exception);
+    EXPECT_EQ(set.GetRawValue(i), 7u);
+    set.SetValue(f, largest);
+    set.SetValue(f, -largest);
+    EXPECT_EQ(set.GetRawValue(f), vqc::SingleToRaw(-std::numeric_limits<float>::max()));
 }
 
 TEST_F(KernelParametersTest, HeaderWithoutBitsHoldsTheAlwaysPresentParameters) {
