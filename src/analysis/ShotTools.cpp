@@ -16,6 +16,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 
 namespace lu::analysis {
 
@@ -417,10 +418,14 @@ std::string AverageFileName(const std::vector<TAverageSource>& files) {
 }
 
 std::string AverageComment(const std::vector<TAverageSource>& files) {
-    if (files.size() == 1) return "Average : " + ShotFileOnly(files.front().OrigName);
+    // A stored text: the file system's names in Windows-1252, as every text of the file.
+    const auto name = [](const TAverageSource& f) {
+        return platform::Utf8ToWin1252(ShotFileOnly(f.OrigName));
+    };
+    if (files.size() == 1) return "Average : " + name(files.front());
     std::string text = "Average of " + std::to_string(files.size()) + " files : ";
     for (const TAverageSource& f : files)
-        text += "\r\n  " + ShotFileOnly(f.OrigName) + "  ";
+        text += "\r\n  " + name(f) + "  ";
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/ShotTools.h"
 #include "analysis/ui/DeleteShotsDialog.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "platform/Files.h"
@@ -149,6 +150,18 @@ TEST(ShotTools, AverageOfShotsAndFilesOnTheCommonRange) {
     ASSERT_TRUE(df::OpenFileDataCache(AverageFileName(one), p.H, p.R));
     EXPECT_EQ(p.Column(df::kVarEwe_V), (std::vector<double>{5, 6, 8, 9}));
     EXPECT_EQ(AverageComment({one[0], one[0]}), "Average of 2 files : \r\n  plain.kxr  \r\n  plain.kxr  ");
+    // The comment is stored in Windows-1252, a file name with an accent too.
+    const std::string accented = folder.Root() + "donn\xC3\xA9"
+                                                 "es.kxr";
+    ASSERT_TRUE(
+        WriteResultFile(accented, {df::kVarTime_s, df::kVarEwe_V}, {{0, 1, 2, 3}, {5, 6, 8, 9}}, false));
+    const std::vector<TAverageSource> named = {{accented, accented, df::kVarTime_s, df::kVarEwe_V}};
+    AverageFiles(named, r);
+    ASSERT_TRUE(WriteAverageFile(named, r));
+    std::string comment;
+    ASSERT_TRUE(df::ReadCommentsModule(AverageFileName(named), comment));
+    EXPECT_EQ(comment, "Average : donn\xE9"
+                       "es.kxr");
 
     // The common range only; points closer than 0.1 % of the smaller mean step merge.
     TAverageValues sum;

@@ -32,6 +32,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/SettingWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -217,6 +218,31 @@ TEST_F(AnalysisMenuApp, EachSwitchAndTheKineticsModeShowTheirHiddenEntriesWhichR
     shots->close();
     analysis::AnalysisWindow()->close();
     QApplication::processEvents();
+}
+
+// Average Shots names the averaged file in the comment of the average file, which the LOG viewer shows as the
+// name reads, accents included.
+TEST_F(AnalysisMenuApp, TheAverageFilesCommentNamesTheAveragedFileAsItReads) {
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = ShowSquares("donn\xC3\xA9"
+                                               "es.kxp",
+                                               6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    Item(window, "mnuAverageShots")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(Tmp.Root() + "data/donn\xC3\xA9"
+                                                     "es_Average.kxp"));
+    QStringList shown;
+    RunModal<graphs::TSettingWin>(window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuLOG"),
+                                  [&](graphs::TSettingWin& w) {
+                                      for (int row = 0; row < w.cbFileName->count(); ++row) {
+                                          UserPickRow(w.cbFileName, row);
+                                          shown << w.Memo->toPlainText();
+                                      }
+                                  });
+    EXPECT_TRUE(shown.join("\n").contains(QString::fromUtf8("General Comments : Average : donn\xC3\xA9"
+                                                            "es.kxp")))
+        << shown.join("\n").toStdString();
 }
 
 // The open dialog of Delete Shots, answering with one file and a filter entry; it keeps the request.
