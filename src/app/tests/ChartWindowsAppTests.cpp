@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <limits>
@@ -233,6 +234,51 @@ TEST_F(ChartWindowsApp, PointsNoAxisCanShowAreLeftOutAndTheOthersShown) {
             << y.lower << " .. " << y.upper;
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     }
+}
+
+// With two graphs in the window the active one is framed in silver, as the user sees it: the frame moves
+// to the graph the user clicks.
+TEST_F(ChartWindowsApp, TheActiveGraphOfTwoIsSeenFramed) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/two.kxr", graphs::test::DataFileBytes({4, 6, 8}, 50, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1.0;
+                  }));
+    LoadDataFileFromMenu(Tmp.Root() + "data/two.kxr", [](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, 4, 6);
+        UserClick(legend.bOK);
+        return legend.result();
+    });
+    graphs::TTeeGraph* first = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(first, nullptr);
+    auto* window = dynamic_cast<graphs::TTeeGraphWin*>(first->GraphWin());
+    ASSERT_NE(window, nullptr);
+    first->PopupMnu2D()->findChild<QAction*>("mnuAddGraph")->trigger();
+    ASSERT_EQ(window->GraphCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* second = window->GetGraph(2);
+    const auto framed = [](graphs::TTeeGraph* g) {
+        QApplication::processEvents();
+        const QImage shown = g->grab().toImage();
+        const QColor silver(192, 192, 192);
+        return shown.pixelColor(0, shown.height() / 2) == silver &&
+               shown.pixelColor(shown.width() / 2, 0) == silver &&
+               shown.pixelColor(shown.width() - 1, shown.height() / 2) == silver &&
+               shown.pixelColor(shown.width() / 2, shown.height() - 1) == silver;
+    };
+    EXPECT_EQ(graphs::GraphWinManager().GetActiveGraph(), second);
+    EXPECT_TRUE(framed(second));
+    EXPECT_FALSE(framed(first));
+    QCustomPlot* chart = first->DataChart2D();
+    QTest::mouseClick(chart, Qt::LeftButton, {}, chart->axisRect()->rect().center());
+    EXPECT_EQ(graphs::GraphWinManager().GetActiveGraph(), first);
+    EXPECT_TRUE(framed(first));
+    EXPECT_FALSE(framed(second));
+    // One graph left: nothing is framed.
+    second->PopupMnu2D()->findChild<QAction*>("mnuRemoveGraph")->trigger();
+    graphs::test::FlushDeferredDeletes();
+    ASSERT_EQ(window->GraphCount(), 1);
+    EXPECT_FALSE(framed(first));
 }
 
 } // namespace

@@ -94,6 +94,30 @@ bool GraphFileExists(const std::string& name) {
     return platform::FileExists(name);
 }
 
+// The silver frame of the active graph, drawn over the edge of the charts (they paint their whole area
+// themselves, a border of their own would not show); mouse and keys go through it to the charts.
+class TActiveFrame final : public QWidget {
+public:
+    explicit TActiveFrame(QWidget* graph) : QWidget(graph) {
+        setObjectName("ActiveFrame");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setVisible(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(QColor(192, 192, 192), kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(kFrameWidth / 2.0, kFrameWidth / 2.0, -kFrameWidth / 2.0,
+                                           -kFrameWidth / 2.0));
+    }
+
+private:
+    static constexpr int kFrameWidth = 2;
+};
+
 } // namespace
 
 TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent), Host(host) {
@@ -111,6 +135,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
     KeepChartDrawable(Chart3D);
     layout->addWidget(Chart2D);
     layout->addWidget(Chart3D);
+    Frame = new TActiveFrame(this);
     Chart2D->xAxis->setLabel("X-axis");
     Chart2D->yAxis->setLabel("Y1-axis");
     Chart2D->yAxis2->setLabel("Y2-axis");
@@ -1024,9 +1049,9 @@ void TTeeGraph::UpdateEqualScale(bool force) {
 
 void TTeeGraph::SetHighlighted(bool on) {
     Highlighted = on;
-    const QColor frame = on ? QColor(192, 192, 192) : Chart2D->palette().color(QPalette::Window);
-    for (QCustomPlot* chart : {Chart2D, Chart3D})
-        chart->setStyleSheet(on ? QString("border: 2px solid %1;").arg(frame.name()) : QString());
+    Frame->setGeometry(rect());
+    Frame->setVisible(on);
+    if (on) Frame->raise();
 }
 
 void TTeeGraph::CloseQuery(bool letEventsRun) {
@@ -1037,6 +1062,7 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Frame->setGeometry(rect());
     Layout3D();
     UpdateEqualScale(true);
     LegendCheckPending = true;

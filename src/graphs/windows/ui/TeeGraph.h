@@ -514,6 +514,7 @@ private:
     // The tools' drawings on the axes of the trace moved by the two maps.
     void MoveToolDrawings(const TChartTrace* trace, const TAxisValueMap& x, const TAxisValueMap& y);
     bool Highlighted = false;
+    QWidget* Frame = nullptr; // the frame of the active graph (SetHighlighted)
     bool Popup2DOpened = false;
 };
 
