@@ -525,7 +525,9 @@ inline std::map<std::string, std::string> RepickMenuLeftOut(const std::string& i
     if (item == "Representations... > Edit...")
         for (const char* choice : {"rbtnGraphStyles", "rbtnProperties"})
             out[choice] = "shown over a graph only: the window edits the styles of the list";
-    if (item == "3D...") out["cbGraph"] = "the file selection for the 3D view offers no representation";
+    if (item == "3D...")
+        out["cbGraph"] =
+            "hidden in the 3D view, which shows one file with its Y and Z chosen (no representation)";
     return out;
 }
 

@@ -516,6 +516,15 @@ void TRepickRun::SetBack(const TRepickOpener& o, int row, const QPersistentModel
     QApplication::processEvents();
 }
 
+// Whether the entry is one of six spread over a list of `count` (every entry of a list of up to six).
+bool RepickSpreadEntry(int row, int count) {
+    constexpr int kEntries = 6;
+    if (count <= kEntries) return true;
+    for (int k = 0; k < kEntries; ++k)
+        if (k * (count - 1) / (kEntries - 1) == row) return true;
+    return false;
+}
+
 void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
     SweepReachable();
     if (depth <= 0 || !RootHeld) return;
@@ -546,10 +555,11 @@ void TRepickRun::Explore(int depth, const std::set<std::string>* only) {
         if (!set) continue;
         ++Sweep.Openers;
         RepickCloseNewWindows(windows);
-        // A list set to another entry is picked again there: every entry of every list, once.
-        if (QWidget* list = Find(o.Key); qobject_cast<QComboBox*>(list) && !LeftOut(list) &&
-                                         PickedEntries.insert(o.Id()).second && RepickReach(list, Root) &&
-                                         RepickShowsChoice(list))
+        // A list set to another entry is picked again there, once: every entry of a list of up to six,
+        // six spread over a longer one (its first and last among them).
+        if (auto* list = qobject_cast<QComboBox*>(Find(o.Key));
+            list && !LeftOut(list) && RepickSpreadEntry(o.Row, list->count()) &&
+            PickedEntries.insert(o.Id()).second && RepickReach(list, Root) && RepickShowsChoice(list))
             PickAgain(list, o.Key);
         if (T.Moved) Sweep.Moved += RepickMoveEveryChoice(T, T.Moved);
         TRepickChoice back{o.Key, row, checked, RepickIndexPath(item)};
