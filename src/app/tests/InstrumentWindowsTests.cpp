@@ -57,6 +57,29 @@ public:
     std::string Path;
 };
 
+struct THandledMessage {
+    uint32_t Msg;
+    const char* Handler;
+};
+
+// Each message posted without its text fails, logged under its handler's name.
+void ExpectEachEmptyMessageLoggedUnderItsHandler(platform::TWindowHandle window,
+                                                 std::initializer_list<THandledMessage> handlers,
+                                                 const std::function<void()>& pump) {
+    for (const THandledMessage& h : handlers) {
+        ASSERT_TRUE(platform::PostMessage(window, h.Msg, 0, 0));
+        pump();
+        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const foundation::TLogEntry& e) {
+                                    return e.Kind == "Exception" &&
+                                           e.Text.find(h.Handler) != std::string::npos &&
+                                           e.Text.find("Read message failed") != std::string::npos;
+                                }))
+            << "no failure logged under " << h.Handler;
+    }
+}
+
 class InstrumentWindows : public AppTest {
 protected:
     void TearDown() override {
@@ -478,24 +501,14 @@ TEST_F(InstrumentWindows, TheConnectionNewsShowsInAnInformationBalloon) {
     EXPECT_TRUE(lu::test::PumpUntil([&] { return !balloon->isVisible(); }, 6000)) << "gone after 4 s";
     // A message without its text fails, logged under the handler's name, and shows nothing: the
     // connection news and the overflow warnings alike.
-    const struct {
-        uint32_t Msg;
-        const char* Handler;
-    } handlers[] = {{foundation::MsgDeviceConnected, "TfCurValuesForm.WMDisplayDeviceConnected"},
-                    {foundation::MsgOverflowErrors, "TfCurValuesForm.WMDisplayOvflErr"}};
-    for (const auto& h : handlers) {
-        ASSERT_TRUE(platform::PostMessage(form.CurValuesHandle(), h.Msg, 0, 0));
-        Pump(50);
-        EXPECT_FALSE(balloon->isVisible());
-        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [&](const foundation::TLogEntry& e) {
-                                    return e.Kind == "Exception" &&
-                                           e.Text.find(h.Handler) != std::string::npos &&
-                                           e.Text.find("Read message failed") != std::string::npos;
-                                }))
-            << "no failure logged under " << h.Handler;
-    }
+    ExpectEachEmptyMessageLoggedUnderItsHandler(
+        form.CurValuesHandle(),
+        {{foundation::MsgDeviceConnected, "TfCurValuesForm.WMDisplayDeviceConnected"},
+         {foundation::MsgOverflowErrors, "TfCurValuesForm.WMDisplayOvflErr"}},
+        [&] {
+            Pump(50);
+            EXPECT_FALSE(balloon->isVisible());
+        });
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
@@ -538,23 +551,10 @@ TEST_F(InstrumentWindows, TheMainWindowLogsAFailedMessageUnderItsHandler) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     Pump(20);
-    const struct {
-        uint32_t Msg;
-        const char* Handler;
-    } handlers[] = {{foundation::MsgDeviceErrors, "TfMainForm.WMDisplayDevErr"},
-                    {foundation::MsgShowError, "DisplayErrMsg"}};
-    for (const auto& h : handlers) {
-        ASSERT_TRUE(platform::PostMessage(form.Handle(), h.Msg, 0, 0));
-        Pump(50);
-        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [&](const foundation::TLogEntry& e) {
-                                    return e.Kind == "Exception" &&
-                                           e.Text.find(h.Handler) != std::string::npos &&
-                                           e.Text.find("Read message failed") != std::string::npos;
-                                }))
-            << "no failure logged under " << h.Handler;
-    }
+    ExpectEachEmptyMessageLoggedUnderItsHandler(form.Handle(),
+                                                {{foundation::MsgDeviceErrors, "TfMainForm.WMDisplayDevErr"},
+                                                 {foundation::MsgShowError, "DisplayErrMsg"}},
+                                                [&] { Pump(50); });
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
