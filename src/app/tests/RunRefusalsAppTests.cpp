@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "FullDiskFolder.h"
 #include "ondlib_codes.h"
 
 #include "catalogue/TechniqueCodes.h"
@@ -415,6 +416,29 @@ TEST_F(RunRefusalsApp, EveryOtherCheckIsToldByTheRunItRefuses) {
         EXPECT_TRUE(std::filesystem::is_empty(Tmp.Root() + "data")) << "no data file is made";
         e.CloseConnection();
     }
+}
+
+// Run into a folder on a full disk: refused with the system's reason, nothing started.
+TEST_F(RunRefusalsApp, ARunIntoAFullDiskIsRefusedWithTheSystemsReason) {
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV, techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "full");
+    lu::test::TFullDiskFolder disk(Tmp.Root() + "full");
+    if (!disk.Made()) GTEST_SKIP() << disk.Why();
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "full/run.kxr");
+        UserClick(run);
+    }
+    Pump(200);
+    const std::vector<std::string> texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Cannot run experiment: ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find(disk.SystemReason()), std::string::npos) << texts[0];
+    EXPECT_FALSE(e.IsRunning());
+    e.CloseConnection();
 }
 
 } // namespace
