@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "FullDiskFolder.h"
+#include "ReadOnlyFolder.h"
 #include "ondlib_codes.h"
 
 #include "catalogue/TechniqueCodes.h"
@@ -438,6 +439,39 @@ TEST_F(RunRefusalsApp, ARunIntoAFullDiskIsRefusedWithTheSystemsReason) {
     EXPECT_EQ(texts[0].rfind("Cannot run experiment: ", 0), 0u) << texts[0];
     EXPECT_NE(texts[0].find(disk.SystemReason()), std::string::npos) << texts[0];
     EXPECT_FALSE(e.IsRunning());
+    e.CloseConnection();
+}
+
+// Yes to the replace question when the old file cannot be removed (its folder on a read-only medium): the
+// run is refused with the file's name and the system's reason, and the old file stays.
+TEST_F(RunRefusalsApp, AReplacedFileThatCannotBeRemovedRefusesTheRunAndStays) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string data = Tmp.Root() + "data/kept.kxr";
+    const auto runOnce = [&] {
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        lu::test::TOneSaveAnswer save(data);
+        UserClick(run);
+    };
+    runOnce();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    const auto recorded = platform::ReadWholeFile(data);
+    ASSERT_TRUE(recorded && !recorded->empty());
+    lu::test::TReadOnlyFolder medium(Tmp.Root() + "data");
+    if (!medium.Made()) GTEST_SKIP() << medium.Why();
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    runOnce();
+    Pump(20);
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace existing file(s) :\r\n  " + data + "  ",
+                                                       "Cannot run experiment: cannot clear the file " +
+                                                           data + " (" + medium.SystemReason() + ")"}));
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_EQ(platform::ReadWholeFile(data), recorded);
     e.CloseConnection();
 }
 
