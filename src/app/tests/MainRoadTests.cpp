@@ -618,6 +618,72 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
         browser.Experiments().GetItem(i)->CloseConnection();
 }
 
+// The second experiment started into the file the first one is recording: refused with its text, the
+// running file left to the first.
+TEST_F(MainRoad, ASecondExperimentRunIntoTheFileTheFirstRecordsIsRefused) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    TBrowser& browser = *form.Browser();
+    ASSERT_EQ(AddExperimentFromMenu(), 2);
+    browser.ForceSelection(2);
+    auto* channels = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
+    ASSERT_GT(channels->count(), 1);
+    for (int i = 0; i < channels->count(); ++i)
+        UserCheckItem(channels, channels->model()->index(i, 0), i == 1);
+    for (int i = 0; i < 2; ++i) {
+        browser.SetCurExperiment(i);
+        AddTechniques({kOcv});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    browser.ForceSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
+    const std::string folder = Tmp.Root() + "sync";
+    std::filesystem::create_directories(folder);
+    // Run's dialog answered: the folder, the prefix "same" for the one row ticked, then "Run".
+    const auto runRow = [&](int row) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* rows = Find<QTreeWidget>(dialog, "ListView1");
+            UserType(Find<QLineEdit>(dialog, "edDir"), QString::fromStdString(folder));
+            // The other row's prefix differs: the dialog refuses two rows of one prefix.
+            UserTypeInCell(rows, rows->model()->index(1 - row, 1), QStringLiteral("other"));
+            UserTypeInCell(rows, rows->model()->index(row, 1), QStringLiteral("same"));
+            UserCheckItem(rows, rows->model()->index(row, 0));
+            answered = true;
+            UserClick(Find<QPushButton>(dialog, "btnOK"));
+        });
+        UserClick(Find<QPushButton>(&form, "sbtnRun"));
+        EXPECT_TRUE(answered);
+    };
+    runRow(0);
+    TExperiment& first = *browser.Experiments().GetItem(0);
+    TExperiment& second = *browser.Experiments().GetItem(1);
+    ASSERT_TRUE(first.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> recording = first.GetFilesName();
+    browser.SetCurExperiment(1);
+    browser.ForceSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
+    Boxes.Clear();
+    runRow(1);
+    Pump(20);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{
+                  "Cannot run experiment [Experiment2] :one of selected files is already running !"});
+    EXPECT_FALSE(second.IsRunning());
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_EQ(first.GetFilesName(), recording);
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    for (int i = 0; i < 2; ++i)
+        browser.Experiments().GetItem(i)->CloseConnection();
+}
+
 TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();

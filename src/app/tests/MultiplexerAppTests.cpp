@@ -217,5 +217,41 @@ TEST_F(AppTest, TheElectrodesChosenStayWhenAnotherCopyReplacesTheConfigurationFi
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// The multiplexer loop moved above its multiplexer: Run says the sequence is invalid and starts nothing.
+TEST_F(AppTest, AMultiplexerLoopMovedAboveItsMultiplexerIsRefusedAtRun) {
+    PlugMultiplexerBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    WritePlateMatrix(Tmp);
+    experiments::TBrowser& browser = StartWithTechniques({techid::MUX, techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TfMainForm& form = Program->MainForm();
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    SelectThePlatesElectrodes(ShowTechniqueForm(0));
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowserSelection s;
+    std::string why;
+    ASSERT_TRUE(browser.GetCurSelection(s, why) && s.TechsNode) << why;
+    UserClickTreeItem(browser.Tree(), s.TechsNode->child(2));
+    UserClick(Find<QToolButton>(&form, "btnUp"));
+    UserClick(Find<QToolButton>(&form, "btnUp"));
+    ASSERT_EQ(e.Technique(0)->GetTechID(), techid::MUXLOOP);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/moved.kxr");
+        UserClick(run);
+    }
+    Pump(50);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot run experiment: Invalid configuration MUX techniques !"});
+    EXPECT_FALSE(e.IsRunning());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Tmp.Root() + "data"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    e.CloseConnection();
+}
+
 } // namespace
 } // namespace lu::app::test

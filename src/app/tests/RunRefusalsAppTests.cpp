@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "FullDiskFolder.h"
+#include "ReadOnlyFolder.h"
 #include "ondlib_codes.h"
 
 #include "catalogue/TechniqueCodes.h"
@@ -415,6 +417,62 @@ TEST_F(RunRefusalsApp, EveryOtherCheckIsToldByTheRunItRefuses) {
         EXPECT_TRUE(std::filesystem::is_empty(Tmp.Root() + "data")) << "no data file is made";
         e.CloseConnection();
     }
+}
+
+// Run into a folder on a full disk: refused with the system's reason, nothing started.
+TEST_F(RunRefusalsApp, ARunIntoAFullDiskIsRefusedWithTheSystemsReason) {
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV, techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "full");
+    lu::test::TFullDiskFolder disk(Tmp.Root() + "full");
+    if (!disk.Made()) GTEST_SKIP() << disk.Why();
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "full/run.kxr");
+        UserClick(run);
+    }
+    Pump(200);
+    const std::vector<std::string> texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Cannot run experiment: ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find(disk.SystemReason()), std::string::npos) << texts[0];
+    EXPECT_FALSE(e.IsRunning());
+    e.CloseConnection();
+}
+
+// Yes to the replace question when the old file cannot be removed (its folder on a read-only medium): the
+// run is refused with the file's name and the system's reason, and the old file stays.
+TEST_F(RunRefusalsApp, AReplacedFileThatCannotBeRemovedRefusesTheRunAndStays) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string data = Tmp.Root() + "data/kept.kxr";
+    const auto runOnce = [&] {
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        lu::test::TOneSaveAnswer save(data);
+        UserClick(run);
+    };
+    runOnce();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    const auto recorded = platform::ReadWholeFile(data);
+    ASSERT_TRUE(recorded && !recorded->empty());
+    lu::test::TReadOnlyFolder medium(Tmp.Root() + "data");
+    if (!medium.Made()) GTEST_SKIP() << medium.Why();
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    runOnce();
+    Pump(20);
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace existing file(s) :\r\n  " + data + "  ",
+                                                       "Cannot run experiment: cannot clear the file " +
+                                                           data + " (" + medium.SystemReason() + ")"}));
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_EQ(platform::ReadWholeFile(data), recorded);
+    e.CloseConnection();
 }
 
 } // namespace
