@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -485,6 +486,81 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("h49-tafel-minimize-graph.png")));
 
+    frm->close();
+    QApplication::processEvents();
+}
+
+// The Corr. Sim page as a user drives it: the b form and back converts the coefficients once each way; each
+// output shows its page and noise unit; a point count below the output's minimum is refused with the tool's
+// caption; the simulation then leaves only its own trace on a graph that showed a Nyquist plot, and runs
+// again on its own result (the file is rewritten once asked).
+TEST_F(AppTest, CorrosionSimulationPageFormsOutputsRefusalAndRunAgain) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/nyquist.kxr", graphs::test::DataFileBytes({32, 37, 38}, 20, 6, [](int var, int i) {
+                      return var == 32 ? 1000.0 / (i + 1) : var == 37 ? 10.0 + i : 5.0 + 0.5 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "nyquist.kxr", 37, 38);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+    sim->SetCorrSimSettings(analysis::TCorrSimSettings{});
+    UserTick(sim->cbAddNoise_CS, false);
+
+    UserClick(sim->rbUseB_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), std::log(10.0) * 1000 / 80, 1e-3);
+    EXPECT_NEAR(sim->neBc_CS->Value(), std::log(10.0) * 1000 / 190, 1e-3);
+    EXPECT_EQ(sim->lUnitBa_CS->text(), "V-1");
+    UserClick(sim->rbUseB_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), std::log(10.0) * 1000 / 80, 1e-3) << "the same form picked again";
+    UserClick(sim->rbUseBeta_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), 80, 0.01);
+    EXPECT_NEAR(sim->neBc_CS->Value(), 190, 0.01);
+    EXPECT_EQ(sim->lUnitBc_CS->text(), "mV");
+
+    struct TOutput {
+        const char* Name;
+        const char* NoiseUnit;
+        bool EweNoise;
+    };
+    const QString microAmp = QString::fromUtf8("\xC2\xB5") + "A";
+    const TOutput outputs[] = {{"VASP", "Ohm", false}, {"LP", nullptr, false}, {"CASP", nullptr, true}};
+    for (int k = 0; k < 3; ++k) {
+        const TOutput& o = outputs[k];
+        UserPick(sim->cmbOutput_CS, o.Name);
+        EXPECT_EQ(sim->nbOuputParam_CS->currentIndex(), sim->cmbOutput_CS->currentIndex()) << o.Name;
+        EXPECT_EQ(sim->lNoiseUnit_CS->text(), o.NoiseUnit ? QString(o.NoiseUnit) : microAmp) << o.Name;
+        EXPECT_EQ(!sim->pEweNoiseLevel->isHidden(), o.EweNoise) << o.Name;
+    }
+
+    UserTypeNumber(sim->neNbPts_CS, "49");
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, "The number of points must be greater than 50 !");
+    EXPECT_EQ(shown[0].Caption, "Corr. Sim. error ");
+    EXPECT_EQ(g->TraceCount(), 1) << "nothing simulated";
+    Boxes.Clear();
+
+    UserTypeNumber(sim->neNbPts_CS, "50");
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolCorrSim);
+    ASSERT_EQ(g->TraceCount(), 1) << "the Nyquist plot left the graph";
+    EXPECT_TRUE(foundation::SameText(g->Traces()->At(0)->DataFileName(), simulated));
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, 4);
+    EXPECT_EQ(g->Traces()->At(0)->ModelTrace().Main.Count(), 50);
+
+    Boxes.Answer({platform::IDOK});
+    UserTypeNumber(sim->neNbPts_CS, "60");
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + simulated + " ?"});
+    ASSERT_EQ(g->TraceCount(), 1) << "shown once";
+    EXPECT_EQ(g->Traces()->At(0)->ModelTrace().Main.Count(), 60) << "reloaded";
     frm->close();
     QApplication::processEvents();
 }
