@@ -848,6 +848,78 @@ TEST_F(AppTest, TafelFitLeavesReadingsHeldAtTheCurrentRangeLimitOut) {
 // from the generator seeded with 1) fitted with N = 2 from the page's default start (every c and k 1):
 // Minimize ended where both rates are one (k1 = k2 = 1.35, 30 times the minimum). It tries again from the
 // automatic estimate and ends with the two rates, no message.
+// The multi-exponential simulation page as a user drives it: the N buttons give the grid 2N + 4 rows with
+// their names, the Y variable picked gives the units, the edit keeps N at 6, X min = X max is refused
+// with the tool's caption, and the
+// defaults without noise simulate from y = 3 towards the line 0.02 x + 2.
+TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
+    page->SetMesSettings(analysis::TMultiExpSimSettings{});
+    UserTick(page->cbAddNoise_MES, false);
+    analysis::TParameterGrid* grid = page->GridParam_MES;
+
+    UserClick(page->sbIncN_MES);
+    EXPECT_EQ(page->neN_MES->Value(), 2);
+    ASSERT_EQ(grid->rowCount(), 8);
+    QStringList names;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        names << grid->CellText(r, 0);
+    EXPECT_EQ(names.join(','), "x0,a,b,c1,k1,c2,k2");
+    UserClick(page->sbDecN_MES);
+    UserClick(page->sbDecN_MES);
+    EXPECT_EQ(page->neN_MES->Value(), 0);
+    EXPECT_EQ(grid->rowCount(), 4) << "the straight line alone";
+    UserClick(page->sbIncN_MES);
+    ASSERT_EQ(grid->rowCount(), 6);
+
+    UserPick(page->cbUnitY_MES, "I/mA");
+    EXPECT_EQ(page->lNoiseLevelUnit_MES->text(), "mA");
+    const int unit = grid->columnCount() - 1;
+    EXPECT_EQ(grid->CellText(1, unit), "s") << "x0";
+    EXPECT_EQ(grid->CellText(3, unit), "mA") << "b";
+    EXPECT_EQ(grid->CellText(4, unit), "mA") << "c1";
+
+    UserTypeNumber(page->neN_MES, "7");
+    EXPECT_EQ(page->neN_MES->Value(), 6) << "the edit takes no N above 6";
+    Boxes.Clear();
+    // Rows added by N come empty (read as 0): the defaults are loaded again for the run.
+    page->SetMesSettings(analysis::TMultiExpSimSettings{});
+    UserTick(page->cbAddNoise_MES, false);
+    UserPick(page->cbUnitY_MES, "I/mA");
+    UserTypeNumber(page->neXmax_MES, "0");
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown[0].Text, "X min must be superior to X max !");
+    EXPECT_EQ(shown[0].Caption, "Multi-exponential simulation error ");
+    Boxes.Clear();
+    UserTypeNumber(page->neXmax_MES, "10");
+
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolMultiExpSim);
+    graphs::TChartTrace* trace = g->FindFileTrace(simulated);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(g->TraceCount(), 1) << "the Ewe trace left for the I one";
+    const graphs::TTrace& model = trace->ModelTrace();
+    ASSERT_EQ(model.Main.Count(), 500);
+    EXPECT_NEAR(model.Main.Y[0], 3, 1e-6);
+    EXPECT_NEAR(model.Main.Y[499], 0.02 * 10 + 2 + std::exp(-10.0), 1e-6);
+    frm->close();
+    QApplication::processEvents();
+}
+
 TEST_F(AppTest, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
     Start();
     ShowMainWindow();
