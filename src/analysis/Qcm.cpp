@@ -207,7 +207,8 @@ void MinimizeQcmFit(TQcmParams& p, const graphs::TTraceValueDynArray& measured, 
                 QcmParam(p, free[i]) = state.Vertex(best)[i];
             chi = state.Value(best);
             spread = state.spread;
-            evaluations = state.evaluations - total;
+            // Each pass counts its evaluations from 0 (the minimiser resets the count).
+            evaluations = state.evaluations;
             break;
         }
         case kQcmCorrRs:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <fstream>
@@ -158,6 +159,53 @@ TEST(CorrosionSim, OutputsWriteTheirFilesAndNoiseComesFromTheSeededGenerator) {
     ASSERT_EQ(sinus.size(), 1000u);
     EXPECT_NEAR(sinus.back().T, 10.0, 1e-12);
     EXPECT_NEAR(sinus.front().Ewe, 0.12, 1e-12);
+}
+
+// The linear and sinusoidal scans of the defaults without noise, in both coefficient forms, against numpy
+// (corrosion_reference.py): the potentials and the LP currents rounded to 32-bit floats as the steps say.
+TEST(CorrosionSim, LinearAndSinusoidalScansAgreeWithNumpy) {
+    struct TLinear {
+        bool UseBeta;
+        float Ba, Bc;
+        int Index;
+        double X, Y;
+    };
+    const TLinear linear[] = {
+        {true, 80, 190, 0, -0.38, -14.5565302734375},
+        {true, 80, 190, 1, -0.3789989929199219, -14.3810107421875},
+        {true, 80, 190, 380, 0.00038037109375, -0.14380882263183595},
+        {true, 80, 190, 999, 0.62, 60461.5},
+        {false, 20, 10, 0, -0.38, -5.0460458984375},
+        {false, 20, 10, 1, -0.3789989929199219, -4.9957866210937505},
+        {false, 20, 10, 380, 0.00038037109375, -0.10934745025634766},
+        {false, 20, 10, 999, 0.62, 748.899625},
+    };
+    for (const TLinear& c : linear) {
+        TCorrSimSettings s = QuietCorrSim(kCorrOutputLP);
+        s.UseBeta = c.UseBeta;
+        s.Ba = c.Ba;
+        s.Bc = c.Bc;
+        lu::graphs::TTraceValueDynArray points;
+        SimulateLinearScan(s, nullptr, points);
+        ASSERT_EQ(points.size(), 1000u);
+        const auto& p = points[static_cast<size_t>(c.Index)];
+        EXPECT_NEAR(p.X, c.X, 1e-15) << c.Index;
+        EXPECT_NEAR(p.Y, c.Y, 1e-9 * std::fabs(c.Y)) << c.UseBeta << " " << c.Index;
+    }
+    const std::array<double, 4> sinus[] = {
+        {0, 0.0, 0.0, 0.12},
+        {25, 0.2502502502502503, 0.015220237175597142, 0.12999998763828596},
+        {250, 2.5025025025025025, -0.0002183650341057639, 0.1198427696094296},
+        {777, 7.777777777777778, -0.01270175507741504, 0.11015192246987791}};
+    std::vector<TCorrSinusPoint> points;
+    SimulateSinusScan(QuietCorrSim(kCorrOutputCASP), nullptr, points);
+    ASSERT_EQ(points.size(), 1000u);
+    for (const auto& c : sinus) {
+        const TCorrSinusPoint& p = points[static_cast<size_t>(c[0])];
+        EXPECT_NEAR(p.T, c[1], 1e-13) << c[0];
+        EXPECT_NEAR(p.I, c[2], 1e-13) << c[0];
+        EXPECT_NEAR(p.Ewe, c[3], 1e-13) << c[0];
+    }
 }
 
 TEST(TafelFit, AutomaticRangesFollowTheMinimumAndKeepDefaultsWhenTooNarrow) {

@@ -120,3 +120,22 @@ TEST(Qcm, FitMethodsRefuseWithTheirTexts) {
     EXPECT_GT(shows, 0);
     EXPECT_NEAR(p.R, 500, 1);
 }
+
+// Each Simplex pass counts its evaluations from 0 up to its budget (100, 200, 300): the total shown grows by
+// every pass's count, and the passes go on to the maximum.
+TEST(Qcm, TheSimplexTotalAddsTheEvaluationsOfEveryPass) {
+    const lu::graphs::TTraceValueDynArray measured = QcmPoints(QcmSimDefaults());
+    TQcmParams p = QcmSimDefaults();
+    p.R = 520;
+    p.Rs = 90;
+    TQcmFitOptions options;
+    options.Ftol = 0;
+    options.MaxEvaluations = 300;
+    options.Refresh = 100;
+    std::vector<int32_t> totals;
+    MinimizeQcmFit(p, measured, options, [&](double, double, int32_t total) { totals.push_back(total); });
+    ASSERT_EQ(totals.size(), 3u);
+    EXPECT_GE(totals[0], 100);
+    EXPECT_GE(totals[1] - totals[0], 200);
+    EXPECT_GE(totals[2] - totals[1], 300);
+}

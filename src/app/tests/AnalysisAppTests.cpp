@@ -1,6 +1,7 @@
 // The analysis window reached from a graph window of the assembled program: the Analysis button's menu,
 // a Line Fit on the marked points of a loaded data file, Copy and Save into the fit results file.
 #include "AppFixture.h"
+#include "FullDiskFolder.h"
 #include "UserActions.h"
 #include "analysis/AnalysisSession.h"
 
@@ -38,6 +39,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include "platform/NamedMutex.h"
+#include "analysis/ResultFiles.h"
 #include "analysis/ResultsText.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/LinearInterpolationPage.h"
@@ -479,6 +481,44 @@ TEST_F(AnalysisApp, LineFitOnALogarithmicAxisRegressesTheLogarithms) {
     EXPECT_EQ(label("lbOffset_LF"), foundation::FormatSignificant(-3, 4, false) + yUnit);
     EXPECT_EQ(label("lbCorrelation_LF"), "1");
     EXPECT_EQ(label("lbNbPts_LF"), "42");
+}
+
+// Results saved, then the disks fill up: Save again into the data file's fit results file, and a
+// simulation into the data folder, are told as failures, the fit results file keeps what it held and the
+// graph shows no simulated trace.
+TEST_F(AnalysisApp, SavingResultsAndASimulationToAFullDiskAreTold) {
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
+    ASSERT_NE(trace, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+    UserClick(frm->btCalculate);
+    UserClick(frm->btSave);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string fit = Tmp.Root() + "data/cell.fit";
+    const std::string saved = AnalysisAppFileText(fit);
+    ASSERT_EQ(AnalysisAppCount(saved, "=== Line Fit ("), 1u);
+
+    lu::test::TFullDiskFolder disk(Tmp.Root() + "data");
+    if (!disk.Made()) GTEST_SKIP() << disk.Why();
+    UserClick(frm->btSave);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0],
+              "The results could not be written to " + fit + " : " + disk.SystemReason() + " !");
+    EXPECT_EQ(AnalysisAppFileText(fit), saved);
+    Boxes.Clear();
+
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolCorrSim);
+    std::filesystem::create_directories(std::filesystem::path(simulated).parent_path());
+    lu::test::TFullDiskFolder simulations(std::filesystem::path(simulated).parent_path().string());
+    ASSERT_TRUE(simulations.Made()) << simulations.Why();
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+    UserClick(frm->btCalculate);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(Boxes.Texts()[0].find(simulations.SystemReason()), std::string::npos) << Boxes.Texts()[0];
+    for (int i = 0; i < g->TraceCount(); ++i)
+        EXPECT_FALSE(foundation::SameText(g->Traces()->At(i)->DataFileName(), simulated));
+    Boxes.Clear();
 }
 
 TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -489,6 +490,81 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     QApplication::processEvents();
 }
 
+// The Corr. Sim page as a user drives it: the b form and back converts the coefficients once each way; each
+// output shows its page and noise unit; a point count below the output's minimum is refused with the tool's
+// caption; the simulation then leaves only its own trace on a graph that showed a Nyquist plot, and runs
+// again on its own result (the file is rewritten once asked).
+TEST_F(AppTest, CorrosionSimulationPageFormsOutputsRefusalAndRunAgain) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/nyquist.kxr", graphs::test::DataFileBytes({32, 37, 38}, 20, 6, [](int var, int i) {
+                      return var == 32 ? 1000.0 / (i + 1) : var == 37 ? 10.0 + i : 5.0 + 0.5 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "nyquist.kxr", 37, 38);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+    sim->SetCorrSimSettings(analysis::TCorrSimSettings{});
+    UserTick(sim->cbAddNoise_CS, false);
+
+    UserClick(sim->rbUseB_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), std::log(10.0) * 1000 / 80, 1e-3);
+    EXPECT_NEAR(sim->neBc_CS->Value(), std::log(10.0) * 1000 / 190, 1e-3);
+    EXPECT_EQ(sim->lUnitBa_CS->text(), "V-1");
+    UserClick(sim->rbUseB_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), std::log(10.0) * 1000 / 80, 1e-3) << "the same form picked again";
+    UserClick(sim->rbUseBeta_CS);
+    EXPECT_NEAR(sim->neBa_CS->Value(), 80, 0.01);
+    EXPECT_NEAR(sim->neBc_CS->Value(), 190, 0.01);
+    EXPECT_EQ(sim->lUnitBc_CS->text(), "mV");
+
+    struct TOutput {
+        const char* Name;
+        const char* NoiseUnit;
+        bool EweNoise;
+    };
+    const QString microAmp = QString::fromUtf8("\xC2\xB5") + "A";
+    const TOutput outputs[] = {{"VASP", "Ohm", false}, {"LP", nullptr, false}, {"CASP", nullptr, true}};
+    for (int k = 0; k < 3; ++k) {
+        const TOutput& o = outputs[k];
+        UserPick(sim->cmbOutput_CS, o.Name);
+        EXPECT_EQ(sim->nbOuputParam_CS->currentIndex(), sim->cmbOutput_CS->currentIndex()) << o.Name;
+        EXPECT_EQ(sim->lNoiseUnit_CS->text(), o.NoiseUnit ? QString(o.NoiseUnit) : microAmp) << o.Name;
+        EXPECT_EQ(!sim->pEweNoiseLevel->isHidden(), o.EweNoise) << o.Name;
+    }
+
+    UserTypeNumber(sim->neNbPts_CS, "49");
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, "The number of points must be greater than 50 !");
+    EXPECT_EQ(shown[0].Caption, "Corr. Sim. error ");
+    EXPECT_EQ(g->TraceCount(), 1) << "nothing simulated";
+    Boxes.Clear();
+
+    UserTypeNumber(sim->neNbPts_CS, "50");
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolCorrSim);
+    ASSERT_EQ(g->TraceCount(), 1) << "the Nyquist plot left the graph";
+    EXPECT_TRUE(foundation::SameText(g->Traces()->At(0)->DataFileName(), simulated));
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, 4);
+    EXPECT_EQ(g->Traces()->At(0)->ModelTrace().Main.Count(), 50);
+
+    Boxes.Answer({platform::IDOK});
+    UserTypeNumber(sim->neNbPts_CS, "60");
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + simulated + " ?"});
+    ASSERT_EQ(g->TraceCount(), 1) << "shown once";
+    EXPECT_EQ(g->Traces()->At(0)->ModelTrace().Main.Count(), 60) << "reloaded";
+    frm->close();
+    QApplication::processEvents();
+}
+
 TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
     // A polarisation curve (Ecorr -250.3 mV, Icorr 3 µA, beta a 70, beta c 110 mV) every 2 mV, its currents
     // rounded to 1 µA: three readings of 0 near Ecorr.
@@ -772,6 +848,78 @@ TEST_F(AppTest, TafelFitLeavesReadingsHeldAtTheCurrentRangeLimitOut) {
 // from the generator seeded with 1) fitted with N = 2 from the page's default start (every c and k 1):
 // Minimize ended where both rates are one (k1 = k2 = 1.35, 30 times the minimum). It tries again from the
 // automatic estimate and ends with the two rates, no message.
+// The multi-exponential simulation page as a user drives it: the N buttons give the grid 2N + 4 rows with
+// their names, the Y variable picked gives the units, the edit keeps N at 6, X min = X max is refused
+// with the tool's caption, and the
+// defaults without noise simulate from y = 3 towards the line 0.02 x + 2.
+TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
+    page->SetMesSettings(analysis::TMultiExpSimSettings{});
+    UserTick(page->cbAddNoise_MES, false);
+    analysis::TParameterGrid* grid = page->GridParam_MES;
+
+    UserClick(page->sbIncN_MES);
+    EXPECT_EQ(page->neN_MES->Value(), 2);
+    ASSERT_EQ(grid->rowCount(), 8);
+    QStringList names;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        names << grid->CellText(r, 0);
+    EXPECT_EQ(names.join(','), "x0,a,b,c1,k1,c2,k2");
+    UserClick(page->sbDecN_MES);
+    UserClick(page->sbDecN_MES);
+    EXPECT_EQ(page->neN_MES->Value(), 0);
+    EXPECT_EQ(grid->rowCount(), 4) << "the straight line alone";
+    UserClick(page->sbIncN_MES);
+    ASSERT_EQ(grid->rowCount(), 6);
+
+    UserPick(page->cbUnitY_MES, "I/mA");
+    EXPECT_EQ(page->lNoiseLevelUnit_MES->text(), "mA");
+    const int unit = grid->columnCount() - 1;
+    EXPECT_EQ(grid->CellText(1, unit), "s") << "x0";
+    EXPECT_EQ(grid->CellText(3, unit), "mA") << "b";
+    EXPECT_EQ(grid->CellText(4, unit), "mA") << "c1";
+
+    UserTypeNumber(page->neN_MES, "7");
+    EXPECT_EQ(page->neN_MES->Value(), 6) << "the edit takes no N above 6";
+    Boxes.Clear();
+    // Rows added by N come empty (read as 0): the defaults are loaded again for the run.
+    page->SetMesSettings(analysis::TMultiExpSimSettings{});
+    UserTick(page->cbAddNoise_MES, false);
+    UserPick(page->cbUnitY_MES, "I/mA");
+    UserTypeNumber(page->neXmax_MES, "0");
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown[0].Text, "X min must be superior to X max !");
+    EXPECT_EQ(shown[0].Caption, "Multi-exponential simulation error ");
+    Boxes.Clear();
+    UserTypeNumber(page->neXmax_MES, "10");
+
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolMultiExpSim);
+    graphs::TChartTrace* trace = g->FindFileTrace(simulated);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(g->TraceCount(), 1) << "the Ewe trace left for the I one";
+    const graphs::TTrace& model = trace->ModelTrace();
+    ASSERT_EQ(model.Main.Count(), 500);
+    EXPECT_NEAR(model.Main.Y[0], 3, 1e-6);
+    EXPECT_NEAR(model.Main.Y[499], 0.02 * 10 + 2 + std::exp(-10.0), 1e-6);
+    frm->close();
+    QApplication::processEvents();
+}
+
 TEST_F(AppTest, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
     Start();
     ShowMainWindow();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -418,6 +419,44 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
     EXPECT_EQ(Label("lFF_PF"), "25 %");
     EXPECT_EQ(Label("lEf_PF"), foundation::FormatSignificant(1.25 * 100 / 498.75, 3, false) + " %");
     EXPECT_EQ(Label("lIsc_PF"), "10.000 mA");
+}
+
+// Photovoltaic analysis on a file that records the mode and the power: Eoc is the mean potential of the
+// open-circuit points (mode 3), Pmax the stored power (here twice |I E|); Ps set to 0 and Calculate again
+// leaves the efficiency without a value.
+TEST_F(MeasurementsApp, PhotovoltaicTakesEocFromTheOpenCircuitPointsAndThePowerStored) {
+    Start();
+    ShowMainWindow();
+    // Points 0-4 at open circuit from 0.60 to 0.62 V; then E from 0.6 V down to 0 with I = 10 (1 - E / 0.6)
+    // mA.
+    const auto e = [](int i) { return i < 5 ? 0.6 + 0.005 * i : 0.6 - 0.012 * (i - 5); };
+    const auto current = [&e](int i) { return i < 5 ? 0.0 : 10 * (1 - e(i) / 0.6); };
+    graphs::TChartTrace* cell = ShowMeasureFile(
+        "pv.kxr", {1, kMeasureEwe, kMeasureI, 70}, kMeasureEwe, kMeasureI, 56, [&](int var, int i) {
+            return var == 1             ? (i < 5 ? 3.0 : 2.0)
+                   : var == kMeasureEwe ? e(i)
+                   : var == kMeasureI   ? current(i)
+                                        : 2e-3 * std::fabs(current(i) * e(i));
+        });
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 27));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LabelValue("lIsc_PF"), 10, 1e-3);
+    const std::string eoc = Label("lEoc_PF");
+    EXPECT_TRUE(eoc.starts_with("610.0") || eoc.starts_with("0.610")) << eoc;
+    // Pmax 3 mW at 0.3 V, PT 10 mA x 0.61 V.
+    EXPECT_EQ(Label("lFF_PF"), foundation::FormatSignificant(300 / 6.1, 3, false) + " %");
+    EXPECT_EQ(Label("lEf_PF"), foundation::FormatSignificant(300 / 498.75, 3, false) + " %");
+
+    auto* ps = analysis::AnalysisWindow()->findChild<QDoubleSpinBox*>("nePS_PF");
+    ASSERT_NE(ps, nullptr);
+    UserType(ps, "0", true);
+    ASSERT_EQ(ps->value(), 0);
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Label("lEf_PF"), "xxxx");
+    EXPECT_EQ(Label("lFF_PF"), foundation::FormatSignificant(300 / 6.1, 3, false) + " %");
 }
 
 // The refusals of Circle Fit and Photovoltaic analysis, each shown once with its tool's caption.
