@@ -162,7 +162,11 @@ int OpenLockBeside(const std::string& path, const std::string& file) {
         if (fd < 0 && errno == ENOTSUP) fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
         if (fd < 0 && errno != EEXIST) break; // EEXIST: made by another writer meanwhile, opened next
     }
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES) {
+        fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        // No lock file to read either: the folder refused to make one, which is what is told.
+        if (fd < 0 && errno == ENOENT) errno = EACCES;
+    }
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

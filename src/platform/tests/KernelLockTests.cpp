@@ -312,6 +312,23 @@ TEST(SharedFileLock, TwoAccountsSaveIntoASharedFolderWhateverTheUmask) {
         "one. Remove it (or have that account remove it), then try again";
     refusedToTheSecond(planted);
     EXPECT_EQ(BytesOfRecordedFile(file), saved);
+
+    // A folder of another account that refuses the second's new files: the refusal says so, and does not
+    // turn into the missing lock file that the read-only retry meets afterwards.
+    const std::string closed = tmp.Root() + "closed/";
+    ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_TRUE(lu::test::TOtherProcess(as(kSecond,
+                                           [&] {
+                                               std::string reason;
+                                               return !UpdateFileUnderLock(
+                                                          closed + "cell.fit",
+                                                          [](const std::string*) { return std::string("x"); },
+                                                          &reason) &&
+                                                      reason == "Permission denied";
+                                           }))
+                    .Holding())
+        << "refused with: Permission denied";
 }
 
 } // namespace
