@@ -69,8 +69,9 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
         [&] {
             bool number = false;
             const double pad = padLabel->text().toDouble(&number);
-            if (padLabel->isVisible() && number && (shownPads.empty() || shownPads.back() != pad))
-                shownPads.push_back(pad);
+            // The pad arrives with the recorded data; the panel shows its row on its once-a-second
+            // refresh, which a short run may end before (checked below).
+            if (number && (shownPads.empty() || shownPads.back() != pad)) shownPads.push_back(pad);
             return !e.IsRunning();
         },
         120000));
@@ -87,6 +88,8 @@ TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
     EXPECT_EQ(pads, (std::vector<double>{1, 5, 33}));
     // Each pad the panel showed is one the file records, in the file's order.
     ASSERT_FALSE(shownPads.empty()) << "the panel never showed a pad";
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return padLabel->isVisible(); }, 3000))
+        << "the pad row stays hidden";
     auto next = pads.begin();
     for (const double pad : shownPads) {
         next = std::find(next, pads.end(), pad);
