@@ -28,6 +28,7 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -38,6 +39,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Files.h"
 
 namespace lu::app::test {
 namespace {
@@ -283,6 +285,56 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     ASSERT_NE(window->GetGraph(1), nullptr);
     EXPECT_EQ(window->GetGraph(1)->TraceCount(), 2);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A window of two graphs of another file, the upper one on other axes, the lower one on the CV's axes zoomed
+// in; File > "Load Data File..." of the CV brings its one graph: "Back" returns to the view of the CV's axes
+// before the load, not to the upper graph's view (on which the CV's traces lie nowhere).
+TEST_F(ChartInteractionApp, BackAfterALoadIntoTwoGraphsReturnsToTheViewOfTheSameAxes) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string cv = RecordCv();
+    ASSERT_FALSE(cv.empty());
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return window->GetGraph(1)->TraceCount() > 0; }, 10000));
+    const graphs::TTraceParams axes = window->GetGraph(1)->Traces()->At(0)->GetInfo();
+    // The CV as the run left it, with its style of one graph, and another file of the same points.
+    const std::string loaded = Tmp.Root() + "data/loaded.kxr", other = Tmp.Root() + "data/other.kxr";
+    ASSERT_TRUE(window->SaveGraphStyles());
+    std::string why;
+    ASSERT_TRUE(platform::CopyFileAtomically(cv, loaded, &why)) << why;
+    ASSERT_TRUE(platform::CopyFileAtomically(graphs::GraphStyleFileName(cv),
+                                             graphs::GraphStyleFileName(loaded), &why))
+        << why;
+    ASSERT_TRUE(platform::CopyFileAtomically(cv, other, &why)) << why;
+
+    graphs::TTeeGraph* upper = window->GetGraph(1);
+    upper->ClearTraces(true);
+    window->SetGraphCount(2);
+    graphs::TTeeGraph* lower = window->GetGraph(2);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(upper, other, axes.YVar, axes.XVar), nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(lower, other, axes.XVar, axes.YVar), nullptr);
+    lower->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+    lower->Zoom()->ZoomByPercent(50);
+    const auto viewOf = [](graphs::TTeeGraph* g) {
+        QCustomPlot* c = g->DataChart2D();
+        return std::array<QCPRange, 2>{c->xAxis->range(), c->yAxis->range()};
+    };
+    const auto before = viewOf(lower);
+    Pump(50);
+
+    LoadDataFileFromMenu(loaded);
+    Pump(50);
+    ASSERT_EQ(window->GraphCount(), 1);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_EQ(g->TraceCount(), 1);
+    ASSERT_TRUE(window->btnZoomBack->isEnabled()) << "\"Back\" after the load";
+    UserClick(window->btnZoomBack);
+    EXPECT_EQ(viewOf(g)[0], before[0]);
+    EXPECT_EQ(viewOf(g)[1], before[1]) << "\"Back\" shows the view of these axes before the load";
 }
 
 } // namespace

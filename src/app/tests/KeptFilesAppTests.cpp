@@ -484,6 +484,41 @@ TEST_F(KeptFilesApp, ARefusedBatchRunLeavesTheFileItWasToReplaceWhole) {
     e.CloseConnection();
 }
 
+// The batch window (debug mode) run with no output folder chosen: the data file goes to the data folder
+// (the folder of the files chosen), never to the folder the program was started from.
+TEST_F(KeptFilesApp, ABatchRunWithNoOutputFolderWritesIntoTheDataFolder) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    HoldOnly(techid::OCV);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *form.Browser()->GetCurExperiment();
+    const std::vector<std::string> recorded = RunToItsEnd(e, "source.kxr");
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string folder = std::filesystem::path(recorded.front()).parent_path().string();
+    const std::string data = experiments::BatchDataFileName(folder, "Q", 1, "source.kxr");
+    const std::string started = experiments::BatchDataFileName("", "Q", 1, "source.kxr");
+    bool answered = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        batch.ChooseFiles = [&] { return recorded; };
+        UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
+        UserType(Find<QLineEdit>(&batch, "edtPrefix"), QStringLiteral("Q"));
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        answered = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    const bool inStartFolder = std::filesystem::exists(started);
+    if (inStartFolder) platform::DeleteFile(started);
+    EXPECT_FALSE(inStartFolder) << "written into the folder the program was started from";
+    EXPECT_TRUE(std::filesystem::exists(data)) << data << " " << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
 // Import Data File: the output of a text exists from an earlier import, Yes to "Replace ... file ?", and
 // the text holds no point: the import fails and the earlier output is as it was.
 TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {

@@ -137,8 +137,11 @@ void TfBatchFilesSelectionFrm::btnSelectDirClick() {
 int TfBatchFilesSelectionFrm::sbtnRunClick() {
     TBrowserBatchHost host(Browser);
     // The prefix starts the names of the files the run writes.
-    return RunBatchFiles(host, Files, QFile::encodeName(edtOutputDir->text()).toStdString(),
-                         QFile::encodeName(edtPrefix->text()).toStdString());
+    // With no output folder chosen the files go to the data folder, not to the folder the program was
+    // started from.
+    std::string folder = QFile::encodeName(edtOutputDir->text()).toStdString();
+    if (folder.empty()) folder = foundation::DataFolder();
+    return RunBatchFiles(host, Files, folder, QFile::encodeName(edtPrefix->text()).toStdString());
 }
 
 } // namespace lu::experiments

@@ -63,6 +63,38 @@ bool Exists(const std::string& name) {
     return platform::FileExists(name);
 }
 
+// The axes a graph's traces are drawn on: the X variable and the Y variables of each Y axis. A view kept
+// for "Back" belongs to the traces of these variables only.
+struct TAxesVariables {
+    uint16_t X = 0;
+    std::set<uint16_t> Y1, Y2;
+    void Add(const TTraceParams& p) {
+        if (Y1.empty() && Y2.empty()) X = p.XVar;
+        (p.Y2Axis ? Y2 : Y1).insert(p.YVar);
+    }
+    // The traces of `record` are drawn on axes of these variables.
+    bool Draws(const TAxesVariables& record) const {
+        return X == record.X && std::includes(Y1.begin(), Y1.end(), record.Y1.begin(), record.Y1.end()) &&
+               std::includes(Y2.begin(), Y2.end(), record.Y2.begin(), record.Y2.end());
+    }
+};
+
+TAxesVariables AxesVariablesOf(const TTeeGraph& graph) {
+    TAxesVariables axes;
+    const TChartTraces* traces = graph.Traces();
+    for (int i = 0; traces && i < traces->Count(); ++i)
+        axes.Add(traces->At(i)->GetInfo());
+    return axes;
+}
+
+TAxesVariables AxesVariablesOf(const TGraphSetup& record) {
+    TAxesVariables axes;
+    for (int k = 0; k < std::min(record.TraceCount, kMaxTraces); ++k)
+        if (TraceInfoHasVariables(record.Traces[static_cast<size_t>(k)].Params))
+            axes.Add(record.Traces[static_cast<size_t>(k)].Params);
+    return axes;
+}
+
 // The distinct data files of a graph's traces, in trace order (converted text files left out).
 std::vector<std::string> DataFilesOf(const TTeeGraph* graph) {
     std::vector<std::string> names;
@@ -707,10 +739,10 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
         for (int i = 0; g && i < g->TraceCount(); ++i)
             others = others || !foundation::SameText(g->Traces()->At(i)->DataFileName(), fileName);
     // What each graph showed until now, for "Back" once it has taken the file's range.
-    std::array<std::optional<TZoomEntry>, 4> viewsBefore;
+    std::array<std::optional<std::pair<TZoomEntry, TAxesVariables>>, 4> viewsBefore;
     for (int slot = 1; others && slot <= 4; ++slot)
         if (TTeeGraph* g = GetGraph(slot); g && g->TraceCount() > 0 && !g->Show3D && g->Zoom())
-            viewsBefore[static_cast<size_t>(slot - 1)] = g->Zoom()->View();
+            viewsBefore[static_cast<size_t>(slot - 1)] = {g->Zoom()->View(), AxesVariablesOf(*g)};
     SaveGraphStyles();
     const std::string styleFile = GraphStyleFileName(fileName);
     if (!Exists(fileName) || !Exists(styleFile)) return false;
@@ -735,7 +767,16 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             TTeeGraph* g = GetGraph(static_cast<int>(k) + 1);
             if (!g || !automatic) continue;
             g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-            const std::optional<TZoomEntry> before = k < viewsBefore.size() ? viewsBefore[k] : std::nullopt;
+            // The view before is the one of a graph that drew these axes: its own slot's first, else
+            // another's (the graph the file's record came from); a view of other variables would show
+            // the file's traces nowhere.
+            const TAxesVariables axes = AxesVariablesOf(r);
+            std::optional<TZoomEntry> before;
+            for (size_t s = 0; !before && s <= viewsBefore.size(); ++s) {
+                const size_t slot = s == 0 ? k : s - 1;
+                if (slot < viewsBefore.size() && viewsBefore[slot] && viewsBefore[slot]->second.Draws(axes))
+                    before = viewsBefore[slot]->first;
+            }
             if (before && g->Zoom() && !(g->Zoom()->View() == *before))
                 g->Zoom()->KeepViewBeforeLoad(*before);
         }
