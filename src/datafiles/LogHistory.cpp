@@ -70,13 +70,21 @@ bool RenderTextLogFile(const std::string& textLog, ISettingsHistoryReader& reade
         if (IsTextLog(textLog) && reader.ReadSettingsText(textLog, head) && writer.WriteRunInfo(head)) {
             ok = true;
             TLogChange previous = InitialState(head);
-            for (;;) {
+            // The same changes as AppendLogModuleFromText keeps, within the same bound.
+            size_t rendered = 0;
+            for (int attempt = 0; attempt < 4 * INT16_MAX; ++attempt) {
                 TLogChange change;
                 bool end = false;
-                if (!reader.ReadSettingsChange(change, end) || end) break;
+                const bool read = reader.ReadSettingsChange(change, end);
+                if (end) break;
+                if (!read) {
+                    writer.WriteUnreadChange(reader.UnreadChangeText());
+                    continue;
+                }
                 CarryIRCompensation(previous, change);
                 writer.WriteSettingsChange(previous, change, head.ExpCode);
                 previous = change;
+                if (++rendered >= static_cast<size_t>(INT16_MAX)) break;
             }
         }
     } catch (...) {

@@ -20,6 +20,12 @@ public:
     virtual ~ISettingsHistoryWriter() = default;
     virtual bool WriteRunInfo(const TLogHead& head) = 0;
     virtual bool WriteSettingsChange(const TLogChange& previous, const TLogChange& change, int expCode) = 0;
+    // A change the reader could not read and passed over; `why` names its line. False when it could not
+    // be written.
+    virtual bool WriteUnreadChange(const std::string& why) {
+        (void)why;
+        return true;
+    }
     // After the last change (the printer ends its document).
     virtual void EndDocument() {}
 };
@@ -31,6 +37,9 @@ public:
     virtual ~ISettingsHistoryReader() = default;
     virtual bool ReadSettingsText(const std::string& textLog, TLogHead& head) = 0;
     virtual bool ReadSettingsChange(TLogChange& change, bool& end) = 0;
+    // Why the last change could not be read, naming its line (after ReadSettingsChange answered false
+    // without `end`).
+    virtual std::string UnreadChangeText() const { return {}; }
 };
 
 // Renders the LOG module of a modular file: the head, then every change; a change without its own
@@ -39,7 +48,8 @@ public:
 bool RenderDataFileLog(const std::string& fileName, ISettingsHistoryWriter& writer);
 
 // The same for a text log: its first line must be one of the log headers; its settings and changes
-// come from the reader until it reports the end or an error. True when the settings were rendered.
+// come from the reader until it reports the end. A change it cannot read is passed over, as the
+// conversion into a LOG module does, and told to the writer. True when the settings were rendered.
 bool RenderTextLogFile(const std::string& textLog, ISettingsHistoryReader& reader,
                        ISettingsHistoryWriter& writer);
 

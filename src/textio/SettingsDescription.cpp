@@ -569,6 +569,13 @@ bool TSettingsHistoryWriter::WriteSettingsChange(const datafiles::TLogChange& pr
                                        expCode, OutputFileName);
 }
 
+bool TSettingsHistoryWriter::WriteUnreadChange(const std::string& why) {
+    if (FirstUnreadChange.empty()) FirstUnreadChange = why;
+    return Out.Target == datafiles::stFile ||
+           datafiles::WriteSettingsLine(Out, "*** A settings change could not be read (" + why +
+                                                 "): it is passed over ***");
+}
+
 void TSettingsHistoryWriter::EndDocument() {
     CloseSettingsTarget(Out, true);
 }

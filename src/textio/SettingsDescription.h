@@ -121,11 +121,14 @@ public:
     bool WriteRunInfo(const datafiles::TLogHead& head) override;
     bool WriteSettingsChange(const datafiles::TLogChange& previous, const datafiles::TLogChange& change,
                              int expCode) override;
+    // Shown in its place on the screen and on paper; a file gets no line of it (its writer tells the user).
+    bool WriteUnreadChange(const std::string& why) override;
     void EndDocument() override;
 
     // The run record of the head written (acquisition start, instrument model).
     datafiles::TRunInfoRecord RunRecord;
     bool HeadWritten = false;
+    std::string FirstUnreadChange; // why the first change passed over was not read; empty when none
 
 private:
     const catalogue::TTechniqueTables& Tables;

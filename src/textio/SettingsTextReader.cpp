@@ -1,10 +1,13 @@
 #include "textio/SettingsTextReader.h"
 #include "platform/Win1252.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -1237,6 +1240,21 @@ bool ReadCustomUnitsText(TTextLineSource& source, datafiles::TTextIDstrDynArray&
     return ReadCustomUnits(r, units);
 }
 
+namespace {
+
+// A stored line as a message quotes it: without its surrounding blanks, in double quotes.
+std::string QuotedLine(const std::string& line) {
+    const size_t from = std::min(line.find_first_not_of(" \t"), line.size());
+    const size_t to = std::max(line.find_last_not_of(" \t") + 1, from);
+    return "\"" + platform::ReadableExcerpt(std::string_view(line).substr(from, to - from)) + "\"";
+}
+
+} // namespace
+
+std::string ValueNotConvertedText(const std::string& line) {
+    return "the line " + QuotedLine(line) + " holds a value that does not convert";
+}
+
 TSettingsHistoryReader::~TSettingsHistoryReader() {
     CloseTextLineSource(Source);
 }
@@ -1264,7 +1282,11 @@ bool TSettingsHistoryReader::ReadSettingsChange(datafiles::TLogChange& change, b
         return false;
     }
     datafiles::TLogChange next = State;
+    // The value line of this entry that does not convert, while the source keeps the first of the log.
+    const std::string firstBadLine = std::exchange(Source.BadValueLine, std::string());
     const bool read = textio::ReadSettingsChange(Source, Settings, next);
+    const std::string badLine = std::exchange(Source.BadValueLine, firstBadLine);
+    if (Source.BadValueLine.empty()) Source.BadValueLine = badLine;
     const bool atEnd = Source.Reader.EndOfFile || Source.Reader.Error;
     if (read) {
         State = next;
@@ -1274,6 +1296,8 @@ bool TSettingsHistoryReader::ReadSettingsChange(datafiles::TLogChange& change, b
         return true;
     }
     end = atEnd;
+    Unread = badLine.empty() ? "the line " + QuotedLine(Source.Line) + " is not one of a settings change"
+                             : ValueNotConvertedText(badLine);
     // An entry that cannot be read is passed over from the line where it stopped.
     if (!end && !ReadNextTextLine(Source)) Finished = true;
     return false;

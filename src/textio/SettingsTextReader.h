@@ -122,6 +122,7 @@ public:
     ~TSettingsHistoryReader() override;
     bool ReadSettingsText(const std::string& textLog, datafiles::TLogHead& head) override;
     bool ReadSettingsChange(datafiles::TLogChange& change, bool& end) override;
+    std::string UnreadChangeText() const override { return Unread; }
 
     // The description read (with the external device and custom units the head has no place for).
     TSettingsText Settings;
@@ -134,6 +135,10 @@ private:
     datafiles::TLogChange State;
     bool Ready = false;
     bool Finished = false;
+    std::string Unread;
 };
+
+// "the line "<line>" holds a value that does not convert": a stored line quoted as the messages do.
+std::string ValueNotConvertedText(const std::string& line);
 
 } // namespace lu::textio

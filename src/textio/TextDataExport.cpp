@@ -425,6 +425,16 @@ bool TTextExporter::WriteOwnHeader() {
         TSettingsHistoryReader reader;
         rendered = platform::FileExists(textLog) && datafiles::RenderTextLogFile(textLog, reader, writer) &&
                    writer.HeadWritten;
+        // The export goes on, but the user learns which stored settings it is written without, and where.
+        if (!rendered && !reader.BadValueLine().empty())
+            foundation::MyMessageBox("The settings log " + textLog +
+                                         " was not read: " + ValueNotConvertedText(reader.BadValueLine()) +
+                                         ". The export is written without its settings.",
+                                     foundation::kProductCaption, platform::MB_ICONWARNING);
+        if (rendered && !writer.FirstUnreadChange.empty())
+            foundation::MyMessageBox("A settings change in " + textLog + " could not be read (" +
+                                         writer.FirstUnreadChange + "): the export is written without it.",
+                                     foundation::kProductCaption, platform::MB_ICONWARNING);
     }
     if (rendered) {
         Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);

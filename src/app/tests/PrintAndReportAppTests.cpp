@@ -42,6 +42,8 @@
 #include "catalogue/ParamBlocks.h"
 #include "catalogue/ParamCodes.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "graphs/model/Services.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 
@@ -337,6 +339,104 @@ TEST_F(PrintAndReportApp, StoredSettingsWithAValueThatDoesNotConvertSayWhereThey
         };
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{expected.at(c.Name)});
     }
+}
+
+// The text log beside a recorded file without a LOG module: a change entry that cannot be read is passed
+// over by the LOG viewer and the text export as by the conversion (the later change still shown) and
+// named; a description refused for a value that does not convert leaves the export without its settings,
+// and the user is told.
+TEST_F(PrintAndReportApp, ATextLogBesideARecordedFileThatCannotBeReadInFullIsToldAndPassedOver) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const catalogue::TTechniqueTables& t = catalogue::TechniqueTables();
+    int slot = 0;
+    while (t.PARAM_TYPE_FILE[kPrintCvCode][slot] != catalogue::ptype::Single)
+        ++slot;
+    const auto appendChange = [&](const std::string& file, double at, float value) {
+        datafiles::TLogChange before;
+        datafiles::InitCellCharacteristics(before.CellChar);
+        before.Params.NbSweep = 1;
+        before.Params.NbParam = t.NB_PARAM_GRID[kPrintCvCode];
+        before.Params.BufSize = catalogue::AllocParamBuffer(before.Params.pBuf, kPrintCvCode, 1,
+                                                            t.PARAM_TYPE_FILE, before.Params.NbParam);
+        std::fill(before.Params.pBuf.begin(), before.Params.pBuf.end(), uint8_t{0});
+        datafiles::TLogChange change = before;
+        change.DateTime = at;
+        datafiles::PutF32(change.Params.pBuf.data() +
+                              static_cast<size_t>(catalogue::StepSize(kPrintCvCode, slot, t.PARAM_TYPE_FILE)),
+                          value);
+        datafiles::TSettingsOutput out;
+        out.Target = datafiles::stFile;
+        ASSERT_TRUE(textio::WriteSettingsChange(t, out, 2, before, change, kPrintCvCode, file));
+    };
+    // The value of the first line of `label` becomes "1x5"; the line as the messages quote it.
+    const auto spoil = [&](const std::string& file, const std::string& label) {
+        std::string text = Tmp.ReadFile(file);
+        const size_t line = text.find("\r\n" + label) + 2;
+        const size_t value = text.find_first_not_of(' ', line + label.size());
+        text.replace(value, text.find_first_of(" \r", value) - value, "1x5");
+        Tmp.WriteFile(file, text);
+        const std::string shown = text.substr(line, text.find("\r\n", line) - line);
+        return shown.substr(0, shown.find_last_not_of(' ') + 1);
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::vector<std::vector<double>> points = {{0.0, 0.1, 1.5}, {0.5, 0.2, 1.25}};
+    const auto exportText = [&](const std::string& name) {
+        datafiles::test::TRawFile raw;
+        EXPECT_TRUE(
+            datafiles::test::MakeRawFile(Tmp.Root() + "data/" + name + ".kxr", 6, {4, 6, 11}, points, raw));
+        ShowFileWithAxes(Tmp.Root() + "data/", name + ".kxr", 4, 6);
+        const std::string text = Tmp.Root() + "data/" + name + ".kxt";
+        graphs::GraphModelServices().SaveDataFileChooser.Bind(
+            [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return text; });
+        Boxes.Clear();
+        graphs::GraphWinManager()
+            .GetActiveGraph()
+            ->PopupMnu2D()
+            ->findChild<QAction*>("mnuSaveDataFileAs")
+            ->trigger();
+        graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+        return Tmp.ReadFile("data/" + name + ".kxt");
+    };
+
+    // Two changes, the first one's date spoilt: the second is shown, the first named where it stood.
+    const std::string kxl = Tmp.Root() + "data/passed.kxl";
+    WriteDescription(kxl, datafiles::kLogFileHeader);
+    appendChange(kxl, 46000.5, 2.5f);
+    appendChange(kxl, 46001.5, 3.5f);
+    const std::string line = spoil("data/passed.kxl", "Modify on : ");
+    const std::string passed = "the line \"" + line + "\" holds a value that does not convert";
+    const std::string text = exportText("passed");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"A settings change in " + kxl + " could not be read (" +
+                                                      passed + "): the export is written without it."});
+    EXPECT_EQ(count(text, "Modify on"), 1u) << text.substr(0, 3000);
+    RunChartItem<graphs::TSettingWin>(graphs::GraphWinManager().GetActiveGraph(), "mnuLOG",
+                                      [&](graphs::TSettingWin& w) {
+                                          const std::string memo = w.Memo->toPlainText().toStdString();
+                                          EXPECT_EQ(count(memo, "\nModify on"), 1u) << memo;
+                                          EXPECT_NE(memo.find("\n*** A settings change could not be read (" +
+                                                              passed + "): it is passed over ***\n"),
+                                                    std::string::npos)
+                                              << memo;
+                                      });
+
+    // A description refused: the export goes on without the settings, and says so.
+    const std::string refusedLog = Tmp.Root() + "data/refused.kxl";
+    WriteDescription(refusedLog, datafiles::kLogFileHeader);
+    const std::string refused = spoil("data/refused.kxl", "Run on channel : ");
+    const std::string refusedText = exportText("refused");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The settings log " + refusedLog +
+                                                      " was not read: the line \"" + refused +
+                                                      "\" holds a value that does not convert. The export "
+                                                      "is written without its settings."});
+    EXPECT_EQ(refusedText.find("Run on channel"), std::string::npos) << refusedText.substr(0, 3000);
+    EXPECT_NE(refusedText.find("time/s"), std::string::npos) << refusedText.substr(0, 3000);
 }
 
 TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfTheirEdits) {
