@@ -1,9 +1,12 @@
 #include "datafiles/LogHistory.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/FileAccess.h"
+#include "datafiles/ModularFile.h"
 #include "platform/Files.h"
 
 namespace lu::datafiles {
@@ -26,14 +29,26 @@ void CarryIRCompensation(const TLogChange& previous, TLogChange& change) {
         change.IRComp = previous.IRComp;
 }
 
+// Only the first line is compared: a few bytes more than the longest header are read, never the whole file.
 bool IsTextLog(const std::string& textLog) {
-    const auto content = platform::ReadWholeFile(textLog);
+    const size_t longest =
+        std::max(std::string_view(kLogFileHeader).size(), std::string_view(kOldLogFileHeader).size());
+    const auto content = platform::ReadFileStart(textLog, longest + 1);
     if (!content || content->empty()) return false;
     const std::string first = content->substr(0, content->find_first_of("\r\n"));
     return first == kLogFileHeader || first == kOldLogFileHeader;
 }
 
 } // namespace
+
+bool HasLogModule(const std::string& fileName) {
+    int handle = -1;
+    int64_t pos = 0;
+    TModuleHeader header;
+    const bool found = FindModule(fileName, kLogShort, {}, pos, header, handle);
+    CloseFileSafe(handle);
+    return found;
+}
 
 bool RenderDataFileLog(const std::string& fileName, ISettingsHistoryWriter& writer) {
     int handle = -1;

@@ -9,6 +9,9 @@
 
 namespace lu::datafiles {
 
+// True when the modular file holds a LOG module, whether or not it can be read.
+bool HasLogModule(const std::string& fileName);
+
 // The first lines that make a text log.
 inline constexpr const char* kLogFileHeader = "Ondrix LOG FILE";
 inline constexpr const char* kOldLogFileHeader = "XLQ LOG FILE";

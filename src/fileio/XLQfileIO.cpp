@@ -145,6 +145,12 @@ void InitTextReader(TTextReader& reader, size_t blockSize) {
     reader.ShortRead = false;
     reader.EndOfFile = false;
     reader.Error = false;
+    reader.TooLong = false;
+}
+
+std::string TooLongLineMessage(const std::string& fileName) {
+    return "The file " + fileName + " was not read: it holds a line longer than " +
+           std::to_string(kMaxTextLineBytes >> 20) + " MB, which no file of the program has.";
 }
 
 namespace {
@@ -184,6 +190,11 @@ std::string ReadTextLine(int handle, TTextReader& r) {
         const char* end = r.Buffer.data() + r.Length;
         const char* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
         const char* stop = cr ? cr : end;
+        if (line.size() + static_cast<size_t>(stop - begin) > kMaxTextLineBytes) {
+            r.Error = true;
+            r.TooLong = true;
+            return {};
+        }
         for (const char* p = begin; p < stop; ++p)
             line += *p == '\0' ? '\x01' : *p;
         r.Cursor = static_cast<size_t>(stop - r.Buffer.data());
@@ -205,13 +216,13 @@ int32_t CountTextLines(const std::string& fileName) {
     int h = OpenFileShared(fileName, fmRead);
     if (h < 0) return 0;
     int32_t count = 1;
-    char block[1024];
+    std::vector<char> block(64 * 1024);
     for (;;) {
-        const int64_t n = FileRead(h, block, sizeof block);
+        const int64_t n = FileRead(h, block.data(), block.size());
         if (n <= 0) break;
         for (int64_t i = 0; i < n; ++i)
             count += block[i] == '\r' ? 1 : 0;
-        if (n < static_cast<int64_t>(sizeof block)) break;
+        if (n < static_cast<int64_t>(block.size())) break;
     }
     CloseFileSafe(h);
     return count;

@@ -64,7 +64,16 @@ struct TTextReader {
     bool ShortRead = false; // the last refill read less than a full block
     bool EndOfFile = false;
     bool Error = false;
+    bool TooLong = false; // a line ran past kMaxTextLineBytes; Error is set with it
 };
+
+// The longest line a text file of the program may hold. The longest the program writes (a title line
+// of every column, a description line, a log line) is a few kilobytes; a line past this bound is taken
+// as a file that is not one of ours, and reading it stops there instead of holding it all in memory.
+inline constexpr size_t kMaxTextLineBytes = 4u << 20;
+
+// What the user is told of a file refused for such a line.
+std::string TooLongLineMessage(const std::string& fileName);
 
 // Empties the reader and clears its flags; `blockSize` 0 is taken as 1024.
 void InitTextReader(TTextReader& reader, size_t blockSize = 1024);
@@ -73,7 +82,8 @@ void InitTextReader(TTextReader& reader, size_t blockSize = 1024);
 // directly after a CR is skipped with it, also across a block boundary; a lone LF stays in the line.
 // A NUL byte of the file reaches the line as 0x01. At the end of the file the line ends without a CR
 // and reader.EndOfFile is set (a read of nothing gives an empty line with EndOfFile); a failing read
-// sets reader.Error. Callers read until EndOfFile or Error is set.
+// sets reader.Error. A line longer than kMaxTextLineBytes sets reader.Error and reader.TooLong and
+// gives an empty line. Callers read until EndOfFile or Error is set.
 std::string ReadTextLine(int handle, TTextReader& reader);
 
 // Number of lines of a text file: 1 plus the number of CR bytes; 0 when it cannot be opened.

@@ -129,6 +129,8 @@ public:
     // The first line holding a value that does not convert: the description's when it was refused for
     // it, else a change entry's (the entry passed over, or the table value left as it was); empty when none.
     const std::string& BadValueLine() const { return Ready ? Source.BadValueLine : Settings.BadValueLine; }
+    // The reading stopped at a line longer than any of a text log.
+    bool LineTooLong() const { return Source.Reader.TooLong; }
 
 private:
     TTextLineSource Source;

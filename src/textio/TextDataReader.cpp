@@ -388,6 +388,7 @@ public:
         }
     }
     bool Failed() const { return Error; }
+    bool TooLong() const { return LineTooLong; }
 
 private:
     void Refill() {
@@ -396,7 +397,14 @@ private:
             End -= Start;
             Start = 0;
         }
-        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+        if (End == Buffer.size()) {
+            // A line that fills the bound without its end is not one of a data file.
+            if (Buffer.size() >= datafiles::kMaxTextLineBytes) {
+                Error = LineTooLong = true;
+                return;
+            }
+            Buffer.resize(std::min(Buffer.size() * 2, datafiles::kMaxTextLineBytes));
+        }
         const int64_t n = datafiles::FileRead(Handle, Buffer.data() + End, Buffer.size() - End);
         if (n < 0)
             Error = true;
@@ -409,7 +417,7 @@ private:
     int Handle;
     std::vector<char> Buffer;
     size_t Start = 0, End = 0;
-    bool EndOfFile = false, Error = false, Done = false, SkipLf = false;
+    bool EndOfFile = false, Error = false, Done = false, SkipLf = false, LineTooLong = false;
 };
 
 // Splits one data line: one text per title column (TABs in a row are one separator). The number of
@@ -561,11 +569,18 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
         }
     } closer{source, output};
 
-    if (!OpenTextLineSource(source, textFileName)) return false;
+    // A line past the bound refuses the file with a word to the user (the file stays as it is).
+    const auto refuse = [&](bool tooLong) {
+        if (tooLong)
+            foundation::MyMessageBox(datafiles::TooLongLineMessage(textFileName), foundation::kProductCaption,
+                                     platform::MB_ICONERROR);
+        return false;
+    };
+    if (!OpenTextLineSource(source, textFileName)) return refuse(source.Reader.TooLong);
     TTextColumns columns;
     int32_t pointCount = 0;
     if (!ReadTextTitleLine(source, read.Known ? read.Settings.ModelCode() : 0, columns, pointCount))
-        return false;
+        return refuse(source.Reader.TooLong);
 
     TFileVarRec header = columns.Header;
     TDataFileRec rec;
@@ -594,7 +609,7 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
         if (!writer.PointDone(i)) return false;
         ++i;
     }
-    if (lines.Failed()) return false;
+    if (lines.Failed()) return refuse(lines.TooLong());
     if (!writer.Flush(i)) return false;
     if (i != header.NbPoints && !datafiles::UpdatePointCount(output, i, rec.DataOffset, rec.PointSize))
         return false;
@@ -630,6 +645,12 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     if (!read.Known && !read.Settings.BadValueLine.empty())
         tell("The settings of " + textFileName + " were not read", read.Settings.BadValueLine,
              "The points are loaded without their settings.");
+    if (!fromTextLog && history.LineTooLong())
+        foundation::MyMessageBox(
+            datafiles::TooLongLineMessage(textLog) +
+                (read.Known ? " The points are loaded with the settings of " + textFileName + "."
+                            : std::string(" The points are loaded without the settings it holds.")),
+            foundation::kProductCaption, platform::MB_ICONWARNING);
     if (!fromTextLog && !history.BadValueLine().empty())
         tell("The settings log " + textLog + " was not read", history.BadValueLine(),
              read.Known ? "The points are loaded with the settings of " + textFileName + "."

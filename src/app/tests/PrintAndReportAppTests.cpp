@@ -22,6 +22,7 @@
 #include <map>
 
 #include "datafiles/LogHistory.h"
+#include "datafiles/tests/RawFileMaker.h"
 #include "experiments/ui/AboutForm.h"
 #include "foundation/LuFormat.h"
 #include "graphs/windows/PrintLayout.h"
@@ -36,6 +37,7 @@
 #include "graphs/windows/ui/SettingWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeePrint.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -592,6 +594,99 @@ TEST_F(PrintAndReportApp, OkKeepsAReportValueLongerThanAnEditTakes) {
     platform::TIniFile stored(Tmp.Root() + "data/r.rep");
     EXPECT_EQ(stored.ReadString("Notes", "Comments", ""), longValue);
     EXPECT_EQ(stored.ReadString("Notes", "Operator", ""), "B");
+}
+
+// A text data file made of one endless line (sparse: nothing written past its first bytes) is refused
+// with a word at the bound, never read whole into memory; the file stays as it is and nothing opens.
+TEST_F(PrintAndReportApp, ATextDataFileWithAnEndlessLineIsRefusedAtTheBound) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    WriteDescription(Tmp.Root() + "data/titles.kxt", "Ondrix ASCII FILE\r\nNb header lines : 0");
+    const std::string description = Tmp.ReadFile("data/titles.kxt");
+    const struct {
+        const char* Name;
+        std::string Head;
+        uintmax_t Size;
+    } cases[] = {
+        {"first-line", "Ondrix ASCII FILE", uintmax_t{2} << 30},
+        {"point-line", description + "time/s\tEwe/V\tI/mA\r\n0.00\t0.1", uintmax_t{64} << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = std::string("data/") + c.Name + ".kxt", file = Tmp.Root() + name;
+        Tmp.WriteFile(name, c.Head);
+        std::filesystem::resize_file(file, c.Size);
+        Boxes.Clear();
+        EXPECT_EQ(LoadDataFileFromMenu(file), -1) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{datafiles::TooLongLineMessage(file),
+                                                           "Cannot load " + file + " file"}));
+        EXPECT_EQ(std::filesystem::file_size(file), c.Size);
+        EXPECT_EQ(platform::ReadFileStart(file, c.Head.size()), c.Head);
+    }
+    // The text log beside a sound text data file: the points open with the file's own settings, and
+    // the user learns why the log was passed over.
+    const std::string head = "Ondrix LOG FILE\r\n", file = Tmp.Root() + "data/beside.kxt",
+                      log = Tmp.Root() + "data/beside.kxl";
+    Tmp.WriteFile("data/beside.kxt",
+                  description + "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
+    Tmp.WriteFile("data/beside.kxl", head);
+    std::filesystem::resize_file(log, uintmax_t{2} << 30);
+    Boxes.Clear();
+    EXPECT_EQ(LoadDataFileFromMenu(file,
+                                   [](graphs::TLegendWin& legend) {
+                                       UserChooseAxes(legend, 4, 6);
+                                       UserClick(legend.bOK);
+                                       return legend.result();
+                                   }),
+              1);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{datafiles::TooLongLineMessage(log) +
+                                       " The points are loaded with the settings of " + file + "."});
+    EXPECT_EQ(std::filesystem::file_size(log), uintmax_t{2} << 30);
+}
+
+// A LOG module cut inside its changes: the viewer shows the head and the changes read and says the
+// history stops there, never the settings description in its place without a word; the file stays.
+TEST_F(PrintAndReportApp, TheLogViewerOfAFileWhoseHistoryIsCutSaysSo) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/cut.kxr", kPrintCvCode, {4, 11, 6},
+                                             {{0, 2.0, 1.5}, {0.5, 2.1, 1.25}}, raw));
+    datafiles::ClearFileRecord(raw.Header, raw.Rec);
+    datafiles::TLogHead head;
+    head.ExpCode = kPrintCvCode;
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kPrintCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, kPrintCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    std::vector<datafiles::TLogChange> changes(2);
+    for (auto& change : changes) {
+        change.CellChar = head.CellChar;
+        change.Params = head.Params;
+    }
+    ASSERT_TRUE(datafiles::AppendLogModule(raw.Name, head, changes));
+    // The last change loses its end (the module is the last of the file).
+    const uintmax_t size = std::filesystem::file_size(raw.Name) - 8;
+    std::filesystem::resize_file(raw.Name, size);
+
+    ShowFileWithAxes(Tmp.Root() + "data/", "cut.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
+        const std::string memo = w.Memo->toPlainText().toStdString();
+        EXPECT_NE(memo.find("Ei (V)"), std::string::npos) << memo; // the head read
+        EXPECT_NE(
+            memo.find("The settings history of cut.kxr is cut: the changes after these could not be read."),
+            std::string::npos)
+            << memo;
+    });
+    EXPECT_EQ(std::filesystem::file_size(raw.Name), size);
 }
 
 } // namespace lu::app::test

@@ -92,6 +92,11 @@ bool WriteFileText(EFileText kind, const std::string& dataFile, const std::strin
     return reader && writer && datafiles::RenderTextLogFile(textLog, *reader, *writer);
 }
 
+std::string WithoutFolderName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The first of the kinds that the file has, its lines appended; None when it has none of them.
 EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std::string& dataFile,
                               const std::string& textLogBase, std::vector<std::string>& lines) {
@@ -103,6 +108,17 @@ EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std:
             lines.insert(lines.end(), got.begin(), got.end());
             return kind;
         }
+        // A LOG module that is there but cannot be read to its end: what was read is shown and the
+        // user is told the history stops there; with nothing read, the next kind follows the word.
+        if (kind == EFileText::LogModule && datafiles::HasLogModule(dataFile)) {
+            const std::string name = WithoutFolderName(dataFile);
+            const bool headRead = !got.empty();
+            lines.insert(lines.end(), got.begin(), got.end());
+            lines.push_back(headRead ? "The settings history of " + name +
+                                           " is cut: the changes after these could not be read."
+                                     : "The settings history of " + name + " could not be read.");
+            if (headRead) return kind;
+        }
     }
     return EFileText::None;
 }
@@ -110,11 +126,6 @@ EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std:
 constexpr std::initializer_list<EFileText> kHistoryKinds = {EFileText::LogModule, EFileText::TextLog};
 constexpr std::initializer_list<EFileText> kFileTextKinds = {EFileText::LogModule, EFileText::TextLog,
                                                              EFileText::Settings};
-
-std::string WithoutFolderName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The raw file a channel records while it builds the processed file of that name (any case): the
 // channel file table's file of the entry; empty when no active channel builds it.
