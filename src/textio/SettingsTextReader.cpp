@@ -5,7 +5,9 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -1015,12 +1017,14 @@ bool GetStrToType(const std::string& text, int typeCode, TTypedValue& value) {
         value.Int = v;
         return true;
     };
-    auto number = [&]() {
+    // A single does not hold a number beyond its range: such a text does not convert.
+    auto number = [&](bool single) {
         std::string t = TrimBlanks(text);
         for (char& c : t)
             if (c == ',') c = '.';
         double v = 0;
         if (!foundation::TryStrToFloat(t, '.', v)) return false;
+        if (single && std::fabs(v) > std::numeric_limits<float>::max()) return false;
         value.Real = v;
         return true;
     };
@@ -1056,8 +1060,9 @@ bool GetStrToType(const std::string& text, int typeCode, TTypedValue& value) {
     case ptype::Single:
     case ptype::ControlSingle:
     case ptype::FixedSingle:
+        return number(true);
     case ptype::Double:
-        return number();
+        return number(false);
     case ptype::DoubleHMS:
     case ptype::SingleHMS:
         return dateTime();

@@ -637,6 +637,12 @@ TEST_F(SettingsDescriptionReaderTest, TruncatedAndMalformedDescriptionsFail) {
         {"Address : here\r\n", "Address : here\r\nCustom units :\r\n   number :many\r\n"},
         {"Address : here\r\n",
          "Address : here\r\nCustom units :\r\n   number :99999\r\n   custom unit 1 : x\r\n"},
+        // Numbers beyond what a single holds.
+        {"Address : here\r\n", "Address : here\r\nRecord auxiliary input 1 with resolution : 1e39 mV\r\n"},
+        {"Address : here\r\n",
+         "Address : here\r\nExternal device configuration :\r\n   device type : Other\r\n"
+         "   device name : x\r\n   Analog IN 1 : \r\n      unit : pH\r\n"
+         "      max : -4e38 at 10 V\r\n      min : 0 at 0 V\r\n"},
     };
     for (const auto& [from, to] : bad) {
         std::string t = Pause("");
