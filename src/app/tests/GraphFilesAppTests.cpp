@@ -36,6 +36,7 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/tests/TestDataFiles.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -743,6 +744,56 @@ TEST_F(GraphFilesApp, UserRepresentationsAreBlueAndTheirMarkIsABlueCheck) {
     for (QAction* a : graph->PopupMnu2D()->findChild<QMenu*>("mnuPlot")->actions())
         if (a->text() == "My potential") a->trigger();
     EXPECT_TRUE(graph->hasFocus());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// An own representation is drawn as its own axes say wherever it sits in the list of own ones: the
+// places that hold the frequency and stack-element entries among the standard representations give it
+// no frequency choice and no stack elements.
+TEST_F(GraphFilesApp, AnOwnRepresentationIsDrawnAlikeWhateverItsPlaceInTheList) {
+    Start();
+    ShowMainWindow();
+    constexpr int kFreqId = 32;
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/own.kxr",
+                  graphs::test::DataFileBytes({kTimeId, kEweId, kFreqId}, 6, 101, [](int var, int i) {
+                      return var == kFreqId ? (i % 2 ? 10.0 : 1000.0) : var == kTimeId ? i : 0.02 * i;
+                  }));
+    for (int k = 1; k <= 32; ++k) {
+        graphs::TGraphRepresentation own;
+        own.Name = "Own " + std::to_string(k);
+        own.XVar = kTimeId;
+        own.Y1Var = kEweId;
+        ASSERT_GE(graphs::UserRepresentations().Add(own), 0);
+    }
+    ShowFileWithAxes(Tmp.Root() + "data/", "own.kxr", kTimeId, kEweId);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    int asked = 0;
+    graphs::GraphWinServices().ChooseFrequencies.Bind(
+        [&](const std::vector<float>& offered, std::vector<float>& checked) {
+            ++asked;
+            checked = offered;
+            return true;
+        });
+    for (int k = 1; k <= 32; ++k) {
+        const QString name = QString::fromStdString("Own " + std::to_string(k));
+        graph->PopupMnu2DPopup();
+        bool listed = false;
+        for (QAction* a : graph->PopupMnu2D()->findChild<QMenu*>("mnuPlot")->actions())
+            if (a->text() == name) {
+                listed = true;
+                a->trigger();
+            }
+        graph->PopupMnu2D()->hide();
+        EXPECT_TRUE(listed) << name.toStdString();
+        EXPECT_EQ(asked, 0) << name.toStdString() << ": a frequency choice";
+        ASSERT_EQ(graph->TraceCount(), 1) << name.toStdString();
+        EXPECT_EQ(graph->Traces()->At(0)->GetInfo().XVar, kTimeId) << name.toStdString();
+        EXPECT_EQ(graph->Traces()->At(0)->GetInfo().YVar, kEweId) << name.toStdString();
+        asked = 0;
+    }
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -782,9 +782,13 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         ApplyGraphTypeOf(r);
         if (second) second->ApplyGraphTypeOf(r2);
 
+        // The frequency and stack-element kinds are standard entries; an own representation at the same
+        // place in its own list is drawn as its axes say.
         const auto& known = StandardIndexes();
+        const bool frequencyKind = standard && known.IsFrequencyKind(index);
+        const bool stackKind = standard && known.IsStackKind(index);
         std::vector<float> chosen;
-        if (known.IsFrequencyKind(index)) {
+        if (frequencyKind) {
             std::vector<std::vector<float>> lists;
             // The first file's frequencies, each held by every other file.
             for (const TFileCopy& f : files)
@@ -822,7 +826,7 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             Controler2D->ApplyRepresentation(r);
             if (second) second->Controler()->ApplyRepresentation(r2);
             for (const TFileCopy& f : files) {
-                if (!known.IsStackKind(index)) {
+                if (!stackKind) {
                     add(this, f, f.X, f.Y1, 0, 0);
                     if (hasY2) addY2(f, f.X, f.Y2);
                     continue;
