@@ -973,5 +973,48 @@ TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValu
     EXPECT_EQ(trace->GetInfo().YVar, 11);
 }
 
+// Circle Fit on the marked points of an arc draws its circle on the chart at each paint, with the zoom of
+// the moment, and the circle goes with the analysis window.
+TEST_F(AnalysisApp, CircleFitDrawsItsCircleThroughTheZoomAndTheCircleGoesWithTheWindow) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/arc.kxr", graphs::test::DataFileBytes({4, 6, 11}, 41, 6, [](int var, int i) {
+                      const double x = 10 + i;
+                      return var == 4 ? x : var == 6 ? std::sqrt(400.0 - (x - 30) * (x - 30)) : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "arc.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    g->Traces()->SelectTrace(trace);
+    window->findChild<QAction*>("mnuCircleFit")->trigger();
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    RunGraphPropertiesOf(
+        nullptr,
+        [](graphs::TGraphPropertiesWin& w) {
+            UserClick(Find<QPushButton>(&w, "pnlAxes"));
+            UserTick(Find<QCheckBox>(&w, "ckbXY1proportional"));
+        },
+        true);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 40));
+    UserClick(frm->findChild<QPushButton*>("btCalculate"));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    QCustomPlot* chart = g->DataChart2D();
+    chart->grab();
+    EXPECT_TRUE(g->LastCirclePlan().Circle);
+    chart->xAxis->setRange(20, 40);
+    chart->yAxis->setRange(10, 25);
+    chart->grab();
+    EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle follows the zoom";
+    frm->close();
+    QApplication::processEvents();
+    chart->grab();
+    EXPECT_FALSE(g->LastCirclePlan().Circle) << "the circle goes with the analysis window";
+}
 } // namespace
 } // namespace lu::app::test
