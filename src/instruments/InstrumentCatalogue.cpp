@@ -4,6 +4,7 @@
 #include "foundation/UserSettings.h"
 
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 namespace lu::instruments {
@@ -169,6 +170,29 @@ uint8_t GetRotatingElectrodeCode(const std::string& name) {
     if (SameTextNoCase(name, "ALS RRDE-3A")) return 4;
     if (SameTextNoCase(name, "Other")) return 2;
     return 0;
+}
+
+uint8_t GetAccessoryCode(uint8_t kind, const std::string& name) {
+    // A microbalance or a temperature probe is named from its own list: through the thermostats' list its
+    // name gave no device, and the block read back counted as unused.
+    const auto inList = [&](const auto& table) -> uint8_t {
+        for (uint8_t c = 1; c < std::size(table); ++c)
+            if (SameTextNoCase(name, table[c])) return c;
+        return 0;
+    };
+    switch (kind) {
+    case extkind::RotatingElectrode:
+        return GetRotatingElectrodeCode(name);
+    case extkind::Microbalance:
+        if (const uint8_t c = inList(kQCMs)) return c;
+        break;
+    case extkind::TempProbe:
+        if (const uint8_t c = inList(kTempProbes)) return c;
+        break;
+    default:
+        break;
+    }
+    return GetThermostatCode(name);
 }
 
 std::string GetCableTypeName(int32_t code) {

@@ -109,6 +109,8 @@ std::string GetAccessoryName(uint8_t kind, uint8_t code);
 uint8_t GetThermostatCode(const std::string& name);
 // Without regard to case, older names of codes 1 and 3 included; 0 for any other text.
 uint8_t GetRotatingElectrodeCode(const std::string& name);
+// The device code of an accessory of `kind` from the name `GetAccessoryName` gives it.
+uint8_t GetAccessoryCode(uint8_t kind, const std::string& name);
 // 0 "Thermostat", 1 "RDE", 3 "Other", 4 "QCM", 5 "I monitoring", 6 "Qb-31", 7 "Temperature Probe",
 // every other code "None"; the lookup is exact and gives 2 ("None") for any other text.
 std::string GetExtDeviceKindName(uint8_t kind);

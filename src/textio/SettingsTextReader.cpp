@@ -860,9 +860,7 @@ bool ReadExtDevConfigText(TReader& r, TExtDevConfig& cfg) {
         const uint8_t kind = instruments::GetExtDeviceKindCode(name);
         cfg.SetU8(E::oKind, kind);
         if (!RequiredText(r, "   device name : ", name)) return false;
-        cfg.SetU8(E::oDevice, kind == instruments::extkind::RotatingElectrode
-                                  ? instruments::GetRotatingElectrodeCode(name)
-                                  : instruments::GetThermostatCode(name));
+        cfg.SetU8(E::oDevice, instruments::GetAccessoryCode(kind, name));
         if (r.Line() == "   Analog OUT : " && !ReadAnalogOutText(r, cfg)) return false;
         for (int i = 1; i <= 3; ++i) {
             if (r.Line() != "   Analog IN " + std::to_string(i) + " : ") continue;

@@ -658,6 +658,26 @@ TEST_F(SettingsDescriptionReaderTest, TruncatedAndMalformedDescriptionsFail) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"GetStrToType() : unknown VarType value (= 99) !"});
 }
 
+// Every kind of external device comes back from its text with its device, so that the block still counts
+// as in use (a microbalance or a temperature probe read through the thermostats' names came back as none).
+TEST_F(SettingsDescriptionReaderTest, EveryExternalDeviceKindComesBackWithItsDevice) {
+    namespace ek = instruments::extkind;
+    const std::pair<uint8_t, uint8_t> devices[] = {
+        {ek::Thermostat, 1},   {ek::Thermostat, 7},   {ek::RotatingElectrode, 1}, {ek::RotatingElectrode, 4},
+        {ek::Microbalance, 1}, {ek::Microbalance, 2}, {ek::TempProbe, 1},         {ek::TempProbe, 2}};
+    for (const auto& [kind, device] : devices) {
+        SCOPED_TRACE(instruments::GetAccessoryName(kind, device));
+        TExtDevConfig dev = Thermostat();
+        dev.SetU8(TExtDevConfig::oKind, kind);
+        dev.SetU8(TExtDevConfig::oDevice, device);
+        TSettingsText s;
+        ASSERT_TRUE(ReadSettingsFile(WriteLog("device.kxl", FullHead(), dev, {}), s));
+        EXPECT_EQ(s.ExtDevice.U8(TExtDevConfig::oKind), kind);
+        EXPECT_EQ(s.ExtDevice.U8(TExtDevConfig::oDevice), device);
+        EXPECT_TRUE(datafiles::IsExtDevConfigUsed(s.ExtDevice));
+    }
+}
+
 // A text log: the description, then change entries each starting from the state the earlier ones left;
 // a date without seconds, an entry cut by the end of the file, and the rendering of the whole log.
 TEST_F(SettingsDescriptionReaderTest, TextLogChanges) {
