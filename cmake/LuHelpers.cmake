@@ -1,10 +1,23 @@
-# lu_add_library(<target> SOURCES ... [PUBLIC_DEPS ...] [DEPS ...] [PCH <kind>])
+# Code that waits on the user (the widgets, the forms' and windows' state, the settings, the instrument
+# dialogue, the files of the program's own settings) compiles with -O1 in the optimised builds: -O2 spent
+# a quarter more of the build's compile time there for nothing a user could notice. The code that computes
+# on the recorded data (numerics, fits, simulations, the chart data, the data files and text import and
+# export, the simulated instruments) keeps the build type's -O2.
+set(LU_LIGHT_OPTIMIZATION $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+
+# lu_light_optimization(<target>)
+function(lu_light_optimization target)
+    target_compile_options(${target} PRIVATE ${LU_LIGHT_OPTIMIZATION})
+endfunction()
+
+# lu_add_library(<target> SOURCES ... [PUBLIC_DEPS ...] [DEPS ...] [PCH <kind>] [LIGHT])
 # One static library per subsystem; our own code builds warning-free with -Wall -Wextra. PCH names the
 # shared precompiled header it compiles with (cmake/LuPrecompiledHeaders.cmake): none unless told.
 # PUBLIC_DEPS are the libraries the target's headers include, which its users need too; DEPS the ones only
-# its sources use (still linked into every program that links the target, as it is static).
+# its sources use (still linked into every program that links the target, as it is static). LIGHT: -O1
+# (above).
 function(lu_add_library target)
-    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "LIGHT" "PCH" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
     if(NOT ARG_PCH)
         set(ARG_PCH none)
     endif()
@@ -18,6 +31,9 @@ function(lu_add_library target)
     endif()
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ARG_LIGHT)
+        lu_light_optimization(${target})
+    endif()
     if(ARG_PUBLIC_DEPS)
         target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS})
     endif()
@@ -93,13 +109,13 @@ function(lu_add_test target)
 endfunction()
 
 # lu_subsystem(<name> [PUBLIC_DEPS ...] [DEPS ...] [UI_PUBLIC_DEPS ...] [UI_DEPS ...] [TEST_DEPS ...]
-#              [UI_PCH <kind>] [TEST_PCH <kind>])
+#              [UI_PCH <kind>] [TEST_PCH <kind>] [LIGHT])
 # The usual folder: *.cpp build lu_<name>, ui/*.cpp build lu_<name>_ui (linked with Qt Widgets), and
 # tests/*.cpp build <name>_tests. Sources are picked up by glob, so adding a file needs no edit here.
 # The library compiles without a precompiled header, the widgets with UI_PCH (widgets unless told), the
-# tests with TEST_PCH (tests unless told).
+# tests with TEST_PCH (tests unless told). The widgets compile with -O1, the library too when LIGHT.
 function(lu_subsystem name)
-    cmake_parse_arguments(ARG "" "UI_PCH;TEST_PCH" "PUBLIC_DEPS;DEPS;UI_PUBLIC_DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "LIGHT" "UI_PCH;TEST_PCH" "PUBLIC_DEPS;DEPS;UI_PUBLIC_DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
     if(NOT ARG_UI_PCH)
         set(ARG_UI_PCH widgets)
     endif()
@@ -109,8 +125,12 @@ function(lu_subsystem name)
     file(GLOB lib_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     file(GLOB ui_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h")
     if(lib_sources)
+        set(light)
+        if(ARG_LIGHT)
+            set(light LIGHT)
+        endif()
         lu_add_library(lu_${name} SOURCES ${lib_sources} ${lib_headers}
-                       PUBLIC_DEPS ${ARG_PUBLIC_DEPS} DEPS ${ARG_DEPS})
+                       PUBLIC_DEPS ${ARG_PUBLIC_DEPS} DEPS ${ARG_DEPS} ${light})
     else()
         # Nothing to compile yet: headers only.
         add_library(lu_${name} INTERFACE)
@@ -121,7 +141,7 @@ function(lu_subsystem name)
     if(ui_sources)
         lu_add_library(lu_${name}_ui SOURCES ${ui_sources} ${ui_headers}
                        PUBLIC_DEPS lu_${name} ${ARG_UI_PUBLIC_DEPS} Qt6::Widgets DEPS ${ARG_UI_DEPS}
-                       PCH ${ARG_UI_PCH})
+                       PCH ${ARG_UI_PCH} LIGHT)
         list(APPEND test_libs lu_${name}_ui)
     endif()
     if(test_sources)

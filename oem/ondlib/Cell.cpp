@@ -87,10 +87,8 @@ void TCell::BuildGrid() {
     LastDt_ = 0.0;
     LastIF_ = std::numeric_limits<double>::quiet_NaN();
     const size_t m = X_.size();
-    A_.assign(m, 0.0);
-    B_.assign(m, 0.0);
-    C_.assign(m, 0.0);
-    R_.assign(m, 0.0);
+    P_.assign(m, 0.0);
+    Q_.assign(m, 0.0);
 }
 
 double TCell::F() const {
@@ -112,49 +110,70 @@ TCell::TDerivative TCell::DerivativeOver(double dt) const {
     return d;
 }
 
-double TCell::SolveFaradaic(double edl, double dt) {
-    if (Ctot_ <= 0.0 || Params_.D <= 0.0) {
-        Work_ = Cox_;
+void TCell::PrepareDiffusion(double dt) {
+    Diffusing_ = Ctot_ > 0.0 && Params_.D > 0.0;
+    if (!Diffusing_) return;
+    // Within a step only the surface row of the implicit diffusion step depends on the potential (its
+    // rates): the rows beyond it are eliminated once, from the far end towards the surface, leaving
+    // each node's concentration as P + Q times its inner neighbour's. A solve for one potential is then
+    // the surface row alone, and the root search over the potential costs a few operations per try.
+    const TDerivative deriv = DerivativeOver(dt);
+    StepScale_ = deriv.Scale;
+    StepBase0_ = deriv.Now * Cox_[0] - deriv.Before * Prev_[0];
+    const double d = Params_.D;
+    const size_t m = X_.size();
+    P_[m - 1] = Cox_[m - 1]; // held at the bulk value
+    Q_[m - 1] = 0.0;
+    for (size_t i = m - 2; i >= 1; --i) {
+        const double hl = X_[i] - X_[i - 1];
+        const double hr = X_[i + 1] - X_[i];
+        const double w = 0.5 * (hl + hr);
+        const double a = -d / hl;
+        const double c = -d / hr;
+        const double b = w * deriv.Scale + d / hl + d / hr;
+        const double r = w * deriv.Scale * (deriv.Now * Cox_[i] - deriv.Before * Prev_[i]);
+        const double den = b + c * Q_[i + 1];
+        P_[i] = (r - c * P_[i + 1]) / den;
+        Q_[i] = -a / den;
+    }
+}
+
+double TCell::SolveFaradaic(double edl) {
+    if (!Diffusing_) {
+        SurfaceOx_ = Cox_[0];
         return 0.0;
     }
     const double eta = edl - Params_.E0;
     const double kf = Params_.K0 * ClampedExp(-Params_.Alpha * F() * eta);
     const double kb = Params_.K0 * ClampedExp((1.0 - Params_.Alpha) * F() * eta);
     const double d = Params_.D;
-    const size_t m = X_.size();
-    const size_t last = m - 2; // node m-1 is held at the bulk value
     const double h0 = X_[1] - X_[0];
-    const TDerivative deriv = DerivativeOver(dt);
-    auto base = [&](size_t i) { return deriv.Now * Cox_[i] - deriv.Before * Prev_[i]; };
-    B_[0] = h0 / 2.0 * deriv.Scale + d / h0 + kb + kf;
-    C_[0] = -d / h0;
-    R_[0] = h0 / 2.0 * deriv.Scale * base(0) + kb * Ctot_;
-    for (size_t i = 1; i <= last; ++i) {
-        const double hl = X_[i] - X_[i - 1];
-        const double hr = X_[i + 1] - X_[i];
-        const double w = 0.5 * (hl + hr);
-        A_[i] = -d / hl;
-        B_[i] = w * deriv.Scale + d / hl + d / hr;
-        C_[i] = -d / hr;
-        R_[i] = w * deriv.Scale * base(i);
-    }
-    R_[last] -= C_[last] * Cox_[m - 1];
-    // Thomas algorithm.
-    for (size_t i = 1; i <= last; ++i) {
-        const double k = A_[i] / B_[i - 1];
-        B_[i] -= k * C_[i - 1];
-        R_[i] -= k * R_[i - 1];
-    }
-    Work_[m - 1] = Cox_[m - 1];
-    Work_[last] = R_[last] / B_[last];
-    for (size_t i = last; i-- > 0;)
-        Work_[i] = (R_[i] - C_[i] * Work_[i + 1]) / B_[i];
-    for (size_t i = 0; i <= last; ++i)
-        Work_[i] = std::clamp(Work_[i], 0.0, Ctot_);
+    const double half = h0 / 2.0 * StepScale_;
+    // The surface row: the half cell's accumulation, the flux to the next node, the reactions.
+    const double b0 = half + d / h0 + kb + kf;
+    const double c0 = -d / h0;
+    const double r0 = half * StepBase0_ + kb * Ctot_;
+    SurfaceOx_ = (r0 - c0 * P_[1]) / (b0 + c0 * Q_[1]);
+    const double surface = std::clamp(SurfaceOx_, 0.0, Ctot_);
+    const double next = std::clamp(P_[1] + Q_[1] * SurfaceOx_, 0.0, Ctot_);
     // Production of O at the surface from the mass balance of the first half cell (no cancellation of the
     // large rate terms).
-    const double v = h0 / 2.0 * deriv.Scale * (Work_[0] - base(0)) - d * (Work_[1] - Work_[0]) / h0;
+    const double v = half * (surface - StepBase0_) - d * (next - surface) / h0;
     return Params_.N * KFaraday * Params_.Area * v;
+}
+
+void TCell::FillProfile() {
+    if (!Diffusing_) {
+        Work_ = Cox_;
+        return;
+    }
+    const size_t m = X_.size();
+    Work_[0] = SurfaceOx_;
+    for (size_t i = 1; i + 1 < m; ++i)
+        Work_[i] = P_[i] + Q_[i] * Work_[i - 1];
+    for (size_t i = 0; i + 1 < m; ++i)
+        Work_[i] = std::clamp(Work_[i], 0.0, Ctot_);
+    Work_[m - 1] = Cox_[m - 1];
 }
 
 double TCell::FindEdl(double dt, bool potentiostatic, double control, double from, double& iext) {
@@ -169,7 +188,9 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
     if (potentiostatic && ru < 1e-9) {
         // Ideal compensation: the interface follows the control at once, the double layer's charge of a
         // jump passes in an instant at the step's start; at the end of a sweep's step it takes Cdl dE/dt.
-        const double iF = SolveFaradaic(control, dt);
+        PrepareDiffusion(dt);
+        const double iF = SolveFaradaic(control);
+        FillProfile();
         iext = cdl * (control - start) / dt + iF + (control - Params_.Erest) * gct;
         MeanEdl_ = 0.5 * (control + start);
         StepIF_ = iF;
@@ -203,9 +224,10 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
     const double iStart = LastIF_;
     const double endShare = std::isfinite(iStart) ? 1.0 - psi : 1.0;
     const double startPart = std::isfinite(iStart) ? psi * iStart : 0.0;
+    PrepareDiffusion(dt);
     double iF = 0.0;
     auto residual = [&](double e, double& current) {
-        iF = SolveFaradaic(e, dt);
+        iF = SolveFaradaic(e);
         current = potentiostatic ? (control - e) / ru : control;
         return cdl * (e - eOld) / (dt * phi) + endShare * iF + startPart - lead;
     };
@@ -255,7 +277,8 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double fro
         }
         if (std::fabs(gv) < 1e-15) break;
     }
-    if (!solved) residual(e, iext); // leave Work_ and iext at the final potential
+    if (!solved) residual(e, iext); // leave the solve and iext at the final potential
+    FillProfile();
     // The mean of Edl over the step (for the background's charge): a held drive's exponential lies the
     // share w of the way; a sweep's also lags by half its change of D / g.
     StepIF_ = iF;

@@ -95,8 +95,13 @@ public:
 private:
     void BuildGrid();
     double F() const; // nF/RT, 1/V
-    // Solves one implicit diffusion step for the given double-layer potential into Work_; returns i_f (A).
-    double SolveFaradaic(double edl, double dt);
+    // Eliminates the implicit diffusion step of dt beyond the surface (P_, Q_), once per step.
+    void PrepareDiffusion(double dt);
+    // Solves the prepared step for the given double-layer potential (the surface concentration); returns
+    // i_f (A).
+    double SolveFaradaic(double edl);
+    // Work_ from the last solve's surface concentration.
+    void FillProfile();
     // The time derivative of the concentrations over a step of dt: dC/dt = Scale (C - Base), with Base
     // from the last two steps' concentrations (backward Euler after a reset or a much shorter step).
     struct TDerivative {
@@ -129,7 +134,11 @@ private:
     // parameters), and that of the last step solved.
     double LastIF_ = std::numeric_limits<double>::quiet_NaN();
     double StepIF_ = 0.0;
-    std::vector<double> A_, B_, C_, R_;
+    // The prepared step: node i's concentration is P_[i] + Q_[i] times node i-1's; the surface row's
+    // accumulation scale and base; the last solve's surface concentration (before its clamp).
+    std::vector<double> P_, Q_;
+    bool Diffusing_ = false;
+    double StepScale_ = 0.0, StepBase0_ = 0.0, SurfaceOx_ = 0.0;
     std::mt19937 Rng_{12345};
 };
 

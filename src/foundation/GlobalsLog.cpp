@@ -40,7 +40,7 @@ struct TGeneralLogState {
     double LastTime = 0;
     TLineCount Counted;
 };
-TGeneralLogState gLog;
+TGeneralLogState gGeneralLog;
 
 TLineCount CountLogLines(const std::string& path) {
     namespace df = lu::datafiles;
@@ -81,31 +81,31 @@ std::string NowText() {
 } // namespace
 
 std::string LastLogLine() {
-    std::lock_guard lock(gLog.Lock);
-    return gLog.LastLine;
+    std::lock_guard lock(gGeneralLog.Lock);
+    return gGeneralLog.LastLine;
 }
 
 double LastLogTime() {
-    std::lock_guard lock(gLog.Lock);
-    return gLog.LastTime;
+    std::lock_guard lock(gGeneralLog.Lock);
+    return gGeneralLog.LastTime;
 }
 
 TGeneralLogSettings GeneralLogSettings() {
-    std::lock_guard lock(gLog.Lock);
-    return gLog.Settings;
+    std::lock_guard lock(gGeneralLog.Lock);
+    return gGeneralLog.Settings;
 }
 
 void ChangeGeneralLogSettings(const std::function<void(TGeneralLogSettings&)>& change) {
-    std::lock_guard lock(gLog.Lock);
-    change(gLog.Settings);
+    std::lock_guard lock(gGeneralLog.Lock);
+    change(gGeneralLog.Settings);
 }
 
 void InitialiseGeneralLogs() {
-    std::lock_guard lock(gLog.Lock);
-    gLog.Settings = TGeneralLogSettings{};
-    gLog.LastLine.clear();
-    gLog.LastTime = 0;
-    gLog.Counted = TLineCount{};
+    std::lock_guard lock(gGeneralLog.Lock);
+    gGeneralLog.Settings = TGeneralLogSettings{};
+    gGeneralLog.LastLine.clear();
+    gGeneralLog.LastTime = 0;
+    gGeneralLog.Counted = TLineCount{};
 }
 
 double LogClockNow() {
@@ -130,8 +130,8 @@ void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool t
     }
     if (!piece.empty()) pieces.push_back(piece);
 
-    std::lock_guard lock(gLog.Lock);
-    const TGeneralLogSettings& set = gLog.Settings;
+    std::lock_guard lock(gGeneralLog.Lock);
+    const TGeneralLogSettings& set = gGeneralLog.Settings;
     for (const std::string& p : pieces) {
         const std::string prefix = withTimeStamp ? CutToCapacity(NowText() + "   ", 255) : std::string();
         if (doCallback && set.Callback) set.Callback(prefix, p, callbackArg);
@@ -153,30 +153,30 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
                      bool ownTimeStamp, const std::string& prefix) {
     namespace df = lu::datafiles;
     if (line.empty() || path.empty()) return true;
-    std::lock_guard lock(gLog.Lock);
+    std::lock_guard lock(gGeneralLog.Lock);
     int h = -1;
     if (!platform::FileExists(path)) {
         h = df::CreateFileRetry(path);
         if (h < 0) return false;
     } else {
-        if (path == gLog.Settings.GeneralLogPath) {
+        if (path == gGeneralLog.Settings.GeneralLogPath) {
             const double now = LogClockNow();
-            if (gLog.Settings.RepeatFilter && line == gLog.LastLine &&
-                now - gLog.LastTime < kRepeatWindowDays)
+            if (gGeneralLog.Settings.RepeatFilter && line == gGeneralLog.LastLine &&
+                now - gGeneralLog.LastTime < kRepeatWindowDays)
                 return true;
             const int64_t size = df::FileSizeByName(path);
             if (size > kTrimAboveBytes) {
                 // Counted once, then kept up to date by our own appends; trimmed (and counted again)
                 // once per kKeepLines lines.
-                if (gLog.Counted.Path != path || gLog.Counted.Size != size)
-                    gLog.Counted = CountLogLines(path);
-                if (gLog.Counted.Path.empty() || gLog.Counted.Lines() >= kMinLinesToTrim) {
+                if (gGeneralLog.Counted.Path != path || gGeneralLog.Counted.Size != size)
+                    gGeneralLog.Counted = CountLogLines(path);
+                if (gGeneralLog.Counted.Path.empty() || gGeneralLog.Counted.Lines() >= kMinLinesToTrim) {
                     TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
-                    gLog.Counted = CountLogLines(path);
+                    gGeneralLog.Counted = CountLogLines(path);
                 }
             }
-            gLog.LastLine = line;
-            gLog.LastTime = now;
+            gGeneralLog.LastLine = line;
+            gGeneralLog.LastTime = now;
         }
         h = df::OpenFileShared(path, df::fmWrite);
         if (h < 0) return false;
@@ -195,14 +195,14 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
     const int64_t before = df::FileSeek(h, 0, 1);
     df::WriteLnToFile(h, text);
     df::CloseFileSafe(h);
-    if (gLog.Counted.Path == path) {
-        if (before == gLog.Counted.Size) {
+    if (gGeneralLog.Counted.Path == path) {
+        if (before == gGeneralLog.Counted.Size) {
             // The line and the CR LF after it: text before it joins an open last line.
-            gLog.Counted.Ends += 1 + std::count(text.begin(), text.end(), '\r');
-            gLog.Counted.Open = false;
-            gLog.Counted.Size = df::FileSizeByName(path);
+            gGeneralLog.Counted.Ends += 1 + std::count(text.begin(), text.end(), '\r');
+            gGeneralLog.Counted.Open = false;
+            gGeneralLog.Counted.Size = df::FileSizeByName(path);
         } else {
-            gLog.Counted = TLineCount{};
+            gGeneralLog.Counted = TLineCount{};
         }
     }
     return true;
@@ -210,7 +210,7 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
 
 void TrimLogFile(const std::string& path, int /*ignored*/, int keepLines, int minLines) {
     namespace df = lu::datafiles;
-    std::lock_guard lock(gLog.Lock);
+    std::lock_guard lock(gGeneralLog.Lock);
     if (!platform::FileExists(path)) return;
     int h = df::OpenFileShared(path, df::fmRead);
     if (h < 0) return;

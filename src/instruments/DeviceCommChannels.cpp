@@ -18,7 +18,7 @@
 namespace lu::instruments {
 namespace {
 
-const char* const kClass = "TDeviceComm";
+const char* const kDeviceCommClass = "TDeviceComm";
 
 using comm::Api;
 using comm::LogError;
@@ -47,7 +47,7 @@ bool IsDataBlockValid(const TDataInfos& infos) {
 
 void TDeviceComm::GetHardwareConf(THardwareConf& conf) const {
     conf = THardwareConf{};
-    foundation::GuardedVoid(kClass, "GetHardwareConf", {}, [&] {
+    foundation::GuardedVoid(kDeviceCommClass, "GetHardwareConf", {}, [&] {
         const int32_t master = FSelection.MasterChannel();
         const bool hasMaster = IsValidChannel(master);
         for (int32_t ch : FSelection.Channels()) {
@@ -60,7 +60,7 @@ void TDeviceComm::GetHardwareConf(THardwareConf& conf) const {
 }
 
 bool TDeviceComm::ReadHardwareConf(int32_t channel, THardwareConf& conf, bool show) {
-    return foundation::Guarded(kClass, "ReadHardwareConf", {channel, show}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "ReadHardwareConf", {channel, show}, false, [&] {
         if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel))
             return false;
         if (!Series4()) return true;
@@ -82,7 +82,7 @@ bool TDeviceComm::ReadHardwareConf(int32_t channel, THardwareConf& conf, bool sh
 }
 
 bool TDeviceComm::SetHardwareConf(int32_t channel, const THardwareConf& conf, bool show) {
-    return foundation::Guarded(kClass, "SetHardwareConf", {channel, show}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "SetHardwareConf", {channel, show}, false, [&] {
         if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel))
             return false;
         const int32_t r = Api().Vr_SetHardConf(ConnectionId.load(), static_cast<uint8_t>(channel - 1), conf);
@@ -100,7 +100,7 @@ bool TDeviceComm::SetHardwareConf(int32_t channel, const THardwareConf& conf, bo
 }
 
 bool TDeviceComm::SetHardConf(int32_t channel, const THardwareConf& conf) {
-    return foundation::Guarded(kClass, "SetHardConf", {channel}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "SetHardConf", {channel}, false, [&] {
         if (!IsConnected()) return false;
         if (!Series4()) return true;
         if (!IsHardConfAllowed(conf)) return false;
@@ -112,16 +112,17 @@ bool TDeviceComm::SetHardConf(int32_t channel, const THardwareConf& conf) {
 }
 
 bool TDeviceComm::IsHardConfAllowed(const THardwareConf& conf) const {
-    return foundation::Guarded(kClass, "IsHardConfAllowed", {conf.ElectConn, conf.ChMode}, false, [&] {
-        if (!Series4()) return true;
-        const TCapabilityState state = CapabilityStateOf(*this);
-        return IsChModeAllowed(state, conf.ChMode) == 1 && IsElectConnAllowed(state, conf.ElectConn) == 1;
-    });
+    return foundation::Guarded(
+        kDeviceCommClass, "IsHardConfAllowed", {conf.ElectConn, conf.ChMode}, false, [&] {
+            if (!Series4()) return true;
+            const TCapabilityState state = CapabilityStateOf(*this);
+            return IsChModeAllowed(state, conf.ChMode) == 1 && IsElectConnAllowed(state, conf.ElectConn) == 1;
+        });
 }
 
 std::vector<int32_t> TDeviceComm::GetAmplList(TAmplifierSummary& summary) const {
     summary = TAmplifierSummary();
-    return foundation::Guarded(kClass, "GetAmplList", {}, std::vector<int32_t>(), [&] {
+    return foundation::Guarded(kDeviceCommClass, "GetAmplList", {}, std::vector<int32_t>(), [&] {
         return lu::instruments::GetAmplList(CapabilityStateOf(*this), summary);
     });
 }
@@ -129,7 +130,7 @@ std::vector<int32_t> TDeviceComm::GetAmplList(TAmplifierSummary& summary) const 
 // Flash ------------------------------------------------------------------------------------------------
 
 bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
-    return foundation::Guarded(kClass, "LoadFlash", {file, reconnect}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "LoadFlash", {file, reconnect}, false, [&] {
         std::error_code ec;
         if (!IsConnected() || !std::filesystem::is_regular_file(file, ec)) return false;
         if (GetDeviceInfos().CPU != ondlib::KCpuLoadable) {
@@ -179,7 +180,7 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
 
 bool TDeviceComm::RunStop(bool run) {
     TChannelMask mask{};
-    if (!foundation::Guarded(kClass, "RunStop", {run}, false, [&] {
+    if (!foundation::Guarded(kDeviceCommClass, "RunStop", {run}, false, [&] {
             FSelection.GetSelection(mask);
             return true;
         }))
@@ -188,7 +189,7 @@ bool TDeviceComm::RunStop(bool run) {
 }
 
 bool TDeviceComm::RunStopChannels(bool run, const TChannelMask& mask) {
-    return foundation::Guarded(kClass, "RunStop", {run}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "RunStop", {run}, false, [&] {
         const std::string word = run ? "run" : "stop";
         if (!IsConnected()) {
             DisplayErrorMessage("Cannot " + word + " experiment : connection closed !", 0, true);
@@ -242,7 +243,7 @@ bool TDeviceComm::RunStopChannels(bool run, const TChannelMask& mask) {
 
 bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& infos, TCurrentValues& values,
                           bool show) {
-    return foundation::Guarded(kClass, "GetData", {channel, show}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "GetData", {channel, show}, false, [&] {
         if (!IsConnected() || !IsValidChannel(channel)) return false;
         infos = TDataInfos{};
         values = TCurrentValues{};
@@ -276,7 +277,7 @@ bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& info
 }
 
 bool TDeviceComm::SetExperimentInfos(int32_t channel, const TExperimentInfos& infos) {
-    return foundation::Guarded(kClass, "SetExperimentInfos", {channel}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "SetExperimentInfos", {channel}, false, [&] {
         if (!IsConnected() || !IsValidChannel(channel)) return false;
         const int32_t r =
             Api().Vr_SetExperimentInfos(ConnectionId.load(), static_cast<uint8_t>(channel - 1), infos);
@@ -296,7 +297,7 @@ bool TDeviceComm::SetExperimentInfos(int32_t channel, const TExperimentInfos& in
 bool TDeviceComm::GetMessages(int32_t channel, std::vector<std::string>* list, size_t maxLength,
                               std::string& errorText) {
     errorText.clear();
-    return foundation::Guarded(kClass, "GetMessages", {channel}, false, [&] {
+    return foundation::Guarded(kDeviceCommClass, "GetMessages", {channel}, false, [&] {
         if (!IsConnected() || !list || !IsValidChannel(channel)) return false;
         list->clear();
         char buf[ONDLIB_MESSAGE_SIZE + 1];

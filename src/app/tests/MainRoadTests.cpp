@@ -62,7 +62,7 @@ using lu::test::TOneSaveAnswer;
 using lu::test::TypeDuration;
 
 constexpr int32_t kOcv = 100;
-constexpr int32_t kCa = 101;
+constexpr int32_t kCaCode = 101;
 constexpr int32_t kCv = 103;
 constexpr int32_t kTriggerOut = 151;
 
@@ -294,7 +294,7 @@ TEST_F(MainRoad, ACaRecordingByTimeFasterThanItsTimeBaseIsRefusedAtRun) {
     TfMainForm& form = ShowMainWindow();
     Connect({1});
     ASSERT_FALSE(HasFatalFailure());
-    AddTechniques({kCa});
+    AddTechniques({kCaCode});
     ASSERT_FALSE(HasFatalFailure());
     Program->MainForm().Browser()->ForceSelection(5);
     auto* dt = InShownForm<foundation::TNumEdit>("ne_RecordEveryDT");

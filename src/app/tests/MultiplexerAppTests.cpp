@@ -37,7 +37,10 @@ namespace techid = catalogue::techid;
 constexpr int kPadNumberVar = 209;
 
 TEST_F(AppTest, AMultiplexerRunRecordsTheElectrodesSelectedOnTheGridInTurn) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(200.0), 0);
+    // On the instrument's own clock the run lasts about three seconds: the current-values panel refreshes
+    // once a second, and a quickened run (its end hastened by how fast the simulated cell computes) could
+    // end before the first refresh and show no pad at all.
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
     PlugMultiplexerBoard();
     ASSERT_FALSE(HasFatalFailure());
     const std::string matrix = WritePlateMatrix(Tmp);

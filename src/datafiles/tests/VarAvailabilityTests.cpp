@@ -40,12 +40,12 @@ TEST_F(VarAvailabilityTest, EquivalentsAndCompatiblePairs) {
     EXPECT_EQ(found, 103);
     EXPECT_FALSE(FindEquivVar(4, Ids({6, 8}), found));
     TVarEquivGroup group;
-    int slots = 0;
-    EXPECT_TRUE(GetVarEquivGroup(7, group, slots));
-    EXPECT_EQ(slots, 6);
+    int slotCount = 0;
+    EXPECT_TRUE(GetVarEquivGroup(7, group, slotCount));
+    EXPECT_EQ(slotCount, 6);
     EXPECT_EQ(group[0], 13);
-    EXPECT_FALSE(GetVarEquivGroup(4, group, slots));
-    EXPECT_EQ(slots, 0);
+    EXPECT_FALSE(GetVarEquivGroup(4, group, slotCount));
+    EXPECT_EQ(slotCount, 0);
 
     struct TPair {
         int A, B;

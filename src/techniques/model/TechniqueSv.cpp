@@ -17,7 +17,7 @@ constexpr const char* kTechniqueSvClass = "TTechniqueSv";
 // A reference value below this was never measured.
 constexpr double kSmallestReference = 0.01;
 constexpr double kLongestRecording_s = 50000;
-constexpr uint8_t kTime = 1;
+constexpr uint8_t kSvTimeUnit = 1;
 
 bool IsOptical(int32_t expCode) {
     return expCode == expcode::ABS || expCode == expcode::FLUO || expCode == expcode::DABS ||
@@ -26,7 +26,7 @@ bool IsOptical(int32_t expCode) {
 
 double Seconds(const catalogue::TFileParameters& params, int32_t value, int32_t unit) {
     return catalogue::VarToDouble(params.GetValue(value, 0)) *
-           foundation::CvtUnitToDflt(kTime,
+           foundation::CvtUnitToDflt(kSvTimeUnit,
                                      static_cast<uint8_t>(catalogue::VarToInt64(params.GetValue(unit, 0))));
 }
 
