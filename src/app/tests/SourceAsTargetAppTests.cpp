@@ -75,7 +75,7 @@ public:
         Texts.push_back(text);
         const uint32_t buttons = flags & 0x0F;
         return buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL ? platform::IDYES
-                                                                                   : platform::IDOK;
+                                                                                    : platform::IDOK;
     }
     int ShowDontShowAgain(const std::string& text, const std::string&, platform::EDialogType, uint32_t,
                           bool& showAgain) override {
@@ -190,10 +190,16 @@ TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
     OfferEveryTool();
     ShowMainWindow();
     const TSatKind kinds[] = {
-        {"a record in time", {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber}, SatTimeRecord(),
-         kVarTime_s, kVarEwe_V},
-        {"an impedance spectrum", {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg},
-         SatSpectrum(), kVarReZ_Ohm, kVarMinusImZ_Ohm},
+        {"a record in time",
+         {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+         SatTimeRecord(),
+         kVarTime_s,
+         kVarEwe_V},
+        {"an impedance spectrum",
+         {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg},
+         SatSpectrum(),
+         kVarReZ_Ohm,
+         kVarMinusImZ_Ohm},
     };
     // The tools, as the analysis window holds their pages.
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolLinearFit));
@@ -267,12 +273,11 @@ TEST_F(SourceAsTargetApp, AnInterpolatedTraceInterpolatedAgainFromANewWindowIsRe
     Start();
     ShowMainWindow();
     fs::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({kVarTime_s, kVarEwe_V, kVarMeanI_mA}, 60, 6,
-                                                               [](int var, int i) {
-                                                                   return var == kVarTime_s  ? 0.5 * i
-                                                                          : var == kVarEwe_V ? 0.01 * i
-                                                                                             : 1e-3 * i;
-                                                               }));
+    Tmp.WriteFile(
+        "data/cell.kxr",
+        graphs::test::DataFileBytes({kVarTime_s, kVarEwe_V, kVarMeanI_mA}, 60, 6, [](int var, int i) {
+            return var == kVarTime_s ? 0.5 * i : var == kVarEwe_V ? 0.01 * i : 1e-3 * i;
+        }));
     ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", kVarTime_s, kVarEwe_V);
     graphs::TTeeGraph* g = Active();
     ASSERT_NE(g, nullptr);
@@ -412,9 +417,8 @@ TEST_F(SourceAsTargetApp, EverySaveUnderAChosenNameRefusesTheFileTheGraphShows) 
             });
             if (QAction* a = entry("mnuCopyGraphAdv")) a->trigger();
             EXPECT_TRUE(shown);
-            EXPECT_EQ(Boxes.Texts(),
-                      std::vector<std::string>{"Cannot save the graph in the file " + target +
-                                               " : the graph shows this file !"});
+            EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot save the graph in the file " + target +
+                                                              " : the graph shows this file !"});
             Boxes.Clear();
             EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
         }
