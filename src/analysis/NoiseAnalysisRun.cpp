@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "analysis/FourierTool.h"
 #include "analysis/ResultFiles.h"
@@ -148,6 +149,13 @@ std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, data
     plan.FitFile = MakeSuffixedFileName(plan.DataFile, "_ena_fit");
     plan.PsdFile = MakeSuffixedFileName(plan.DataFile, "_ena_psd");
     plan.ResFile = MakeSuffixedFileName(plan.DataFile, "_ena_res");
+    // A file that already bears a result's name (a result analysed again) would be replaced by it, and
+    // the trend traces looked for by that name would be the file's own.
+    for (const std::string* result : {&plan.FitFile, &plan.PsdFile, &plan.ResFile})
+        if (ResultReplacesSource(*result, {plan.DataFile, rec.FileName})) {
+            error = "cannot process " + std::filesystem::path(*result).filename().string() + " file !";
+            return std::nullopt;
+        }
     return plan;
 }
 

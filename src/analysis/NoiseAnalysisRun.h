@@ -32,7 +32,8 @@ struct TNoisePlan {
 };
 
 // The plan of the file for these settings. Nothing with the text to show when the file lacks Ewe, a
-// current, time, or (a ZRA record) its mode variable: "Do not find ... variable into input file !".
+// current, time, or (a ZRA record) its mode variable: "Do not find ... variable into input file !"; when a
+// result file would be the file itself (ResultReplacesSource): "cannot process <result> file !".
 std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
                                             const TENASettings& settings, std::string& error);
 

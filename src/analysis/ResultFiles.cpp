@@ -16,6 +16,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 
@@ -89,11 +90,23 @@ bool MakeResultFileName(const std::string& source, int tool, const graphs::TTrac
         p.replace_extension(kProcessedExtension);
         name = p.generic_string();
     }
-    if (!foundation::SameText(name, source)) return true;
-    if (showMessage)
-        foundation::MsgBoxW("cannot process " + std::filesystem::path(name).filename().string() + " file !",
-                            foundation::kProductCaption);
+    if (!ResultReplacesSource(name, {source})) return true;
+    if (showMessage) RefuseResultOverSource(name, {source});
     return false;
+}
+
+bool ResultReplacesSource(const std::string& name, const std::vector<std::string>& sources) {
+    for (const std::string& source : sources)
+        if (!source.empty() && (foundation::SameText(name, source) || platform::IsSameFile(name, source)))
+            return true;
+    return false;
+}
+
+bool RefuseResultOverSource(const std::string& name, const std::vector<std::string>& sources) {
+    if (!ResultReplacesSource(name, sources)) return false;
+    foundation::MsgBoxW("cannot process " + std::filesystem::path(name).filename().string() + " file !",
+                        foundation::kProductCaption);
+    return true;
 }
 
 std::string SimulatedFileName(int tool) {

@@ -14,9 +14,16 @@ namespace lu::analysis {
 
 // The suffix of a tool's result file ("_tafel", "_zfit", ...; "_fit" for most tools).
 std::string ResultFileSuffix(int tool);
+// Whether writing the result `name` would replace one of the files the tool reads or shows (`sources`):
+// the same name, letter case aside, or that very file reached under another name (".", "..", a symbolic
+// link, a second hard link: the same device and inode). An empty name in `sources` is passed over.
+bool ResultReplacesSource(const std::string& name, const std::vector<std::string>& sources);
+// As ResultReplacesSource, told: "cannot process <file> file !" (warning box). True when refused.
+bool RefuseResultOverSource(const std::string& name, const std::vector<std::string>& sources);
 // The result file of a source: the tool's suffix (with "_loop<n>" when the trace shows one loop) before
-// the extension, not added twice, and the extension ".kxp". False when the name would be the source's
-// own (a result analysed again with the same tool): with `showMessage`, "cannot process <file> file !".
+// the extension, not added twice, and the extension ".kxp". False when the file would be the source itself
+// (a result analysed again with the same tool, or a link at the result's name to the source:
+// ResultReplacesSource): with `showMessage`, "cannot process <file> file !".
 bool MakeResultFileName(const std::string& source, int tool, const graphs::TTraceParams& info,
                         std::string& name, bool showMessage);
 // The file of a simulation in the data folder ("Zsim.kxr", "QCMsim.kxr", "CorrSim.kxr", "MExpSim.kxr",

@@ -1,5 +1,7 @@
 #include "analysis/ResultsText.h"
 
+#include "analysis/ResultFiles.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -69,7 +71,12 @@ std::string FitResultsFileName(const std::string& dataFile) {
     return p.generic_string();
 }
 
-bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason) {
+bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason,
+                      const std::string& dataFile) {
+    if (ResultReplacesSource(fitFile, {dataFile})) {
+        if (reason) *reason = "it is the data file analysed";
+        return false;
+    }
     // Under the lock every writer of the file takes, so that a block another copy of the program adds
     // meanwhile is kept.
     return platform::UpdateFileUnderLock(

@@ -45,8 +45,11 @@ std::string FitResultsFileName(const std::string& dataFile);
 // Appends a block to `fitFile`, creating it with its head when it does not exist. The file with the
 // block is written beside it and then replaces it, so a save that fails (a full disk) or is cut short
 // (the program killed) leaves the file as it was. False when the file cannot be read or the new one
-// cannot be written, with the reason (the system's, or another program keeping the file) in `reason`.
-bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason = nullptr);
+// cannot be written, with the reason (the system's, or another program keeping the file) in `reason`, and
+// when `fitFile` is the data file analysed, `dataFile` (a data file named as its results file, or with a
+// link there to it): "it is the data file analysed", nothing written.
+bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::string* reason = nullptr,
+                      const std::string& dataFile = {});
 // What the user is told when a save into `fitFile` failed for `reason`.
 std::string FitResultsSaveFailure(const std::string& fitFile, const std::string& reason);
 

@@ -14,6 +14,7 @@
 #include "fileio/XLQfileIO.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Win1252.h"
@@ -132,7 +133,7 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     const int shotVar = header.VarIds[static_cast<size_t>(column - 1)];
     std::error_code ec;
     if (std::filesystem::exists(output, ec)) {
-        if (foundation::SameText(output, input) || std::filesystem::equivalent(output, input, ec)) {
+        if (foundation::SameText(output, input) || platform::IsSameFile(output, input)) {
             message = "Processed and Input files must be different !";
             return false;
         }
@@ -432,6 +433,12 @@ std::string AverageComment(const std::vector<TAverageSource>& files) {
 bool WriteAverageFile(const std::vector<TAverageSource>& files, const TAverageValues& result) {
     const std::string name = AverageFileName(files);
     if (name.empty()) return false;
+    std::vector<std::string> sources;
+    for (const TAverageSource& f : files) {
+        sources.push_back(f.DataFile);
+        sources.push_back(f.OrigName);
+    }
+    if (RefuseResultOverSource(name, sources)) return false;
     std::error_code ec;
     if (std::filesystem::exists(name, ec) &&
         foundation::MyMessageBox("Rewrite " + ShotFileOnly(name) + " ?", foundation::kProductCaption,

@@ -67,7 +67,8 @@ void AverageFiles(const std::vector<TAverageSource>& files, TAverageValues& resu
 // "<first>_Average.kxp" or "<first> to <last>_Average.kxp", and its comment.
 std::string AverageFileName(const std::vector<TAverageSource>& files);
 std::string AverageComment(const std::vector<TAverageSource>& files);
-// Writes the result (X and Y of the first file) with its comment; asks "Rewrite <file> ?" first.
+// Writes the result (X and Y of the first file) with its comment; asks "Rewrite <file> ?" first. A name that
+// is one of the averaged files is refused ("cannot process <file> file !", RefuseResultOverSource).
 bool WriteAverageFile(const std::vector<TAverageSource>& files, const TAverageValues& result);
 
 } // namespace lu::analysis

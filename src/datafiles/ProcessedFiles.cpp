@@ -15,6 +15,7 @@
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUtils.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/HiddenMark.h"
 
@@ -267,6 +268,9 @@ bool BuildProcessedFile(const TFileVarRec& requested, TFileVarRec& rawHeader, TD
         return false;
     std::string companion = rawRec.FileName;
     if (!ChangeFileExtS(companion, 255, kProcessedExt)) return false;
+    // A data file opened under its companion's name (or with a link there to it) is never rebuilt over.
+    if (SameName(companion, rawRec.FileName) || platform::IsSameFile(companion, rawRec.FileName))
+        return false;
     const bool exists = DataFileExists(companion);
     if (!SameName(procRec.FileName, companion) && exists) {
         ClearFileRecord(procHeader, procRec);

@@ -14,7 +14,8 @@ namespace lu::datafiles {
 inline constexpr const char* kProcessedExt = ".~kxp";
 
 // Builds or reuses the companion of the raw file for the requested ids. False only when there is
-// nothing to do (no raw name, no raw or requested variable, raw file missing, name not changeable).
+// nothing to do (no raw name, no raw or requested variable, raw file missing, name not changeable, or a
+// companion's name that reaches the raw file itself: a link there to it).
 // True when the companion is usable, was rebuilt, and also when a rebuild failed: the failure is then
 // in rawRec.ProcessedFailed and the previous processed header and record are kept.
 bool BuildProcessedFile(const TFileVarRec& requested, TFileVarRec& rawHeader, TDataFileRec& rawRec,

@@ -352,7 +352,7 @@ bool MakeZFitParamFileName(const std::string& source, std::string& name) {
     std::filesystem::path p(name);
     p.replace_extension(".kxp");
     name = p.generic_string();
-    return !foundation::SameText(name, source);
+    return !analysis::ResultReplacesSource(name, {source});
 }
 
 bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
@@ -360,7 +360,13 @@ bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int
     using namespace datafiles;
     constexpr int kZFitParamVars = 19, kZFitAvgCurrent = 76, kZFitAvgEwe = 77;
     constexpr size_t kZFitTitleLength = 30;
-    MakeZFitParamFileName(GetFileOrigName(source.FileRecord), fileName);
+    // The parameters of a parameter file fitted again would replace the file being fitted.
+    if (!MakeZFitParamFileName(GetFileOrigName(source.FileRecord), fileName) ||
+        analysis::ResultReplacesSource(fileName, {source.FileRecord.FileName})) {
+        foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file !",
+                            foundation::kProductCaption);
+        return false;
+    }
     std::vector<int> vars;
     std::vector<std::string> titles;
     std::vector<std::vector<double>> columns;

@@ -115,11 +115,11 @@ bool WriteCycleResultFile(const std::string& fileName, const std::vector<int>& v
                           const std::vector<std::string>& titles, std::vector<std::vector<double>> columns,
                           int cycleColumn, int32_t curCycle, int32_t firstCycle);
 // The source's name with "_zfitparam" before the extension (not twice) and ".kxp"; false when that is
-// the source itself.
+// the source itself (by name, letter case aside, or the same file reached another way).
 bool MakeZFitParamFileName(const std::string& source, std::string& name);
 // The fitted parameters of one cycle, one point per cycle: the circuit's values (user variables 134...
 // named after the parameters), the cycle, and the cycle's averages of <Ewe> and <I> when the source has
-// them. "cannot process <file> file !" and false when it cannot be written.
+// them. "cannot process <file> file !" and false when it would be the source itself or cannot be written.
 bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
                        int32_t firstCycle, std::string& fileName);
 

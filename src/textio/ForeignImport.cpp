@@ -20,6 +20,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
@@ -296,6 +297,9 @@ std::string TImportRun::OutputName() const {
 }
 
 bool TImportRun::OpenOutput(const std::string& name) {
+    // A text already named as its output (a text file called "x.kxr") is never replaced by what it gives.
+    if (platform::IsSameFile(name, Input))
+        Fail("Cannot write " + platform::ReadableName(name) + " !", "error : it is the text file imported");
     bool append = false;
     if (DataFileExists(name)) {
         // Only an output of this run takes further loops; any other file is replaced or kept.

@@ -13,6 +13,7 @@
 #include "fileio/XLQfileIO.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/ExportTarget.h"
@@ -237,8 +238,8 @@ TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uin
 bool ExportDigiElchFile(const std::string& targetName, const std::string& dataFileName,
                         const TLoopCycleSelection* selection, uint8_t digits) {
     int16_t code = 0;
-    if (dataFileName.empty() || !datafiles::ReadFileTechID(dataFileName, code) ||
-        !catalogue::IsCVTechnique(code))
+    if (dataFileName.empty() || platform::IsSameFile(targetName, dataFileName) ||
+        !datafiles::ReadFileTechID(dataFileName, code) || !catalogue::IsCVTechnique(code))
         return false;
     datafiles::TLoopTable loops;
     const bool hasLoops = datafiles::ReadLoopModule(dataFileName, loops) && loops.size() >= 2;
@@ -303,6 +304,10 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
         return false;
     };
     if (files.empty() || files.size() > static_cast<size_t>(16)) return false;
+    // The merged text never takes the place of a file it merges, whatever name reaches it.
+    if (platform::SameFileAmong(targetName, files))
+        return warn("Cannot export into " + platform::ReadableName(targetName) +
+                    " : it is one of the exported files !");
     TMergedWrite result = TMergedWrite::Aborted;
     const auto write = [&](const std::string& written, std::string&) {
         int out = datafiles::CreateFileRetry(written);

@@ -28,6 +28,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -901,6 +902,11 @@ bool WriteTextDataFile(const std::string& targetName, const std::string& dataFil
                        const TTextExportRequest& request, std::string* failure) {
     if (dataFileName.empty()) {
         if (failure) failure->clear();
+        return false;
+    }
+    // The text never takes the place of the file it is made from.
+    if (platform::IsSameFile(targetName, dataFileName)) {
+        if (failure) *failure = "Cannot write " + targetName + ": it is the data file exported";
         return false;
     }
     return WriteExportTarget(

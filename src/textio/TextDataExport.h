@@ -37,8 +37,10 @@ struct TTextExportRequest {
 // TextExportAbsoluteTime is set. The text is written to a new file in the target's folder that replaces
 // the target only once whole. False when the data file cannot be read or the target written: an earlier
 // target is then as it was, and `failure` (when given) receives "Cannot write <target>: <the system's
-// reason>" when writing failed, else nothing. A data file shorter than its point count has its points
-// written, then the user is asked whether to repair the count; the export still succeeds.
+// reason>" when writing failed, else nothing. A target that is the data file itself (under any name that
+// reaches it) is refused: "Cannot write <target>: it is the data file exported". A data file shorter than
+// its point count has its points written, then the user is asked whether to repair the count; the export
+// still succeeds.
 bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
                        const TTextExportRequest& request, std::string* failure = nullptr);
 

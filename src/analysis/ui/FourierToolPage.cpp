@@ -13,6 +13,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
+#include "analysis/ResultFiles.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataFileOpen.h"
@@ -119,6 +120,10 @@ bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IA
     const std::string opened = datafiles::GetFileOrigName(model.FileRecord);
     session.Results.ResultsSourceFile = opened;
     const std::string dftFile = MakeSuffixedFileName(opened, "_dft");
+    // A spectrum analysed again would be replaced by its own spectrum.
+    if (ResultReplacesSource(dftFile, {opened, model.FileRecord.FileName}))
+        throw TSpectrumError("cannot process " + std::filesystem::path(dftFile).filename().string() +
+                             " file"); // the box ends it with " !"
     graphs::IAnalysisGraph* dftGraph = nullptr;
     graphs::IAnalysisTrace* dftTrace = nullptr;
     FindDFTTrace(graph, dftFile, dftGraph, dftTrace);

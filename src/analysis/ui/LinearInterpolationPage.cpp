@@ -14,6 +14,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/LinearInterpolation.h"
+#include "analysis/ResultFiles.h"
 #include "numerics/VrMathStats.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
@@ -220,6 +221,13 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
         source = trace->DataFileName();
         result = InterpolationFileName(source);
         const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
+        // The output is made over whatever bears its name: never over the file being read (a file that
+        // already bears the suffix, or a link at the output's name to it).
+        if (ResultReplacesSource(result, {source, dataFile})) {
+            error = "cannot process " + std::filesystem::path(result).filename().string() + " file !";
+            result.clear();
+            break;
+        }
         if (!WriteInterpolatedFile(dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error))
             break;
         // The file rewritten is read again wherever it is shown, whether or not the last run is still

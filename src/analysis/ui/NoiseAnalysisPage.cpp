@@ -344,7 +344,7 @@ struct TNoiseShow {
         }
         const std::string fitFile = FitResultsFileName(Plan.DataFile);
         std::string reason;
-        if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow()), &reason) && !SaveWarned) {
+        if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow()), &reason, Plan.DataFile) && !SaveWarned) {
             SaveWarned = true;
             foundation::MsgBoxW(FitResultsSaveFailure(fitFile, reason), foundation::kProductCaption);
         }

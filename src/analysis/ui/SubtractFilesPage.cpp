@@ -297,6 +297,10 @@ bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* grap
         const std::string name = SubtractResultFileName(t1->DataFileName(), t2->DataFileName());
         const std::string cycleSource =
             (s.opt == kSubtractOnFile2 ? t2 : t1)->ModelTrace().FileRecord.FileName;
+        if (RefuseResultOverSource(name, {t1->DataFileName(), t2->DataFileName(),
+                                          t1->ModelTrace().FileRecord.FileName,
+                                          t2->ModelTrace().FileRecord.FileName}))
+            return false;
         if (!WriteSubtractFile(name, kind, result, f1.XVar, f1.YVar, cycleSource)) return false;
         Session.Results.LastResultSource = t1->DataFileName();
         Session.Results.LastResultFile = name;

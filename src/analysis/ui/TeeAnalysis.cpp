@@ -608,7 +608,7 @@ void TTeeAnalysisFrm::SaveResults() {
     bool saved = false;
     if (wait == foundation::ELockWait::Held) {
         // The save takes the same lock again on this thread, which it then holds already.
-        saved = AppendFitResults(fitFile, list, &reason);
+        saved = AppendFitResults(fitFile, list, &reason, source);
         lock.Release();
     } else if (wait == foundation::ELockWait::Busy) {
         reason = lock.BusyText();

@@ -4,6 +4,7 @@
 #include "foundation/LuGuards.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
@@ -44,6 +45,11 @@ void TfLOGform::Fill() {
 }
 
 bool TfLOGform::SaveToFile(const std::string& path, std::string* reason) const {
+    // The messages shown are the log's newest: saved over the log itself they would cut it.
+    if (platform::IsSameFile(path, ApplicationLogPath())) {
+        if (reason) *reason = "it is the messages file shown";
+        return false;
+    }
     std::string text;
     for (int i = 0; i < ListViewLog->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListViewLog->topLevelItem(i);

@@ -13,7 +13,8 @@ public:
     // One row per entry of the application log: time, then kind and text.
     void Fill();
     // Writes one line per row, "[<time>] <kind> > <text>" CR LF, Windows-1252. False when the file
-    // cannot be written, with the system's reason in `reason`.
+    // cannot be written, with the system's reason in `reason`, or is the application log itself (under
+    // any name that reaches it).
     bool SaveToFile(const std::string& path, std::string* reason = nullptr) const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -305,6 +306,33 @@ TEST_F(ForeignImportTest, ExistingOutputsAskAndOlderFilesAreNeverAppendedTo) {
     EXPECT_TRUE(Import("run.txt", kFmtGamry, Path("given.tmp")));
     EXPECT_TRUE(Import("run.txt", kFmtGamry, Path("given.tmp")));
     EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+// A text whose output would be the text itself (a text named "x.kxr", or a given output that is a link
+// to it) is refused, whatever the user answers, and keeps its bytes.
+TEST_F(ForeignImportTest, ATextIsNeverReplacedByItsOwnOutput) {
+    const std::string text = "Time\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\n";
+    struct TCase {
+        const char* Input;
+        const char* Output; // "" for the derived name
+        const char* Link;   // a hard link to the input made at the output's name
+    };
+    const TCase cases[] = {
+        {"run.kxr", "", ""}, {"given.txt", "given.kxr", "given.kxr"}, {"sub.txt", "./sub.txt", ""}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Input);
+        Write(c.Input, text);
+        if (*c.Link) fs::create_hard_link(Path(c.Input), Path(c.Link));
+        Boxes.Answer({platform::IDYES, platform::IDYES});
+        EXPECT_FALSE(Import(c.Input, kFmtGamry, *c.Output ? Path(c.Output) : std::string()));
+        std::ifstream in(Path(c.Input), std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the text changed";
+        ASSERT_FALSE(Boxes.Texts().empty());
+        EXPECT_NE(Boxes.Texts().back().find("it is the text file imported"), std::string::npos)
+            << Boxes.Texts().back();
+        Boxes.Clear();
+        Messages.clear();
+    }
 }
 
 TEST_F(ForeignImportTest, ManyPointsGoThroughTheCacheWhole) {

@@ -27,6 +27,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -569,6 +570,12 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
         target += ".txt";
     } else {
         target += digiElch ? ".use" : ".kxt";
+    }
+    // A file already named as its text (a text data file) is never asked about, nor replaced.
+    if (platform::IsSameFile(target, fileName)) {
+        Warn("Cannot copy " + fileName + " into text format !\r\nCannot write " + target +
+             ": it is the data file exported");
+        return true;
     }
     if (platform::FileExists(target)) {
         const int answer = Warn("File " + target + " still exists, rewrite it ?",

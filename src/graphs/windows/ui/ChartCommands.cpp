@@ -28,6 +28,7 @@
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeePrint.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -45,14 +46,6 @@ std::string UpperExt(const std::string& name) {
     for (char& c : ext)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
 } // namespace
@@ -369,8 +362,7 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
     // Never onto the file shown, its data file or its text file: the copy would destroy the source.
-    const bool ontoSource = SameFile(target, shown) || SameFile(target, dataName) ||
-                            (!textName.empty() && SameFile(target, textName));
+    const bool ontoSource = platform::SameFileAmong(target, {shown, dataName, textName}).has_value();
     // The traces of the data file take the new names.
     auto renameTraces = [&](const std::string& newData, const std::string& newText) {
         List2D->SetFileNames(dataName, newData, newText);

@@ -22,10 +22,12 @@
 
 #include "foundation/LuMessages.h"
 #include "graphs/model/TraceCopy.h"
+#include "graphs/model/TracesList.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/ui/QtText.h"
 
@@ -56,10 +58,24 @@ bool WritePicture(QCustomPlot* chart, const QString& format, int width, int heig
     return !image.isNull() && image.save(&out, format.toLatin1().constData());
 }
 
-// The "Copy Graph Advanced" dialog: the picture's format and size, copied or saved to a file.
+// The files the traces of the lists read or show: each data file, and the text file it was converted from.
+std::vector<std::string> FilesOfTraces(std::initializer_list<const TTracesList*> lists) {
+    std::vector<std::string> files;
+    for (const TTracesList* list : lists)
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (const TTrace* t = list->GetTrace(i)) {
+                files.push_back(t->FileRecord.FileName);
+                if (t->HasTextFile()) files.push_back(t->FileRecord.UserFileName);
+            }
+    return files;
+}
+
+// The "Copy Graph Advanced" dialog: the picture's format and size, copied or saved to a file. A file the
+// graph shows is never replaced by its picture, under whatever name it is typed.
 class TCopyGraphAdvancedWin : public QDialog {
 public:
-    TCopyGraphAdvancedWin(QWidget* owner, QCustomPlot* chart) : QDialog(owner), Chart(chart) {
+    TCopyGraphAdvancedWin(QWidget* owner, QCustomPlot* chart, std::vector<std::string> shownFiles)
+        : QDialog(owner), Chart(chart), ShownFiles(std::move(shownFiles)) {
         setObjectName("CopyGraphAdvancedWin");
         setWindowTitle("Copy Graph Advanced");
         auto* form = new QFormLayout;
@@ -128,17 +144,21 @@ private:
     void SavePicture() {
         const QString name = FileName->text().trimmed();
         if (name.isEmpty()) return;
+        // The path as the file system names it (a message's text keeps its bytes).
+        const std::string path = QFile::encodeName(name).toStdString();
+        if (platform::SameFileAmong(path, ShownFiles)) {
+            foundation::ReportMessageDefault(
+                "Cannot save the graph in the file " + path + " : the graph shows this file !", true);
+            return;
+        }
         // Drawn whole first, then put in the file's place at once: a failed drawing or save leaves the
         // file as it was, and a file a channel records is refused (the reason names the channel).
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         std::string reason;
         if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
-            !platform::ReplaceFileAtomically(QFile::encodeName(name).toStdString(),
-                                             buffer.data().toStdString(), &reason)) {
-            // The path as the file system names it (a message's text keeps its bytes).
-            foundation::ReportMessageDefault("Cannot save the graph in the file " +
-                                                 QFile::encodeName(name).toStdString() +
+            !platform::ReplaceFileAtomically(path, buffer.data().toStdString(), &reason)) {
+            foundation::ReportMessageDefault("Cannot save the graph in the file " + path +
                                                  (reason.empty() ? "" : " : " + reason) + " !",
                                              true);
             return;
@@ -146,6 +166,7 @@ private:
         accept();
     }
     QCustomPlot* Chart;
+    std::vector<std::string> ShownFiles;
     QComboBox* Format = nullptr;
     QSpinBox *Width = nullptr, *Height = nullptr;
     QLineEdit* FileName = nullptr;
@@ -170,7 +191,8 @@ void TTeeGraph::mnuCopyGraphClick(bool chart3D) {
 }
 
 void TTeeGraph::mnuCopyGraphAdvClick(bool chart3D) {
-    TCopyGraphAdvancedWin dialog(this, chart3D ? Chart3D : Chart2D);
+    TCopyGraphAdvancedWin dialog(this, chart3D ? Chart3D : Chart2D,
+                                 FilesOfTraces({List2D.get(), List3D.get()}));
     dialog.exec();
 }
 

@@ -1,0 +1,446 @@
+// A file that is both what a command reads or shows and what it writes. Every analysis tool run on a file
+// that already bears the name of its own result, or with a link at its result's name to the file it
+// reads, leaves that file as it was; every command that saves under a name the user chooses refuses the
+// file it shows, whatever name reaches it.
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/ResultFiles.h"
+#include "analysis/ui/AnalysisPage.h"
+#include "analysis/ui/LinearInterpolationPage.h"
+#include "analysis/ui/NoiseAnalysisPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ChartCommandIds.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Services.h"
+#include "textio/ui/ExpTextWin.h"
+
+namespace lu::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace datafiles;
+
+std::string SatBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The regular files of a folder (not below it), hidden ones left out.
+std::set<std::string> SatFilesOf(const std::string& folder) {
+    std::set<std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            files.insert(e.path().filename().string());
+    return files;
+}
+
+// The user agreeing to every question (Yes, OK) while the object lives; every box's text kept.
+class TAgreeingBoxes final : public platform::IMessageBoxService {
+public:
+    TAgreeingBoxes() : Previous(platform::PlatformServices().MessageBoxes.Get()) {
+        platform::PlatformServices().MessageBoxes.Bind(this);
+    }
+    ~TAgreeingBoxes() override { platform::PlatformServices().MessageBoxes.Bind(Previous); }
+    int ShowMessageBox(const std::string& text, const std::string&, uint32_t flags) override {
+        Texts.push_back(text);
+        const uint32_t buttons = flags & 0x0F;
+        return buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL ? platform::IDYES
+                                                                                    : platform::IDOK;
+    }
+    int ShowDontShowAgain(const std::string& text, const std::string&, platform::EDialogType, uint32_t,
+                          bool& showAgain) override {
+        Texts.push_back(text);
+        showAgain = true;
+        return platform::IDOK;
+    }
+    void Beep(platform::EBeepKind) override {}
+    std::vector<std::string> Texts;
+
+private:
+    platform::IMessageBoxService* Previous;
+};
+
+// A record in time: a sine of Ewe over a slow drift and its current, two cycles; columns mode, time, Ewe,
+// I, cycle number.
+std::vector<std::vector<double>> SatTimeRecord() {
+    std::vector<std::vector<double>> columns(5);
+    for (int i = 0; i < 200; ++i) {
+        const double e = 0.1 + 0.0005 * i + 0.02 * std::sin(i / 5.0);
+        columns[0].push_back(kPointModePotential);
+        columns[1].push_back(0.5 * i);
+        columns[2].push_back(e);
+        columns[3].push_back(10 * (e - 0.1) + 0.001 * std::cos(i / 3.0));
+        columns[4].push_back(i < 100 ? 1 : 2);
+    }
+    return columns;
+}
+
+// An impedance spectrum of R + (R // C): frequency, Re(Z), -Im(Z), |Z|, phase.
+std::vector<std::vector<double>> SatSpectrum() {
+    std::vector<std::vector<double>> columns(5);
+    for (int i = 0; i < 41; ++i) {
+        const double f = std::pow(10.0, 5 - 0.2 * i), w = 2 * M_PI * f, r = 100, c = 1e-5;
+        const double d = 1 + std::pow(w * r * c, 2);
+        const double re = 10 + r / d, im = -w * r * r * c / d;
+        columns[0].push_back(f);
+        columns[1].push_back(re);
+        columns[2].push_back(-im);
+        columns[3].push_back(std::hypot(re, im));
+        columns[4].push_back(std::atan2(im, re) * 180 / M_PI);
+    }
+    return columns;
+}
+
+// A kind of file the tools are given, and the axes it is shown against.
+struct TSatKind {
+    const char* Name;
+    std::vector<int> Vars;
+    std::vector<std::vector<double>> Columns;
+    int X, Y;
+};
+
+class SourceAsTargetApp : public AppTest {
+protected:
+    graphs::TTeeGraph* Active() const { return graphs::GraphWinManager().GetActiveGraph(); }
+
+    // The active window emptied: its other graphs removed, its first graph without traces, no analysis
+    // window.
+    void EmptyGraphs() {
+        if (analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow()) {
+            frm->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(win, nullptr);
+        while (win->GraphCount() > 1)
+            win->RemoveGraphAt(win->GraphCount());
+        if (graphs::TTeeGraph* g = win->GetGraph(1)) g->ClearTraces(true);
+    }
+
+    // `path` shown alone in the active graph against the kind's axes, its trace selected.
+    graphs::TChartTrace* ShowAlone(const std::string& path, const TSatKind& kind) {
+        EmptyGraphs();
+        ShowFileWithAxes("", path, kind.X, kind.Y);
+        graphs::TTeeGraph* g = Active();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        graphs::TChartTrace* trace = g->Traces()->At(0);
+        g->Traces()->SelectTrace(trace);
+        return trace;
+    }
+
+    // The tool's page opened on the selected trace and Calculate (Minimize where the page has no
+    // Calculate) clicked, the user agreeing to every question; a long fit is stopped once it runs (the file
+    // was read before it started). The boxes' texts.
+    std::vector<std::string> RunTool(int tool) {
+        TAgreeingBoxes agree;
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool)) return {"(the page did not open)"};
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        // The noise analysis writes its trend file only when a trend is removed, its spectrum with a
+        // method.
+        if (auto* noise = dynamic_cast<analysis::TNoiseAnalysisPage*>(frm->Page(tool))) {
+            UserPickRow(noise->cmboEweTimeDeriveCorr_ENA, 1);
+            UserPickRow(noise->cmboITimeDeriveCorr_ENA, 1);
+            UserPickRow(noise->cmboMethod_ENA, 1);
+        }
+        QTimer::singleShot(0, frm, [frm] {
+            if (frm->btStop->isVisible() && frm->btStop->isEnabled()) frm->btStop->click();
+        });
+        UserClick(frm->btCalculate->isVisible() ? frm->btCalculate : frm->btMinimize);
+        Pump(20);
+        return agree.Texts;
+    }
+};
+
+// Every page of the analysis window, run on each kind of file, writes its results beside the file; the
+// names it writes are taken from that run. Then, for each such result, the tool runs on a file that
+// already bears that name (reached through "sub/.." in its path), and on a file with a hard link and with a
+// symbolic link at that name: the file the tool reads keeps its bytes, whatever the user answers.
+TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
+    Start();
+    OfferEveryTool();
+    ShowMainWindow();
+    const TSatKind kinds[] = {
+        {"a record in time",
+         {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+         SatTimeRecord(),
+         kVarTime_s,
+         kVarEwe_V},
+        {"an impedance spectrum",
+         {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg},
+         SatSpectrum(),
+         kVarReZ_Ohm,
+         kVarMinusImZ_Ohm},
+    };
+    // The tools, as the analysis window holds their pages.
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolLinearFit));
+    const int tools = analysis::AnalysisWindow()->Notebook1->count();
+    ASSERT_GE(tools, 30);
+    int folders = 0;
+    const auto folder = [&] {
+        const std::string f = Tmp.Root() + "d" + std::to_string(++folders) + "/";
+        fs::create_directories(f + "sub");
+        return f;
+    };
+    // Each result a tool wrote, with the kind of file it read.
+    struct TResult {
+        const TSatKind* Kind;
+        int Tool;
+        std::string Name;
+    };
+    std::vector<TResult> results;
+    for (const TSatKind& kind : kinds)
+        for (int tool = 0; tool < tools; ++tool) {
+            const std::string dir = folder();
+            ASSERT_TRUE(analysis::WriteResultFile(dir + "cell.kxr", kind.Vars, kind.Columns, false));
+            const std::set<std::string> before = SatFilesOf(dir);
+            ASSERT_NE(ShowAlone(dir + "cell.kxr", kind), nullptr);
+            RunTool(tool);
+            for (const std::string& name : SatFilesOf(dir))
+                if (!before.count(name) && fs::path(name).extension() != ".fit" &&
+                    std::none_of(results.begin(), results.end(),
+                                 [&](const TResult& r) { return r.Tool == tool && r.Name == name; }))
+                    results.push_back({&kind, tool, name});
+        }
+    std::set<int> writers;
+    for (const TResult& r : results)
+        writers.insert(r.Tool);
+    // Smooth, Kramers-Kronig, noise analysis, Fourier, interpolation, QCM fit, multi-exponential fit,
+    // harmonics and CV fit at least.
+    EXPECT_GE(writers.size(), 9u) << "too few tools wrote a result: the sweep would sweep nothing";
+    for (const TResult& r : results) {
+        SCOPED_TRACE(std::string(r.Kind->Name) + ", tool " + std::to_string(r.Tool) + ", " + r.Name);
+        // The file already bears the result's name.
+        std::string dir = folder();
+        ASSERT_TRUE(analysis::WriteResultFile(dir + r.Name, r.Kind->Vars, r.Kind->Columns, false));
+        std::string bytes = SatBytes(dir + r.Name);
+        ASSERT_NE(ShowAlone(dir + "sub/../" + r.Name, *r.Kind), nullptr);
+        std::vector<std::string> told = RunTool(r.Tool);
+        EXPECT_TRUE(SatBytes(dir + r.Name) == bytes)
+            << "a file bearing the result's name changed: " << ::testing::PrintToString(told);
+        // A link at the result's name to the file read.
+        for (const bool hard : {true, false}) {
+            dir = folder();
+            ASSERT_TRUE(analysis::WriteResultFile(dir + "cell.kxr", r.Kind->Vars, r.Kind->Columns, false));
+            bytes = SatBytes(dir + "cell.kxr");
+            if (hard)
+                fs::create_hard_link(dir + "cell.kxr", dir + r.Name);
+            else
+                fs::create_symlink("cell.kxr", dir + r.Name);
+            ASSERT_NE(ShowAlone(dir + "cell.kxr", *r.Kind), nullptr);
+            told = RunTool(r.Tool);
+            EXPECT_TRUE(SatBytes(dir + "cell.kxr") == bytes)
+                << "the file read changed through " << (hard ? "a hard link" : "a symbolic link")
+                << " at the result's name: " << ::testing::PrintToString(told);
+        }
+    }
+    EmptyGraphs();
+}
+
+// Interpolated, then the analysis window closed and opened again (it no longer knows which trace is the
+// result), the interpolated trace picked and interpolated: the tool refuses the file it would write over
+// while reading it, which keeps its points.
+TEST_F(SourceAsTargetApp, AnInterpolatedTraceInterpolatedAgainFromANewWindowIsRefusedAndKept) {
+    Start();
+    ShowMainWindow();
+    fs::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile(
+        "data/cell.kxr",
+        graphs::test::DataFileBytes({kVarTime_s, kVarEwe_V, kVarMeanI_mA}, 60, 6, [](int var, int i) {
+            return var == kVarTime_s ? 0.5 * i : var == kVarEwe_V ? 0.01 * i : 1e-3 * i;
+        }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", kVarTime_s, kVarEwe_V);
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    const auto interpolate = [&] {
+        graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuLinearInterpolation")->trigger();
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr);
+        auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
+        ASSERT_NE(page, nullptr);
+        UserTick(page->rbNbPts_INTPL);
+        UserTypeNumber(page->neNbPts_INTPL, "61");
+        UserClick(frm->btCalculate);
+    };
+    interpolate();
+    const std::string result = Tmp.Root() + "data/cell_intpl.kxp";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 2) << "the interpolated file is shown";
+    const std::string written = SatBytes(result);
+    analysis::AnalysisWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g->Traces()->SelectTrace(g->FindFileTrace(result));
+    interpolate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"cannot process cell_intpl.kxp file !"});
+    Boxes.Clear();
+    EXPECT_TRUE(SatBytes(result) == written) << "the interpolated file keeps its points";
+    EXPECT_EQ(g->FindFileTrace(result)->ModelTrace().Main.Count(), 61);
+    analysis::AnalysisWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The noise analysis of a file that bears the name of its own trend file, with the trend removal off (its
+// trend traces are then taken away from the graph by that name): the analysis is refused, naming the file,
+// which keeps its bytes and stays shown.
+TEST_F(SourceAsTargetApp, NoiseAnalysisOfAFileNamedAsItsTrendFileIsRefused) {
+    Start();
+    ShowMainWindow();
+    fs::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/n_ena_fit.kxp";
+    ASSERT_TRUE(analysis::WriteResultFile(file, {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+                                          SatTimeRecord(), false));
+    const std::string bytes = SatBytes(file);
+    ShowFileWithAxes(Tmp.Root() + "data/", "n_ena_fit.kxp", kVarTime_s, kVarEwe_V);
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuENA")->trigger();
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* page = dynamic_cast<analysis::TNoiseAnalysisPage*>(frm->Page(foundation::kToolENA));
+    ASSERT_NE(page, nullptr);
+    UserPickRow(page->cmboEweTimeDeriveCorr_ENA, 0);
+    UserPickRow(page->cmboITimeDeriveCorr_ENA, 0);
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"cannot process n_ena_fit.kxp file !"});
+    Boxes.Clear();
+    EXPECT_TRUE(SatBytes(file) == bytes);
+    ASSERT_NE(g->FindFileTrace(file), nullptr) << "the file is still shown";
+    EXPECT_EQ(g->FindFileTrace(file)->ModelTrace().Main.Count(), 200);
+    frm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The menu entries of a graph that save under a name the user chooses, by their names: Save Data File As,
+// Copy Graph Advanced (its Save) and the text export's "all in one" file.
+const char* const kSatChosenNameSaves[] = {"mnuSaveDataFileAs", "mnuCopyGraphAdv", "mnuExportAsText"};
+// Entries whose names speak of saving or exporting but that write no file the user names.
+const std::vector<std::string> kSatNoChosenName = {};
+
+// Every entry of a graph's menus that saves under a name the user chooses, given the file the graph shows
+// under another name (".", "//", "sub/..", a symbolic link, a hard link): each refuses it and tells so,
+// and the file keeps its bytes. Every entry of the menus whose name speaks of saving, exporting or copying
+// to a file is one of them, so that a new one joins the sweep.
+TEST_F(SourceAsTargetApp, EverySaveUnderAChosenNameRefusesTheFileTheGraphShows) {
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/";
+    fs::create_directories(data + "sub");
+    ASSERT_TRUE(analysis::WriteResultFile(data + "cell.kxr",
+                                          {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+                                          SatTimeRecord(), false));
+    fs::create_symlink("cell.kxr", data + "link.kxr");
+    fs::create_hard_link(data + "cell.kxr", data + "hard.kxr");
+    const std::string bytes = SatBytes(data + "cell.kxr");
+    ShowFileWithAxes(data, "cell.kxr", kVarTime_s, kVarEwe_V);
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+
+    // The census: the entries of the graph's menus that write a file under a chosen name.
+    std::set<std::string> entries;
+    for (QMenu* menu : {g->PopupMnu2D(), g->PopupMnu3D()})
+        for (QAction* a : menu->findChildren<QAction*>()) {
+            const std::string name = a->objectName().toStdString();
+            if (name.find("Save") != std::string::npos || name.find("Export") != std::string::npos ||
+                name.find("CopyGraphAdv") != std::string::npos)
+                entries.insert(name);
+        }
+    for (const std::string& name : entries)
+        EXPECT_TRUE(std::find_if(std::begin(kSatChosenNameSaves), std::end(kSatChosenNameSaves),
+                                 [&](const char* n) { return name.rfind(n, 0) == 0; }) !=
+                        std::end(kSatChosenNameSaves) ||
+                    std::find(kSatNoChosenName.begin(), kSatNoChosenName.end(), name) !=
+                        kSatNoChosenName.end())
+            << name << " writes a file the user names and is not swept here";
+
+    const std::string targets[] = {data + "./cell.kxr", data + "/cell.kxr", data + "sub/../cell.kxr",
+                                   data + "link.kxr", data + "hard.kxr"};
+    const auto entry = [&](const char* name) {
+        QAction* a = g->PopupMnu2D()->findChild<QAction*>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        {
+            SCOPED_TRACE("Save Data File As");
+            graphs::GraphModelServices().SaveDataFileChooser.Bind(
+                [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
+            if (QAction* a = entry("mnuSaveDataFileAs")) a->trigger();
+            graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+            EXPECT_EQ(Boxes.Texts().size(), 1u) << "the refusal is told";
+            Boxes.Clear();
+            EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
+        }
+        {
+            SCOPED_TRACE("Copy Graph Advanced, Save");
+            bool shown = false;
+            WhenModalShows<QDialog>([&](QDialog& dialog) {
+                shown = true;
+                UserType(Find<QLineEdit>(&dialog, "edtFileName"), QFile::decodeName(target.c_str()));
+                UserClick(Find<QPushButton>(&dialog, "btnSave"));
+                dialog.reject();
+            });
+            if (QAction* a = entry("mnuCopyGraphAdv")) a->trigger();
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot save the graph in the file " + target +
+                                                              " : the graph shows this file !"});
+            Boxes.Clear();
+            EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
+        }
+        {
+            SCOPED_TRACE("Export as Text, all in one");
+            bool shown = false;
+            const lu::test::TOneSaveAnswer save(target);
+            WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+                shown = true;
+                UserTick(win.cAllinOne);
+                UserClick(win.bExport);
+                UserClick(win.bClose);
+            });
+            if (QAction* a = entry("mnuExportAsText")) a->trigger();
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot export into " + target +
+                                                              " : it is one of the exported files !"});
+            Boxes.Clear();
+            EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
+        }
+    }
+}
+
+} // namespace
+} // namespace lu::app::test
