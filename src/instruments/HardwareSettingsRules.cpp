@@ -15,7 +15,12 @@ constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000, kWhite 
 using A = datafiles::TAdvancedParams;
 
 void StoreHardwareChoice(const THardwareChoice& c, datafiles::TAdvancedParams& r) {
-    if (c.ElectConn) {
+    // A record that already holds the connection shown is left as it is: the current-values panel marks
+    // the standard connection as defined (byte 3 set, byte 4 zero) where this frame leaves it undefined,
+    // and both mean the standard connection; rewriting it would flip byte 3 with each store of either.
+    const int32_t held =
+        r.U8(A::oConnectionSet) != 0 ? r.U8(A::oConnectionMode) : foundation::connmode::Standard;
+    if (c.ElectConn && *c.ElectConn != held) {
         r.SetU8(A::oConnectionSet, *c.ElectConn != foundation::connmode::Standard ? 1 : 0);
         r.SetU8(A::oConnectionMode, static_cast<uint8_t>(*c.ElectConn));
     }

@@ -32,6 +32,17 @@ TEST(HardwareSettingsRules, TheChoicesGoToTheirBytesAndBack) {
     back = StoredHardwareChoice(r);
     EXPECT_FALSE(back.ElectConn.has_value()) << "the list's default then";
     EXPECT_FALSE(back.ChMode.has_value());
+
+    // The current-values panel marks the standard connection as defined; the frame's list showing the
+    // standard connection leaves that mark, so that neither store undoes the other's.
+    r.SetU8(3, 1);
+    r.SetU8(4, 0);
+    StoreHardwareChoice({0, std::nullopt, std::nullopt, std::nullopt}, r);
+    EXPECT_EQ(r.U8(3), 1) << "the standard connection marked as defined stays so";
+    EXPECT_EQ(r.U8(4), 0);
+    StoreHardwareChoice({1, std::nullopt, std::nullopt, std::nullopt}, r);
+    EXPECT_EQ(r.U8(3), 1);
+    EXPECT_EQ(r.U8(4), 1);
 }
 
 TEST(HardwareSettingsRules, OnlyTheChangesToAndFromHighVoltageWarn) {
