@@ -255,10 +255,12 @@ TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-one-cycle.png")));
 }
 
-// A file in the 3D view of the first experiment's graph pane. Its 2D trace removed ("Remove Trace"), the
-// LOG of the graph lists the file the 3D view still shows (it listed nothing); then another experiment
-// added with a CV and its node clicked: the pane, now showing that experiment's files (none), leaves the 3D
-// view of the file it no longer shows (it kept showing the other experiment's 3D view).
+// A file in the 3D view of the first experiment's graph pane: the LOG of the graph lists it (it listed
+// nothing). Its 2D trace removed ("Remove Trace"), the 3D view of the file goes at once and the graph is
+// in 2D again (it kept drawing the removed file until the pane was shown again); so too when the
+// program takes the file's traces away. Then another experiment added with a CV and its node clicked: the
+// pane, now showing that experiment's files (none), leaves the 3D view of the file it no longer shows (it
+// kept showing the other experiment's 3D view).
 TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -275,12 +277,6 @@ TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
 
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    Boxes.Answer({platform::IDOK}); // "Remove ... trace ?"
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
-    ASSERT_EQ(g->TraceCount(), 0);
-    Boxes.Clear();
     std::vector<std::string> listed;
     g->PopupMnu2DPopup();
     RunModal<graphs::TSettingWin>(g->PopupMnu2D()->findChild<QAction*>("mnuLOG"),
@@ -291,6 +287,35 @@ TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
                                       w.reject();
                                   });
     EXPECT_EQ(listed, std::vector<std::string>{"cycles.kxr"}) << "the LOG of the graph in 3D";
+
+    // Remove Trace in the 2D part: the 3D view of its file goes with it at once, the graph back in 2D.
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    Boxes.Answer({platform::IDOK}); // "Remove ... trace ?"
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
+    ASSERT_EQ(g->TraceCount(), 0);
+    Boxes.Clear();
+    EXPECT_FALSE(g->Show3D) << "the 3D view still shows the removed file";
+    EXPECT_FALSE(g->DataChart3D()->isVisible());
+    EXPECT_TRUE(g->DataChart2D()->isVisible());
+
+    // Shown again and in 3D, then its traces taken away by the program (the file shown elsewhere, as a
+    // run shows the files it records): the same, once the removal is over.
+    const auto showIn3D = [&] {
+        ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", k3DTime, k3DEwe);
+        g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_EQ(g->TraceCount(), 1);
+        UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
+        ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
+    };
+    showIn3D();
+    ASSERT_FALSE(HasFatalFailure());
+    graphs::GraphWinManager().ClearFileTraces(g->Traces()->At(0)->ModelTrace().DataFileName());
+    ASSERT_EQ(g->TraceCount(), 0);
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !g->Show3D && !g->DataChart3D()->isVisible(); }, 2000))
+        << "the 3D view of a file its graph no longer shows";
+    showIn3D();
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_EQ(AddExperimentFromMenu(), 2);
     QTreeWidget* tree = main.Browser()->Tree();

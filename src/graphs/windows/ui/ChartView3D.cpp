@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/CuttingPlan.h"
 #include "datafiles/VarAvailability.h"
@@ -424,6 +425,15 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
         CuttingPlanPtr->SetTraces(
             Traces2D && Traces2D->Count() > 0 ? &Traces2D->At(0)->ModelTrace() : nullptr, &t->ModelTrace());
     ReplotChart(Chart3D);
+}
+
+void TTeeGraph::Leave3DWithoutItsFile() {
+    if (!Show3D) return;
+    const TTrace* shown = Trace3DModel();
+    for (int i = 0; shown && Traces2D && i < Traces2D->Count(); ++i)
+        if (foundation::SameText(Traces2D->At(i)->ModelTrace().DataFileName(), shown->DataFileName())) return;
+    ShowCuttingPlan(false);
+    SetViewMode(false, 0);
 }
 
 // ---- views ------------------------------------------------------------------------------------------------
