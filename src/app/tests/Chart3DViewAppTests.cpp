@@ -74,14 +74,28 @@ protected:
                 if (qGray(image.pixel(x, y)) < 100 && !buttons.contains(x, y)) drawn |= QRect(x, y, 1, 1);
         return drawn;
     }
+    // Two texts of the drawn 3D view that overlap (tick labels, titles, the cut's label), named by their
+    // places; empty when none does. At least a title and a label an axis are drawn.
+    static std::string OverlappingLabels3D(graphs::TTeeGraph* g) {
+        g->DataChart3D()->replot();
+        const std::vector<QRectF>& texts = g->Labels3D;
+        const auto place = [](const QRectF& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        if (texts.size() < 6) return std::to_string(texts.size()) + " texts drawn";
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (texts[i].intersects(texts[j])) return place(texts[i]) + " over " + place(texts[j]);
+        return {};
+    }
 };
 
 } // namespace
 
-// The 3D view fills its chart in every view and at every size of the window: the cube with its axes
-// spans the room of the chart (at the zoom the layout gives, the height/width ratio of a wide chart
-// above the 2D chart included: it had left a wide chart's view squeezed into a third of its width), the
-// 3D chart fills the graph alone and takes the upper half above the 2D chart.
+// The 3D view fills its chart in every view and at every size of the window, no two of its texts over each
+// other: the cube with its axes spans the room of the chart (at the zoom the layout gives, the height/width
+// ratio of a wide chart above the 2D chart included: it had left a wide chart's view squeezed into a third of
+// its width), the 3D chart fills the graph alone and takes the upper half above the 2D chart.
 TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -145,6 +159,7 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
             << "the view takes " << drawn.width() << " x " << drawn.height() << " of a chart of "
             << chart->width() << " x " << chart->height();
         EXPECT_LE(drawn.bottom(), chart->height() - 3);
+        EXPECT_EQ(OverlappingLabels3D(g), "");
     }
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-view-alone.png")));
 }
@@ -218,6 +233,9 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
             EXPECT_LE(slice.Main.X[static_cast<size_t>(i)], -40.0) << i;
         }
     EXPECT_EQ(shown, 40);
+    // The cut's label, the depth ticks and the X ticks at the corner where the two axes meet stay apart.
+    chart->resize(800, 500);
+    EXPECT_EQ(OverlappingLabels3D(g), "");
     chart->toPixmap(800, 500).save(QString::fromStdString(ShotPath("app-3d-view-processed.png")));
     g->DataChart2D()->toPixmap(800, 400).save(QString::fromStdString(ShotPath("app-3d-slice-processed.png")));
 }

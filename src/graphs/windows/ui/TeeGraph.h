@@ -405,6 +405,9 @@ public:
     // by any path), the graph goes back to its 2D view, as it does when its pane is shown again.
     void Leave3DWithoutItsFile();
     void Draw3DView(QCPPainter* painter);
+    // Where the last drawing of the 3D view wrote its texts (tick labels, titles, the cut's label), in the
+    // 3D chart's pixels: no two of them overlap.
+    std::vector<QRectF> Labels3D;
     // The box the 3D view draws: the 3D chart's axis ranges, with its equal scale.
     TViewBox3D ViewBox() const;
     int Split3D = 0;
