@@ -32,6 +32,30 @@ std::string BuildTechniquesFolder() {
     return lu::test::BuildOemFolder() + "../techniques/";
 }
 
+// A technique of the technique-id table that has a description: its short name, its experiment code and
+// the path of its text in the build.
+struct TDescribedTechnique {
+    std::string ShortName;
+    uint16_t Code = 0;
+    std::string Text;
+};
+std::vector<TDescribedTechnique> DescribedTechniques() {
+    const auto& table = foundation::TechIDTable();
+    std::vector<TDescribedTechnique> out;
+    for (int32_t row = 0; row < table.GetCount(); ++row) {
+        std::string shortName, category, longName, variant;
+        uint16_t code = 0;
+        int32_t techID = 0, image = 0;
+        EXPECT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
+        if (code == 0) continue;
+        const std::string vqc = table.GetVQCFName(techID, false, false);
+        EXPECT_FALSE(vqc.empty()) << shortName;
+        out.push_back(
+            {shortName, code, BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt"});
+    }
+    return out;
+}
+
 class TechniqueDescriptionApp : public AppTest {
 protected:
     // The build's descriptions in the program folder of the test, as an installation has them.
@@ -57,19 +81,9 @@ protected:
 // which come with another) has its text.
 TEST_F(TechniqueDescriptionApp, EveryTechniqueHasADescription) {
     Start();
-    const auto& table = foundation::TechIDTable();
     int described = 0;
-    for (int32_t row = 0; row < table.GetCount(); ++row) {
-        std::string shortName, category, longName, variant;
-        uint16_t code = 0;
-        int32_t techID = 0, image = 0;
-        ASSERT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
-        if (code == 0) continue;
-        const std::string vqc = table.GetVQCFName(techID, false, false);
-        ASSERT_FALSE(vqc.empty()) << shortName;
-        const std::string text =
-            BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt";
-        EXPECT_TRUE(std::filesystem::exists(text)) << shortName << ": " << text;
+    for (const TDescribedTechnique& t : DescribedTechniques()) {
+        EXPECT_TRUE(std::filesystem::exists(t.Text)) << t.ShortName << ": " << t.Text;
         ++described;
     }
     EXPECT_EQ(described, 54);
@@ -111,22 +125,16 @@ TEST_F(TechniqueDescriptionApp, DescriptionPageShowsTheTextOfTheChosenTechnique)
 // current), a scan only where it has a scan rate.
 TEST_F(TechniqueDescriptionApp, EveryDescriptionClaimsOnlyWhatItsTechniqueParametersDo) {
     Start();
-    const auto& table = foundation::TechIDTable();
     const catalogue::TTechniqueTables& tables = catalogue::TechniqueTables();
     std::vector<std::string> faults;
     int held = 0;
-    for (int32_t row = 0; row < table.GetCount(); ++row) {
-        std::string shortName, category, longName, variant;
-        uint16_t code = 0;
-        int32_t techID = 0, image = 0;
-        ASSERT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
-        if (code == 0) continue;
-        const std::string vqc = table.GetVQCFName(techID, false, false);
-        std::ifstream in(BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt",
-                         std::ios::binary);
+    for (const TDescribedTechnique& t : DescribedTechniques()) {
+        const std::string& shortName = t.ShortName;
+        const uint16_t code = t.Code;
+        std::ifstream in(t.Text, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         bool limit = false, rate = false;
         for (int p = 0; p < tables.NB_PARAM[code]; ++p) {
             const std::string& title = tables.PARAM_TITLE[code][p];
