@@ -358,6 +358,21 @@ private:
             Stage_ = EStage::Done;
             return true;
         }
+        // "Hold EL until |I| > Ip": at its vertex (before the sweep turns there, also when a point falls on
+        // it), the scan holds the potential for as long as the current stays below the pitting current,
+        // then turns back; a scan the pitting current turned back before its vertex has met it already.
+        if (Model_ == "cpp" && Sweep_.Segment() == 1 && T_.Int("Hold", 0, 0) != 0 &&
+            Sweep_.AtVertexStamp(ctx)) {
+            const double vertex = Sweep_.Value(ctx.Now());
+            Emit(ctx, 1);
+            Sweep_.LeaveSegment(ctx, vertex);
+            Sweep_.Recorded(ctx);
+            HoldLevel_ = vertex;
+            ResumeScan_ = true;
+            BeginHold(ctx, std::numeric_limits<double>::infinity(), false);
+            HoldUntilPitting_ = true;
+            return true;
+        }
         const TRampSweep::EStep step = Sweep_.Step(ctx, tEnd);
         if (step == TRampSweep::EStep::Later) return false;
         if (step == TRampSweep::EStep::Sample) {
@@ -382,23 +397,11 @@ private:
             Stage_ = EStage::Done;
             return true;
         }
-        if (Model_ != "cpp" || segment != 1 || !(pitting || Sweep_.AtVertex(ctx))) return true;
-        // CPP turns back at the pitting current (the vertex it reached there) or at its vertex, after a
-        // hold there when it asks for one.
-        const double here = Sweep_.Value(ctx.Now());
-        if (pitting) {
-            Sweep_.LeaveSegment(ctx, here);
+        // CPP turns back at the pitting current (the vertex it reached there); at its vertex the sweep turns
+        // by itself (after the hold above when it asks for one).
+        if (Model_ == "cpp" && pitting) {
+            Sweep_.LeaveSegment(ctx, Sweep_.Value(ctx.Now()));
             Sweep_.Recorded(ctx);
-        }
-        if (T_.Int("Hold", 0, 0) != 0 && HoldTime_ > 0) {
-            if (!pitting) {
-                Emit(ctx, segment);
-                Sweep_.LeaveSegment(ctx, here);
-                Sweep_.Recorded(ctx);
-            }
-            HoldLevel_ = here;
-            ResumeScan_ = true;
-            BeginHold(ctx, HoldTime_, false);
         }
         return true;
     }
@@ -425,6 +428,11 @@ private:
         if (Model_ == "psp" && PittingAt_ < 0 && Pitting_ > 0 && std::fabs(i) >= Pitting_) {
             PittingAt_ = now;
             end = std::min(end, PittingAt_ + HoldTime_);
+        }
+        if (HoldUntilPitting_ && std::fabs(i) >= Pitting_) { // the hold ends here
+            HoldUntilPitting_ = false;
+            HoldDuration_ = now - Start_;
+            end = now;
         }
         const bool due = (First_ && now >= FirstAt_ - 1e-12) || now >= end - 1e-12 ||
                          (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
@@ -467,6 +475,7 @@ private:
     double ScanStart_ = 0; // when the scan began
     EStage Stage_ = EStage::Rest;
     bool RestStarted_ = false, ResumeScan_ = false, First_ = false;
+    bool HoldUntilPitting_ = false; // the hold lasts until the current reaches the pitting current
     int64_t Records_ = 0;
     double RestTime_ = 0, RestDE_ = 0, RestDT_ = 0, RecordDE_ = 0, RecordDT_ = 0, RecordDI_ = 0;
     double Pitting_ = 0, Final_ = 0, HoldTime_ = 0, HoldDuration_ = 0, HoldLevel_ = 0, PittingAt_ = -1;

@@ -209,6 +209,12 @@ bool TRampSweep::AtVertex(const TRunContext& ctx) const {
     return Segment_ < Path_.size() && VertexTime() <= ctx.Now() + Margin(ctx);
 }
 
+bool TRampSweep::AtVertexStamp(const TRunContext& ctx) const {
+    const double now = ctx.Now();
+    return Segment_ < Path_.size() &&
+           VertexTime() <= now + Margin(ctx) + KSingleTimeRelative * std::fabs(now);
+}
+
 void TRampSweep::Update(const TRunContext& ctx, std::vector<TSweepVertex> path, double record, double begin,
                         double end) {
     const double now = ctx.Now();

@@ -61,6 +61,9 @@ public:
     void Resume(const TRunContext& ctx);
     // The segment swept now has reached its vertex.
     bool AtVertex(const TRunContext& ctx) const;
+    // The same within the rounding of a time stamp, as a point recorded now finds it: the point at the
+    // vertex turns the sweep there.
+    bool AtVertexStamp(const TRunContext& ctx) const;
     // New values while the sweep runs: the vertices reached stay, the one swept to is reached from here at
     // its new rate, on the same recording grid when the step is the same and the vertex still lies ahead
     // (else a grid counted from here), and the vertices to come are the new ones.

@@ -995,40 +995,61 @@ TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
 }
 
 // A cyclic polarisation on the values a new CPP gets (a rest of 1 s, then -0.1 V -> 0.5 V -> 0 V at
-// 0.167 mV/s, Ip 100 uA checked after tb = 0.1 s, a hold of tb at the vertex) on the default cell: the
-// charging of the step from the rest to -0.1 V passes Ip at the scan's first point, before tb, so it does
-// not turn the scan back; the scan reaches its vertex and comes back to 0 V, a point every 10 mV.
+// 0.167 mV/s, Ip 100 uA checked after tb = 0.1 s) on the default cell: the charging of the step from the
+// rest to -0.1 V passes Ip at the scan's first point, before tb, so it does not turn the scan back; the scan
+// reaches its vertex. Without "Hold EL" it comes back to 0 V at once, a point every 10 mV; with it, it
+// holds the vertex for as long as the current stays below Ip, which on this cell it always does: still
+// there, recording every dt, long after tb (it held tb alone, then came back).
 TEST_F(OndlibRun, ACyclicPolarisationOnItsFactoryValuesReachesItsVertex) {
-    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
-                                       {"Record_every_dEr", 0.1f},
-                                       {"Record_every_dTr", 0.5f},
-                                       {"t_b", 0.1f},
-                                       {"Record_every_dT", 0.1f},
-                                       {"Record_every_dE", 0.01f},
-                                       {"Begin_measuring_I", 0.8f},
-                                       {"End_measuring_I", 1.0f},
-                                       {"I_pitting", 1e-4f},
-                                       {"I_f", 0.0f}});
-    const float levels[3] = {-0.1f, 0.5f, 0.0f};
-    for (int k = 0; k < 3; ++k) {
-        p.push_back(SingleParam("Voltage_scan", levels[k], k));
-        p.push_back(IntParam("vs_initial_scan", 0, k));
-        p.push_back(SingleParam("Scan_Rate", 0.000167f, k));
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "Hold EL until |I| > Ip" : "no hold");
+        std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
+                                           {"Record_every_dEr", 0.1f},
+                                           {"Record_every_dTr", 0.5f},
+                                           {"t_b", 0.1f},
+                                           {"Record_every_dT", 0.1f},
+                                           {"Record_every_dE", 0.01f},
+                                           {"Begin_measuring_I", 0.8f},
+                                           {"End_measuring_I", 1.0f},
+                                           {"I_pitting", 1e-4f},
+                                           {"I_f", 0.0f}});
+        const float levels[3] = {-0.1f, 0.5f, 0.0f};
+        for (int k = 0; k < 3; ++k) {
+            p.push_back(SingleParam("Voltage_scan", levels[k], k));
+            p.push_back(IntParam("vs_initial_scan", 0, k));
+            p.push_back(SingleParam("Scan_Rate", 0.000167f, k));
+        }
+        p.push_back(BoolParam("Hold", hold));
+        p.push_back(BoolParam("Average_over_dE", true));
+        ASSERT_EQ(Load(0, "cpp.vqc", p, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        constexpr double kVertex = 1.0 + 0.6 / 0.000167; // the rest, then the scan up
+        const auto rows = RunAndRead(0, hold ? kVertex + 20.0 : 1.0 + 1.1 / 0.000167 + 10.0);
+        std::vector<double> scan; // the control potential of each point of the polarisation
+        for (const auto& r : rows)
+            if (r.Process == 1) scan.push_back(r.Values.at(19));
+        ASSERT_GT(scan.size(), 15u);
+        EXPECT_NEAR(scan.front(), -0.1, 1e-3);
+        EXPECT_NEAR(*std::max_element(scan.begin(), scan.end()), 0.5, 1e-3);
+        if (hold) {
+            // Every point from the vertex on holds it, one every dt, well past tb.
+            size_t atVertex = 0;
+            for (const auto& r : rows)
+                if (r.Process == 1 && r.Time >= kVertex + 0.5) {
+                    ++atVertex;
+                    EXPECT_NEAR(r.Values.at(19), 0.5, 1e-3) << r.Time;
+                }
+            EXPECT_GE(atVertex, 150u) << "20 s held, a point every 0.1 s";
+            EXPECT_GE(rows.back().Time, kVertex + 19.0);
+            uint8_t mask[16] = {1};
+            int32_t results[16];
+            ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0);
+            continue;
+        }
+        EXPECT_NEAR(scan.back(), 0.0, 1e-3);
+        EXPECT_GE(scan.size(), 60u + 50u); // every 10 mV up and down
+        EXPECT_NEAR(rows.back().Time, 1.0 + 1.1 / 0.000167, 2.0);
     }
-    p.push_back(BoolParam("Hold", true));
-    p.push_back(BoolParam("Average_over_dE", true));
-    ASSERT_EQ(Load(0, "cpp.vqc", p, true), 0);
-    ASSERT_EQ(Start(0), 0);
-    const auto rows = RunAndRead(0, 1.0 + 1.1 / 0.000167 + 10.0);
-    std::vector<double> scan; // the control potential of each point of the polarisation
-    for (const auto& r : rows)
-        if (r.Process == 1) scan.push_back(r.Values.at(19));
-    ASSERT_GT(scan.size(), 15u);
-    EXPECT_NEAR(scan.front(), -0.1, 1e-3);
-    EXPECT_NEAR(*std::max_element(scan.begin(), scan.end()), 0.5, 1e-3);
-    EXPECT_NEAR(scan.back(), 0.0, 1e-3);
-    EXPECT_GE(scan.size(), 60u + 50u); // every 10 mV up and down
-    EXPECT_NEAR(rows.back().Time, 1.0 + 1.1 / 0.000167 + 0.1, 2.0);
 }
 
 // A sweep on the default cell from rest (0.1 V -> 0.35 V -> 0.1 V, the ramp from the technique's start)

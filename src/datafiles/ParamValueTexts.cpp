@@ -3,12 +3,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/Services.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "foundation/CodeConverters.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
@@ -216,6 +219,84 @@ double DisplayFactor(const catalogue::TTechniqueTables& tables, int code, int p,
 
 } // namespace
 
+namespace {
+
+// The vocabularies of the choices the program's own techniques store as bare numbers.
+enum class EOwnChoice { None, VersusE, VersusI, TimeUnit, IRange, ERange, Bandwidth };
+
+EOwnChoice OwnChoiceOf(const TOwnChoiceSlot& slot) {
+    if (!catalogue::IsOwnTechnique(slot.ExpCode) || slot.Title.empty()) return EOwnChoice::None;
+    const std::string& title = slot.Title;
+    if (slot.Type == ptype::Integer) {
+        if (slot.Kind == pkind::IRange) return EOwnChoice::IRange;
+        if (slot.Kind == pkind::Bandwidth) return EOwnChoice::Bandwidth;
+        if (slot.Kind == pkind::None && title.rfind("E Range", 0) == 0) return EOwnChoice::ERange;
+        return EOwnChoice::None;
+    }
+    if ((slot.Type != ptype::Byte && slot.Type != ptype::Selection) || slot.Kind != pkind::None)
+        return EOwnChoice::None;
+    if (title.find("vs. init.") != std::string::npos) {
+        // "Ii vs. init." names its current; a bare "vs. init." qualifies the value before it.
+        if (title[0] == 'I') return EOwnChoice::VersusI;
+        if (title[0] == 'E') return EOwnChoice::VersusE;
+        return slot.KindBefore == pkind::Current || slot.KindBefore == pkind::CurrentRate
+                   ? EOwnChoice::VersusI
+                   : EOwnChoice::VersusE;
+    }
+    // The time units: "tR unit", "ti unit", "t unit", "unit t" ... (the other units have kinds).
+    if (slot.Type == ptype::Byte && title.find("unit") != std::string::npos &&
+        (title[0] == 't' || title == "unit t"))
+        return EOwnChoice::TimeUnit;
+    return EOwnChoice::None;
+}
+
+} // namespace
+
+std::vector<std::pair<int32_t, std::string>> OwnChoices(const TOwnChoiceSlot& slot) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    const foundation::TCodeConverter* converter = nullptr;
+    switch (OwnChoiceOf(slot)) {
+    case EOwnChoice::VersusE:
+        converter = &foundation::VersusECodes();
+        break;
+    case EOwnChoice::VersusI:
+        converter = &foundation::VersusICodes();
+        break;
+    case EOwnChoice::IRange:
+        converter = &foundation::IRangeCodes();
+        break;
+    case EOwnChoice::ERange:
+        converter = &foundation::ERangeCodes();
+        break;
+    case EOwnChoice::Bandwidth:
+        converter = &foundation::BandwidthCodes();
+        break;
+    case EOwnChoice::TimeUnit:
+        for (uint8_t i = 0; i < foundation::kTimeUnitCount; ++i)
+            out.emplace_back(i, foundation::TimeUnitName(i));
+        return out;
+    case EOwnChoice::None:
+        return out;
+    }
+    for (const foundation::TCodeEntry& e : converter->Entries())
+        if (!e.Text.empty()) out.emplace_back(e.KCode, e.Text);
+    return out;
+}
+
+bool OwnChoiceName(const catalogue::TTechniqueTables& tables, int code, int p, int32_t value,
+                   std::string& text) {
+    if (!ValidSlot(code, p)) return false;
+    const TOwnChoiceSlot slot{code, tables.PARAM_TITLE[code][p], tables.PARAM_TYPE_FILE[code][p],
+                              tables.PARAM_KIND[code][p],
+                              p > 0 ? tables.PARAM_KIND[code][p - 1] : pkind::None};
+    for (const auto& [number, name] : OwnChoices(slot))
+        if (number == value) {
+            text = name;
+            return true;
+        }
+    return false;
+}
+
 const uint8_t* TDecodedParamTable::Slot(int step, int p) const {
     if (step < 0 || p < 0 || step >= NbSteps || p >= NbParams) return nullptr;
     const size_t at = static_cast<size_t>(step) * static_cast<size_t>(NbParams) + static_cast<size_t>(p);
@@ -384,6 +465,8 @@ bool GetParamStr(const catalogue::TTechniqueTables& tables, int code, int p, int
     if (!GetParam(tables, code, p, step, b, block)) return false;
     const float f = GetF32(b);
     const double d = GetF64(b);
+    // A choice of the program's own techniques stored as a bare number reads as its name.
+    if (OwnChoiceName(tables, code, p, type == ptype::Integer ? GetI32(b) : int32_t{b[0]}, text)) return true;
     switch (type) {
     case ptype::Byte:
         text =

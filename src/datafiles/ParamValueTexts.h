@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileio/DataRecords.h"
@@ -37,6 +38,22 @@ bool GetsParamStr(const catalogue::TTechniqueTables& tables, int expCode, int p,
 std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int expCode, int p, int step,
                              const TDecodedParamTable* table, const TParamBlock* block, bool decoded,
                              uint8_t kind, uint8_t value);
+// The name of a choice that a technique of the program's own stores as a bare number: the reference of
+// a potential or a current ("vs. init.": "Eref", "Eoc" ...), a time unit, a current or potential range, a
+// bandwidth; chosen by the slot's title and kind and by the kind of the value the slot qualifies. False
+// for any other slot and for a value that names nothing (the number is shown then).
+bool OwnChoiceName(const catalogue::TTechniqueTables& tables, int expCode, int p, int32_t value,
+                   std::string& text);
+// A slot as OwnChoiceName reads it: its title, stored type and kind and the kind of the slot before it.
+struct TOwnChoiceSlot {
+    int ExpCode = 0;
+    std::string Title;
+    int Type = 0;
+    uint8_t Kind = 0;
+    uint8_t KindBefore = 0;
+};
+// The slot's choices, each name with its stored number; empty for a slot that stores no such choice.
+std::vector<std::pair<int32_t, std::string>> OwnChoices(const TOwnChoiceSlot& slot);
 // The nearest parameter at or below `limit` of type byte (1) and kind `kind`, read for the step.
 bool GetParamByCode(const catalogue::TTechniqueTables& tables, int expCode, int limit, int step, uint8_t& out,
                     const TParamBlock& block, uint8_t kind);

@@ -128,6 +128,8 @@ std::vector<TExperimentSelectionRow> InitialSelectionRows(const TExperimentList&
         TExperimentSelectionRow row;
         row.Name = experiment->GetExpName();
         row.Prefix = experiment->GetDataFileTitle().empty() ? row.Name : experiment->GetDataFileTitle();
+        // The ticks of the last Run: an experiment takes part again until the user unticks it.
+        row.Ticked = experiment->IsRunSelected();
         rows.push_back(row);
     }
     return rows;

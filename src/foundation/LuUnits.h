@@ -89,6 +89,7 @@ float MilliAmpHourToChargeUnit(uint8_t index);
 float MilliCoulombToChargeUnit(uint8_t index); // outside the list: 1/3600 (the mA.h factor)
 
 // Time: 0 "d", 1 "h", 2 "mn", 3 "s", 4 "ms", 5 "µs". Name default "s"; an unknown text gives 3.
+inline constexpr uint8_t kTimeUnitCount = 6;
 std::string TimeUnitName(uint8_t index);
 uint8_t TimeUnitIndex(const std::string& text);
 float TimeUnitToSecond(uint8_t index);

@@ -6,9 +6,14 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/ConnectionModes.h"
+#include "foundation/LuUnitTexts.h"
 #include "ondlib_codes.h"
 
 namespace lu::instruments {
+
+std::string PanelFrequencyText(float hertz) {
+    return hertz == 0.0f ? std::string("0 Hz") : foundation::FrequencyToText(hertz);
+}
 
 std::string PotentialRangeText(float rangeMin, float rangeMax) {
     char buffer[96];

@@ -29,6 +29,9 @@ constexpr uint32_t kOverflowHoldMs = 1000;
 
 // "-10.0V.. 10.0V" when either limit reaches 1 V, else millivolts: "-500mV.. 500mV".
 std::string PotentialRangeText(float rangeMin, float rangeMax);
+// The frequency the channel applies, with its unit ("1.500 kHz"); "0 Hz" while it applies none (the
+// frequency text of a zero reads "0 µHz", which no channel ever applies).
+std::string PanelFrequencyText(float hertz);
 // The filling of the channel's buffer in percent, rounded; 0 without a buffer.
 int32_t BufferGaugePercent(int32_t memFilled, int32_t memSize);
 TRgb BufferGaugeColour(int32_t percent);

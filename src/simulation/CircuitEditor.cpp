@@ -185,6 +185,40 @@ const TCircuitDescription* FindCircuitDescription(const std::string& circuit) {
     return nullptr;
 }
 
+std::string OtherCircuitDescription(const std::string& circuit) {
+    if (circuit.empty()) return {};
+    std::optional<TCircuitModel> model;
+    int code = kCircuitOk;
+    if (!ParseCircuit(circuit, model, code) || !model)
+        return "The circuit " + circuit + " cannot be read: " + CircuitErrorText(code) + ".\n";
+    static constexpr const char* kKinds[kCircuitElementTypes] = {
+        "resistor",
+        "inductor",
+        "capacitor",
+        "constant phase element",
+        "Warburg element",
+        "finite-length transmissive diffusion",
+        "finite-length reflective diffusion",
+        "Gerischer element",
+    };
+    const size_t count = model->Elements.size();
+    std::string text = "Circuit " + circuit + ", " + std::to_string(count) +
+                       (count == 1 ? " element" : " elements") + " (\"+\" in series, \"/\" in parallel):\n";
+    for (const TCircuitElement& e : model->Elements) {
+        std::string name, params;
+        GetElementName(e, name);
+        for (int p = 0; p < GetElementParamCount(e); ++p) {
+            std::string label;
+            GetElementParamName(e, p, label);
+            const std::string unit = GetElementParamUnit(e, p);
+            params += (p ? ", " : "") + label + (unit.empty() ? std::string() : " (" + unit + ")");
+        }
+        text += "  " + name + ": " + (e.Type < kCircuitElementTypes ? kKinds[e.Type] : "element") + ", " +
+                params + "\n";
+    }
+    return text;
+}
+
 int TCircuitListEditor::Load(const std::vector<std::string>& user, uint8_t filterBits, int elementCount,
                              const std::string& filterText, int current) {
     FWorking = user;

@@ -23,6 +23,10 @@ struct TCircuitDescription {
 };
 // The row of the table for the exact text (case-sensitive), nullptr for any other circuit.
 const TCircuitDescription* FindCircuitDescription(const std::string& circuit);
+// What the pane says of a circuit the table does not describe (one of the user's): the circuit, then one
+// line per element in the order of the text, with what it is and its parameters and their units; why it
+// cannot be read when it cannot. Empty for an empty text. Lines end with "\n".
+std::string OtherCircuitDescription(const std::string& circuit);
 
 class TCircuitListEditor {
 public:

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/ParamValueTexts.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "foundation/LuUtils.h"
@@ -646,6 +649,21 @@ bool GetParamFromLine(const std::string& line, const std::string& label, int p, 
     const int sweepSize = StepSize(expCode, block.NbParam, types);
     const int width = ParamTypeSize(expCode, p, types);
     const uint8_t kind = tables.Kinds[expCode][p];
+    // A choice of the program's own techniques is written by its name ("Eoc", "Auto range", "+/-2.5 V"),
+    // which may hold blanks: the longest name that begins a value is taken (before the current ranges,
+    // whose names the range choice shares but not their numbers).
+    const std::vector<std::pair<int32_t, std::string>> choices =
+        datafiles::OwnChoices({expCode, tables.Labels[expCode][p], types[expCode][p], kind,
+                               p > 0 ? tables.Kinds[expCode][p - 1] : uint8_t{0}});
+    const auto choiceAt = [&](size_t at) -> const std::pair<int32_t, std::string>* {
+        const std::pair<int32_t, std::string>* best = nullptr;
+        for (const auto& choice : choices)
+            if (StartsWith(line, choice.second, at) &&
+                (!best || choice.second.size() > best->second.size()) &&
+                (at + choice.second.size() == line.size() || line[at + choice.second.size()] == ' '))
+                best = &choice;
+        return best;
+    };
     // A "filter" line stands for "Bandwidth": its values begin after the label column all the same.
     size_t pos = StartsWith(line, label) ? label.size() : std::string("filter").size();
     size_t start = 0;
@@ -662,6 +680,14 @@ bool GetParamFromLine(const std::string& line, const std::string& label, int p, 
         const size_t at =
             static_cast<size_t>(s) * static_cast<size_t>(sweepSize) + static_cast<size_t>(offset);
         const bool fits = width > 0 && at + static_cast<size_t>(width) <= block.pBuf.size();
+        if (const auto* choice = choiceAt(pos)) {
+            pos += choice->second.size();
+            if (fits && width == 4)
+                datafiles::PutI32(block.pBuf.data() + at, choice->first);
+            else if (fits)
+                block.pBuf[at] = static_cast<uint8_t>(choice->first);
+            continue;
+        }
         const int range = RangeAt(line, pos, ranges);
         if (range != 0) {
             pos += instruments::CurrentRangeNames()[static_cast<size_t>(range)].size();

@@ -108,7 +108,7 @@ TCorrSimPage::TCorrSimPage(TAnalysisSession& session, QWidget* parent)
     auto* params = new QFormLayout(gbParam_CS);
     neEcorr_CS = CorrNumEdit(gbParam_CS, "neEcorr_CS", 3);
     neIcorr_CS = CorrNumEdit(gbParam_CS, "neIcorr_CS", 3);
-    params->addRow("Ecorr :", neEcorr_CS);
+    params->addRow("Ecorr (mV) :", neEcorr_CS);
     params->addRow(FromWin1252("Icorr (" + foundation::CurrentUnitName(kCorrMicroAmp) + ") :"), neIcorr_CS);
     auto* radios = new QHBoxLayout;
     rbUseBeta_CS = new QRadioButton(QString::fromUtf8("use βa, βc"), gbParam_CS);

@@ -353,8 +353,10 @@ void TTeeAnalysisFrm::ResizeToPage(int tool) {
     const TAnalysisPage* page = Page(tool);
     const QSize wanted = page->sizeHint().expandedTo(page->minimumSizeHint());
     const QMargins margins = layout()->contentsMargins();
+    // Wide enough for the title bar to show the page's whole name ("Kramers-Kronig" was cut).
     const int width = std::max({page->ClientWidth(), wanted.width() + margins.left() + margins.right(),
-                                plButtons->minimumSizeHint().width() + margins.left() + margins.right()});
+                                plButtons->minimumSizeHint().width() + margins.left() + margins.right(),
+                                platform::WholeTitleClientWidth(this)});
     const int height = margins.top() + wanted.height() + layout()->spacing() +
                        plButtons->sizeHint().height() + margins.bottom();
     // A page taller than the screen scrolls: its scroll bar takes its room beside the page.

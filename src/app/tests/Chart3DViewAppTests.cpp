@@ -74,14 +74,28 @@ protected:
                 if (qGray(image.pixel(x, y)) < 100 && !buttons.contains(x, y)) drawn |= QRect(x, y, 1, 1);
         return drawn;
     }
+    // Two texts of the drawn 3D view that overlap (tick labels, titles, the cut's label), named by their
+    // places; empty when none does. At least a title and a label an axis are drawn.
+    static std::string OverlappingLabels3D(graphs::TTeeGraph* g) {
+        g->DataChart3D()->replot();
+        const std::vector<QRectF>& texts = g->Labels3D;
+        const auto place = [](const QRectF& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        if (texts.size() < 6) return std::to_string(texts.size()) + " texts drawn";
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (texts[i].intersects(texts[j])) return place(texts[i]) + " over " + place(texts[j]);
+        return {};
+    }
 };
 
 } // namespace
 
-// The 3D view fills its chart in every view and at every size of the window: the cube with its axes
-// spans the room of the chart (at the zoom the layout gives, the height/width ratio of a wide chart
-// above the 2D chart included: it had left a wide chart's view squeezed into a third of its width), the
-// 3D chart fills the graph alone and takes the upper half above the 2D chart.
+// The 3D view fills its chart in every view and at every size of the window, no two of its texts over each
+// other: the cube with its axes spans the room of the chart (at the zoom the layout gives, the height/width
+// ratio of a wide chart above the 2D chart included: it had left a wide chart's view squeezed into a third of
+// its width), the 3D chart fills the graph alone and takes the upper half above the 2D chart.
 TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -145,6 +159,7 @@ TEST_F(Chart3DViewApp, TheThreeDViewFillsItsChartInEveryViewAndSize) {
             << "the view takes " << drawn.width() << " x " << drawn.height() << " of a chart of "
             << chart->width() << " x " << chart->height();
         EXPECT_LE(drawn.bottom(), chart->height() - 3);
+        EXPECT_EQ(OverlappingLabels3D(g), "");
     }
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-view-alone.png")));
 }
@@ -218,6 +233,9 @@ TEST_F(Chart3DViewApp, TheThreeDTraceFollowsTheUnitsAndProcessesOfItsGraph) {
             EXPECT_LE(slice.Main.X[static_cast<size_t>(i)], -40.0) << i;
         }
     EXPECT_EQ(shown, 40);
+    // The cut's label, the depth ticks and the X ticks at the corner where the two axes meet stay apart.
+    chart->resize(800, 500);
+    EXPECT_EQ(OverlappingLabels3D(g), "");
     chart->toPixmap(800, 500).save(QString::fromStdString(ShotPath("app-3d-view-processed.png")));
     g->DataChart2D()->toPixmap(800, 400).save(QString::fromStdString(ShotPath("app-3d-slice-processed.png")));
 }
@@ -255,10 +273,12 @@ TEST_F(Chart3DViewApp, TheDepthAxisOfAOneCycleFileReadsAsCycleNumbers) {
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-3d-one-cycle.png")));
 }
 
-// A file in the 3D view of the first experiment's graph pane. Its 2D trace removed ("Remove Trace"), the
-// LOG of the graph lists the file the 3D view still shows (it listed nothing); then another experiment
-// added with a CV and its node clicked: the pane, now showing that experiment's files (none), leaves the 3D
-// view of the file it no longer shows (it kept showing the other experiment's 3D view).
+// A file in the 3D view of the first experiment's graph pane: the LOG of the graph lists it (it listed
+// nothing). Its 2D trace removed ("Remove Trace"), the 3D view of the file goes at once and the graph is
+// in 2D again (it kept drawing the removed file until the pane was shown again); so too when the
+// program takes the file's traces away. Then another experiment added with a CV and its node clicked: the
+// pane, now showing that experiment's files (none), leaves the 3D view of the file it no longer shows (it
+// kept showing the other experiment's 3D view).
 TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     Start();
     experiments::TfMainForm& main = ShowMainWindow();
@@ -275,12 +295,6 @@ TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
     UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
     ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
 
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    Boxes.Answer({platform::IDOK}); // "Remove ... trace ?"
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
-    ASSERT_EQ(g->TraceCount(), 0);
-    Boxes.Clear();
     std::vector<std::string> listed;
     g->PopupMnu2DPopup();
     RunModal<graphs::TSettingWin>(g->PopupMnu2D()->findChild<QAction*>("mnuLOG"),
@@ -291,6 +305,35 @@ TEST_F(Chart3DViewApp, TheThreeDViewShowsOnlyAFileOfItsGraphAndItsLogListsIt) {
                                       w.reject();
                                   });
     EXPECT_EQ(listed, std::vector<std::string>{"cycles.kxr"}) << "the LOG of the graph in 3D";
+
+    // Remove Trace in the 2D part: the 3D view of its file goes with it at once, the graph back in 2D.
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    Boxes.Answer({platform::IDOK}); // "Remove ... trace ?"
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnuRemoveTrace")->trigger();
+    ASSERT_EQ(g->TraceCount(), 0);
+    Boxes.Clear();
+    EXPECT_FALSE(g->Show3D) << "the 3D view still shows the removed file";
+    EXPECT_FALSE(g->DataChart3D()->isVisible());
+    EXPECT_TRUE(g->DataChart2D()->isVisible());
+
+    // Shown again and in 3D, then its traces taken away by the program (the file shown elsewhere, as a
+    // run shows the files it records): the same, once the removal is over.
+    const auto showIn3D = [&] {
+        ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", k3DTime, k3DEwe);
+        g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_EQ(g->TraceCount(), 1);
+        UserEnters3D(g, "time/s", "Ewe/V", "cycle number");
+        ASSERT_TRUE(g->Show3D) << ::testing::PrintToString(Boxes.Texts());
+    };
+    showIn3D();
+    ASSERT_FALSE(HasFatalFailure());
+    graphs::GraphWinManager().ClearFileTraces(g->Traces()->At(0)->ModelTrace().DataFileName());
+    ASSERT_EQ(g->TraceCount(), 0);
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !g->Show3D && !g->DataChart3D()->isVisible(); }, 2000))
+        << "the 3D view of a file its graph no longer shows";
+    showIn3D();
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_EQ(AddExperimentFromMenu(), 2);
     QTreeWidget* tree = main.Browser()->Tree();

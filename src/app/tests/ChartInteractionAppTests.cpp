@@ -272,6 +272,11 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     foundation::SetDecimalSeparator(separator);
     const QString shown = Find<QLabel>(&main, "StatusPanel1")->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("X = 25."))) << shown.toStdString();
+    // The device node clicked, no graph shown: the values of no graph leave the status bar.
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !g->isVisible(); }, 5000));
+    for (const char* panel : {"StatusPanel1", "StatusPanel2", "StatusPanel3"})
+        EXPECT_EQ(Find<QLabel>(&main, panel)->text().toStdString(), "") << panel << " with no graph shown";
 
     // The graph of each experiment: a second experiment shows its own (empty) graph; back on the
     // first, its file is shown again.

@@ -108,6 +108,9 @@ TEST_F(ChartSelectionApp, ChoosingAnotherTraceDropsTheCursorsAndFollowsItsCycles
     QMenu active;
     g->FillActiveTraceMenu(&active);
     ASSERT_EQ(active.actions().size(), 2);
+    // The two traces of one caption ("Ewe vs. time") tell their files apart (both read the caption alone).
+    EXPECT_EQ(active.actions().at(0)->text(), QString::fromStdString(A->GetCaption() + " (a.kxr)"));
+    EXPECT_EQ(active.actions().at(1)->text(), QString::fromStdString(B->GetCaption() + " (b.kxr)"));
     active.actions().at(0)->trigger();
     EXPECT_EQ(g->Traces()->SelectedTrace(), A);
     EXPECT_TRUE(Window->chkCycleLoopSelection->isEnabled());

@@ -29,6 +29,10 @@
 #include "datafiles/ModularFile.h"
 #include "fileio/XLQfileIO.h"
 #include "datafiles/SettingsModule.h"
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -279,6 +283,48 @@ TEST_F(ChartWindowsApp, TheActiveGraphOfTwoIsSeenFramed) {
     graphs::test::FlushDeferredDeletes();
     ASSERT_EQ(window->GraphCount(), 1);
     EXPECT_FALSE(framed(first));
+}
+
+// An LP recorded with its final potential picked against the rest potential: the LOG viewer shows each
+// choice of its form (the reference of each potential, the current range, the potential range) by the name
+// the form showed, not by the number stored ("I Range 12", "vs. init. 2").
+TEST_F(ChartWindowsApp, TheLogNamesTheChoicesOfTheForm) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::LP});
+    ASSERT_FALSE(HasFatalFailure());
+    editors::TTechniqueForm* lp = ShowTechniqueForm(0);
+    ASSERT_NE(lp, nullptr);
+    std::vector<QComboBox*> references;
+    for (QComboBox* list : lp->findChildren<QComboBox*>())
+        if (list->objectName().contains("VSEUnit") && list->isVisibleTo(lp)) references.push_back(list);
+    ASSERT_EQ(references.size(), 2u);
+    UserPick(references[1], "Eoc");
+    // The names the form shows, which the LOG must show on the lines of their parameters.
+    const std::vector<std::pair<std::string, QString>> shown = {
+        {"vs. init.", references[0]->currentText()},
+        {"vs. init.", references[1]->currentText()},
+        {"I Range", Find<QComboBox>(lp, "cmbo_IRange")->currentText()},
+        {"E Range", Find<QComboBox>(lp, "cmbo_ERange")->currentText()}};
+    const std::vector<std::string> files = RunToItsEnd(*browser.GetCurExperiment(), "lp.kxr");
+    ASSERT_EQ(files.size(), 1u);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(files[0]);
+    ASSERT_NE(window, nullptr);
+    QStringList lines;
+    RunFromMenu<graphs::TSettingWin>(window->GetActiveGraph(), "mnuLOG", [&](graphs::TSettingWin& w) {
+        lines = w.Memo->toPlainText().split('\n');
+        w.grab().save(QString::fromStdString(ShotPath("app-lp-log.png")));
+    });
+    constexpr int kLogColumn = 20; // the table's columns: the title, then a value a sequence
+    qsizetype next = 0;            // the lines of one title in the order of the form's lists
+    for (const auto& [title, name] : shown) {
+        bool found = false;
+        for (; next < lines.size() && !found; ++next)
+            found = lines[next].startsWith(QString::fromStdString(title)) &&
+                    lines[next].mid(kLogColumn, kLogColumn).trimmed() == name; // the first sequence's
+        EXPECT_TRUE(found) << title << " " << name.toStdString() << " in\n" << lines.join('\n').toStdString();
+        if (title != "vs. init.") next = 0;
+    }
+    browser.GetCurExperiment()->CloseConnection();
 }
 
 } // namespace

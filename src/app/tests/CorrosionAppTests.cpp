@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -510,6 +511,31 @@ TEST_F(AppTest, CorrosionSimulationPageFormsOutputsRefusalAndRunAgain) {
     auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
     sim->SetCorrSimSettings(analysis::TCorrSimSettings{});
     UserTick(sim->cbAddNoise_CS, false);
+
+    // Every number of the parameters names its unit, in its caption or beside it ("Ecorr :" did not).
+    auto* rows = qobject_cast<QFormLayout*>(sim->gbParam_CS->layout());
+    ASSERT_NE(rows, nullptr);
+    int numbers = 0;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        QLayoutItem* field = rows->itemAt(r, QFormLayout::FieldRole);
+        QLayoutItem* label = rows->itemAt(r, QFormLayout::LabelRole);
+        if (!field) continue;
+        QString shown = label && qobject_cast<QLabel*>(label->widget())
+                            ? qobject_cast<QLabel*>(label->widget())->text()
+                            : QString();
+        bool number = dynamic_cast<foundation::TNumEdit*>(field->widget()) != nullptr;
+        for (int k = 0; field->layout() && k < field->layout()->count(); ++k) {
+            QWidget* w = field->layout()->itemAt(k)->widget();
+            number = number || dynamic_cast<foundation::TNumEdit*>(w);
+            if (auto* unit = qobject_cast<QLabel*>(w)) shown += " " + unit->text();
+        }
+        if (!number) continue;
+        ++numbers;
+        EXPECT_TRUE(shown.contains("mV") || shown.contains(QString::fromUtf8("\xC2\xB5") + "A") ||
+                    shown.contains("V-1"))
+            << "no unit: " << shown.toStdString();
+    }
+    EXPECT_EQ(numbers, 4) << "Ecorr, Icorr and the two coefficients";
 
     UserClick(sim->rbUseB_CS);
     EXPECT_NEAR(sim->neBa_CS->Value(), std::log(10.0) * 1000 / 80, 1e-3);

@@ -267,20 +267,52 @@ TEST_F(FactoryValuesApp, CvLinearShownInItsFormRunsOnItsFactoryValues) {
 }
 
 // CPP added from the tree with its factory values (a rest of 1 s, then -0.1 V -> EL 0.5 V -> Ef 0 V at
-// 0.167 mV/s, "|I| >" Ip 100 uA "checked after" tb 0.1 s) and run on the default simulated cell: the
-// charging of the step from the rest to Ei passes Ip at the scan's first point, before tb, and no longer
-// turns the scan back there; the scan reaches EL, a point every 10 mV.
-TEST_F(FactoryValuesApp, CppOnItsFactoryValuesReachesItsVertex) {
+// 0.167 mV/s, "|I| >" Ip 100 uA "checked after" tb 0.1 s, "Hold EL until |I| > Ip" ticked) and run on the
+// default simulated cell: the charging of the step from the rest to Ei passes Ip at the scan's first point,
+// before tb, and no longer turns the scan back there; the scan reaches EL, a point every 10 mV, and holds
+// it, a point every dt, for as long as the current stays below Ip, which on this cell it does until Stop
+// (the hold lasted tb, then the scan came back).
+TEST_F(FactoryValuesApp, CppOnItsFactoryValuesReachesItsVertexAndHoldsItUntilIp) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TBrowser& browser = StartWithTechniques({136});
     ASSERT_FALSE(HasFatalFailure());
     experiments::TExperiment& e = *browser.GetCurExperiment();
-    const std::vector<std::string> files = RunToItsEnd(e, "cpp.kxr");
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<double> control = ReadFileValues(files[0], {19})[19];
-    ASSERT_GT(control.size(), 15u);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/cpp.kxr");
+        UserClick(run);
+    }
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.GetFilesName().empty(); }, 5000));
+    const std::string file = e.GetFilesName()[0];
+    constexpr double kVertex = 1.0 + 0.6 / 0.000167, kHeld = 60.0; // s after the start
+    std::map<int, std::vector<double>> values;
+    ASSERT_TRUE(lu::test::PumpUntil(
+        [&] {
+            values = ReadFileValues(file, {4, 19});
+            return !values[4].empty() && values[4].back() > kVertex + kHeld;
+        },
+        60000))
+        << "the run held the vertex " << kHeld << " s";
+    EXPECT_TRUE(e.IsRunning()) << "the run ended: it held EL no longer than tb";
+    UserClick(Find<QPushButton>(&Program->MainForm(), "sbtnStop"));
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 30000));
+    const std::vector<double>& time = values[4];
+    const std::vector<double>& control = values[19];
+    ASSERT_EQ(time.size(), control.size());
     EXPECT_NEAR(*std::max_element(control.begin(), control.end()), 0.5, 1e-3);
-    EXPECT_GT(control.size(), 60u) << "a point every 10 mV from -0.1 V to 0.5 V";
+    size_t up = 0, held = 0;
+    for (size_t i = 0; i < time.size(); ++i) {
+        if (time[i] > 1.0 && time[i] < kVertex - 1.0) ++up;
+        if (time[i] > kVertex + 1.0) {
+            ++held;
+            EXPECT_NEAR(control[i], 0.5, 1e-3) << "at " << time[i] << " s: the scan came back";
+        }
+    }
+    EXPECT_GT(up, 60u) << "a point every 10 mV from -0.1 V to 0.5 V";
+    EXPECT_GT(held, 100u) << "a point every dt while EL is held";
+    Boxes.Clear();
 }
 
 } // namespace

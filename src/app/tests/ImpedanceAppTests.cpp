@@ -403,6 +403,15 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
         QTest::keyClick(win->tModel, Qt::Key_Delete); // the completed tail, if any, taken away
         UserClick(win->bAdd);
         UserClickItem(win->lbModel, win->lbModel->model()->index(win->lbModel->count() - 1, 0));
+        // The user's own circuit is described too (its pane was blank): its elements, its impedance
+        // and its Nyquist diagram.
+        const QString described = win->lDesc->text();
+        for (const char* part : {"R1+Q5+L5", "R1: resistor", "Q5: constant phase element", "L5: inductor"})
+            EXPECT_TRUE(described.contains(QString::fromLatin1(part)))
+                << part << " in " << described.toStdString();
+        EXPECT_TRUE(win->lDesc->isVisible());
+        EXPECT_TRUE(win->iTransfertFunc->isVisible() && !win->iTransfertFunc->pixmap().isNull());
+        EXPECT_TRUE(win->iNyquist->isVisible() && !win->iNyquist->pixmap().isNull());
         win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor-user.png")));
         UserClick(win->bOK);
     });

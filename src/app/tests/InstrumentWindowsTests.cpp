@@ -161,7 +161,7 @@ TEST_F(InstrumentWindows, SkippedInterruptsAndAnAmplifierErrorShowInTheErrorBall
 }
 
 // After an impedance run the strip shows no frequency any more: what it showed before the run, connected
-// and idle, not the last frequency measured.
+// and idle ("0 Hz"), not the last frequency measured.
 TEST_F(InstrumentWindows, TheCurrentValuesDropTheFrequencyOnceTheImpedanceRunHasEnded) {
     ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
     Start();
@@ -172,6 +172,8 @@ TEST_F(InstrumentWindows, TheCurrentValuesDropTheFrequencyOnceTheImpedanceRunHas
     ASSERT_TRUE(WaitFor([&] { return values->TimerActive() && values->ShownChannel() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return Text(&form, "lblFreq") != QStringLiteral("...Hz"); }));
     const QString idle = Text(&form, "lblFreq");
+    // Connected and idle, the channel applies no frequency: "0 Hz" (it read "0 µHz").
+    EXPECT_EQ(idle.toStdString(), "0 Hz");
     experiments::TBrowser& browser = *form.Browser();
     browser.ForceSelection(4);
     ASSERT_TRUE(browser.RemoveTechniques());

@@ -138,7 +138,7 @@ protected:
         EXPECT_EQ(files, kept.size() + others) << "nothing else is left in " << folder;
     }
     // Run clicked and the "Experiment Synchronization" dialog answered: only the row `ticked` ticked, its
-    // prefix typed, the folder typed, then "Run".
+    // prefix typed, the folder typed, then "Run" (and "Cancel" when a refusal leaves the dialog open).
     void RunFromSynchronization(int ticked, const QString& prefix, const std::string& folder) {
         bool answered = false;
         WhenModalShows<QDialog>([&](QDialog& dialog) {
@@ -146,9 +146,16 @@ protected:
             auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
             UserType(Find<QLineEdit>(&dialog, "edDir"), QString::fromStdString(folder));
             UserTypeInCell(rows, rows->model()->index(ticked, 1), prefix);
-            UserCheckItem(rows, rows->model()->index(ticked, 0));
+            for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                UserCheckItem(rows, rows->model()->index(i, 0), i == ticked);
             answered = true;
             UserClick(Find<QPushButton>(&dialog, "btnOK"));
+            // Refused by a check of its own, the dialog stays as the user filled it: cancelled.
+            if (dialog.isVisible()) {
+                EXPECT_EQ(rows->topLevelItem(ticked)->checkState(0), Qt::Checked);
+                EXPECT_EQ(rows->topLevelItem(ticked)->text(1), prefix);
+                UserClick(Find<QPushButton>(&dialog, "btnCancel"));
+            }
         });
         auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
         ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));

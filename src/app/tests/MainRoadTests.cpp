@@ -540,7 +540,8 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
 
 // Two experiments of the advanced browser, on channels 1 and 2: Run asks which take part in
 // "Experiment Synchronization" (a list with grid lines). Two rows of one file-name prefix are refused (the
-// run does not start); ticked rows run together, each file named by its prefix in the chosen folder.
+// run does not start, the dialog stays as the user filled it); ticked rows run together, each file named by
+// its prefix in the chosen folder; the dialog opened again has the rows ticked as they ran.
 TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
@@ -567,42 +568,46 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     const std::string folder = Tmp.Root() + "sync";
     std::filesystem::create_directories(folder);
 
-    // Answers the dialog that Run opens: the prefixes, the folder, every row ticked, then "Run".
-    const auto runWith = [&](const QString& first, const QString& second) {
-        bool answered = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Experiment Synchronization"));
-            auto* rows = Find<QTreeWidget>(dialog, "ListView1");
-            auto* run = Find<QPushButton>(dialog, "btnOK");
-            ASSERT_EQ(rows->topLevelItemCount(), 2);
-            // Grid lines: under each row, in the middle of its first column.
-            const QImage drawn = rows->viewport()->grab().toImage();
-            const QRect lower = rows->visualItemRect(rows->topLevelItem(1));
-            EXPECT_EQ(drawn.pixel(rows->columnWidth(0) / 2, lower.bottom()),
-                      rows->palette().color(QPalette::Mid).rgb());
-            EXPECT_FALSE(run->isEnabled()) << "nothing ticked yet";
-            UserType(Find<QLineEdit>(dialog, "edDir"), QString::fromStdString(folder));
-            UserTypeInCell(rows, rows->model()->index(0, 1), first);
-            UserTypeInCell(rows, rows->model()->index(1, 1), second);
-            for (int i = 0; i < 2; ++i)
-                UserCheckItem(rows, rows->model()->index(i, 0));
-            EXPECT_TRUE(run->isEnabled());
-            answered = true;
-            UserClick(run);
-        });
-        UserClick(Find<QPushButton>(&form, "sbtnRun"));
-        EXPECT_TRUE(answered);
-    };
-    runWith(QStringLiteral("same"), QStringLiteral("same"));
-    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Several Files are the same name !"});
-    Boxes.Clear();
-    for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(browser.Experiments().GetItem(i)->IsRunning());
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
-
-    runWith(QStringLiteral("left"), QStringLiteral("right"));
+    // The dialog that Run opens: the prefixes, the folder, every row ticked, then "Run", refused for its
+    // two rows of one prefix. The dialog stays, with the ticks, the prefixes and the folder as the user
+    // left them; the second prefix put right, "Run" again starts the run.
+    bool answered = false, putRight = false;
+    WhenModalShows<QDialog>([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Experiment Synchronization"));
+        auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+        auto* run = Find<QPushButton>(&dialog, "btnOK");
+        auto* dir = Find<QLineEdit>(&dialog, "edDir");
+        ASSERT_EQ(rows->topLevelItemCount(), 2);
+        // Grid lines: under each row, in the middle of its first column.
+        const QImage drawn = rows->viewport()->grab().toImage();
+        const QRect lower = rows->visualItemRect(rows->topLevelItem(1));
+        EXPECT_EQ(drawn.pixel(rows->columnWidth(0) / 2, lower.bottom()),
+                  rows->palette().color(QPalette::Mid).rgb());
+        EXPECT_FALSE(run->isEnabled()) << "nothing ticked yet";
+        UserType(dir, QString::fromStdString(folder));
+        UserTypeInCell(rows, rows->model()->index(0, 1), QStringLiteral("left"));
+        UserTypeInCell(rows, rows->model()->index(1, 1), QStringLiteral("left"));
+        for (int i = 0; i < 2; ++i)
+            UserCheckItem(rows, rows->model()->index(i, 0));
+        EXPECT_TRUE(run->isEnabled());
+        answered = true;
+        UserClick(run);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Several Files are the same name !"});
+        Boxes.Clear();
+        ASSERT_TRUE(dialog.isVisible()) << "closed on the refusal";
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(rows->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+        EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("left"));
+        EXPECT_EQ(dir->text(), QString::fromStdString(folder));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(browser.Experiments().GetItem(i)->IsRunning());
+        UserTypeInCell(rows, rows->model()->index(1, 1), QStringLiteral("right"));
+        putRight = true;
+        UserClick(run);
+    });
+    UserClick(Find<QPushButton>(&form, "sbtnRun"));
+    EXPECT_TRUE(answered && putRight);
     for (int i = 0; i < 2; ++i) {
         TExperiment& e = *browser.Experiments().GetItem(i);
         ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << i;
@@ -613,6 +618,22 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
         EXPECT_EQ(std::filesystem::path(files.front()).parent_path(), std::filesystem::path(folder));
         EXPECT_TRUE(std::filesystem::exists(files.front()));
     }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    // Opened again: the rows ticked as the run had them, their prefixes kept.
+    bool reopened = false;
+    WhenModalShows<QDialog>([&](QDialog& dialog) {
+        auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rows->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+            EXPECT_EQ(rows->topLevelItem(i)->text(1),
+                      i == 0 ? QStringLiteral("left") : QStringLiteral("right"));
+        }
+        EXPECT_TRUE(Find<QPushButton>(&dialog, "btnOK")->isEnabled());
+        reopened = true;
+        UserClick(Find<QPushButton>(&dialog, "btnCancel"));
+    });
+    UserClick(Find<QPushButton>(&form, "sbtnRun"));
+    EXPECT_TRUE(reopened);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     for (int i = 0; i < 2; ++i)
         browser.Experiments().GetItem(i)->CloseConnection();

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -82,8 +83,10 @@ QString Shown(const std::string& path) {
 class NamedFoldersApp : public AppTest, public ::testing::WithParamInterface<TNamedFolder> {
 protected:
     // The next file dialog answered as a user answers it: `path` (a file or a folder) typed, then accepted.
-    static void AnswerFileDialog(const std::string& path, bool* answered) {
-        WhenModalShows<QFileDialog>([path, answered](QFileDialog& dialog) {
+    // The folder it opened in, when asked.
+    static void AnswerFileDialog(const std::string& path, bool* answered, QString* openedIn = nullptr) {
+        WhenModalShows<QFileDialog>([path, answered, openedIn](QFileDialog& dialog) {
+            if (openedIn) *openedIn = dialog.directory().absolutePath();
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
             dialog.selectFile(Shown(path));
             if (answered) *answered = true;
@@ -152,16 +155,20 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
     ASSERT_NE(window, nullptr) << "the loaded file is shown";
 
-    // Save Data File As, from the graph's menu: the copy under the name typed.
+    // Save Data File As, from the graph's menu: the dialog opens in the shown file's folder, whatever
+    // folder was used last (it opened in that one); the copy under the name typed.
     const std::string copy = folder + "copy-" + word + ".kxr";
+    foundation::SetDataFolder(Tmp.Root());
     answered = false;
-    AnswerFileDialog(copy, &answered);
+    QString openedIn;
+    AnswerFileDialog(copy, &answered, &openedIn);
     window->GetActiveGraph()
         ->PopupMnu2D()
         ->findChild<QAction*>(QStringLiteral("mnuSaveDataFileAs"))
         ->trigger();
     Pump(50);
     ASSERT_TRUE(answered) << "Save Data File As's dialog";
+    EXPECT_EQ(openedIn, QDir(Shown(folder)).absolutePath()) << "the folder Save Data File As opened in";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_TRUE(std::filesystem::exists(copy)) << "the copy";
 

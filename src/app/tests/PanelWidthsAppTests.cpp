@@ -252,5 +252,39 @@ TEST_F(PanelWidthsApp, AWiderTreeKeepsTheGraphsToolBarsWholeOnA1280x800Screen) {
     Program->MainForm().grab().save(QString::fromStdString(ShotPath("app-widest-tree-1280x800.png")));
 }
 
+// Each of the two panes beside the graph (the experiment tree with Run and Stop, the technique's
+// parameters), dragged by its handle to the window's edge, stays at its least width instead of
+// folding away; closed there, the program stores that width and shows the pane at it after a restart.
+TEST_F(PanelWidthsApp, APaneDraggedToTheEdgeStaysAtItsLeastWidthAndComesBackAtIt) {
+    struct TPane {
+        const char* Key;
+        bool TreePane;
+    };
+    for (const TPane pane : {TPane{"SplitterBrowserSize", true}, TPane{"SplitterGraphSize", false}}) {
+        SCOPED_TRACE(pane.Key);
+        Tmp.WriteFile("bin/OndrixLuvenor.ini", "");
+        StartOver();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        const auto shownPane = [&]() -> QWidget* {
+            return pane.TreePane ? Find<QWidget>(&Program->MainForm(), "pnlBrowser") : TechPanel();
+        };
+        QSplitter* splitter = pane.TreePane
+                                  ? Find<QSplitter>(&Program->MainForm(), "Splitter1")
+                                  : Program->MainForm().Browser()->RightFrame()->findChild<QSplitter*>();
+        DragSplitterHandle(splitter, -2000);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(shownPane()->isVisible()) << "folded away";
+        EXPECT_EQ(splitter->sizes()[0], 50);
+        Program->MainForm().close();
+        EXPECT_EQ(StoredWidth(pane.Key), 50);
+        StartOver();
+        ShowTechniquePanel();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return shownPane()->width() == 50; }, 2000))
+            << shownPane()->width() << " after a restart";
+    }
+}
+
 } // namespace
 } // namespace lu::app::test

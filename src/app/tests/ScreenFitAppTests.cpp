@@ -14,6 +14,8 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -1299,7 +1301,8 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
     }
 }
 
-// No caption or title cut: Z Sim's grid titles and values whole, "Ece" whole in the cell drawing.
+// No caption or title cut: every tool window's title, Z Sim's grid titles and values whole, "Ece" whole in
+// the cell drawing.
 TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -1323,6 +1326,17 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     }
 
     ASSERT_NE(ShowScreenFitFile(), nullptr);
+    // Every tool window is wide enough for its title bar to show the page's whole name: the name in bold
+    // beside the window's icon and three buttons (Kramers-Kronig's read "Kram... ronig").
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (Program->ToolOffer().SwitchedOff(tool)) continue;
+        analysis::TTeeAnalysisFrm* page = OpenTool(tool);
+        ASSERT_NE(page, nullptr) << tool;
+        QFont bold = page->font();
+        bold.setBold(true);
+        const int titleRoom = QFontMetrics(bold).horizontalAdvance(page->windowTitle()) + 100;
+        EXPECT_GE(page->width(), titleRoom) << page->windowTitle().toStdString();
+    }
     analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolZsim);
     ASSERT_NE(frm, nullptr);
     auto* grid = frm->findChild<QTableWidget*>("GridParam_ZS");

@@ -7,8 +7,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "catalogue/TechniqueTables.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -23,6 +30,30 @@ constexpr int32_t kDescTriggerInTechID = 152;
 // The techniques folder of the build, beside its oem folder.
 std::string BuildTechniquesFolder() {
     return lu::test::BuildOemFolder() + "../techniques/";
+}
+
+// A technique of the technique-id table that has a description: its short name, its experiment code and
+// the path of its text in the build.
+struct TDescribedTechnique {
+    std::string ShortName;
+    uint16_t Code = 0;
+    std::string Text;
+};
+std::vector<TDescribedTechnique> DescribedTechniques() {
+    const auto& table = foundation::TechIDTable();
+    std::vector<TDescribedTechnique> out;
+    for (int32_t row = 0; row < table.GetCount(); ++row) {
+        std::string shortName, category, longName, variant;
+        uint16_t code = 0;
+        int32_t techID = 0, image = 0;
+        EXPECT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
+        if (code == 0) continue;
+        const std::string vqc = table.GetVQCFName(techID, false, false);
+        EXPECT_FALSE(vqc.empty()) << shortName;
+        out.push_back(
+            {shortName, code, BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt"});
+    }
+    return out;
 }
 
 class TechniqueDescriptionApp : public AppTest {
@@ -50,19 +81,9 @@ protected:
 // which come with another) has its text.
 TEST_F(TechniqueDescriptionApp, EveryTechniqueHasADescription) {
     Start();
-    const auto& table = foundation::TechIDTable();
     int described = 0;
-    for (int32_t row = 0; row < table.GetCount(); ++row) {
-        std::string shortName, category, longName, variant;
-        uint16_t code = 0;
-        int32_t techID = 0, image = 0;
-        ASSERT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
-        if (code == 0) continue;
-        const std::string vqc = table.GetVQCFName(techID, false, false);
-        ASSERT_FALSE(vqc.empty()) << shortName;
-        const std::string text =
-            BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt";
-        EXPECT_TRUE(std::filesystem::exists(text)) << shortName << ": " << text;
+    for (const TDescribedTechnique& t : DescribedTechniques()) {
+        EXPECT_TRUE(std::filesystem::exists(t.Text)) << t.ShortName << ": " << t.Text;
         ++described;
     }
     EXPECT_EQ(described, 54);
@@ -96,6 +117,43 @@ TEST_F(TechniqueDescriptionApp, DescriptionPageShowsTheTextOfTheChosenTechnique)
     EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Trigger In (TI)\n")))
         << memo->toPlainText().toStdString();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// Every shipped description says only what its technique does, held against the technique's parameters:
+// an end on a limit or a condition ("ends early when the potential drifts less than a set rate", "until it
+// is stable", "with limits") only where the technique has a limit (a test, a pitting, final or largest
+// current), a scan only where it has a scan rate.
+TEST_F(TechniqueDescriptionApp, EveryDescriptionClaimsOnlyWhatItsTechniqueParametersDo) {
+    Start();
+    const catalogue::TTechniqueTables& tables = catalogue::TechniqueTables();
+    std::vector<std::string> faults;
+    int held = 0;
+    for (const TDescribedTechnique& t : DescribedTechniques()) {
+        const std::string& shortName = t.ShortName;
+        const uint16_t code = t.Code;
+        std::ifstream in(t.Text, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        bool limit = false, rate = false;
+        for (int p = 0; p < tables.NB_PARAM[code]; ++p) {
+            const std::string& title = tables.PARAM_TITLE[code][p];
+            limit = limit || title.rfind("Test", 0) == 0 || title.rfind("Exit", 0) == 0 || title == "Ip" ||
+                    title == "If" || title == "Im";
+            rate =
+                rate || title.find("dE/dt") != std::string::npos || title.find("dI/dt") != std::string::npos;
+        }
+        for (const char* claim : {"end early", "ends early", "until it is stable", "with limits",
+                                  "limits that", "limits of their own", "limit, then", "threshold"})
+            if (text.find(claim) != std::string::npos && !limit)
+                faults.push_back(shortName + " claims \"" + claim + "\" but has no limit");
+        for (const char* claim : {" scan ", " scan,", " scan;", "scanned", " ramp "})
+            if (text.find(claim) != std::string::npos && !rate)
+                faults.push_back(shortName + " claims \"" + claim + "\" but has no scan rate");
+        ++held;
+    }
+    EXPECT_EQ(held, 54);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 // Without an installed text the page hides its memo instead of showing an empty one.

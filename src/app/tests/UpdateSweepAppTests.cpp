@@ -448,8 +448,8 @@ const TLaterSettings kLaterPulses{{{"cmboEiVSEUnit", "Eref"},
                                    {"ne_PW", "50"},
                                    {"ne_SH", "5"},
                                    {"ne_ST", "100"}}};
-// A rest of 0.2 s, a scan of 100 mV/s from 0 to 0.05 V, then EL held for tb (5 s) from 0.7 s (the pitting
-// limit out of reach).
+// A rest of 0.2 s, a scan of 100 mV/s from 0 to 0.05 V, then EL held from 0.7 s until Stop (the pitting
+// limit, which would end the hold, out of reach).
 const TLaterSettings kLaterHold{{{"tecmbo_Duration", "0.2"},
                                  {"tecmbo_Tb", "5"},
                                  {"ne_RecordEveryDTr", "0.1"},

@@ -866,12 +866,19 @@ TEST_F(RunOnSimulator, StackTechniquesRecordTheirElementsAtTheMastersTimes) {
     }
 }
 
-// Every other technique of these families runs to its end with its defaults, one after the other.
+// Every other technique of these families runs to its end with its defaults, one after the other (CPP
+// without "Hold EL", which holds its vertex until the current reaches Ip: on this cell, until Stop).
 TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd) {
     const std::vector<int32_t> ids = {107, 113, 114, 128, 129, 130, 131, 132, 133, 135, 136, 137, 138};
     auto e = Connected("127.0.0.1", {1});
-    for (const int32_t id : ids)
+    for (const int32_t id : ids) {
         ASSERT_TRUE(e->AddTechnique(id)) << id;
+        techniques::TTechnique& t = *e->Techniques().GetItem(e->Techniques().Count() - 1);
+        if (id == 136) {
+            ASSERT_TRUE(t.FileParams->SetValue(
+                catalogue::TechniqueTables().OwnSlot(t.GetExpCode(), "Hold EL"), uint8_t{0}));
+        }
+    }
     Run(*e, Tmp.Root() + "others/run.kxr", 20.0);
     ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "experiments/DataFileNaming.h"
+#include "experiments/LuExperiment.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "platform/Win1252.h"
@@ -76,7 +77,7 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
             ListView1, {platform::FromWin1252(row.Name), platform::FromWin1252(row.Prefix)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable |
                        Qt::ItemIsEditable);
-        item->setCheckState(0, Qt::Unchecked);
+        item->setCheckState(0, row.Ticked ? Qt::Checked : Qt::Unchecked);
     }
     // Opens wide enough for both columns: names and prefixes whole, headers included.
     for (int c = 0; c < ListView1->columnCount(); ++c)
@@ -97,6 +98,7 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     buttons->addWidget(btnOK);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    UpdateRunButton();
     connect(copy, &QPushButton::clicked, this, [this] { btnCopyNamesClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -140,12 +142,22 @@ void TfExperimentSelectionFrm::btnOKClick() {
     }
     std::string folder = QFile::encodeName(edDir->text()).toStdString();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    foundation::TWorkProgress making(this, QStringLiteral("Making the files of the run..."));
-    if (ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed,
-                                 [&making](int32_t done, int32_t total) { making.Step(done, total); }))
+    bool applied = false;
+    {
+        foundation::TWorkProgress making(this, QStringLiteral("Making the files of the run..."));
+        applied =
+            ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed,
+                                     [&making](int32_t done, int32_t total) { making.Step(done, total); });
+    }
+    if (applied) {
+        // The folder the run writes into is where the next data-file dialog starts.
+        if (!folder.empty()) foundation::SetDataFolder(folder);
         accept();
-    else
-        reject();
+        return;
+    }
+    // A refusal (shown) leaves the dialog open with what the user ticked, named and typed, to be put
+    // right and run again or cancelled; nothing the refused run made stays behind.
+    Experiments.DiscardFilesOfRefusedRun();
 }
 
 namespace {

@@ -175,7 +175,7 @@ void TfMainForm::BuildWidgets() {
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     pnlBrowser = new QWidget;
     pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
-    pnlBrowser->setMinimumWidth(50);
+    pnlBrowser->setMinimumWidth(kLeastPaneWidth);
     auto* bl = new QVBoxLayout(pnlBrowser);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(new QLabel(QStringLiteral("Experiment"), pnlBrowser));
@@ -215,6 +215,8 @@ void TfMainForm::BuildWidgets() {
     // The tree may be widened only as far as the pane beside it keeps its least width (the graph's tool
     // bars whole): dragged further, the pane is not folded away.
     Splitter1->setCollapsible(1, false);
+    // Nor is the tree with Run and Stop: a drag to the edge leaves it at its least width.
+    Splitter1->setCollapsible(0, false);
     layout->addWidget(Splitter1, 1);
     setCentralWidget(panel1);
     const int widths[5] = {500, 100, 100, 100, 100};
@@ -377,6 +379,8 @@ void TfMainForm::FormCreate() {
             const int give = std::clamp(sizes[0] - least, 0, wanted);
             if (give > 0) Splitter1->setSizes({sizes[0] - give, sizes[1] + give});
         };
+        // The cursor's values read a graph: with no graph shown they go from the status bar.
+        if (QWidget* graphs = FBrowser->RightFrame()->GraphFrame()) graphs->installEventFilter(this);
         BuildMenus();
         mnuExit->setEnabled(false);
         AdaptFormSizeToScreenRes();
@@ -545,13 +549,15 @@ void TfMainForm::SetSplitterPos() {
     if (!o) return;
     // Held to the largest widget width: the splitter adds the sizes up in an int, and a width near its
     // limit (a damaged file) overflowed the sum and laid every pane outside the window.
-    if (o->SplitterBrowserSize > 50) {
+    // A pane left at its least width (50) comes back at it.
+    if (o->SplitterBrowserSize >= kLeastPaneWidth) {
         Splitter1->setSizes({std::min(o->SplitterBrowserSize, QWIDGETSIZE_MAX), 1000});
         BrowserWidthChosen = true;
     }
     // The width the user left the panel at, applied once the panel is laid out on screen; no form
     // widens it afterwards.
-    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetUserTechPanelWidth(o->SplitterGraphSize);
+    if (o->SplitterGraphSize >= kLeastPaneWidth)
+        FBrowser->RightFrame()->SetUserTechPanelWidth(o->SplitterGraphSize);
 }
 
 void TfMainForm::StoreSplitterPos() {
@@ -647,6 +653,11 @@ void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1
     StatusPanels[2]->setText(QStringLiteral("Y1 = ") + platform::FromWin1252(y1.substr(0, 255)));
     StatusPanels[3]->setText(y2.empty() ? QString()
                                         : QStringLiteral("Y2 = ") + platform::FromWin1252(y2.substr(0, 255)));
+}
+
+void TfMainForm::ClearCursorValues() {
+    for (int i = 1; i <= 3; ++i)
+        StatusPanels[i]->clear();
 }
 
 void TfMainForm::TimerSplashScreenTimer() {
@@ -754,6 +765,9 @@ void TfMainForm::CloseOnTermination() {
 }
 
 bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && FBrowser && FBrowser->RightFrame() &&
+        watched == FBrowser->RightFrame()->GraphFrame())
+        ClearCursorValues();
     // Tab and Shift+Tab still move the focus on: they leave the selection alone, and swallowing them
     // would trap a keyboard user in the tree.
     if (watched == TreeView && event->type() == QEvent::KeyPress) {

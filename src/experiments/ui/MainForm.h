@@ -78,6 +78,8 @@ public:
     // technique made for them where there is none), as File > Load Data File shows them.
     void ShowFilesInGraphPane(const std::vector<std::string>& files);
     void DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2);
+    // The three cursor panels emptied (no graph shown).
+    void ClearCursorValues();
     // Whether the control library could be loaded; without it instrument actions are refused.
     bool InstrumentsAvailable() const { return LibraryLoaded; }
     void TreeViewChange();

@@ -495,7 +495,7 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     PnlTechFrame1 = new QWidget;
     PnlTechFrame1->setObjectName(QStringLiteral("PnlTechFrame1"));
-    PnlTechFrame1->setMinimumWidth(50);
+    PnlTechFrame1->setMinimumWidth(kLeastPaneWidth);
     auto* pl = new QVBoxLayout(PnlTechFrame1);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(new QLabel(QStringLiteral("Parameters"), PnlTechFrame1));
@@ -505,6 +505,8 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
     Splitter1->addWidget(PnlTechFrame1);
     Splitter1->addWidget(FGraphFrame);
     Splitter1->setStretchFactor(1, 1);
+    // Dragged to the edge, the parameters stay at their least width (the graph's "<>" hides them).
+    Splitter1->setCollapsible(0, false);
     layout->addWidget(Splitter1);
     connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this, [this] {
         const bool hide = PnlTechFrame1->isVisible();

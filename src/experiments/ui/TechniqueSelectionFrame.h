@@ -37,6 +37,10 @@ class TGraphWinContext;
 
 namespace lu::experiments {
 
+// The least width of the experiment tree (with Run and Stop) and of the technique's parameters: a drag
+// to the edge leaves a pane at it, and a pane left at it comes back at it after a restart.
+constexpr int kLeastPaneWidth = 50;
+
 class TExperiment;
 
 // The graph windows as the main window and the browser use them; installed by the graph windows at

@@ -411,7 +411,7 @@ void TfCurValuesForm::UpdateValues(bool forced) {
         lblErange->setText(platform::FromWin1252(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
         // -1 (range 0 of the current-range-offset models) reads "none", as the table names it.
         lblIrange->setText(platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
-        lblFreq->setText(platform::FromWin1252(foundation::FrequencyToText(values.Freq)));
+        lblFreq->setText(platform::FromWin1252(PanelFrequencyText(values.Freq)));
         lblRcomp->setText(platform::FromWin1252(foundation::FormatValueSI(3, " ", values.Rcomp)) +
                           QChar(0x03A9));
         lblTime->setText(platform::FromWin1252(foundation::FormatDuration(values.ElapsedTime)));

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -141,6 +143,17 @@ QMargins WindowDecoration(const QWidget* window) {
 QRect AvailableArea(const QWidget* window) {
     const QScreen* screen = ScreenOf(window, window->geometry().center());
     return screen ? screen->availableGeometry() : QRect();
+}
+
+int WholeTitleClientWidth(const QWidget* window) {
+    QFont bold = window->font();
+    bold.setBold(true);
+    // The icon, the three buttons and the gaps between them: at most a title bar's height each.
+    constexpr int kTitleBarCells = 5;
+    constexpr int kLeastTitleBar = 20;
+    const int bar =
+        std::max(kLeastTitleBar, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kTitleBarCells * bar;
 }
 
 void FitWindowToScreen(QWidget* window) {

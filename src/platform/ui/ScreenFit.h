@@ -42,6 +42,11 @@ QMargins WindowDecoration(const QWidget* window);
 // primary one); empty without a screen.
 QRect AvailableArea(const QWidget* window);
 
+// The client width a top-level window needs for the window manager to write its whole title in its
+// title bar: the title in a bold face of the window's font, beside room for the window's icon and its
+// three buttons.
+int WholeTitleClientWidth(const QWidget* window);
+
 // Resizes and moves a top-level window into the available area of its screen (the screen under its
 // centre, else the primary one), when it does not fit there. Maximised and full-screen windows are left
 // as they are.

@@ -503,6 +503,23 @@ void TEditZModelWin::ShowDescription() {
                 lEquivalentCircuit->show();
             }
         pAlpha1eqAlpha2->setVisible(d->AlphaPanel);
+    } else if (!text.empty()) {
+        // A circuit the table does not describe (the user's own): what it is made of, its impedance and its
+        // Nyquist diagram, drawn from the circuit itself.
+        lDesc->setText(FromWin1252(OtherCircuitDescription(text)).trimmed());
+        lDesc->adjustSize();
+        const QPixmap formula = EditZFormulaPixmap(text, font());
+        if (!formula.isNull()) {
+            EditZSetPicture(iTransfertFunc, "", formula);
+            lTransfertFunc->show();
+            iTransfertFunc->show();
+        }
+        const QPixmap nyquist = EditZNyquistPixmap(text, font());
+        if (!nyquist.isNull()) {
+            EditZSetPicture(iNyquist, "", nyquist);
+            lNyquist->show();
+            iNyquist->show();
+        }
     }
     LayoutPane();
 }

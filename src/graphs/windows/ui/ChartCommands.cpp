@@ -344,7 +344,10 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
         "Ondrix data files (*.KXR,*.KXP,*.KXT)|*.KXR;*.KXP;*.KXT|Ondrix raw files (*.KXR)|*.KXR|"
         "Ondrix processed files (*.KXP)|*.KXP|Ondrix text files (*.KXT)|*.KXT|All files (*.*)|*.*";
     request.FilterIndex = foundation::UserSettings().SaveFilterIndex;
-    request.InitialDir = foundation::DataFolder();
+    // The dialog opens in the shown file's folder (a copy usually goes beside its source), else in the
+    // data folder.
+    const std::string shownFolder = std::filesystem::path(shown).parent_path().string();
+    request.InitialDir = shownFolder.empty() ? foundation::DataFolder() : shownFolder + "/";
     request.FileName = std::filesystem::path(shown).filename().string();
     const auto choose = GraphModelServices().SaveDataFileChooser.Get();
     if (!choose) return;

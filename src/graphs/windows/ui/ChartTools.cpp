@@ -4,6 +4,7 @@
 //
 // Cursors, fit lines and bands are plottables and items of the chart; the nearest point of a trace is
 // searched on the trace's own points (every point, whatever the chart was given to draw).
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -177,6 +178,15 @@ void TTeeGraph::BindTraceHost() {
     host.OnTraceRemoving = [this](TChartTrace& trace) {
         if (CursorsTrace == &trace || ToolsTrace == &trace || CircleShapeRec.Trace == &trace)
             ClearCursorsAndTools();
+        // The 3D view follows once the removal is over: a new selection of files removes every trace
+        // before it adds those chosen, the 3D view's file among them.
+        if (Show3D && !Leave3DQueued) {
+            Leave3DQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                Leave3DQueued = false;
+                Leave3DWithoutItsFile();
+            });
+        }
     };
 }
 

@@ -10,11 +10,14 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <limits>
 
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/CuttingPlan.h"
 #include "datafiles/VarAvailability.h"
@@ -205,6 +208,42 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
         {unit(0.5, -0.5, -0.5), unit(0.5, -0.5, 0.5), &box.Z, Chart3D->yAxis2->label(), QPointF(8, 0), true},
     };
     painter->setFont(tickFont);
+    // Every text of the axes where it is drawn: a tick label that would run into one already drawn (the
+    // labels of two axes meeting at a corner, a title, the cut's label) is left out.
+    Labels3D.clear();
+    if (cutLabel) Labels3D.push_back(cutRect);
+    const auto freeFor = [&](const QRectF& r) {
+        return std::none_of(Labels3D.begin(), Labels3D.end(),
+                            [&](const QRectF& drawn) { return drawn.adjusted(-2, -1, 2, 1).intersects(r); });
+    };
+    // The box a text takes when drawn in `r` with `flags`.
+    const auto inked = [&](const QRectF& r, int flags, const QString& text, const QFontMetricsF& metrics) {
+        return metrics.boundingRect(r, flags, text);
+    };
+    const QFontMetricsF titleMetrics(titleFont);
+    // The titles first: they are never left out.
+    std::vector<std::tuple<QRectF, int, QString>> titles;
+    for (const TAxis3D& a : axes) {
+        const QStringList lines = a.Title.split(QRegularExpression("[\r\n]+"));
+        double widest = 0;
+        for (const std::string& t : TickTexts3D(*a.Range, kView3DTicks))
+            widest = std::max<double>(widest, tickMetrics.horizontalAdvance(platform::FromWin1252(t)) + 4);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].trimmed().isEmpty()) continue;
+            if (a.Beside) { // after the widest of its labels
+                const QPointF at =
+                    (a.From + a.To) / 2 + a.Out + QPointF(std::max(widest, cutRect.width()) + 6, 0);
+                titles.emplace_back(QRectF(at - QPointF(0, 8 - 14 * i), QSizeF(160, 16)),
+                                    Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            } else {
+                const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
+                titles.emplace_back(QRectF(mid - QPointF(80, 8 - 14 * i), QSizeF(160, 16)), Qt::AlignCenter,
+                                    lines[i]);
+            }
+            Labels3D.push_back(
+                inked(std::get<0>(titles.back()), std::get<1>(titles.back()), lines[i], titleMetrics));
+        }
+    }
     for (const TAxis3D& a : axes) {
         painter->drawLine(a.From, a.To);
         // Labels that do not overlap: an axis seen end on labels both its ends and the ticks between them
@@ -229,31 +268,20 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
             const bool shown = k == 0 || (every <= kView3DTicks &&
                                           (k == kView3DTicks || (k % every == 0 && apart(kView3DTicks - k))));
             if (!shown) continue;
-            if (a.Beside) {
-                const QRectF r(p + a.Out - QPointF(0, 7),
-                               QSizeF(tickMetrics.horizontalAdvance(labels[k]) + 2, 14));
-                if (!r.intersects(cutRect)) painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, labels[k]);
-            } else {
-                painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
-                                  labels[k]);
-            }
+            const QRectF r = a.Beside ? QRectF(p + a.Out - QPointF(0, 7),
+                                               QSizeF(tickMetrics.horizontalAdvance(labels[k]) + 2, 14))
+                                      : QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14));
+            const int flags = a.Beside ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+            const QRectF ink = inked(r, flags, labels[k], tickMetrics);
+            if (!freeFor(ink)) continue;
+            painter->drawText(r, flags, labels[k]);
+            Labels3D.push_back(ink);
         }
-        painter->setFont(titleFont);
-        const QStringList lines = a.Title.split(QRegularExpression("[\r\n]+"));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (a.Beside) { // after the widest of its labels
-                const QPointF at =
-                    (a.From + a.To) / 2 + a.Out + QPointF(std::max(widest, cutRect.width()) + 6, 0);
-                painter->drawText(QRectF(at - QPointF(0, 8 - 14 * i), QSizeF(160, 16)),
-                                  Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-            } else {
-                const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
-                painter->drawText(QRectF(mid - QPointF(80, 8 - 14 * i), QSizeF(160, 16)), Qt::AlignCenter,
-                                  lines[i]);
-            }
-        }
-        painter->setFont(tickFont);
     }
+    painter->setFont(titleFont);
+    for (const auto& [r, flags, text] : titles)
+        painter->drawText(r, flags, text);
+    painter->setFont(tickFont);
     // The back frame of the box, light.
     painter->setPen(QPen(QColor(192, 192, 192), 1));
     painter->drawLine(unit(-0.5, -0.5, 0.5), unit(0.5, -0.5, 0.5));
@@ -424,6 +452,15 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
         CuttingPlanPtr->SetTraces(
             Traces2D && Traces2D->Count() > 0 ? &Traces2D->At(0)->ModelTrace() : nullptr, &t->ModelTrace());
     ReplotChart(Chart3D);
+}
+
+void TTeeGraph::Leave3DWithoutItsFile() {
+    if (!Show3D) return;
+    const TTrace* shown = Trace3DModel();
+    for (int i = 0; shown && Traces2D && i < Traces2D->Count(); ++i)
+        if (foundation::SameText(Traces2D->At(i)->ModelTrace().DataFileName(), shown->DataFileName())) return;
+    ShowCuttingPlan(false);
+    SetViewMode(false, 0);
 }
 
 // ---- views ------------------------------------------------------------------------------------------------

@@ -407,9 +407,16 @@ void TTeeGraph::PopupMnu3DPopup() {
 void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
     if (!menu || !Traces2D) return;
     menu->clear();
+    // A caption that several traces share (a recorded trace and its fit) is followed by each one's file.
+    std::vector<std::string> captions;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        captions.push_back(Traces2D->At(i)->GetCaption());
     for (int i = 0; i < Traces2D->Count(); ++i) {
         TChartTrace* trace = Traces2D->At(i);
-        QAction* a = menu->addAction(platform::FromWin1252(trace->GetCaption()));
+        const std::string& caption = captions[static_cast<size_t>(i)];
+        const bool shared = std::count(captions.begin(), captions.end(), caption) > 1;
+        QAction* a = menu->addAction(
+            platform::FromWin1252(shared ? caption + " (" + trace->GetFileName() + ")" : caption));
         a->setCheckable(true);
         a->setChecked(trace == Traces2D->SelectedTrace());
         connect(a, &QAction::triggered, this, [this, trace] { UserChoosesTrace(trace); });
@@ -1120,6 +1127,7 @@ void TTeeGraph::mnuRemoveTraceClick() {
     TRefreshPause pause(*this);
     TTrace* model = &trace->ModelTrace();
     List2D->RemoveTrace(model);
+    Leave3DWithoutItsFile();
     Controler2D->RefreshTraceTitles();
     RefreshMarks();
     ReplotChart(Chart2D);

@@ -401,7 +401,13 @@ public:
     void mnuEditAxisItemClick();
     TCuttingPlan* CuttingPlan() const { return CuttingPlanPtr.get(); }
     TTrace* Trace3DModel() const;
+    // The 3D view shows a file of the graph: once no 2D trace shows that file any more (a trace removed
+    // by any path), the graph goes back to its 2D view, as it does when its pane is shown again.
+    void Leave3DWithoutItsFile();
     void Draw3DView(QCPPainter* painter);
+    // Where the last drawing of the 3D view wrote its texts (tick labels, titles, the cut's label), in the
+    // 3D chart's pixels: no two of them overlap.
+    std::vector<QRectF> Labels3D;
     // The box the 3D view draws: the 3D chart's axis ranges, with its equal scale.
     TViewBox3D ViewBox() const;
     int Split3D = 0;
@@ -412,6 +418,7 @@ public:
     QString CutLabelText;
     QFont CutLabelFont;
     QColor CutLabelColor;
+    bool Leave3DQueued = false; // a check of the 3D view's file waits for the end of the removal
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
