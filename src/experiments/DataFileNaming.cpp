@@ -128,8 +128,9 @@ std::vector<TExperimentSelectionRow> InitialSelectionRows(const TExperimentList&
         TExperimentSelectionRow row;
         row.Name = experiment->GetExpName();
         row.Prefix = experiment->GetDataFileTitle().empty() ? row.Name : experiment->GetDataFileTitle();
-        // The ticks of the last Run: an experiment takes part again until the user unticks it.
-        row.Ticked = experiment->IsRunSelected();
+        // The ticks of the last Run: an experiment takes part again until the user unticks it (one still
+        // running cannot start again, and starts unticked).
+        row.Ticked = experiment->IsRunSelected() && !const_cast<TExperiment*>(experiment)->IsRunning();
         rows.push_back(row);
     }
     return rows;

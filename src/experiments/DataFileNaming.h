@@ -62,7 +62,7 @@ struct TExperimentSelectionRow {
     bool Ticked = false;
 };
 // The rows the dialog starts with: the names, the prefixes (the name when the prefix is empty), each
-// ticked when its experiment took part in the last Run (its run flag).
+// ticked when its experiment took part in the last Run (its run flag) and is not running.
 std::vector<TExperimentSelectionRow> InitialSelectionRows(const TExperimentList& experiments);
 // True when two different rows (ticked or not) carry the same prefix (exact comparison).
 bool HasDuplicatePrefixes(const std::vector<TExperimentSelectionRow>& rows);

@@ -676,9 +676,12 @@ TEST_F(MainRoad, ASecondExperimentRunIntoTheFileTheFirstRecordsIsRefused) {
             // The other row's prefix differs: the dialog refuses two rows of one prefix.
             UserTypeInCell(rows, rows->model()->index(1 - row, 1), QStringLiteral("other"));
             UserTypeInCell(rows, rows->model()->index(row, 1), QStringLiteral("same"));
-            UserCheckItem(rows, rows->model()->index(row, 0));
+            for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                UserCheckItem(rows, rows->model()->index(i, 0), i == row);
             answered = true;
             UserClick(Find<QPushButton>(dialog, "btnOK"));
+            // A refused run leaves the dialog as the user filled it: cancelled.
+            if (dialog->isVisible()) UserClick(Find<QPushButton>(dialog, "btnCancel"));
         });
         UserClick(Find<QPushButton>(&form, "sbtnRun"));
         EXPECT_TRUE(answered);
