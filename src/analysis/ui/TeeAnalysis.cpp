@@ -459,6 +459,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
                                tool == foundation::kToolCorrSim || tool == foundation::kToolMultiExpSim ||
                                tool == foundation::kToolCVsim;
     if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, traceOptional)) return;
+    // The tool takes what the files hold now: one another program replaced since it was drawn is read again
+    // first (and told), its marks gone with its old points.
+    if (graph && !FMinimizing && !Session.AnyFitRunning()) graph->FollowReplacedFiles();
     if (trace) {
         const int model = FileModelCode(trace->FileRecord().FileName);
         if (!ToolAllowedForModel(tool, model)) {
@@ -492,6 +495,7 @@ void TTeeAnalysisFrm::btMinimizeClick() {
     IAnalysisGraph* graph = nullptr;
     IAnalysisTrace* trace = nullptr;
     if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, false)) return;
+    if (graph && !FMinimizing && !Session.AnyFitRunning()) graph->FollowReplacedFiles();
     // Not every fit counts among the running ones: the window stays open until its Minimize returns.
     // (The same button stops a running fit, so the flag is restored, not cleared.)
     const bool wasMinimizing = FMinimizing;

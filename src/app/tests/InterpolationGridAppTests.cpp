@@ -53,7 +53,8 @@ protected:
         graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuLinearInterpolation")->trigger();
         Frm = analysis::AnalysisWindow();
         ASSERT_NE(Frm, nullptr);
-        Page = dynamic_cast<analysis::TLinearInterpolationPage*>(Frm->Page(foundation::kToolLinearInterpolation));
+        Page = dynamic_cast<analysis::TLinearInterpolationPage*>(
+            Frm->Page(foundation::kToolLinearInterpolation));
         ASSERT_NE(Page, nullptr);
     }
     // "Sampling" ticked, the step typed, Calculate.

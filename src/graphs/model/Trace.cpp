@@ -240,6 +240,14 @@ bool TTrace::SetFileNames(const std::string& dataName, const std::string& textNa
     // Names stay whole in memory (a cut name would name another file).
     FileRecord.FileName = dataName;
     FileRecord.UserFileName = textName;
+    // The file now named is a copy of the one read (saved under another name): the next rebuild goes on
+    // from the points seen instead of taking it for a file another put in the place of the one drawn.
+    if (TTraceFileState now; (FileState.Creation != 0 || FileState.Size > 0) && GetFileState(now)) {
+        FileState.Size = now.Size;
+        FileState.Creation = now.Creation;
+        FileState.CreatedNs = now.CreatedNs;
+        FileState.LastWrite = now.LastWrite;
+    }
     LoadFileVarTitles();
     RefreshTitles();
     return true;

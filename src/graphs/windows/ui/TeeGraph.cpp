@@ -1027,7 +1027,7 @@ void TTeeGraph::RefreshTraces() {
     Controler2D->AutoScale(1);
 }
 
-void TTeeGraph::RefreshTracesIfShown() {
+void TTeeGraph::RefreshTracesIfShown(std::vector<std::string>* replaced) {
     if (!RefreshEnabled || !Traces2D) return;
     if (Closing || QApplication::closingDown()) {
         RefreshEnabled = false;
@@ -1036,7 +1036,25 @@ void TTeeGraph::RefreshTracesIfShown() {
     // A graph whose window is minimised waits; it reads its new points once shown again.
     const QWidget* top = window();
     if (top && top != this && !foundation::IsFormVisible(top, top)) return;
-    if (Traces2D->RefreshNewPoints() > 0) {
+    RefreshTracesNow(replaced);
+}
+
+void TTeeGraph::RefreshTracesNow(std::vector<std::string>* replaced) {
+    if (!Traces2D || FitRunning || Closing || QApplication::closingDown()) return;
+    std::vector<TChartTrace*> others;
+    const int added = Traces2D->RefreshNewPoints(&others);
+    if (!others.empty()) {
+        // What was drawn on the points of the file it read goes with them: the marks (the rebuild
+        // unmarked them), the cursors and the tools' drawings; the open analysis page takes the selection
+        // anew.
+        for (TChartTrace* t : others) {
+            if (t == CursorsTrace || t == ToolsTrace || t == CircleShapeRec.Trace) ClearCursorsAndTools();
+            if (replaced) replaced->push_back(t->DataFileName());
+        }
+        RefreshMarks();
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+    }
+    if (added > 0 || !others.empty()) {
         Controler2D->ApplyEqualScale(false, false);
         ReplotChart(Chart2D);
     }
