@@ -475,6 +475,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     }
     // The trace's file is named before the tool runs: Corr. Sim may remove the trace from its graph.
     const std::string traceFile = trace ? trace->DataFileName() : std::string();
+    // The data the results come from, as the file is now (the tool reads it as it stands).
+    const std::string traceData = trace ? trace->FileRecord().FileName : std::string();
+    const platform::TFileStamp traceStamp = platform::FileStampOf(traceData);
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     // Meanwhile the graph is marked busy as a fit marks it (a Calculate within a fit leaves the fit's mark).
     struct TBusyGraph {
@@ -487,6 +490,8 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
     const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
     Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;
+    Session.Results.ResultsDataFile = simulated ? std::string() : traceData;
+    Session.Results.ResultsDataStamp = simulated ? platform::TFileStamp{} : traceStamp;
     btSave->setEnabled(PageCopiesResults(tool) && !Session.Results.ResultsSourceFile.empty());
     if (!autoCalc && graph) graph->FocusParentForm();
 }
@@ -580,6 +585,20 @@ bool TLineFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisT
 
 void TTeeAnalysisFrm::GetResultsText(TTextLines& list) const {
     list = Page(CurrentTool())->ResultsText(NowForResults());
+    // Results of a file another program replaced or wrote anew since say so under their title.
+    const TAnalysisResultFiles& r = Session.Results;
+    if (list.empty() || r.ResultsDataFile.empty() ||
+        platform::FileStampOf(r.ResultsDataFile) == r.ResultsDataStamp)
+        return;
+    std::string when;
+    if (r.ResultsDataStamp.ModifiedNs > 0) {
+        const std::time_t at = static_cast<std::time_t>(r.ResultsDataStamp.ModifiedNs / 1000000000);
+        std::tm local{};
+        localtime_r(&at, &local);
+        when = " (last written " + FitResultsDate(local) + ")";
+    }
+    list.insert(list.begin() + 1, "   Computed from " + r.ResultsDataFile + " as it was" + when +
+                                      ": the file was replaced or changed since.");
 }
 
 void TTeeAnalysisFrm::CopyResults() {

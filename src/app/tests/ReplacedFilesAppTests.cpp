@@ -10,6 +10,8 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -74,7 +76,8 @@ protected:
                 if (!platform::ReplaceFileAtomically(
                         Data, graphs::test::DataFileBytes({4, 6, 11}, kRfOtherPoints, 6, RfOtherValue)))
                     return false;
-                return owner < 0 || ::chown(Data.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0;
+                return owner < 0 ||
+                       ::chown(Data.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0;
             },
             false);
     }
@@ -89,7 +92,8 @@ protected:
         EXPECT_TRUE(AddTechniqueFromTree(kRfCvTechnique));
         Program->MainForm().Browser()->ForceSelection(5);
         Pump(50);
-        Tmp.WriteFile("data/z23.kxr", graphs::test::DataFileBytes({4, 6, 11}, kRfShownPoints, 6, RfShownValue));
+        Tmp.WriteFile("data/z23.kxr",
+                      graphs::test::DataFileBytes({4, 6, 11}, kRfShownPoints, 6, RfShownValue));
         ShowFileWithAxes(Tmp.Root() + "data/", "z23.kxr", 4, 6);
         graphs::TTeeGraphWin* main = Program->GraphWindows().Window();
         graphs::TTeeGraphWin* own = graphs::GraphWinManager().NewGraphWin(1);
@@ -119,7 +123,8 @@ protected:
 // The notice of a file the other copy replaced, and who did where the file says it.
 std::string RfNotice(const std::string& path, const std::string& who) {
     return "The data file " + path + " was replaced " + who +
-           ".\r\nThe graphs now show the points it holds: the points marked on it are no longer marked, and the "
+           ".\r\nThe graphs now show the points it holds: the points marked on it are no longer marked, and "
+           "the "
            "analysis cursors and drawings on it were removed. Results computed before came from the file as "
            "it was.";
 }
@@ -156,7 +161,8 @@ std::vector<std::string> RfLayersAgainstTheFile(const std::string& file) {
                 if (t->FileRecord().FileName != file) continue;
                 TGlPoints sorted = points;
                 std::sort(sorted.begin(), sorted.end());
-                if (sorted.size() != held.size() || !std::equal(sorted.begin(), sorted.end(), held.begin(), near))
+                if (sorted.size() != held.size() ||
+                    !std::equal(sorted.begin(), sorted.end(), held.begin(), near))
                     faults.push_back(where + "the trace of the file " + GlPointsDiffer(sorted, held) +
                                      " (the model: against the file)");
             }
@@ -165,7 +171,8 @@ std::vector<std::string> RfLayersAgainstTheFile(const std::string& file) {
                 QCPAbstractPlottable* p = chart->plottable(i);
                 if (!p->visible() || std::count(tracePlots.begin(), tracePlots.end(), p)) continue;
                 for (const auto& point : GlPlottedPoints(p))
-                    if (!std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) { return near(d, point); })) {
+                    if (!std::any_of(drawn.begin(), drawn.end(),
+                                     [&](const auto& d) { return near(d, point); })) {
                         std::ostringstream s;
                         s << where << "the layer \"" << p->name().toStdString() << "\" draws (" << point.first
                           << ", " << point.second << "), on no point a trace draws now";
@@ -182,11 +189,12 @@ std::vector<std::string> RfLayersAgainstTheFile(const std::string& file) {
                 for (QCPItemPosition* at : item->positions()) {
                     if (at->type() != QCPItemPosition::ptPlotCoords) continue;
                     const std::pair<double, double> point(at->key(), at->value());
-                    if (std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) { return near(d, point); }))
+                    if (std::any_of(drawn.begin(), drawn.end(),
+                                    [&](const auto& d) { return near(d, point); }))
                         continue;
                     std::ostringstream s;
-                    s << where << "a drawing (" << item->metaObject()->className() << ") ends at (" << point.first
-                      << ", " << point.second << "), on no point a trace draws now";
+                    s << where << "a drawing (" << item->metaObject()->className() << ") ends at ("
+                      << point.first << ", " << point.second << "), on no point a trace draws now";
                     faults.push_back(s.str());
                     break;
                 }
@@ -231,6 +239,11 @@ TEST_F(ReplacedFilesApp, EveryLayerOfEveryChartFollowsAFileAnotherCopyReplacedAn
     for (const std::string& fault : RfLayersAgainstTheFile(Data))
         ADD_FAILURE() << fault;
     EXPECT_FALSE(graphs[0]->CursorsActive()) << "Integral's cursors stayed on the old points";
+    // The Line Fit's results, computed from the file as it was, say so when copied.
+    UserClick(analysis::AnalysisWindow()->btCopyRes);
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(copied.find("=== Line Fit ("), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Computed from " + Data + " as it was"), std::string::npos) << copied;
 
     // Min Max takes what the screen shows: no point marked.
     Boxes.Answer({platform::IDOK});
