@@ -214,6 +214,8 @@ TTrace::TTrace(TTraceHost* host) : Host(host) {
 TTrace::~TTrace() = default;
 
 void TTrace::SetFile(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec) {
+    // Bound to another file: nothing of it was seen yet.
+    if (!foundation::SameText(rec.FileName, FileRecord.FileName)) FileState = TTraceFileState{};
     datafiles::ClearFileRecord(FileVariables, FileRecord);
     FileVariables = header;
     FileRecord = rec;

@@ -304,9 +304,14 @@ bool TTraceRebuilder::ChoosePointsToRead() {
         foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
     const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && sameFile;
     Full = !onlyGrew;
-    // A file read before that is not the file it was, grown: another took its place, or it was written
-    // anew or cut.
-    if (!sameFile && (T.FileState.Creation != 0 || T.FileState.Size > 0)) ++T.FileChanges;
+    // A file read before whose points are no longer those read, grown: another took its place, or it was
+    // written anew or cut. (A copy of the same points under the name, as a save makes, is no other data.)
+    const bool samePointsGrown = NewCount >= oldCount && samePoints &&
+                                 Fresh.ExpCode == T.FileRecord.ExpCode &&
+                                 Fresh.PointSize == T.FileRecord.PointSize;
+    // A file a channel of this program records is this program's to write (a stack element's file is
+    // written again as its elements are processed).
+    if (!samePointsGrown && !Running && (T.FileState.Creation != 0 || T.FileState.Size > 0)) ++T.FileChanges;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
     if (!Grown && !RebuildAll) return false;

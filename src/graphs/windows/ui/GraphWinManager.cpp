@@ -446,6 +446,8 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
                     // The trace now shows the new file; its style and the graph's zoom stay. What the tools
                     // drew on it stays only where the new points are the old ones.
                     const auto takeFile = [&] {
+                        // The run's file, made by this copy (under the same name, too): nothing of it seen.
+                        other.Trace->ModelTrace().FileState = TTraceFileState{};
                         other.Trace->SetFile(f.FileVars, f.FileRecord);
                         other.Trace->Rebuild();
                     };

@@ -1042,7 +1042,16 @@ void TTeeGraph::RefreshTracesIfShown(std::vector<std::string>* replaced) {
 void TTeeGraph::RefreshTracesNow(std::vector<std::string>* replaced) {
     if (!Traces2D || FitRunning || Closing || QApplication::closingDown()) return;
     std::vector<TChartTrace*> others;
+    // A file read again whole (the same points under a new file, say) drops its marks without being other
+    // data: they are drawn again then too.
+    std::vector<int> marked;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        marked.push_back(Traces2D->At(i)->ModelTrace().Marked.Count());
     const int added = Traces2D->RefreshNewPoints(&others);
+    bool marksChanged = static_cast<int>(marked.size()) != Traces2D->Count();
+    for (int i = 0; !marksChanged && i < Traces2D->Count(); ++i)
+        marksChanged = Traces2D->At(i)->ModelTrace().Marked.Count() != marked[static_cast<size_t>(i)];
+    if (marksChanged && others.empty()) RefreshMarks();
     if (!others.empty()) {
         // What was drawn on the points of the file it read goes with them: the marks (the rebuild
         // unmarked them), the cursors and the tools' drawings; the open analysis page takes the selection
