@@ -229,7 +229,7 @@ bool TTraceRebuilder::Run() {
     case EFreshHeaders::Unreadable:
         return false;
     case EFreshHeaders::NoPoint:
-        if (T.FileVariables.NbPoints > 0) ++T.FileChanges; // emptied under the trace
+        if (T.FileVariables.NbPoints > 0 && !Running && !T.FileWasRecorded) ++T.FileChanges; // emptied
         Emptied = true;
         T.ClearSeries(true, true);
         return true;
@@ -309,9 +309,12 @@ bool TTraceRebuilder::ChoosePointsToRead() {
     const bool samePointsGrown = NewCount >= oldCount && samePoints &&
                                  Fresh.ExpCode == T.FileRecord.ExpCode &&
                                  Fresh.PointSize == T.FileRecord.PointSize;
-    // A file a channel of this program records is this program's to write (a stack element's file is
-    // written again as its elements are processed).
-    if (!samePointsGrown && !Running && (T.FileState.Creation != 0 || T.FileState.Size > 0)) ++T.FileChanges;
+    // A file a channel of this program records, or recorded when it was last read, is this program's to
+    // write (a stack element's file is written again as its elements are processed, up to its last pass).
+    if (!samePointsGrown && !Running && !T.FileWasRecorded &&
+        (T.FileState.Creation != 0 || T.FileState.Size > 0))
+        ++T.FileChanges;
+    T.FileWasRecorded = Running;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
     if (!Grown && !RebuildAll) return false;
