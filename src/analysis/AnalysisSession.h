@@ -10,6 +10,7 @@
 #include "analysis/StopToken.h"
 #include "analysis/TafelFit.h"
 #include "foundation/ToolOffer.h"
+#include "platform/Files.h"
 
 namespace lu::graphs {
 class IAnalysisTargets;
@@ -21,6 +22,10 @@ namespace lu::analysis {
 // (LastResultSource), and the file whose fit results file "Save" appends to (ResultsSourceFile).
 struct TAnalysisResultFiles {
     std::string LastResultFile, LastResultSource, ResultsSourceFile;
+    // The data file the results shown were computed from, as it was then: results copied or saved after
+    // another program replaced or rewrote it say which data they came from.
+    std::string ResultsDataFile;
+    platform::TFileStamp ResultsDataStamp;
     // The last Fourier transform's file and the data file it was made from: the transform run on the DFT
     // trace works on that data file again.
     std::string DftFile, DftSourceFile;

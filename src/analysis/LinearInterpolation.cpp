@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 
@@ -210,20 +211,22 @@ bool ReadInterpolationTimes(TFileVarRec& header, TDataFileRec& rec, int32_t firs
 }
 
 bool InterpolationGridSize(bool byPoints, double points, float step, const std::vector<float>& times,
-                           int32_t& count, float& dt, std::string& error) {
+                           int64_t& count, float& dt, std::string& error) {
     if (times.size() < 2) {
         error = "The number of selected points must be greater then 3 !";
         return false;
     }
     const double span = static_cast<double>(times.back()) - static_cast<double>(times.front());
+    // Counts beyond what a 64-bit integer holds are held there: the caller holds them far lower.
+    constexpr double kIntplCountCeiling = 9.2e18;
     if (byPoints) {
         const double n = std::rint(points);
         if (!(n > 0)) {
             error = "The number of sampling points cannot be null !";
             return false;
         }
-        count = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-        if (count >= kIntplMinPoints) dt = static_cast<float>(span / (count - 1));
+        count = static_cast<int64_t>(std::min(n, kIntplCountCeiling));
+        if (count >= kIntplMinPoints) dt = static_cast<float>(span / static_cast<double>(count - 1));
     } else {
         if (!(step > 0)) {
             error = "The sampling rate cannot be null !";
@@ -231,13 +234,24 @@ bool InterpolationGridSize(bool byPoints, double points, float step, const std::
         }
         dt = step;
         const double n = std::rint(span / static_cast<double>(step) + 1);
-        count = !(n >= 0) ? 0 : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+        count = !(n >= 0) ? 0 : static_cast<int64_t>(std::min(n, kIntplCountCeiling));
     }
     if (count < kIntplMinPoints) {
         error = "The number of interpolated points must be greater than 3 !";
         return false;
     }
     return true;
+}
+
+int32_t InterpolationMaxPoints(int pointSize) {
+    const int64_t held = (int64_t{INT32_MAX} - datafiles::kDataHeaderSize) / std::max(pointSize, 1);
+    return static_cast<int32_t>(std::min<int64_t>(kInterpolationMaxPoints, held));
+}
+
+float InterpolationStepFor(int32_t count, const std::vector<float>& times) {
+    if (times.size() < 2 || count < 2) return 0;
+    return static_cast<float>((static_cast<double>(times.back()) - static_cast<double>(times.front())) /
+                              (count - 1));
 }
 
 std::string InterpolationFileName(const std::string& source) {
@@ -266,12 +280,23 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     }
     TFileVarRec outHeader = header;
     outHeader.NbPoints = count;
+    // Made beside its place and put there once whole: a disk that fills leaves no part of a file, and
+    // the earlier result stays as it was.
+    std::string folder = std::filesystem::path(output).parent_path().string();
+    if (folder.empty()) folder = ".";
+    errno = 0;
+    const std::string written = platform::CreateUniqueTempFile(folder, ".~lu");
+    if (written.empty()) {
+        error = "Cannot write processed file header :" + platform::FailureReason() + " !";
+        return false;
+    }
     TDataFileRec out;
-    out.FileName = output;
+    out.FileName = written;
     int handle = -1;
     std::string reason;
     if (!datafiles::CreateDataFileLike(settingsSource, out, outHeader, handle, reason)) {
         datafiles::CloseFileSafe(handle);
+        platform::DeleteFile(written);
         error = "Cannot write processed file header :" + reason + " !";
         return false;
     }
@@ -280,13 +305,13 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
         std::max<int32_t>(1, datafiles::kReadCacheBytes / std::max<int>(1, out.PointSize));
     std::vector<uint8_t> cache(static_cast<size_t>(capacity) * pointSize);
     std::vector<uint8_t> point(pointSize);
-    int32_t written = 0, inCache = 0;
+    int32_t pointsWritten = 0, inCache = 0;
     auto flush = [&] {
         if (inCache == 0) return true;
         errno = 0;
         if (!datafiles::FileWrite(handle, cache.data(), static_cast<size_t>(inCache) * pointSize))
             return false;
-        written += inCache;
+        pointsWritten += inCache;
         inCache = 0;
         return true;
     };
@@ -316,12 +341,16 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
         error = "Cannot write the processed file : " + platform::FailureReason() + " !";
         ok = false;
     }
-    if (!ok) datafiles::UpdatePointCount(handle, written, out.DataOffset, out.PointSize);
     datafiles::CloseFileSafe(handle);
+    if (ok && !platform::RenameInFolder(written, output, true, &reason)) {
+        error = "Cannot write the processed file : " + reason + " !";
+        ok = false;
+    }
+    if (!ok) platform::DeleteFile(written);
     if (tail) {
         tail->Remainder = writer.Remainder;
         tail->LastPos = pos;
-        tail->PointsWritten = written;
+        tail->PointsWritten = ok ? pointsWritten : 0;
     }
     return ok;
 }

@@ -19,10 +19,19 @@ bool ReadInterpolationTimes(datafiles::TFileVarRec& header, datafiles::TDataFile
                             int32_t lastData, std::vector<float>& times, std::string& error);
 
 // The grid over the selection's times: with `byPoints`, `points` points and the step that gives them;
-// otherwise `step` and the number of points it gives (rounded, halves to even). False with the reason
+// otherwise `step` and the number of points it gives (rounded, halves to even; a step far too small for
+// the selection gives billions, which the caller holds to InterpolationMaxPoints). False with the reason
 // when the count is 0, the step not positive or the grid has fewer than 3 points.
 bool InterpolationGridSize(bool byPoints, double points, float step, const std::vector<float>& times,
-                           int32_t& count, float& dt, std::string& error);
+                           int64_t& count, float& dt, std::string& error);
+
+// The most points the page's "Nb Points" box takes.
+inline constexpr int32_t kInterpolationMaxPoints = 100000000;
+// The most points an interpolated file of points of `pointSize` bytes holds: the box's limit, and no more
+// than the 32-bit length of the file's data module counts.
+int32_t InterpolationMaxPoints(int pointSize);
+// The step of a grid of `count` points over the selection's times (from the first to the last).
+float InterpolationStepFor(int32_t count, const std::vector<float>& times);
 
 // "cell.kxr" gives "cell_intpl.kxp" beside it ("_intpl" is not added twice).
 std::string InterpolationFileName(const std::string& source);
@@ -35,8 +44,10 @@ struct TInterpolationTail {
 };
 
 // Writes `output` from data points firstData..firstData + times.size() - 1 of the file `dataFile` (its
-// settings copied from `settingsSource`), `count` grid points `dt` apart from the first time. An output
-// that fails part way keeps a point count that agrees with the points it holds.
+// settings copied from `settingsSource`), `count` grid points `dt` apart from the first time. The file is
+// written beside its place under a temporary name and put in place once whole: a write that fails (a
+// disk that fills) removes what it wrote and leaves the file it was to replace as it was, with the
+// system's reason in `error`.
 bool WriteInterpolatedFile(const std::string& dataFile, const std::string& settingsSource, int32_t firstData,
                            const std::vector<float>& times, int32_t count, float dt,
                            const std::string& output, std::string& error, TInterpolationTail* tail = nullptr);

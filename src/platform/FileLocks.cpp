@@ -3,9 +3,12 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace lu::platform {
 
@@ -117,6 +120,22 @@ TRecordingHolder RecordingHolderOf(const std::string& path) {
     }
     ::close(fd);
     return holder;
+}
+
+std::string AccountName(uint32_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const std::string number = std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
+std::string OtherOwnerOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+    return AccountName(st.st_uid);
 }
 
 std::string RecordedFileRefusal(const std::string& path) {

@@ -66,6 +66,12 @@ TRecordingHolder RecordingHolderOf(const std::string& path);
 // its id is not marked.
 int RecordingProcessOf(int handle);
 
+// The login name of an account with its number ("nobody (65534)"), or the number alone.
+std::string AccountName(uint32_t uid);
+// The account that owns the file at `path` when it is not this program's own, else empty (also when the
+// file cannot be looked at): who wrote a file another account put in place.
+std::string OtherOwnerOf(const std::string& path);
+
 // The check every command that replaces or removes a file calls before it touches it: empty when no
 // channel records the file at `path`, else why it must be left alone ("channel 3 of this copy of the
 // program records it: ..."), for the command's message. The file routines that replace or remove a

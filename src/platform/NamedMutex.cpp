@@ -1,5 +1,6 @@
 #include "platform/NamedMutex.h"
 
+#include "platform/FileLocks.h"
 #include "platform/Folders.h"
 
 #include <cctype>
@@ -176,17 +177,6 @@ int OpenLockBeside(const std::string& path, const std::string& file) {
     }
     OpenToTheFilesWriters(fd, st, file);
     return fd;
-}
-
-// The login name of an account with its number ("nobody (65534)"), or the number alone.
-std::string AccountName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const std::string number = std::to_string(uid);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
-        return number;
-    return std::string(found->pw_name) + " (" + number + ")";
 }
 
 // Why the lock file cannot be opened. A folder that refuses new files refuses the file's own change for

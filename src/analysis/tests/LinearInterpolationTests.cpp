@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "FaultProcess.h"
@@ -9,6 +10,7 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
+#include "platform/Files.h"
 
 using namespace lu::analysis;
 namespace df = lu::datafiles;
@@ -56,7 +58,7 @@ struct TIntplFile {
 
 TEST(LinearInterpolation, GridSizeFromPointsOrStepAndTheNamesOfTheResult) {
     const std::vector<float> times = {10, 12.5f, 20};
-    int32_t n = 0;
+    int64_t n = 0;
     float dt = 0;
     std::string error;
     ASSERT_TRUE(InterpolationGridSize(true, 100, 0, times, n, dt, error));
@@ -160,7 +162,7 @@ TEST(LinearInterpolation, ResamplesLinearNearestAndChargeColumns) {
     EXPECT_EQ(res.Header.NbPoints, 4);
 }
 
-TEST(LinearInterpolation, AWriteThatFailsLeavesThePointCountOfThePointsWritten) {
+TEST(LinearInterpolation, AWriteThatFailsLeavesNoPartOfAFileAndTheEarlierResultAsItWas) {
     lu::test::TTempProgramFolder folder;
     const std::string source = MakeIntplSource(folder.Root());
     const std::vector<float> times(kIntplTestTimes.begin(), kIntplTestTimes.end()); // every point
@@ -173,9 +175,12 @@ TEST(LinearInterpolation, AWriteThatFailsLeavesThePointCountOfThePointsWritten) 
     ASSERT_TRUE(df::OpenFileDataCache(out, whole.Header, whole.Rec));
     const int32_t capacity = df::kReadCacheBytes / whole.Rec.PointSize;
     ASSERT_LT(2 * capacity, kManyPoints);
-    std::filesystem::remove(out);
+    // The earlier result: a grid of 4 points.
+    ASSERT_TRUE(WriteInterpolatedFile(source, source, 0, times, 4, 3, out, error)) << error;
+    const auto earlier = lu::platform::ReadWholeFile(out);
+    ASSERT_TRUE(earlier.has_value());
 
-    // The disk fills up after the first cache of points: the file says how many it holds.
+    // The disk fills up after the first cache of points.
     const int64_t limit = int64_t{whole.Rec.DataOffset} + int64_t{capacity} * whole.Rec.PointSize + 10;
     const lu::test::EChildEnd end = lu::test::RunWithFileSizeLimit(limit, [&] {
         std::string childError;
@@ -183,8 +188,22 @@ TEST(LinearInterpolation, AWriteThatFailsLeavesThePointCountOfThePointsWritten) 
     });
     if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses a file size limit";
     EXPECT_EQ(end, lu::test::EChildEnd::Failed);
-    TIntplFile cut;
-    ASSERT_TRUE(df::OpenFileDataCache(out, cut.Header, cut.Rec));
-    EXPECT_EQ(cut.Header.NbPoints, capacity);
-    EXPECT_EQ(cut.At(capacity - 1, df::kVarTime_s), whole.At(capacity - 1, df::kVarTime_s));
+    EXPECT_EQ(lu::platform::ReadWholeFile(out), earlier) << "the earlier result as it was";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+        EXPECT_NE(entry.path().filename().string().rfind(".~lu", 0), 0u) << entry.path() << " was left";
+}
+
+TEST(LinearInterpolation, AGridIsHeldToThePointsAFileTakes) {
+    EXPECT_EQ(InterpolationMaxPoints(8), kInterpolationMaxPoints);
+    // Points of 40 bytes: the data module's 32-bit length counts fewer than the box's limit.
+    EXPECT_EQ(InterpolationMaxPoints(40), (INT32_MAX - df::kDataHeaderSize) / 40);
+    // A step of 10 us over a day asks for billions of points; held, the step spans the day.
+    const std::vector<float> day = {0, 43200, 86400};
+    int64_t n = 0;
+    float dt = 0;
+    std::string error;
+    ASSERT_TRUE(InterpolationGridSize(false, 0, 1e-5f, day, n, dt, error));
+    EXPECT_NEAR(static_cast<double>(n), 86400 / 1e-5, 1e3);
+    EXPECT_FLOAT_EQ(InterpolationStepFor(kInterpolationMaxPoints, day),
+                    86400.0f / (kInterpolationMaxPoints - 1));
 }

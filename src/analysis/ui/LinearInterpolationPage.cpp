@@ -23,6 +23,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -36,7 +37,6 @@ using platform::FromWin1252;
 namespace {
 
 constexpr int kIntplStepDigits = 4;
-constexpr double kIntplMaxPoints = 100000000;
 
 // What the selection of the interpolated trace gives.
 struct TIntplSelection {
@@ -105,7 +105,7 @@ TLinearInterpolationPage::TLinearInterpolationPage(TAnalysisSession& session, QW
     rbNbPts_INTPL->setObjectName("rbNbPts_INTPL");
     neNbPts_INTPL = new foundation::TNumEdit(output);
     neNbPts_INTPL->setObjectName("neNbPts_INTPL");
-    neNbPts_INTPL->SetMaxValue(kIntplMaxPoints);
+    neNbPts_INTPL->SetMaxValue(kInterpolationMaxPoints);
     neNbPts_INTPL->SetValueNoBeep(100);
     grid->addWidget(rbDX_INTPL, 0, 0);
     grid->addWidget(neDX_INTPL, 0, 1);
@@ -190,6 +190,29 @@ bool GetInterpolationSelection(TLinearInterpolationPage& page, IAnalysisGraph* g
     return true;
 }
 
+// A grid of more points than a processed file takes (a sampling step mistyped over a long record asks for
+// billions, which would fill the disk) is held to what it takes, on a step that still spans the selection,
+// once the user agrees; the edits then show the grid written. False when the user declines.
+bool HoldInterpolationGrid(int pointSize, const std::vector<float>& times, int64_t& count, float& dt) {
+    const int32_t most = InterpolationMaxPoints(pointSize);
+    if (count <= most) return true;
+    const float held = InterpolationStepFor(most, times);
+    const std::string asked = dt > 0 && count > 0
+                                  ? "A sampling of " + foundation::FormatSignificant(dt, 4, false) +
+                                        " s gives " + std::to_string(count) + " points"
+                                  : std::to_string(count) + " points";
+    const std::string text = asked + " over the selection, more than the " + std::to_string(most) +
+                             " points a processed file takes.\r\nInterpolate on " + std::to_string(most) +
+                             " points (a sampling of " + foundation::FormatSignificant(held, 4, false) +
+                             " s) ?";
+    if (foundation::MyMessageBox(text, foundation::kProductCaption,
+                                 platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+        return false;
+    count = most;
+    dt = held;
+    return true;
+}
+
 } // namespace
 
 void TLinearInterpolationPage::UpdateSelection() {
@@ -211,9 +234,14 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
         if (!GetInterpolationSelection(*this, graph, trace, true, error, sel)) break;
         StoreSettings();
         const TInterpolationSettings& s = Session.Settings.Interpolation;
-        int32_t count = 0;
+        int64_t asked = 0;
         float dt = 0;
-        if (!InterpolationGridSize(s.SelNbPts, s.NbPts, s.Sampling, sel.Times, count, dt, error)) break;
+        if (!InterpolationGridSize(s.SelNbPts, s.NbPts, s.Sampling, sel.Times, asked, dt, error)) break;
+        if (!HoldInterpolationGrid(trace->ModelTrace().FileRecord.PointSize, sel.Times, asked, dt)) {
+            error.clear(); // the user chose not to write it
+            break;
+        }
+        const int32_t count = static_cast<int32_t>(asked);
         if (s.SelNbPts)
             neDX_INTPL->SetValueNoBeep(dt);
         else
@@ -250,7 +278,7 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
     if (!result.empty()) Session.Results.LastResultFile = result;
     EnablePage(&window, true);
     QApplication::restoreOverrideCursor();
-    if (!ok) foundation::MsgBoxW(error, foundation::kProductCaption);
+    if (!ok && !error.empty()) foundation::MsgBoxW(error, foundation::kProductCaption);
     return ok;
 }
 

@@ -461,6 +461,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
                                tool == foundation::kToolCorrSim || tool == foundation::kToolMultiExpSim ||
                                tool == foundation::kToolCVsim;
     if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, traceOptional)) return;
+    // The tool takes what the files hold now: one another program replaced since it was drawn is read again
+    // first (and told), its marks gone with its old points.
+    if (graph && !FMinimizing && !Session.AnyFitRunning()) graph->FollowReplacedFiles();
     if (trace) {
         const int model = FileModelCode(trace->FileRecord().FileName);
         if (!ToolAllowedForModel(tool, model)) {
@@ -474,6 +477,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     }
     // The trace's file is named before the tool runs: Corr. Sim may remove the trace from its graph.
     const std::string traceFile = trace ? trace->DataFileName() : std::string();
+    // The data the results come from, as the file is now (the tool reads it as it stands).
+    const std::string traceData = trace ? trace->FileRecord().FileName : std::string();
+    const platform::TFileStamp traceStamp = platform::FileStampOf(traceData);
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     // Meanwhile the graph is marked busy as a fit marks it (a Calculate within a fit leaves the fit's mark).
     struct TBusyGraph {
@@ -486,6 +492,8 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
     const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
     Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;
+    Session.Results.ResultsDataFile = simulated ? std::string() : traceData;
+    Session.Results.ResultsDataStamp = simulated ? platform::TFileStamp{} : traceStamp;
     btSave->setEnabled(PageCopiesResults(tool) && !Session.Results.ResultsSourceFile.empty());
     if (!autoCalc && graph) graph->FocusParentForm();
 }
@@ -494,6 +502,7 @@ void TTeeAnalysisFrm::btMinimizeClick() {
     IAnalysisGraph* graph = nullptr;
     IAnalysisTrace* trace = nullptr;
     if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, false)) return;
+    if (graph && !FMinimizing && !Session.AnyFitRunning()) graph->FollowReplacedFiles();
     // Not every fit counts among the running ones: the window stays open until its Minimize returns.
     // (The same button stops a running fit, so the flag is restored, not cleared.)
     const bool wasMinimizing = FMinimizing;
@@ -578,6 +587,20 @@ bool TLineFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisT
 
 void TTeeAnalysisFrm::GetResultsText(TTextLines& list) const {
     list = Page(CurrentTool())->ResultsText(NowForResults());
+    // Results of a file another program replaced or wrote anew since say so under their title.
+    const TAnalysisResultFiles& r = Session.Results;
+    if (list.empty() || r.ResultsDataFile.empty() ||
+        platform::FileStampOf(r.ResultsDataFile) == r.ResultsDataStamp)
+        return;
+    std::string when;
+    if (r.ResultsDataStamp.ModifiedNs > 0) {
+        const std::time_t at = static_cast<std::time_t>(r.ResultsDataStamp.ModifiedNs / 1000000000);
+        std::tm local{};
+        localtime_r(&at, &local);
+        when = " (last written " + FitResultsDate(local) + ")";
+    }
+    list.insert(list.begin() + 1, "   Computed from " + r.ResultsDataFile + " as it was" + when +
+                                      ": the file was replaced or changed since.");
 }
 
 void TTeeAnalysisFrm::CopyResults() {

@@ -87,6 +87,8 @@ const std::vector<TVrCaller> kVrCallers = {
     {"PeakMarkRun", kVrThisSweep, "Peak Analysis's Calculate"},
     {"TWaveAnalysisPage::Calculate", kVrThisSweep, "Wave Analysis's Calculate"},
     {"TTeeGraph::RefreshFile", kVrThisSweep, "Corrosion Sim's Calculate again (the file shown written anew)"},
+    {"TTeeGraph::RefreshTracesNow", "ReplacedFilesAppTests.cpp",
+     "the graph timer's tick after another copy replaced the file shown"},
     {"TGraphAnalysisTarget::RefreshTraces", "", "relay: the analysis pages' way to the graph's rebuild"},
     {"ShowTraceAlone", kVrThisSweep, "Tafel Fit's Calculate (the two ranges it fits marked)"},
     {"NoiseSetGraphXVariable", "", "not driven: Noise Analysis of a record whose X is not time"},

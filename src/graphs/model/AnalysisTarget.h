@@ -79,6 +79,10 @@ public:
     virtual void RefreshTraces() = 0;
     // The marked points of every trace drawn again.
     virtual void RefreshMarks() = 0;
+    // Before a tool takes the traces' points: a file that another program or copy replaced since the
+    // graph drew it is read again (the marks and drawings on its old points go) and the user is told, so
+    // that the tool takes what the files hold.
+    virtual void FollowReplacedFiles() = 0;
     // The cycle (loop, pad, shot) shown by the traces of the selected trace's file; with frequencies, the
     // selected trace's points of those frequencies are marked in it.
     virtual void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,

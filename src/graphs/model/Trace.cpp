@@ -214,6 +214,8 @@ TTrace::TTrace(TTraceHost* host) : Host(host) {
 TTrace::~TTrace() = default;
 
 void TTrace::SetFile(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec) {
+    // Bound to another file: nothing of it was seen yet.
+    if (!foundation::SameText(rec.FileName, FileRecord.FileName)) FileState = TTraceFileState{};
     datafiles::ClearFileRecord(FileVariables, FileRecord);
     FileVariables = header;
     FileRecord = rec;
@@ -240,6 +242,14 @@ bool TTrace::SetFileNames(const std::string& dataName, const std::string& textNa
     // Names stay whole in memory (a cut name would name another file).
     FileRecord.FileName = dataName;
     FileRecord.UserFileName = textName;
+    // The file now named is a copy of the one read (saved under another name): the next rebuild goes on
+    // from the points seen instead of taking it for a file another put in the place of the one drawn.
+    if (TTraceFileState now; (FileState.Creation != 0 || FileState.Size > 0) && GetFileState(now)) {
+        FileState.Size = now.Size;
+        FileState.Creation = now.Creation;
+        FileState.CreatedNs = now.CreatedNs;
+        FileState.LastWrite = now.LastWrite;
+    }
     LoadFileVarTitles();
     RefreshTitles();
     return true;

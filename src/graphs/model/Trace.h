@@ -338,6 +338,11 @@ public:
     // The file is the one the last rebuild read, its first and last points seen unchanged (true also
     // when that cannot be told). A file written again in place with as many points is not.
     bool FileAsSeen() const;
+    // How many rebuilds found that the file read before was no longer that file grown (another took its
+    // place, or it was written anew or cut): a caller compares the count around its rebuild.
+    int32_t FileChanges = 0;
+    // A channel of this program recorded the file when the last rebuild read it.
+    bool FileWasRecorded = false;
     // ---- 3D (Trace3D.cpp) ----
     // Makes the trace a 3D trace of the parameters' X and Y and the depth variable zVariable.
     bool SetInfoForSlice(const TTraceParams& info, uint16_t zVariable);

@@ -229,6 +229,7 @@ bool TTraceRebuilder::Run() {
     case EFreshHeaders::Unreadable:
         return false;
     case EFreshHeaders::NoPoint:
+        if (T.FileVariables.NbPoints > 0 && !Running && !T.FileWasRecorded) ++T.FileChanges; // emptied
         Emptied = true;
         T.ClearSeries(true, true);
         return true;
@@ -296,13 +297,24 @@ bool TTraceRebuilder::ChoosePointsToRead() {
     const bool cellChanged = Fresh.RefElectrodeIndex != T.FileRecord.RefElectrodeIndex ||
                              Fresh.Area != T.FileRecord.Area || Fresh.AreaUnit != T.FileRecord.AreaUnit ||
                              Fresh.Mass != T.FileRecord.Mass || Fresh.MassUnit != T.FileRecord.MassUnit;
-    const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount &&
-                          state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
-                          state.CreatedNs == T.FileState.CreatedNs && samePoints &&
-                          state.LastWrite >= T.FileState.LastWrite && Fresh.ExpCode == T.FileRecord.ExpCode &&
-                          Fresh.PointSize == T.FileRecord.PointSize &&
-                          foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
+    const bool sameFile =
+        NewCount >= oldCount && state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
+        state.CreatedNs == T.FileState.CreatedNs && samePoints && state.LastWrite >= T.FileState.LastWrite &&
+        Fresh.ExpCode == T.FileRecord.ExpCode && Fresh.PointSize == T.FileRecord.PointSize &&
+        foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
+    const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && sameFile;
     Full = !onlyGrew;
+    // A file read before whose points are no longer those read, grown: another took its place, or it was
+    // written anew or cut. (A copy of the same points under the name, as a save makes, is no other data.)
+    const bool samePointsGrown = NewCount >= oldCount && samePoints &&
+                                 Fresh.ExpCode == T.FileRecord.ExpCode &&
+                                 Fresh.PointSize == T.FileRecord.PointSize;
+    // A file a channel of this program records, or recorded when it was last read, is this program's to
+    // write (a stack element's file is written again as its elements are processed, up to its last pass).
+    if (!samePointsGrown && !Running && !T.FileWasRecorded &&
+        (T.FileState.Creation != 0 || T.FileState.Size > 0))
+        ++T.FileChanges;
+    T.FileWasRecorded = Running;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
     if (!Grown && !RebuildAll) return false;

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <thread>
 
 #include <qcustomplot.h>
@@ -29,6 +30,11 @@ protected:
         const std::string path = Folder.Root() + name;
         ReplaceFile(path, DataFileBytes({kTimeVar, kEweVar}, points, 6, Ewe, partialBytes));
         return path;
+    }
+    // The file written again in place with more points, as a recording grows it.
+    void Grow(const std::string& path, int points) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << DataFileBytes({kTimeVar, kEweVar}, points, 6, Ewe);
     }
 };
 
@@ -183,7 +189,7 @@ TEST_F(ChannelGraphTest, TheGraphFrameRefreshesItsWindowEverySecondAndOutlivesIt
     const std::string path = Write("frame.kxr", 5);
     TFilesToDisplay files{Entry(path)};
     ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, files, false));
-    Write("frame.kxr", 9);
+    Grow(path, 9);
     frame->GraphTimerTick();
     EXPECT_EQ(w->GetGraph(1)->Traces()->At(0)->PointCount(), 9);
 

@@ -81,6 +81,10 @@ void TGraphAnalysisTarget::RefreshTraces() {
     Graph.RefreshTraces();
 }
 
+void TGraphAnalysisTarget::FollowReplacedFiles() {
+    GraphWinManager().FollowReplacedFiles(&Graph);
+}
+
 void TGraphAnalysisTarget::RefreshMarks() {
     Graph.RefreshMarks();
 }

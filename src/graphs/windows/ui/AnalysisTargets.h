@@ -30,6 +30,7 @@ public:
     IAnalysisTrace* FindFileTrace(const std::string& fileName) const override;
     void RefreshTraces() override;
     void RefreshMarks() override;
+    void FollowReplacedFiles() override;
     void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
                           const std::vector<float>* frequencies) override;
     bool Closing() const override;

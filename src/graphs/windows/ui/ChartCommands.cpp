@@ -23,6 +23,7 @@
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/model/TracesList.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
@@ -333,6 +334,8 @@ void TTeeGraph::mnuHideOCVpointsClick() {
 void TTeeGraph::mnuSaveDataFileAsClick() {
     TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
     if (!t) return;
+    // The copy is of the file as it is now: one replaced since it was drawn is shown (and told) first.
+    GraphWinManager().FollowReplacedFiles(this);
     TTrace& m = t->ModelTrace();
     const std::string dataName = t->FileRecord().FileName;
     const std::string textName = m.HasTextFile() ? t->FileRecord().UserFileName : std::string();

@@ -33,12 +33,14 @@ void TChartTraces::TakeSetup() {
     if (SetupSource) Setup = *SetupSource;
 }
 
-int TChartTraces::RefreshNewPoints() {
+int TChartTraces::RefreshNewPoints(std::vector<TChartTrace*>* replaced) {
     int added = 0;
     for (int i = 0; i < Count(); ++i) {
         TChartTrace* t = At(i);
         const int before = t->PointCount();
+        const int32_t changes = t->ModelTrace().FileChanges;
         if (t->RefreshFromFile()) added += t->PointCount() - before;
+        if (replaced && t->ModelTrace().FileChanges != changes) replaced->push_back(t);
     }
     return added;
 }

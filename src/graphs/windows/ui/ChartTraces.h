@@ -50,8 +50,10 @@ public:
 
     // The host takes the chart's graph record (legend texts and rebuilds follow it).
     void TakeSetup();
-    // Reads the points every file gained; the number of points added.
-    int RefreshNewPoints();
+    // Reads the points every file gained; the number of points added. A trace whose file is no longer the
+    // file it read, grown (another took its place, or it was written anew), is read again whole and listed
+    // in `replaced`.
+    int RefreshNewPoints(std::vector<TChartTrace*>* replaced = nullptr);
 
     void TraceAdded(TTrace& trace) override;
     void TraceRemoving(TTrace& trace) override;

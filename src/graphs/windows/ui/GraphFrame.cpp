@@ -27,7 +27,8 @@ TGraphFrame::~TGraphFrame() {
 
 void TGraphFrame::GraphTimerTick() {
     if (foundation::AppClosing.load() || !Win) return;
-    Win->RefreshGraphTraces();
+    // Every window follows its files, not only this one: a file another copy replaces may be shown in any.
+    GraphWinManager().RefreshShownFiles();
 }
 
 void TGraphFrame::Stop() {

@@ -26,6 +26,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "platform/FileLocks.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueCodes.h"
@@ -127,6 +128,62 @@ bool TTeeGraphWinManager::ActivateFileWindow(const std::string& fileName) {
     w->BringParentToFront();
     w->UpdateCycleLoopControls(); // the file may have grown cycles since it was shown
     return true;
+}
+
+namespace {
+
+// Who put another file in the place of the one shown, as far as the file says: a channel of another copy
+// that records it, or an account other than this program's that owns it.
+std::string ReplacedFileNotice(const std::string& path) {
+    std::string who = "by another program or another copy of the program";
+    const platform::TRecordingHolder holder = platform::RecordingHolderOf(path);
+    if (holder.Channel >= 0 && holder.ProcessId != platform::CurrentProcessId())
+        who = "by channel " + std::to_string(holder.Channel) + " of another copy of the program" +
+              (holder.ProcessId > 0 ? " (process " + std::to_string(holder.ProcessId) + ")" : std::string()) +
+              ", which is recording it";
+    else if (const std::string account = platform::OtherOwnerOf(path); !account.empty())
+        who = "by a program of the account " + account;
+    return "The data file " + path + " was replaced " + who +
+           ".\r\nThe graphs now show the points it holds: the points marked on it are no longer marked, and "
+           "the analysis cursors and drawings on it were removed. Results computed before came from the file "
+           "as it was.";
+}
+
+} // namespace
+
+void TTeeGraphWinManager::RefreshShownFiles() {
+    std::vector<std::string> replaced;
+    for (const QPointer<TTeeGraphWin>& w : std::vector<QPointer<TTeeGraphWin>>(Windows))
+        if (w) w->RefreshGraphTraces(&replaced);
+    TellReplacedFiles(replaced);
+}
+
+void TTeeGraphWinManager::FollowReplacedFiles(TTeeGraph* graph) {
+    if (!graph) return;
+    std::vector<std::string> replaced;
+    graph->RefreshTracesNow(&replaced);
+    // Every other graph showing one of the files follows it too, so that the views agree.
+    if (!replaced.empty())
+        for (const QPointer<TTeeGraphWin>& w : std::vector<QPointer<TTeeGraphWin>>(Windows))
+            for (int k = 1; w && k <= 4; ++k)
+                if (TTeeGraph* g = w->GetGraph(k); g && g != graph) g->RefreshTracesNow(&replaced);
+    TellReplacedFiles(replaced);
+}
+
+void TTeeGraphWinManager::TellReplacedFiles(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        if (std::none_of(ReplacedToTell.begin(), ReplacedToTell.end(),
+                         [&](const std::string& t) { return foundation::SameText(t, f); }))
+            ReplacedToTell.push_back(f);
+    if (TellingReplaced) return; // the box open tells them once it is closed
+    TellingReplaced = true;
+    while (!ReplacedToTell.empty()) {
+        const std::string file = ReplacedToTell.front();
+        foundation::MyMessageBox(ReplacedFileNotice(file), "Warning",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+        ReplacedToTell.erase(ReplacedToTell.begin());
+    }
+    TellingReplaced = false;
 }
 
 void TTeeGraphWinManager::ReloadFile(const std::string& fileName, TTeeGraph* spare) {
@@ -389,6 +446,8 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
                     // The trace now shows the new file; its style and the graph's zoom stay. What the tools
                     // drew on it stays only where the new points are the old ones.
                     const auto takeFile = [&] {
+                        // The run's file, made by this copy (under the same name, too): nothing of it seen.
+                        other.Trace->ModelTrace().FileState = TTraceFileState{};
                         other.Trace->SetFile(f.FileVars, f.FileRecord);
                         other.Trace->Rebuild();
                     };

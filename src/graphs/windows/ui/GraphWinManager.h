@@ -63,6 +63,13 @@ public:
     void ReloadFileFrom(const std::string& fileName, QWidget* form);
     // As ReloadFile, every graph redrawing its setup.
     void ReloadFileEverywhere(const std::string& fileName);
+    // The live refresh of every graph of every window. A file that another program, copy of the program
+    // or account put in the place of the one a graph drew (or wrote anew) is read again whole wherever it
+    // is shown, what was marked or drawn on its old points goes, and the user is told once per file.
+    void RefreshShownFiles();
+    // The same for the graph's files before a command takes its traces' points (an analysis tool, a save),
+    // so that it takes what the files hold and the user knows the view changed.
+    void FollowReplacedFiles(TTeeGraph* graph);
     void ClearFileTraces(const std::string& fileName);
     void ClearFileCursors(const std::string& fileName);
     void ClearAllCursors();
@@ -99,6 +106,10 @@ public:
     void Reset();
 
 private:
+    // Tells each file once; a file found while the box of another is open is told after it.
+    void TellReplacedFiles(const std::vector<std::string>& files);
+    std::vector<std::string> ReplacedToTell;
+    bool TellingReplaced = false;
     std::vector<QPointer<TTeeGraphWin>> Windows;
     QPointer<QWidget> GraphPanel;
     QPointer<TTeeGraphWin> GraphFrameWin;

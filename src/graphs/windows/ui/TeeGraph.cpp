@@ -1034,7 +1034,7 @@ void TTeeGraph::RefreshTraces() {
     Controler2D->AutoScale(1);
 }
 
-void TTeeGraph::RefreshTracesIfShown() {
+void TTeeGraph::RefreshTracesIfShown(std::vector<std::string>* replaced) {
     if (!RefreshEnabled || !Traces2D) return;
     if (Closing || QApplication::closingDown()) {
         RefreshEnabled = false;
@@ -1043,7 +1043,34 @@ void TTeeGraph::RefreshTracesIfShown() {
     // A graph whose window is minimised waits; it reads its new points once shown again.
     const QWidget* top = window();
     if (top && top != this && !foundation::IsFormVisible(top, top)) return;
-    if (Traces2D->RefreshNewPoints() > 0) {
+    RefreshTracesNow(replaced);
+}
+
+void TTeeGraph::RefreshTracesNow(std::vector<std::string>* replaced) {
+    if (!Traces2D || FitRunning || Closing || QApplication::closingDown()) return;
+    std::vector<TChartTrace*> others;
+    // A file read again whole (the same points under a new file, say) drops its marks without being other
+    // data: they are drawn again then too.
+    std::vector<int> marked;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        marked.push_back(Traces2D->At(i)->ModelTrace().Marked.Count());
+    const int added = Traces2D->RefreshNewPoints(&others);
+    bool marksChanged = static_cast<int>(marked.size()) != Traces2D->Count();
+    for (int i = 0; !marksChanged && i < Traces2D->Count(); ++i)
+        marksChanged = Traces2D->At(i)->ModelTrace().Marked.Count() != marked[static_cast<size_t>(i)];
+    if (marksChanged && others.empty()) RefreshMarks();
+    if (!others.empty()) {
+        // What was drawn on the points of the file it read goes with them: the marks (the rebuild
+        // unmarked them), the cursors and the tools' drawings; the open analysis page takes the selection
+        // anew.
+        for (TChartTrace* t : others) {
+            if (t == CursorsTrace || t == ToolsTrace || t == CircleShapeRec.Trace) ClearCursorsAndTools();
+            if (replaced) replaced->push_back(t->DataFileName());
+        }
+        RefreshMarks();
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+    }
+    if (added > 0 || !others.empty()) {
         Controler2D->ApplyEqualScale(false, false);
         ReplotChart(Chart2D);
     }

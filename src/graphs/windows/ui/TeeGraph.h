@@ -155,7 +155,12 @@ public:
     TChartTrace* FindFileTrace(const std::string& fileName) const;
     void RefreshTraces();
     // The live refresh: reads the points the files gained, unless refresh is off or the form closes.
-    void RefreshTracesIfShown();
+    // A trace whose file another took the place of (or wrote anew) is read again whole: its marked points
+    // go, and so do the analysis cursors and drawings on it; its file's name is added to `replaced`.
+    void RefreshTracesIfShown(std::vector<std::string>* replaced = nullptr);
+    // The same refresh before a command takes the traces' points (an analysis tool, a save), whether or not
+    // the window is shown; nothing while a fit works on the graph or the graph closes.
+    void RefreshTracesNow(std::vector<std::string>* replaced);
     void RefreshFile(const std::string& fileName);
     void UpdateEqualScale(bool force);
     void SetHighlighted(bool on);

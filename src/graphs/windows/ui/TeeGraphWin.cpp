@@ -797,10 +797,10 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
     }
 }
 
-void TTeeGraphWin::RefreshGraphTraces() {
+void TTeeGraphWin::RefreshGraphTraces(std::vector<std::string>* replaced) {
     for (TTeeGraph* g : Graphs) {
         if (Closing()) return;
-        if (g) g->RefreshTracesIfShown();
+        if (g) g->RefreshTracesIfShown(replaced);
     }
 }
 

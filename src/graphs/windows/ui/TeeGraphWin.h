@@ -82,8 +82,9 @@ public:
     // the graph count; loading rebuilds the window from a context unless it shows the same already.
     void SaveToContext(TGraphWinContext* context) const;
     void LoadFromContext(const TGraphWinContext* context);
-    // The live refresh: each graph reads the points its files gained, without rescaling.
-    void RefreshGraphTraces();
+    // The live refresh: each graph reads the points its files gained, without rescaling; the files that
+    // another took the place of are read again whole and named in `replaced`.
+    void RefreshGraphTraces(std::vector<std::string>* replaced = nullptr);
     // Binds the window to the channel slots whose current files it shows; false when it already
     // has a slot or shows none of them.
     bool BindToChannels();
