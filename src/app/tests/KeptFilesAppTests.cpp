@@ -79,26 +79,7 @@ protected:
     // The current experiment connected to the instrument at `address` as a user connects (its Device node,
     // the address typed, Connect), with these channels ticked.
     void ConnectTo(const char* address, const std::vector<int>& channels) {
-        TBrowser& browser = *Program->MainForm().Browser();
-        auto* pane = browser.DeviceSelPane();
-        experiments::TBrowserSelection selection;
-        std::string reason;
-        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
-        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
-        UserOpenSection(pane->DeviceBar());
-        // An experiment added to the browser comes connected to the instrument of the one before.
-        if (browser.GetCurExperiment()->DeviceComm().IsConnected())
-            UserClick(Find<QPushButton>(pane, "btnConnect"));
-        UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
-        UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
-        UserClick(Find<QPushButton>(pane, "btnConnect"));
-        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
-            << address << ::testing::PrintToString(Boxes.Texts());
-        auto* list = Find<QListWidget>(pane, "lstChannels");
-        for (const int ch : channels) {
-            ASSERT_GT(list->count(), ch - 1);
-            UserCheckItem(list, list->model()->index(ch - 1, 0));
-        }
+        ConnectSimulator(channels, address);
     }
     // The current experiment disconnected with the device pane's button, as a user does.
     void Disconnect() {

@@ -159,18 +159,7 @@ TEST_F(ShippedInstrumentsApp, TheCurrentRangeShownAndRecordedIsTheOneTheInstrume
     instruments::TfDeviceSelectionForm* pane = browser.DeviceSelPane();
     QLabel* irange = Find<QLabel>(&form, "lblIrange");
     ASSERT_NE(irange, nullptr);
-    auto connect = [&](const char* address) {
-        ClickBrowserNode(true);
-        UserOpenSection(pane->DeviceBar());
-        if (browser.GetCurExperiment()->DeviceComm().IsConnected())
-            UserClick(Find<QPushButton>(pane, "btnConnect"));
-        UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
-        UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
-        UserClick(Find<QPushButton>(pane, "btnConnect"));
-        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected()) << address;
-        auto* channels = Find<QListWidget>(pane, "lstChannels");
-        UserCheckItem(channels, channels->model()->index(0, 0));
-    };
+    auto connect = [&](const char* address) { ConnectSimulator({1}, address); };
     // What the panel shows once the polling thread has read the channel (before, it shows an empty record).
     auto shownAtRest = [&] {
         lu::test::PumpUntil([&] { return irange->text() == QStringLiteral("1 nA"); }, 5000);

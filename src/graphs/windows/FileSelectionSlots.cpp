@@ -173,7 +173,9 @@ void TFileSelectionSlots::PreselectDefaultAxes(int slot) {
         std::vector<int> columns;
         for (int i = 0; i < s.Vars.NbVar && columns.size() < 2; ++i) {
             const int id = s.Vars.VarIds[static_cast<size_t>(i)];
-            if (!datafiles::IsFlagVar(id) && !IsAdditionalVar(id) && IsVarSelectable(id, slot))
+            // control/V/mA is shown as control/V and control/mA rows where it is split: never ticked alone.
+            if (!datafiles::IsFlagVar(id) && !IsAdditionalVar(id) && id != datafiles::kVarControl_VmA &&
+                IsVarSelectable(id, slot))
                 columns.push_back(id);
         }
         if (columns.size() < 2) return;
