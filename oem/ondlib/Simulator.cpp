@@ -570,8 +570,10 @@ TCurrentValues TChannel::CurrentValues(float timeBase) {
     // Overflows: the compliance met since the last report, or a measured value beyond its range.
     v.EOverflow = Forced[0] ? Forced[0] : (EOverflowSeen_ || std::fabs(Cell_.Ewe()) > eMax ? 1 : 0);
     v.I = static_cast<float>(Cell_.I());
+    // The current values carry the standard code on every model (a series-4 one shows 0 as "100 pA"); only
+    // the recorded column of the series-4 models is one above it.
     const int32_t range = RangeCode(Cell_.I());
-    v.IRange = Series4_ ? range + 1 : range;
+    v.IRange = range;
     const double fs = FullScale(range) * (t ? std::pow(10.0, -t->Int("ig", 0, 0)) : 1.0);
     v.IOverflow = Forced[1] ? Forced[1] : (IOverflowSeen_ || std::fabs(Cell_.I()) > fs ? 1 : 0);
     EOverflowSeen_ = IOverflowSeen_ = false;

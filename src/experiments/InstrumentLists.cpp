@@ -1,7 +1,5 @@
 #include "experiments/InstrumentLists.h"
 
-#include <cstdlib>
-
 #include "catalogue/FileParameters.h"
 #include "catalogue/OwnTechniques.h"
 #include "catalogue/TechniqueTables.h"
@@ -27,26 +25,6 @@ struct TListOfEntry {
 constexpr TListOfEntry kLists[] = {{instruments::ECmboKind::IRange, catalogue::entry::IRange},
                                    {instruments::ECmboKind::ERange, catalogue::entry::ERange},
                                    {instruments::ECmboKind::Bandwidth, catalogue::entry::Bandwidth}};
-
-constexpr int32_t kAllowed = 1;
-
-// The entry that replaces `code` in the plan: none (code itself) when the plan offers it on every selected
-// channel or lacks it; else its default when offered, or the nearest offered entry in the list's order.
-int32_t OfferedFor(const instruments::TCmboPlan& plan, int32_t code) {
-    int32_t at = -1;
-    for (size_t i = 0; i < plan.Entries.size(); ++i)
-        if (plan.Entries[i].Code == code) at = static_cast<int32_t>(i);
-    if (at < 0 || plan.Entries[static_cast<size_t>(at)].State == kAllowed) return code;
-    int32_t nearest = -1;
-    for (size_t i = 0; i < plan.Entries.size(); ++i) {
-        const instruments::TCmboEntry& entry = plan.Entries[i];
-        if (entry.State != kAllowed) continue;
-        if (entry.Code == plan.DefaultCode) return entry.Code;
-        if (nearest < 0 || std::abs(static_cast<int32_t>(i) - at) < std::abs(nearest - at))
-            nearest = static_cast<int32_t>(i);
-    }
-    return nearest < 0 ? code : plan.Entries[static_cast<size_t>(nearest)].Code;
-}
 
 std::string EntryText(instruments::ECmboKind kind, int32_t code) {
     const std::string text = instruments::CmboCodeTable(kind).CvtToText(code);
@@ -92,7 +70,7 @@ std::vector<TListChange> FitListsToInstrument(TExperiment& experiment) {
                 for (int32_t step = 0; step < params.GetNbSteps(); ++step) {
                     const catalogue::TVariant value = params.GetValue(slot, step);
                     const auto code = static_cast<int32_t>(editors::NumberOf(value));
-                    const int32_t offered = OfferedFor(plan, code);
+                    const int32_t offered = instruments::FitCmboEntry(list.Kind, plan, code);
                     if (offered == code) continue;
                     params.SetValue(slot, step, editors::ValueLike(value, params.GetType(slot), offered));
                     TListChange change{i, t->ShortName(), list.Entry, EntryText(list.Kind, code),

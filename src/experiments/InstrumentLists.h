@@ -1,8 +1,9 @@
 #pragma once
 // The instrument lists of an experiment's techniques (current range, potential range, bandwidth) hold
 // codes whose meaning depends on the instrument: what one instrument offers another may lack. When an
-// experiment moves to another instrument, a code the new one cannot use gives way to what it offers (its
-// default, or the nearest entry it offers), and the caller tells the user what changed. A choice made on
+// experiment moves to another instrument, a code the new one cannot use gives way to what it offers (a range
+// the narrowest offered range that holds it, any other entry its default or the nearest entry it offers:
+// instruments::FitCmboEntry), and the caller tells the user what changed. A choice made on
 // the instrument the experiment is connected to is never touched, even one the instrument greys (the
 // user or a stored file chose it; the run's checks judge it).
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "instruments/FormDevice.h"
@@ -231,6 +233,62 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
     }
     }
     return plan;
+}
+
+namespace {
+
+constexpr int32_t kCmboAllowed = 1;
+
+// The values a range entry spans (A or V), from the code tables' full scales: "+/-x" spans [-x, x], the
+// unipolar "0 V ; +5 V" [0, 5]; none for the entries without a full scale (automatic, booster, custom).
+std::optional<std::pair<double, double>> RangeSpan(ECmboKind kind, int32_t code) {
+    if (kind != ECmboKind::IRange && kind != ECmboKind::ERange) return std::nullopt;
+    bool known = false;
+    for (const foundation::TCodeEntry& e : CmboCodeTable(kind).Entries())
+        known = known || e.KCode == code;
+    if (!known) return std::nullopt;
+    const double full = CmboCodeTable(kind).GetValue(code);
+    if (!(full > 0)) return std::nullopt;
+    if (kind == ECmboKind::ERange && code == ondlib::erange::E0To5V) return std::make_pair(0.0, full);
+    return std::make_pair(-full, full);
+}
+
+} // namespace
+
+int32_t FitCmboEntry(ECmboKind kind, const TCmboPlan& plan, int32_t code) {
+    int32_t at = -1;
+    for (size_t i = 0; i < plan.Entries.size(); ++i)
+        if (plan.Entries[i].Code == code) at = static_cast<int32_t>(i);
+    if (at < 0 || plan.Entries[static_cast<size_t>(at)].State == kCmboAllowed) return code;
+    if (const auto given = RangeSpan(kind, code)) {
+        int32_t holding = -1, widest = -1;
+        double holdingWidth = 0, widestWidth = 0;
+        for (const TCmboEntry& entry : plan.Entries) {
+            const auto span = entry.State == kCmboAllowed ? RangeSpan(kind, entry.Code) : std::nullopt;
+            if (!span) continue;
+            const double width = span->second - span->first;
+            if (widest < 0 || width > widestWidth) {
+                widest = entry.Code;
+                widestWidth = width;
+            }
+            const bool holds = span->first <= given->first && span->second >= given->second;
+            if (holds && (holding < 0 || width < holdingWidth)) {
+                holding = entry.Code;
+                holdingWidth = width;
+            }
+        }
+        if (holding >= 0) return holding;
+        if (widest >= 0) return widest;
+    }
+    int32_t nearest = -1;
+    for (size_t i = 0; i < plan.Entries.size(); ++i) {
+        const TCmboEntry& entry = plan.Entries[i];
+        if (entry.State != kCmboAllowed) continue;
+        if (entry.Code == plan.DefaultCode) return entry.Code;
+        if (nearest < 0 || std::abs(static_cast<int32_t>(i) - at) < std::abs(nearest - at))
+            nearest = static_cast<int32_t>(i);
+    }
+    return nearest < 0 ? code : plan.Entries[static_cast<size_t>(nearest)].Code;
 }
 
 int32_t ERangeCodeOfLimits(float emin, float emax) {

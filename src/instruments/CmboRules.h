@@ -69,6 +69,13 @@ const foundation::TCodeConverter& CmboCodeTable(ECmboKind kind);
 const char* CmboClassName(ECmboKind kind);
 TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& context);
 
+// The entry of a list that takes the place of `code` when the experiment moves to another instrument: `code`
+// itself when the plan offers it on every selected channel (state 1) or lacks it. Otherwise, for a current or
+// potential range that has a span (not automatic, booster or custom), the narrowest offered range that holds
+// it (the widest offered one when none does); for any other entry the plan's default when offered, else the
+// offered entry nearest in the list's order. `code` again when the plan offers nothing.
+int32_t FitCmboEntry(ECmboKind kind, const TCmboPlan& plan, int32_t code);
+
 // The low-current rule's condition (b) fails: a generation-4 model whose technique settings define
 // the Ewe and I filtering with the filter "<none>".
 bool IsUnfilteredGen4(const TCmboContext& context);

@@ -117,6 +117,10 @@ TTextLines TRpFitPage::ResultsText(const std::string& date) const {
 bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
+        // With a curve a tool wrote selected (a Tafel fit's), the fit works on the measured data it came
+        // from: a switch of representation then keeps that trace, not the written curve.
+        FindResultTrace(Session.Results, graph, trace);
+        FindMeasuredTrace(graph, trace);
         graph->ClearCursorsAndTools();
         graphs::TTrace& model = trace->ModelTrace();
         datafiles::TFileVarRec header = model.FileVariables;

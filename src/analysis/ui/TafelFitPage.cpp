@@ -102,6 +102,18 @@ void TafelDrawDrop(IAnalysisGraph* graph, IAnalysisTrace* trace, bool reprA, dou
     if (std::isfinite(b.X) && std::isfinite(b.Y)) graph->DrawSegment(trace, a, true, b);
 }
 
+// "-96.1 to 23.9 mV": the potentials (displayed unit, `volt` in V) a range of values spans, in mV.
+std::string TafelRangeText(const std::vector<graphs::TTraceValue>& range, bool reprA, double volt) {
+    double low = 0, high = 0;
+    for (size_t i = 0; i < range.size(); ++i) {
+        const double e = (reprA ? range[i].X : range[i].Y) * volt * 1000;
+        low = i == 0 ? e : std::min(low, e);
+        high = i == 0 ? e : std::max(high, e);
+    }
+    return foundation::FormatSignificant(low, 4, false) + " to " +
+           foundation::FormatSignificant(high, 4, false) + " mV";
+}
+
 } // namespace
 
 TTafelFitPage::TTafelFitPage(TAnalysisSession& session, QWidget* parent)
@@ -109,6 +121,10 @@ TTafelFitPage::TTafelFitPage(TAnalysisSession& session, QWidget* parent)
     lbTraceName_TA = new QLabel(kNotComputed, this);
     lbTraceName_TA->setObjectName("lbTraceName_TA");
     Layout->addWidget(lbTraceName_TA);
+    lbRanges_TA = new QLabel(kTafelCleared, this);
+    lbRanges_TA->setObjectName("lbRanges_TA");
+    lbRanges_TA->setWordWrap(true);
+    Layout->addWidget(lbRanges_TA);
     grpBxResults_TA = new QGroupBox(" Results ", this);
     grpBxResults_TA->setObjectName("grpBxResults_TA");
     auto* results = new QGridLayout(grpBxResults_TA);
@@ -196,7 +212,7 @@ TTafelFitPage::TTafelFitPage(TAnalysisSession& session, QWidget* parent)
 
 // The cell's equivalent weight, density and surface area stay: they are the user's (or the file's).
 void TTafelFitPage::ClearResults() {
-    for (QLabel* l : {lbTraceName_TA, lbChi2_TA, lbChiN_TA, lbCR_TA})
+    for (QLabel* l : {lbTraceName_TA, lbRanges_TA, lbChi2_TA, lbChiN_TA, lbCR_TA})
         l->setText(kTafelCleared);
     for (TNumEdit* e : {neEcorr_TA, neIcorr_TA, neBc_TA, neBa_TA})
         e->SetValueNoBeep(0);
@@ -350,11 +366,16 @@ bool TafelEnsureRepresentation(IAnalysisGraph* graph, IAnalysisTrace* trace, uin
 
 // The two ranges marked automatically around the current minimum (`volt`: the displayed potential unit), and
 // the corrosion parameters of the file's cell (0 without them). False when the points do not allow it (said).
-bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double volt) {
+bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double volt, double& lowest) {
     graphs::TTrace& model = trace->ModelTrace();
     graphs::TTraceValueDynArray points;
     bool contiguous = false;
     if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
+    size_t smallest = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if ((reprA ? points[i].Y : points[i].X) < (reprA ? points[smallest].Y : points[smallest].X))
+            smallest = i;
+    if (!points.empty()) lowest = reprA ? points[smallest].X : points[smallest].Y;
     int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
     std::string message;
     const graphs::TStandardColumns& columns = model.StandardColumns;
@@ -389,6 +410,7 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         FindResultTrace(Session.Results, graph, trace);
+        FindMeasuredTrace(graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         const bool userSelection = model.HasGraphSelection();
         graph->ClearCursorsAndTools();
@@ -407,8 +429,17 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         in.ReprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
         uint8_t normalisation = 0;
         TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
-        if (automatic && !MarkTafelRanges(trace, in.ReprA, in.Volt)) return false;
+        double lowest = 0;
+        if (automatic && !MarkTafelRanges(trace, in.ReprA, in.Volt, lowest)) return false;
         if (!model.GetSelectedValues(in.Range1, in.Range2)) return false;
+        // What the lines were fitted to, and who chose it: a curve whose Ecorr lies away from its smallest
+        // |I| shows why.
+        lbRanges_TA->setText(FromWin1252(
+            (automatic ? "Automatic ranges around the smallest |I| (" +
+                             foundation::FormatSignificant(lowest * in.Volt * 1000, 4, false) + " mV): Ewe "
+                       : std::string("Marked ranges: Ewe ")) +
+            TafelRangeText(in.Range1, in.ReprA, in.Volt) +
+            (in.Range2.empty() ? std::string() : " and " + TafelRangeText(in.Range2, in.ReprA, in.Volt))));
         in.Header = model.FileVariables;
         in.Record = trace->FileRecord();
         in.EweColumn = columns[graphs::scEwe];

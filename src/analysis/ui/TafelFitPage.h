@@ -34,6 +34,8 @@ public:
                           int32_t last, double ecorr, double icorr, double bc, double ba, double chiSquare);
     void UpdateCorrosionRate();
 
+    // The ranges the last Calculate fitted its two lines to, as potentials, and whether it chose them.
+    QLabel* lbRanges_TA = nullptr;
     QLabel *lbTraceName_TA = nullptr, *lbChi2_TA = nullptr, *lbChiN_TA = nullptr, *lbCR_TA = nullptr,
            *lblEcorrUnit = nullptr, *lblIcorrUnit = nullptr, *lblSurfaceUnit_TA = nullptr;
     foundation::TNumEdit *neEcorr_TA = nullptr, *neIcorr_TA = nullptr, *neBa_TA = nullptr, *neBc_TA = nullptr,
@@ -47,7 +49,8 @@ public:
 
 private:
     void EnableTafelControls(TTeeAnalysisFrm& window, bool enable);
-    bool MarkTafelRanges(graphs::IAnalysisTrace* trace, bool reprA, double volt);
+    // `lowest` receives the potential (displayed unit) of the smallest |I| the ranges were found around.
+    bool MarkTafelRanges(graphs::IAnalysisTrace* trace, bool reprA, double volt, double& lowest);
 };
 
 } // namespace lu::analysis

@@ -27,6 +27,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "analysis/ResultFiles.h"
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
@@ -736,6 +737,24 @@ void FindResultTrace(const TAnalysisResultFiles& state, IAnalysisGraph* graph, I
     if (!foundation::SameText(trace->DataFileName(), state.LastResultFile)) return;
     if (!platform::FileExists(state.LastResultSource)) return;
     if (IAnalysisTrace* source = FindTraceByFileName(graph, state.LastResultSource)) trace = source;
+}
+
+void FindMeasuredTrace(IAnalysisGraph* graph, IAnalysisTrace*& trace) {
+    if (!graph || !trace) return;
+    const std::string shown = trace->DataFileName();
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        IAnalysisTrace* t = graph->TraceAt(i);
+        const std::string source = t->DataFileName();
+        if (foundation::SameText(source, shown) || !platform::FileExists(source)) continue;
+        for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
+            std::string name;
+            if (MakeResultFileName(source, tool, t->GetInfo(), name, false) &&
+                foundation::SameText(name, shown)) {
+                trace = t;
+                return;
+            }
+        }
+    }
 }
 
 bool GetActiveGraphAndTrace(const graphs::IAnalysisTargets& targets, IAnalysisGraph*& graph,

@@ -126,6 +126,10 @@ graphs::IAnalysisTrace* FindTraceByFileName(graphs::IAnalysisGraph* graph, const
 // Moves an analysis from the last result trace to the trace of the data file it was made from.
 void FindResultTrace(const TAnalysisResultFiles& results, graphs::IAnalysisGraph* graph,
                      graphs::IAnalysisTrace*& trace);
+// Moves an analysis from a curve a tool wrote (a result file named after a data file the graph also shows,
+// "cell_tafel.kxp" beside "cell.kxr") to the trace of that data file: a tool that shows its trace alone in
+// another representation then keeps the measured data, not the written curve.
+void FindMeasuredTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace*& trace);
 // Shows the points taken from a trace in a page's selection labels; the unit texts come back.
 void ShowSelectionInfo(graphs::IAnalysisTrace* trace, const std::vector<graphs::TTraceValue>& points,
                        const TSelectionLabels& labels, std::string& xUnit, std::string& yUnit,

@@ -192,6 +192,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
         if (!trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();
         FindResultTrace(Session.Results, graph, trace);
+        FindMeasuredTrace(graph, trace);
         // The graph may go while a question is open or the fit lets messages through: the fit then ends
         // as if stopped.
         TFitGraphWatch watch(Session.Stop, graph, trace);

@@ -304,7 +304,7 @@ void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& nam
     manager.ShowLegendModal = nullptr;
 }
 
-void AppTest::ConnectSimulator(const std::vector<int>& channels) {
+void AppTest::ConnectSimulator(const std::vector<int>& channels, const char* address) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     auto* pane = browser.DeviceSelPane();
     // The current experiment's Device node clicked, the address typed, Connect clicked, the channels
@@ -316,11 +316,15 @@ void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(pane->isVisible());
     UserOpenSection(pane->DeviceBar());
+    // An experiment connected (an experiment added to the browser comes connected to the instrument of the
+    // one before) is disconnected first.
+    if (browser.GetCurExperiment()->DeviceComm().IsConnected())
+        UserClick(Find<QPushButton>(pane, "btnConnect"));
     UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
-    UserType(Find<QLineEdit>(pane, "edtIPAddress"), QStringLiteral("127.0.0.1"));
+    UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
     UserClick(Find<QPushButton>(pane, "btnConnect"));
     ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
-        << ::testing::PrintToString(Boxes.Texts());
+        << address << ::testing::PrintToString(Boxes.Texts());
     auto* list = Find<QListWidget>(pane, "lstChannels");
     for (const int ch : channels) {
         ASSERT_GT(list->count(), ch - 1);

@@ -149,9 +149,9 @@ protected:
     // build switches keep closed (Smooth, QCM Sim, QCM Fit, CV Fit) open their pages and show their
     // menu entries, so that a sweep of every page reaches them too.
     void OfferEveryTool();
-    // The simulated instrument at 127.0.0.1 chosen in the device pane as a user does, with these channels
-    // ticked (1-based).
-    void ConnectSimulator(const std::vector<int>& channels);
+    // The simulated instrument at `address` chosen in the device pane as a user does (the address typed,
+    // Connect), with these channels ticked (1-based).
+    void ConnectSimulator(const std::vector<int>& channels, const char* address = "127.0.0.1");
     // Adds the technique of that TechID to the current experiment from the technique tree, as a user
     // does (select its node, Add); false when the tree has no such technique.
     bool AddTechniqueFromTree(int32_t techID);

@@ -15,7 +15,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -43,6 +45,10 @@
 #include "analysis/tests/TafelNoisyDraw.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/VaspFitPage.h"
+#include "catalogue/TechniqueCodes.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "datafiles/VarIds.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -273,6 +279,104 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     EXPECT_TRUE(frm->btCalculate->isEnabled());
     frm->close();
     QApplication::processEvents();
+}
+
+// An LP recorded as a user sets it for a Tafel plot (from 250 mV below to 250 mV above the rest potential,
+// 10 mV/s), then Tafel Fit's Calculate ("Yes" to log|I| vs. Ewe) and Close, then Rp Fit's Calculate with the
+// Tafel curve the graph selected and "Yes" to I vs. Ewe. Tafel's automatic ranges lie 80 to 200 mV on either
+// side of the smallest |I|, leave the charging spike of the sweep's first point out, and the page says which
+// ranges it took; Rp Fit works on the recorded trace, which the graph, its legend and its Active Trace list
+// keep (it kept only the Tafel curve, and the next fit ran on it).
+TEST_F(AppTest, RpFitAfterTafelFitKeepsTheRecordedLpAndTafelSaysTheRangesItTook) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::LP});
+    ASSERT_FALSE(HasFatalFailure());
+    editors::TTechniqueForm* lp = ShowTechniqueForm(0);
+    ASSERT_NE(lp, nullptr);
+    UserTypeNumber(Find<foundation::TNumEdit>(lp, "ne_Ei"), "-0.25");
+    UserPick(Find<QComboBox>(lp, "cmboEiVSEUnit"), "Eoc");
+    UserTypeNumber(Find<foundation::TNumEdit>(lp, "ne_EL"), "0.25");
+    UserPick(Find<QComboBox>(lp, "cmboELVSEUnit"), "Eoc");
+    UserTypeNumber(Find<foundation::TNumEdit>(lp, "ne_ScanRate"), "10");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> files = RunToItsEnd(*browser.GetCurExperiment(), "lp.kxr");
+    ASSERT_EQ(files.size(), 1u);
+    Pump(300);
+    // The oracle, from the file: the sweep's points (mode 2), its first one the charging spike, and the
+    // potential of the smallest |I| among them.
+    std::map<int, std::vector<double>> v = ReadFileValues(files[0], {1, 6, 11});
+    std::vector<size_t> sweep;
+    for (size_t i = 0; i < v[1].size(); ++i)
+        if (v[1][i] == datafiles::kPointModePotential && v[11][i] != 0) sweep.push_back(i);
+    ASSERT_GT(sweep.size(), 200u);
+    size_t lowest = sweep.front();
+    for (const size_t i : sweep)
+        if (std::fabs(v[11][i]) < std::fabs(v[11][lowest])) lowest = i;
+    const double spike = std::fabs(v[11][sweep.front()]), next = std::fabs(v[11][sweep[1]]);
+    ASSERT_GT(spike, 10 * next) << "the sweep's first point carries the charging current";
+    ASSERT_LT(v[6][sweep.front()], v[6][lowest] - 0.2) << "and lies beyond 200 mV of the smallest |I|";
+
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
+    // The page names both ranges by their potentials (mV); the marks on the trace are those ranges.
+    const QString said = tafel->lbRanges_TA->text();
+    EXPECT_TRUE(said.startsWith("Automatic ranges around the smallest |I| (")) << said.toStdString();
+    std::vector<double> numbers;
+    QRegularExpressionMatchIterator it = QRegularExpression("-?[0-9]+(\\.[0-9]+)?").globalMatch(said);
+    while (it.hasNext())
+        numbers.push_back(it.next().captured(0).toDouble());
+    ASSERT_EQ(numbers.size(), 5u) << said.toStdString();
+    const double minimum_mV = v[6][lowest] * 1000;
+    EXPECT_NEAR(numbers[0], minimum_mV, 0.5) << said.toStdString();
+    graphs::TTrace& recorded = g->Traces()->At(0)->ModelTrace();
+    int32_t f1 = -1, l1 = -1, f2 = -1, l2 = -1;
+    ASSERT_TRUE(recorded.GetSelectionRanges(f1, l1, f2, l2));
+    const int32_t ends[4] = {recorded.TraceToDataIndex(f1), recorded.TraceToDataIndex(l1),
+                             recorded.TraceToDataIndex(f2), recorded.TraceToDataIndex(l2)};
+    for (int k = 0; k < 4; ++k) {
+        const double e_mV = v[6][static_cast<size_t>(ends[k])] * 1000;
+        EXPECT_NEAR(numbers[static_cast<size_t>(k + 1)], e_mV, 0.5) << k << " " << said.toStdString();
+        const double from = std::fabs(e_mV - minimum_mV);
+        EXPECT_GE(from, 80 - 2.5) << k;
+        EXPECT_LE(from, 200 + 0.5) << k;
+    }
+    EXPECT_GT(ends[0], static_cast<int32_t>(sweep.front())) << "the spike stays out";
+    analysis::AnalysisWindow()->close();
+    Pump(100);
+
+    // The Tafel curve is the graph's selected trace; Rp Fit switches to I vs. Ewe on the recorded one.
+    ASSERT_EQ(g->TraceCount(), 2);
+    const std::string tafelFile = g->Traces()->At(1)->DataFileName();
+    EXPECT_NE(tafelFile.find("_tafel"), std::string::npos) << tafelFile;
+    g->Traces()->SelectTrace(g->Traces()->At(1));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpFit));
+    Boxes.Answer({platform::IDYES});
+    UserClick(analysis::AnalysisWindow()->btCalculate);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot perform Rp fit with the representation "
+                                       "selected.\r\nSwitch the representation to I vs. Ewe ?"});
+    Boxes.Clear();
+    ASSERT_EQ(g->TraceCount(), 1);
+    EXPECT_EQ(g->Traces()->At(0)->DataFileName(), files[0]);
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, datafiles::kVarEwe_V);
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().YVar, datafiles::kVarMeanI_mA);
+    const QString caption = platform::FromWin1252(g->Traces()->At(0)->GetCaption());
+    QStringList legend;
+    for (int i = 0; i < g->DataChart2D()->plottableCount(); ++i)
+        if (g->DataChart2D()->plottable(i)->visible()) legend << g->DataChart2D()->plottable(i)->name();
+    EXPECT_TRUE(legend.contains(caption)) << legend.join("|").toStdString();
+    EXPECT_FALSE(legend.join("|").contains("_tafel")) << legend.join("|").toStdString();
+    QMenu active;
+    g->FillActiveTraceMenu(&active);
+    ASSERT_EQ(active.actions().size(), 1);
+    EXPECT_EQ(active.actions().at(0)->text(), caption);
+    auto* rp = static_cast<analysis::TRpFitPage*>(analysis::AnalysisWindow()->Page(foundation::kToolRpFit));
+    EXPECT_NE(rp->lbRp_RP->text(), "....") << "Rp of the recorded points";
+    analysis::AnalysisWindow()->close();
+    Pump(100);
 }
 
 TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {

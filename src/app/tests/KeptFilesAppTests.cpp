@@ -38,6 +38,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "platform/ui/QtText.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/model/Technique.h"
 #include "textio/ui/ImportTextWin.h"
@@ -78,26 +79,7 @@ protected:
     // The current experiment connected to the instrument at `address` as a user connects (its Device node,
     // the address typed, Connect), with these channels ticked.
     void ConnectTo(const char* address, const std::vector<int>& channels) {
-        TBrowser& browser = *Program->MainForm().Browser();
-        auto* pane = browser.DeviceSelPane();
-        experiments::TBrowserSelection selection;
-        std::string reason;
-        ASSERT_TRUE(browser.GetCurSelection(selection, reason)) << reason;
-        UserClickTreeItem(browser.Tree(), selection.DeviceNode);
-        UserOpenSection(pane->DeviceBar());
-        // An experiment added to the browser comes connected to the instrument of the one before.
-        if (browser.GetCurExperiment()->DeviceComm().IsConnected())
-            UserClick(Find<QPushButton>(pane, "btnConnect"));
-        UserTick(Find<QRadioButton>(pane, "rbCustomIP"));
-        UserType(Find<QLineEdit>(pane, "edtIPAddress"), QString::fromLatin1(address));
-        UserClick(Find<QPushButton>(pane, "btnConnect"));
-        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
-            << address << ::testing::PrintToString(Boxes.Texts());
-        auto* list = Find<QListWidget>(pane, "lstChannels");
-        for (const int ch : channels) {
-            ASSERT_GT(list->count(), ch - 1);
-            UserCheckItem(list, list->model()->index(ch - 1, 0));
-        }
+        ConnectSimulator(channels, address);
     }
     // The current experiment disconnected with the device pane's button, as a user does.
     void Disconnect() {
@@ -299,7 +281,8 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentOfLowerBandwidthShowsOneItOffers) {
 }
 
 // A CV given list entries that the series-4 instrument offers and the model 5 lacks (a low current range, a
-// low potential range), then connected to the model 5: each list holds what the model 5 offers, the user is
+// low potential range), then connected to the model 5: each list holds the narrowest range the model 5
+// offers that holds the one given (they took the widest, and the user lost resolution), the user is
 // told once (a box and the log naming the technique, the list, the entry before and after) and the CV
 // records there. Entries the user picks on the model 5 itself stay through a connection to it again, even
 // those it greys, and nothing is told.
@@ -309,7 +292,12 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentLackingItsRangesTakesWhatItOffersAndS
         const char* Picked; // on the series-4 instrument
         const char* Shown;  // on the model 5
     };
-    const TList lists[] = {{"cmbo_IRange", "100 nA", "Auto range"}, {"cmbo_ERange", "+/-250 mV", "+/-10 V"}};
+    // Each takes the narrowest range the model 5 offers that holds it (its low current ranges need a
+    // low-current board: 10 µA is the first it offers).
+    const TList lists[] = {{"cmbo_IRange", "100 nA",
+                            "10 \xB5"
+                            "A"},
+                           {"cmbo_ERange", "+/-250 mV", "+/-2.5 V"}};
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     TBrowser& browser = StartWithTechniques({techid::CV});
     ASSERT_FALSE(HasFatalFailure());
@@ -343,7 +331,8 @@ TEST_F(KeptFilesApp, ACvMovedToAnInstrumentLackingItsRangesTakesWhatItOffersAndS
     cv = ShowTechniqueForm(0);
     ASSERT_NE(cv, nullptr);
     for (const TList& list : lists)
-        EXPECT_EQ(Find<QComboBox>(cv, list.Name)->currentText().toStdString(), list.Shown) << list.Name;
+        EXPECT_EQ(platform::ToWin1252(Find<QComboBox>(cv, list.Name)->currentText()), list.Shown)
+            << list.Name;
     const std::vector<std::string> files = RunToItsEnd(e, "moved.kxr");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_FALSE(ReadFileValues(files[0], {4})[4].empty()) << files[0] << " holds the CV's points";

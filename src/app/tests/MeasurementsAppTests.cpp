@@ -40,6 +40,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
+#include "simulation/ui/ZFitPage.h"
 #include "catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
@@ -775,6 +776,87 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The file " + Tmp.Root() +
                                                       "data/notz.kxr does not contain impedance data !"});
     Boxes.Clear();
+}
+
+// A staircase impedance file given a Z fit (its Nyquist plot fitted as a user fits it: the circuit picked and
+// Calculate), then Mott-Schottky with the measured trace active: the Z fit's curve, which the graph still
+// shows, holds no 1/C² and Ewe values; the tool takes the measured traces and names the fit's file as left
+// aside, in its memo (it refused the whole graph with "... does not contain impedance data !", false of the
+// program's own fit file).
+TEST_F(MeasurementsApp, MottSchottkyLeavesAZFitCurveAsideAndSaysSo) {
+    Start();
+    ShowMainWindow();
+    const double frequencies[3] = {1000, 100, 10};
+    const auto value = [&](int var, int i) {
+        const int step = i / 3, f = i % 3;
+        const double e = 0.6 + 0.1 * step, w = 2 * 3.14159265358979 * frequencies[f], c = 1e-6 * (1 + step);
+        return var == kMeasureFreq       ? frequencies[f]
+               : var == kMeasureMeanEwe  ? e
+               : var == kMeasureCycle    ? step + 1.0
+               : var == kMeasureReZ      ? 100.0
+               : var == kMeasureMinusImZ ? 1 / (w * c)
+                                         : 1e5 * (f + 1) * (e - 0.5);
+    };
+    const std::vector<int> vars{kMeasureFreq,     kMeasureMeanEwe, kMeasureReZ,
+                                kMeasureMinusImZ, kMeasureInvC2,   kMeasureCycle};
+    graphs::TChartTrace* nyquist = ShowMeasureFile("Imp1_SPEIS.kxr", vars, kMeasureReZ, kMeasureMinusImZ, 33,
+                                                   value, catalogue::expcode::SPEIS);
+    ASSERT_NE(nyquist, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(nyquist->ModelTrace().SelectRange(0, nyquist->ModelTrace().Main.Count() - 1));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolZfit));
+    auto* zfit =
+        dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(foundation::kToolZfit));
+    ASSERT_NE(zfit, nullptr);
+    UserPick(zfit->cModel_ZF, "R1+C2/(R2+W2)");
+    UserClick(zfit->Button1);
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
+    Pump(100);
+    const std::string fit = Tmp.Root() + "data/Imp1_SPEIS_zfit.kxp";
+    ASSERT_TRUE(g->ContainsFile(fit));
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_EQ(g->Traces()->At(0)->DataFileName(), Tmp.Root() + "data/Imp1_SPEIS.kxr");
+
+    graphs::GraphWinServices().ChooseFrequencies.Bind(
+        [](const std::vector<float>& offered, std::vector<float>& checked) {
+            checked = offered;
+            return true;
+        });
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMottSchottky));
+    auto memo = [] {
+        return analysis::AnalysisWindow()
+            ->findChild<QPlainTextEdit*>("MemoMottSchottky")
+            ->toPlainText()
+            .toStdString();
+    };
+    const std::string aside = "Left aside:\t" + fit + " (no 1/C\u00b2 and Ewe values)";
+    Boxes.Answer({platform::IDYES});
+    Calculate();
+    // Asked to switch: the fit's curve, which cannot show 1/C² against <Ewe>, leaves the graph, and the memo
+    // says so; the measured file shows the representation, one trace per frequency.
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Cannot perform Mott-Schottky analysis with the representation selected.\r\n"
+                                 "Switch the representation to 1/C\xB2 vs. <Ewe> ?"});
+    EXPECT_EQ(memo(), aside + ", taken off the graph");
+    Boxes.Clear();
+    EXPECT_FALSE(g->ContainsFile(fit));
+    EXPECT_TRUE(std::filesystem::exists(fit));
+    EXPECT_EQ(g->TraceCount(), 3);
+    // Calculate on marked points.
+    graphs::TChartTrace* first = nullptr;
+    for (int i = 0; i < g->TraceCount() && !first; ++i)
+        if (g->Traces()->At(i)->DataFileName() != fit) first = g->Traces()->At(i);
+    ASSERT_NE(first, nullptr);
+    g->Traces()->SelectTrace(first);
+    ASSERT_TRUE(first->ModelTrace().SelectRange(2, 8));
+    Calculate();
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string shown = memo();
+    EXPECT_NE(shown.find("Flatband potential:\t0.4743 V"), std::string::npos) << shown;
+    analysis::AnalysisWindow()->close();
+    Pump(100);
 }
 
 } // namespace

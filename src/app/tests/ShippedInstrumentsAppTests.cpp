@@ -4,9 +4,15 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -19,6 +25,11 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "catalogue/TechniqueCodes.h"
+#include "datafiles/VarIds.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "instruments/ui/CurValuesForm.h"
+#include "platform/ui/QtText.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 
 namespace lu::app::test {
@@ -133,6 +144,65 @@ TEST_F(ShippedInstrumentsApp, EveryTechniqueOfTheTreeRunsOnAShippedInstrumentAnd
     EXPECT_GT(greyed, 0);
     for (const auto& [id, path] : offered)
         EXPECT_TRUE(enabledSomewhere.count(id)) << path << " is greyed on every shipped instrument";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The current range as the shipped instruments report it: at rest the series-4 one (127.0.0.2; its recorded
+// column alone carries the code plus one) shows "1 nA" as the model 5 (127.0.0.1) does, not "10 nA"; a CA on
+// the 1 A range of the series-4 model with the current range recorded shows "1 A" in the current-values panel
+// while it runs (not "Booster", the code above it), and its file records the 1 A range on every point.
+TEST_F(ShippedInstrumentsApp, TheCurrentRangeShownAndRecordedIsTheOneTheInstrumentIsOn) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(10.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    instruments::TfDeviceSelectionForm* pane = browser.DeviceSelPane();
+    QLabel* irange = Find<QLabel>(&form, "lblIrange");
+    ASSERT_NE(irange, nullptr);
+    auto connect = [&](const char* address) { ConnectSimulator({1}, address); };
+    // What the panel shows once the polling thread has read the channel (before, it shows an empty record).
+    auto shownAtRest = [&] {
+        lu::test::PumpUntil([&] { return irange->text() == QStringLiteral("1 nA"); }, 5000);
+        return irange->text().toStdString();
+    };
+    connect("127.0.0.1");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shownAtRest(), "1 nA") << "the model 5";
+    connect("127.0.0.2");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shownAtRest(), "1 nA") << "the series-4 instrument";
+
+    // A CA on the 1 A range of the same model without the multiplexer (127.0.0.3), its current range
+    // recorded.
+    connect("127.0.0.3");
+    ASSERT_FALSE(HasFatalFailure());
+    ClickBrowserNode(false);
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CA));
+    editors::TTechniqueForm* ca = ShowTechniqueForm(0);
+    ASSERT_NE(ca, nullptr);
+    UserPick(Find<QComboBox>(ca, "cmbo_IRange"), "1 A");
+    ClickBrowserNode(true);
+    UserOpenSection(pane->RecordBar());
+    UserTick(Find<QCheckBox>(pane, "ckbIRange"));
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    std::set<std::string> shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (e.IsRunning()) shown.insert(irange->text().toStdString());
+    });
+    watch.start(50);
+    const std::vector<std::string> files = RunToItsEnd(e, "ca1A.kxr");
+    watch.stop();
+    ASSERT_EQ(files.size(), 1u);
+    shown.erase("...");
+    EXPECT_EQ(shown, std::set<std::string>{"1 A"}) << "shown while the CA ran";
+    const std::vector<double> ranges =
+        ReadFileValues(files[0], {datafiles::kVarIRange})[datafiles::kVarIRange];
+    ASSERT_FALSE(ranges.empty());
+    for (const double r : ranges)
+        ASSERT_EQ(r, 10) << "the file records " << r;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

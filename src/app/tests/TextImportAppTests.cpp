@@ -33,7 +33,10 @@
 #include "foundation/SettingChoices.h"
 #include "foundation/UserSettings.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 #include "platform/ui/QtFileChooserService.h"
@@ -146,6 +149,59 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(output), nullptr);
     ASSERT_FALSE(chooser.Filters.empty());
     EXPECT_EQ(chooser.Filters[0].substr(0, 24), "Chi files (*.TXT)|*.TXT|");
+}
+
+// Import of a two-column CSV, then Display: the file selection window opens with the imported file's first
+// column ticked on X and its second on Y1 (it opened with nothing ticked and "Custom"), as the boxes show
+// them, and OK draws the file on those axes, every point of it.
+TEST_F(AppTest, ImportDisplayShowsTheImportedFileOnTheAxesItsColumnsGive) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string input = Tmp.Root() + "scan.csv";
+    std::ofstream(input, std::ios::binary) << "Ewe/V,I/mA\r\n0.10,0.5\r\n0.20,0.7\r\n0.30,1.2\r\n";
+    foundation::UserSettings().AutoDetectVariables = true;
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto showLegend = manager.ShowLegendModal;
+    std::vector<std::string> xTicked, y1Ticked, y2Ticked;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        legend.show();
+        for (size_t r = 0; r < legend.cX.size(); ++r) {
+            const std::string row = legend.lUnit[r]->isVisible() ? legend.lUnit[r]->text().toStdString() : "";
+            if (legend.cX[r]->isChecked()) xTicked.push_back(row);
+            if (legend.cY1[r]->isChecked()) y1Ticked.push_back(row);
+            if (legend.cY2[r]->isChecked()) y2Ticked.push_back(row);
+        }
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    TTextImportChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // the text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    WhenModalShows<QDialog>([&](QDialog& win) {
+        Click(&win, "bLoad");
+        Click(&win, "bImport");
+        Click(&win, "bDisplay");
+        if (win.isVisible()) win.reject();
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    manager.ShowLegendModal = showLegend;
+
+    EXPECT_EQ(xTicked, std::vector<std::string>{"Ewe/V"});
+    EXPECT_EQ(y1Ticked, std::vector<std::string>{"I/mA"});
+    EXPECT_TRUE(y2Ticked.empty()) << ::testing::PrintToString(y2Ticked);
+    const std::string output = Tmp.Root() + "scan.kxr";
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    EXPECT_EQ(trace->DataFileName(), output);
+    EXPECT_EQ(trace->GetInfo().XVar, datafiles::kVarEwe_V);
+    EXPECT_EQ(trace->GetInfo().YVar, datafiles::kVarI_mA);
+    EXPECT_EQ(trace->ModelTrace().Main.Count(), 3);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // A plain CSV loaded with automatic detection keeps the sign of its currents whatever filter the open

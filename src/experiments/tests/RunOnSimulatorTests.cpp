@@ -26,6 +26,16 @@
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
 #include "catalogue/OwnTechniques.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueTables.h"
+#include "editors/DeviceCommFormDevice.h"
+#include "editors/FormValues.h"
+#include "experiments/InstrumentLists.h"
+#include "foundation/CodeConverters.h"
+#include "instruments/CmboRules.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "techniques/model/Technique.h"
+#include <optional>
 
 namespace lu::experiments::test {
 namespace {
@@ -1037,4 +1047,128 @@ TEST_F(RunOnSimulator, AMultiplexerLoopRecordsEachSelectedPadInTurn) {
 }
 
 } // namespace
+} // namespace lu::experiments::test
+
+namespace lu::experiments::test {
+namespace {
+
+// The values a range of a list spans, as the user gave it: its full scale from the code table, both ways
+// ("0 V ; +5 V" one way only); none for an entry without a full scale (automatic, booster, custom).
+std::optional<std::pair<double, double>> GivenSpan(instruments::ECmboKind kind, int32_t code) {
+    const foundation::TCodeConverter& table = instruments::CmboCodeTable(kind);
+    for (const foundation::TCodeEntry& entry : table.Entries())
+        if (entry.KCode == code && entry.Value > 0)
+            return entry.Text.find("0 V ;") == 0 ? std::make_pair(0.0, double(entry.Value))
+                                                 : std::make_pair(-double(entry.Value), double(entry.Value));
+    return std::nullopt;
+}
+
+} // namespace
+
+// Every model of the instrument catalogue the program connects, with the boards the simulated instrument
+// gives it and again with a low-current board: a CV given each range of its current and potential lists that
+// the instrument does not offer, moved there from another instrument, then holds an offered range that holds
+// the one given and none narrower that also does (the widest offered when none holds it); the change is told.
+TEST_F(RunOnSimulator, ARangeMovedToAnotherInstrumentTakesTheNarrowestOfferedRangeThatHoldsIt) {
+    using instruments::ECmboKind;
+    struct TList {
+        ECmboKind Kind;
+        const char* Entry;
+    };
+    const TList lists[] = {{ECmboKind::IRange, catalogue::entry::IRange},
+                           {ECmboKind::ERange, catalogue::entry::ERange}};
+    Boxes->AllowUnscripted(); // connecting some models warns about their channels
+    int models = 0, fitted = 0;
+    for (int32_t model = 0; model < 32; ++model) {
+        if (instruments::GetDeviceTypeName(model) == "unknown" || instruments::IsRefusedModel(model))
+            continue;
+        ++models;
+        for (const bool lowCurrentBoard : {false, true}) {
+            SCOPED_TRACE(instruments::GetDeviceTypeName(model) + (lowCurrentBoard ? " with" : " without") +
+                         " a low-current board");
+            const std::string address = "127.0.1." + std::to_string(model);
+            ASSERT_EQ(SimCtl().DefineInstrument(address.c_str(), model, 1), 0);
+            if (lowCurrentBoard) {
+                auto e0 = Connected(address, {1});
+                TChannelInfos board{};
+                ASSERT_TRUE(e0->DeviceComm().GetChannelInfos(1, board, false));
+                e0->CloseConnection();
+                board.LCBoard = 1;
+                board.MinIRange = 0;
+                ASSERT_EQ(SimCtl().SetChannelInfos(address.c_str(), 0, &board), 0);
+            }
+            auto e = Connected(address, {1});
+            ASSERT_TRUE(e->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
+            ASSERT_TRUE(e->AddTechnique(catalogue::techid::CV));
+            techniques::TTechnique& cv = *e->Technique(0);
+            catalogue::TFileParameters& params = *cv.FileParams;
+            FitListsToInstrument(*e); // the first instrument is only remembered
+            editors::TDeviceCommFormDevice device(e->DeviceComm());
+            instruments::TCmboContext context;
+            context.Device = &device;
+            context.Technique = &cv;
+            context.HasTechnique = true;
+            context.ExpCode = cv.GetExpCode();
+            context.AutoRange = cv.AutoIRangeAllowed != 0;
+            context.Settings = cv.Settings.get();
+            context.RecordOptions = &e->Settings().RecordOptions;
+            for (const TList& list : lists) {
+                const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), list.Entry);
+                ASSERT_GE(slot, 0);
+                const instruments::TCmboPlan plan = instruments::PlanCmbo(list.Kind, context);
+                for (const instruments::TCmboEntry& given : plan.Entries) {
+                    if (given.State == 1) continue;
+                    const auto span = GivenSpan(list.Kind, given.Code);
+                    if (!span) continue;
+                    SCOPED_TRACE(std::string(list.Entry) + " " +
+                                 instruments::CmboCodeTable(list.Kind).CvtToText(given.Code));
+                    params.SetValue(
+                        slot, editors::ValueLike(params.GetValue(slot, 0), params.GetType(slot), given.Code));
+                    e->SetListsInstrument("another instrument");
+                    const std::vector<TListChange> changes = FitListsToInstrument(*e);
+                    const auto now = static_cast<int32_t>(editors::NumberOf(params.GetValue(slot, 0)));
+                    // The oracle: the offered ranges that hold the one given, and the widest offered.
+                    double holdsNarrowest = 0, widest = 0;
+                    bool anyHolds = false, nowOffered = false;
+                    std::optional<std::pair<double, double>> nowSpan;
+                    for (const instruments::TCmboEntry& entry : plan.Entries) {
+                        const auto s = entry.State == 1 ? GivenSpan(list.Kind, entry.Code) : std::nullopt;
+                        if (!s) continue;
+                        const double width = s->second - s->first;
+                        widest = std::max(widest, width);
+                        if (s->first <= span->first && s->second >= span->second) {
+                            holdsNarrowest = anyHolds ? std::min(holdsNarrowest, width) : width;
+                            anyHolds = true;
+                        }
+                        if (entry.Code == now) {
+                            nowOffered = true;
+                            nowSpan = s;
+                        }
+                    }
+                    if (widest == 0) continue; // the instrument offers no range with a full scale
+                    ++fitted;
+                    if (!nowOffered || !nowSpan) {
+                        ADD_FAILURE() << "now " << now << ": not one of the ranges offered";
+                        continue;
+                    }
+                    const double nowWidth = nowSpan->second - nowSpan->first;
+                    if (anyHolds) {
+                        EXPECT_TRUE(nowSpan->first <= span->first && nowSpan->second >= span->second)
+                            << "now " << now << " does not hold the range given";
+                        EXPECT_EQ(nowWidth, holdsNarrowest) << "now " << now << ": a narrower one holds it";
+                    } else {
+                        EXPECT_EQ(nowWidth, widest)
+                            << "now " << now << ": none holds it, a wider one is offered";
+                    }
+                    ASSERT_EQ(changes.size(), 1u);
+                    EXPECT_EQ(changes[0].Now, instruments::CmboCodeTable(list.Kind).CvtToText(now));
+                }
+            }
+            e->CloseConnection();
+        }
+    }
+    EXPECT_GE(models, 25);
+    EXPECT_GT(fitted, 100);
+}
+
 } // namespace lu::experiments::test

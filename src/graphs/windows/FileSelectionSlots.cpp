@@ -139,13 +139,49 @@ bool TFileSelectionSlots::IsVarSelectable(int var, int slot, int& id) const {
     return split;
 }
 
+namespace {
+
+// Shown only when the user does not hide them: the current range and the absolute values.
+bool IsAdditionalVar(int id) {
+    using namespace datafiles;
+    switch (id) {
+    case kVarIRange:
+    case kVarAbsEwe_V:
+    case kVarAbsI_A:
+    case kVarAbsEce_V:
+    case kVarAbsIce_A:
+    case kVarAbsE21_V:
+    case kVarAbsE32_V:
+    case kVarNs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void TFileSelectionSlots::PreselectDefaultAxes(int slot) {
     if (!IsUsed(slot)) return;
     const TFileSlot& s = Slot(slot);
     if (s.XSel.Count() > 0 || s.Y1Sel.Count() > 0 || s.Y2Sel.Count() > 0) return;
     uint16_t x = 0, y = 0;
     TechRepresentations().GetDefaultAxes(s.File.ExpCode, x, y);
-    if (!IsVarSelectable(x, slot) || !IsVarSelectable(y, slot) || x == y) return;
+    if (!IsVarSelectable(x, slot) || !IsVarSelectable(y, slot) || x == y) {
+        // A file that does not store its technique's axes (an imported text file): its first two columns,
+        // the first on X and the second on Y1, as the columns of the text gave them.
+        std::vector<int> columns;
+        for (int i = 0; i < s.Vars.NbVar && columns.size() < 2; ++i) {
+            const int id = s.Vars.VarIds[static_cast<size_t>(i)];
+            // control/V/mA is shown as control/V and control/mA rows where it is split: never ticked alone.
+            if (!datafiles::IsFlagVar(id) && !IsAdditionalVar(id) && id != datafiles::kVarControl_VmA &&
+                IsVarSelectable(id, slot))
+                columns.push_back(id);
+        }
+        if (columns.size() < 2) return;
+        x = static_cast<uint16_t>(columns[0]);
+        y = static_cast<uint16_t>(columns[1]);
+    }
     SelectSlotVar(x, slot, 0);
     SelectSlotVar(y, slot, 1);
 }
@@ -455,24 +491,6 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
 }
 
 namespace {
-
-// Shown only when the user does not hide them: the current range and the absolute values.
-bool IsAdditionalVar(int id) {
-    using namespace datafiles;
-    switch (id) {
-    case kVarIRange:
-    case kVarAbsEwe_V:
-    case kVarAbsI_A:
-    case kVarAbsEce_V:
-    case kVarAbsIce_A:
-    case kVarAbsE21_V:
-    case kVarAbsE32_V:
-    case kVarNs:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The number of state variables (the bits of the flag byte) that open the file's list.
 int LeadingStateVars(const std::vector<int>& stored) {

@@ -322,6 +322,7 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         if (!trace) throw TCVsimError("no trace selected");
         graph->ClearCursorsAndTools();
         analysis::FindResultTrace(Session.Results, graph, trace);
+        analysis::FindMeasuredTrace(graph, trace);
         watch.emplace(Session.Stop, graph, trace);
         auto stillShown = [&] { return watch->StillShown(); };
         graphs::TTrace& model = trace->ModelTrace();

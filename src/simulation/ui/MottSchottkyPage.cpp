@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -87,9 +88,10 @@ public:
     }
 
 private:
-    // The traces of the graph must all show 1/C² of impedance files at a chosen frequency; else the
-    // representation is applied again. False when the tool goes no further.
-    bool CheckTraces(graphs::IAnalysisGraph* graph);
+    // The traces of the graph the tool can use must all show 1/C² at a chosen frequency; else the
+    // representation is applied again. False when the tool goes no further. The traces it cannot use are
+    // named in LeftAside.
+    bool CheckTraces(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* analysed);
     void ShowMemo() {
         std::string text;
         for (size_t i = 0; i < MemoLines.size(); ++i)
@@ -105,35 +107,60 @@ private:
     TNumEdit *neDielectricCst_MS = nullptr, *neTemperature_MS = nullptr, *neSurfaceArea_MS = nullptr;
     QPlainTextEdit* MemoMottSchottky = nullptr;
     std::vector<std::string> MemoLines{"No result ...."};
+    std::vector<std::string> LeftAside; // one line per file of the graph the tool cannot use
     bool SettingSurface = false;
 };
 
-bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph) {
+// Why the tool cannot take a trace's file; empty when it can.
+std::string MsUnusableReason(graphs::TTrace& m) {
+    int column = 0;
+    if ((!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, column) &&
+         !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, column)) ||
+        !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, column))
+        return "no " + InvC2Text() + " and Ewe values";
+    if (!catalogue::IsImpedanceTechnique(m.FileRecord.ExpCode)) return "not an impedance measurement";
+    return {};
+}
+
+bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* analysed) {
+    // The analysed trace must be one the tool can use; the others it cannot use (a fitted curve, another
+    // technique's data) are left aside and named, the rest are analysed.
+    graphs::TTrace& own = analysed->ModelTrace();
+    if (!catalogue::IsImpedanceTechnique(own.FileRecord.ExpCode)) {
+        foundation::MsgBoxW("The file " + platform::ReadableName(own.GetFileName()) +
+                                " does not contain impedance data !",
+                            foundation::kProductCaption);
+        return false;
+    }
+    if (!MsUnusableReason(own).empty()) {
+        foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " +
+                                platform::ReadableName(own.GetFileName()) + " !",
+                            foundation::kProductCaption);
+        return false;
+    }
     const int index = graphs::StandardIndexes().MottSchottky;
     const graphs::TGraphRepresentation wanted = graphs::StandardRepresentations().GetRepresentation(index);
     bool mismatch = false, noFrequency = false;
+    LeftAside.clear();
     for (int i = 0; i < graph->TraceCount(); ++i) {
         graphs::TTrace& m = graph->TraceAt(i)->ModelTrace();
-        if (!catalogue::IsImpedanceTechnique(m.FileRecord.ExpCode)) {
-            foundation::MsgBoxW("The file " + platform::ReadableName(m.GetFileName()) +
-                                    " does not contain impedance data !",
-                                foundation::kProductCaption);
-            return false;
-        }
-        int column = 0;
-        if ((!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, column) &&
-             !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, column)) ||
-            !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, column)) {
-            foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " +
-                                    platform::ReadableName(m.GetFileName()) + " !",
-                                foundation::kProductCaption);
-            return false;
+        const std::string reason = MsUnusableReason(m);
+        if (!reason.empty()) {
+            const std::string line =
+                "Left aside:\t" + platform::ReadableName(m.GetFileName()) + " (" + reason + ")";
+            if (std::find(LeftAside.begin(), LeftAside.end(), line) == LeftAside.end())
+                LeftAside.push_back(line);
+            continue;
         }
         const graphs::TTraceParams& info = m.GetInfo();
         if (!datafiles::AreEquivVars(info.XVar, wanted.XVar) || info.YVar != wanted.Y1Var) mismatch = true;
         if (info.frequency == 0) noFrequency = true;
     }
     if (!mismatch && !noFrequency) return true;
+    if (!LeftAside.empty()) {
+        MemoLines = LeftAside;
+        ShowMemo();
+    }
     if (mismatch) {
         const std::string question =
             "Cannot perform Mott-Schottky analysis with the representation selected.\r\n"
@@ -145,6 +172,16 @@ bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph) {
     } else {
         foundation::MsgBoxW("Frequency must be selected for Mott-Schottky analysis",
                             foundation::kProductCaption);
+    }
+    // The representation shows every trace of the graph: those the tool leaves aside cannot show it and
+    // leave the graph (their files stay as they are).
+    if (!LeftAside.empty()) {
+        for (int i = graph->TraceCount() - 1; i >= 0; --i)
+            if (graph->TraceAt(i) != analysed && !MsUnusableReason(graph->TraceAt(i)->ModelTrace()).empty())
+                graph->RemoveTrace(graph->TraceAt(i));
+        for (std::string& line : MemoLines)
+            line += ", taken off the graph";
+        ShowMemo();
     }
     if (graph->ApplyStandardRepresentation(index, false, false, true))
         Session.Targets().SetMouseMode(kMsPointSelectionMode);
@@ -158,7 +195,7 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisG
         graph->ClearCursorsAndTools();
         graphs::TTrace& model = trace->ModelTrace();
         const bool marked = model.HasGraphSelection();
-        if (!CheckTraces(graph)) return false; // the traces may have been rebuilt: `trace` is gone
+        if (!CheckTraces(graph, trace)) return false; // the traces may have been rebuilt: `trace` is gone
         datafiles::TFileVarRec& vars = model.FileVariables;
         datafiles::TDataFileRec& rec = model.FileRecord;
         if (!autoCalc && !marked) {
@@ -186,8 +223,9 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisG
         model.GetAxisTexts(xUnit, yUnit, yPerX, yTimesX);
         MemoLines = {"File:\t" + model.GetFileName(),
                      "Range:\t" + foundation::FormatSignificant(x1, 4, false) + xUnit + ", " +
-                         foundation::FormatSignificant(x2, 4, false) + xUnit,
-                     ""};
+                         foundation::FormatSignificant(x2, 4, false) + xUnit};
+        MemoLines.insert(MemoLines.end(), LeftAside.begin(), LeftAside.end());
+        MemoLines.emplace_back();
         ShowMemo();
         const std::string analysedFile = rec.FileName;
         const TMottSchottkyParams params{neDielectricCst_MS->Value(), neTemperature_MS->Value(),
