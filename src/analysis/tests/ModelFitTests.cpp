@@ -247,3 +247,67 @@ TEST(MultiExp, AnEndWithTwoEqualRatesIsTriedAgainFromTheEstimateOrSaysSo) {
     }
     EXPECT_GT(retried, 0) << "some default starts end with two equal rates";
 }
+
+// Draws of 0.8 exp(-t / 0.3 s) + 0.5 exp(-t / 4 s) with noise (200 points over 20 s), fitted with N = 2
+// from the page's default start (a 0.02, b 2, every c and k 1): in some draws the simplex ends far above the
+// minimum where a slow rate is traded against a straight line the data do not hold (no two rates equal).
+// Every end is tried again from the automatic estimate and the deeper kept: each draw ends at scipy's
+// minimum (multiexp_reference.py), with no note.
+TEST(MultiExp, EveryEndIsTriedAgainFromTheEstimateAndTheDeeperKept) {
+    struct TDraw {
+        uint32_t Draw;
+        double Chi2; // scipy's minimum
+    };
+    // Draws 16, 41, 50, 60 and 96 end 1.6 to 14 times above it from the default start alone.
+    const TDraw draws[] = {{1, 0.002739005294},  {2, 0.002537284453},  {3, 0.002509437482},
+                           {16, 0.002723867319}, {41, 0.002892904497}, {50, 0.002769835279},
+                           {60, 0.002846072104}, {96, 0.002686191199}};
+    TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = 20;
+    TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {0.8f, 0.5f, 0, 0, 0, 0};
+    truth.k = {1 / 0.3f, 0.25f, 1, 1, 1, 1};
+    for (const TDraw& d : draws) {
+        SCOPED_TRACE(d.Draw);
+        TModelFitPoints points;
+        MakeMesGrid(sim, points.Measured);
+        lu::numerics::TRandomGenerator noise(d.Draw * 2654435761u);
+        MultiExpModel(truth, &noise, points.Measured, 0.013f);
+        points.CopyPointsX();
+        int runs = 0;
+        // As the page runs them: two passes from the start, three from the estimate.
+        auto minimize = [&](TMultiExpFitSettings& from) {
+            TModelSimplexRun run;
+            TModelFitLoop loop;
+            loop.Minimize = true;
+            loop.Passes = ++runs == 1 ? 2 : 3;
+            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+            };
+            loop.Run();
+            return MefChiSquare(from, points);
+        };
+        TMultiExpFitSettings s;
+        s.N = 2;
+        const std::string note = MinimizeMultiExp(points.Measured, s, minimize);
+        EXPECT_EQ(runs, 2);
+        const double chi = MefChiSquare(s, points);
+        EXPECT_LE(chi, d.Chi2 * (1 + 1e-4))
+            << "a " << s.a << ", b " << s.b << ", k " << s.k[0] << " " << s.k[1];
+        EXPECT_GE(chi, d.Chi2 * (1 - 1e-6));
+        EXPECT_EQ(note, "");
+
+        // From the estimate itself, one fit.
+        runs = 1;
+        TMultiExpFitSettings estimated;
+        estimated.N = 2;
+        ASSERT_TRUE(AutoEstimateMultiExp(points.Measured, estimated));
+        MinimizeMultiExp(points.Measured, estimated, minimize);
+        EXPECT_EQ(runs, 2);
+    }
+}

@@ -966,6 +966,58 @@ TEST_F(AppTest, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
     QApplication::processEvents();
 }
 
+// A decay of 0.8 exp(-t / 0.3 s) + 0.5 exp(-t / 4 s) with noise (the draw the fit's tests call 16) fitted
+// with N = 2 from the page's default start: alone, that start ends 13.7 times above the minimum with a slow
+// rate traded against a straight line; the fit tries again from the automatic estimate and shows the minimum
+// (scipy's, src/analysis/tests/multiexp_reference.py, on the readings as the file holds them).
+TEST_F(AppTest, MultiExpFitFromTheDefaultStartEndsAtTheMinimum) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    analysis::TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = 20;
+    analysis::TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {0.8f, 0.5f, 0, 0, 0, 0};
+    truth.k = {1 / 0.3f, 0.25f, 1, 1, 1, 1};
+    graphs::TTraceValueDynArray points;
+    analysis::MakeMesGrid(sim, points);
+    numerics::TRandomGenerator noise(16 * 2654435761u);
+    analysis::MultiExpModel(truth, &noise, points, 0.013f);
+    std::vector<std::vector<double>> columns(2);
+    for (const graphs::TTraceValue& p : points) {
+        columns[0].push_back(p.X);
+        columns[1].push_back(p.Y);
+    }
+    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/decay.kxr", {4, 8}, columns, false));
+    ShowFileWithAxes(Tmp.Root() + "data/", "decay.kxr", 4, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    analysis::TMultiExpFitSettings from;
+    from.N = 2;
+    mef->SetMefSettings(from, true);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const double chi = mef->lChi2_MEF->text().replace(',', '.').toDouble();
+    EXPECT_NEAR(chi, 0.002723866693, 1e-6) << "the chi-square shown";
+    analysis::TMultiExpFitSettings result;
+    mef->GetMefSettings(result);
+    const auto [low, high] = std::minmax(result.k[0], result.k[1]);
+    EXPECT_NEAR(low, 0.249466, 0.001) << high;
+    EXPECT_NEAR(high, 3.37291, 0.01) << low;
+    frm->close();
+    QApplication::processEvents();
+}
+
 class FitRampAppTest : public AppTest {
 protected:
     graphs::TTeeGraph* StartWithRampFile() {
