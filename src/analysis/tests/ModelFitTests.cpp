@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -193,42 +194,59 @@ TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
     EXPECT_NEAR(s.k[0], 1, 1e-4);
 }
 
+namespace {
+
+// Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) at 200 points from 0 to xMax s with the noise
+// 0.013 (u - 0.5), u from the generator seeded with `seed`: the measured points of a fit.
+TModelFitPoints MefDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax, uint32_t seed) {
+    TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = xMax;
+    TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {c[0], c[1], 0, 0, 0, 0};
+    truth.k = {k[0], k[1], 1, 1, 1, 1};
+    TModelFitPoints points;
+    MakeMesGrid(sim, points.Measured);
+    lu::numerics::TRandomGenerator noise(seed);
+    MultiExpModel(truth, &noise, points.Measured, 0.013f);
+    points.CopyPointsX();
+    return points;
+}
+
+// The fit's passes from `from`, left there; its chi-square.
+double MefPasses(TMultiExpFitSettings& from, TModelFitPoints& points, int passes) {
+    TModelSimplexRun run;
+    TModelFitLoop loop;
+    loop.Minimize = true;
+    loop.Passes = passes;
+    loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+        RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+    };
+    loop.Run();
+    return MefChiSquare(from, points);
+}
+
+} // namespace
+
 // Twenty draws of 1 exp(-2 t) + 0.3 exp(-0.2 t) (200 points over 25 s, noise of 1 % of the decay's
 // start), fitted with N = 2 from the page's default start (every c and k 1): the simplex may end where
 // both rates are one, far above the minimum. The fit then tries again from the automatic estimate; every
 // end kept is within 1 % of the chi-square of a fit from the estimate alone, and an end left with two
 // equal rates says so.
 TEST(MultiExp, AnEndWithTwoEqualRatesIsTriedAgainFromTheEstimateOrSaysSo) {
-    TMultiExpSimSettings sim;
-    sim.NbPts = 200;
-    sim.Xmin = 0;
-    sim.Xmax = 25;
-    TMultiExpModel truth;
-    truth.N = 2;
-    truth.a = 0;
-    truth.b = 0;
-    truth.c = {1.0f, 0.3f, 0, 0, 0, 0};
-    truth.k = {2.0f, 0.2f, 1, 1, 1, 1};
     int retried = 0;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        TModelFitPoints points;
-        MakeMesGrid(sim, points.Measured);
-        lu::numerics::TRandomGenerator noise(seed);
-        MultiExpModel(truth, &noise, points.Measured, 0.013f);
-        points.CopyPointsX();
+        TModelFitPoints points = MefDecay({1.0f, 0.3f}, {2.0f, 0.2f}, 25, seed);
         bool equalEnd = false;
         auto minimize = [&](TMultiExpFitSettings& from) {
-            TModelSimplexRun run;
-            TModelFitLoop loop;
-            loop.Minimize = true;
-            loop.Passes = 2;
-            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
-                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
-            };
-            loop.Run();
+            const double chi = MefPasses(from, points, 2);
             if (!MultiExpEqualRatesNote(from).empty()) equalEnd = true;
-            return MefChiSquare(from, points);
+            return chi;
         };
         TMultiExpFitSettings s;
         s.N = 2;
@@ -262,35 +280,13 @@ TEST(MultiExp, EveryEndIsTriedAgainFromTheEstimateAndTheDeeperKept) {
     const TDraw draws[] = {{1, 0.002739005294},  {2, 0.002537284453},  {3, 0.002509437482},
                            {16, 0.002723867319}, {41, 0.002892904497}, {50, 0.002769835279},
                            {60, 0.002846072104}, {96, 0.002686191199}};
-    TMultiExpSimSettings sim;
-    sim.NbPts = 200;
-    sim.Xmin = 0;
-    sim.Xmax = 20;
-    TMultiExpModel truth;
-    truth.N = 2;
-    truth.a = 0;
-    truth.b = 0;
-    truth.c = {0.8f, 0.5f, 0, 0, 0, 0};
-    truth.k = {1 / 0.3f, 0.25f, 1, 1, 1, 1};
     for (const TDraw& d : draws) {
         SCOPED_TRACE(d.Draw);
-        TModelFitPoints points;
-        MakeMesGrid(sim, points.Measured);
-        lu::numerics::TRandomGenerator noise(d.Draw * 2654435761u);
-        MultiExpModel(truth, &noise, points.Measured, 0.013f);
-        points.CopyPointsX();
+        TModelFitPoints points = MefDecay({0.8f, 0.5f}, {1 / 0.3f, 0.25f}, 20, d.Draw * 2654435761u);
         int runs = 0;
         // As the page runs them: two passes from the start, three from the estimate.
         auto minimize = [&](TMultiExpFitSettings& from) {
-            TModelSimplexRun run;
-            TModelFitLoop loop;
-            loop.Minimize = true;
-            loop.Passes = ++runs == 1 ? 2 : 3;
-            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
-                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
-            };
-            loop.Run();
-            return MefChiSquare(from, points);
+            return MefPasses(from, points, ++runs == 1 ? 2 : 3);
         };
         TMultiExpFitSettings s;
         s.N = 2;
