@@ -43,6 +43,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace lu::simulation;
@@ -54,38 +55,69 @@ constexpr int kStarts = 30, kPageIterations = 5000, kPageDraws = 10000;
 constexpr double kRelativeError = 0.001;
 
 // A spectrum of the comparison: the circuit, its true values (one per parameter), 10 points a decade from
-// `From` down over `Count` points, noise of `Noise` on each of Re and Im.
+// `From` down over `Count` points, noise of `Noise` on each of Re and Im; the starts fitted from, and the
+// rounds over them of the timing (the median kept).
 struct TZCase {
-    const char* Name;
-    const char* Circuit;
+    std::string Name;
+    std::string Circuit;
     std::vector<double> Truth;
     double From;
     int Count;
     double Noise;
+    int Starts = kStarts;
+    int Rounds = 3;
 };
 
-const TZCase kZCases[] = {
+// R1 followed by n arcs Q/R in series, time constants spread evenly in their logarithm from 10 us to 1 s, the
+// resistances 50, 100 and 150 Ohm and the exponents 0.9, 0.85 and 0.8 in turn.
+TZCase QChainCase(const char* name, int n, double noise, int starts, int rounds) {
+    TZCase c{name, "R1", {10}, 1e6, 91, noise, starts, rounds};
+    for (int i = 0; i < n; ++i) {
+        const int number = i + 2;
+        c.Circuit += "+Q" + std::to_string(number) + "/R" + std::to_string(number);
+        const double tau = std::pow(10.0, -5 + (n > 1 ? 5.0 * i / (n - 1) : 0)), r = 50.0 * (1 + i % 3),
+                     a = 0.9 - 0.05 * (i % 3);
+        c.Truth.insert(c.Truth.end(), {std::pow(tau, a) / r, a, r});
+    }
+    return c;
+}
+
+const std::vector<TZCase> kZCases = {
     {"2tau", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1e-3, 400}, 1e5, 71, 0.03},
     {"warburg", "R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03},
     {"3rc", "R1+C2/R2+C3/R3+C4/R4", {10, 1e-6, 50, 1e-4, 200, 1e-2, 1000}, 1e5, 71, 0.02},
     {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, 1e5, 71, 0.02},
+    QChainCase("q3exact", 3, 0, kStarts, 3),
+    QChainCase("q10", 10, 0.01, 10, 1),
+    QChainCase("q20", 20, 0.01, 5, 1),
+    QChainCase("q28", 28, 0.01, 3, 1),
 };
 
 TCircuitModel CaseCircuit(const TZCase& c, const std::vector<double>& values) {
     std::optional<TCircuitModel> m;
     int code = 0;
     ParseCircuit(c.Circuit, m, code);
-    for (size_t k = 0; k < values.size(); ++k)
-        m->Elements[k].Value0 = values[k];
+    for (size_t k = 0; k < values.size(); ++k) {
+        int e = 0, p = 0;
+        if (ParamIndexToElement(static_cast<int>(k), &*m, e, p))
+            ElementParamValue(m->Elements[static_cast<size_t>(e)], p) = values[k];
+    }
     return *m;
 }
 
+// Each value within a factor 10 of the truth (log-uniform), an exponent of Q within 0.08 of it.
 std::vector<std::vector<double>> CaseStarts(const TZCase& c) {
-    std::vector<std::vector<double>> starts(kStarts, c.Truth);
+    const TCircuitModel truth = CaseCircuit(c, c.Truth);
+    std::vector<std::vector<double>> starts(static_cast<size_t>(c.Starts), c.Truth);
     lu::numerics::TRandomGenerator rng(kStartSeed);
     for (auto& start : starts)
-        for (double& v : start)
-            v *= std::pow(10.0, 2 * rng.Next() - 1);
+        for (size_t k = 0; k < start.size(); ++k) {
+            int e = 0, p = 0;
+            const bool exponent = ParamIndexToElement(static_cast<int>(k), &truth, e, p) && p == 1 &&
+                                  truth.Elements[static_cast<size_t>(e)].Type == kElemQ;
+            const double u = 2 * rng.Next() - 1;
+            start[k] = exponent ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
+        }
     return starts;
 }
 
@@ -154,44 +186,65 @@ void ZFitStarts(const TZCase& c) {
     const TZFitData data =
         MakeZFitData(ZFitBenchSpectrum(CaseCircuit(c, c.Truth), c.From, c.Count, c.Noise, seed));
     const auto starts = CaseStarts(c);
-    const bool relative = std::string(c.Name) == "2tau";
-    for (int k = 0; k < kStarts; ++k) {
+    const bool relative = c.Name == "2tau";
+    // The Simplex takes at most 26 parameters: Randomize + Simplex does nothing on a larger circuit.
+    const bool simplex = c.Truth.size() <= static_cast<size_t>(kZFitMaxSimplexParams);
+    // Each method's elapsed and processor time over the starts, per round.
+    struct TTimes {
+        std::vector<double> Wall, Cpu;
+    };
+    std::array<TTimes, 2> times;
+    const auto timed = [](TTimes& t, size_t round, const auto& fit) {
+        if (t.Wall.size() <= round) t.Wall.resize(round + 1), t.Cpu.resize(round + 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessSeconds();
+        const TZOutcome out = fit();
+        t.Cpu[round] += ProcessSeconds() - c0;
+        t.Wall[round] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return out;
+    };
+    for (int k = 0; k < c.Starts; ++k) {
         const uint32_t seed = static_cast<uint32_t>(k + 1);
         const auto& start = starts[static_cast<size_t>(k)];
-        const TZOutcome page = CaseFit(c, data, start, EZMethod::RandomizeSimplexPage, seed);
-        const TZOutcome lm = CaseFit(c, data, start, EZMethod::LevMarPage, seed);
-        std::printf("zfit-%s start %d: rs %.12g (%d ev%s), lm %.12g (%d it%s)", c.Name, k, page.Chi,
-                    page.Iterations, page.Told ? ", told" : "", lm.Chi, lm.Iterations,
-                    lm.Told ? ", told" : "");
+        std::printf("zfit-%s start %d:", c.Name.c_str(), k);
+        TZOutcome page;
+        if (simplex) {
+            page = timed(times[0], 0,
+                         [&] { return CaseFit(c, data, start, EZMethod::RandomizeSimplexPage, seed); });
+            std::printf(" rs %.12g (%d ev%s),", page.Chi, page.Iterations, page.Told ? ", told" : "");
+        }
+        const TZOutcome lm =
+            timed(times[1], 0, [&] { return CaseFit(c, data, start, EZMethod::LevMarPage, seed); });
+        std::printf(" lm %.12g (%d it%s)", lm.Chi, lm.Iterations, lm.Told ? ", told" : "");
         if (relative) {
             const TZOutcome rel = CaseFit(c, data, start, EZMethod::SimplexRelative, seed);
             std::printf(", simplex-rel %.12g (%d ev%s)", rel.Chi, rel.Iterations, rel.Told ? ", told" : "");
         }
         std::printf("\n");
-        if (std::getenv("ZFIT_BENCH_NOTES"))
-            std::printf(
-                "  rs note: %s (noise ratio %.4g, %d starts)\n  lm note: %s (noise ratio %.4g, %d starts)\n",
-                page.Note.c_str(), page.NoiseRatio, page.Starts, lm.Note.c_str(), lm.NoiseRatio, lm.Starts);
-    }
-    // The median of three rounds over the 30 starts, per method: elapsed and processor time.
-    for (const auto& [method, name] :
-         {std::pair{EZMethod::RandomizeSimplexPage, "rs"}, std::pair{EZMethod::LevMarPage, "lm"}}) {
-        constexpr int kRounds = 3;
-        std::array<double, kRounds> wall{}, cpu{};
-        for (int r = 0; r < kRounds; ++r) {
-            const auto t0 = std::chrono::steady_clock::now();
-            const double c0 = ProcessSeconds();
-            for (int k = 0; k < kStarts; ++k)
-                CaseFit(c, data, starts[static_cast<size_t>(k)], method, static_cast<uint32_t>(k + 1));
-            cpu[static_cast<size_t>(r)] = (ProcessSeconds() - c0) * 1e6 / kStarts;
-            wall[static_cast<size_t>(r)] =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                kStarts;
+        if (std::getenv("ZFIT_BENCH_NOTES")) {
+            if (simplex)
+                std::printf("  rs note: %s (noise ratio %.4g, %d starts)\n", page.Note.c_str(),
+                            page.NoiseRatio, page.Starts);
+            std::printf("  lm note: %s (noise ratio %.4g, %d starts)\n", lm.Note.c_str(), lm.NoiseRatio,
+                        lm.Starts);
         }
-        std::sort(wall.begin(), wall.end());
-        std::sort(cpu.begin(), cpu.end());
-        std::printf("zfit-%s-%s: %.3f us per fit, %.3f us processor time\n", c.Name, name, wall[kRounds / 2],
-                    cpu[kRounds / 2]);
+    }
+    // The median of the rounds over the starts (the first round is the one above), per method: elapsed and
+    // processor time per fit.
+    for (const auto& [method, index, name] :
+         {std::tuple{EZMethod::RandomizeSimplexPage, 0, "rs"}, std::tuple{EZMethod::LevMarPage, 1, "lm"}}) {
+        if (method == EZMethod::RandomizeSimplexPage && !simplex) continue;
+        TTimes& t = times[static_cast<size_t>(index)];
+        for (int r = 1; r < c.Rounds; ++r)
+            for (int k = 0; k < c.Starts; ++k)
+                timed(t, static_cast<size_t>(r), [&] {
+                    return CaseFit(c, data, starts[static_cast<size_t>(k)], method,
+                                   static_cast<uint32_t>(k + 1));
+                });
+        std::sort(t.Wall.begin(), t.Wall.end());
+        std::sort(t.Cpu.begin(), t.Cpu.end());
+        std::printf("zfit-%s-%s: %.3f us per fit, %.3f us processor time\n", c.Name.c_str(), name,
+                    t.Wall[t.Wall.size() / 2] * 1e6 / c.Starts, t.Cpu[t.Cpu.size() / 2] * 1e6 / c.Starts);
     }
 }
 

@@ -44,17 +44,42 @@ def two_tau(p, w):
     return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3)
 
 
-# name, model, truth, first frequency, points, noise
+def q_chain(p, w):
+    """R1 followed by arcs Q/R in series: p holds R1, then Q, a, R of each arc."""
+    z = p[0] + 0j
+    for k in range(1, len(p), 3):
+        q, a, r = p[k], p[k + 1], p[k + 2]
+        z = z + 1 / (q * (1j * w) ** a + 1 / r)
+    return z
+
+
+def q_chain_truth(n):
+    """As the benchmark's: time constants from 10 us to 1 s, 50, 100, 150 Ohm and exponents 0.9, 0.85, 0.8."""
+    truth = [10.0]
+    for i in range(n):
+        tau, r, a = 10.0 ** (-5 + (5.0 * i / (n - 1) if n > 1 else 0)), 50.0 * (1 + i % 3), 0.9 - 0.05 * (i % 3)
+        truth += [tau**a / r, a, r]
+    return truth
+
+
+# name, model, truth, first frequency, points, noise, starts, timing rounds
 CASES = [
-    ("2tau", two_tau, [10.0, 1e-5, 100.0, 1e-3, 400.0], 1e5, 71, 0.03),
-    ("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03),
-    ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02),
-    ("near", two_tau, [10.0, 1e-5, 100.0, 1.5e-5, 120.0], 1e5, 71, 0.02),
+    ("2tau", two_tau, [10.0, 1e-5, 100.0, 1e-3, 400.0], 1e5, 71, 0.03, STARTS, 3),
+    ("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, STARTS, 3),
+    ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02, STARTS, 3),
+    ("near", two_tau, [10.0, 1e-5, 100.0, 1.5e-5, 120.0], 1e5, 71, 0.02, STARTS, 3),
+    ("q3exact", q_chain, q_chain_truth(3), 1e6, 91, 0.0, STARTS, 3),
+    ("q10", q_chain, q_chain_truth(10), 1e6, 91, 0.01, 10, 1),
+    ("q20", q_chain, q_chain_truth(20), 1e6, 91, 0.01, 5, 1),
+    ("q28", q_chain, q_chain_truth(28), 1e6, 91, 0.01, 3, 1),
 ]
+# A chi-square this small is the rounding of exact data: every end below it reaches the deepest.
+EXACT_FLOOR = 1e-20
 
 
 # The noise draws of each spectrum (the generator's seeds): the first is the benchmark's own.
-NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5], "near": list(range(1, 11))}
+NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5], "near": list(range(1, 11)),
+               "q3exact": [1], "q10": [1, 2], "q20": [1], "q28": [1]}
 
 
 def spectrum(model, truth, first, count, noise, seed=1):
@@ -62,40 +87,60 @@ def spectrum(model, truth, first, count, noise, seed=1):
     return w / (2 * np.pi), data
 
 
-def starts(truth):
+def starts(truth, count=STARTS, exponents=()):
+    """Each value within a factor 10 of the truth (log-uniform); the values at `exponents` (a Q's exponent)
+    within 0.08 of it."""
     rng = Generator(2)
-    return [np.array(truth) * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth]) for _ in range(STARTS)]
+    out = []
+    for _ in range(count):
+        start = []
+        for k, v in enumerate(truth):
+            u = 2 * rng.next() - 1
+            start.append(v + 0.08 * u if k in exponents else v * 10.0**u)
+        out.append(np.array(start))
+    return out
 
 
 def compare_draw(case, bench, seed, totals):
     """One noise draw of a spectrum: scipy's fits, then the program's from the same starts."""
-    name, model, truth, first, count, noise = case
+    name, model, truth, first, count, noise, nstarts, rounds = case
     freqs, data = spectrum(model, truth, first, count, noise, seed)
     w = 2 * np.pi * freqs
     weight = np.abs(data)
+    exponents = range(2, len(truth), 3) if model is q_chain else ()
+    fit_starts = starts(truth, nstarts, exponents)
 
     def residuals(u):
         d = (data - model(np.exp(u), w)) / weight
         return np.concatenate([d.real, d.imag])
 
-    # The median of three rounds over the starts, as the bench times its own fits.
+    # The median of the rounds over the starts, as the bench times its own fits.
     walls, cpus = [], []
-    for _ in range(3):
+    for _ in range(rounds):
         scipy_chi = []
         t0, c0 = time.perf_counter(), time.process_time()
-        for start in starts(truth):
+        for start in fit_starts:
             fit = least_squares(residuals, np.log(start), method="lm")
             scipy_chi.append(float(np.sum(fit.fun**2)))
-        walls.append((time.perf_counter() - t0) / STARTS * 1e6)
-        cpus.append((time.process_time() - c0) / STARTS * 1e6)
+        walls.append((time.perf_counter() - t0) / nstarts * 1e6)
+        cpus.append((time.process_time() - c0) / nstarts * 1e6)
     scipy_us, scipy_cpu = float(np.median(walls)), float(np.median(cpus))
     from_truth = least_squares(residuals, np.log(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
     tag = f"[{name} noise {seed}]"
+
+    def reached(chi, best):
+        return chi <= best * (1 + SUCCESS) + EXACT_FLOOR
+
+    def ratios(chi, best):
+        chi = np.maximum(np.array(chi), EXACT_FLOOR)
+        best = max(best, EXACT_FLOOR)
+        return f"chi2 / best: best {chi.min() / best:.6g}, median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}"
+
     if not bench:
         best = min(min(scipy_chi), float(np.sum(from_truth.fun**2)))
-        scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
-        print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
-              f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
+        scipy_ok = sum(reached(c, best) for c in scipy_chi)
+        print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {nstarts} starts within 0.1 %, "
+              f"{ratios(scipy_chi, best)}; {scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
         return
     out = subprocess.run([bench, name], capture_output=True, text=True, check=True,
                          env=dict(os.environ, ZFIT_BENCH_NOISE=str(seed))).stdout
@@ -104,32 +149,35 @@ def compare_draw(case, bench, seed, totals):
                ("lm", "Levenberg-Marquardt (page default: 5000 iterations)")]
     if name == "2tau":
         methods.append(("simplex-rel", "Simplex, relative error 0.001"))
+    # A circuit of more than 26 values has no Simplex: the bench prints no "rs" there.
+    methods = [(key, label) for key, label in methods if all(re.search(r"\b" + key + r" ", l) for l in rows)]
     cells = {key: [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows] for key, _ in methods}
     # The deepest minimum: the lowest of scipy's fits, of a scipy fit from the truth and of the program's.
     best = min([min(scipy_chi), float(np.sum(from_truth.fun**2))] +
                [float(c.group(1)) for key, _ in methods for c in cells[key]])
-    scipy_ok = sum(c <= best * (1 + SUCCESS) for c in scipy_chi)
-    print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {STARTS} starts within 0.1 %, "
-          f"{scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
+    scipy_ok = sum(reached(c, best) for c in scipy_chi)
+    print(f"{tag} scipy: best chi2 {best:.10g}, {scipy_ok} of {nstarts} starts within 0.1 %, "
+          f"{ratios(scipy_chi, best)}; {scipy_us:.1f} us per fit ({scipy_cpu:.1f} us processor time)")
     totals.setdefault("scipy", [0, 0])
     totals["scipy"][0] += scipy_ok
-    totals["scipy"][1] += STARTS
+    totals["scipy"][1] += nstarts
     for key, label in methods:
         chi = np.array([float(c.group(1)) for c in cells[key]])
-        hit = chi <= best * (1 + SUCCESS)
+        hit = np.array([reached(c, best) for c in chi])
         told = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if not h)
         told_hits = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if h)
         silent = int(np.sum(~hit)) - told
-        print(f"{tag} {label}: {int(np.sum(hit))} of {STARTS} starts within 0.1 % of the best chi2; "
+        print(f"{tag} {label}: {int(np.sum(hit))} of {nstarts} starts within 0.1 % of the best chi2; "
               f"{told} of {int(np.sum(~hit))} misses have a note ({told_hits} hits too); above the deepest "
-              f"minimum with an empty note: {silent} (goal 0); chi2 / best: best {chi.min() / best:.6g}, "
-              f"median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
+              f"minimum with an empty note: {silent} (goal 0); {ratios(chi, best)}")
         t = totals.setdefault(key, [0, 0, 0])
         t[0] += int(np.sum(hit))
-        t[1] += STARTS
+        t[1] += nstarts
         t[2] += silent
-    for key in ("rs", "lm"):
+    for key, _ in methods:
         m = re.search(rf"zfit-{name}-{key}: (\S+) us per fit, (\S+) us processor time", out)
+        if not m:
+            continue
         ratio = (float(m.group(1)) / scipy_us, float(m.group(2)) / scipy_cpu)
         totals.setdefault(key + "-time", []).append(ratio)
         print(f"{tag} time ratio ours/scipy per fit, {key} at the page defaults: elapsed {ratio[0]:.4f}, "
@@ -153,6 +201,8 @@ def compare(case, bench):
         print(f"[{name}] over {draws} noise draws, {key}: {hits} of {runs} within 0.1 % of the deepest minimum; "
               f"{silent} end above it with an empty note (goal 0)")
     for key in ("rs", "lm"):
+        if key + "-time" not in totals:
+            continue
         ratios = np.array(totals[key + "-time"])
         print(f"[{name}] over {draws} noise draws, time ratio ours/scipy, {key}: elapsed "
               f"{ratios[:, 0].min():.4f} to {ratios[:, 0].max():.4f} (median {np.median(ratios[:, 0]):.4f}), "

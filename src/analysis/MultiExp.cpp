@@ -155,19 +155,20 @@ std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s) {
 
 std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMultiExpFitSettings& s,
                              const std::function<double(TMultiExpFitSettings&)>& minimize) {
-    const TMultiExpFitSettings start = s;
+    TMultiExpFitSettings again = s;
+    const bool estimated = AutoEstimateMultiExp(measured, again) && !SameMultiExpStart(again, s);
     const double chi = minimize(s);
-    std::string note = MultiExpEqualRatesNote(s);
-    TMultiExpFitSettings again = start;
-    if (note.empty() || !AutoEstimateMultiExp(measured, again)) return note;
-    const TMultiExpFitSettings first = s;
-    const double chiAgain = minimize(again);
-    if (chiAgain < chi || !std::isfinite(chi)) {
-        s = again;
-        return MultiExpEqualRatesNote(s);
+    // The estimate starts the rates a decade apart, each term near its own part of the curve.
+    if (estimated) {
+        const TMultiExpFitSettings first = s;
+        const double chiAgain = minimize(again);
+        s = chiAgain < chi || !std::isfinite(chi) ? again : first;
     }
-    s = first;
-    return note;
+    return MultiExpEqualRatesNote(s);
+}
+
+bool SameMultiExpStart(const TMultiExpFitSettings& a, const TMultiExpFitSettings& b) {
+    return a.N == b.N && a.a == b.a && a.b == b.b && a.c == b.c && a.k == b.k && a.x0 == b.x0;
 }
 
 std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s) {

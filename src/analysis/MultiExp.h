@@ -51,12 +51,16 @@ void ClampMultiExpUnits(TMultiExpSimSettings& s);
 bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFitSettings& s);
 
 // A minimize of the fit from `s`: `minimize` runs the fit's passes from the settings it is given, leaves
-// its end in them and returns its chi-square. An end where two terms share one rate (their sum is a single
-// exponential: the simplex met its start's symmetry, every k being 1 by default) is tried again from the
-// automatic estimate and the end with the lower chi-square kept. The note on what is kept: empty, or
-// "k1 = k2 = ...: ..." when two rates are still one.
+// its end in them and returns its chi-square. From the page's default start (every k 1) the simplex may end
+// far above the minimum: where two terms share one rate (their sum is a single exponential), or where a
+// slow rate is traded against a straight line the data do not hold. Every fit is therefore run again from
+// the automatic estimate of the same points (unless `s` is that estimate already, or it cannot be made) and
+// the end with the lower chi-square kept. The note on what is kept: empty, or "k1 = k2 = ...: ..." when two
+// rates are still one.
 std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMultiExpFitSettings& s,
                              const std::function<double(TMultiExpFitSettings&)>& minimize);
+// The two settings start a fit from the same values (N, a, b, c, k and x0).
+bool SameMultiExpStart(const TMultiExpFitSettings& a, const TMultiExpFitSettings& b);
 // The note on two equal rates of these settings (within 1 %), empty when none.
 std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "numerics/VrMathMinimisers.h"
@@ -66,6 +67,9 @@ constexpr double kZFitTellSpreads = 2.9;
 // constants, and the two are tried split into halves of its resistance, its time constant this factor
 // apart each way.
 constexpr double kZFitFadedShare = 0.1, kZFitSplitFactor = 2;
+// Two arcs are exchanged, or one split beside another, only when they lie at most this many places apart in
+// the order of their time constants: every pair of 3 or 4 arcs, a few neighbours of each in a longer chain.
+constexpr size_t kZFitArcReach = 3;
 // A time constant this far beyond 1 / (2 pi f) of the measured frequencies leaves what the data can show.
 constexpr double kZFitOutsideSpan = 100;
 // A value of any type below this is 0 in all but name (the floor of a fit's logarithm is 1e-320).
@@ -244,6 +248,37 @@ double ZFitArcTimeConstant(const TCircuitModel& model, const TZFitArc& arc) {
     const TCircuitElement& c = model.Elements[arc.Capacitive];
     const double rc = model.Elements[arc.R].Value0 * c.Value0;
     return c.Type == kElemC ? rc : (rc > 0 && c.Value1 > 0 ? std::pow(rc, 1 / c.Value1) : 0);
+}
+
+// The place of each arc (by its number) in the order of their time constants, an arc without a positive
+// finite one last.
+std::vector<std::pair<uint8_t, size_t>> ZFitArcPlaces(const TCircuitModel& model,
+                                                      const std::vector<TZFitArc>& arcs) {
+    std::vector<std::pair<double, uint8_t>> order;
+    for (const TZFitArc& arc : arcs) {
+        const double tau = ZFitArcTimeConstant(model, arc);
+        order.emplace_back(tau > 0 && std::isfinite(tau) ? tau : std::numeric_limits<double>::infinity(),
+                           arc.Number);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<uint8_t, size_t>> places;
+    for (size_t k = 0; k < order.size(); ++k)
+        places.emplace_back(order[k].second, k);
+    return places;
+}
+
+// Arcs a and b (numbers) lie within kZFitArcReach of each other in that order; any block that is no arc is
+// within reach of every other.
+bool ZFitWithinReach(const std::vector<std::pair<uint8_t, size_t>>& places, uint8_t a, uint8_t b) {
+    const auto place = [&places](uint8_t number) {
+        const auto at =
+            std::find_if(places.begin(), places.end(), [number](const auto& p) { return p.first == number; });
+        return at == places.end() ? std::optional<size_t>() : std::optional<size_t>(at->second);
+    };
+    const std::optional<size_t> pa = place(a), pb = place(b);
+    if (!pa || !pb) return true;
+    return (*pa > *pb ? *pa - *pb : *pb - *pa) <= kZFitArcReach;
 }
 
 // The capacitive value that gives the arc the resistance r and the time constant tau.
@@ -502,8 +537,9 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, numeric
         Draws.clear();
         std::vector<double> drawn;
         const int32_t count = std::max(draws, 1);
-        for (int32_t n = 1; n <= count && !Abort && !Stop; ++n) {
+        for (int32_t n = 1; n <= count && !Abort && !Stop && !StopRequested; ++n) {
             DrawZFitValues(trial, params, b, rng);
+            ++Work;
             double s1 = 0, s2 = 0;
             if (!fast || !ZFitProgramSums(program, trial, Data, values, z, s1, s2)) {
                 s1 = s2 = 0;
@@ -560,6 +596,15 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     NoiseRatio = 0;
     Starts = 1;
     Outside.clear();
+    if (StopRequested) {
+        // Stopped before it began: the values it was given, and their chi-square.
+        ApplyZFitParams(Model, params);
+        try {
+            (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = ChiSquare();
+        } catch (const std::exception&) {
+        }
+        return true;
+    }
 
     numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
@@ -570,6 +615,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     numerics::DVector values;
     numerics::CVector z;
     s.objective = [&](const numerics::TSimplexPoint& v, void*) {
+        ++Work;
         for (size_t j = 0; j < selected.size(); ++j) {
             const size_t k = selected[j];
             ZFitSetParam(Model, static_cast<int>(k), FromFitSpace(params.Types[k], v[j]));
@@ -662,7 +708,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         done = std::min<int64_t>(done + made, limit);
         Iterations = static_cast<int32_t>(done);
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
-        if (OnChunk && !OnChunk()) Stop = asked = true;
+        if ((OnChunk && !OnChunk()) || StopRequested) Stop = asked = true;
     } while (!Stop && done < limit);
     AtLimit = !ended && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
     LimitCount = Iterations;
@@ -724,9 +770,16 @@ void TZFitMinimizer::RestateOtherMinimum(const TZFitParams& params) {
     OtherMinimum = std::isfinite(chi) ? OtherMinimumWithinTheNoise(params, chi, other) : std::string();
 }
 
+bool TZFitMinimizer::LookOn() {
+    if (!StopRequested && OnLook && !OnLook()) StopRequested = true;
+    if (StopRequested) return false;
+    ++Looks;
+    return true;
+}
+
 bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end) {
     const size_t count = params.Coords.size();
-    if (values.size() != count) return false;
+    if (values.size() != count || !LookOn()) return false;
     TZFitParams q = params;
     for (size_t k = 0; k < count; ++k) {
         double v = values[k];
@@ -774,7 +827,8 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     LastChi = lastChi;
     Iterations = iterations;
     Stop = false;
-    if (!std::isfinite(chi)) return false;
+    // Stopped half way: no minimum of its own.
+    if (!std::isfinite(chi) || StopRequested) return false;
     end = {chi, BackToFitCoordinates(q, params), settled};
     return true;
 }
@@ -797,8 +851,10 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
     std::vector<uint8_t> numbers;
     for (const TCircuitElement& e : at.Elements)
         if (std::find(numbers.begin(), numbers.end(), e.Number) == numbers.end()) numbers.push_back(e.Number);
-    for (size_t a = 0; a < numbers.size(); ++a)
-        for (size_t b = a + 1; b < numbers.size(); ++b) {
+    const auto places = ZFitArcPlaces(at, ZFitArcs(at));
+    for (size_t a = 0; a < numbers.size() && !StopRequested; ++a)
+        for (size_t b = a + 1; b < numbers.size() && !StopRequested; ++b) {
+            if (!ZFitWithinReach(places, numbers[a], numbers[b])) continue;
             // Two blocks (the elements of two numbers) exchange the values of the element types both hold
             // once, when they share two types at least (a time constant) and every value exchanged is ticked.
             std::vector<double> swapped = values;
@@ -838,7 +894,7 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
             if (PolishFrom(swapped, params, end)) ends.push_back(std::move(end));
         }
     // An arc that faded beside one holding two time constants: the two share that one's arc.
-    AddSplitArcEnds(at, params, first, values, ends);
+    if (!StopRequested) AddSplitArcEnds(at, params, first, values, ends);
     ApplyZFitParams(Model, params);
 }
 
@@ -849,9 +905,11 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
     const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
     if (low == Data.Frequencies.end() || !(*low > 0)) return;
     const double shortest = 1 / (kZFitTwoPi * *high), longest = 1 / (kZFitTwoPi * *low);
+    const auto places = ZFitArcPlaces(at, arcs);
     for (const TZFitArc& x : arcs)
         for (const TZFitArc& y : arcs) {
-            if (x.Number == y.Number) continue;
+            if (x.Number == y.Number || StopRequested || !ZFitWithinReach(places, x.Number, y.Number))
+                continue;
             bool ticked = true;
             for (const size_t e : {x.R, x.Capacitive, y.R, y.Capacitive})
                 ticked = ticked && params.Selected[first[e]];
@@ -1060,7 +1118,7 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
     numerics::TRandomGenerator refill(kZFitRetrySeed + 1);
     bool found = false;
     double deepest = chi;
-    for (int n = 0; n < kZFitRetryStarts; ++n) {
+    for (int n = 0; n < kZFitRetryStarts && !StopRequested; ++n) {
         // Around the start, around the end, and drawn as Randomize draws, in turn.
         if (n % 3 == 2 && drawable) {
             ApplyZFitParams(work, params);
@@ -1119,6 +1177,7 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
     std::vector<TZFitEnd> ends;
     for (const TZFitDraw& draw : Draws) {
         TZFitEnd end;
+        if (StopRequested) break;
         if (PolishFrom(draw.Values, params, end)) ends.push_back(std::move(end));
     }
     if (ends.empty()) {
@@ -1131,7 +1190,7 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
     };
     // The deepest end with its blocks exchanged may lie deeper still, or be the other minimum to name.
     const TZFitParams first = deepest()->Params;
-    AddExchangedEnds(first, ends);
+    if (!StopRequested) AddExchangedEnds(first, ends);
     const auto best = deepest();
     params = best->Params;
     const double chi = best->Chi;
@@ -1142,6 +1201,15 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
     LevMarAndLook(params, tolerance, limit, quiet);
+    if (StopRequested) {
+        // Stopped wherever it was (a look leaves a trial in the model): the values reached, and their
+        // chi-square.
+        ApplyZFitParams(Model, params);
+        try {
+            (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = ChiSquare();
+        } catch (const std::exception&) {
+        }
+    }
     // Wherever the stage ended (settled, at its limit or stopped), the note judges its end by the noise.
     if (!quiet) {
         NoiseRatio = NoiseRatioOf(params);
@@ -1378,7 +1446,7 @@ bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t
     const TStageState firstState = SaveStage();
     double deepest = first;
     for (const TZFitParams* from : {&start, &end}) {
-        if (total >= limit || (from == &end && deepest < first)) break;
+        if (total >= limit || (from == &end && deepest < first) || StopRequested) break;
         TZFitParams kept = *from;
         for (size_t k = 0; k < kept.Coords.size(); ++k)
             if (kept.Selected[k] && kept.Types[k] == kFitEitherSign && start.Coords[k] != 0) {
@@ -1473,6 +1541,10 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
 
 bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
                                int64_t& total) {
+    if (StopRequested) {
+        StoppedByCaller = true;
+        return false;
+    }
     const int32_t count = static_cast<int32_t>(params.Coords.size());
     const int32_t points = static_cast<int32_t>(Data.Z.size());
     numerics::DVector sigmas(params.Coords.size(), 0.0);
@@ -1535,6 +1607,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         ApplyZFitParams(Model, params);
         done += iterations;
         total += iterations;
+        Work += iterations;
         Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
         Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
         HasDeviations = true;
@@ -1546,7 +1619,10 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
             if (OnChunk && !OnChunk()) Stop = asked = StoppedByCaller = true;
+        } else if (OnLook && !OnLook()) {
+            StopRequested = true;
         }
+        if (StopRequested) Stop = asked = StoppedByCaller = true;
     } while (!Stop && done < limit);
     return !asked;
 }

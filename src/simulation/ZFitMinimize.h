@@ -107,6 +107,9 @@ public:
 
     // Ends the running stage at its next check (the Randomize stage at the next draw).
     bool Stop = false;
+    // Set by the caller (a call back's Stop): the whole fit ends at its next check, in whatever stage or look
+    // it is, and starts nothing more; the values reached so far stay. Never cleared by the minimiser.
+    bool StopRequested = false;
     // Set by a failed Randomize stage: the cycle ends after it.
     bool Abort = false;
     // The chi-square state of the last stage (the sum of the fit's weight; the other is -1).
@@ -139,6 +142,16 @@ public:
     std::function<void(bool improved)> OnDraw;
     // Called after each stage of 100; false stops the stage.
     std::function<bool()> OnChunk;
+    // Called while the fit looks elsewhere without showing what it tries (the polish of Randomize's draws,
+    // of exchanged and split arcs and of other starts): before each such polish and after each run of up to
+    // 100 of its iterations, so that the page can repaint and answer Stop. The model then holds a trial, not
+    // the fit's values. False stops the fit (StopRequested).
+    std::function<bool()> OnLook;
+    // The polishes the fit has made while looking elsewhere, since it was made.
+    int32_t Looks = 0;
+    // The work of the fit since it was made: Randomize's draws, the Simplex's evaluations and the
+    // Levenberg-Marquardt iterations of its stages and looks. It never goes back.
+    int64_t Work = 0;
 
     // Draws sets for the ticked parameters ("+" kept positive, "-" negative, exponents in [0, 1]) and keeps
     // the best in the model. False with the reason (Abort set) when the bounds or an evaluation fail.
@@ -236,12 +249,17 @@ private:
     // noise).
     double PolishCeiling = std::numeric_limits<double>::infinity();
     // Adds to ends the minima reached from the end params with the values of two of its
-    // blocks exchanged, where that changes the curve.
+    // blocks exchanged, where that changes the curve. Two arcs are exchanged only when at most
+    // kZFitArcReach - 1 arcs lie between their time constants: a far exchange seldom ends deeper, and every
+    // pair of a long chain of arcs would cost the square of its length.
     void AddExchangedEnds(const TZFitParams& params, std::vector<TZFitEnd>& ends);
+    // Asks OnLook before a polish (counted in Looks); false once the fit is to stop.
+    bool LookOn();
     // Adds to ends the minima reached where an arc of `at` (the values of params) has faded beside
     // another, from the other's resistance and time constant shared between the two (each half the
-    // resistance, the time constants a factor 4 apart around the other's). first: the parameter index of
-    // each element's first value; values: those of `at`, one per parameter.
+    // resistance, the time constants a factor 4 apart around the other's); the other is one of the arcs
+    // within kZFitArcReach of the faded one in the order of their time constants. first: the parameter index
+    // of each element's first value; values: those of `at`, one per parameter.
     void AddSplitArcEnds(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
                          const std::vector<double>& values, std::vector<TZFitEnd>& ends);
     // Into swapped (the values of `at`, one per parameter; first: each element's first parameter): the

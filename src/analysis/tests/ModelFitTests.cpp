@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -193,42 +194,59 @@ TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
     EXPECT_NEAR(s.k[0], 1, 1e-4);
 }
 
+namespace {
+
+// Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) at 200 points from 0 to xMax s with the noise
+// 0.013 (u - 0.5), u from the generator seeded with `seed`: the measured points of a fit.
+TModelFitPoints MefDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax, uint32_t seed) {
+    TMultiExpSimSettings sim;
+    sim.NbPts = 200;
+    sim.Xmin = 0;
+    sim.Xmax = xMax;
+    TMultiExpModel truth;
+    truth.N = 2;
+    truth.a = 0;
+    truth.b = 0;
+    truth.c = {c[0], c[1], 0, 0, 0, 0};
+    truth.k = {k[0], k[1], 1, 1, 1, 1};
+    TModelFitPoints points;
+    MakeMesGrid(sim, points.Measured);
+    lu::numerics::TRandomGenerator noise(seed);
+    MultiExpModel(truth, &noise, points.Measured, 0.013f);
+    points.CopyPointsX();
+    return points;
+}
+
+// The fit's passes from `from`, left there; its chi-square.
+double MefPasses(TMultiExpFitSettings& from, TModelFitPoints& points, int passes) {
+    TModelSimplexRun run;
+    TModelFitLoop loop;
+    loop.Minimize = true;
+    loop.Passes = passes;
+    loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+        RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+    };
+    loop.Run();
+    return MefChiSquare(from, points);
+}
+
+} // namespace
+
 // Twenty draws of 1 exp(-2 t) + 0.3 exp(-0.2 t) (200 points over 25 s, noise of 1 % of the decay's
 // start), fitted with N = 2 from the page's default start (every c and k 1): the simplex may end where
 // both rates are one, far above the minimum. The fit then tries again from the automatic estimate; every
 // end kept is within 1 % of the chi-square of a fit from the estimate alone, and an end left with two
 // equal rates says so.
 TEST(MultiExp, AnEndWithTwoEqualRatesIsTriedAgainFromTheEstimateOrSaysSo) {
-    TMultiExpSimSettings sim;
-    sim.NbPts = 200;
-    sim.Xmin = 0;
-    sim.Xmax = 25;
-    TMultiExpModel truth;
-    truth.N = 2;
-    truth.a = 0;
-    truth.b = 0;
-    truth.c = {1.0f, 0.3f, 0, 0, 0, 0};
-    truth.k = {2.0f, 0.2f, 1, 1, 1, 1};
     int retried = 0;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        TModelFitPoints points;
-        MakeMesGrid(sim, points.Measured);
-        lu::numerics::TRandomGenerator noise(seed);
-        MultiExpModel(truth, &noise, points.Measured, 0.013f);
-        points.CopyPointsX();
+        TModelFitPoints points = MefDecay({1.0f, 0.3f}, {2.0f, 0.2f}, 25, seed);
         bool equalEnd = false;
         auto minimize = [&](TMultiExpFitSettings& from) {
-            TModelSimplexRun run;
-            TModelFitLoop loop;
-            loop.Minimize = true;
-            loop.Passes = 2;
-            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
-                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
-            };
-            loop.Run();
+            const double chi = MefPasses(from, points, 2);
             if (!MultiExpEqualRatesNote(from).empty()) equalEnd = true;
-            return MefChiSquare(from, points);
+            return chi;
         };
         TMultiExpFitSettings s;
         s.N = 2;
@@ -246,4 +264,46 @@ TEST(MultiExp, AnEndWithTwoEqualRatesIsTriedAgainFromTheEstimateOrSaysSo) {
         }
     }
     EXPECT_GT(retried, 0) << "some default starts end with two equal rates";
+}
+
+// Draws of 0.8 exp(-t / 0.3 s) + 0.5 exp(-t / 4 s) with noise (200 points over 20 s), fitted with N = 2
+// from the page's default start (a 0.02, b 2, every c and k 1): in some draws the simplex ends far above the
+// minimum where a slow rate is traded against a straight line the data do not hold (no two rates equal).
+// Every end is tried again from the automatic estimate and the deeper kept: each draw ends at scipy's
+// minimum (multiexp_reference.py), with no note.
+TEST(MultiExp, EveryEndIsTriedAgainFromTheEstimateAndTheDeeperKept) {
+    struct TDraw {
+        uint32_t Draw;
+        double Chi2; // scipy's minimum
+    };
+    // Draws 16, 41, 50, 60 and 96 end 1.6 to 14 times above it from the default start alone.
+    const TDraw draws[] = {{1, 0.002739005294},  {2, 0.002537284453},  {3, 0.002509437482},
+                           {16, 0.002723867319}, {41, 0.002892904497}, {50, 0.002769835279},
+                           {60, 0.002846072104}, {96, 0.002686191199}};
+    for (const TDraw& d : draws) {
+        SCOPED_TRACE(d.Draw);
+        TModelFitPoints points = MefDecay({0.8f, 0.5f}, {1 / 0.3f, 0.25f}, 20, d.Draw * 2654435761u);
+        int runs = 0;
+        // As the page runs them: two passes from the start, three from the estimate.
+        auto minimize = [&](TMultiExpFitSettings& from) {
+            return MefPasses(from, points, ++runs == 1 ? 2 : 3);
+        };
+        TMultiExpFitSettings s;
+        s.N = 2;
+        const std::string note = MinimizeMultiExp(points.Measured, s, minimize);
+        EXPECT_EQ(runs, 2);
+        const double chi = MefChiSquare(s, points);
+        EXPECT_LE(chi, d.Chi2 * (1 + 1e-4))
+            << "a " << s.a << ", b " << s.b << ", k " << s.k[0] << " " << s.k[1];
+        EXPECT_GE(chi, d.Chi2 * (1 - 1e-6));
+        EXPECT_EQ(note, "");
+
+        // From the estimate itself, one fit.
+        runs = 1;
+        TMultiExpFitSettings estimated;
+        estimated.N = 2;
+        ASSERT_TRUE(AutoEstimateMultiExp(points.Measured, estimated));
+        MinimizeMultiExp(points.Measured, estimated, minimize);
+        EXPECT_EQ(runs, 2);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -592,21 +593,26 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
             loop.Run();
             return !failed && !watch.Gone();
         }
-        // A second start from the automatic estimate when the end holds two equal rates.
-        int32_t lastEvaluations = 0;
-        bool again = false;
+        // A second start from the automatic estimate (unless the first was it); the deeper end is kept, with
+        // the evaluations of its own run.
+        std::vector<std::pair<TMultiExpFitSettings, int32_t>> ends;
         const std::string note = MinimizeMultiExp(points.Measured, s, [&](TMultiExpFitSettings& from) {
-            if (again) {
+            if (!ends.empty()) {
+                // Stopped: the values shown last stay.
+                if (Session.Stop.StopRequested()) return std::numeric_limits<double>::infinity();
                 loop.Passes = kMefEstimatedPasses;
                 loop.ShowFirst = true;
                 run = TModelSimplexRun();
             }
-            again = true;
             s = from;
-            lastEvaluations = loop.Run();
+            const int32_t evaluations = loop.Run();
             from = s;
-            return lastChi;
+            ends.emplace_back(s, evaluations);
+            return MefChiSquare(s, points);
         });
+        int32_t lastEvaluations = 0;
+        for (const auto& [end, evaluations] : ends)
+            if (SameMultiExpStart(end, s)) lastEvaluations = evaluations;
         if (failed || watch.Gone() || Session.Stop.StopRequested()) return !failed && !watch.Gone();
         loop.Model(lastChi);
         loop.Show(true, lastEvaluations);

@@ -1050,49 +1050,80 @@ TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
     QApplication::processEvents();
 }
 
-TEST_F(AppTest, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    analysis::TMultiExpSimSettings sim;
-    sim.NbPts = 200;
-    sim.Xmin = 0;
-    sim.Xmax = 25;
-    analysis::TMultiExpModel truth;
-    truth.N = 2;
-    truth.a = 0;
-    truth.b = 0;
-    truth.c = {1.0f, 0.3f, 0, 0, 0, 0};
-    truth.k = {2.0f, 0.2f, 1, 1, 1, 1};
-    graphs::TTraceValueDynArray points;
-    analysis::MakeMesGrid(sim, points);
-    numerics::TRandomGenerator noise(1);
-    analysis::MultiExpModel(truth, &noise, points, 0.013f);
-    std::vector<std::vector<double>> columns(2);
-    for (const graphs::TTraceValue& p : points) {
-        columns[0].push_back(p.X);
-        columns[1].push_back(p.Y);
+class MultiExpDecayApp : public AppTest {
+protected:
+    // Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) with the noise level (u - 0.5) of the generator seeded
+    // with `seed` at 200 points from 0 to xMax s, written to data/decay.kxr and shown; the multi-exponential
+    // fit page opened on it, N = 2 from the page's default start (every c and k 1, all ticked), and
+    // Minimize clicked. The page, null when it does not show.
+    analysis::TMultiExpFitPage* MinimizeDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax,
+                                              uint32_t seed) {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        analysis::TMultiExpSimSettings sim;
+        sim.NbPts = 200;
+        sim.Xmin = 0;
+        sim.Xmax = xMax;
+        analysis::TMultiExpModel truth;
+        truth.N = 2;
+        truth.a = 0;
+        truth.b = 0;
+        truth.c = {c[0], c[1], 0, 0, 0, 0};
+        truth.k = {k[0], k[1], 1, 1, 1, 1};
+        graphs::TTraceValueDynArray points;
+        analysis::MakeMesGrid(sim, points);
+        numerics::TRandomGenerator noise(seed);
+        analysis::MultiExpModel(truth, &noise, points, 0.013f);
+        std::vector<std::vector<double>> columns(2);
+        for (const graphs::TTraceValue& p : points) {
+            columns[0].push_back(p.X);
+            columns[1].push_back(p.Y);
+        }
+        if (!analysis::WriteResultFile(Tmp.Root() + "data/decay.kxr", {4, 8}, columns, false)) return nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", "decay.kxr", 4, 8);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        if (!g) return nullptr;
+        g->Traces()->SelectTrace(g->Traces()->At(0));
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit)) return nullptr;
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+        analysis::TMultiExpFitSettings from;
+        from.N = 2;
+        mef->SetMefSettings(from, true);
+        UserClick(frm->btMinimize);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        return mef;
     }
-    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/decay.kxr", {4, 8}, columns, false));
-    ShowFileWithAxes(Tmp.Root() + "data/", "decay.kxr", 4, 8);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_NE(g, nullptr);
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
-    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
-    analysis::TMultiExpFitSettings from; // the default start: every c and k 1, all ticked
-    from.N = 2;
-    mef->SetMefSettings(from, true);
-    UserClick(frm->btMinimize);
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+};
+
+TEST_F(MultiExpDecayApp, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
+    analysis::TMultiExpFitPage* mef = MinimizeDecay({1.0f, 0.3f}, {2.0f, 0.2f}, 25, 1);
+    ASSERT_NE(mef, nullptr);
     analysis::TMultiExpFitSettings result;
     mef->GetMefSettings(result);
     const auto [low, high] = std::minmax(result.k[0], result.k[1]);
     EXPECT_NEAR(high, 2, 0.2) << low << " " << high;
     EXPECT_NEAR(low, 0.2, 0.05) << low << " " << high;
-    frm->close();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+// A decay of 0.8 exp(-t / 0.3 s) + 0.5 exp(-t / 4 s) with noise (the draw the fit's tests call 16) fitted
+// with N = 2 from the page's default start: alone, that start ends 13.7 times above the minimum with a slow
+// rate traded against a straight line; the fit tries again from the automatic estimate and shows the minimum
+// (scipy's, src/analysis/tests/multiexp_reference.py, on the readings as the file holds them).
+TEST_F(MultiExpDecayApp, MultiExpFitFromTheDefaultStartEndsAtTheMinimum) {
+    analysis::TMultiExpFitPage* mef = MinimizeDecay({0.8f, 0.5f}, {1 / 0.3f, 0.25f}, 20, 16 * 2654435761u);
+    ASSERT_NE(mef, nullptr);
+    const double chi = mef->lChi2_MEF->text().replace(',', '.').toDouble();
+    EXPECT_NEAR(chi, 0.002723866693, 1e-6) << "the chi-square shown";
+    analysis::TMultiExpFitSettings result;
+    mef->GetMefSettings(result);
+    const auto [low, high] = std::minmax(result.k[0], result.k[1]);
+    EXPECT_NEAR(low, 0.249466, 0.001) << high;
+    EXPECT_NEAR(high, 3.37291, 0.01) << low;
+    analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
 

@@ -995,5 +995,73 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
     QApplication::processEvents();
 }
 
+// Three arcs Q/R in series with R1 (10 Ohm; 100, 150 and 50 Ohm; time constants 10 us, 3.2 ms and 1 s;
+// exponents 0.9, 0.85 and 0.8) at 61 frequencies from 1 MHz with 2 % noise.
+std::vector<std::complex<double>> ThreeArcSpectrum() {
+    const std::complex<double> j(0, 1);
+    return NoisySpectrum(
+        [j](double w) {
+            std::complex<double> z = 10;
+            const double tau[3] = {1e-5, std::pow(10.0, -2.5), 1}, r[3] = {100, 150, 50},
+                         a[3] = {0.9, 0.85, 0.8};
+            for (int k = 0; k < 3; ++k)
+                z += 1.0 / (std::pow(tau[k], a[k]) / r[k] * std::pow(j * w, a[k]) + 1.0 / r[k]);
+            return z;
+        },
+        1e6, 61, 0.02, 1);
+}
+
+// While the fit looks for minima elsewhere (other starts, exchanged or split arcs) without showing what it
+// tries, the page says so with the count of its looks and repaints; Stop clicked then ends the fit at once.
+// Levenberg-Marquardt and Randomize + Levenberg-Marquardt from values a decade off.
+TEST_F(ImpedanceApp, ZFitLookingElsewhereShowsItAndAnswersStop) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("arcs.kxr", ThreeArcSpectrum(), 1e6);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    UserType(page->cModel_ZF->lineEdit(), "R1+Q2/R2+Q3/R3+Q4/R4");
+    const struct {
+        const char* Label;
+        const char* Value;
+    } start[] = {{"R1", "100"},  {"Q2", "1e-6"}, {"a2", "0.9"},  {"R2", "1000"}, {"Q3", "1e-4"},
+                 {"a3", "0.85"}, {"R3", "1500"}, {"Q4", "0.02"}, {"a4", "0.8"},  {"R4", "500"}};
+    for (const int method : {2, 4}) { // Levenberg-Marquardt, Randomize + Levenberg-Marquardt
+        SCOPED_TRACE(method);
+        UserPickRow(page->cMethod_ZF, method);
+        UserTypeNumber(page->neNbIterRand_ZF, "2000");
+        for (const auto& v : start)
+            SetGridValue(page->GridParam_ZF, v.Label, v.Value, 3);
+        QString atStop;
+        int looksShown = 0, looksAfterStop = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, frm, [&] {
+            const QString shown = page->lNbIt_ZF->text();
+            if (!shown.contains("other starts")) return;
+            if (atStop.isEmpty()) {
+                ++looksShown;
+                atStop = shown;
+                UserClick(frm->btMinimize); // it reads "Stop" while the fit runs
+            } else if (shown != atStop) {
+                ++looksAfterStop;
+            }
+        });
+        watch.start();
+        UserClick(frm->btMinimize);
+        watch.stop();
+        EXPECT_EQ(looksShown, 1) << "the page shows the fit looking elsewhere";
+        EXPECT_EQ(looksAfterStop, 0) << "looks shown after Stop: " << atStop.toStdString() << " then "
+                                     << page->lNbIt_ZF->text().toStdString();
+        EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_FALSE(page->lNbIt_ZF->text().contains("other starts")) << page->lNbIt_ZF->text().toStdString();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test

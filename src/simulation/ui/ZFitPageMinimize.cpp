@@ -68,7 +68,7 @@ bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
     if (!alive) {
         // Gone with its window: the run ends as if stopped.
         ZFitStopCycles = true;
-        if (RunningFit) RunningFit->Stop = RunningFit->Abort = true;
+        if (RunningFit) RunningFit->Stop = RunningFit->Abort = RunningFit->StopRequested = true;
     }
     return alive;
 }
@@ -192,7 +192,7 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGra
     analysis::TAnalysisSession& state = Session;
     if (state.ZFitMinimizing) {
         ZFitStopCycles = true;
-        if (RunningFit) RunningFit->Stop = RunningFit->Abort = true;
+        if (RunningFit) RunningFit->Stop = RunningFit->Abort = RunningFit->StopRequested = true;
         return;
     }
     TZFitRun run;
@@ -304,10 +304,20 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             run.WeightModulus ? sums.Chi2Weighted : sums.Chi2;
         ChiSquares.PointCount = sums.PointCount;
         ShowZFitChiSquare();
-        lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
+        if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
         ReloadZFitParamFile(run);
         ZMinProcessMessages();
         return ZFitRunAlive(run);
+    };
+    // While the fit looks elsewhere the model holds its trials: the page shows how many it has looked at,
+    // repaints and answers Stop, and leaves the grid, the curve and the file as the last stage showed them.
+    const char* stageName = "";
+    fit.OnLook = [&] {
+        if (!ZFitRunAlive(run)) return false;
+        lNbIt_ZF->setText(QString::number(fit.Iterations) + " (" + stageName + QString::number(fit.Looks) +
+                          " other starts)");
+        ZMinProcessMessages();
+        return ZFitRunAlive(run) && !ZFitStopCycles;
     };
 
     try {
@@ -355,7 +365,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         fit.Stop = false;
         lNote_ZF->clear();
         // The best draws are brought to the foot of their valleys and the stage starts from the deepest.
-        if (randomize) fit.PolishDraws(params);
+        if (randomize) {
+            stageName = "Randomize, ";
+            fit.PolishDraws(params);
+        }
+        // What the count of iterations shown says of the stage that ran.
+        const char* suffix = "";
         if (method == kZMinMethodSimplex || method == kZMinMethodRandomizeSimplex) {
             if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) {
                 foundation::MsgBoxW("Cannot run the Simplex on more than " +
@@ -365,25 +380,37 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 ChiSquares = {};
                 ShowZFitChiSquare();
                 ShowZFitDeviations(std::vector<double>(params.Coords.size(), std::nan("")));
+                stageName = "Simplex, ";
                 fit.OnChunk = [&] { return showStage(" (Simplex)"); };
                 fit.Simplex(params, run.Tolerance, run.Limit);
+                const int32_t evaluations = fit.Iterations;
                 fit.OnChunk = nullptr;
+                // One iteration for the deviations, not a look elsewhere.
+                fit.OnLook = nullptr;
                 fit.LevMar(params, run.Tolerance, 1, true);
                 ShowZFitDeviations(fit.Deviations);
+                suffix = " (Simplex)";
+                fit.Iterations = evaluations;
             }
         } else if (method == kZMinMethodLM || method == kZMinMethodRandomizeLM) {
             ChiSquares = {};
             ShowZFitChiSquare();
+            stageName = "LM, ";
             fit.OnChunk = [&] {
                 const bool ok = showStage(" (LM)");
                 ShowZFitDeviations(fit.Deviations);
                 return ok;
             };
             fit.LevMar(params, run.Tolerance, run.Limit, false);
+            suffix = " (LM)";
         } else {
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
         if (!ZFitRunAlive(run)) return true;
+        // Stopped in a look (the grid, curve and file show the last chunk's values): the values kept. The
+        // count shown is the stage's, not that of its looks.
+        if (fit.StopRequested && !showStage(suffix)) return true;
+        if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
         lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
