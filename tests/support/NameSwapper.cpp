@@ -15,6 +15,12 @@ constexpr const char* kOwnPrefix = ".swap-";
 } // namespace
 
 TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared)
+    : TNameSwapper(
+          std::move(folder), std::move(linkTarget),
+          [spared = std::move(spared)](const std::string& name) { return spared.count(name) != 0; }) {}
+
+TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget,
+                           std::function<bool(const std::string&)> spared)
     : Folder(std::move(folder)), LinkTarget(std::move(linkTarget)), Spared(std::move(spared)) {
     Notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     Stop = ::eventfd(0, EFD_CLOEXEC);
@@ -47,7 +53,7 @@ void TNameSwapper::Run() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             const std::string name = event->len ? event->name : "";
-            if (name.empty() || name.starts_with(kOwnPrefix) || Spared.count(name)) continue;
+            if (name.empty() || name.starts_with(kOwnPrefix) || Spared(name)) continue;
             // A link made aside, renamed over the new name: the name is a link from that moment on.
             const std::string link = Folder + kOwnPrefix + std::to_string(++own);
             if (::symlink(LinkTarget.c_str(), link.c_str()) != 0) continue;
