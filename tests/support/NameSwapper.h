@@ -17,8 +17,10 @@ public:
     // rename makes).
     TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared = {});
     // Names for which `spared` is true are left alone (a run's own files, say, which must exist for it to
-    // go on): only the others are swapped.
-    TNameSwapper(std::string folder, std::string linkTarget, std::function<bool(const std::string&)> spared);
+    // go on): only the others are swapped. With `renamedToo`, a name another file is renamed to is swapped
+    // as well (a temporary replaced by a rename and then opened again by its name).
+    TNameSwapper(std::string folder, std::string linkTarget, std::function<bool(const std::string&)> spared,
+                 bool renamedToo = false);
     ~TNameSwapper();
     TNameSwapper(const TNameSwapper&) = delete;
     TNameSwapper& operator=(const TNameSwapper&) = delete;
@@ -31,6 +33,7 @@ private:
     void Run();
     std::string Folder, LinkTarget;
     std::function<bool(const std::string&)> Spared;
+    bool RenamedToo = false;
     int Notify = -1, Stop = -1;
     std::atomic<int> Swapped{0};
     std::thread Worker;

@@ -212,9 +212,9 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
 }
 
 // A run of two techniques writes its settings file beside its data in a folder where another account
-// watches every new name and swaps it for a link to a private file of the user's (the run's own data files
-// and settings file are left alone, so the run goes on): the settings file holds the run's settings or the
-// run says why not, never the private file, which keeps its bytes and its mode.
+// watches every name made there or renamed to and swaps it for a link to a private file of the user's (the
+// run's own data files and settings file are left alone, so the run goes on): the settings file holds the
+// run's settings or the run says why not, never the private file, which keeps its bytes and its mode.
 TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountSwaps) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV, catalogue::techid::CA});
@@ -227,10 +227,10 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
     const std::string mine = Tmp.Root() + "private/thesis.txt";
     Tmp.WriteFile("private/thesis.txt", privateText);
     ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
-    lu::test::TNameSwapper swapper(shared, mine,
-                                   [](const std::string& name) { return !name.starts_with("."); });
+    lu::test::TNameSwapper swapper(
+        shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true);
     ASSERT_TRUE(swapper.Watching());
-    constexpr int kRuns = 3;
+    constexpr int kRuns = 10;
     for (int run = 0; run < kRuns; ++run) {
         auto* start = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
         ASSERT_TRUE(lu::test::PumpUntil([&] { return start->isEnabled(); }, 10000)) << run;
