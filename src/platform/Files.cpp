@@ -779,6 +779,40 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+// Writes the content of a file open as `held` whole into a new file under `name`, put in place as a save
+// is: for a file set aside whose hidden name another program or account took away while it was held,
+// which this open alone still reaches.
+bool WriteBackFromOpen(int held, const std::string& name, std::string* reason) {
+    TNewFileBeside file(name, kSaveTempPrefix);
+    if (!file.Made()) {
+        if (reason) *reason = file.Failure();
+        return false;
+    }
+    std::string block(1 << 16, '\0');
+    for (off_t at = 0;;) {
+        errno = 0;
+        const ssize_t n = ::pread(held, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (n > 0 && !WriteAll(file.Descriptor(), block.substr(0, static_cast<size_t>(n))))) {
+            if (reason) *reason = FailureReason();
+            return false;
+        }
+        if (n == 0) break;
+        at += n;
+    }
+    return file.PutInPlace(reason);
+}
+
+// True when the open file has lost its last name (another program or account took it).
+bool LostItsName(int fd) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
+} // namespace
+
 bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason) {
     const std::filesystem::path p(path);
     const std::string name = p.filename().string();
@@ -822,8 +856,14 @@ bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reas
             return false;
         }
         if (!EntryIsFile(dir.Descriptor(), hidden, held.Descriptor())) {
-            // Another program or account put something else at the name meanwhile: it goes back.
-            ::renameat2(dir.Descriptor(), hidden.c_str(), dir.Descriptor(), name.c_str(), RENAME_NOREPLACE);
+            // Another program or account put something else at the hidden name meanwhile: a link there is
+            // taken away (never followed, never renamed to the file's name), and the file, when that took
+            // its last name from it, is written back whole under its own name from the open kept on it.
+            struct stat there {};
+            if (::fstatat(dir.Descriptor(), hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(there.st_mode))
+                ::unlinkat(dir.Descriptor(), hidden.c_str(), 0);
+            if (LostItsName(held.Descriptor())) WriteBackFromOpen(held.Descriptor(), path, nullptr);
             reason = "another program or account changed the folder while the file was moved aside";
             return false;
         }
@@ -859,14 +899,26 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 bool PutFileAsideBack(TFileAside& aside, std::string& reason) {
     if (aside.Aside.empty()) return true;
-    const bool back = RenameInFolder(aside.Aside, aside.Name, false, &reason);
+    bool back = false;
+    if (aside.Held >= 0 && !DescriptorIsAt(aside.Held, aside.Aside)) {
+        // Its hidden name was taken from it: what stands there is not renamed to its name. A file left
+        // without a name is written back whole from the open kept on it.
+        if (LostItsName(aside.Held))
+            back = WriteBackFromOpen(aside.Held, aside.Name, &reason);
+        else
+            reason = "another program or account moved it away from its hidden name";
+    } else {
+        back = RenameInFolder(aside.Aside, aside.Name, false, &reason);
+    }
     if (aside.Held >= 0) ::close(aside.Held);
     aside = {};
     return back;
 }
 
 void RemoveFileAside(TFileAside& aside) {
-    if (!aside.Aside.empty()) DeleteFile(aside.Aside);
+    // Only the file set aside goes, never what another program or account put at its hidden name.
+    if (!aside.Aside.empty() && (aside.Held < 0 || DescriptorIsAt(aside.Held, aside.Aside)))
+        DeleteFile(aside.Aside);
     if (aside.Held >= 0) ::close(aside.Held);
     aside = {};
 }

@@ -245,8 +245,10 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
         const std::string kxs = platform::ReadWholeFile(shared + "seq.kxs").value_or("");
         EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
             << run << ": the settings file holds the private file";
+        // Told: a run refused (a file it was to replace taken from its hidden name meanwhile, say) or its
+        // settings file not written; the question whether to replace the last run's files is no telling.
         const bool told = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
-            return t.find("seq.kxs") != std::string::npos;
+            return t.rfind("Replace existing file(s) :", 0) != 0;
         });
         if (!told) {
             EXPECT_EQ(kxs.rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u)
