@@ -960,6 +960,15 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
             left.PutBack = true;
         else
             left.Reason = errno == EEXIST ? std::string("a file of that name exists") : LastErrorText();
+        // What was renamed must be the file held: a link another account swapped in at the hidden name
+        // meanwhile is taken away from the file's name again, never left there.
+        if (left.PutBack && !DescriptorIsAt(file.Descriptor(), left.Name)) {
+            struct stat there {};
+            if (::lstat(left.Name.c_str(), &there) == 0 && S_ISLNK(there.st_mode))
+                ::unlink(left.Name.c_str());
+            left.PutBack = false;
+            left.Reason = "another program or account changed the folder while it was put back";
+        }
         found.push_back(std::move(left));
     }
     return found;
