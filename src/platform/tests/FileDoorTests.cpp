@@ -223,6 +223,17 @@ std::string Refused(std::string& reason) {
     return "";
 }
 
+// A byte written through a data file's stream opened in `mode`.
+std::function<std::string(const std::string&, std::string&)> StreamWrite(const char* mode) {
+    return [mode](const std::string& name, std::string& reason) {
+        std::FILE* f = OpenFileStream(name, mode);
+        if (!f) return Refused(reason);
+        std::fwrite("X", 1, 1, f);
+        std::fclose(f);
+        return std::string("written");
+    };
+}
+
 // Every open of the door on a name where another account put a link, a hard link or a FIFO: nothing waits
 // on the FIFO, no link is followed at a name of the program's own, no file of another name is written in
 // place or read into a save, and the user's file keeps its bytes and its mode; what is refused says why.
@@ -302,22 +313,8 @@ TEST(FileDoor, WhatAnotherAccountPutsAtANameIsNeitherWaitedOnNorFollowedNorWritt
          [](const std::string& n, std::string& r) {
              return AppendToFile(n, "more") ? "appended" : Refused(r);
          }},
-        {"OpenFileStream r+b", true, false,
-         [](const std::string& n, std::string& r) {
-             std::FILE* f = OpenFileStream(n, "r+b");
-             if (!f) return Refused(r);
-             std::fwrite("X", 1, 1, f);
-             std::fclose(f);
-             return std::string("written");
-         }},
-        {"OpenFileStream w+b", true, false,
-         [](const std::string& n, std::string& r) {
-             std::FILE* f = OpenFileStream(n, "w+b");
-             if (!f) return Refused(r);
-             std::fwrite("X", 1, 1, f);
-             std::fclose(f);
-             return std::string("written");
-         }},
+        {"OpenFileStream r+b", true, false, StreamWrite("r+b")},
+        {"OpenFileStream w+b", true, false, StreamWrite("w+b")},
         {"OpenFileForLocks, read and write", true, false,
          [](const std::string& n, std::string& r) {
              const int fd = OpenFileForLocks(n, true);
