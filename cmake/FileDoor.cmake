@@ -1,6 +1,8 @@
-# The one door through which the program writes, copies, renames and removes files is src/platform/Files.cpp
-# (platform/Files.h): a new file is made and written through one descriptor and renamed into place relative
-# to its folder, and no open for writing follows a link. The build checks that no other code of the
+# The one door through which the program opens, writes, copies, renames and removes files is
+# src/platform/Files.cpp (platform/Files.h): every file is opened there once (never waiting on a FIFO, a
+# regular file only, no link followed at a name of the program's own, no file of a second name written in
+# place) and used through its descriptor; a new file is made and written through one descriptor and renamed
+# into place relative to its folder. The build checks that no other code of the
 # program's libraries reaches the routines that do such things: after the libraries are built, the symbols
 # each object file needs from outside (nm --undefined-only) are read, and any of those routines named there
 # outside the door fails the build (cmake/CheckFileDoor.cmake), whatever the spelling of the call in the
@@ -25,7 +27,7 @@ function(lu_file_door_check before)
         COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DSTAMP=${stamp}" "-DLIBRARIES=${files}"
                 -P "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
         DEPENDS ${libraries} "${CMAKE_SOURCE_DIR}/cmake/CheckFileDoor.cmake"
-        COMMENT "Checking that only the file door (platform/Files.cpp) writes, renames or removes files"
+        COMMENT "Checking that only the file door (platform/Files.cpp) opens, locks, renames or removes files"
         VERBATIM)
     add_custom_target(file_door_check ALL DEPENDS "${stamp}")
     add_dependencies(${before} file_door_check)

@@ -1,6 +1,7 @@
 #include "analysis/FitResultsFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -106,12 +107,16 @@ std::string JoinFitBlocks(const std::string& head, const std::vector<std::string
 } // namespace
 
 TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName, platform::EName::Own);
+    return text ? WalkFitBlocks(*text, n) : TFitBlockWalk{};
+}
+
+TFitBlockWalk WalkFitBlocks(const std::string& text, int n) {
     TFitBlockWalk walk;
-    const std::optional<std::string> text = platform::ReadWholeFile(fileName);
-    std::istringstream in(text.value_or(""));
+    std::istringstream in(text);
     TFitLineReader lines(in);
     std::string line;
-    if (!text || !lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
+    if (!lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
     if (!lines.NextNonEmpty(line)) return walk;
     walk.Valid = true;
     bool more = true;
@@ -130,17 +135,24 @@ TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
 }
 
 bool DeleteFitBlock(const std::string& fileName, int n, std::string* reason) {
-    const std::optional<std::string> text = platform::ReadWholeFile(fileName);
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName, platform::EName::Own);
     if (!text) {
         if (reason) *reason = platform::LastErrorText();
         return false;
     }
-    std::istringstream in(*text);
+    const std::optional<std::string> out = FitTextWithoutBlock(*text, n, reason);
+    // Written through the program's own temporary (a new file of a unique name, no link followed), then
+    // renamed over the file.
+    return out && platform::ReplaceFileAtomically(fileName, *out, reason);
+}
+
+std::optional<std::string> FitTextWithoutBlock(const std::string& text, int n, std::string* reason) {
+    std::istringstream in(text);
     TFitLineReader lines(in);
     std::string line;
     if (!lines.Next(line)) {
         if (reason) *reason = "the file is empty";
-        return false;
+        return std::nullopt;
     }
     std::string out = line + "\r\n";
     int block = 0;
@@ -151,33 +163,29 @@ bool DeleteFitBlock(const std::string& fileName, int n, std::string* reason) {
         }
         if (block > 0 && block != n) out += line + "\r\n";
     }
-    // Written through the program's own temporary (a new file of a unique name, no link followed), then
-    // renamed over the file.
-    return platform::ReplaceFileAtomically(fileName, out, reason);
+    return out;
 }
 
-TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::string& workFile,
+TFitSave SaveFitWorkingCopy(const std::string& fitFile, const std::optional<std::string>& work,
                             const std::optional<std::string>& base) {
     TFitSave save;
-    std::error_code ec;
-    std::optional<std::string> work;
     const auto fail = [&](std::string why) {
         save.Reason = std::move(why);
         return false;
     };
-    if (std::filesystem::exists(workFile, ec)) {
-        work = platform::ReadWholeFile(workFile);
-        if (!work) {
-            fail(platform::LastErrorText());
-            return save;
-        }
-    }
     platform::WithFileUpdateLock(
         fitFile,
         [&] {
+            // One open of the results file's own name: a link another account put there (to a file of
+            // the user's), a file of another name or a FIFO is refused, never read or waited on.
             std::optional<std::string> current;
-            if (std::filesystem::exists(fitFile, ec)) {
-                current = platform::ReadWholeFile(fitFile);
+            errno = 0;
+            const platform::TOpenFile file =
+                platform::OpenFile(fitFile, platform::EOpen::Read, platform::EName::Own);
+            if (!file.IsOpen() && errno != ENOENT) return fail(platform::FailureReason());
+            if (file.IsOpen()) {
+                if (platform::FileHasOtherNames(file)) return fail(platform::FailureReason());
+                current = platform::ReadWholeOpenFile(file);
                 if (!current) return fail(platform::LastErrorText());
             }
             std::optional<std::string> next = work;

@@ -208,19 +208,18 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     datafiles::TFileVarRec header;
     for (int id : vars)
         if (!AddHeaderVar(id, header)) return false;
-    std::string folder = std::filesystem::path(fileName).parent_path().string();
-    if (folder.empty()) folder = ".";
+    // The new file is made beside its place and only ever reached through its own descriptor (its name
+    // there is the kernel's, which no other account can redirect), then put in place by a rename.
     errno = 0;
-    const std::string written = platform::CreateUniqueTempFile(folder, ".~lu");
-    if (written.empty()) {
-        TellResultFailure("Cannot create " + fileName + " : " + platform::FailureReason(), failure);
+    platform::TNewFileBeside written(fileName);
+    if (!written.Made()) {
+        TellResultFailure("Cannot create " + fileName + " : " + written.Failure(), failure);
         return false;
     }
     datafiles::TDataFileRec rec;
-    rec.FileName = written;
+    rec.FileName = written.OwnName();
     std::string error;
     if (!create(rec, header, error)) {
-        platform::DeleteFile(written);
         TellResultFailure("Cannot create " + fileName + " : " + error, failure);
         return false;
     }
@@ -238,17 +237,16 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
             for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
                 bytes[at + b] |= v[b];
         }
-    // Reported written only once it is on the disk, in its place.
+    // Reported written only once it is on the disk (PutInPlace flushes it), in its place; a file not put
+    // in place goes with `written`, so no file whose count disagrees with its points is left.
     errno = 0;
     std::string reason;
-    if ((bytes.empty() ||
-         datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
-        platform::SyncFileToDisk(written)) {
-        if (platform::RenameInFolder(written, fileName, true, &reason)) return true;
+    if (bytes.empty() ||
+        datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) {
+        if (written.PutInPlace(&reason)) return true;
     } else {
         reason = platform::FailureReason();
     }
-    platform::DeleteFile(written); // no file whose count disagrees with its points
     TellResultFailure("Cannot write " + fileName + " : " + reason, failure);
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataFileWriter.h"
@@ -153,21 +154,20 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     out.FileName = output;
     // The file the user agreed to replace stays whole until the new one is: written beside it under a
     // temporary name and put in its place at the end; a processing error leaves it as it was.
+    // The new file is reached only through its own descriptor (TNewFileBeside::OwnName), never through
+    // a name in the folder, and a file not put in place goes with `newFile`.
     const bool replacing = std::filesystem::exists(output, ec);
-    std::string newFile;
+    std::optional<platform::TNewFileBeside> newFile;
     if (replacing) {
         errno = 0;
-        newFile =
-            platform::CreateUniqueTempFile(std::filesystem::path(output).parent_path().string(), ".~lu");
-        if (newFile.empty()) {
-            message = "Cannot write " + output + " : " + platform::FailureReason();
+        newFile.emplace(output);
+        if (!newFile->Made()) {
+            message = "Cannot write " + output + " : " + newFile->Failure();
             return false;
         }
-        out.FileName = newFile;
+        out.FileName = newFile->OwnName();
     }
-    const auto dropWritten = [&] {
-        if (!newFile.empty()) platform::DeleteFile(newFile);
-    };
+    const auto dropWritten = [&] { newFile.reset(); };
     int handle = -1;
     std::string reason;
     if (!datafiles::CreateDataFileLike(input, out, outHeader, handle, reason)) {
@@ -231,7 +231,7 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
         std::string why;
         if (!ok) {
             dropWritten();
-        } else if (!platform::RenameInFolder(out.FileName, output, true, &why)) {
+        } else if (!newFile->PutInPlace(&why)) {
             dropWritten();
             message = "Cannot write " + output + " : " + why;
             return false;

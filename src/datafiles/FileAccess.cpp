@@ -40,6 +40,11 @@ TWriterLock::TWriterLock(const std::string& fileName) {
             Fd = fd;
             return;
         }
+        // A new file reached through the name of its own descriptor, which holds the lock already.
+        if (platform::WholeFileLockedThroughOwnName(fileName)) {
+            Fd = fd;
+            return;
+        }
         platform::CloseFileForLocks(fd);
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -51,7 +56,7 @@ TWriterLock::~TWriterLock() {
 }
 
 std::string TWriterLock::WhyNotHeld() const {
-    return OpenError != 0 ? std::strerror(OpenError) : "another program writes it";
+    return OpenError != 0 ? platform::FileErrorText(OpenError) : "another program writes it";
 }
 
 namespace {
@@ -173,6 +178,16 @@ void TRecordingLocks::MarkRecorded(const std::vector<std::string>& fileNames,
 std::vector<std::string> TRecordingLocks::Unprotected() const {
     std::lock_guard own(M);
     return NotLocked;
+}
+
+int TRecordingLocks::DescriptorOf(const std::string& fileName) const {
+    std::lock_guard own(M);
+    std::lock_guard all(gRecordingTable.Lock);
+    for (const auto& key : Held)
+        if (const auto it = gRecordingTable.Files.find(key);
+            it != gRecordingTable.Files.end() && it->second.Name == fileName)
+            return it->second.Fd;
+    return -1;
 }
 
 void TRecordingLocks::ReleaseAll() {

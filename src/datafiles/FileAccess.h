@@ -60,6 +60,11 @@ public:
     void MarkRecorded(const std::vector<std::string>& fileNames, const std::vector<int32_t>& channels);
     // The files of the last Take that stay unprotected: their file system refused the lock.
     std::vector<std::string> Unprotected() const;
+    // The descriptor through which the file taken under `fileName` is held (open for reading and writing,
+    // made or opened through the door without following a link), for the run to write that very file
+    // through it (platform::DescriptorName) rather than through its name; -1 when the file is not held.
+    // It stays open until ReleaseAll.
+    int DescriptorOf(const std::string& fileName) const;
     // Lets go of every file taken (safe from any thread).
     void ReleaseAll();
     bool Empty() const;

@@ -33,7 +33,7 @@ void CarryIRCompensation(const TLogChange& previous, TLogChange& change) {
 bool IsTextLog(const std::string& textLog) {
     const size_t longest =
         std::max(std::string_view(kLogFileHeader).size(), std::string_view(kOldLogFileHeader).size());
-    const auto content = platform::ReadFileStart(textLog, longest + 1);
+    const auto content = platform::ReadFileStart(textLog, longest + 1, platform::EName::Own);
     if (!content || content->empty()) return false;
     const std::string first = content->substr(0, content->find_first_of("\r\n"));
     return first == kLogFileHeader || first == kOldLogFileHeader;

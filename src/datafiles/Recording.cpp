@@ -73,7 +73,7 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
 }
 
 bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, const uint8_t* buffer,
-                          int32_t bufferSize, std::string& reason) {
+                          int32_t bufferSize, std::string& reason, int runFile) {
     reason.clear();
     int h = -1;
     try {
@@ -83,14 +83,24 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
             CloseFileSafe(h);
             return false;
         };
-        if (!DataFileExists(fileName)) return fail("file does not exist");
+        // The run's own file, reached through the descriptor it keeps, for as long as it stands at its
+        // name: points never go into what was put there in its place (nor into a file moved away with
+        // its folder), they stay with the run.
+        std::string file = fileName;
+        if (runFile >= 0) {
+            errno = 0;
+            if (!platform::DescriptorIsAt(runFile, fileName))
+                return fail(errno == ESTALE ? "another file took its name" : "file does not exist");
+            file = platform::DescriptorName(runFile);
+        }
+        if (!DataFileExists(file)) return fail("file does not exist");
         TFileVarRec header;
         TDataFileRec rec;
         int64_t dataSize = 0;
         TModuleTable table;
         int32_t stored = 0;
         const bool read =
-            ReadModuleTable(fileName, fmRead, h, table) &&
+            ReadModuleTable(file, fmRead, h, table) &&
             OpenDataFileHeader(h, table, fileName, header, dataSize, rec, nullptr, nullptr, &stored);
         CloseFileSafe(h);
         if (!read) return fail("cannot read file");
@@ -107,10 +117,10 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
             return fail("BufSize = " + std::to_string(bufferSize) +
                         " is not a multiple of PointSize = " + std::to_string(ps));
         const int32_t added = bufferSize / ps;
-        TWriterLock lock(fileName);
+        TWriterLock lock(file);
         if (!lock.Held()) return fail("cannot open file (" + lock.WhyNotHeld() + ")");
         errno = 0;
-        h = OpenFileShared(fileName, fmReadWrite);
+        h = OpenFileShared(file, fmReadWrite);
         if (h < 0) return fail("cannot open file (" + platform::FailureReason() + ")");
         // After the last whole point, never at the physical end: a partial point or a later module
         // would shift every later point.

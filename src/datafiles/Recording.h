@@ -32,9 +32,12 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
                   uint32_t modelCode, bool compensation, std::string& reason);
 // Appends a buffer of whole points. The variables must be those of the file, in the same order. The
 // points go right after the file's last whole point; refused when another module follows the data
-// module. False with `reason` ("error on file <name>: ...").
+// module. False with `reason` ("error on file <name>: ..."). `runFile`: the descriptor the run keeps on the
+// file (TRecordingLocks::DescriptorOf), or -1: with it the points go through that descriptor into the file
+// the run made, and only while that file stands at `fileName` (moved away, removed with its folder or
+// replaced by another file, it takes none: the append fails and the run keeps the points).
 bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, const uint8_t* buffer,
-                          int32_t bufferSize, std::string& reason);
+                          int32_t bufferSize, std::string& reason, int runFile = -1);
 // The settings and parameter block of a raw file, for adding its technique to an experiment.
 bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock& block,
                        TTechniqueSettings& settings, std::string& reason);

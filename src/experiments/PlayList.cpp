@@ -280,50 +280,25 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
         }
         std::erase_if(entries, [&](const TEntry& e) { return writers[e.Key].size() > 1; });
 
-        // The file is composed in a scratch file beside it and then replaces it whole, so a failure
-        // or a crash leaves the previous settings file as it was.
+        // The file is composed in memory and then replaces it whole, so a failure or a crash leaves the
+        // previous settings file as it was; nothing is ever read back through a name in the data folder.
         const std::string fileName = std::filesystem::path(dataFilePath).replace_extension(".kxs").string();
         const std::string folder = std::filesystem::path(fileName).parent_path().string();
-        // Scratch files of saves killed on the way go first.
+        // Scratch files that earlier versions composed the file in, left by saves killed on the way.
         platform::RemoveStaleTemporaries(folder.empty() ? "." : folder, kSettingsScratchPrefix, ".tmp");
-        errno = 0;
-        const std::string scratch =
-            platform::CreateUniqueTempFile(folder.empty() ? "." : folder, kSettingsScratchPrefix);
-        // The system's reason of the step that failed.
-        std::string why = scratch.empty() ? platform::FailureReason() : std::string();
-        bool composed = false;
-        std::optional<std::string> bytes;
-        if (!scratch.empty()) {
-            // Never written through its name: a link put in its place meanwhile is replaced, not followed.
-            composed =
-                platform::ReplaceFileAtomically(scratch, std::string(kSettingFileHeader) + "\r\n", &why);
-            if (composed) {
-                const auto techniques = std::count_if(entries.begin(), entries.end(), [](const TEntry& e) {
-                    return e.Key.starts_with("TECHNIQUE");
-                });
-                platform::TIniFile ini(scratch);
-                ini.WriteString(kPlayListSection, kPlayListCountKey, std::to_string(techniques));
-                for (const TEntry& e : entries)
-                    ini.WriteString(kPlayListSection, e.Key, e.Value);
-                ini.WriteString(kPlayListSection, kPlayListEndKey, std::to_string(techniques));
-                composed = ini.UpdateFile();
-                if (!composed) why = ini.LastUpdateError();
-            }
-            if (composed) {
-                bytes = platform::ReadWholeFile(scratch);
-                if (!bytes) why = platform::LastErrorText();
-            }
-            if (bytes && !notes.empty() && !bytes->empty() && bytes->back() != '\n') *bytes += "\r\n";
-            if (bytes)
-                for (const std::string& note : notes)
-                    *bytes += "; " + note + "\r\n";
-            platform::DeleteFile(scratch);
-        }
-        if (!bytes) {
-            reason = "cannot create the file " + fileName + " (" + why + ")";
-            return false;
-        }
-        if (!platform::ReplaceFileAtomically(fileName, *bytes, &why)) {
+        const auto techniques = std::count_if(entries.begin(), entries.end(),
+                                              [](const TEntry& e) { return e.Key.starts_with("TECHNIQUE"); });
+        const auto ini = platform::TIniFile::OverText(std::string(kSettingFileHeader) + "\r\n");
+        ini->WriteString(kPlayListSection, kPlayListCountKey, std::to_string(techniques));
+        for (const TEntry& e : entries)
+            ini->WriteString(kPlayListSection, e.Key, e.Value);
+        ini->WriteString(kPlayListSection, kPlayListEndKey, std::to_string(techniques));
+        std::string bytes = ini->Contents();
+        if (!notes.empty() && !bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+        for (const std::string& note : notes)
+            bytes += "; " + note + "\r\n";
+        std::string why;
+        if (!platform::ReplaceFileAtomically(fileName, bytes, &why)) {
             reason = "cannot write the file " + fileName + " (" + why + ")";
             return false;
         }
@@ -417,7 +392,8 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             foundation::MsgBoxError(shown + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
             return;
         }
-        const platform::TIniFile ini(fileName);
+        // The file the user chose (through a link the user made, if so).
+        const platform::TIniFile ini(fileName, platform::EName::Chosen);
         // A file that lists no technique (another text given the extension) would only empty the
         // experiment: it is refused before anything is removed.
         if (ReadTechniqueFromPlayList(ini, 0).empty()) {

@@ -26,6 +26,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
@@ -94,11 +95,14 @@ void TExperiment::EndRecordedFiles(int32_t channelIdx) {
         const std::vector<datafiles::TRecordedFile> files = RecordedFilesOf(channels[k], *FTechniques);
         datafiles::EndChannelRecording(channels[k].ChannelNo, files);
         // The run's points are on the disk once it is over: each append only hands them to the system.
-        for (const auto& file : files)
-            if (!file.FileName.empty() && platform::FileSize(file.FileName) >= 0 &&
-                !platform::SyncFileToDisk(file.FileName))
+        // The file is the one the run keeps open, whatever stands at its name by now.
+        for (const auto& file : files) {
+            const int held = file.FileName.empty() ? -1 : RecordingLocks.DescriptorOf(file.FileName);
+            const std::string name = held >= 0 ? platform::DescriptorName(held) : file.FileName;
+            if (!file.FileName.empty() && platform::FileSize(name) >= 0 && !platform::SyncFileToDisk(name))
                 foundation::WriteLogMessage("Error", "Cannot flush " + file.FileName +
                                                          " to the disk: " + platform::LastErrorText());
+        }
     }
 }
 
@@ -125,8 +129,10 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
             waiting = true;
             headReason = p.Reason;
         }
-    if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
-                                                    static_cast<int32_t>(bytes.size()), reason)) {
+    // Written through the descriptor the run keeps on its file, never by its name again.
+    if (!waiting &&
+        datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(), static_cast<int32_t>(bytes.size()),
+                                        reason, RecordingLocks.DescriptorOf(fileName))) {
         if (!Lost.empty() || !Recovered.empty()) ReportLostPoints(fileName, false);
         return true;
     }
@@ -311,10 +317,19 @@ void TExperiment::DropPendingBeyondBounds() {
         if (KeepInRecoveryFile(*it, recoveryFile, recoveryReason)) {
             // The user hears of the recovery file at once; of every point it took when the file takes
             // points again or the recording ends (one buffer's count would read as all that was kept).
-            if (Recovered.find(it->FileName) == Recovered.end())
-                ReportSaveFailure("Cannot save data (" + it->Reason +
-                                  "), the points it cannot take are saved into the recovery file " +
-                                  recoveryFile);
+            // The message goes to the window cut to its capacity: the reason is shortened, never the
+            // recovery file's name, which the user needs whole.
+            if (Recovered.find(it->FileName) == Recovered.end()) {
+                const std::string head = "Cannot save data (";
+                const std::string tail =
+                    "), the points it cannot take are saved into the recovery file " + recoveryFile;
+                std::string why = it->Reason;
+                if (head.size() + why.size() + tail.size() > foundation::kShortStringCapacity &&
+                    head.size() + tail.size() + 3 < foundation::kShortStringCapacity)
+                    why = why.substr(0, foundation::kShortStringCapacity - head.size() - tail.size() - 3) +
+                          "...";
+                ReportSaveFailure(head + why + tail);
+            }
             AddLost(Recovered[it->FileName], lost);
             bytes -= it->Bytes.size();
             it = Pending.erase(it);
@@ -343,7 +358,8 @@ bool TExperiment::RetryPendingAppends() {
         const bool behind = std::find(blocked.begin(), blocked.end(), it->FileName) != blocked.end();
         std::string reason;
         if (!behind && datafiles::AppendDataToSaveFile(it->FileName, it->Vars, it->Bytes.data(),
-                                                       static_cast<int32_t>(it->Bytes.size()), reason)) {
+                                                       static_cast<int32_t>(it->Bytes.size()), reason,
+                                                       RecordingLocks.DescriptorOf(it->FileName))) {
             const std::string saved = it->FileName;
             it = Pending.erase(it);
             if (Lost.count(saved) != 0 || Recovered.count(saved) != 0)

@@ -60,7 +60,8 @@ int OpenRetried(const std::string& fileName, const char* mode) {
         // the caller's report).
         if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EROFS || errno == EACCES ||
             errno == EPERM || errno == ENOSPC || errno == EDQUOT || errno == ELOOP || errno == ENAMETOOLONG ||
-            errno == EINVAL)
+            errno == EINVAL || errno == EISDIR || errno == platform::kNotRegularFile ||
+            errno == platform::kMoreThanOneName)
             return -1;
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return -1;
     }

@@ -121,7 +121,7 @@ std::string BoundedLogText(const std::string& text) {
 std::optional<std::string> ReadLogEnd(const std::string& path) {
     constexpr size_t kReadAtMost = 4 * (kApplicationLogCompactAt + kApplicationLogTextLimit);
     bool whole = true;
-    auto text = platform::ReadFileEnd(path, kReadAtMost, &whole);
+    auto text = platform::ReadFileEnd(path, kReadAtMost, &whole, platform::EName::Own);
     if (text && !whole) {
         const auto lineEnd = text->find_first_of("\r\n");
         text->erase(0, lineEnd == std::string::npos ? text->size() : lineEnd);

@@ -350,7 +350,7 @@ std::string LoadINIoptions(const TSettingsSections& sections) {
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
         const bool existed = platform::FileExists(path);
-        const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+        const std::optional<std::string> bytes = platform::ReadWholeFile(path, platform::EName::Own);
         const bool readable = options->Load(path);
         good = readable && good;
         good = LoadUserSettings(path, sections) && good;
@@ -439,7 +439,7 @@ platform::TSaveOutcome WriteOptionsIni(const std::string& path,
 
 bool OptionsFileAsLastKnown() {
     const TKnownOptionsFile& known = gOptions.File;
-    return known.Known && platform::ReadWholeFile(known.Path) == known.Bytes;
+    return known.Known && platform::ReadWholeFile(known.Path, platform::EName::Own) == known.Bytes;
 }
 
 } // namespace lu::foundation

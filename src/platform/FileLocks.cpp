@@ -1,5 +1,7 @@
 #include "platform/FileLocks.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -13,23 +15,14 @@
 namespace lu::platform {
 
 int OpenFileForLocks(const std::string& path, bool readWrite) {
-    return ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Through the door: never waiting on a FIFO, never through a link, never a file of another name for
+    // reading and writing.
+    return OpenFile(path, readWrite ? EOpen::ReadWrite : EOpen::Read, EName::Own).Release();
 }
 
 int OpenOrCreateFileForLocks(const std::string& path, bool& created) {
-    created = false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT) return fd;
-        const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (made >= 0) {
-            created = true;
-            return made;
-        }
-        if (errno != EEXIST) return -1;
-        // Made by somebody else in between: open theirs.
-    }
-    return -1;
+    // Made by this call, or an existing file opened as it is (made by somebody else in between: theirs).
+    return OpenFile(path, EOpen::ReadWriteMade, EName::Own, &created, 0644).Release();
 }
 
 void CloseFileForLocks(int handle) {
@@ -38,6 +31,24 @@ void CloseFileForLocks(int handle) {
 
 bool TryLockWholeFile(int handle) {
     return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool WholeFileLockedThroughOwnName(const std::string& path) {
+    const std::string own = DescriptorName(0);
+    const std::string prefix = own.substr(0, own.size() - 1);
+    if (!path.starts_with(prefix) || path.size() == prefix.size()) return false;
+    int fd = 0;
+    for (size_t i = prefix.size(); i < path.size(); ++i) {
+        if (path[i] < '0' || path[i] > '9' || fd > 1'000'000) return false;
+        fd = fd * 10 + (path[i] - '0');
+    }
+    // Through the very open (a duplicate shares it), the lock is had at once only when no other open holds
+    // it: the one that kept a new open of the name out is then this one.
+    const int same = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (same < 0) return false;
+    const bool held = ::flock(same, LOCK_EX | LOCK_NB) == 0;
+    ::close(same); // the lock stays with the open
+    return held;
 }
 
 bool FileIdentityOf(int handle, uint64_t& device, uint64_t& inode) {
@@ -108,17 +119,13 @@ TRecordingHolder RecordingHolderOf(const std::string& path) {
     } keep{error};
     // Never blocking on something that is no file (a FIFO at the name); a link is followed, as the
     // command that writes the name would follow it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return holder;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const int64_t start = LockedRangeStart(fd, kRecordingChannelByte, kRecordingChannelBytes);
-        if (start >= 0) {
-            holder.Channel = static_cast<int>(start - kRecordingChannelByte);
-            holder.ProcessId = RecordingProcessOf(fd);
-        }
+    const TOpenFile file = OpenFile(path, EOpen::Read, EName::Chosen);
+    if (!file.IsOpen()) return holder;
+    const int64_t start = LockedRangeStart(file.Descriptor(), kRecordingChannelByte, kRecordingChannelBytes);
+    if (start >= 0) {
+        holder.Channel = static_cast<int>(start - kRecordingChannelByte);
+        holder.ProcessId = RecordingProcessOf(file.Descriptor());
     }
-    ::close(fd);
     return holder;
 }
 

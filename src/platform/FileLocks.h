@@ -19,6 +19,10 @@ void CloseFileForLocks(int handle);
 
 // Takes the exclusive whole-file lock without waiting. False when another open of the file holds it.
 bool TryLockWholeFile(int handle);
+// True when `path` is the name of one of this process's own descriptors (platform::DescriptorName) whose
+// open holds the exclusive whole-file lock itself (a new file being written, TNewFileBeside): a writer
+// reaching the file through that name is then the lock's holder, not kept out by it.
+bool WholeFileLockedThroughOwnName(const std::string& path);
 
 // The device and inode of the open file, which tell two names of one file apart from two files.
 bool FileIdentityOf(int handle, uint64_t& device, uint64_t& inode);

@@ -20,72 +20,188 @@
 
 namespace lu::platform {
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    // The size known beforehand is read in one go; a file that grows meanwhile, or one whose size is not
-    // known (a pipe, a file of /proc), is read on to its end.
+TOpenFile::~TOpenFile() {
+    Close();
+}
+
+TOpenFile& TOpenFile::operator=(TOpenFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        Fd = other.Fd;
+        other.Fd = -1;
+    }
+    return *this;
+}
+
+int TOpenFile::Release() {
+    const int fd = Fd;
+    Fd = -1;
+    return fd;
+}
+
+void TOpenFile::Close() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+}
+
+namespace {
+
+constexpr const char* kOwnDescriptorNames = "/proc/self/fd/";
+
+} // namespace
+
+std::string FileErrorText(int error) {
+    switch (error) {
+    case ELOOP:
+        return "a symbolic link stands at its name, which is not followed";
+    case kNotRegularFile:
+        return "it is a FIFO, a device or a socket, not a file";
+    case kMoreThanOneName:
+        return "it has a second name (a hard link), which writing it would change too";
+    default:
+        return std::strerror(error);
+    }
+}
+
+namespace {
+
+// Reads from `fd` at its position to the end of the file. The size known beforehand is read in one go; a
+// file that grows meanwhile, or one whose size is not known (a file of /proc), is read on to its end.
+std::optional<std::string> ReadToEnd(int fd) {
     struct stat st {};
     const size_t expected =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
     std::string out(expected + 1, '\0');
     size_t done = 0;
-    bool ok = true;
     for (;;) {
         if (done == out.size()) out.resize(out.size() + std::max<size_t>(out.size() / 2, 65536));
         const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            return std::nullopt;
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
     out.resize(done);
     return out;
 }
 
-std::optional<std::string> ReadFileStart(const std::string& path, size_t count) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out(count, '\0');
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, out.data() + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+} // namespace
+
+TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, unsigned newFileMode) {
+    if (made) *made = false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return TOpenFile();
     }
-    ::close(fd);
-    out.resize(done);
-    return out;
+    // Our own descriptor's name is the kernel's link to that very file: it is followed. Any other link at a
+    // name of the program's own, or at a name to write in place, is not.
+    const bool ownDescriptor = path.starts_with(kOwnDescriptorNames);
+    int flags = (how == EOpen::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+    if (!ownDescriptor && (name == EName::Own || how != EOpen::Read)) flags |= O_NOFOLLOW;
+    int fd = -1;
+    if (how == EOpen::MadeNew) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd >= 0 && made) *made = true;
+    } else if (how == EOpen::ReadWriteMade) {
+        // Made by this call (O_EXCL) or opened as it is, never both through a name changed in between.
+        for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+            fd = ::open(path.c_str(), flags);
+            if (fd >= 0 || errno != ENOENT) break;
+            fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(newFileMode));
+            if (fd >= 0 && made) *made = true;
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    } else {
+        fd = ::open(path.c_str(), flags);
+    }
+    if (fd < 0) return TOpenFile();
+    TOpenFile file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return TOpenFile();
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        return TOpenFile();
+    }
+    // A write in place through a file another name shares would change that other file too.
+    if (how != EOpen::Read && st.st_nlink > 1) {
+        errno = kMoreThanOneName;
+        return TOpenFile();
+    }
+    // Reads and writes of a regular file wait for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
 }
 
-std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+bool FileHasOtherNames(const TOpenFile& file) {
     struct stat st {};
-    const off_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
-    const off_t start = size > static_cast<off_t>(count) ? size - static_cast<off_t>(count) : 0;
-    if (start > 0 && ::lseek(fd, start, SEEK_SET) != start) {
-        ::close(fd);
+    if (!file.IsOpen() || ::fstat(file.Descriptor(), &st) != 0 || st.st_nlink <= 1) return false;
+    errno = kMoreThanOneName;
+    return true;
+}
+
+std::optional<std::string> ReadWholeOpenFile(const TOpenFile& file) {
+    if (!file.IsOpen()) {
+        errno = EBADF;
         return std::nullopt;
     }
+    if (::lseek(file.Descriptor(), 0, SEEK_SET) != 0) return std::nullopt;
+    return ReadToEnd(file.Descriptor());
+}
+
+bool DescriptorIsAt(int fd, const std::string& path) {
+    struct stat entry {
+    }, file{};
+    if (::fstat(fd, &file) != 0 || path.empty()) return false;
+    if (::fstatat(AT_FDCWD, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (entry.st_dev == file.st_dev && entry.st_ino == file.st_ino) return true;
+    errno = ESTALE;
+    return false;
+}
+
+std::string DescriptorName(int fd) {
+    return fd < 0 ? std::string() : kOwnDescriptorNames + std::to_string(fd);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, EName name) {
+    const TOpenFile file = OpenFile(path, EOpen::Read, name);
+    if (!file.IsOpen()) return std::nullopt;
+    return ReadToEnd(file.Descriptor());
+}
+
+std::optional<std::string> ReadFileStart(const std::string& path, size_t count, EName name) {
+    const TOpenFile file = OpenFile(path, EOpen::Read, name);
+    if (!file.IsOpen()) return std::nullopt;
     std::string out(count, '\0');
     size_t done = 0;
-    bool ok = true;
     while (done < count) {
-        const ssize_t n = ::read(fd, out.data() + done, count - done);
+        const ssize_t n = ::read(file.Descriptor(), out.data() + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    out.resize(done);
+    return out;
+}
+
+std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole, EName name) {
+    const TOpenFile file = OpenFile(path, EOpen::Read, name);
+    if (!file.IsOpen()) return std::nullopt;
+    const int fd = file.Descriptor();
+    struct stat st {};
+    const off_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    const off_t start = size > static_cast<off_t>(count) ? size - static_cast<off_t>(count) : 0;
+    if (start > 0 && ::lseek(fd, start, SEEK_SET) != start) return std::nullopt;
+    std::string out(count, '\0');
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, out.data() + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
     out.resize(done);
     if (whole) *whole = start == 0;
     return out;
@@ -149,15 +265,10 @@ mode_t SavedFileMode(bool replaces, const struct stat& replaced) {
 
 bool CreateEmptyFile(const std::string& path) {
     if (!MayReplace(path, nullptr)) return false;
-    // A link at the name is not written through (errno ELOOP), nor is what is no regular file emptied.
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) errno = EINVAL;
-    return regular;
+    // A link at the name is not written through (errno ELOOP), nor is what is no regular file or a file of
+    // another name emptied: the file is emptied through the descriptor once it passed.
+    const TOpenFile file = OpenFile(path, EOpen::ReadWriteMade, EName::Own, nullptr, 0644);
+    return file.IsOpen() && ::ftruncate(file.Descriptor(), 0) == 0;
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* reason) {
@@ -204,10 +315,16 @@ bool UpdateFileUnderLock(const std::string& path,
     return WithFileUpdateLock(
         path,
         [&] {
-            std::error_code ec;
-            const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+            // One open of the name tells whether there is a file and reads it: what another account put
+            // there (a link to a file of the user's, a file of another name, a FIFO) is refused, never read
+            // into the new file or waited on.
+            errno = 0;
+            const TOpenFile file = OpenFile(path, EOpen::Read, EName::Own);
+            const bool exists = file.IsOpen();
+            if (!exists && errno != ENOENT) return refuse(FailureReason());
+            if (FileHasOtherNames(file)) return refuse(FailureReason());
             std::optional<std::string> current =
-                exists ? ReadWholeFile(path) : std::optional<std::string>("");
+                exists ? ReadWholeOpenFile(file) : std::optional<std::string>("");
             if (!current) return refuse(LastErrorText());
             const std::optional<std::string> next = change(exists ? &*current : nullptr);
             if (!next) return refuse("the file's content was refused");
@@ -373,6 +490,72 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
                   "was not saved");
 }
 
+TOwnTemporary::~TOwnTemporary() {
+    Remove();
+}
+
+bool TOwnTemporary::Make(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+    Remove();
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    Dir = TOpenFile(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Dir.IsOpen()) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string leaf = FreshName(prefix) + suffix;
+        File = TOpenFile(::openat(Dir.Descriptor(), leaf.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (File.IsOpen()) {
+            Leaf = leaf;
+            Path = (dir.back() == '/' ? dir : dir + "/") + leaf;
+            // Held: no clean-up of leftover temporaries takes a file in use.
+            ::flock(File.Descriptor(), LOCK_SH | LOCK_NB);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    Dir.Close();
+    errno = error;
+    return false;
+}
+
+std::string TOwnTemporary::OwnName() const {
+    return DescriptorName(File.Descriptor());
+}
+
+std::optional<std::string> TOwnTemporary::Read() const {
+    return ReadWholeOpenFile(File);
+}
+
+int64_t TOwnTemporary::Size() const {
+    struct stat st {};
+    if (!File.IsOpen() || ::fstat(File.Descriptor(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool TOwnTemporary::Rewrite(const std::string& bytes) {
+    if (!File.IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    errno = 0;
+    return ::ftruncate(File.Descriptor(), 0) == 0 && ::lseek(File.Descriptor(), 0, SEEK_SET) == 0 &&
+           WriteAll(File.Descriptor(), bytes);
+}
+
+bool TOwnTemporary::Sync() {
+    return File.IsOpen() && ::fsync(File.Descriptor()) == 0;
+}
+
+void TOwnTemporary::Remove() {
+    // Its name goes unless something else stands there by now (another program's file is left alone).
+    if (File.IsOpen() && Dir.IsOpen() && EntryIsFile(Dir.Descriptor(), Leaf, File.Descriptor()))
+        ::unlinkat(Dir.Descriptor(), Leaf.c_str(), 0);
+    File.Close();
+    Dir.Close();
+    Path.clear();
+    Leaf.clear();
+}
+
 bool RenameInFolder(const std::string& from, const std::string& to, bool asReplacement, std::string* reason) {
     const auto failed = [&](std::string why) {
         if (reason) *reason = std::move(why);
@@ -396,8 +579,11 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
         return ok;
     };
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return done(failed(fd < 0 ? FailureReason() : std::string(std::strerror(EINVAL))));
+    if (fd < 0 || ::fstat(fd, &st) != 0) return done(failed(FailureReason()));
+    // A file of ours has this one name: a file another name shares (a hard link planted in its place) is
+    // neither given our permissions nor renamed.
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
+        return done(failed(FileErrorText(S_ISREG(st.st_mode) ? kMoreThanOneName : kNotRegularFile)));
     if (asReplacement) {
         struct stat old {};
         const bool replaces =
@@ -423,27 +609,16 @@ std::FILE* OpenFileStream(const std::string& path, const char* mode) {
     const std::string m = mode ? mode : "";
     const bool create = m.starts_with('w');
     const bool write = create || m.find('+') != std::string::npos;
-    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    // A name of one of our own descriptors (TNewFileBeside::OwnName) is the link to that file, made by the
-    // kernel: it is followed. Any other link at the name of a file to write is not.
-    if (write && !path.starts_with("/proc/self/fd/")) flags |= O_NOFOLLOW | O_NONBLOCK;
-    if (create) flags |= O_CREAT;
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (write && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL; // a FIFO, a device or a folder at the name
-        return nullptr;
-    }
-    if (write) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Emptied only once it is known to be a regular file.
-    if (create && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
+    // A file the user chose is read through a link the user made; one to write is reached through none.
+    TOpenFile file = OpenFile(path,
+                              create  ? EOpen::ReadWriteMade
+                              : write ? EOpen::ReadWrite
+                                      : EOpen::Read,
+                              write ? EName::Own : EName::Chosen);
+    if (!file.IsOpen()) return nullptr;
+    // Emptied only once it is known to be a regular file of one name.
+    if (create && ::ftruncate(file.Descriptor(), 0) != 0) return nullptr;
+    const int fd = file.Release();
     std::FILE* stream = ::fdopen(fd, write ? (create ? "w+b" : "r+b") : "rb");
     if (!stream) {
         const int error = errno;
@@ -460,18 +635,9 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, st
         return false;
     };
     errno = 0;
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return failed();
-    struct TClose {
-        int Handle;
-        ~TClose() { ::close(Handle); }
-    } closeSource{in};
-    struct stat st {};
-    if (::fstat(in, &st) != 0) return failed();
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return failed();
-    }
+    const TOpenFile sourceFile = OpenFile(source, EOpen::Read, EName::Chosen);
+    if (!sourceFile.IsOpen()) return failed();
+    const int in = sourceFile.Descriptor();
     const auto slash = target.rfind('/');
     RemoveStaleSaveTemporaries(slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1));
     TNewFileBeside file(target, kSaveTempPrefix);
@@ -514,11 +680,9 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 }
 
 bool RemoveFileUnlessHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ELOOP && ::unlink(path.c_str()) == 0; // a link itself holds nothing
-    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
-    ::close(fd);
-    return removed;
+    const TOpenFile file = OpenFile(path, EOpen::Read, EName::Own);
+    if (!file.IsOpen()) return errno == ELOOP && ::unlink(path.c_str()) == 0; // a link itself holds nothing
+    return ::flock(file.Descriptor(), LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
 }
 
 TTemporaryHold::~TTemporaryHold() {
@@ -527,7 +691,7 @@ TTemporaryHold::~TTemporaryHold() {
 
 bool TTemporaryHold::Hold(const std::string& path) {
     Release();
-    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    Fd = OpenFile(path, EOpen::Read, EName::Own).Release();
     if (Fd >= 0 && ::flock(Fd, LOCK_SH | LOCK_NB) == 0) return true;
     Release();
     return false;
@@ -544,11 +708,11 @@ void RemoveStaleSaveTemporaries(const std::string& folder) {
 }
 
 std::string LastErrorText() {
-    return std::strerror(errno);
+    return FileErrorText(errno);
 }
 
 std::string FailureReason() {
-    return errno != 0 ? std::strerror(errno) : "unexplained failure";
+    return errno != 0 ? FileErrorText(errno) : "unexplained failure";
 }
 
 namespace {
@@ -577,27 +741,20 @@ TFileStamp FileStampOf(const std::string& path) {
 }
 
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // a FIFO or device planted at the name
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    bool ok = WriteAll(fd, data);
+    // A FIFO, a device, a link or a file of another name planted at the name is refused.
+    TOpenFile file = OpenFile(path, EOpen::ReadWriteMade, EName::Own, nullptr, 0644);
+    if (!file.IsOpen()) return false;
+    const int fd = file.Release();
+    // Every write at the end, whoever else appends meanwhile.
+    bool ok = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND) == 0 && WriteAll(fd, data);
     if (after) *after = StampOf(fd, "");
     if (::close(fd) != 0) ok = false;
     return ok;
 }
 
 bool SyncFileToDisk(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const TOpenFile file = OpenFile(path, EOpen::Read, EName::Own);
+    return file.IsOpen() && ::fsync(file.Descriptor()) == 0;
 }
 
 int64_t FileSize(const std::string& path) {
@@ -622,28 +779,100 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+// Writes the content of a file open as `held` whole into a new file under `name`, put in place as a save
+// is: for a file set aside whose hidden name another program or account took away while it was held,
+// which this open alone still reaches.
+bool WriteBackFromOpen(int held, const std::string& name, std::string* reason) {
+    TNewFileBeside file(name, kSaveTempPrefix);
+    if (!file.Made()) {
+        if (reason) *reason = file.Failure();
+        return false;
+    }
+    std::string block(1 << 16, '\0');
+    for (off_t at = 0;;) {
+        errno = 0;
+        const ssize_t n = ::pread(held, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (n > 0 && !WriteAll(file.Descriptor(), block.substr(0, static_cast<size_t>(n))))) {
+            if (reason) *reason = FailureReason();
+            return false;
+        }
+        if (n == 0) break;
+        at += n;
+    }
+    return file.PutInPlace(reason);
+}
+
+// True when the open file has lost its last name (another program or account took it).
+bool LostItsName(int fd) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
+} // namespace
+
 bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason) {
     const std::filesystem::path p(path);
     const std::string name = p.filename().string();
     // 255 bytes a name: the prefix, the name, "." and the six characters, ".tmp".
     const bool keepsName = name.size() + std::strlen(kSetAsidePrefix) + 11 <= 255;
-    // Held from before it moves: the lock goes with the file, so no other copy ever sees it unheld.
-    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (held < 0) {
-        reason = LastErrorText();
+    const std::string folder = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    errno = 0;
+    const TOpenFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen() || name.empty()) {
+        reason = dir.IsOpen() ? std::strerror(EISDIR) : FailureReason();
         return false;
     }
-    ::flock(held, LOCK_EX | LOCK_NB);
-    const std::string hidden = CreateUniqueTempFile(
-        p.parent_path().string(), std::string(kSetAsidePrefix) + (keepsName ? name + "." : std::string()));
-    if (hidden.empty() || !RenameInFolder(path, hidden, false, &reason)) {
-        if (hidden.empty()) reason = LastErrorText();
-        if (!hidden.empty()) ::unlink(hidden.c_str());
-        ::close(held);
+    // Held from before it moves: the lock goes with the file, so no other copy ever sees it unheld. Only a
+    // regular file is moved, never what a link at the name points to.
+    TOpenFile held(::openat(dir.Descriptor(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (held.IsOpen() && (::fstat(held.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        held.Close();
+        errno = kNotRegularFile;
+    }
+    if (!held.IsOpen()) {
+        reason = FailureReason();
         return false;
     }
-    aside = {path, hidden, held};
-    return true;
+    ::flock(held.Descriptor(), LOCK_EX | LOCK_NB);
+    const std::string prefix = std::string(kSetAsidePrefix) + (keepsName ? name + "." : std::string());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = FreshName(prefix) + ".tmp";
+        errno = 0;
+        int renamed =
+            ::renameat2(dir.Descriptor(), name.c_str(), dir.Descriptor(), hidden.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without it: a fresh name nothing stands at.
+            struct stat there {};
+            if (::fstatat(dir.Descriptor(), hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            renamed = ::renameat(dir.Descriptor(), name.c_str(), dir.Descriptor(), hidden.c_str());
+        }
+        if (renamed != 0 && errno == EEXIST) continue;
+        if (renamed != 0) {
+            reason = FailureReason();
+            return false;
+        }
+        if (!EntryIsFile(dir.Descriptor(), hidden, held.Descriptor())) {
+            // Another program or account put something else at the hidden name meanwhile: a link there is
+            // taken away (never followed, never renamed to the file's name), and the file, when that took
+            // its last name from it, is written back whole under its own name from the open kept on it.
+            struct stat there {};
+            if (::fstatat(dir.Descriptor(), hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(there.st_mode))
+                ::unlinkat(dir.Descriptor(), hidden.c_str(), 0);
+            if (LostItsName(held.Descriptor())) WriteBackFromOpen(held.Descriptor(), path, nullptr);
+            reason = "another program or account changed the folder while the file was moved aside";
+            return false;
+        }
+        ::fsync(dir.Descriptor());
+        aside = {path, (p.parent_path() / hidden).string(), held.Release()};
+        return true;
+    }
+    reason = std::strerror(EEXIST);
+    return false;
 }
 
 namespace {
@@ -670,14 +899,26 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 bool PutFileAsideBack(TFileAside& aside, std::string& reason) {
     if (aside.Aside.empty()) return true;
-    const bool back = RenameInFolder(aside.Aside, aside.Name, false, &reason);
+    bool back = false;
+    if (aside.Held >= 0 && !DescriptorIsAt(aside.Held, aside.Aside)) {
+        // Its hidden name was taken from it: what stands there is not renamed to its name. A file left
+        // without a name is written back whole from the open kept on it.
+        if (LostItsName(aside.Held))
+            back = WriteBackFromOpen(aside.Held, aside.Name, &reason);
+        else
+            reason = "another program or account moved it away from its hidden name";
+    } else {
+        back = RenameInFolder(aside.Aside, aside.Name, false, &reason);
+    }
     if (aside.Held >= 0) ::close(aside.Held);
     aside = {};
     return back;
 }
 
 void RemoveFileAside(TFileAside& aside) {
-    if (!aside.Aside.empty()) DeleteFile(aside.Aside);
+    // Only the file set aside goes, never what another program or account put at its hidden name.
+    if (!aside.Aside.empty() && (aside.Held < 0 || DescriptorIsAt(aside.Held, aside.Aside)))
+        DeleteFile(aside.Aside);
     if (aside.Held >= 0) ::close(aside.Held);
     aside = {};
 }
@@ -705,13 +946,10 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
     }
     std::sort(hidden.begin(), hidden.end());
     for (const auto& path : hidden) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
+        const TOpenFile file = OpenFile(path.string(), EOpen::Read, EName::Own);
+        if (!file.IsOpen()) continue;
         // Held: a run of this or another copy is still deciding about it.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
+        if (::flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0) continue;
         const std::string name = *NameLeftAside(path.filename().string());
         TLeftAside left;
         left.Name = name.empty() ? std::string() : (path.parent_path() / name).string();
@@ -722,7 +960,15 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
             left.PutBack = true;
         else
             left.Reason = errno == EEXIST ? std::string("a file of that name exists") : LastErrorText();
-        ::close(fd);
+        // What was renamed must be the file held: a link another account swapped in at the hidden name
+        // meanwhile is taken away from the file's name again, never left there.
+        if (left.PutBack && !DescriptorIsAt(file.Descriptor(), left.Name)) {
+            struct stat there {};
+            if (::lstat(left.Name.c_str(), &there) == 0 && S_ISLNK(there.st_mode))
+                ::unlink(left.Name.c_str());
+            left.PutBack = false;
+            left.Reason = "another program or account changed the folder while it was put back";
+        }
         found.push_back(std::move(left));
     }
     return found;

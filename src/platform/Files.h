@@ -1,11 +1,16 @@
 #pragma once
-// Small file facilities: whole-file reads, atomic replacement, unique temporary names, size.
-// This is the one door through which the program writes, copies, renames and removes files: the build
-// fails where code outside it calls the system's or a library's routines for that (cmake/FileDoor.cmake).
-// A new file is made and written through one descriptor, never reopened by name, and put in place by a
-// rename relative to its folder's descriptor (TNewFileBeside); an open for writing never follows a link
-// at the file's name. In a folder other accounts may write, a link they put at a name is thus never
-// written through, and a save whose file did not land is told as failed.
+// Small file facilities: whole-file reads, atomic replacement, temporaries, size.
+// This is the one door through which the program opens, writes, copies, renames and removes files: the
+// build fails where code outside it calls the system's or a library's routines for that
+// (cmake/CheckFileDoor.cmake). A file's name is resolved once: every open goes through the door, which
+// never blocks (a FIFO or a device at a name is refused, not waited on: O_NONBLOCK, then fstat that it is
+// a regular file), follows no link at the last component of a name the program makes itself (EName::Own)
+// and refuses a file of more than one name (a hard link) for a write in place; the file is then read,
+// written, locked and flushed through the descriptor it handed out. A new file is made and written through
+// one descriptor, never reopened by name, and put in place by a rename relative to its folder's
+// descriptor (TNewFileBeside); temporaries are descriptors (TOwnTemporary), never names handed out. In a
+// folder other accounts may write, what they put at a name is thus never read, written or waited on in
+// the user's stead, and a save whose file did not land is told as failed.
 // The routines that replace, empty or remove a file (ReplaceFileAtomically, RenameInFolder,
 // CopyFileAtomically, CreateEmptyFile, DeleteFile) refuse a file that a channel of any copy of the
 // program records (RecordedFileRefusal, platform/FileLocks.h): the reason names the channel, errno is
@@ -19,13 +24,85 @@
 
 namespace lu::platform {
 
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Whose name a file is opened by.
+enum class EName {
+    // A name the user gave (a dialog, the command line, a list the user made): a symbolic link the user
+    // made there is followed.
+    Chosen,
+    // A name the program makes itself (companions of a data file such as ".fit", ".rep", ".kgr", result
+    // files, temporaries, the run's data and settings files, the options, log and example files): a link at
+    // its last component is refused (errno ELOOP), never followed.
+    Own,
+};
+
+// The errno of the door's refusals, each of which FailureReason() explains in words:
+// ELOOP: a symbolic link at a name of the program's own;
+// kNotRegularFile: a FIFO, a device or a socket at the name (never waited on; a folder gives EISDIR);
+// kMoreThanOneName: a file with another name (a hard link) that a write in place would change too.
+inline constexpr int kNotRegularFile = EMEDIUMTYPE;
+inline constexpr int kMoreThanOneName = EMLINK;
+
+// A descriptor the door handed out: closed with the object.
+class TOpenFile {
+public:
+    TOpenFile() = default;
+    explicit TOpenFile(int fd) : Fd(fd) {}
+    ~TOpenFile();
+    TOpenFile(TOpenFile&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+    TOpenFile& operator=(TOpenFile&& other) noexcept;
+    TOpenFile(const TOpenFile&) = delete;
+    TOpenFile& operator=(const TOpenFile&) = delete;
+    bool IsOpen() const { return Fd >= 0; }
+    int Descriptor() const { return Fd; }
+    // Gives the descriptor up to the caller, who closes it.
+    int Release();
+    void Close();
+
+private:
+    int Fd = -1;
+};
+
+// How the door opens a file.
+enum class EOpen {
+    Read,          // an existing file, for reading
+    ReadWrite,     // an existing file, for reading and a write in place
+    ReadWriteMade, // for reading and writing, made (empty, `newFileMode` less the umask) when missing
+    MadeNew,       // made by this call alone (O_EXCL), for reading and writing, mode 0600
+};
+
+// Opens `path` through the door: never blocking (O_NONBLOCK, cleared once open), a regular file only
+// (errno kNotRegularFile otherwise, EISDIR for a folder), no link followed at an EName::Own name (ELOOP) and,
+// for every mode but Read, no file that has another name (kMoreThanOneName). A name "/proc/self/fd/<n>"
+// (TNewFileBeside:: OwnName, TOwnTemporary::OwnName) reopens the program's own descriptor and is always
+// taken. The descriptor is not closed on exec. An empty TOpenFile with errno set on failure; `made` tells
+// whether this call made the file.
+TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made = nullptr,
+                   unsigned newFileMode = 0666);
+
+// True, with errno kMoreThanOneName, when the open file has another name too (a hard link): reading it
+// into a file that replaces it, or writing it in place, would reach that other file's content.
+bool FileHasOtherNames(const TOpenFile& file);
+
+// The whole content of an open file from its start, or nothing (errno set) when it cannot be read.
+std::optional<std::string> ReadWholeOpenFile(const TOpenFile& file);
+
+// The whole content of a file, or nothing when it cannot be read (errno says why).
+std::optional<std::string> ReadWholeFile(const std::string& path, EName name = EName::Chosen);
 // At most the first `count` bytes of a file (fewer when it is shorter), or nothing when it cannot be read.
-std::optional<std::string> ReadFileStart(const std::string& path, size_t count);
+std::optional<std::string> ReadFileStart(const std::string& path, size_t count, EName name = EName::Chosen);
 // At most the last `count` bytes of a file (the whole file when it is shorter), or nothing when it cannot be
 // read. `whole` tells whether that is the whole file.
-std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole = nullptr);
+std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole = nullptr,
+                                       EName name = EName::Chosen);
+
+// True when the entry `path` names (its last component not followed) is the file open as `fd`: a file
+// written through a descriptor it keeps is still the one the user finds under its name. False with errno
+// ENOENT when nothing stands there, ESTALE when something else does.
+bool DescriptorIsAt(int fd, const std::string& path);
+
+// The name under which this process reopens one of its own descriptors ("/proc/self/fd/<n>"), for
+// routines that take a name: it never names an entry of a folder, so no other account can redirect it.
+std::string DescriptorName(int fd);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a
@@ -51,15 +128,56 @@ bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& wo
 // it, which every such writer takes (waited for at most kFileUpdateWaitMs), it is read, `change`
 // makes its new text from the present one (nullptr when there is no file yet; nothing to make it refuses),
 // and the file is replaced atomically unless the text stayed the same. Other processes' changes made
-// meanwhile are thus never lost. False with the reason in `reason` when the lock is not had in time,
-// the file cannot be read, `change` refuses or the replacement fails; the file is then untouched.
+// meanwhile are thus never lost. The file is read through one open of its own name (EName::Own): a link, a
+// file of another name (a hard link) or what is no regular file at the name is refused, never read into
+// the new file. False with the reason in `reason` when the lock is not had in time, the file cannot be
+// read or is refused, `change` refuses or the replacement fails; the file is then untouched.
 bool UpdateFileUnderLock(const std::string& path,
                          const std::function<std::optional<std::string>(const std::string* current)>& change,
                          std::string* reason = nullptr);
 
 // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in the folder and returns its
-// path; empty on failure.
+// path; empty on failure. Only for the program's own temporary folder, which no other account writes
+// (foundation::TempFolder): a temporary beside the user's files is a TOwnTemporary.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
+
+// A temporary file of the program's own beside the user's files (a working copy): made by this object
+// alone as "<prefix>XXXXXX<suffix>" in the folder (O_CREAT, O_EXCL, O_NOFOLLOW, mode 0600), and from then
+// on reached only through its descriptor and its folder's: read, rewritten and removed through them, never
+// through its name, which another account that may write the folder can take away or swap without
+// reaching the file. It is held (a shared whole-file lock) while the object lives, so that no clean-up of
+// leftover temporaries (RemoveStaleTemporaries) takes it, and its name goes with the object (unless
+// something else stands there by then).
+class TOwnTemporary {
+public:
+    TOwnTemporary() = default;
+    ~TOwnTemporary();
+    TOwnTemporary(const TOwnTemporary&) = delete;
+    TOwnTemporary& operator=(const TOwnTemporary&) = delete;
+    // Makes the file, after removing one made before by this object; false with errno set.
+    bool Make(const std::string& folder, const std::string& prefix, const std::string& suffix = ".tmp");
+    bool Made() const { return File.IsOpen(); }
+    // The name it was made under (for messages); empty when none was made.
+    const std::string& Name() const { return Path; }
+    int Descriptor() const { return File.Descriptor(); }
+    // The name of its own descriptor, for writers that take a name (DescriptorName).
+    std::string OwnName() const;
+    // Its whole content; nothing with errno set when it cannot be read.
+    std::optional<std::string> Read() const;
+    // Size in bytes; -1 when none was made.
+    int64_t Size() const;
+    // Replaces its content with `bytes` (emptied, then written); false with errno set.
+    bool Rewrite(const std::string& bytes);
+    // Flushes it to the disk; false with errno set.
+    bool Sync();
+    // Removes its name (if it is still this file's) and closes it.
+    void Remove();
+
+private:
+    TOpenFile File;
+    TOpenFile Dir;
+    std::string Path, Leaf;
+};
 
 // A whole new file for `target`, made in the target's folder and put in its place once written: the file
 // is made unnamed (O_TMPFILE; where the file system cannot, under a fresh hidden name "<prefix>XXXXXX"
@@ -110,9 +228,10 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
                     std::string* reason = nullptr);
 
 // Opens a file as a stream for the data files' readers and writers: mode "rb", "r+b" or "w+b" (made when
-// missing, emptied otherwise). An open for writing never follows a link at the name and refuses what is
-// no regular file (errno ELOOP or EINVAL); a name from TNewFileBeside::OwnName reopens that new file.
-// nullptr with errno set on failure.
+// missing, emptied otherwise). Through the door (OpenFile): what is no regular file is refused
+// (kNotRegularFile), never waited on; an open for writing follows no link at the name (ELOOP) and refuses a
+// file that has another name (kMoreThanOneName), which it would change too; a file is emptied only once
+// it passed. A name from TNewFileBeside::OwnName reopens that new file. nullptr with errno set on failure.
 std::FILE* OpenFileStream(const std::string& path, const char* mode);
 
 // A file the user agreed to replace, kept whole out of the way until what replaces it is whole: renamed in
@@ -186,7 +305,10 @@ bool RemoveFileUnlessHeld(const std::string& path);
 // with ".tmp" or without): each of them does it in its target's folder before it writes.
 void RemoveStaleSaveTemporaries(const std::string& folder);
 
-// The text of the system's last error (errno), e.g. "No space left on device".
+// The text of an error number, e.g. "No space left on device"; the door's refusals (ELOOP,
+// kNotRegularFile, kMoreThanOneName) say what stands at the name in words.
+std::string FileErrorText(int error);
+// The text of the system's last error (errno): FileErrorText(errno).
 std::string LastErrorText();
 // The system's reason for a failure just met, for its report: the text of errno ("Read-only file system",
 // "Permission denied", "No space left on device"), or "unexplained failure" when the system gave none
@@ -207,16 +329,17 @@ struct TFileStamp {
 TFileStamp FileStampOf(const std::string& path);
 
 // Appends `data` at the end of the file, created when missing, in one write without flushing to the
-// disk; `after` receives the file's stamp once written. False when the file cannot be opened or the
-// write falls short.
+// disk; `after` receives the file's stamp once written. The file is the program's own (EName::Own, no
+// second name). False when the file cannot be opened or the write falls short.
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after = nullptr);
 
 // Flushes what was written to the file onto the disk, so that a power loss cannot take it back. False
 // when the file cannot be opened or the flush fails.
 bool SyncFileToDisk(const std::string& path);
 
-// Creates the file empty, or empties it when it exists (a new file gets the usual permissions). False
-// when it cannot be opened for writing.
+// Creates the file empty, or empties it when it exists (a new file gets the usual permissions): the name
+// is the program's own (EName::Own) and a file of another name is not emptied. False with errno set when
+// it cannot be opened for writing or is refused.
 bool CreateEmptyFile(const std::string& path);
 
 // Size in bytes of a regular file, or -1 when it does not exist.

@@ -4,6 +4,7 @@
 #include "platform/NamedMutex.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -497,15 +498,27 @@ std::string TooLargeText(int64_t size, const std::string& kind) {
            std::to_string(kIniFileSizeLimit / (1024 * 1024)) + " MB)";
 }
 
-TIniFile::TIniFile(std::string path) : Path(std::move(path)), Lines(std::make_unique<TText>()) {
-    FileExisted = PathExists(Path);
-    if (!FileExisted) return;
-    if (FileSize(Path) > kIniFileSizeLimit) {
+TIniFile::TIniFile(std::string path) : TIniFile(std::move(path), EName::Own) {}
+
+TIniFile::TIniFile(std::string path, EName name) : Path(std::move(path)), Lines(std::make_unique<TText>()) {
+    // One open answers whether there is a file, what it is and what it holds.
+    errno = 0;
+    const TOpenFile file = OpenFile(Path, EOpen::Read, name);
+    if (!file.IsOpen()) {
+        // Anything at the name counts (a folder there makes the file unreadable, not absent).
+        FileExisted = errno == ELOOP || errno == kNotRegularFile || (errno != ENOENT && PathExists(Path));
+        if (!FileExisted) return;
+        FileReadable = false;
+        ReadError = FailureReason();
+        return;
+    }
+    FileExisted = true;
+    if (FileSize(DescriptorName(file.Descriptor())) > kIniFileSizeLimit) {
         FileReadable = false;
         FileTooLarge = true;
         return;
     }
-    auto bytes = ReadWholeFile(Path);
+    auto bytes = ReadWholeOpenFile(file);
     // Grown past the limit since its size was read: refused the same way.
     if (bytes && bytes->size() > static_cast<size_t>(kIniFileSizeLimit)) {
         bytes.reset();
@@ -513,6 +526,7 @@ TIniFile::TIniFile(std::string path) : Path(std::move(path)), Lines(std::make_un
     }
     if (!bytes) {
         FileReadable = false;
+        if (!FileTooLarge) ReadError = FailureReason();
         return;
     }
     Lines = std::make_unique<TText>(*bytes);
@@ -649,7 +663,9 @@ bool TIniFile::UpdateFile() {
 
 TSaveOutcome TIniFile::Save() {
     if (FileTooLarge) return SaveRefused("the file is " + TooLargeText(FileSize(Path), "settings file"));
-    if (!FileReadable) return SaveRefused("the file cannot be read");
+    if (!FileReadable)
+        return SaveRefused("the file cannot be read" +
+                           (ReadError.empty() ? std::string() : " (" + ReadError + ")"));
     if (UpdateFile()) return {};
     return SaveRefused(LastError);
 }

@@ -68,9 +68,16 @@ bool SameTextW1252(std::string_view a, std::string_view b);
 // folded forms are equal (a key for maps of keys).
 std::string FoldTextW1252(std::string_view text);
 
+enum class EName;
+
 class TIniFile {
 public:
+    // Reads the file through one open of the door (platform/Files.h): a name the program makes itself
+    // (EName::Own: settings files, reports, the options file) is never read through a link, and nothing at
+    // the name that is no regular file is waited on. What was refused counts as a file that exists but
+    // cannot be read (ReadFailure says why).
     explicit TIniFile(std::string path);
+    TIniFile(std::string path, EName name);
     // An object that belongs to no file and sees `contents` as its bytes: its writes change only what it
     // reads and Contents() gives; UpdateFile writes nothing and fails. For composing what a file would hold.
     static std::unique_ptr<TIniFile> OverText(const std::string& contents);
@@ -86,6 +93,9 @@ public:
     bool Readable() const { return FileReadable; }
     // The file is larger than kIniFileSizeLimit: not read (Readable() is false) and never written.
     bool TooLarge() const { return FileTooLarge; }
+    // Why the file was not read ("a symbolic link stands at its name ...", "Permission denied"); empty
+    // when it was, or when it did not exist.
+    const std::string& ReadFailure() const { return ReadError; }
     // The line (from 1) of the key in the file as this object sees it; nothing when absent.
     std::optional<size_t> LineOf(std::string_view section, std::string_view key) const;
 
@@ -150,6 +160,7 @@ private:
     std::unique_ptr<TText> Lines;
     std::vector<TChange> Pending;
     std::string LastError;
+    std::string ReadError;
 };
 
 } // namespace lu::platform

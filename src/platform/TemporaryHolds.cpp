@@ -19,7 +19,7 @@ struct flock HoldByte(short type) {
 }
 
 int OpenToLook(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return OpenFile(path, EOpen::Read, EName::Own).Release();
 }
 
 } // namespace

@@ -569,10 +569,12 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
         }
     } closer{source, output};
 
+    // The names as the messages show them (a folder's name may hold any byte).
+    const std::string shown = platform::ReadableName(textFileName);
     // A line past the bound refuses the file with a word to the user (the file stays as it is).
     const auto refuse = [&](bool tooLong) {
         if (tooLong)
-            foundation::MyMessageBox(datafiles::TooLongLineMessage(textFileName), foundation::kProductCaption,
+            foundation::MyMessageBox(datafiles::TooLongLineMessage(shown), foundation::kProductCaption,
                                      platform::MB_ICONERROR);
         return false;
     };
@@ -621,6 +623,7 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     // it becomes the LOG module, as a recorded file has it. Without one, the description and the
     // changes at the head of the text take its place.
     const std::string textLog = foundation::RemoveExtension(textFileName) + ".kxl";
+    const std::string shownLog = platform::ReadableName(textLog);
     TSettingsHistoryReader history;
     const bool fromTextLog =
         platform::FileExists(textLog) && datafiles::AppendLogModuleFromText(target, textLog, history);
@@ -643,23 +646,23 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
             foundation::kProductCaption, platform::MB_ICONWARNING);
     };
     if (!read.Known && !read.Settings.BadValueLine.empty())
-        tell("The settings of " + textFileName + " were not read", read.Settings.BadValueLine,
+        tell("The settings of " + shown + " were not read", read.Settings.BadValueLine,
              "The points are loaded without their settings.");
     if (!fromTextLog && history.LineTooLong())
         foundation::MyMessageBox(
-            datafiles::TooLongLineMessage(textLog) +
-                (read.Known ? " The points are loaded with the settings of " + textFileName + "."
+            datafiles::TooLongLineMessage(shownLog) +
+                (read.Known ? " The points are loaded with the settings of " + shown + "."
                             : std::string(" The points are loaded without the settings it holds.")),
             foundation::kProductCaption, platform::MB_ICONWARNING);
     if (!fromTextLog && !history.BadValueLine().empty())
-        tell("The settings log " + textLog + " was not read", history.BadValueLine(),
-             read.Known ? "The points are loaded with the settings of " + textFileName + "."
+        tell("The settings log " + shownLog + " was not read", history.BadValueLine(),
+             read.Known ? "The points are loaded with the settings of " + shown + "."
                         : std::string("The points are loaded without the settings it holds."));
     const std::string& badChange =
         fromTextLog ? history.BadValueLine() : (read.Known ? read.BadChangeLine : std::string());
     if (!badChange.empty())
-        tell("A settings change in " + (fromTextLog ? textLog : textFileName) + " was not read in full",
-             badChange, "What it changes keeps its earlier value.");
+        tell("A settings change in " + (fromTextLog ? shownLog : shown) + " was not read in full", badChange,
+             "What it changes keeps its earlier value.");
     return true;
 }
 

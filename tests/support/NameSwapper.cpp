@@ -1,6 +1,7 @@
 #include "NameSwapper.h"
 
 #include <cstdio>
+#include <map>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -15,10 +16,18 @@ constexpr const char* kOwnPrefix = ".swap-";
 } // namespace
 
 TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared)
-    : Folder(std::move(folder)), LinkTarget(std::move(linkTarget)), Spared(std::move(spared)) {
+    : TNameSwapper(
+          std::move(folder), std::move(linkTarget),
+          [spared = std::move(spared)](const std::string& name) { return spared.count(name) != 0; }) {}
+
+TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget,
+                           std::function<bool(const std::string&)> spared, bool renamedToo)
+    : Folder(std::move(folder)), LinkTarget(std::move(linkTarget)), Spared(std::move(spared)),
+      RenamedToo(renamedToo) {
     Notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     Stop = ::eventfd(0, EFD_CLOEXEC);
-    if (Notify >= 0 && (Stop < 0 || ::inotify_add_watch(Notify, Folder.c_str(), IN_CREATE) < 0)) {
+    if (Notify >= 0 && (Stop < 0 || ::inotify_add_watch(Notify, Folder.c_str(),
+                                                        IN_CREATE | (RenamedToo ? IN_MOVED_TO : 0)) < 0)) {
         ::close(Notify);
         Notify = -1;
     }
@@ -38,6 +47,7 @@ TNameSwapper::~TNameSwapper() {
 void TNameSwapper::Run() {
     alignas(inotify_event) char buffer[16384];
     int own = 0;
+    std::map<std::string, int> ownRenames; // names its own swaps renamed a link to, not yet seen
     for (;;) {
         pollfd fds[2] = {{Notify, POLLIN, 0}, {Stop, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) continue;
@@ -47,13 +57,18 @@ void TNameSwapper::Run() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             const std::string name = event->len ? event->name : "";
-            if (name.empty() || name.starts_with(kOwnPrefix) || Spared.count(name)) continue;
+            if (name.empty() || name.starts_with(kOwnPrefix) || Spared(name)) continue;
+            if ((event->mask & IN_MOVED_TO) && ownRenames[name] > 0) {
+                --ownRenames[name];
+                continue;
+            }
             // A link made aside, renamed over the new name: the name is a link from that moment on.
             const std::string link = Folder + kOwnPrefix + std::to_string(++own);
             if (::symlink(LinkTarget.c_str(), link.c_str()) != 0) continue;
-            if (std::rename(link.c_str(), (Folder + name).c_str()) == 0)
+            if (std::rename(link.c_str(), (Folder + name).c_str()) == 0) {
                 ++Swapped;
-            else
+                if (RenamedToo) ++ownRenames[name];
+            } else
                 ::unlink(link.c_str());
         }
     }

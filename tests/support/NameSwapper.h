@@ -4,6 +4,7 @@
 // name appears. The saves into the folder must then neither write into that file nor leave a link at
 // their target's name while telling success.
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +16,11 @@ public:
     // `folder` with a trailing "/"; `spared`: names left alone (the targets of the saves, which only a
     // rename makes).
     TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared = {});
+    // Names for which `spared` is true are left alone (a run's own files, say, which must exist for it to
+    // go on): only the others are swapped. With `renamedToo`, a name another file is renamed to is swapped
+    // as well (a temporary replaced by a rename and then opened again by its name).
+    TNameSwapper(std::string folder, std::string linkTarget, std::function<bool(const std::string&)> spared,
+                 bool renamedToo = false);
     ~TNameSwapper();
     TNameSwapper(const TNameSwapper&) = delete;
     TNameSwapper& operator=(const TNameSwapper&) = delete;
@@ -26,7 +32,8 @@ public:
 private:
     void Run();
     std::string Folder, LinkTarget;
-    std::set<std::string> Spared;
+    std::function<bool(const std::string&)> Spared;
+    bool RenamedToo = false;
     int Notify = -1, Stop = -1;
     std::atomic<int> Swapped{0};
     std::thread Worker;

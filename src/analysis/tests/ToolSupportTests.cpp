@@ -267,7 +267,9 @@ TEST(FitResultsFile, SavingTheWorkingCopyKeepsWhatAnotherCopyWroteMeanwhile) {
             ASSERT_TRUE(other.Holding()) << c.Name;
         }
         if (c.Meanwhile) WriteFitFile(fit, c.Meanwhile);
-        const TFitSave save = SaveFitWorkingCopy(fit, work, kThreeBlocks);
+        const TFitSave save = SaveFitWorkingCopy(
+            fit, c.Kept.size() > 0 ? std::optional<std::string>(FitFileText(work)) : std::nullopt,
+            kThreeBlocks);
         EXPECT_TRUE(save.Saved) << c.Name;
         EXPECT_EQ(save.Merged, c.Appended != 0 || c.Meanwhile) << c.Name;
         EXPECT_EQ(save.Text, c.Saved) << c.Name;
@@ -282,6 +284,6 @@ TEST(FitResultsFile, SavingTheWorkingCopyKeepsWhatAnotherCopyWroteMeanwhile) {
     const std::string fit = dir.path().toStdString() + "/a.fit", work = dir.path().toStdString() + "/a.~fit";
     WriteFitFile(fit, "not a results file\r\n");
     WriteFitFile(work, blocks({1, 3}));
-    EXPECT_FALSE(SaveFitWorkingCopy(fit, work, kThreeBlocks).Saved);
+    EXPECT_FALSE(SaveFitWorkingCopy(fit, FitFileText(work), kThreeBlocks).Saved);
     EXPECT_EQ(FitFileText(fit), "not a results file\r\n");
 }

@@ -60,11 +60,6 @@ std::string FolderOf(const std::string& file) {
     return folder.empty() ? folder : folder + "/";
 }
 
-bool NonEmptyFile(const std::string& file) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
-}
-
 void ResultsWarning(const std::string& text) {
     foundation::MsgBoxW(text, foundation::kProductCaption);
 }
@@ -195,7 +190,7 @@ std::string WorkingCopyPrefix(const std::string& dataFile) {
 } // namespace
 
 bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text, std::string* reason) {
-    if (WorkFile.empty()) {
+    if (!Work.Made()) {
         const std::string prefix = WorkingCopyPrefix(DataFile);
         const std::string dataFolder = FolderOf(DataFile);
         // Beside the data file, else (a read-only medium, a folder of somebody else's) where the user
@@ -207,20 +202,18 @@ bool TAnalysisResultsWin::WriteWorkingCopy(const std::string& text, std::string*
             // Working copies of windows that a killed program left: unwritten for a while and held by nobody.
             platform::RemoveStaleTemporaries(folder, prefix, ".tmp");
             errno = 0;
-            WorkFile = platform::CreateUniqueTempFile(folder, prefix);
-            if (!WorkFile.empty()) break;
+            if (Work.Make(folder, prefix)) break;
             if (reason) *reason = platform::FailureReason();
         }
-        if (WorkFile.empty()) return false;
+        if (!Work.Made()) return false;
     }
-    const bool written = platform::ReplaceFileAtomically(WorkFile, text, reason);
-    WorkHold.Hold(WorkFile); // the file replaced is a new one
+    const bool written = Work.Rewrite(text);
+    if (!written && reason) *reason = platform::FailureReason();
     return written;
 }
 
 void TAnalysisResultsWin::RemoveWorkingCopy() {
-    WorkHold.Release();
-    if (!WorkFile.empty()) platform::DeleteFile(WorkFile);
+    Work.Remove();
 }
 
 void TAnalysisResultsWin::SetEditButtons(bool enabled) {
@@ -232,7 +225,7 @@ void TAnalysisResultsWin::SetEditButtons(bool enabled) {
 void TAnalysisResultsWin::ResetView() {
     DataFile.clear();
     FitFile.clear();
-    WorkFile.clear();
+    Work.Remove();
     CopiedText.reset();
     CurFit = 1;
     FitCount = kNotCounted;
@@ -253,12 +246,15 @@ void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
         QFile::decodeName(QByteArray::fromStdString(std::filesystem::path(dataFile).filename().string())));
     FitFile = WithExtension(dataFile, ".fit");
     RemoveWorkingCopy();
-    WorkFile.clear();
-    std::error_code ec;
     CopiedText.reset();
-    if (std::filesystem::exists(FitFile, ec)) {
-        CopiedText = platform::ReadWholeFile(FitFile);
-        std::string reason = CopiedText ? std::string() : platform::LastErrorText();
+    // One open of the results file's own name: what another account put there (a link to a file of the
+    // user's, a FIFO) is told, never copied or waited on.
+    errno = 0;
+    const platform::TOpenFile fit = platform::OpenFile(FitFile, platform::EOpen::Read, platform::EName::Own);
+    if (fit.IsOpen() || errno != ENOENT) {
+        std::string reason;
+        if (fit.IsOpen()) CopiedText = platform::ReadWholeOpenFile(fit);
+        if (!CopiedText) reason = platform::FailureReason();
         if (!CopiedText || !WriteWorkingCopy(*CopiedText, &reason))
             ResultsWarning("Cannot copy " + FitFile + " : " + reason + " !");
     }
@@ -281,10 +277,12 @@ void TAnalysisResultsWin::ShowEmptyState() {
 void TAnalysisResultsWin::ShowFit() {
     for (;;) {
         MemoFit->clear();
-        if (FitCount == 0 || WorkFile.empty() || !NonEmptyFile(WorkFile)) return ShowEmptyState();
+        if (FitCount == 0 || !Work.Made() || Work.Size() <= 0) return ShowEmptyState();
         CurFit = std::max(CurFit, 1);
         if (FitCount > 0) CurFit = std::min(CurFit, FitCount);
-        const TFitBlockWalk walk = ReadFitBlock(WorkFile, CurFit);
+        const std::optional<std::string> work = Work.Read();
+        if (!work) return ShowEmptyState();
+        const TFitBlockWalk walk = WalkFitBlocks(*work, CurFit);
         if (!walk.Valid) return ShowEmptyState();
         if (walk.ReachedEnd) {
             FitCount = walk.Headers;
@@ -352,9 +350,13 @@ int TAnalysisResultsWin::AskSaveBefore(const std::string& action) {
 
 void TAnalysisResultsWin::SaveWorkingCopy() {
     if (!bSave->isEnabled()) return;
-    std::error_code ec;
-    const bool allRemoved = !std::filesystem::exists(WorkFile, ec);
-    const TFitSave save = SaveFitWorkingCopy(FitFile, WorkFile, CopiedText);
+    const bool allRemoved = !Work.Made();
+    errno = 0;
+    const std::optional<std::string> work = allRemoved ? std::nullopt : Work.Read();
+    if (!allRemoved && !work)
+        return ResultsWarning("Cannot save the analysis results to " + FitFile + " : the working copy " +
+                              Work.Name() + " cannot be read (" + platform::FailureReason() + ") !");
+    const TFitSave save = SaveFitWorkingCopy(FitFile, work, CopiedText);
     if (!save.Saved) {
         ResultsWarning(
             (allRemoved ? "Cannot delete " + FitFile : "Cannot save the analysis results to " + FitFile) +
@@ -386,13 +388,9 @@ void TAnalysisResultsWin::bDeleteClick() {
     if (foundation::MyMessageBox(text, foundation::kProductCaption,
                                  platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
         return;
-    std::error_code ec;
-    if (!std::filesystem::exists(WorkFile, ec)) return;
+    if (!Work.Made()) return;
     if (FitCount == 1) {
-        WorkHold.Release();
-        errno = 0;
-        if (!platform::DeleteFile(WorkFile))
-            return ResultsWarning("Cannot delete " + WorkFile + " : " + platform::FailureReason() + " !");
+        RemoveWorkingCopy();
         bSave->setEnabled(true);
         FitCount = 0;
         ShowFit();
@@ -400,10 +398,14 @@ void TAnalysisResultsWin::bDeleteClick() {
         return;
     }
     std::string reason;
-    const bool removed = DeleteFitBlock(WorkFile, CurFit, &reason);
-    WorkHold.Hold(WorkFile); // replaced by a new file
+    errno = 0;
+    const std::optional<std::string> work = Work.Read();
+    if (!work) reason = platform::FailureReason();
+    const std::optional<std::string> kept = work ? FitTextWithoutBlock(*work, CurFit, &reason) : std::nullopt;
+    const bool removed = kept && Work.Rewrite(*kept);
+    if (kept && !removed) reason = platform::FailureReason();
     if (!removed) {
-        ResultsWarning("Cannot remove the analysis result from " + WorkFile + " : " + reason + " !");
+        ResultsWarning("Cannot remove the analysis result from " + Work.Name() + " : " + reason + " !");
         return;
     }
     bSave->setEnabled(true);
@@ -415,12 +417,8 @@ void TAnalysisResultsWin::bDeleteAllClick() {
     if (foundation::MyMessageBox("Remove all the analysis results ?", foundation::kProductCaption,
                                  platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
         return;
-    std::error_code ec;
-    if (!std::filesystem::exists(WorkFile, ec)) return;
-    WorkHold.Release();
-    errno = 0;
-    if (!platform::DeleteFile(WorkFile))
-        return ResultsWarning("Cannot delete " + WorkFile + " : " + platform::FailureReason() + " !");
+    if (!Work.Made()) return;
+    RemoveWorkingCopy();
     FitCount = 0;
     ShowFit();
     bSave->setEnabled(true);

@@ -43,7 +43,9 @@ public:
     void bExitClick();
 
     // Opens the results of a data file (the working copy made from its ".fit" file).
-    const std::string& WorkingCopy() const { return WorkFile; }
+    // The name the working copy was made under (empty when there is none); the window itself reaches it
+    // only through its descriptor.
+    const std::string& WorkingCopy() const { return Work.Name(); }
     void OpenResultsOf(const std::string& dataFile);
     int CurrentBlock() const { return CurFit; }
     int BlockCount() const { return FitCount; }
@@ -65,13 +67,14 @@ private:
     void SaveWorkingCopy();
     void DeleteResultTempFiles(const std::string& extension);
     void SetEditButtons(bool enabled);
-    // Makes the window's working copy from `text` (a new file of its own) and holds it; false on failure,
-    // with the system's reason in `reason`.
+    // Makes the window's working copy from `text` (a new file of its own, made once and then rewritten
+    // through its descriptor); false on failure, with the system's reason in `reason`.
     bool WriteWorkingCopy(const std::string& text, std::string* reason = nullptr);
     void RemoveWorkingCopy();
-    std::string DataFile, FitFile, WorkFile;
-    // Keeps the working copy from the sweeps of temporaries left by programs killed on the way.
-    platform::TTemporaryHold WorkHold;
+    std::string DataFile, FitFile;
+    // The working copy: held while it lives, so that no sweep of leftover temporaries takes it; missing
+    // once every block was removed.
+    platform::TOwnTemporary Work;
     // The results file's text the working copy was made from (nothing: there was no file), against
     // which a save tells the user's removals from what another copy of the program wrote meanwhile.
     std::optional<std::string> CopiedText;

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/OwnTechniques.h"
 #include "catalogue/TechniqueCodes.h"
@@ -698,10 +700,13 @@ TEST_F(KeptFilesApp, DisconnectingAnExperimentKeepsTheConnectionAnotherSharesWit
     first.CloseConnection();
 }
 
-// The data folder goes away (moved off) 3 s into a 20 s OCV: the user is told at once; the points the file
-// cannot take are kept for their time, then go to a recovery file of the program's own folder, which the
-// user is told of at once, and at the run's end with every point it took. The file and the recovery file
-// together hold every point of the run, once each.
+// The data folder goes away (moved off) 3 s into a 20 s OCV, or the file alone is moved off and a hard link
+// to a private data file of the user's (a copy of the run's file as it was, 0600) is put at its name: the
+// user is told at once; the points the file cannot take are kept for their time, then go to a recovery file
+// of the program's own folder, which the user is told of at once, and at the run's end with every point it
+// took. The file and the recovery file together hold every point of the run, once each, and the private
+// file is as it was: the run writes its own file through the descriptor it keeps, never whatever stands at
+// its name.
 TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
     TBrowser& browser = StartWithTechniques({techid::OCV});
@@ -714,67 +719,98 @@ TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile
     ASSERT_NE(ocv, nullptr);
     lu::test::TypeDuration(*Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration"), "sec", "20");
     ASSERT_FALSE(HasFatalFailure());
-    const std::string folder = Tmp.Root() + "gone/";
-    const std::string away = Tmp.Root() + "away/";
-    std::filesystem::create_directories(folder);
-    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    {
-        lu::test::TOneSaveAnswer save(folder + "probe.kxr");
-        UserClick(run);
+    const struct {
+        const char* What;
+        bool HardLinkAtName;
+    } cases[] = {{"the folder moved away", false},
+                 {"the file moved away, a hard link put at its name", true}};
+    for (const auto& c : cases) {
+        const std::string folder = Tmp.Root() + (c.HardLinkAtName ? "kept/" : "gone/");
+        const std::string away = Tmp.Root() + (c.HardLinkAtName ? "kept-away/" : "away/");
+        const std::string privateFile = Tmp.Root() + "private.kxr";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(away);
+        ::unlink(privateFile.c_str());
+        Boxes.Clear();
+        auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) << c.What;
+        {
+            lu::test::TOneSaveAnswer save(folder + "probe.kxr");
+            UserClick(run);
+        }
+        ASSERT_TRUE(e.IsRunning()) << c.What << ::testing::PrintToString(Boxes.Texts());
+        const auto step = [&](int64_t ms) {
+            lu::test::SimCtl().AdvanceClock(0.1);
+            now += ms;
+            Pump(15);
+        };
+        for (int i = 0; i < 30; ++i)
+            step(100);
+        ASSERT_TRUE(
+            lu::test::PumpUntil([&] { return !ReadFileValues(folder + "probe.kxr", {4})[4].empty(); }, 5000))
+            << c.What;
+        std::string privateBytes;
+        if (c.HardLinkAtName) {
+            // The user's own copy of the file as it is now, kept to himself, whose hard link takes the name.
+            privateBytes = platform::ReadWholeFile(folder + "probe.kxr").value_or("");
+            ASSERT_TRUE(platform::ReplaceFileAtomically(privateFile, privateBytes));
+            ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+            std::filesystem::rename(folder + "probe.kxr", away + "probe.kxr");
+            ASSERT_EQ(::link(privateFile.c_str(), (folder + "probe.kxr").c_str()), 0);
+        } else {
+            std::filesystem::remove(away);
+            std::filesystem::rename(folder, away);
+        }
+        for (int i = 0; i < 200 && e.IsRunning(); ++i)
+            step(100);
+        // The instrument is done; what waits is kept for its time, then goes to the recovery file.
+        ASSERT_TRUE(lu::test::PumpUntil(
+            [&] {
+                step(2000);
+                return !e.IsRunning();
+            },
+            60000))
+            << c.What;
+        Pump(100);
+        const std::vector<std::string> texts = Boxes.Texts();
+        ASSERT_EQ(texts.size(), 3u) << c.What << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[0].rfind("Cannot save data (", 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find("probe.kxr"), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find("points kept for a new attempt"), std::string::npos) << texts[0];
+        const std::string toRecovery = "the points it cannot take are saved into the recovery file ";
+        const size_t at = texts[1].find(toRecovery);
+        ASSERT_NE(at, std::string::npos) << texts[1];
+        const std::string recovery = texts[1].substr(at + toRecovery.size());
+        const std::vector<double> recovered = ReadFileValues(recovery, {4})[4];
+        const std::vector<double> saved = ReadFileValues(away + "probe.kxr", {4})[4];
+        ASSERT_FALSE(recovered.empty()) << recovery << "\n" << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[2].rfind("Cannot save data into " + folder + "probe.kxr, " +
+                                     std::to_string(recovered.size()) +
+                                     " points saved into the recovery file " + recovery + " in all (",
+                                 0),
+                  0u)
+            << texts[2];
+        std::vector<double> all = saved;
+        all.insert(all.end(), recovered.begin(), recovered.end());
+        std::sort(all.begin(), all.end());
+        ASSERT_GT(all.size(), 1000u) << c.What;
+        EXPECT_LT(all.front(), 0.05) << c.What;
+        EXPECT_GT(all.back(), 19.9) << c.What;
+        double widest = 0;
+        for (size_t k = 1; k < all.size(); ++k) {
+            ASSERT_GT(all[k], all[k - 1]) << c.What << ": a point saved twice at t = " << all[k];
+            widest = std::max(widest, all[k] - all[k - 1]);
+        }
+        EXPECT_LT(widest, 0.05) << c.What << ": points missing from the file and the recovery file";
+        if (c.HardLinkAtName) {
+            struct stat st {};
+            ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << "the private file's mode changed";
+            EXPECT_TRUE(platform::ReadWholeFile(privateFile) == privateBytes)
+                << "points went into the private file";
+        }
+        std::filesystem::remove(recovery);
     }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
-    const auto step = [&](int64_t ms) {
-        lu::test::SimCtl().AdvanceClock(0.1);
-        now += ms;
-        Pump(15);
-    };
-    for (int i = 0; i < 30; ++i)
-        step(100);
-    ASSERT_TRUE(
-        lu::test::PumpUntil([&] { return !ReadFileValues(folder + "probe.kxr", {4})[4].empty(); }, 5000));
-    std::filesystem::rename(folder, away);
-    for (int i = 0; i < 200 && e.IsRunning(); ++i)
-        step(100);
-    // The instrument is done; what waits is kept for its time, then goes to the recovery file.
-    ASSERT_TRUE(lu::test::PumpUntil(
-        [&] {
-            step(2000);
-            return !e.IsRunning();
-        },
-        60000));
-    Pump(100);
-    const std::vector<std::string> texts = Boxes.Texts();
-    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts[0].rfind("Cannot save data (", 0), 0u) << texts[0];
-    EXPECT_NE(texts[0].find("probe.kxr"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("points kept for a new attempt"), std::string::npos) << texts[0];
-    const std::string toRecovery = "the points it cannot take are saved into the recovery file ";
-    const size_t at = texts[1].find(toRecovery);
-    ASSERT_NE(at, std::string::npos) << texts[1];
-    const std::string recovery = texts[1].substr(at + toRecovery.size());
-    const std::vector<double> recovered = ReadFileValues(recovery, {4})[4];
-    const std::vector<double> saved = ReadFileValues(away + "probe.kxr", {4})[4];
-    ASSERT_FALSE(recovered.empty()) << recovery;
-    EXPECT_EQ(texts[2].rfind("Cannot save data into " + folder + "probe.kxr, " +
-                                 std::to_string(recovered.size()) + " points saved into the recovery file " +
-                                 recovery + " in all (",
-                             0),
-              0u)
-        << texts[2];
-    std::vector<double> all = saved;
-    all.insert(all.end(), recovered.begin(), recovered.end());
-    std::sort(all.begin(), all.end());
-    ASSERT_GT(all.size(), 1000u);
-    EXPECT_LT(all.front(), 0.05);
-    EXPECT_GT(all.back(), 19.9);
-    double widest = 0;
-    for (size_t k = 1; k < all.size(); ++k) {
-        ASSERT_GT(all[k], all[k - 1]) << "a point saved twice at t = " << all[k];
-        widest = std::max(widest, all[k] - all[k - 1]);
-    }
-    EXPECT_LT(widest, 0.05) << "points missing from the file and the recovery file";
-    std::filesystem::remove(recovery);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -401,8 +402,11 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
         } else {
             mmotech->hide();
         }
+        // Read through the file door (nothing at the name waited on), then decoded.
         QPixmap picture;
-        if (!vqc.empty() && picture.load(QString::fromStdString(base + ".bmp"))) {
+        const std::optional<std::string> bitmap =
+            vqc.empty() ? std::nullopt : platform::ReadWholeFile(base + ".bmp");
+        if (bitmap && picture.loadFromData(QByteArray::fromStdString(*bitmap))) {
             imgtech->setPixmap(picture);
             imgtech->show();
         } else {

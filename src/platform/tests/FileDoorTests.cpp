@@ -2,19 +2,28 @@
 // the folder (mode 0777 without the sticky bit, as a lab's shared results folder) and swaps every name
 // made there for a link to a file of the user's: that file keeps its bytes and its permissions, and every
 // save either lands whole at its target's name, a file and no link, or is told as failed.
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 
 #include "NameSwapper.h"
 #include "TempProgramFolder.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +162,219 @@ TEST(FileDoor, ASavedFileTakesTheUmaskOrTheReplacedFilesBitsAndNeverASetUserBit)
         EXPECT_EQ(st.st_mode & 07777, 0775u) << save.What << ": a file of mode 6775 replaced";
     }
     ::umask(umaskBefore);
+}
+
+} // namespace
+
+namespace {
+
+// What another account that may write a folder puts at a name of the program's own there: a link to a
+// file of the user's, a hard link to it (another account needs fs.protected_hardlinks=0 for that; the
+// same account needs nothing), a FIFO that would keep an open waiting for ever.
+enum class EPlanted { Link, HardLink, Fifo };
+
+// One use of the door, run on a name: "" when it refused (with its reason), else what it read or did.
+struct TDoorUse {
+    const char* What;
+    bool Writes; // a write in place or a save (a file of another name is refused as well)
+    bool Chosen; // a name the user gave: a link the user made is followed
+    std::function<std::string(const std::string& name, std::string& reason)> Run;
+};
+
+// Runs `use` in a child process, so that an open that waits for ever is a failure, not a hang: what it
+// returned and its reason, or nothing when it had not answered within five seconds (it is then killed).
+std::optional<std::pair<std::string, std::string>> RunBounded(const TDoorUse& use, const std::string& name) {
+    int answer[2];
+    if (::pipe(answer) != 0) return std::pair<std::string, std::string>{"", "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(answer[0]);
+        std::string reason;
+        const std::string result = use.Run(name, reason);
+        const std::string text = result + '\0' + reason;
+        (void)!::write(answer[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string text;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        pollfd fd{answer[0], POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char block[4096];
+        const ssize_t n = ::read(answer[0], block, sizeof block);
+        if (n <= 0)
+            ended = true;
+        else
+            text.append(block, static_cast<size_t>(n));
+    }
+    ::close(answer[0]);
+    if (!ended) ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (!ended) return std::nullopt;
+    const size_t cut = text.find('\0');
+    if (cut == std::string::npos) return std::pair<std::string, std::string>{text, ""};
+    return std::pair<std::string, std::string>{text.substr(0, cut), text.substr(cut + 1)};
+}
+
+std::string Refused(std::string& reason) {
+    reason = LastErrorText();
+    return "";
+}
+
+// A byte written through a data file's stream opened in `mode`.
+std::function<std::string(const std::string&, std::string&)> StreamWrite(const char* mode) {
+    return [mode](const std::string& name, std::string& reason) {
+        std::FILE* f = OpenFileStream(name, mode);
+        if (!f) return Refused(reason);
+        std::fwrite("X", 1, 1, f);
+        std::fclose(f);
+        return std::string("written");
+    };
+}
+
+// Every open of the door on a name where another account put a link, a hard link or a FIFO: nothing waits
+// on the FIFO, no link is followed at a name of the program's own, no file of another name is written in
+// place or read into a save, and the user's file keeps its bytes and its mode; what is refused says why.
+TEST(FileDoor, WhatAnotherAccountPutsAtANameIsNeitherWaitedOnNorFollowedNorWrittenThrough) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string shared = tmp.Root() + "shared/";
+    ASSERT_TRUE(CreateFolders(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string privateText = "[Options]\r\nDevice=mine\r\n";
+    const std::string mine = tmp.Root() + "private/thesis.ini";
+    const TDoorUse uses[] = {
+        {"ReadWholeFile, own name", false, false,
+         [](const std::string& n, std::string& r) {
+             auto t = ReadWholeFile(n, EName::Own);
+             return t ? *t : Refused(r);
+         }},
+        {"ReadFileStart, own name", false, false,
+         [](const std::string& n, std::string& r) {
+             auto t = ReadFileStart(n, 100, EName::Own);
+             return t ? *t : Refused(r);
+         }},
+        {"ReadFileEnd, own name", false, false,
+         [](const std::string& n, std::string& r) {
+             auto t = ReadFileEnd(n, 100, nullptr, EName::Own);
+             return t ? *t : Refused(r);
+         }},
+        {"TIniFile", false, false,
+         [](const std::string& n, std::string& r) {
+             TIniFile ini(n);
+             r = ini.ReadFailure();
+             return ini.Readable() ? ini.Contents() : "";
+         }},
+        {"OpenFileForLocks, read", false, false,
+         [&](const std::string& n, std::string& r) {
+             const int fd = OpenFileForLocks(n, false);
+             if (fd < 0) return Refused(r);
+             CloseFileForLocks(fd);
+             return std::string("opened");
+         }},
+        {"ReadWholeFile, chosen name", false, true,
+         [](const std::string& n, std::string& r) {
+             auto t = ReadWholeFile(n);
+             return t ? *t : Refused(r);
+         }},
+        {"OpenFileStream rb", false, true,
+         [](const std::string& n, std::string& r) {
+             std::FILE* f = OpenFileStream(n, "rb");
+             if (!f) return Refused(r);
+             std::fclose(f);
+             return std::string("opened");
+         }},
+        {"CopyFileAtomically from it", false, true,
+         [&](const std::string& n, std::string& r) {
+             return CopyFileAtomically(n, shared + "copy.ini", &r)
+                        ? ReadWholeFile(shared + "copy.ini").value_or("")
+                        : "";
+         }},
+        {"UpdateFileUnderLock", true, false,
+         [](const std::string& n, std::string& r) {
+             return UpdateFileUnderLock(
+                        n, [](const std::string* now) { return (now ? *now : std::string()) + "Key=1\r\n"; },
+                        &r)
+                        ? "saved"
+                        : "";
+         }},
+        {"TIniFile::Save", true, false,
+         [](const std::string& n, std::string& r) {
+             TIniFile ini(n);
+             ini.WriteString("Options", "Key", "1");
+             const TSaveOutcome saved = ini.Save();
+             r = saved.Why;
+             return saved ? "saved" : "";
+         }},
+        {"CreateEmptyFile", true, false,
+         [](const std::string& n, std::string& r) { return CreateEmptyFile(n) ? "emptied" : Refused(r); }},
+        {"AppendToFile", true, false,
+         [](const std::string& n, std::string& r) {
+             return AppendToFile(n, "more") ? "appended" : Refused(r);
+         }},
+        {"OpenFileStream r+b", true, false, StreamWrite("r+b")},
+        {"OpenFileStream w+b", true, false, StreamWrite("w+b")},
+        {"OpenFileForLocks, read and write", true, false,
+         [](const std::string& n, std::string& r) {
+             const int fd = OpenFileForLocks(n, true);
+             if (fd < 0) return Refused(r);
+             CloseFileForLocks(fd);
+             return std::string("opened");
+         }},
+        {"OpenOrCreateFileForLocks", true, false,
+         [](const std::string& n, std::string& r) {
+             bool made = false;
+             const int fd = OpenOrCreateFileForLocks(n, made);
+             if (fd < 0) return Refused(r);
+             CloseFileForLocks(fd);
+             return std::string("opened");
+         }},
+        {"RenameInFolder as a replacement", true, false,
+         [&](const std::string& n, std::string& r) {
+             return RenameInFolder(n, shared + "renamed.ini", true, &r) ? "renamed" : "";
+         }},
+    };
+    const struct {
+        const char* Told;
+        EPlanted Kind;
+    } plants[] = {
+        {"a symbolic link", EPlanted::Link}, {"a hard link", EPlanted::HardLink}, {"a FIFO", EPlanted::Fifo}};
+    for (const auto& plant : plants)
+        for (const TDoorUse& use : uses) {
+            const std::string what = std::string(use.What) + " on " + plant.Told;
+            tmp.WriteFile("private/thesis.ini", privateText);
+            ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+            const std::string name = shared + "cell.ini";
+            ::unlink(name.c_str());
+            ::unlink((shared + "renamed.ini").c_str());
+            ::unlink((shared + "copy.ini").c_str());
+            const int planted = plant.Kind == EPlanted::Link       ? ::symlink(mine.c_str(), name.c_str())
+                                : plant.Kind == EPlanted::HardLink ? ::link(mine.c_str(), name.c_str())
+                                                                   : ::mkfifo(name.c_str(), 0666);
+            ASSERT_EQ(planted, 0) << what;
+            const auto result = RunBounded(use, name);
+            ASSERT_TRUE(result.has_value()) << what << ": still waiting after five seconds";
+            const auto& [did, reason] = *result;
+            // A link the user made at a name the user chose is followed for reading, and a file of two
+            // names read; everything else is refused with its reason.
+            const bool mayGoOn = plant.Kind != EPlanted::Fifo &&
+                                 (plant.Kind == EPlanted::HardLink ? !use.Writes : use.Chosen && !use.Writes);
+            if (mayGoOn) {
+                EXPECT_NE(did, "") << what << ": refused (" << reason << ")";
+            } else {
+                EXPECT_EQ(did, "") << what << ": went on (" << reason << ")";
+                EXPECT_NE(reason, "") << what << ": refused without a reason";
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the user's file changed its mode";
+            EXPECT_EQ(ReadWholeFile(mine).value_or(""), privateText) << what << ": the user's file changed";
+            struct stat there {};
+            if (::lstat((shared + "copy.ini").c_str(), &there) == 0) {
+                EXPECT_TRUE(mayGoOn) << what << ": copied";
+            }
+        }
 }
 
 } // namespace

@@ -31,6 +31,8 @@
 #include "textio/TextDataExport.h"
 #include "textio/TextDataReader.h"
 #include "textio/SettingsDescription.h"
+#include "platform/Files.h"
+#include "platform/Win1252.h"
 
 using namespace lu;
 using namespace lu::textio;
@@ -299,6 +301,37 @@ TEST_F(TextDataReaderTest, AMalformedTextLogLeavesTheTextsOwnHistory) {
             1);
         std::filesystem::remove(Path("t.kxr"));
     }
+}
+
+// The boxes a conversion shows name the text file readably whatever bytes its folder's name holds (a tab,
+// an escape sequence, a delete, a control): a settings value that does not convert in its description.
+TEST_F(TextDataReaderTest, ItsBoxesNameAFolderOfAnyBytesReadably) {
+    const std::string folder = "odd\t\x1b[31m\x7f\x01/";
+    std::filesystem::create_directories(Path(folder));
+    dt::TRawFile f;
+    ASSERT_TRUE(
+        dt::MakeRawFile(Path("run.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V}, {{0, 1}, {1, 2}}, f));
+    dv::TLogHead head;
+    head.ExpCode = kReadCvCode;
+    dv::InitCellCharacteristics(head.CellChar);
+    head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
+    head.RunInfo.SetU8(TRunRecord::oModel, 2);
+    head.Params = ZeroStep(kReadCvCode);
+    std::vector<dv::TLogChange> none;
+    ASSERT_TRUE(dv::AppendLogModule(f.Name, head, none));
+    const std::string text = Path(folder + "run.kxt");
+    ASSERT_TRUE(WriteTextDataFile(text, f.Name, {}));
+    std::string spoilt = platform::ReadWholeFile(text).value_or("");
+    const size_t at = spoilt.find("Run on channel : ");
+    ASSERT_NE(at, std::string::npos) << spoilt.substr(0, 400);
+    spoilt.insert(at + std::string_view("Run on channel : ").size(), "1x");
+    Folder.WriteFile(folder + "run.kxt", spoilt);
+    Boxes.Clear();
+    ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), text));
+    const std::vector<std::string> texts = Boxes.Texts();
+    ASSERT_FALSE(texts.empty()) << "the value that does not convert is told";
+    for (const std::string& box : texts)
+        EXPECT_EQ(platform::UnreadablePart(box), "") << ::testing::PrintToString(box);
 }
 
 // A text whose description cannot be read still gives its custom units.

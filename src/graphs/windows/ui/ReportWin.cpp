@@ -150,13 +150,19 @@ bool TReportWin::LoadReport(const std::string& fileToRead, const std::string& re
         ReportError("Can not open the report file " + reportPath + " !");
         return false;
     }
-    ReportIni = std::make_unique<platform::TIniFile>(fileToRead);
+    // A data file's report is a file the program names itself: what another account put at its name (a
+    // link to a file of the user's, a FIFO) is neither read nor waited on. The template is the program's
+    // factory file, which an installation may give as a link.
+    ReportIni = std::make_unique<platform::TIniFile>(
+        fileToRead, fileToRead == reportPath ? platform::EName::Own : platform::EName::Chosen);
     // A file that was not read would show as an empty report whose OK writes nothing: it is not opened.
     if (!ReportIni->Readable()) {
         const int64_t size = platform::FileSize(fileToRead);
+        const std::string why = ReportIni->ReadFailure();
         ReportError("The report file " + platform::ReadableExcerpt(fileToRead) + " is not opened: " +
-                    (ReportIni->TooLarge() ? "it is " + platform::TooLargeText(size, "report file")
-                                           : "it cannot be read") +
+                    (ReportIni->TooLarge()
+                         ? "it is " + platform::TooLargeText(size, "report file")
+                         : "it cannot be read" + (why.empty() ? std::string() : " (" + why + ")")) +
                     ".\r\nThe file is left as it is.");
         return false;
     }

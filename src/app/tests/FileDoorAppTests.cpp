@@ -1,0 +1,267 @@
+// What another account that may write a shared results folder (mode 0777, no sticky bit) puts at the name
+// of a file the program keeps beside a data file (its fit results ".fit", its report ".rep"): a symbolic
+// link to a private file of the user's, a hard link to it, a FIFO. Every command a user reaches that reads
+// or writes that file either does its work or tells why not, naming the file; none waits on the FIFO, none
+// reads through the link, none writes through either, and the user's private file keeps its bytes and its
+// mode. Where the test runs as root, the link and the FIFO are planted by another account, as on a lab's
+// shared computer; the hard link is made by the user's own account (which needs no system setting).
+#include "AppFixture.h"
+#include "UserActions.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "NameSwapper.h"
+#include "OtherProcess.h"
+#include "catalogue/TechniqueCodes.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "analysis/Services.h"
+#include "analysis/ui/AnalysisResults.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "graphs/windows/Services.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/ReportWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Files.h"
+
+namespace lu::app::test {
+namespace {
+
+// A command that waits on a FIFO fails the test program at once instead of hanging it: the alarm's handler
+// says so and ends the program (a blocked open cannot be undone from within).
+class TNoCommandWaits {
+public:
+    explicit TNoCommandWaits(unsigned seconds) {
+        Before = std::signal(SIGALRM, [](int) {
+            static const char kText[] =
+                "\nA command waited for 60 seconds (on a FIFO?): the test program ends.\n";
+            (void)!::write(2, kText, sizeof kText - 1);
+            ::_exit(3);
+        });
+        ::alarm(seconds);
+    }
+    ~TNoCommandWaits() {
+        ::alarm(0);
+        std::signal(SIGALRM, Before);
+    }
+    TNoCommandWaits(const TNoCommandWaits&) = delete;
+    TNoCommandWaits& operator=(const TNoCommandWaits&) = delete;
+
+private:
+    void (*Before)(int) = nullptr;
+};
+
+class FileDoorApp : public AppTest {
+protected:
+    void TearDown() override {
+        analysis::AnalysisServices().ResultsShowModal.Unbind();
+        graphs::GraphWinServices().ReportModal.Unbind();
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnReadOrWrittenThrough) {
+    Start();
+    ShowMainWindow();
+    const std::string shared = Tmp.Root() + "shared/";
+    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                  }));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    Tmp.WriteFile("private/thesis.txt", privateText);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
+    // The report template a new report starts from.
+    Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
+
+    // Another account where the test can become one: the folders on the way are opened to it.
+    constexpr uid_t kOther = 65534;
+    bool otherAccount = ::geteuid() == 0 && ::chmod(Tmp.Root().c_str(), 0711) == 0;
+    const auto asOther = [&](const std::function<bool()>& body) {
+        if (!otherAccount) return body();
+        return lu::test::TOtherProcess(
+                   [&] { return ::setgid(kOther) == 0 && ::setuid(kOther) == 0 && body(); })
+            .Holding();
+    };
+    if (otherAccount && !asOther([&] { return ::access(shared.c_str(), W_OK | X_OK) == 0; }))
+        otherAccount = false;
+    if (!otherAccount)
+        std::printf("The link and the FIFO are planted by the test's own account: %s\n",
+                    ::geteuid() != 0 ? "becoming another account needs root"
+                                     : "no other account reaches the folder");
+
+    ShowFileWithAxes(shared, "cell.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+    g->Traces()->SelectTrace(trace);
+
+    struct TCommand {
+        const char* What;
+        const char* Companion;
+        bool Saves; // a file of another name is refused too (a plain read may go through it)
+        std::function<void()> Run;
+    };
+    const TCommand commands[] = {
+        {"Save of a Linear Fit's results", "cell.fit", true,
+         [&] {
+             window->findChild<QAction*>("mnuLinearFit")->trigger();
+             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+             ASSERT_NE(frm, nullptr);
+             ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+             UserClick(frm->btCalculate);
+             UserClick(frm->btSave);
+             frm->close();
+         }},
+        {"the Analysis Results window", "cell.fit", false,
+         [&] {
+             analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
+                 w.show();
+                 UserClick(w.bExit);
+                 return 0;
+             });
+             window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+         }},
+        {"Report, a field edited and OK", "cell.rep", true,
+         [&] {
+             Boxes.Answer({platform::IDYES}); // a report is made when none is there
+             graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
+                 w.show();
+                 if (!w.Edits.empty()) {
+                     w.Edits.front()->selectAll();
+                     QTest::keyClicks(w.Edits.front(), "B");
+                 }
+                 UserClick(Find<QPushButton>(&w, "bOK"));
+                 return 0;
+             });
+             g->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+         }},
+    };
+    const struct {
+        const char* Told;
+        std::function<int(const std::string& name)> Plant;
+        bool ByOtherAccount;
+    } plants[] = {
+        {"a symbolic link to the private file",
+         [&](const std::string& n) { return ::symlink(mine.c_str(), n.c_str()); }, true},
+        {"a hard link to the private file",
+         [&](const std::string& n) { return ::link(mine.c_str(), n.c_str()); }, false},
+        {"a FIFO", [&](const std::string& n) { return ::mkfifo(n.c_str(), 0666); }, true},
+    };
+    for (const auto& plant : plants)
+        for (const TCommand& command : commands) {
+            const std::string what = std::string(command.What) + ", " + command.Companion + " " + plant.Told;
+            const std::string name = shared + command.Companion;
+            for (const char* companion : {"cell.fit", "cell.rep"})
+                ::unlink((shared + companion).c_str());
+            const bool planted = plant.ByOtherAccount ? asOther([&] { return plant.Plant(name) == 0; })
+                                                      : plant.Plant(name) == 0;
+            ASSERT_TRUE(planted) << what;
+            Boxes.Clear();
+            {
+                TNoCommandWaits bounded(60);
+                command.Run();
+            }
+            ASSERT_FALSE(HasFatalFailure()) << what;
+            const std::vector<std::string> texts = Boxes.Texts();
+            Boxes.Clear();
+            // Told, naming the file: every command where a link or a FIFO stands, every save where a hard
+            // link does.
+            if (plant.ByOtherAccount || command.Saves) {
+                const bool named = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                    return t.find(name) != std::string::npos;
+                });
+                EXPECT_TRUE(named) << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+            EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
+                << what << ": the private file changed";
+            // Nothing in the shared folder that every account reads holds the private file's bytes but the
+            // hard link itself.
+            for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+                struct stat there {};
+                if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+                    (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
+                    continue;
+                EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
+                          std::string::npos)
+                    << what << ": " << entry.path() << " (mode " << std::oct << (there.st_mode & 0777)
+                    << std::dec << ") holds the private file's text";
+            }
+            analysis::AnalysisServices().ResultsShowModal.Unbind();
+            graphs::GraphWinServices().ReportModal.Unbind();
+        }
+}
+
+// A run of two techniques writes its settings file beside its data in a folder where another account
+// watches every name made there or renamed to and swaps it for a link to a private file of the user's (the
+// run's own data files and settings file are left alone, so the run goes on): the settings file holds the
+// run's settings or the run says why not, never the private file, which keeps its bytes and its mode.
+TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountSwaps) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV, catalogue::techid::CA});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::string shared = Tmp.Root() + "shared/";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    Tmp.WriteFile("private/thesis.txt", privateText);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    lu::test::TNameSwapper swapper(
+        shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true);
+    ASSERT_TRUE(swapper.Watching());
+    constexpr int kRuns = 10;
+    for (int run = 0; run < kRuns; ++run) {
+        auto* start = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return start->isEnabled(); }, 10000)) << run;
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES}); // the files of the run before are replaced
+        {
+            lu::test::TOneSaveAnswer save(shared + "seq.kxr");
+            UserClick(start);
+        }
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << run;
+        const std::vector<std::string> texts = Boxes.Texts();
+        const std::string kxs = platform::ReadWholeFile(shared + "seq.kxs").value_or("");
+        EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
+            << run << ": the settings file holds the private file";
+        // Told: a run refused (a file it was to replace taken from its hidden name meanwhile, say) or its
+        // settings file not written; the question whether to replace the last run's files is no telling.
+        const bool told = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.rfind("Replace existing file(s) :", 0) != 0;
+        });
+        if (!told) {
+            EXPECT_EQ(kxs.rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u)
+                << run << ": " << kxs.substr(0, 80);
+            EXPECT_NE(kxs.find("TECHNIQUE1="), std::string::npos) << run << ": " << kxs;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << run;
+        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText) << run;
+    }
+    std::printf("%d names swapped for a link during %d runs\n", swapper.Swaps(), kRuns);
+}
+
+} // namespace
+} // namespace lu::app::test
