@@ -71,6 +71,11 @@ public:
         Trace2D = trace2D;
         Trace3D = trace3D;
     }
+    // A trace about to be freed is no longer the plan's to show or hide slices of.
+    void Forget(const TTrace* trace) {
+        if (Trace2D == trace) Trace2D = nullptr;
+        if (Trace3D == trace) Trace3D = nullptr;
+    }
     // Shows the plane at the slice nearest the centre of the data.
     void Show();
     // Hides it; the 2D trace shows every point again.

@@ -178,6 +178,7 @@ void TTeeGraph::BindTraceHost() {
     host.OnTraceRemoving = [this](TChartTrace& trace) {
         if (CursorsTrace == &trace || ToolsTrace == &trace || CircleShapeRec.Trace == &trace)
             ClearCursorsAndTools();
+        if (CuttingPlanPtr) CuttingPlanPtr->Forget(&trace.ModelTrace());
         // The 3D view follows once the removal is over: a new selection of files removes every trace
         // before it adds those chosen, the 3D view's file among them.
         if (Show3D && !Leave3DQueued) {
