@@ -1593,6 +1593,13 @@ double ZFitAboveNoiseToTell(size_t points) {
     return 1 + kZFitTellSpreads * ZFitNoiseRatioSpread(points);
 }
 
+std::string ZFitTooFewPoints(size_t points, int parameters) {
+    if (parameters <= 0 || 2 * points > static_cast<size_t>(parameters)) return {};
+    return std::to_string(points) + (points == 1 ? " point gives " : " points give ") +
+           std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
+           std::to_string(parameters) + " parameters";
+}
+
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
     std::string text = ZFitResultWarning(model, params);
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
