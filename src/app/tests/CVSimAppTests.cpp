@@ -393,6 +393,46 @@ TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
     frm->close();
 }
 
+// Two steps whose every diffusion coefficient is 0 and whose rates outgrow any step of potential leave the
+// solver of the step currents without a solution past some point of the scan: that is told with the point,
+// and nothing is drawn or written (the solver's right-hand side was taken for the currents).
+TEST_F(CVSimApp, StepCurrentsTheSolverCannotFindAreToldAndNothingIsWritten) {
+    Start();
+    ShowMainWindow();
+    ShowCell();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+    UserPick(page->Mech.cbMecanism, QStringLiteral("EE"));
+    for (int k = 0; k < 2; ++k) {
+        const simulation::TCVStepControls& step = page->Mech.Steps[static_cast<size_t>(k)];
+        UserClickTab(page->Mech.PageControl, page->Mech.PageControl->indexOf(step.Tab));
+        CVSimAppTypeNumber(step.nek0, "3E38");
+        CVSimAppTypeNumber(step.neaf, "1");
+        CVSimAppTypeNumber(step.neDB, "0");
+        if (k == 0) CVSimAppTypeNumber(page->Mech.neDA, "0");
+        CVSimAppTypeNumber(step.neE0, k == 0 ? "0.2" : "0.1");
+    }
+    CVSimAppTypeNumber(page->neEi_CVS, "0.6");
+    CVSimAppTypeNumber(page->neE1_CVS, "0.6");
+    CVSimAppTypeNumber(page->neE2_CVS, "-12");
+    CVSimAppTypeNumber(page->neVb_CVS, "1");
+    CVSimAppTypeNumber(page->neNbal_CVS, "1");
+    CVSimAppTypeNumber(page->neNperBal_CVS, "201");
+    const std::string file = analysis::SimulatedFileName(25);
+    Boxes.Clear();
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown[0].Text,
+              "Cannot simulate the current at point 123: the equations of the steps have no solution !");
+    EXPECT_EQ(shown[0].Caption, "CV sim error ");
+    Boxes.Clear();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no voltammogram of the solver's leftovers";
+    frm->close();
+}
+
 // The built-in examples of two to four steps and with an ohmic drop take the solver branches that
 // example 1 does not: each is simulated through the page into "CVsim.kxr" without a message, with one
 // concentration column per species and, with a double layer, the faradaic and charging currents too.
