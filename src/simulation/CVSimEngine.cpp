@@ -1,5 +1,6 @@
 #include "simulation/CVSimEngine.h"
 
+#include "foundation/LuFormat.h"
 #include "numerics/VrMathSolvers.h"
 #include "numerics/VrMathSpecial.h"
 #include "numerics/VrMathStats.h"
@@ -36,12 +37,6 @@ constexpr int kCVProgressSteps = 256;
 constexpr double kCVSettledShare = 1e-9;
 // Below this ratio of the diffusion length to the radius the spherical kernel takes its power series.
 constexpr double kCVKernelSeriesLimit = 0.5;
-
-std::string CVFormat(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 // A time step whose currents the solver could not find: the run ends there rather than draw what the
 // solver left.
@@ -246,9 +241,9 @@ std::string CVMechanismFault(const TCVMechanismParam& p, double ei) {
         for (int k = 0; k < nE; ++k) {
             const double E0 = p.Steps[static_cast<size_t>(k)].E0;
             if (s1.z < 0 && ei < E0 + kCVEiMargin)
-                return CVFormat("Ei must be superior to %.3f V !", E0 + kCVEiMargin);
+                return foundation::FormatPrintf("Ei must be superior to %.3f V !", E0 + kCVEiMargin);
             if (s1.z >= 0 && ei > E0 - kCVEiMargin)
-                return CVFormat("Ei must be inferior to %.3f V !", E0 - kCVEiMargin);
+                return foundation::FormatPrintf("Ei must be inferior to %.3f V !", E0 - kCVEiMargin);
         }
     }
     return {};
