@@ -167,14 +167,14 @@ bool TcProduced(const TTcSeen& before, const TTcSeen& after) {
     return false;
 }
 
-// The reason a box gives: its text without a closing "!" and without a leading "... error :".
+// The reason a box gives: its text without a leading "... error :" and without a closing "!".
 std::string TcReason(std::string text) {
+    const size_t colon = text.find(" :");
+    if (colon != std::string::npos && text.substr(0, colon).find("rror") != std::string::npos)
+        text = text.substr(colon + 2);
     while (!text.empty() &&
            (text.back() == '!' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    const size_t colon = text.find(" : ");
-    if (colon != std::string::npos && text.substr(0, colon).find("rror") != std::string::npos)
-        text = text.substr(colon + 3);
     return text;
 }
 
