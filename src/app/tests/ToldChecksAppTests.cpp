@@ -206,10 +206,16 @@ protected:
 
     void SweepPages(int firstTool, int endTool);
 
-    // Files of 0 to 3 points ("few<n>.kxr"), and the impedance files of 1 to 3 points without their
-    // frequency ("nofreq<n>.kxr").
+    // Files of 0 to 3 points ("few<n>.kxr"), three points of one value each ("flat3.kxr": every span,
+    // slope and spread 0), and the impedance files of 1 to 3 points without their frequency
+    // ("nofreq<n>.kxr").
     std::vector<std::string> names, withoutFrequency;
     std::map<std::string, int> pointsOf;
+    // The first X value of a file on variable x, and its last.
+    std::pair<double, double> XSpan(const std::string& file, int x) {
+        if (file == "flat3.kxr") return {TcValue(x, 1), TcValue(x, 1)};
+        return {TcValue(x, 0), TcValue(x, pointsOf[file] - 1)};
+    }
     void WriteFiles() {
         fs::create_directories(Tmp.Root() + "data");
         std::vector<int> noFrequency = kTcVars;
@@ -227,6 +233,11 @@ protected:
             withoutFrequency.push_back(bare);
             pointsOf[bare] = n;
         }
+        Tmp.WriteFile("data/flat3.kxr",
+                      graphs::test::DataFileBytes(kTcVars, 3, catalogue::expcode::PEIS,
+                                                  [](int var, int) { return TcValue(var, 1); }));
+        names.push_back("flat3.kxr");
+        pointsOf["flat3.kxr"] = 3;
     }
 
     // The main window shown with a technique beside its graph, where the files are shown.
@@ -305,7 +316,7 @@ void ToldChecksApp::SweepPages(int firstTool, int endTool) {
                     g->Traces()->At(i)->ModelTrace().ClearSelection();
                 g->Traces()->SelectTrace(trace);
                 if (marked) {
-                    const double last = TcValue(axes.X, pointsOf[file] - 1), first = TcValue(axes.X, 0);
+                    const auto [first, last] = XSpan(file, axes.X);
                     const double span = std::fabs(last - first) + 1;
                     UserMarksBand(g, Win(), std::min(first, last) - 0.1 * span,
                                   std::max(first, last) + 0.1 * span);
