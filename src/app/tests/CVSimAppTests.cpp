@@ -61,6 +61,16 @@ void CVSimAppTypeNumber(foundation::TNumEdit* edit, const char* text) {
 
 class CVSimApp : public AppTest {
 protected:
+    // The program started with the measured voltammogram shown and the analysis window opened on CV Sim:
+    // its page (null when it did not open).
+    simulation::TCVSimPage* StartOnCVSimPage() {
+        Start();
+        ShowMainWindow();
+        ShowCell();
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), 25)) return nullptr;
+        return dynamic_cast<simulation::TCVSimPage*>(analysis::AnalysisWindow()->Page(25));
+    }
+
     // A measured voltammogram "data/cell.kxr" shown as I vs. Ewe in a graph window.
     void ShowCell() {
         std::filesystem::create_directories(Tmp.Root() + "data");
@@ -269,13 +279,9 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
 // Removing the last custom example leaves its keys behind the count; an example added in its place
 // shows its own (empty) comments, not the removed one's.
 TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
-    Start();
-    ShowMainWindow();
-    ShowCell();
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    simulation::TCVSimPage* page = StartOnCVSimPage();
     ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     CVSimAppTypeNumber(page->neVb_CVS, "0.123"); // settings of no example
     std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
         << "[CVsim]\r\nCVsimEx_NbCustom=0\r\nCustom1.title=removed\r\nCustom1.NbComments=1\r\n"
@@ -374,13 +380,9 @@ TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
         {"1", "2", "The number of points per scan must be at least 2 !"},
         {"100", "0", "The number of scans must be at least 1 !"},
     };
-    Start();
-    ShowMainWindow();
-    ShowCell();
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    simulation::TCVSimPage* page = StartOnCVSimPage();
     ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     const std::string file = analysis::SimulatedFileName(25);
     for (const auto& c : cases) {
         CVSimAppTypeNumber(page->neNperBal_CVS, c.Points);
@@ -397,13 +399,9 @@ TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
 // solver of the step currents without a solution past some point of the scan: that is told with the point,
 // and nothing is drawn or written (the solver's right-hand side was taken for the currents).
 TEST_F(CVSimApp, StepCurrentsTheSolverCannotFindAreToldAndNothingIsWritten) {
-    Start();
-    ShowMainWindow();
-    ShowCell();
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    simulation::TCVSimPage* page = StartOnCVSimPage();
     ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     UserPick(page->Mech.cbMecanism, QStringLiteral("EE"));
     for (int k = 0; k < 2; ++k) {
         const simulation::TCVStepControls& step = page->Mech.Steps[static_cast<size_t>(k)];
