@@ -5,7 +5,7 @@
 namespace lu::analysis {
 
 std::string SmoothWindowRefusal(int window) {
-    if (window >= kSmoothLeastWindow) return {};
+    if (window > 1) return {}; // an even window is offered the next odd size
     return "a window of " + std::to_string(window) + (window == 1 ? " point" : " points") +
            " smooths nothing, the smooth window size must be at least " + std::to_string(kSmoothLeastWindow) +
            " points";

@@ -10,7 +10,7 @@ inline constexpr int kSmoothDefaultWindow = 11;
 
 // The smallest window that smooths: one of a point leaves the points as they are.
 inline constexpr int kSmoothLeastWindow = 3;
-// Why a window of this size cannot smooth (1 or less), or "".
+// Why a window of this size cannot smooth (1 or less: the next odd size would smooth nothing either), or "".
 std::string SmoothWindowRefusal(int window);
 // Why these points cannot be smoothed with an odd window (fewer than two points), or "".
 std::string SmoothPointsRefusal(size_t points);
