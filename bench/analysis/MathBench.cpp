@@ -91,8 +91,10 @@ double PairedFftwRatio(int n) {
     for (int k = 0; k < 101; ++k) {
         const auto t0 = Clock::now();
         int32_t L = 0;
-        lu::numerics::Dft(v, n, re, im, L, kProgressForward, {}, lu::numerics::EDftEngine::Fftw);
-        lu::numerics::InverseDft(re, im, L, back, L, kProgressInverse, {}, lu::numerics::EDftEngine::Fftw);
+        if (!lu::numerics::Dft(v, n, re, im, L, kProgressForward, {}, lu::numerics::EDftEngine::Fftw) ||
+            !lu::numerics::InverseDft(re, im, L, back, L, kProgressInverse, {},
+                                      lu::numerics::EDftEngine::Fftw))
+            return std::nan(""); // no ratio of a failed transform
         const auto t1 = Clock::now();
         FftwOwnPair(v);
         const auto t2 = Clock::now();
@@ -159,8 +161,11 @@ void BM_Randles_ComplexLevMarFit(benchmark::State& state) {
         int32_t iterations = 0;
         bool done = false;
         double chi = 0;
-        lu::numerics::ComplexLevMarFit(d.Z, d.F, p, lu::numerics::I8Vector{1, 1, 1, 1}, Randles, 4, 71,
-                                       iterations, 100, done, chi, sigmas, 1, true, d.Weights);
+        if (!lu::numerics::ComplexLevMarFit(d.Z, d.F, p, lu::numerics::I8Vector{1, 1, 1, 1}, Randles, 4, 71,
+                                            iterations, 100, done, chi, sigmas, 1, true, d.Weights)) {
+            state.SkipWithError("lu::numerics::ComplexLevMarFit failed");
+            break;
+        }
         benchmark::DoNotOptimize(chi);
     }
 }

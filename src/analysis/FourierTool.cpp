@@ -33,9 +33,7 @@ constexpr size_t kDftTitleLength = 30;
 constexpr double kCaspTruncationShare = 0.1;
 
 std::string DftThreeDecimals(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
+    return foundation::FormatPrintf("%.3f", v);
 }
 
 } // namespace

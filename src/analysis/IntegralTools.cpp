@@ -34,7 +34,7 @@ bool AverageOverSpan(const graphs::TTraceValueDynArray& points, double& average,
 
 bool RmsAboutAverage(const graphs::TTraceValueDynArray& points, double average, double& rms) {
     rms = 0;
-    if (points.size() < 3) return false;
+    if (points.size() < kRmsLeastPoints) return false;
     long double sum = 0;
     for (const auto& p : points)
         sum += (p.Y - average) * static_cast<long double>(p.Y - average);

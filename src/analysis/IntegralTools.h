@@ -13,7 +13,9 @@ bool TrapezoidIntegral(const graphs::TTraceValueDynArray& points, double& integr
 // The integral over |last x - first x| (the mean of y whatever the sweep direction). Equal first and last
 // x: false with "Average calculus error : division by zero !".
 bool AverageOverSpan(const graphs::TTraceValueDynArray& points, double& average, std::string& error);
-// sqrt(sum (y - average)^2 / (n - 2)); false (and nothing to say) for fewer than three points.
+// sqrt(sum (y - average)^2 / (n - 2)); false for fewer than three points.
 bool RmsAboutAverage(const graphs::TTraceValueDynArray& points, double average, double& rms);
+// The RMS divides by the count less two: it needs three points.
+inline constexpr size_t kRmsLeastPoints = 3;
 
 } // namespace lu::analysis

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "foundation/LuFormat.h"
 #include "numerics/VrRandom.h"
 
 namespace lu::analysis {
@@ -143,12 +144,10 @@ std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s) {
         for (int j = i + 1; j < n; ++j) {
             const double ki = s.k[static_cast<size_t>(i)], kj = s.k[static_cast<size_t>(j)];
             if (std::fabs(ki - kj) > kMefSameRate * std::max(std::fabs(ki), std::fabs(kj))) continue;
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "k%d = k%d = %.4g: two terms with one rate are a single exponential; the fit "
-                          "may lie above its deepest minimum, or the data hold fewer than N terms",
-                          i + 1, j + 1, ki);
-            return text;
+            return foundation::FormatPrintf("k%d = k%d = %.4g: two terms with one rate are a single "
+                                            "exponential; the fit may lie above its "
+                                            "deepest minimum, or the data hold fewer than N terms",
+                                            i + 1, j + 1, ki);
         }
     return {};
 }

@@ -152,12 +152,30 @@ std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficien
     return "";
 }
 
+std::string QcmTooFewPoints(size_t points, const TQcmFitOptions& options) {
+    size_t parameters = 0;
+    if (options.Method == kQcmHeuristic || options.Method == kQcmNlse) {
+        parameters = kQcmUnknowns;
+        if (points >= parameters) return {};
+        return std::to_string(points) + (points == 1 ? " point is" : " points are") +
+               " too few to determine the " + std::to_string(parameters) + " coefficients B, C, D, E and F";
+    }
+    if (options.Method != kQcmSimplex) return {};
+    for (const bool free : options.Free)
+        parameters += free ? 1 : 0;
+    if (points > parameters) return {};
+    return std::to_string(points) + (points == 1 ? " point is" : " points are") + " too few to fit " +
+           std::to_string(parameters) + (parameters == 1 ? " parameter" : " parameters");
+}
+
 void MinimizeQcmFit(TQcmParams& p, const graphs::TTraceValueDynArray& measured, const TQcmFitOptions& options,
                     const std::function<void(double chi, double spread, int32_t evaluations)>& show) {
     std::vector<int> free;
     for (int i = 0; i < kQcmParamCount; ++i)
         if (options.Free[i]) free.push_back(i);
     if (free.empty()) throw std::runtime_error("no variable selected");
+    if (const std::string tooFew = QcmTooFewPoints(measured.size(), options); !tooFew.empty())
+        throw std::runtime_error(tooFew);
     const double startChi = QcmChiSquare(p, measured);
     int32_t budget = options.Refresh, total = 0;
     numerics::SimplexState state;

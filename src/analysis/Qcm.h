@@ -67,5 +67,10 @@ struct TQcmFitOptions {
 };
 void MinimizeQcmFit(TQcmParams& p, const graphs::TTraceValueDynArray& measured, const TQcmFitOptions& options,
                     const std::function<void(double chi, double spread, int32_t evaluations)>& show);
+// Why the method cannot fit this many measured points, or "": the Simplex needs more points than the
+// parameters it adjusts, Heuristic and NLSE solve for the five coefficients B to F and need five points.
+std::string QcmTooFewPoints(size_t points, const TQcmFitOptions& options);
+// The computed response is drawn against the measured one: a curve of two points at least.
+inline constexpr size_t kQcmLeastCurvePoints = 2;
 
 } // namespace lu::analysis

@@ -4,10 +4,24 @@
 
 namespace lu::analysis {
 
+std::string SmoothWindowRefusal(int window) {
+    if (window > 1) return {}; // an even window is offered the next odd size
+    return "a window of " + std::to_string(window) + (window == 1 ? " point" : " points") +
+           " smooths nothing, the smooth window size must be at least " + std::to_string(kSmoothLeastWindow) +
+           " points";
+}
+
+std::string SmoothPointsRefusal(size_t points) {
+    if (points >= 2) return {};
+    return "the smoothing needs at least 2 points, the selection holds " + std::to_string(points);
+}
+
 bool SmoothPoints(const graphs::TTraceValueDynArray& points, graphs::TTraceValueDynArray& smoothed,
                   int window) {
     smoothed.clear();
-    if (window <= 1 || window % 2 == 0 || points.size() < 2) return false;
+    if (!SmoothWindowRefusal(window).empty() || window % 2 == 0 ||
+        !SmoothPointsRefusal(points.size()).empty())
+        return false;
     const long n = static_cast<long>(points.size());
     const long half = (window - 1) / 2;
     smoothed.resize(points.size());

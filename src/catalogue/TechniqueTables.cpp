@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "catalogue/ParamCodes.h"
 #include "catalogue/TechniqueCodes.h"
@@ -45,12 +46,6 @@ bool IsCodeKind(uint8_t kind) {
 bool IsFloatKind(uint8_t kind) {
     return kind == pkind::Potential || kind == pkind::Current || kind == pkind::Charge ||
            kind == pkind::ERangeMin || kind == pkind::ERangeMax;
-}
-
-std::string Format(const char* pattern, auto... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
-    return buffer;
 }
 
 void ShowRowMessage(const std::string& text) {
@@ -184,8 +179,8 @@ bool CheckTechniqueDefinition(const TTechniqueTables& t, int code) {
     const std::string& name = t.OrgrmShortName[code];
     const int grid = t.NB_PARAM_GRID[code];
     if (grid >= NB_PARAM_MAX) {
-        ShowRowMessage(Format("%s NB_PARAM_GRID[%d] (%d) >= NB_PARAM_MAX (%d) !", name.c_str(), code, grid,
-                              NB_PARAM_MAX));
+        ShowRowMessage(foundation::FormatPrintf("%s NB_PARAM_GRID[%d] (%d) >= NB_PARAM_MAX (%d) !",
+                                                name.c_str(), code, grid, NB_PARAM_MAX));
         return false;
     }
     for (int s = 0; s < grid; ++s) {
@@ -199,15 +194,16 @@ bool CheckTechniqueDefinition(const TTechniqueTables& t, int code) {
                              (title == "I Range" && kind != pkind::IRange) ||
                              (title == "Bandwidth" && kind != pkind::Bandwidth);
         if (badType) {
-            ShowRowMessage(Format("%s parameter %d (%s) invalid type (%d) !", name.c_str(), s, title.c_str(),
-                                  static_cast<int>(type)));
+            ShowRowMessage(foundation::FormatPrintf("%s parameter %d (%s) invalid type (%d) !", name.c_str(),
+                                                    s, title.c_str(), static_cast<int>(type)));
             return false;
         }
         const bool badPair =
             (kind == pkind::ERangeMin && (s == grid - 1 || t.PARAM_KIND[code][s + 1] != pkind::ERangeMax)) ||
             (kind == pkind::ERangeMax && (s == 0 || t.PARAM_KIND[code][s - 1] != pkind::ERangeMin));
         if (badPair) {
-            ShowRowMessage(Format("%s parmeter %d (%s) error !", name.c_str(), s, title.c_str()));
+            ShowRowMessage(
+                foundation::FormatPrintf("%s parmeter %d (%s) error !", name.c_str(), s, title.c_str()));
             return false;
         }
     }

@@ -24,6 +24,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
@@ -189,9 +190,7 @@ void AddLost(TLostPoints& total, const TLostPoints& more) {
 }
 
 std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    std::string s = text;
+    std::string s = foundation::FormatPrintf("%.3f", seconds);
     while (s.back() == '0')
         s.pop_back();
     if (s.back() == '.') s.pop_back();

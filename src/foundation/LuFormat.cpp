@@ -6,6 +6,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
@@ -432,6 +434,23 @@ std::string FormatGeneral(double value, int precision, char separator) {
                                  std::clamp(precision, 1, 17));
     if (r.ec != std::errc()) return NonFiniteText(value);
     return WithSeparator(std::string(buffer, r.ptr), separator);
+}
+
+std::string FormatPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+    return text;
 }
 
 void TrimTrailingZeros(std::string& text, size_t capacity) {

@@ -135,6 +135,10 @@ std::string FormatFixed(double value, int decimals, char separator);
 // "1.5e-07"), the decimal separator given; "NAN", "INF" or "-INF" for a value that is not finite.
 std::string FormatGeneral(double value, int precision, char separator);
 
+// printf's formatting into a string as long as the text it makes: a message built from names and values
+// is never cut to the size of a buffer. The compiler checks the arguments against the format.
+std::string FormatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Removes trailing zeros of a decimal fraction, then a bare trailing "." or "," ("1.500" -> "1.5",
 // "2.000" -> "2", "100" stays). Never removes the first character; a text without "." or "," is left
 // alone, and an exponent ("1.50e3") keeps its digits: only the mantissa is trimmed.

@@ -6,6 +6,7 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/ConnectionModes.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuUnitTexts.h"
 #include "ondlib_codes.h"
 
@@ -16,14 +17,11 @@ std::string PanelFrequencyText(float hertz) {
 }
 
 std::string PotentialRangeText(float rangeMin, float rangeMax) {
-    char buffer[96];
     if (rangeMin >= 1.0f || rangeMax >= 1.0f)
-        std::snprintf(buffer, sizeof buffer, "%.1fV.. %.1fV", static_cast<double>(rangeMin),
-                      static_cast<double>(rangeMax));
-    else
-        std::snprintf(buffer, sizeof buffer, "%.0fmV.. %.0fmV", static_cast<double>(rangeMin) * 1000.0,
-                      static_cast<double>(rangeMax) * 1000.0);
-    return buffer;
+        return foundation::FormatPrintf("%.1fV.. %.1fV", static_cast<double>(rangeMin),
+                                        static_cast<double>(rangeMax));
+    return foundation::FormatPrintf("%.0fmV.. %.0fmV", static_cast<double>(rangeMin) * 1000.0,
+                                    static_cast<double>(rangeMax) * 1000.0);
 }
 
 int32_t BufferGaugePercent(int32_t memFilled, int32_t memSize) {

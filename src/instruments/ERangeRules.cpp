@@ -6,6 +6,7 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "catalogue/TechniqueCodes.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::instruments {
 
@@ -109,9 +110,7 @@ double MeasureResolution_uV(int32_t deviceCode, float dyn, bool highVoltage) {
 }
 
 std::string FormatResolution(double microVolts) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", microVolts);
-    return buffer;
+    return foundation::FormatPrintf("%.2f", microVolts);
 }
 
 } // namespace lu::instruments

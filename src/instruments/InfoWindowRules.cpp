@@ -54,9 +54,8 @@ std::vector<TInfoRow> ChannelInfoRows(const TChannelInfos& i, bool valid) {
 }
 
 std::vector<TInfoRow> ChannelStatusRows(const TCurrentValues& v, bool valid) {
-    char ceRange[96];
-    std::snprintf(ceRange, sizeof ceRange, "%.1fV.. %.1fV", static_cast<double>(v.EceRangeMin),
-                  static_cast<double>(v.EceRangeMax));
+    const std::string ceRange = foundation::FormatPrintf("%.1fV.. %.1fV", static_cast<double>(v.EceRangeMin),
+                                                         static_cast<double>(v.EceRangeMax));
     std::vector<TInfoRow> rows{
         {"Ewe", foundation::FormatValueUnit(3, "", "V", v.Ewe)},
         {"EweRange", PotentialRangeText(v.EweRangeMin, v.EweRangeMax)},

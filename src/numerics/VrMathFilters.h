@@ -11,22 +11,23 @@
 namespace lu::numerics {
 
 // True when a window w suits n values: n > 1, w > 1, w odd, n >= w; half = (w - 1) / 2.
-bool OddWindowHalf(std::span<const float> values, int32_t n, int32_t window, int32_t& half);
+[[nodiscard]] bool OddWindowHalf(std::span<const float> values, int32_t n, int32_t window, int32_t& half);
 // output[i] = sum_j kernel[j] v[i + j - half] over the indices inside the values; near the ends the sum is
 // divided by the weights actually used. The output is set to n values. Progress with `userData` as for the
 // transforms. False for short arrays, a stop asked by the callback, or a result that is not finite.
-bool Convolve(std::span<const float> values, int32_t n, std::span<const float> kernel, int32_t kernelLength,
-              int32_t half, TDynArrayOfSingle& output, int32_t userData, const TProgressCallback& progress,
-              const TProgressClock& clock = {});
+[[nodiscard]] bool Convolve(std::span<const float> values, int32_t n, std::span<const float> kernel,
+                            int32_t kernelLength, int32_t half, TDynArrayOfSingle& output, int32_t userData,
+                            const TProgressCallback& progress, const TProgressClock& clock = {});
 // A kernel of `window` weights 1 / window.
-bool MovingAverage(std::span<const float> values, int32_t n, int32_t window, TDynArrayOfSingle& output,
-                   const TProgressCallback& progress, const TProgressClock& clock = {});
+[[nodiscard]] bool MovingAverage(std::span<const float> values, int32_t n, int32_t window,
+                                 TDynArrayOfSingle& output, const TProgressCallback& progress,
+                                 const TProgressClock& clock = {});
 // The least-squares polynomial of `order` (0 < order < window) over the window, as a convolution kernel of
 // 32-bit weights. False, the output untouched, for an order out of range, a window refused by OddWindowHalf
 // or a moment matrix that cannot be inverted.
-bool SavitzkyGolay(std::span<const float> values, int32_t n, int32_t window, int32_t order,
-                   TDynArrayOfSingle& output, const TProgressCallback& progress,
-                   const TProgressClock& clock = {});
+[[nodiscard]] bool SavitzkyGolay(std::span<const float> values, int32_t n, int32_t window, int32_t order,
+                                 TDynArrayOfSingle& output, const TProgressCallback& progress,
+                                 const TProgressClock& clock = {});
 
 // fs = 1 / dt, nyquist = fs / 2, df = fs / L, half = L div 2, cutoffIndex = trunc(cutoff dt L) (kept within
 // -1 .. L + 1, enough for every index rule).
@@ -34,7 +35,8 @@ void FilterFrequencies(int32_t length, double& fs, double& df, double dt, double
                        int32_t& half, int32_t& cutoffIndex);
 // The straight line through the end samples: slope (v[n-1] - v[0]) / ((n - 1) dt), offset v[0]. False when
 // n < 2 or (n - 1) dt is 0.
-bool EndToEndTrend(std::span<const float> values, int32_t n, double& slope, double dt, double& offset);
+[[nodiscard]] bool EndToEndTrend(std::span<const float> values, int32_t n, double& slope, double dt,
+                                 double& offset);
 // Subtracts (adds) offset + slope i dt from (to) every value.
 void RemoveTrend(std::span<float> values, double slope, double dt, double offset);
 void AddTrend(std::span<float> values, double slope, double dt, double offset);
@@ -44,17 +46,21 @@ void AddTrend(std::span<float> values, double slope, double dt, double offset);
 // with the trend added back, is written to the output (L values). fs, df and nyquist describe the transform.
 // False for missing values, n <= 2, dt <= 0, a negative limit, a cutoff index that would divide by zero
 // (low-pass k = 0, high-pass k = H - 1), a failed transform or a stop asked by the callback.
-bool LowPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt, double cutoff,
-                   TDynArrayOfSingle& output, int32_t& length, double& fs, double& df, double& nyquist,
-                   const TProgressCallback& progress, EDftEngine engine = EDftEngine::Fftw);
-bool HighPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt, double cutoff,
-                    TDynArrayOfSingle& output, int32_t& length, double& fs, double& df, double& nyquist,
-                    const TProgressCallback& progress, EDftEngine engine = EDftEngine::Fftw);
-bool BandPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt, double f1, double f2,
-                    TDynArrayOfSingle& output, int32_t& length, double& fs, double& df, double& nyquist,
-                    const TProgressCallback& progress, EDftEngine engine = EDftEngine::Fftw);
-bool BandStopFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt, double f1, double f2,
-                    TDynArrayOfSingle& output, int32_t& length, double& fs, double& df, double& nyquist,
-                    const TProgressCallback& progress, EDftEngine engine = EDftEngine::Fftw);
+[[nodiscard]] bool LowPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt,
+                                 double cutoff, TDynArrayOfSingle& output, int32_t& length, double& fs,
+                                 double& df, double& nyquist, const TProgressCallback& progress,
+                                 EDftEngine engine = EDftEngine::Fftw);
+[[nodiscard]] bool HighPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt,
+                                  double cutoff, TDynArrayOfSingle& output, int32_t& length, double& fs,
+                                  double& df, double& nyquist, const TProgressCallback& progress,
+                                  EDftEngine engine = EDftEngine::Fftw);
+[[nodiscard]] bool BandPassFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt,
+                                  double f1, double f2, TDynArrayOfSingle& output, int32_t& length,
+                                  double& fs, double& df, double& nyquist, const TProgressCallback& progress,
+                                  EDftEngine engine = EDftEngine::Fftw);
+[[nodiscard]] bool BandStopFilter(std::span<float> values, int32_t n, uint8_t windowType, double dt,
+                                  double f1, double f2, TDynArrayOfSingle& output, int32_t& length,
+                                  double& fs, double& df, double& nyquist, const TProgressCallback& progress,
+                                  EDftEngine engine = EDftEngine::Fftw);
 
 } // namespace lu::numerics

@@ -82,10 +82,11 @@ using TComplexBatchModel =
 // shorter than its count (nothing changed); a model that throws at the start parameters throws out. With a
 // batch model the values and the Jacobian come from it (a trial's values alone, its derivatives once it is
 // accepted); the iteration, the damping, the stop rules and the sigmas are the same.
-bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
-                      const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
-                      int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
-                      double convergenceSwitch, bool weighted, const DVector& weights,
-                      const TComplexBatchModel& batch = {});
+[[nodiscard]] bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params,
+                                    const I8Vector& free, const TComplexModel& model, int32_t paramCount,
+                                    int32_t pointCount, int32_t& iterations, int32_t maxIterations,
+                                    bool& done, double& chiSquare, DVector& sigmas, double convergenceSwitch,
+                                    bool weighted, const DVector& weights,
+                                    const TComplexBatchModel& batch = {});
 
 } // namespace lu::numerics

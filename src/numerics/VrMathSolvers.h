@@ -21,25 +21,26 @@ using TScalarFunction = std::function<double(void* userData, double x)>;
 
 // Solves the 2 x 2 system a x = b into b. False unless a has two rows of two and b two elements, or when the
 // determinant is 0 or the solution is not finite (b is then unchanged).
-bool Solve2x2(DMatrix& a, DVector& b);
+[[nodiscard]] bool Solve2x2(DMatrix& a, DVector& b);
 
 // Gauss-Jordan elimination with row pivoting (the largest |a[r][p]|, the first of equals): the inverse in a,
 // the solution in b. False for fewer than two rows, a row or b shorter than n, a zero pivot (a and b are then
 // partly reduced) or a result that is not finite.
-bool vrGaussJordan(DMatrix& a, DVector& b, uint8_t pivotMode = 1);
+[[nodiscard]] bool vrGaussJordan(DMatrix& a, DVector& b, uint8_t pivotMode = 1);
 // The same on complex values, the pivot chosen by squared modulus.
-bool ComplexGaussJordan(CMatrix& a, CVector& b, uint8_t pivotMode = 1);
+[[nodiscard]] bool ComplexGaussJordan(CMatrix& a, CVector& b, uint8_t pivotMode = 1);
 
 // Thomas algorithm on the three central diagonals of a dense n x n matrix; solution in d. The caller's
 // superdiagonal is overwritten by the normalised coefficients. False for n < 2, d or a row shorter than n, a
 // zero divisor or a result that is not finite.
-bool SolveTridiagonal(DMatrix& a, DVector& d);
+[[nodiscard]] bool SolveTridiagonal(DMatrix& a, DVector& d);
 
 // Crout's LU decomposition with implicit scaling, in place; pivots get the row exchanged at each column. A
 // row of zeros gives false with the message "Singular matrix in routine ludcmp" (cut to maxMessage) and empty
 // pivots; a zero diagonal element is replaced by 1e-20 and the decomposition goes on. False also for a
 // matrix smaller than n x n, or factors that are not finite.
-bool CroutDecompose(DMatrix& a, int32_t n, IVector& pivots, std::string& message, int32_t maxMessage);
+[[nodiscard]] bool CroutDecompose(DMatrix& a, int32_t n, IVector& pivots, std::string& message,
+                                  int32_t maxMessage);
 // Forward and backward substitution with the factors and pivots of `CroutDecompose`; solution in b.
 void CroutSolve(const DMatrix& lu, int32_t n, const IVector& pivots, DVector& b);
 
@@ -51,17 +52,17 @@ void FdJacobian(DVector& x, int32_t n, void* userData, const DVector& f0, const 
 // Newton-Raphson for n equations: true once the sum of |residuals| <= residualTolerance or the sum of |step|
 // <= stepTolerance. False when a decomposition fails, when the trials run out without convergence, and for
 // a trial count below 1.
-bool NewtonSolve(int32_t maxTrials, DVector& x, int32_t n, void* userData, double stepTolerance,
-                 double residualTolerance, const TSystemFunction& system);
+[[nodiscard]] bool NewtonSolve(int32_t maxTrials, DVector& x, int32_t n, void* userData, double stepTolerance,
+                               double residualTolerance, const TSystemFunction& system);
 
 // Widens [a, b] by 1.6 times its width on the side of the smaller |f| until f changes sign (zero counts as
 // positive): true at once when it already does, false for a = b or after 50 widenings.
-bool BracketRoot(const TScalarFunction& f, void* userData, double& a, double& b);
+[[nodiscard]] bool BracketRoot(const TScalarFunction& f, void* userData, double& a, double& b);
 
 // Bisection between two ends of opposite signs: true when an end or a midpoint is a root or the interval
 // falls below the tolerance; false for ends of equal signs or after 40 halvings. root is the end with the
 // smaller |f| on leaving.
-bool BisectRoot(const TScalarFunction& f, void* userData, double& root, double first, double second,
-                double tolerance);
+[[nodiscard]] bool BisectRoot(const TScalarFunction& f, void* userData, double& root, double first,
+                              double second, double tolerance);
 
 } // namespace lu::numerics

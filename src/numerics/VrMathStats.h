@@ -31,14 +31,15 @@ void StepStatistics(std::span<const float> v, double& meanStep, double& stdDev, 
 
 // y = slope x + offset by least squares. False when n < 2 (n the shorter count) or the result is not finite
 // (constant x); the outputs are then left alone.
-bool LeastSquaresLine(std::span<const float> x, std::span<const float> y, double& slope, double& offset);
+[[nodiscard]] bool LeastSquaresLine(std::span<const float> x, std::span<const float> y, double& slope,
+                                    double& offset);
 // y = c0 + c1 x + c2 x^2 by least squares from centred sums. False when n < 2 or the system is singular (the
 // result would not be finite); the outputs are then left alone.
-bool LeastSquaresParabola(std::span<const float> x, std::span<const float> y, double& c2, double& c1,
-                          double& c0);
+[[nodiscard]] bool LeastSquaresParabola(std::span<const float> x, std::span<const float> y, double& c2,
+                                        double& c1, double& c0);
 
 // Replaces x by its decimal logarithm when x > 0 (true); otherwise leaves it (false).
-bool SafeLog10(double& x);
+[[nodiscard]] bool SafeLog10(double& x);
 
 // +1 when x >= 0 (zero counts as positive), -1 otherwise.
 inline int SignOf(double x) {
@@ -81,8 +82,8 @@ inline void CDivReal(const Complex& a, double f, Complex& r) {
 // (a tie takes the earlier one). `out` grows to count when shorter; out[0] = y[0], out[count-1] = y[n-1].
 // False when n <= 1, n exceeds either array, the step is not positive, the count is below 2 (by step the
 // count is still set) or too large, or the arithmetic fails (the output is then cleared).
-bool Resample(std::span<const float> y, std::span<const float> x, int32_t n, bool interpolate, bool byStep,
-              TDynArrayOfSingle& out, int32_t& count, double& step);
+[[nodiscard]] bool Resample(std::span<const float> y, std::span<const float> x, int32_t n, bool interpolate,
+                            bool byStep, TDynArrayOfSingle& out, int32_t& count, double& step);
 
 // Slopes (y[i] - y[i-1]) / (x[i] - x[i-1]) for i >= 1, element 0 a copy of element 1. Empty for n = 0, for a
 // single point, for n beyond either array and when a step of x is zero (a slope would not be finite).

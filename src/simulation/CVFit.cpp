@@ -492,10 +492,9 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
             ratio = aboveNoise(result.Noise);
         }
         if (ratio > kCVfitFarAboveNoise) {
-            char times[32];
-            std::snprintf(times, sizeof times, "%.3g", ratio);
             result.Note =
-                std::string("the residual lies ") + times + " times above the noise of the data (" +
+                foundation::FormatPrintf("the residual lies %.3g", ratio) +
+                " times above the noise of the data (" +
                 (result.Starts > 1 ? "the deepest end of " + std::to_string(result.Starts) + " starts"
                                    : std::string("one start")) +
                 "): the mechanism or the start values may not fit these data";

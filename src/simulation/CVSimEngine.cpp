@@ -1,5 +1,6 @@
 #include "simulation/CVSimEngine.h"
 
+#include "foundation/LuFormat.h"
 #include "numerics/VrMathSolvers.h"
 #include "numerics/VrMathSpecial.h"
 #include "numerics/VrMathStats.h"
@@ -32,13 +33,15 @@ constexpr const char* kCVInvalidOperation = "Invalid floating point operation";
 constexpr double kCVEiMargin = 0.299;
 // How often (in points) a run tells its progress.
 constexpr int kCVProgressSteps = 256;
+// The share of the size of its terms within which a residual of the currents' equations counts as 0.
+constexpr double kCVSettledShare = 1e-9;
 // Below this ratio of the diffusion length to the radius the spherical kernel takes its power series.
 constexpr double kCVKernelSeriesLimit = 0.5;
 
-std::string CVFormat(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+// A time step whose currents the solver could not find: the run ends there rather than draw what the
+// solver left.
+std::string CVUnsolvedText(int point, const char* why) {
+    return "Cannot simulate the current at point " + std::to_string(point) + ": " + why;
 }
 
 // The working state of one run.
@@ -238,9 +241,9 @@ std::string CVMechanismFault(const TCVMechanismParam& p, double ei) {
         for (int k = 0; k < nE; ++k) {
             const double E0 = p.Steps[static_cast<size_t>(k)].E0;
             if (s1.z < 0 && ei < E0 + kCVEiMargin)
-                return CVFormat("Ei must be superior to %.3f V !", E0 + kCVEiMargin);
+                return foundation::FormatPrintf("Ei must be superior to %.3f V !", E0 + kCVEiMargin);
             if (s1.z >= 0 && ei > E0 - kCVEiMargin)
-                return CVFormat("Ei must be inferior to %.3f V !", E0 - kCVEiMargin);
+                return foundation::FormatPrintf("Ei must be inferior to %.3f V !", E0 - kCVEiMargin);
         }
     }
     return {};
@@ -438,10 +441,11 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             } else {
                 // The band of the previous step is overwritten: only its three diagonals are ever set.
                 x = run.Rhs;
-                if (nE == 2)
-                    numerics::Solve2x2(run.M, x);
-                else
-                    numerics::SolveTridiagonal(run.M, x);
+                const bool solved =
+                    nE == 2 ? numerics::Solve2x2(run.M, x) : numerics::SolveTridiagonal(run.M, x);
+                // A failed solve leaves the right-hand side (or half of an elimination) in x: no currents.
+                if (!solved)
+                    throw TCVsimError(CVUnsolvedText(m, "the equations of the steps have no solution"));
                 CheckCurrents(x, nE);
                 double sum = 0;
                 for (int k = 0; k < nE; ++k) {
@@ -476,11 +480,13 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         double a = -1e-15, b = 1e-15, prevTol = 2e-21, largest = 0, smallest = 0;
         for (; m < n; ++m) {
             run.UpdateSums(m);
-            numerics::BracketRoot(g, nullptr, a, b);
+            if (!numerics::BracketRoot(g, nullptr, a, b))
+                throw TCVsimError(CVUnsolvedText(m, "no current balances the ohmic drop"));
             const double half = std::fabs(b - a) / 2;
             const double tol = std::clamp(prevTol, 1e-6 * half, 1e-3 * half);
             double root = 0;
-            numerics::BisectRoot(g, nullptr, root, a, b, tol);
+            if (!numerics::BisectRoot(g, nullptr, root, a, b, tol))
+                throw TCVsimError(CVUnsolvedText(m, "the current of the ohmic drop does not settle"));
             g(nullptr, root);
             run.CheckRateFactors();
             if (!std::isfinite(root) || !std::isfinite(Itot[m])) throw TCVsimError(kCVInvalidOperation);
@@ -500,20 +506,45 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         const int nx = nE + 1;
         numerics::DVector x(static_cast<size_t>(nx), 0.0);
         int m = 1;
-        numerics::TResidualFunction residuals = [&](const numerics::DVector& v, int32_t, void*,
-                                                    numerics::DVector& f) {
+        // The residuals at v and, with `scale`, beside each the sum of the sizes of the terms it adds up.
+        auto rowResiduals = [&](const numerics::DVector& v, numerics::DVector& f, numerics::DVector* scale) {
             run.UpdateRateFactors(m, v[static_cast<size_t>(nE)]);
             run.FillRows();
-            double sumI = 0;
+            double sumI = 0, sizeI = 0;
             for (int k = 0; k < nE; ++k) {
-                double r = -run.Rhs[k];
-                for (int j = std::max(0, k - 1); j <= std::min(nE - 1, k + 1); ++j)
+                double r = -run.Rhs[k], size = std::fabs(run.Rhs[k]);
+                for (int j = std::max(0, k - 1); j <= std::min(nE - 1, k + 1); ++j) {
                     r += run.M[k][j] * v[static_cast<size_t>(j)];
+                    size += std::fabs(run.M[k][j] * v[static_cast<size_t>(j)]);
+                }
                 f[static_cast<size_t>(k)] = r;
-                sumI += v[static_cast<size_t>(k)] + (*run.I[k])[static_cast<size_t>(m - 1)];
+                if (scale) (*scale)[static_cast<size_t>(k)] = size;
+                const double previous = (*run.I[k])[static_cast<size_t>(m - 1)];
+                sumI += v[static_cast<size_t>(k)] + previous;
+                sizeI += std::fabs(v[static_cast<size_t>(k)]) + std::fabs(previous);
             }
-            f[static_cast<size_t>(nE)] = aPlus * v[static_cast<size_t>(nE)] - aMinus * Itot[m - 1] -
-                                         cdl * (dEdtAt(m) + dEdtAt(m - 1)) - sumI;
+            const double charging = cdl * (dEdtAt(m) + dEdtAt(m - 1));
+            f[static_cast<size_t>(nE)] =
+                aPlus * v[static_cast<size_t>(nE)] - aMinus * Itot[m - 1] - charging - sumI;
+            if (scale)
+                (*scale)[static_cast<size_t>(nE)] = std::fabs(aPlus * v[static_cast<size_t>(nE)]) +
+                                                    std::fabs(aMinus * Itot[m - 1]) + std::fabs(charging) +
+                                                    sizeI;
+        };
+        numerics::TResidualFunction residuals = [&](const numerics::DVector& v, int32_t, void*,
+                                                    numerics::DVector& f) { rowResiduals(v, f, nullptr); };
+        // Newton's tolerances (1e-20, absolute) lie below the rounding of terms of some 1e-5: a solve that
+        // ran out of trials has settled once every residual is within rounding of the terms it adds up.
+        auto settled = [&](const numerics::DVector& v) {
+            if (!std::all_of(v.begin(), v.begin() + nx, [](double c) { return std::isfinite(c); }))
+                return false;
+            numerics::DVector f(static_cast<size_t>(nx)), scale(static_cast<size_t>(nx));
+            rowResiduals(v, f, &scale);
+            for (int k = 0; k < nx; ++k)
+                if (!(std::fabs(f[static_cast<size_t>(k)]) <=
+                      kCVSettledShare * scale[static_cast<size_t>(k)]))
+                    return false;
+            return true;
         };
         numerics::TSystemFunction system = [&](const numerics::DVector& v, int32_t count, void* ud,
                                                numerics::DVector& f, numerics::DMatrix& jac) {
@@ -523,7 +554,9 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         };
         for (; m < n; ++m) {
             run.UpdateSums(m);
-            numerics::NewtonSolve(100, x, nx, nullptr, 1e-20, 1e-20, system);
+            if (!numerics::NewtonSolve(100, x, nx, nullptr, 1e-20, 1e-20, system) && !settled(x))
+                throw TCVsimError(
+                    CVUnsolvedText(m, "the currents of the steps and the ohmic drop do not settle"));
             CheckCurrents(x, nx);
             double sum = 0;
             for (int k = 0; k < nE; ++k) {

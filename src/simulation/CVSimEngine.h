@@ -87,8 +87,8 @@ struct TCVnoise {
     std::optional<uint32_t> Seed;
 };
 
-// A floating-point fault of a run (an exponential that overflows, a division by zero); its text is the
-// reason, which the caller shows followed by " !".
+// A floating-point fault of a run (an exponential that overflows, a division by zero) or a time step whose
+// currents the solver cannot find; its text is the reason, which the caller shows followed by " !".
 class TCVsimError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -115,7 +115,9 @@ void BuildCVScan(TCVsimParam& p, TCVsimGrid& grid, TCVsimDataIn& in);
 // Told every few hundred points how many of the total are done; false stops the run.
 using TCVsimProgress = std::function<bool(int32_t done, int32_t total)>;
 // Runs the engine on in's time and potential (and dE/dt). The noise, when added, changes in.Ewe too.
-// Throws TCVsimError on a floating-point fault. False when `progress` asked to stop (out is then empty).
+// Throws TCVsimError on a floating-point fault, and when the solver of a time step finds no currents (a
+// singular system of the steps, no root of the ohmic drop, Newton not settling): the text names the point.
+// False when `progress` asked to stop (out is then empty).
 bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoise& noise, TCVsimDataOut& out,
                 TCVsimDataIn& in, const TCVsimProgress& progress = {});
 

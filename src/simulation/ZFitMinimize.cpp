@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "foundation/LuFormat.h"
 #include "numerics/VrMathMinimisers.h"
 #include "simulation/CircuitEval.h"
 
@@ -985,17 +986,16 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
     for (const int digits : {4, 6, 9, 17}) {
         std::string values;
         const char* separator = " ";
-        char buffer[64];
         TCircuitModel printed = work;
         for (size_t k = 0; k < params.Coords.size(); ++k) {
             int e = 0, p = 0;
             if (!params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
             std::string name;
             GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
-            std::snprintf(buffer, sizeof buffer, "%.*g", digits,
-                          FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
-            ZFitSetParam(printed, static_cast<int>(k), std::strtod(buffer, nullptr));
-            values += separator + name + " " + buffer;
+            const std::string value = foundation::FormatPrintf(
+                "%.*g", digits, FromFitSpace(other->Params.Types[k], other->Params.Coords[k]));
+            ZFitSetParam(printed, static_cast<int>(k), std::strtod(value.c_str(), nullptr));
+            values += separator + name + " " + value;
             separator = ", ";
         }
         double stated = std::numeric_limits<double>::infinity();
@@ -1004,11 +1004,11 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
         } catch (const std::exception&) {
         }
         if (!std::isfinite(stated) || stated - chi > within) continue;
-        std::snprintf(buffer, sizeof buffer,
-                      "another minimum within the noise (chi-square %+.2g %%):", 100 * (stated / chi - 1));
         StatedAt = params.Coords;
         StatedChi = chi;
-        StatedText = buffer + values;
+        StatedText = foundation::FormatPrintf("another minimum within the noise (chi-square %+.2g %%):",
+                                              100 * (stated / chi - 1)) +
+                     values;
         return StatedText;
     }
     return {};
@@ -1669,6 +1669,13 @@ double ZFitAboveNoiseToTell(size_t points) {
     return 1 + kZFitTellSpreads * ZFitNoiseRatioSpread(points);
 }
 
+std::string ZFitTooFewPoints(size_t points, int parameters) {
+    if (parameters <= 0 || 2 * points > static_cast<size_t>(parameters)) return {};
+    return std::to_string(points) + (points == 1 ? " point gives " : " points give ") +
+           std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
+           std::to_string(parameters) + " parameters";
+}
+
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
     std::string text = ZFitResultWarning(model, params);
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
@@ -1705,12 +1712,10 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
         add(fit.Outside + " beyond what the data can show (" + starts +
             "): this end may lie above the deepest minimum");
     if (fit.NoiseRatio > ZFitAboveNoiseToTell(fit.PointCount())) {
-        char buffer[160];
-        std::snprintf(buffer, sizeof buffer,
-                      "the chi-square lies %.3g times above what the noise of the data explains (%s): the "
-                      "circuit or the start values may not fit these data",
-                      fit.NoiseRatio, starts.c_str());
-        add(buffer);
+        add(foundation::FormatPrintf(
+            "the chi-square lies %.3g times above what the noise of the data explains "
+            "(%s): the circuit or the start values may not fit these data",
+            fit.NoiseRatio, starts.c_str()));
     }
     if (!fit.OtherMinimum.empty()) add(fit.OtherMinimum);
     return text;

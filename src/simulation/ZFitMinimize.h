@@ -361,6 +361,11 @@ double ZFitMeasurablyAboveNoise(size_t points);
 // lies at 1.52 and above.
 double ZFitAboveNoiseToTell(size_t points);
 
+// Why N measured points cannot be fitted with this many free parameters, or "": every point gives two
+// values (its real and imaginary parts), and a fit needs more values than parameters (the chi-square per
+// degree of freedom and the deviations divide by what is left).
+std::string ZFitTooFewPoints(size_t points, int parameters);
+
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
 // settling, whether its end still lies above what the noise explains after the other starts, and whether
 // another minimum lies within the noise. Empty when there is nothing to say.

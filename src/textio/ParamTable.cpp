@@ -9,6 +9,7 @@
 #include "datafiles/StoredParamBlocks.h"
 #include "catalogue/ParamCodes.h"
 #include "catalogue/TechniqueTables.h"
+#include "foundation/LuFormat.h"
 #include "textio/SettingsDescription.h"
 
 namespace lu::textio {
@@ -102,11 +103,9 @@ bool RowChanged(const TTechniqueTables& tables, int code, int p, const TParamBlo
     for (int s = 0; s < block.NbSweep; ++s) {
         const ECompare c = CompareValues(tables, code, p, s, block, previous);
         if (c == ECompare::Invalid) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "DisplayParameter() : PARAM_TYPE_FILE[%d,%d] = %d invalid type !", code, p,
-                          tables.PARAM_TYPE_FILE[code][p]);
-            datafiles::DataWarning(text);
+            datafiles::DataWarning(
+                foundation::FormatPrintf("DisplayParameter() : PARAM_TYPE_FILE[%d,%d] = %d invalid type !",
+                                         code, p, tables.PARAM_TYPE_FILE[code][p]));
             return true;
         }
         if (c == ECompare::Differ) return true;

@@ -459,11 +459,8 @@ bool StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_
         datafiles::PutF32(field, AtOrAbove(foundation::SafeStrToTime(text)));
         return true;
     default: {
-        char message[160];
-        std::snprintf(message, sizeof message,
-                      "GetParamFromLine() : unknown parameter type (PARAM_TYPE[%d,%d] = %d) !", code, p,
-                      type);
-        datafiles::DataWarning(message);
+        datafiles::DataWarning(foundation::FormatPrintf(
+            "GetParamFromLine() : unknown parameter type (PARAM_TYPE[%d,%d] = %d) !", code, p, type));
         return true;
     }
     }

@@ -192,6 +192,11 @@ TEST(Smooth, CentredMeanKeepsEndsAndLinesAndRefusesEvenWindows) {
     EXPECT_FALSE(SmoothPoints(bumpy, out, 10));
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(SmoothPoints(bumpy, out, 1));
+    // 0 and 1 are refused with a reason; 2 is offered the next odd size (3), which smooths.
+    EXPECT_EQ(SmoothWindowRefusal(0),
+              "a window of 0 points smooths nothing, the smooth window size must be at least 3 points");
+    EXPECT_NE(SmoothWindowRefusal(1), "");
+    EXPECT_EQ(SmoothWindowRefusal(2), "");
     EXPECT_EQ(
         SmoothWindowQuestion(10),
         "The smooth window size must be an odd number !\r\nSet the smooth window size to 11 and continue ? ");

@@ -89,7 +89,8 @@ bool TIntegralPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, g
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
         const bool wholeTrace = Tool() != foundation::kToolIntegral;
-        if (!model.GetAnalysisPoints(false, points, contiguous, wholeTrace) || points.empty()) return false;
+        // A selection refused is told by the trace itself.
+        if (!model.GetAnalysisPoints(false, points, contiguous, wholeTrace)) return false;
         double value = 0;
         std::string error;
         if (Tool() == foundation::kToolIntegral) {
@@ -104,7 +105,12 @@ bool TIntegralPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, g
                                    : error);
                 return false;
             }
-            if (Tool() == foundation::kToolRMS && !RmsAboutAverage(points, value, value)) return false;
+            if (Tool() == foundation::kToolRMS && !RmsAboutAverage(points, value, value)) {
+                MeasureWarning(std::string(kind.Prefix) + "the RMS needs at least " +
+                               std::to_string(kRmsLeastPoints) + " points, the selection holds " +
+                               std::to_string(points.size()) + " !");
+                return false;
+            }
         }
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);

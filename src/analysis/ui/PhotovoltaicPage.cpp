@@ -118,7 +118,8 @@ bool TPhotovoltaicPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* grap
         graphs::TTrace& model = trace->ModelTrace();
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
-        if (!model.GetAnalysisPoints(true, points, contiguous, true)) throw std::runtime_error("Cannot");
+        // A selection refused (no point at all among them) is told by the trace itself, once.
+        if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
         if (points.empty()) throw std::runtime_error("Input file is empty");
         StoreSettings();
         datafiles::TFileVarRec& vars = model.FileVariables;

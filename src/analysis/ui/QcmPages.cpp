@@ -347,6 +347,10 @@ bool TQcmFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTr
     try {
         graphs::TTraceValueDynArray measured;
         if (!PrepareQcmFit(graph, trace, measured)) return false;
+        if (measured.size() < kQcmLeastCurvePoints)
+            throw std::runtime_error("the response needs at least " + std::to_string(kQcmLeastCurvePoints) +
+                                     " points to be drawn, the selection holds " +
+                                     std::to_string(measured.size()));
         const TQcmParams p = GetQcmFitParams();
         graphs::TTraceValueDynArray curve = measured;
         QcmSimulate(p.Ei * p.Ei, QcmCoefficients(p), nullptr, 0, curve);

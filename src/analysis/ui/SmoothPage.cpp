@@ -49,6 +49,10 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, gra
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         int window = tSmooothWindow_SM->value();
+        // A window too small to smooth is said before an even one is offered the next odd size (0 would
+        // be offered 1, which smooths nothing either).
+        if (const std::string refusal = SmoothWindowRefusal(window); !refusal.empty())
+            throw std::runtime_error(refusal);
         if (window % 2 == 0) {
             if (foundation::MyMessageBox(SmoothWindowQuestion(window), foundation::kProductCaption,
                                          platform::MB_OKCANCEL | platform::MB_ICONWARNING) != platform::IDOK)
@@ -60,9 +64,13 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, gra
         graphs::TTrace& model = trace->ModelTrace();
         graphs::TTraceValueDynArray points, smoothed;
         bool contiguous = false;
-        if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+        // A selection refused is told by the trace itself.
+        if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
+        if (const std::string refusal = SmoothPointsRefusal(points.size()); !refusal.empty())
+            throw std::runtime_error(refusal);
         ReloadOriginalData(model, points);
-        if (!SmoothPoints(points, smoothed, window)) return false;
+        if (!SmoothPoints(points, smoothed, window))
+            throw std::runtime_error("the points cannot be smoothed");
         const graphs::TTraceParams info = trace->GetInfo();
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
         std::string name;

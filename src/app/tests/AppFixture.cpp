@@ -60,6 +60,29 @@ std::string ShotPath(const char* name) {
     return std::string(bin && *bin ? bin : ".") + "/../" + name;
 }
 
+TLogMark MarkLog() {
+    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+    return {all.size(), all.empty() ? std::nullopt : std::optional<foundation::TLogEntry>(all.back())};
+}
+
+std::string ErrorsLoggedSince(const TLogMark& mark) {
+    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
+    const auto same = [](const foundation::TLogEntry& a, const foundation::TLogEntry& b) {
+        return a.Time == b.Time && a.Kind == b.Kind && a.Text == b.Text;
+    };
+    size_t from = 0;
+    if (!mark.Newest || (mark.Count <= all.size() && same(all[mark.Count - 1], *mark.Newest)))
+        from = mark.Newest ? mark.Count : 0;
+    else
+        for (size_t i = all.size(); i > 0 && from == 0; --i)
+            if (same(all[i - 1], *mark.Newest)) from = i;
+    std::string logged;
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].Kind == "Exception" || all[i].Kind == "Error")
+            logged += " [" + all[i].Kind + "] " + all[i].Text;
+    return logged;
+}
+
 void ExpectReadableMessage(const std::string& text) {
     EXPECT_EQ(platform::UnreadablePart(text), "") << ::testing::PrintToString(text.substr(0, 400));
 }
@@ -293,9 +316,14 @@ void UserChooseAxes(graphs::TLegendWin& legend, int x, int y1, int y2, bool same
     }
 }
 
-void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2) {
+void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2,
+                               bool everyVariable) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [x, y, y2](graphs::TLegendWin& legend) {
+    manager.ShowLegendModal = [x, y, y2, everyVariable](graphs::TLegendWin& legend) {
+        if (everyVariable) {
+            legend.show();
+            UserTick(legend.cHideStateByte, false);
+        }
         UserChooseAxes(legend, x, y, y2);
         UserClick(legend.bOK);
         return legend.result();

@@ -24,6 +24,7 @@
 #include "TempProgramFolder.h"
 #include "app/AppStartup.h"
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "foundation/LuLOG.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 
@@ -133,6 +134,18 @@ void RunGraphPropertiesOf(graphs::TTeeGraph* graph,
 // neither too long nor too many of them (platform::UnreadablePart).
 void ExpectReadableMessage(const std::string& text);
 
+// Where the application log stands: how many entries it holds and its newest (it keeps the oldest first, and
+// drops the oldest past its size).
+struct TLogMark {
+    size_t Count = 0;
+    std::optional<foundation::TLogEntry> Newest;
+};
+TLogMark MarkLog();
+// The errors and exceptions logged after `mark`, as one text. Entries alike (a failure logged again within
+// the same second) count as new by their number; after the log dropped its oldest, what follows the last
+// entry like the mark's newest.
+std::string ErrorsLoggedSince(const TLogMark& mark);
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -181,8 +194,10 @@ protected:
     int LoadDataFileFromMenu(const std::string& path,
                              const std::function<int(graphs::TLegendWin&)>& answer = {});
     // Shows folder + name in the active graph as the file selection window would, with variable `x` on X
-    // and `y` on Y1 (and `y2` on Y2 when given) ticked and OK pressed.
-    void ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2 = 0);
+    // and `y` on Y1 (and `y2` on Y2 when given) ticked and OK pressed. With `everyVariable` the window lists
+    // the state and amplitude variables too (its "hide" box cleared first).
+    void ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y, int y2 = 0,
+                          bool everyVariable = false);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

@@ -61,6 +61,16 @@ void CVSimAppTypeNumber(foundation::TNumEdit* edit, const char* text) {
 
 class CVSimApp : public AppTest {
 protected:
+    // The program started with the measured voltammogram shown and the analysis window opened on CV Sim:
+    // its page (null when it did not open).
+    simulation::TCVSimPage* StartOnCVSimPage() {
+        Start();
+        ShowMainWindow();
+        ShowCell();
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), 25)) return nullptr;
+        return dynamic_cast<simulation::TCVSimPage*>(analysis::AnalysisWindow()->Page(25));
+    }
+
     // A measured voltammogram "data/cell.kxr" shown as I vs. Ewe in a graph window.
     void ShowCell() {
         std::filesystem::create_directories(Tmp.Root() + "data");
@@ -269,13 +279,9 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
 // Removing the last custom example leaves its keys behind the count; an example added in its place
 // shows its own (empty) comments, not the removed one's.
 TEST_F(CVSimApp, AnAddedExampleHasNoCommentsOfARemovedOne) {
-    Start();
-    ShowMainWindow();
-    ShowCell();
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    simulation::TCVSimPage* page = StartOnCVSimPage();
     ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     CVSimAppTypeNumber(page->neVb_CVS, "0.123"); // settings of no example
     std::ofstream(foundation::SimulationSettingsPath(), std::ios::binary)
         << "[CVsim]\r\nCVsimEx_NbCustom=0\r\nCustom1.title=removed\r\nCustom1.NbComments=1\r\n"
@@ -374,13 +380,9 @@ TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
         {"1", "2", "The number of points per scan must be at least 2 !"},
         {"100", "0", "The number of scans must be at least 1 !"},
     };
-    Start();
-    ShowMainWindow();
-    ShowCell();
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    simulation::TCVSimPage* page = StartOnCVSimPage();
     ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     const std::string file = analysis::SimulatedFileName(25);
     for (const auto& c : cases) {
         CVSimAppTypeNumber(page->neNperBal_CVS, c.Points);
@@ -390,6 +392,42 @@ TEST_F(CVSimApp, TooFewPointsOrScansAreRefused) {
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Message}) << c.Points << " " << c.Scans;
         EXPECT_FALSE(std::filesystem::exists(file)) << c.Points << " " << c.Scans;
     }
+    frm->close();
+}
+
+// Two steps whose every diffusion coefficient is 0 and whose rates outgrow any step of potential leave the
+// solver of the step currents without a solution past some point of the scan: that is told with the point,
+// and nothing is drawn or written (the solver's right-hand side was taken for the currents).
+TEST_F(CVSimApp, StepCurrentsTheSolverCannotFindAreToldAndNothingIsWritten) {
+    simulation::TCVSimPage* page = StartOnCVSimPage();
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->Mech.cbMecanism, QStringLiteral("EE"));
+    for (int k = 0; k < 2; ++k) {
+        const simulation::TCVStepControls& step = page->Mech.Steps[static_cast<size_t>(k)];
+        UserClickTab(page->Mech.PageControl, page->Mech.PageControl->indexOf(step.Tab));
+        CVSimAppTypeNumber(step.nek0, "3E38");
+        CVSimAppTypeNumber(step.neaf, "1");
+        CVSimAppTypeNumber(step.neDB, "0");
+        if (k == 0) CVSimAppTypeNumber(page->Mech.neDA, "0");
+        CVSimAppTypeNumber(step.neE0, k == 0 ? "0.2" : "0.1");
+    }
+    CVSimAppTypeNumber(page->neEi_CVS, "0.6");
+    CVSimAppTypeNumber(page->neE1_CVS, "0.6");
+    CVSimAppTypeNumber(page->neE2_CVS, "-12");
+    CVSimAppTypeNumber(page->neVb_CVS, "1");
+    CVSimAppTypeNumber(page->neNbal_CVS, "1");
+    CVSimAppTypeNumber(page->neNperBal_CVS, "201");
+    const std::string file = analysis::SimulatedFileName(25);
+    Boxes.Clear();
+    UserClick(frm->btCalculate);
+    const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown[0].Text,
+              "Cannot simulate the current at point 123: the equations of the steps have no solution !");
+    EXPECT_EQ(shown[0].Caption, "CV sim error ");
+    Boxes.Clear();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no voltammogram of the solver's leftovers";
     frm->close();
 }
 

@@ -184,16 +184,7 @@ protected:
             ASSERT_EQ(Active()->TraceCount(), before - 1);
         }
         // The state and amplitude variables shown among the rows (VASP Fit takes |Ewe| and |Z|).
-        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-            legend.show();
-            UserTick(legend.cHideStateByte, false);
-            UserChooseAxes(legend, x, y);
-            UserClick(legend.bOK);
-            return legend.result();
-        };
-        manager.ShowDataFile(folder, name);
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(folder, name, x, y, 0, true);
     }
 
     // The range of the values of variable `var` over points first..last of the file of case c that are not

@@ -71,38 +71,6 @@ private:
     platform::IFileChooserService* Previous = nullptr;
 };
 
-// Where the log stands: how many entries it holds and its newest (it keeps the oldest first, and drops the
-// oldest past its size).
-struct TLogMark {
-    size_t Count = 0;
-    std::optional<foundation::TLogEntry> Newest;
-};
-TLogMark MarkLog() {
-    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
-    return {all.size(), all.empty() ? std::nullopt : std::optional<foundation::TLogEntry>(all.back())};
-}
-
-// The errors and exceptions logged after `mark`, as one text. Entries alike (a failure logged again within
-// the same second) count as new by their number; after the log dropped its oldest, what follows the last
-// entry like the mark's newest.
-std::string ErrorsLoggedSince(const TLogMark& mark) {
-    const std::vector<foundation::TLogEntry> all = foundation::ApplicationLogEntries();
-    const auto same = [](const foundation::TLogEntry& a, const foundation::TLogEntry& b) {
-        return a.Time == b.Time && a.Kind == b.Kind && a.Text == b.Text;
-    };
-    size_t from = 0;
-    if (!mark.Newest || (mark.Count <= all.size() && same(all[mark.Count - 1], *mark.Newest)))
-        from = mark.Newest ? mark.Count : 0;
-    else
-        for (size_t i = all.size(); i > 0 && from == 0; --i)
-            if (same(all[i - 1], *mark.Newest)) from = i;
-    std::string logged;
-    for (size_t i = from; i < all.size(); ++i)
-        if (all[i].Kind == "Exception" || all[i].Kind == "Error")
-            logged += " [" + all[i].Kind + "] " + all[i].Text;
-    return logged;
-}
-
 // A file action a window of the command's own offers (a button naming one), clicked as a user does: what it
 // told and logged, and whether a chooser it showed was answered with the failing file.
 struct TWindowStep {

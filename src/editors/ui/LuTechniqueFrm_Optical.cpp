@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "editors/DeviceCommRefInstrument.h"
+#include "foundation/LuFormat.h"
 #include "instruments/FormDevice.h"
 #include "editors/FormValues.h"
 #include "editors/RefMeasurement.h"
@@ -78,9 +79,7 @@ const char* PeriodEdit(EOpticalForm kind) {
 }
 
 std::string ThreeDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", 3, value);
-    return text;
+    return foundation::FormatPrintf("%.*f", 3, value);
 }
 
 const TFormDef& AbsDef() {

@@ -204,6 +204,16 @@ TEST_F(FormatTest, IntToStrZerosAndFormatFixed) {
     EXPECT_EQ(FormatFixed(2.5, 2), "2,50");
 }
 
+TEST_F(FormatTest, FormatPrintfKeepsTheWholeText) {
+    EXPECT_EQ(FormatPrintf("%s = %.3f V", "E0", 0.25), "E0 = 0.250 V");
+    EXPECT_EQ(FormatPrintf("%s", ""), "");
+    // A name of any length and a value of every digit: nothing is cut.
+    const std::string name(10000, 'n');
+    const std::string text = FormatPrintf("%s lies at %.3f !", name.c_str(), 1.7976931348623157e308);
+    EXPECT_EQ(text.size(), name.size() + 9 + 313 + 2); // 309 digits and ".000"
+    EXPECT_EQ(text.substr(text.size() - 6), ".000 !");
+}
+
 TEST_F(FormatTest, ExtractLineSplitsAtTheFirstCarriageReturn) {
     struct TCase {
         std::string Text, Line, Rest;

@@ -8,6 +8,7 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
@@ -144,10 +145,9 @@ int UnitItemOrFallback(EUnitCombo combo, int stored) {
 }
 
 std::string RefElectrodeLabel(int electrode) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f",
-                  static_cast<double>(foundation::GetRefElectrodePotential(electrode)));
-    return std::string(text) + " V";
+    return foundation::FormatPrintf("%.3f",
+                                    static_cast<double>(foundation::GetRefElectrodePotential(electrode))) +
+           " V";
 }
 
 std::string ShownFontName(const std::vector<std::string>& families, const std::string& stored,

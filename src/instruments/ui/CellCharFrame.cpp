@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -153,9 +154,8 @@ TfCellCharFrm::~TfCellCharFrm() = default;
 void TfCellCharFrm::RefElectrodeClick() {
     const int index = cmbRefElectrode->currentIndex();
     if (index < 0) return;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.3f",
-                  static_cast<double>(foundation::GetRefElectrodePotential(index)));
+    const std::string text =
+        foundation::FormatPrintf("%.3f", static_cast<double>(foundation::GetRefElectrodePotential(index)));
     lblRefPotential->setText(QString::fromLatin1(text) + QStringLiteral(" V"));
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace lu::simulation;
@@ -162,6 +163,9 @@ TEST(CVSimEngine, ValidationFaultsInOrder) {
          },
          "CB initial must be nul for (EE) mechanism !"},
         {"Ei too low", [](TCVsimParam& p) { p.Ei = 0.45f; }, "Ei must be superior to 0.499 V !"},
+        // The largest standard potential a single holds: the message keeps every digit and its end.
+        {"Ei below the largest E0", [](TCVsimParam& p) { p.Steps[0].E0 = std::numeric_limits<float>::max(); },
+         "Ei must be superior to 340282346638528859811704183484516925440.000 V !"},
         {"Ei too high",
          [](TCVsimParam& p) {
              p.Steps[0].z = 1;

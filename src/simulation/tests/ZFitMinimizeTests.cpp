@@ -127,6 +127,25 @@ TEST(ZFitRandomize, DrawsWithinTheDataBoundsAndKeepsTheBest) {
     }
 }
 
+// The note of an end above the noise says its whole sentence with the largest ratio and start count: it
+// was cut at 160 characters in the middle of its last words.
+TEST(ZFitStages, NoteAboveTheNoiseIsWholeWithTheLongestValues) {
+    const TCircuitModel truth = MinimizeRandles();
+    const TZFitData data = MinimizeData(truth, MinimizeDecades(1e5, 71));
+    TCircuitModel model = truth;
+    const TZFitParams p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+", "+", "+", "+"});
+    TZFitMinimizer fit(model, data, true);
+    fit.NoiseRatio = std::numeric_limits<double>::max();
+    fit.Starts = std::numeric_limits<int32_t>::max();
+    const std::string note = ZFitResultNote(model, p, fit);
+    const std::string sentence =
+        "the chi-square lies 1.8e+308 times above what the noise of the data explains "
+        "(the deepest end of 2147483647 starts): the circuit or the start values may "
+        "not fit these data";
+    ASSERT_GE(note.size(), sentence.size()) << note;
+    EXPECT_EQ(note.substr(note.size() - sentence.size()), sentence) << note;
+}
+
 TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     const TCircuitModel truth = MinimizeRandles();
     const TZFitData data = MinimizeData(truth, MinimizeDecades(1e5, 71));

@@ -53,6 +53,14 @@ private:
     QLabel* Values[4] = {};
 };
 
+// The transform integrates between points: it needs two at least.
+constexpr size_t kKkLeastPoints = 2;
+
+std::string KkTooFewPoints(size_t points) {
+    return "the transform needs at least " + std::to_string(kKkLeastPoints) +
+           " points, the selection holds " + std::to_string(points);
+}
+
 // The result file shown with the data: reloaded where graphs show it already, else added to this graph
 // with the analysed trace's axes.
 void ShowKramersKronigFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
@@ -80,7 +88,8 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysis
         graphs::TTrace& model = trace->ModelTrace();
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
-        if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+        // A selection refused is told by the trace itself.
+        if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
         const graphs::TTraceParams& info = model.GetInfo();
         bool admittance = false;
         if (info.XVar == datafiles::kVarReZ_Ohm && info.YVar == datafiles::kVarMinusImZ_Ohm)
@@ -94,21 +103,27 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysis
         datafiles::TFileVarRec& vars = model.FileVariables;
         datafiles::TDataFileRec& rec = model.FileRecord;
         int cF = 0, cR = 0, cM = 0;
-        if (!datafiles::FindVarPosition(vars, datafiles::kVarFreq_Hz, cF) ||
-            !datafiles::FindVarPosition(vars, datafiles::kVarReZ_Ohm, cR) ||
-            !datafiles::FindVarPosition(vars, datafiles::kVarMinusImZ_Ohm, cM) || points.size() < 2)
-            return false;
+        if (!datafiles::FindVarPosition(vars, datafiles::kVarFreq_Hz, cF))
+            throw std::runtime_error("the file has no frequency");
+        if (!datafiles::FindVarPosition(vars, datafiles::kVarReZ_Ohm, cR))
+            throw std::runtime_error("do not find Re(Z) into input file");
+        if (!datafiles::FindVarPosition(vars, datafiles::kVarMinusImZ_Ohm, cM))
+            throw std::runtime_error("do not find -Im(Z) into input file");
+        if (points.size() < kKkLeastPoints) throw std::runtime_error(KkTooFewPoints(points.size()));
         std::vector<TKkPoint> kk;
         for (const auto& p : points) {
             float f = 0, r = 0, m = 0;
             if (!datafiles::GetPointSingle(p.DataIndex, cF, vars, rec, f) ||
                 !datafiles::GetPointSingle(p.DataIndex, cR, vars, rec, r) ||
                 !datafiles::GetPointSingle(p.DataIndex, cM, vars, rec, m))
-                return false;
+                throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
             kk.push_back({f, r, m, analysis::PointCycle(model, p.DataIndex)});
         }
         TKkResult result;
-        if (!KramersKronigTransform(kk, admittance, result)) return false;
+        if (!KramersKronigTransform(kk, admittance, result))
+            throw std::runtime_error(KkTooFewPoints(points.size()));
+        // A name refused and a write that fails are told where they fail; a rewrite the user declined ends
+        // the test as the user asked.
         std::string fileName;
         if (!SaveKramersKronigTrace(trace->DataFileName(), model.GetInfo(), kk, result, admittance, fileName))
             return false;

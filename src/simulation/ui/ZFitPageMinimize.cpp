@@ -321,6 +321,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     };
 
     try {
+        // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
+        const std::string tooFew =
+            ZFitTooFewPoints(data.Z.size(), MakeZFitParams(run.Model, selCells, signCells).SelectedCount());
+        if (!tooFew.empty()) throw std::runtime_error(tooFew);
         const bool randomize =
             method == kZMinMethodRandomize ||
             (combined && !(run.AllCycles && cbRandomizeCycle_ZF->currentIndex() == kZMinRandomizeFirstCycle &&

@@ -8,6 +8,7 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "ondlib_codes.h"
@@ -42,9 +43,7 @@ bool StepsFromZero(int32_t code) {
 }
 
 std::string FormatHz(double f) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.e Hz", f);
-    return buf;
+    return foundation::FormatPrintf("%.e Hz", f);
 }
 
 ICapabilities& Comm(ICapabilities* comm) {
@@ -296,15 +295,12 @@ std::string UnevenRecordingNote(const TScanStep& s, double interval, double tb) 
     const double below = std::floor(n + kWhole), above = std::ceil(n - kWhole);
     if (below == above || tb < kToldShare * interval) return {};
     const double perBase = tb * s.PerSecond; // scan a time base, in the step's unit
-    char text[2 * kMsgCapacity];             // room for every number at its longest
-    std::snprintf(
-        text, sizeof text,
+    return foundation::FormatPrintf(
         "Recording every %g %s at %g %s: the instrument samples every %g us (%g %s of scan), so the "
         "points will be recorded at uneven steps of %g and %g %s. Record every %g or %g %s for even "
         "steps.",
         s.Step, s.Unit, s.Rate, s.RateUnit.c_str(), tb * 1e6, perBase, s.Unit, below * perBase,
         above * perBase, s.Unit, below * perBase, above * perBase, s.Unit);
-    return text;
 }
 
 // The instrument records at most one point per time base `tb`: a step shorter than that is refused (msg),
@@ -317,13 +313,13 @@ bool JudgeRecordingStep(const TScanStep& s, double tb, std::string& note, std::s
         note = UnevenRecordingNote(s, interval, tb);
         return true;
     }
-    char text[kMsgCapacity + 1];
-    std::snprintf(text, sizeof text,
-                  "Recording every %g %s at %g %s asks for a point every %g us, the time base is %g us: "
-                  "%s must be >= %g",
-                  s.Step, s.Unit, s.Rate, s.RateUnit.c_str(), interval * 1e6, tb * 1e6, s.Title.c_str(),
-                  tb * s.PerSecond * s.ParameterPerUnit);
-    msg = text;
+    msg =
+        foundation::FormatPrintf(
+            "Recording every %g %s at %g %s asks for a point every %g us, the time base is %g us: %s must be "
+            ">= %g",
+            s.Step, s.Unit, s.Rate, s.RateUnit.c_str(), interval * 1e6, tb * 1e6, s.Title.c_str(),
+            tb * s.PerSecond * s.ParameterPerUnit)
+            .substr(0, kMsgCapacity);
     return false;
 }
 
@@ -396,12 +392,11 @@ bool TTechnique::TestRecordPeriods(std::string& msg) {
         scan(KernelParams.get(), {&HeaderIdx, &HeaderIdx2});
         scan(KernelParams2.get(), {&HeaderIdxSlv});
         if (period == 0) return true;
-        char text[kMsgCapacity + 1];
-        std::snprintf(text, sizeof text,
-                      "Recording every %g us asks for a point more often than the time base of %g us: the "
-                      "recording interval must be >= %g s",
-                      period * 1e6, base * 1e6, base);
-        msg = text;
+        msg = foundation::FormatPrintf(
+                  "Recording every %g us asks for a point more often than the time base of "
+                  "%g us: the recording interval must be >= %g s",
+                  period * 1e6, base * 1e6, base)
+                  .substr(0, kMsgCapacity);
         return false;
     });
 }

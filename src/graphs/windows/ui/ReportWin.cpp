@@ -415,13 +415,10 @@ bool FindCriticalTemperature(const std::string& dataFile, double& temperature, d
 std::string CriticalTemperatureText(const std::string& dataFile) {
     double t = 0, c = 0;
     if (!FindCriticalTemperature(dataFile, t, c)) return "?";
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "%.2f\xB0"
-                  "C at %.2f\xB5"
-                  "A",
-                  t, c * 1000);
-    return text;
+    return foundation::FormatPrintf("%.2f\xB0"
+                                    "C at %.2f\xB5"
+                                    "A",
+                                    t, c * 1000);
 }
 
 void TTeeGraph::mnuReportClick() {
