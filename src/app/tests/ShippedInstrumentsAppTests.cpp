@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <map>
+#include <algorithm>
 #include <set>
 
 #include "experiments/LuExperiment.h"
@@ -28,6 +29,7 @@
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/VarIds.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
 #include "instruments/ui/CurValuesForm.h"
 #include "platform/ui/QtText.h"
 #include "instruments/ui/DeviceSelectionForm.h"
@@ -183,21 +185,33 @@ TEST_F(ShippedInstrumentsApp, TheCurrentRangeShownAndRecordedIsTheOneTheInstrume
     editors::TTechniqueForm* ca = ShowTechniqueForm(0);
     ASSERT_NE(ca, nullptr);
     UserPick(Find<QComboBox>(ca, "cmbo_IRange"), "1 A");
+    // Long enough for the panel to show the running range at the instrument's own pace (then sped up).
+    lu::test::TypeDuration(*Find<editors::TTimeEditCombo>(ca, "tecmbo_Duration"), "min", "1");
     ClickBrowserNode(true);
     UserOpenSection(pane->RecordBar());
     UserTick(Find<QCheckBox>(pane, "ckbIRange"));
     experiments::TExperiment& e = *browser.GetCurExperiment();
-    std::set<std::string> shown;
+    // The run goes at the instrument's own pace until the panel (refreshed once a second) has shown the
+    // range, then fast to its end: a run shorter than the refresh ends unseen on a loaded machine. Before
+    // the polling thread's first read of the running channel the panel may show the record it held; from
+    // the first "1 A" on, it shows nothing else.
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(1.0), 0);
+    std::vector<std::string> shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (e.IsRunning()) shown.insert(irange->text().toStdString());
+        if (!e.IsRunning()) return;
+        const std::string text = irange->text().toStdString();
+        if (shown.empty() || shown.back() != text) shown.push_back(text);
+        if (text == "1 A") lu::test::SimCtl().SetClockSpeed(2000.0);
     });
     watch.start(50);
     const std::vector<std::string> files = RunToItsEnd(e, "ca1A.kxr");
     watch.stop();
     ASSERT_EQ(files.size(), 1u);
-    shown.erase("...");
-    EXPECT_EQ(shown, std::set<std::string>{"1 A"}) << "shown while the CA ran";
+    const auto first = std::find(shown.begin(), shown.end(), "1 A");
+    EXPECT_TRUE(first != shown.end() &&
+                std::all_of(first, shown.end(), [](const std::string& t) { return t == "1 A"; }))
+        << "shown while the CA ran: " << ::testing::PrintToString(shown);
     const std::vector<double> ranges =
         ReadFileValues(files[0], {datafiles::kVarIRange})[datafiles::kVarIRange];
     ASSERT_FALSE(ranges.empty());
