@@ -144,9 +144,10 @@ void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
         target.VisitWindows = false;
         size_t faults = sweep.Faults.size();
         // The page's result made again before each pick (a choice set to bring a control into view may
-        // have thrown it away), in full after a pick that was a fault.
+        // have thrown it away), in full after a pick that was a fault and on a page whose result comes from
+        // its Minimize (a fit): a pick that clears or changes the fit shows against the fit itself.
         target.Prepare = [&] {
-            if (sweep.Faults.size() != faults) {
+            if (sweep.Faults.size() != faults || frm->btMinimize->isVisible()) {
                 faults = sweep.Faults.size();
                 result();
             } else if (frm->btCalculate->isVisible() && frm->btCalculate->isEnabled()) {
