@@ -561,7 +561,8 @@ std::set<std::string> HcUngreyedByChoices(QWidget* root) {
         if (auto* option = qobject_cast<QRadioButton*>(c)) {
             if (option->isChecked()) continue;
             QRadioButton* checked = nullptr;
-            for (auto* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            for (auto* other :
+                 option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
                 if (other->isChecked()) checked = other;
             UserClick(option);
             note();
@@ -613,8 +614,9 @@ protected:
             // second refresh may store between the two: a difference is looked at again once.
             std::string base, now, was, to;
             const std::string greyedMark = " (greyed)";
-            const bool greyed = entry.size() > greyedMark.size() &&
-                                entry.compare(entry.size() - greyedMark.size(), greyedMark.size(), greyedMark) == 0;
+            const bool greyed =
+                entry.size() > greyedMark.size() &&
+                entry.compare(entry.size() - greyedMark.size(), greyedMark.size(), greyedMark) == 0;
             const std::string name = greyed ? entry.substr(0, entry.size() - greyedMark.size()) : entry;
             bool movable = true;
             for (int attempt = 0; attempt < 2 && movable && (attempt == 0 || now != base); ++attempt) {
@@ -641,8 +643,9 @@ protected:
                             movable ? "moved" : "holds no other value");
             if (!movable || base.empty()) continue;
             ++moved;
-            EXPECT_EQ(now, base) << where << ": the hidden or greyed " << name << " moved from \"" << was << "\" to \""
-                                 << to << "\" changed what the instrument or the file is given: "
+            EXPECT_EQ(now, base) << where << ": the hidden or greyed " << name << " moved from \"" << was
+                                 << "\" to \"" << to
+                                 << "\" changed what the instrument or the file is given: "
                                  << HcFirstDifference(now, base);
         }
         return moved;

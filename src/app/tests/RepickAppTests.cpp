@@ -204,10 +204,10 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesWithAResultCha
 }
 
 // The fit pages (those the analysis window gives a Minimize), each on the curve of the simulation that draws
-// what it fits, with the fit made (Calculate, then Minimize) before each pick: a unit or a choice picked again
-// that clears the fit or changes it shows against the fit itself, which a Calculate alone would not give back.
-// Each row: the simulation's output (a row of its list, -1: as it opens) and the tick that frees a parameter
-// for the fit (none: the page frees some itself).
+// what it fits, with the fit made (Calculate, then Minimize) before each pick: a unit or a choice picked
+// again that clears the fit or changes it shows against the fit itself, which a Calculate alone would not
+// give back. Each row: the simulation's output (a row of its list, -1: as it opens) and the tick that frees a
+// parameter for the fit (none: the page frees some itself).
 struct TRepickFitOnSimulation {
     int Fit, Simulation, Output;
     const char* Free;

@@ -317,8 +317,10 @@ bool TfTechniqueFrm_CVANALOG::ReadParameters() {
         if (slot >= 0 && params.GetNbSteps() > 0)
             params.SetValue(
                 slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), Edit("ne_Ei")->Value()));
-        const int32_t initialVersus = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ei (V) / vs. init.");
-        const int32_t finalVersus = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ef (V) / vs. init.");
+        const int32_t initialVersus =
+            catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ei (V) / vs. init.");
+        const int32_t finalVersus =
+            catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ef (V) / vs. init.");
         if (initialVersus >= 0 && finalVersus >= 0 && params.GetNbSteps() > 0)
             params.SetValue(finalVersus, params.GetValue(initialVersus, 0));
         // The lowest rate (0.0001 V/s) has more decimals than the box shows in V/s or kV/s: the box
