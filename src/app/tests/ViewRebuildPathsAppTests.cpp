@@ -317,9 +317,15 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     ShowMainWindow();
-    ASSERT_FALSE(RecordCv(kVrCvTechnique, 2, "cv.kxr").empty()); // the run's graph shows its file
+    const std::string cv = RecordCv(kVrCvTechnique, 2, "cv.kxr"); // the run's graph shows its file
+    ASSERT_FALSE(cv.empty());
     ASSERT_NE(Active(), nullptr);
     ASSERT_EQ(Active()->TraceCount(), 1);
+    // A second trace beside the chosen one (the file's time against the same X, on Y2): a path that rebuilds
+    // only the chosen trace leaves it behind.
+    const int cvX = Active()->Traces()->At(0)->GetInfo().XVar;
+    ASSERT_NE(graphs::test::ShowFileTrace(Active(), cv, cvX, datafiles::kVarTime_s, true, false), nullptr);
+    ASSERT_EQ(Active()->TraceCount(), 2);
 
     struct TPath {
         const char* Name;
