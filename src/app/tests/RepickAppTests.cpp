@@ -110,15 +110,7 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastTechniqueFormsWithEveryChoi
 // the graph) and leave the other choices where the user put them; a pick that threw the result away is
 // recorded and the result made again before the next pick.
 void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/repick.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
-    OfferEveryTool();
-    Boxes.AllowUnscripted();
+    StartOnALine();
     const TZoneChoiceAnswer zones;
     TRepickSweep sweep;
     TRepickChecks checks;
@@ -240,15 +232,7 @@ protected:
 };
 
 TEST_P(RepickFitApp, PickingAgainTheShownChoiceOfAFitPageWithItsFitChangesNothing) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/repick.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
-    OfferEveryTool();
-    Boxes.AllowUnscripted();
+    StartOnALine();
     const TZoneChoiceAnswer zones;
     if (GetParam() == 0) // every page with a Minimize has its row
         for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
