@@ -127,6 +127,12 @@ public:
     virtual TTextLines ResultsText(const std::string& date) const;
     // The unit labels that the window writes in ASCII on systems that ask for it.
     virtual std::vector<QLabel*> UnitLabels() const { return {}; }
+    // Fixes the seed of the noise the page's simulation adds (tests: each run otherwise seeds it from the
+    // clock); false for a page that adds no noise.
+    virtual bool SeedNoise(uint32_t seed) {
+        (void)seed;
+        return false;
+    }
 
 protected:
     TAnalysisSession& Session;

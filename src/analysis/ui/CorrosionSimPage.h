@@ -55,6 +55,10 @@ public:
 
     // Tests fix the noise generator's seed (otherwise it is reseeded from the clock on each run).
     std::optional<uint32_t> NoiseSeed;
+    bool SeedNoise(uint32_t seed) override {
+        NoiseSeed = seed;
+        return true;
+    }
 
     foundation::TNumEdit *neEcorr_CS = nullptr, *neIcorr_CS = nullptr, *neBa_CS = nullptr, *neBc_CS = nullptr,
                          *nedE_CS = nullptr, *neVaMin_CS = nullptr, *neVaMax_CS = nullptr, *neE0_CS = nullptr,

@@ -38,6 +38,10 @@ public:
     void UpdateMesUnits();
 
     std::optional<uint32_t> NoiseSeed;
+    bool SeedNoise(uint32_t seed) override {
+        NoiseSeed = seed;
+        return true;
+    }
     foundation::TNumEdit *neN_MES = nullptr, *neXmin_MES = nullptr, *neXmax_MES = nullptr,
                          *neNbPts_MES = nullptr, *ne_NoiseLevel_MES = nullptr;
     TParameterGrid* GridParam_MES = nullptr;

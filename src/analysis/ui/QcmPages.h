@@ -33,6 +33,10 @@ public:
     TFrequencyRange Range() const;
 
     std::optional<uint32_t> NoiseSeed;
+    bool SeedNoise(uint32_t seed) override {
+        NoiseSeed = seed;
+        return true;
+    }
     foundation::TNumEdit *nEi_QS = nullptr, *nR_QS = nullptr, *nRs_QS = nullptr, *nL_QS = nullptr,
                          *nCs_Qs = nullptr, *nCp_QS = nullptr;
     foundation::TNumEdit *n_fi_QS = nullptr, *n_ff_QS = nullptr, *n_N_QS = nullptr,

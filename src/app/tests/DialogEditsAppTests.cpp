@@ -140,6 +140,27 @@ void RevealGraphPropertiesPage(QWidget& dialog, QWidget* w) {
             UserClick(Find<QPushButton>(&dialog, ("pnl" + p->objectName().mid(4).toStdString()).c_str()));
 }
 
+// The entry a list of the dialog is moved to: another than it shows, and, where the list has one, an entry
+// whose place and text no other list of the dialog shows. A list moved onto what another key holds would read
+// back as given from that key too, and a value stored under the wrong key would pass.
+int DialogEditOtherRow(QComboBox* list) {
+    std::set<int> rows;
+    std::set<QString> texts;
+    for (QComboBox* other : list->window()->findChildren<QComboBox*>())
+        if (other != list && other->window() == list->window()) {
+            rows.insert(other->currentIndex());
+            texts.insert(other->currentText());
+        }
+    const int now = list->currentIndex();
+    for (const bool strict : {true, false})
+        for (int step = 1; step < list->count(); ++step) {
+            const int row = (now + step) % list->count();
+            if (list->itemText(row) == list->currentText()) continue;
+            if (!strict || (!rows.count(row) && !texts.count(list->itemText(row)))) return row;
+        }
+    return (now + 1) % std::max(list->count(), 1);
+}
+
 // Changes `w` as a user does, the `n`th field changed: a number within the field's limits and of its
 // decimals, a text naming the field (or `text` where the field takes only some), the next entry of a list,
 // a tick, the next option, a step of a slider. Returns the text typed, which the stored state must then
@@ -192,7 +213,7 @@ std::string DialogEditChange(QWidget* w, int n, bool textFile = false, const std
         return typed;
     }
     if (auto* list = qobject_cast<QComboBox*>(w)) {
-        UserPickRow(list, (list->currentIndex() + 1) % list->count());
+        UserPickRow(list, DialogEditOtherRow(list));
     } else if (auto* option = qobject_cast<QRadioButton*>(w); option && option->isChecked()) {
         // The option chosen: another of its group is.
         for (auto* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))

@@ -1,17 +1,20 @@
 // Controls a state hides (a page's list of methods or outputs shows one panel of several, a tick shows a
 // field, a tab is taken away): what the program computes never comes from one of them. On every page of the
 // analysis window (taken from the window) and in every state its lists and ticks give (each entry of a list,
-// each tick, that changes which controls show), every control hidden in that state is moved to another value,
-// as its twin on the shown panel would not be, and Calculate run again: the results (the texts the window
-// shows, the boxes, the points of every graph's traces) must be those with the control as it was. A control
-// on a tab the user can open is not hidden.
+// each tick, that changes which controls show), every control hidden in that state is moved to another value
+// far from its own, as its twin on the shown panel would not be, and Calculate run again: the results (the
+// texts the window shows, the boxes, the points of every graph's traces) must be those with the control as
+// it was. The noise a simulation adds is seeded, so that it gives the same twice and a control acting
+// through it shows. A control on a tab the user can open is not hidden.
 #include "AppFixture.h"
 #include "UserActions.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +67,9 @@
 
 namespace lu::app::test {
 namespace {
+
+// The seed of the noise the simulations add in this sweep.
+constexpr uint32_t kHcNoiseSeed = 20261218;
 
 // Whether `w` stands on the page of a tab widget (a tab the user opens, not a panel a state hides).
 QTabWidget* HcTabWidgetOf(const QWidget* w) {
@@ -121,13 +128,27 @@ std::string HcValueOf(const QWidget* c) {
     return {};
 }
 
-// Moves a control to another value it can hold; returns how to put it back (empty: it holds no other value).
-// The value is set in code on purpose: the control is hidden, so no click or key of a user reaches it; what
-// a value left in it (by a file, an earlier state) must not do is change what Calculate gives.
+// Whether a number moved from `was` to `now` went far: by a quarter of itself and at least 2. A step to a
+// neighbouring value may give what the old one gave (a count rounded, a level under a threshold).
+bool HcFar(double was, double now) {
+    return std::fabs(now - was) >= std::max(2.0, 0.25 * std::fabs(was));
+}
+
+// Moves a control to another value it can hold, a number far from its own; returns how to put it back
+// (empty: it holds no other value). The value is set in code on purpose: the control is hidden or greyed, so
+// no click or key of a user reaches it; what a value left in it (by a file, an earlier state) must not do is
+// change what Calculate gives.
 std::function<void()> HcMove(QWidget* c) {
     if (auto* n = dynamic_cast<foundation::TNumEdit*>(c)) {
-        const double was = n->Value();
-        for (const double to : {was * 1.5 + 1, was * 0.5 - 1, (n->MinValue() + n->MaxValue()) / 2}) {
+        const double was = n->Value(), low = n->MinValue(), high = n->MaxValue();
+        std::vector<double> targets = {was * 4 + 3, was / 4 - 3, -was * 4 - 3};
+        if (high > low)
+            targets.insert(targets.end(), {low + (high - low) / 2, low + (high - low) / 4, high, low});
+        for (const double to : targets) {
+            n->SetValueNoBeep(to);
+            if (HcFar(was, n->Value())) return [n, was] { n->SetValueNoBeep(was); };
+        }
+        for (const double to : targets) { // a narrow field: any other value
             n->SetValueNoBeep(to);
             if (n->Value() != was) return [n, was] { n->SetValueNoBeep(was); };
         }
@@ -142,12 +163,18 @@ std::function<void()> HcMove(QWidget* c) {
     }
     if (auto* spin = qobject_cast<QSpinBox*>(c)) {
         const int was = spin->value();
-        spin->setValue(was < spin->maximum() ? was + 1 : was - 1);
+        const long long far = 4LL * was + 3;
+        spin->setValue(far <= spin->maximum() && far > was ? static_cast<int>(far)
+                       : HcFar(was, spin->maximum())       ? spin->maximum()
+                                                           : spin->minimum());
         return spin->value() == was ? std::function<void()>() : [spin, was] { spin->setValue(was); };
     }
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(c)) {
         const double was = spin->value();
-        spin->setValue(was < spin->maximum() ? std::min(spin->maximum(), was * 1.5 + 1) : spin->minimum());
+        const double far = was * 4 + 3;
+        spin->setValue(far <= spin->maximum() && far > was ? far
+                       : HcFar(was, spin->maximum())       ? spin->maximum()
+                                                           : spin->minimum());
         return spin->value() == was ? std::function<void()>() : [spin, was] { spin->setValue(was); };
     }
     if (auto* edit = qobject_cast<QLineEdit*>(c)) {
@@ -155,7 +182,7 @@ std::function<void()> HcMove(QWidget* c) {
         const QString was = edit->text();
         bool number = false;
         const double value = was.toDouble(&number);
-        edit->setText(number ? QString::number(value * 1.5 + 1) : was + "x");
+        edit->setText(number ? QString::number(value * 4 + 3) : was + "x");
         return [edit, was] { edit->setText(was); };
     }
     if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isCheckable()) {
@@ -350,20 +377,26 @@ protected:
             if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool)) continue;
             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
             if (!frm || frm->CurrentTool() != tool || !frm->btCalculate->isVisible()) continue;
-            QWidget* page = frm->Page(tool);
+            analysis::TAnalysisPage* page = frm->Page(tool);
             const std::string caption = analysis::kAnalysisPageCaptions[tool];
+            // The noise a simulation adds seeded, so that it gives the same twice with its noise on.
+            const bool seeded = page->SeedNoise(kHcNoiseSeed);
+            for (QCheckBox* tick : page->findChildren<QCheckBox*>())
+                if (tick->objectName().contains("Noise")) {
+                    EXPECT_TRUE(seeded) << caption << " offers " << HcName(tick) << " and takes no seed";
+                }
             Boxes.Clear();
             const std::vector<TState> states = StatesOf(page);
             for (size_t k = static_cast<size_t>(stateFirst); k < states.size();
                  k += static_cast<size_t>(stateStep)) {
                 const TState& state = states[k];
                 state.Take();
-                // A simulation's noise unticked, so that it gives the same twice.
+                // A simulation's noise on, seeded above: a hidden control acting through it shows.
                 for (QCheckBox* tick : page->findChildren<QCheckBox*>())
-                    if (tick->objectName().contains("Noise") && tick->isChecked() &&
+                    if (tick->objectName().contains("Noise") && !tick->isChecked() &&
                         !HcHiddenByState(tick, page) && tick->isEnabled()) {
                         UserShowReachableTabs(tick);
-                        UserTick(tick, false);
+                        UserTick(tick, true);
                     }
                 const std::string base = Calculate(*frm, tool);
                 if (const std::string again = Calculate(*frm, tool); again != base) {
@@ -428,11 +461,12 @@ TEST_P(HiddenControlsGroupApp, NoHiddenControlChangesWhatCalculateGives) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, HiddenControlsGroupApp, ::testing::Values(0, 1, 2, 3));
 
-// The connection side: what the instrument connected hides. The device pane hides the lists and ticks its
-// instrument does not have (hardware lists, recording ranges), a technique form the lists of a range or a
-// bandwidth the model does not offer, and panels of a kind of instrument. A value left in such a control
-// (by a file, another instrument) must not reach what the technique gives the instrument (its kernel
-// parameters) nor what the file stores (the technique's block and the experiment's records).
+// The connection side: what the instrument connected hides or greys. The device pane hides the lists and
+// ticks its instrument does not have (hardware lists, recording ranges), a technique form the lists of a
+// range or a bandwidth the model does not offer, and panels of a kind of instrument; a control the model
+// shows greyed is as far from the user. A value left in such a control (by a file, another instrument) must
+// not reach what the technique gives the instrument (its kernel parameters) nor what the file stores (the
+// technique's block and the experiment's records).
 
 // What a technique gives the instrument and the file, a line a parameter: its stored values, step by
 // step, the block's bytes, its settings records and the kernel parameters its values make.
@@ -481,6 +515,68 @@ std::string HcTechniqueOutcome(techniques::TTechnique& t) {
     return s.str();
 }
 
+// Whether the user cannot reach `c` under `root`: it is hidden (above), or it shows greyed.
+bool HcOutOfReach(const QWidget* c, const QWidget* root) {
+    return HcHiddenByState(c, root) || !c->isEnabled();
+}
+
+// The greyed controls under `root` that a tick or an option of the user there ungreys (a tick that turns a
+// limit's test on, records a field), by name: each tick and option button shown and enabled set as a user
+// sets it, the controls it ungreys noted, and set back (a window it opens cancelled). Such a control keeps
+// what the user gave it while greyed, and the file keeps it too; a control greyed whatever the user ticks
+// there is the instrument's (its range, its bandwidth), and nothing may take its value.
+std::set<std::string> HcUngreyedByChoices(QWidget* root) {
+    const auto greyed = [&] {
+        std::set<std::string> names;
+        std::vector<QWidget*> now;
+        HcCollectValueControls(root, now);
+        for (QWidget* c : now)
+            if (!HcHiddenByState(c, root) && !c->isEnabled()) names.insert(HcName(c));
+        return names;
+    };
+    const std::set<std::string> before = greyed();
+    std::set<std::string> ungreyed;
+    if (before.empty()) return ungreyed;
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    });
+    cancel.start();
+    const auto note = [&] {
+        const std::set<std::string> now = greyed();
+        for (const std::string& name : before)
+            if (!now.count(name)) ungreyed.insert(name);
+    };
+    std::vector<QWidget*> controls;
+    HcCollectValueControls(root, controls);
+    std::vector<std::string> names;
+    for (QWidget* c : controls)
+        if (!HcOutOfReach(c, root) && (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)))
+            names.push_back(HcName(c));
+    for (const std::string& name : names) {
+        auto* c = root->findChild<QAbstractButton*>(QString::fromStdString(name));
+        if (!c || HcOutOfReach(c, root)) continue;
+        UserShowReachableTabs(c);
+        if (auto* option = qobject_cast<QRadioButton*>(c)) {
+            if (option->isChecked()) continue;
+            QRadioButton* checked = nullptr;
+            for (auto* other :
+                 option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                if (other->isChecked()) checked = other;
+            UserClick(option);
+            note();
+            if (checked && checked->isVisible() && checked->isEnabled()) UserClick(checked);
+        } else {
+            const bool was = c->isChecked();
+            UserTick(c, !was);
+            note();
+            if (c->isVisible() && c->isEnabled()) UserTick(c, was);
+        }
+    }
+    return ungreyed;
+}
+
 // The instrument models the connection sweep connects to: the model 5 (no recording options, no
 // hardware lists of the series 4) and a series-4 model.
 constexpr int32_t kHcModels[] = {5, 12};
@@ -503,16 +599,25 @@ protected:
                     const std::function<void()>& settle, const std::function<std::string()>& outcome) {
         QWidget* root = show();
         if (!root) return 0;
+        const std::set<std::string> usersOwn = HcUngreyedByChoices(root);
+        settle();
+        root = show();
         std::vector<QWidget*> controls;
         HcCollectValueControls(root, controls);
         std::vector<std::string> names;
         for (QWidget* c : controls)
-            if (HcHiddenByState(c, root)) names.push_back(HcName(c));
+            if (HcHiddenByState(c, root) || (!c->isEnabled() && !usersOwn.count(HcName(c))))
+                names.push_back(HcName(c) + (HcHiddenByState(c, root) ? "" : " (greyed)"));
         int moved = 0;
-        for (const std::string& name : names) {
+        for (const std::string& entry : names) {
             // What the program gives with the control as it is, then with it moved. The pane's own once-a-
             // second refresh may store between the two: a difference is looked at again once.
             std::string base, now, was, to;
+            const std::string greyedMark = " (greyed)";
+            const bool greyed =
+                entry.size() > greyedMark.size() &&
+                entry.compare(entry.size() - greyedMark.size(), greyedMark.size(), greyedMark) == 0;
+            const std::string name = greyed ? entry.substr(0, entry.size() - greyedMark.size()) : entry;
             bool movable = true;
             for (int attempt = 0; attempt < 2 && movable && (attempt == 0 || now != base); ++attempt) {
                 show();
@@ -534,12 +639,13 @@ protected:
                 settle();
             }
             if (std::getenv("LU_HIDDEN_CENSUS"))
-                std::printf("%s | %s | %s\n", where.c_str(), name.c_str(),
+                std::printf("%s | %s | %s\n", where.c_str(), entry.c_str(),
                             movable ? "moved" : "holds no other value");
             if (!movable || base.empty()) continue;
             ++moved;
-            EXPECT_EQ(now, base) << where << ": the hidden " << name << " moved from \"" << was << "\" to \""
-                                 << to << "\" changed what the instrument or the file is given: "
+            EXPECT_EQ(now, base) << where << ": the hidden or greyed " << name << " moved from \"" << was
+                                 << "\" to \"" << to
+                                 << "\" changed what the instrument or the file is given: "
                                  << HcFirstDifference(now, base);
         }
         return moved;

@@ -495,6 +495,19 @@ protected:
                 items.emplace_back(item);
         return items;
     }
+    // The program started with a line of sixty points (Ewe against time) shown in the main window's graph
+    // and every analysis tool offered, boxes answered as the program would go on.
+    void StartOnALine() {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/repick.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
+        OfferEveryTool();
+        Boxes.AllowUnscripted();
+    }
     void SweepAnalysisPages(int first, int end, bool withResults);
     void SweepTechniqueForms(size_t part, size_t parts, bool everyChoiceMoved);
     // The active graph of the window zoomed in with steps of the wheel over its middle.

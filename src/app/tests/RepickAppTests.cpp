@@ -8,6 +8,10 @@
 // (A click on a check box always changes it: ticks are set and set back to reach controls, not picked.)
 #include "RepickAppFixture.h"
 
+#include "analysis/CorrosionSim.h"
+#include "analysis/ResultFiles.h"
+#include "platform/MessageBoxService.h"
+
 namespace lu::app::test {
 
 // Every technique form of the registry, shown in the technique panel as the program shows a technique; in
@@ -106,15 +110,7 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastTechniqueFormsWithEveryChoi
 // the graph) and leave the other choices where the user put them; a pick that threw the result away is
 // recorded and the result made again before the next pick.
 void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/repick.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "repick.kxr", 4, 6);
-    OfferEveryTool();
-    Boxes.AllowUnscripted();
+    StartOnALine();
     const TZoneChoiceAnswer zones;
     TRepickSweep sweep;
     TRepickChecks checks;
@@ -144,9 +140,10 @@ void RepickApp::SweepAnalysisPages(int first, int end, bool withResults) {
         target.VisitWindows = false;
         size_t faults = sweep.Faults.size();
         // The page's result made again before each pick (a choice set to bring a control into view may
-        // have thrown it away), in full after a pick that was a fault.
+        // have thrown it away), in full after a pick that was a fault and on a page whose result comes from
+        // its Minimize (a fit): a pick that clears or changes the fit shows against the fit itself.
         target.Prepare = [&] {
-            if (sweep.Faults.size() != faults) {
+            if (sweep.Faults.size() != faults || frm->btMinimize->isVisible()) {
                 faults = sweep.Faults.size();
                 result();
             } else if (frm->btCalculate->isVisible() && frm->btCalculate->isEnabled()) {
@@ -197,6 +194,101 @@ TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheFirstAnalysisPagesWithAResultCh
 TEST_F(RepickApp, PickingAgainTheShownChoiceOfTheLastAnalysisPagesWithAResultChangesNothing) {
     SweepAnalysisPages(analysis::kAnalysisToolCount / 2, analysis::kAnalysisToolCount, true);
 }
+
+// The fit pages (those the analysis window gives a Minimize), each on the curve of the simulation that draws
+// what it fits, with the fit made (Calculate, then Minimize) before each pick: a unit or a choice picked
+// again that clears the fit or changes it shows against the fit itself, which a Calculate alone would not
+// give back. Each row: the simulation's output (a row of its list, -1: as it opens) and the tick that frees a
+// parameter for the fit (none: the page frees some itself).
+struct TRepickFitOnSimulation {
+    int Fit, Simulation, Output;
+    const char* Free;
+};
+constexpr TRepickFitOnSimulation kRepickFits[] = {
+    {foundation::kToolTafelFit, foundation::kToolCorrSim, -1, nullptr},
+    {foundation::kToolRpSinAmplFit, foundation::kToolCorrSim, analysis::kCorrOutputVASP, nullptr},
+    {foundation::kToolZfit, foundation::kToolZsim, -1, nullptr},
+    {foundation::kToolQcmFit, foundation::kToolQcmSim, -1, "cbR_QF"},
+    {foundation::kToolMultiExpFit, foundation::kToolMultiExpSim, -1, nullptr},
+    {foundation::kToolCVfit, foundation::kToolCVsim, -1, "cb_E1_k0_CVF"}};
+class RepickFitApp : public RepickApp, public ::testing::WithParamInterface<int> {
+protected:
+    // The button clicked, the questions it asks answered yes (a representation to switch to, a file to
+    // write again) as the user goes on.
+    void ClickAnsweringYes(QPushButton* button) {
+        if (!button->isVisible() || !button->isEnabled()) return;
+        Boxes.Clear();
+        Boxes.Answer({platform::IDYES, platform::IDYES});
+        UserClick(button);
+        QApplication::processEvents();
+        const std::vector<lu::test::TShownBox> shown = Boxes.Shown();
+        Boxes.Clear();
+        if (shown.size() != 1 || (shown[0].Flags & 0x0F) != platform::MB_OKCANCEL) return;
+        Boxes.Answer({platform::IDOK});
+        UserClick(button);
+        QApplication::processEvents();
+        Boxes.Clear();
+    }
+};
+
+TEST_P(RepickFitApp, PickingAgainTheShownChoiceOfAFitPageWithItsFitChangesNothing) {
+    StartOnALine();
+    const TZoneChoiceAnswer zones;
+    if (GetParam() == 0) // every page with a Minimize has its row
+        for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+            analysis::TTeeAnalysisFrm* frm = OpenRepickTool(tool);
+            if (!frm || frm->CurrentTool() != tool || !frm->btMinimize->isVisible()) continue;
+            EXPECT_TRUE(std::any_of(std::begin(kRepickFits), std::end(kRepickFits),
+                                    [tool](const TRepickFitOnSimulation& f) { return f.Fit == tool; }))
+                << analysis::kAnalysisPageCaptions[tool] << " has a Minimize and no simulation to fit";
+        }
+    const TRepickFitOnSimulation& fit = kRepickFits[GetParam()];
+    const std::string where = std::string(analysis::kAnalysisPageCaptions[fit.Fit]) + " with its fit";
+    analysis::TTeeAnalysisFrm* frm = OpenRepickTool(fit.Simulation);
+    ASSERT_NE(frm, nullptr);
+    frm->Page(fit.Simulation)->SeedNoise(1);
+    if (fit.Output >= 0) UserPickRow(Find<QComboBox>(frm->Page(fit.Simulation), "cmbOutput_CS"), fit.Output);
+    ClickAnsweringYes(frm->btCalculate);
+    // The simulated curve chosen in the graph that shows it.
+    const std::string simulated = analysis::SimulatedFileName(fit.Simulation);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    graphs::TChartTrace* curve = graph->FindFileTrace(simulated);
+    ASSERT_NE(curve, nullptr) << simulated << " " << ::testing::PrintToString(Boxes.Texts());
+    graph->Traces()->SelectTrace(curve);
+    frm = OpenRepickTool(fit.Fit);
+    ASSERT_NE(frm, nullptr);
+    analysis::TAnalysisPage* page = frm->Page(fit.Fit);
+    if (fit.Free) UserTick(Find<QCheckBox>(page, fit.Free));
+    const auto result = [&] {
+        ClickAnsweringYes(frm->btCalculate);
+        ClickAnsweringYes(frm->btMinimize);
+    };
+    ClickAnsweringYes(frm->btCalculate);
+    const TRepickShown calculated = RepickShow(page);
+    result();
+    ASSERT_NE(RepickDifferences(calculated, RepickShow(page)), "")
+        << where << ": Minimize gave nothing " << ::testing::PrintToString(Boxes.Texts());
+    if (std::getenv("REPICK_LIST"))
+        std::cout << where << ", Minimize gave:\n" << RepickDifferences(calculated, RepickShow(page));
+    Boxes.Clear();
+    TRepickSweep sweep;
+    TRepickTarget target;
+    target.Root = page;
+    target.Where = where;
+    target.Stored = [&] { return StoredToolSettings(*frm, fit.Fit) + RepickGraphs(); };
+    target.Depth = 0;
+    target.VisitWindows = false;
+    target.Prepare = result;
+    RepickSweepWindow(target, Boxes, sweep);
+    EXPECT_GT(sweep.Picked, 0);
+    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
+                                      << ::testing::PrintToString(sweep.Faults);
+    RecordProperty("Picked", sweep.Picked);
+    frm->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, RepickFitApp, ::testing::Range(0, static_cast<int>(std::size(kRepickFits))));
 
 // The main window in debug mode (which shows every control) with a series-4 instrument, before and after it
 // is connected with two channels: the experiment tree, the panes its nodes show (cell, device, channel,

@@ -10,6 +10,7 @@
 #include "AppFixture.h"
 #include "BuildPaths.h"
 #include "GraphLayers.h"
+#include "ScriptedInputQueries.h"
 #include "UserActions.h"
 
 #include <qcustomplot.h>
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -37,7 +39,9 @@
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
@@ -47,6 +51,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/WarnSurf.h"
@@ -221,6 +226,16 @@ protected:
         Win()->btnScroll->click();
     }
 
+    // The points of the left half of the active graph's chosen trace marked as a user marks them (none
+    // once they are hidden).
+    void VrMarkHalf() {
+        graphs::TTeeGraph* g = Active();
+        ASSERT_TRUE(g && g->Traces()->SelectedTrace());
+        const QCPRange x =
+            g->Traces()->SelectedTrace()->ValueAxis()->axisRect()->axis(QCPAxis::atBottom)->range();
+        UserMarksBand(g, Win(), x.lower, x.center());
+    }
+
     // The analysis page of `tool` shown, every point marked and Calculate (the first zone when asked).
     void VrCalculate(int tool) {
         const TZoneChoiceAnswer zoneChoice;
@@ -304,9 +319,15 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
     ShowMainWindow();
-    ASSERT_FALSE(RecordCv(kVrCvTechnique, 2, "cv.kxr").empty()); // the run's graph shows its file
+    const std::string cv = RecordCv(kVrCvTechnique, 2, "cv.kxr"); // the run's graph shows its file
+    ASSERT_FALSE(cv.empty());
     ASSERT_NE(Active(), nullptr);
     ASSERT_EQ(Active()->TraceCount(), 1);
+    // A second trace beside the chosen one (the file's time against the same X, on Y2): a path that rebuilds
+    // only the chosen trace leaves it behind.
+    const int cvX = Active()->Traces()->At(0)->GetInfo().XVar;
+    ASSERT_NE(graphs::test::ShowFileTrace(Active(), cv, cvX, datafiles::kVarTime_s, true, false), nullptr);
+    ASSERT_EQ(Active()->TraceCount(), 2);
 
     struct TPath {
         const char* Name;
@@ -455,6 +476,118 @@ TEST_F(ViewRebuildPathsApp, EveryGraphShowsWhatItsFilesReadAgainShowAfterEachReb
     for (const TVrCaller& row : kVrCallers) {
         if (std::string(row.Sweep) != kVrThisSweep) continue;
         EXPECT_TRUE(taken.count(row.Path)) << row.Routine << ": the sweep takes no path " << row.Path;
+    }
+}
+
+// Every command of the graph's menus (its pop-up menu and sub-menus, the window's own pop-up menus: taken
+// from the window, so that a new one joins) that draws without opening a window, run as the user runs it on
+// a graph of two files of rest points, loops and cycles, the first chosen with points marked: after each,
+// every graph shows what its model holds, layer by layer, and what its files read again show, so a command
+// that refreshes only the chosen trace, or leaves the marks or the legend behind, shows.
+TEST_F(ViewRebuildPathsApp, EveryGraphShowsItsModelAndItsFilesAfterEachCommandOfTheGraphsMenus) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Sixty points a second apart: every fifth a rest, three cycles and three loops; `k` gives each file its
+    // own values.
+    const std::vector<int> vars = {datafiles::kVarMode, datafiles::kVarTime_s, datafiles::kVarEwe_V,
+                                   datafiles::kVarI_mA, datafiles::kVarCycleNumber};
+    std::vector<std::string> files;
+    for (int k = 1; k <= 2; ++k) {
+        const std::string name = std::string(1, static_cast<char>('a' + k - 1)) + ".kxr";
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, 60, 6, [k](int var, int i) {
+                          return var == datafiles::kVarMode          ? (i % 5 == 0 ? datafiles::kPointModeRest
+                                                                                   : datafiles::kPointModePotential)
+                                 : var == datafiles::kVarTime_s      ? i
+                                 : var == datafiles::kVarEwe_V       ? 0.01 * k * (i % 20) - 0.1
+                                 : var == datafiles::kVarCycleNumber ? i / 20
+                                                                     : 1e-3 * k * (i + 1);
+                      }));
+        files.push_back(Tmp.Root() + "data/" + name);
+        ASSERT_TRUE(datafiles::AppendLoopModule(files.back(), datafiles::TLoopTable{0, 20, 40, 60}, false));
+    }
+    // The graph beside the technique of the experiment, as the main window shows it.
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    UserClickTreeItem(browser.Tree(), browser.CurSelection().TechsNode->child(0));
+    ShowFileWithAxes(Tmp.Root() + "data/", "a.kxr", datafiles::kVarTime_s, datafiles::kVarEwe_V);
+    graphs::TTeeGraphWin* window = Win();
+    ASSERT_NE(window, nullptr);
+    Boxes.AllowUnscripted();
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto previousModal = manager.ShowLegendModal;
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return legend.result();
+    };
+    lu::test::TScriptedInputQueries queries;
+    // The graph as each command finds it: both files, the first chosen, the left half of it marked.
+    const auto prepare = [&] {
+        graphs::TTeeGraph* g = Active();
+        ASSERT_NE(g, nullptr);
+        for (const std::string& file : files)
+            if (!g->FindFileTrace(file)) {
+                ASSERT_NE(graphs::test::ShowFileTrace(g, file, datafiles::kVarTime_s, datafiles::kVarEwe_V),
+                          nullptr);
+            }
+        g->Traces()->SelectTrace(g->FindFileTrace(files[0]));
+        VrMarkHalf();
+    };
+    std::vector<std::string> run, skipped;
+    std::set<std::string> seen;
+    for (int pass = 0; pass < 2; ++pass) { // the second pass takes the items a first command brought
+        std::vector<QPointer<QAction>> items;
+        for (QMenu* menu : window->findChildren<QMenu*>()) {
+            if (menu->objectName() == "PopupMnu3D" || menu->parentWidget()->objectName() == "PopupMnu3D")
+                continue;             // the 3D view's menu: its own sweep
+            emit menu->aboutToShow(); // a menu fills its items as it opens (Plot, Active Trace)
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator() && !item->menu()) items.emplace_back(item);
+        }
+        for (const QPointer<QAction>& item : items) {
+            if (!item) continue;
+            const std::string name =
+                item->objectName().toStdString() + " \"" + item->text().toStdString() + "\"";
+            if (seen.count(name)) continue;
+            const auto* menu = qobject_cast<QMenu*>(item->parent());
+            if (item->text().endsWith(QStringLiteral("...")) || !item->isVisible() ||
+                (menu && menu->menuAction() && !menu->menuAction()->isVisible())) {
+                if (seen.insert(name).second) skipped.push_back(name);
+                continue;
+            }
+            SCOPED_TRACE(name);
+            prepare();
+            ASSERT_FALSE(HasFatalFailure());
+            if (Active()) Active()->PopupMnu2DPopup();
+            if (!item || !item->isEnabled()) {
+                if (pass == 1) skipped.push_back(name + " (greyed)");
+                continue;
+            }
+            seen.insert(name);
+            queries.Type("Note");
+            Boxes.Answer({platform::IDYES});
+            for (int time = 0; time < (item->isCheckable() ? 2 : 1) && item; ++time) {
+                item->trigger();
+                Pump(5);
+                EXPECT_GT(ExpectEveryGraphShowsItsModel(), 0);
+                EXPECT_GT(VrCheckEveryGraph(), 0);
+            }
+            Boxes.Clear();
+            run.push_back(name);
+        }
+    }
+    manager.ShowLegendModal = previousModal;
+    RecordProperty("Commands", static_cast<int>(run.size()));
+    std::cout << run.size() << " commands run:\n";
+    for (const std::string& name : run)
+        std::cout << "  " << name << "\n";
+    std::cout << "left out (a window's, hidden or greyed):\n";
+    for (const std::string& name : skipped)
+        std::cout << "  " << name << "\n";
+    for (const char* command :
+         {"mnuHideOCVpoints", "mnuHideSelectedPts", "mnuShowAllPts", "mnuRemoveTrace"}) {
+        EXPECT_TRUE(std::any_of(run.begin(), run.end(), [&](const std::string& r) {
+            return r.rfind(command, 0) == 0;
+        })) << command;
     }
 }
 

@@ -309,12 +309,20 @@ bool TfTechniqueFrm_CVANALOG::ReadParameters() {
     });
     if (!limited || !TTableForm::ReadParameters()) return false;
     return Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
-        // The final potential follows the initial one.
+        // The final potential follows the initial one, and so does its reference: the greyed list of the
+        // final reference only shows it (one left otherwise by a file would make Ef another potential
+        // than Ei).
         catalogue::TFileParameters& params = *Technique->FileParams;
         const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ef (V)");
         if (slot >= 0 && params.GetNbSteps() > 0)
             params.SetValue(
                 slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), Edit("ne_Ei")->Value()));
+        const int32_t initialVersus =
+            catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ei (V) / vs. init.");
+        const int32_t finalVersus =
+            catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ef (V) / vs. init.");
+        if (initialVersus >= 0 && finalVersus >= 0 && params.GetNbSteps() > 0)
+            params.SetValue(finalVersus, params.GetValue(initialVersus, 0));
         // The lowest rate (0.0001 V/s) has more decimals than the box shows in V/s or kV/s: the box
         // would give 0 back, so a limited rate itself is stored (a rate left as it was keeps the
         // decimals the box does not show).

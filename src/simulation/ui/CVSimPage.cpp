@@ -335,7 +335,7 @@ bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysis
                 }
                 return analysis::GraphStillShows(watched, nullptr);
             };
-            if (!SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in,
+            if (!SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, NoiseSeed}, out, in,
                             progress))
                 throw TCVsimStopped{};
             std::vector<int> vars;

@@ -27,6 +27,10 @@ public:
     void PageShown() override;
     // "=== CV sim (" date ") ===" and the description of the page's settings.
     analysis::TTextLines ResultsText(const std::string& date) const override;
+    bool SeedNoise(uint32_t seed) override {
+        NoiseSeed = seed;
+        return true;
+    }
 
     void ReadCVsimParams();
     void ShowCVsimParams();
@@ -53,6 +57,8 @@ public:
            *lN_CVS = nullptr;
     QLabel *ldtCaption_CVS = nullptr, *ldECaption_CVS = nullptr;
     QCheckBox* cbAddNoise_CVS = nullptr;
+    // Tests fix the noise generator's seed (otherwise it is seeded from the clock on each run).
+    std::optional<uint32_t> NoiseSeed;
 
 private:
     TSimulationSession& Simulation;

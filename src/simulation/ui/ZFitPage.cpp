@@ -179,7 +179,9 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
         if (analysis::TTeeAnalysisFrm* w = analysis::AnalysisWindow()) w->Calculate(false);
     });
     connect(bEditModel_ZF, &QPushButton::clicked, this, [this] { bEditModel_ZFClick(); });
-    connect(cModel_ZF, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZFClick(); });
+    connect(cModel_ZF, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (CircuitComboText(cModel_ZF) != GridCircuit) cModel_ZFClick();
+    });
     connect(cModel_ZF, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZFClick(); });
     connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { ShowZFitChiSquare(); });
@@ -218,7 +220,8 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
     std::optional<TCircuitModel> parsed;
     if (!model) {
         int code = 0;
-        if (!ParseCircuit(CircuitComboText(cModel_ZF), parsed, code)) return;
+        GridCircuit = CircuitComboText(cModel_ZF);
+        if (!ParseCircuit(GridCircuit, parsed, code)) return;
         model = &*parsed;
     }
     if (grid->columnCount() != kZFitColumns) return;

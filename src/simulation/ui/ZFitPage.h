@@ -5,6 +5,7 @@
 // minimisations adjust the grid's selected values (they plug in through Minimize).
 #include "analysis/ui/AnalysisPage.h"
 #include <optional>
+#include <string>
 
 #include <QPointer>
 
@@ -89,6 +90,9 @@ public:
 
 private:
     TSimulationSession& Simulation;
+    // The circuit the grid was last filled for: the same circuit picked again keeps the grid (the fitted
+    // values and their deviations).
+    std::string GridCircuit;
     struct TZFitRun;
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);

@@ -106,7 +106,9 @@ TZSimPage::TZSimPage(analysis::TAnalysisSession& session, TSimulationSession& si
         if (ExecEditZModel(Simulation.UserCircuits, CircuitComboText(cModel_ZS), window()))
             RefreshCircuitCombo();
     });
-    connect(cModel_ZS, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZSClick(); });
+    connect(cModel_ZS, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (CircuitComboText(cModel_ZS) != GridCircuit) cModel_ZSClick();
+    });
     connect(cModel_ZS, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZSClick(); });
     RefreshCircuitCombo();
 }
@@ -116,7 +118,8 @@ int TZSimPage::ClientWidth() const {
 }
 
 void TZSimPage::cModel_ZSClick() {
-    FillZSimGrid(GridParam_ZS, CircuitComboText(cModel_ZS));
+    GridCircuit = CircuitComboText(cModel_ZS);
+    FillZSimGrid(GridParam_ZS, GridCircuit);
     cModel_ZS->setToolTip(cModel_ZS->currentText());
 }
 

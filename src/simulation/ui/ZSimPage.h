@@ -2,6 +2,7 @@
 // Page 11 of the analysis window, "Z Sim": the impedance of a circuit over a frequency range, written
 // as "Zsim.kxr" in the data folder and shown in the graph. No trace is needed.
 #include "analysis/ui/AnalysisPage.h"
+#include <string>
 
 class QComboBox;
 class QPushButton;
@@ -41,6 +42,8 @@ public:
     QPushButton *bEditModel_ZS = nullptr, *bShowCircuit_ZS = nullptr;
 
 private:
+    // The circuit the grid was last filled for: the same circuit picked again keeps the values typed.
+    std::string GridCircuit;
     TSimulationSession& Simulation;
 };
 
