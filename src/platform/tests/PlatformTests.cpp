@@ -75,8 +75,11 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
     const TCase cases[] = {
         {"/data/cv \xB5"
          "A.kxr",
-         "/data/cv \xB5"
-         "A.kxr"},
+         "/data/cv \\xB5A.kxr"},
+        {"/data/Donn\xC3\xA9"
+         "es/caf\xE9.kxr",
+         "/data/Donn\xC3\xA9"
+         "es/caf\\xE9.kxr"},
         {"/data/cv_0\xC3\xA9\x01\xFF" + std::string(1000, '\xE9'), "/data/cv_0... (1014 bytes)"},
         {"\x1B[2Jrm", "... (6 bytes)"},
         {"/" + std::string(200, 'd') + "\t",
@@ -84,6 +87,36 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ReadableName(c.Name), c.Shown) << ReadableExcerpt(c.Name);
+}
+
+// A name as a window shows it: its UTF-8 characters as they are, every other byte (one of another code page,
+// a control, a C1 control's two bytes) marked by its hex digits, and a backslash that reads as a mark marked
+// itself; the name a shown text stands for is the name's own bytes again, whatever they are.
+TEST(Win1252, ANameShowsItsCharactersAndMarksEveryOtherByteAndComesBackWhole) {
+    struct TCase {
+        std::string Name;
+        std::string Shown;
+    };
+    const TCase cases[] = {
+        {"/data/Donn\xC3\xA9"
+         "es/\xE6\x95\xB0.kxr",
+         "/data/Donn\xC3\xA9"
+         "es/\xE6\x95\xB0.kxr"},
+        {"caf\xE9.kxr", "caf\\xE9.kxr"},
+        {"bad_\xFF\xFE\x80.kxr", "bad_\\xFF\\xFE\\x80.kxr"},
+        {std::string("a\tb\x1B\x7F\xC2\x85\0", 8), "a\\x09b\\x1B\\x7F\\xC2\\x85\\x00"},
+        {"\\x41 \\xZ1 \\x4", "\\x5Cx41 \\xZ1 \\x4"},
+        {"\xE6\x95", "\\xE6\\x95"}, // a character cut
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(NameAsShown(c.Name), c.Shown) << ReadableExcerpt(c.Name);
+        EXPECT_EQ(NameOfShown(NameAsShown(c.Name)), c.Name) << c.Shown;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const std::string name(1, static_cast<char>(b));
+        EXPECT_EQ(NameOfShown(NameAsShown(name)), name) << b;
+    }
+    EXPECT_EQ(NameOfShown("caf\\xe9"), "caf\xE9");
 }
 
 // A message's text: Windows-1252 bytes, with the paths it quotes as the file system names them (UTF-8). A

@@ -3,7 +3,6 @@
 // saves the chart as PNG, JPEG, BMP or PDF at a chosen size.
 #include <qcustomplot.h>
 
-#include <QFile>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -27,6 +26,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -101,10 +101,11 @@ public:
         connect(save, &QPushButton::clicked, this, [this] { SavePicture(); });
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = Format->currentText().toLower();
-            const QString name = QFileDialog::getSaveFileName(this, "Save Graph", FileName->text(),
-                                                              Format->currentText() + " (*." +
-                                                                  (f == "jpeg" ? "jpg" : f) + ")");
-            if (!name.isEmpty()) FileName->setText(name);
+            const std::string current = platform::FileNameOf(FileName);
+            const QString name = QFileDialog::getSaveFileName(
+                this, "Save Graph", platform::DialogPath(current),
+                Format->currentText() + " (*." + (f == "jpeg" ? "jpg" : f) + ")");
+            if (!name.isEmpty()) platform::SetFileNameText(FileName, platform::DialogAnswer(name, current));
         });
     }
 
@@ -128,17 +129,18 @@ private:
     void SavePicture() {
         const QString name = FileName->text().trimmed();
         if (name.isEmpty()) return;
+        // As the file system names it: the bytes the field keeps, or those the typed text stands for.
+        const std::string file =
+            name == FileName->text() ? platform::FileNameOf(FileName) : platform::ToFileName(name);
         // Drawn whole first, then put in the file's place at once: a failed drawing or save leaves the
         // file as it was, and a file a channel records is refused (the reason names the channel).
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         std::string reason;
         if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
-            !platform::ReplaceFileAtomically(QFile::encodeName(name).toStdString(),
-                                             buffer.data().toStdString(), &reason)) {
-            // The path as the file system names it (a message's text keeps its bytes).
+            !platform::ReplaceFileAtomically(file, buffer.data().toStdString(), &reason)) {
             foundation::ReportMessageDefault("Cannot save the graph in the file " +
-                                                 QFile::encodeName(name).toStdString() +
+                                                 platform::ReadableName(file) +
                                                  (reason.empty() ? "" : " : " + reason) + " !",
                                              true);
             return;
