@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "editors/LuMatrixConfig.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/ExperimentSelectionFrame.h"
 #include "experiments/ui/MainForm.h"
@@ -325,6 +328,45 @@ TEST_F(UndecodableNamesApp, EditSurfaceAndMassShowsTheFileAndWritesIntoIt) {
         ASSERT_TRUE(datafiles::LoadCellCharOfFile(path, cell, code));
         EXPECT_FLOAT_EQ(cell.F32(datafiles::TCellCharacteristics::oSurface), 2.5f);
     }
+}
+
+// The batch window, in a data folder copied from a Latin-1 disk: its file button's dialog offers a recorded
+// file whose name is not UTF-8, the list shows it readably, and the batch (no output folder chosen) writes
+// its file beside it.
+TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
+    Start({"debug"}); // the batch window is a debug-mode tool
+    const std::string cv = RecordedCvBytes();
+    ASSERT_FALSE(cv.empty());
+    const std::string folder = Tmp.Root() + kLatinFolder + "/";
+    Tmp.WriteFile(kLatinFolder + "/caf\xE9.kxr", cv);
+    foundation::SetDataFolder(folder);
+    experiments::TfMainForm& form = Program->MainForm();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string prefix;
+    bool batched = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        WhenModalShows<QFileDialog>([&](QFileDialog& dialog) {
+            UserClickText(Find<QListWidget>(&dialog, "lstHiddenNames"), QStringLiteral("caf\\xE9.kxr"), 0,
+                          true);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
+        auto* list = Find<QListWidget>(&batch, "lstboxBatchFiles");
+        EXPECT_EQ(list->count() == 1 ? list->item(0)->text().toStdString() : std::string("not one file"),
+                  Tmp.Root() + kLatinFolderShown + "/caf\\xE9.kxr");
+        prefix = Find<QLineEdit>(&batch, "edtPrefix")->text().toStdString();
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        batched = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
+    Pump(20);
+    ASSERT_TRUE(batched);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string written = experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr");
+    EXPECT_TRUE(fs::exists(written)) << platform::NameAsShown(written);
+    form.Browser()->GetCurExperiment()->CloseConnection();
 }
 
 // The multiplexer's list of matrix configurations shows a file copied from a Latin-1 disk readably, and the
