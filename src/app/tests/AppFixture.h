@@ -167,6 +167,10 @@ protected:
     std::vector<std::string> RunToItsEnd(experiments::TExperiment& e, const std::string& fileName);
     // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
     int AddExperimentFromMenu();
+    // The program started with its main window shown and the advanced browser on, a second experiment added
+    // from its menu, each experiment on its own channel of the simulated instrument (1 and 2), and the
+    // second's techniques replaced by an OCV from the tree: the second experiment, null after a failure.
+    experiments::TExperiment* StartTwoExperimentsTheSecondAnOcv();
     // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated
     // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
     // after a failure.

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -50,28 +52,28 @@ struct TShownScript {
 };
 const TShownScript kShownScripts[] = {
     {"Accented",
-     "zqd-Donn\xC3\xA9"
+     "Donn\xC3\xA9"
      "es",
-     "zqd-Donn\xC3\xA9"
+     "Donn\xC3\xA9"
      "es",
      "s\xC3\xA9rie", "s\xC3\xA9rie"},
-    {"Cyrillic", "zqd-\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
-     "zqd-\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5", "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F",
+    {"Cyrillic", "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
+     "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5", "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F",
      "\xD1\x81\xD0\xB5\xD1\x80\xD0\xB8\xD1\x8F"},
-    {"Chinese", "zqd-\xE6\x95\xB0\xE6\x8D\xAE", "zqd-\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97",
+    {"Chinese", "\xE6\x95\xB0\xE6\x8D\xAE", "\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97",
      "\xE7\xB3\xBB\xE5\x88\x97"},
     {"Latin1",
-     "zqd-Donn\xE9"
+     "Donn\xE9"
      "es",
-     "zqd-Donn\\xE9es", "s\xE9rie", "s\\xE9rie"},
+     "Donn\\xE9es", "s\xE9rie", "s\\xE9rie"},
 };
 
 void PrintTo(const TShownScript& script, std::ostream* os) {
     *os << script.Name;
 }
 
-// Where a text names the folder ("zqd-...") or the file ("zqf-..."), what follows the mark must be the name
-// as shown, whole or up to a "..." that cuts it; the wrong part, or empty.
+// Where a text names the folder or the file (their marks: "zqdLatin1-", "zqfLatin1-"), what follows the mark
+// must be the name as shown, whole or up to a "..." that cuts it; the wrong part, or empty.
 std::string MisshownName(const QString& text, const std::vector<std::pair<QString, QString>>& names) {
     for (const auto& [mark, shown] : names)
         for (qsizetype at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
@@ -103,18 +105,23 @@ std::vector<std::pair<std::string, QString>> TextsShown(QWidget* window) {
         if (auto* c = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i)
                 texts.emplace_back(at, c->itemText(i));
-        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+        if (auto* h = qobject_cast<QHeaderView*>(w); h && h->model()) {
+            for (int i = 0; i < h->count(); ++i)
+                texts.emplace_back(at, h->model()->headerData(i, h->orientation()).toString());
+        } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            // The rows the view shows: those below its root, and in a tree those of the items it has opened.
             const QAbstractItemModel* m = v->model();
+            auto* tree = qobject_cast<QTreeView*>(v);
             std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
                 for (int r = 0; r < m->rowCount(parent); ++r)
                     for (int c = 0; c < m->columnCount(parent); ++c) {
                         const QModelIndex i = m->index(r, c, parent);
                         texts.emplace_back(at, i.data(Qt::DisplayRole).toString());
                         texts.emplace_back(at + " tip", i.data(Qt::ToolTipRole).toString());
-                        if (c == 0 && m->hasChildren(i)) walk(i);
+                        if (c == 0 && tree && tree->isExpanded(i)) walk(i);
                     }
             };
-            walk(QModelIndex());
+            walk(v->rootIndex());
         }
     }
     return texts;
@@ -127,7 +134,9 @@ protected:
         if (!window) return;
         ++Windows;
         for (const auto& [where, text] : TextsShown(window)) {
-            if (text.contains(QStringLiteral("zqd-")) || text.contains(QStringLiteral("zqf-"))) ++Quotes;
+            if (std::any_of(Names.begin(), Names.end(),
+                            [&](const auto& n) { return text.contains(n.first); }))
+                ++Quotes;
             if (const std::string wrong = MisshownName(text, Names); !wrong.empty())
                 Faults.push_back(how + " > " + where + ": \"" + wrong + "\" in \"" + text.toStdString() +
                                  "\"");
@@ -194,14 +203,18 @@ protected:
 
 TEST_P(ShownPathsApp, EveryWindowOpenOnAFileShowsItsPathAsNamed) {
     const TShownScript& script = GetParam();
-    const std::string name = "zqf-" + script.Word + "-cell.kxr";
-    Names = {{QStringLiteral("zqd-"), QString::fromStdString(script.FolderShown)},
-             {QStringLiteral("zqf-"), QString::fromStdString("zqf-" + script.WordShown + "-cell")}};
-    Tmp.WriteFile(script.Folder + "/" + name,
-                  graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+    // Marks of this script's folder and file (the file dialogs may show other tests' folders too).
+    const std::string folderMark = std::string("zqd") + script.Name + "-";
+    const std::string fileMark = std::string("zqf") + script.Name + "-";
+    const std::string folder = folderMark + script.Folder;
+    const std::string name = fileMark + script.Word + "-cell.kxr";
+    Names = {
+        {QString::fromStdString(folderMark), QString::fromStdString(folderMark + script.FolderShown)},
+        {QString::fromStdString(fileMark), QString::fromStdString(fileMark + script.WordShown + "-cell")}};
+    Tmp.WriteFile(folder + "/" + name, graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
                       return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
                   }));
-    File = Tmp.Root() + script.Folder + "/" + name;
+    File = Tmp.Root() + folder + "/" + name;
     Start();
     ShowMainWindow();
     OfferEveryTool();
@@ -212,7 +225,7 @@ TEST_P(ShownPathsApp, EveryWindowOpenOnAFileShowsItsPathAsNamed) {
         if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
     });
     noDialog.start();
-    ShowFileWithAxes(Tmp.Root() + script.Folder + "/", name, 4, 6);
+    ShowFileWithAxes(Tmp.Root() + folder + "/", name, 4, 6);
     noDialog.stop();
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(File);
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());

@@ -242,27 +242,12 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
     Tmp.WriteFile("bin/" + std::string(foundation::kOptionsFileName),
                   "[File]\r\nLoadPath=" + folder + "\r\n");
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TExperiment* added = StartTwoExperimentsTheSecondAnOcv();
+    ASSERT_NE(added, nullptr);
+    experiments::TExperiment& second = *added;
     ASSERT_EQ(foundation::DataFolder(), folder);
-    foundation::GetIniOptions()->Browser = true;
-    form.EnableBrowser(true);
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(AddExperimentFromMenu(), 2);
-    browser.SetCurExperiment(1);
-    if (browser.GetCurExperiment()->DeviceComm().IsConnected()) {
-        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
-        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
-        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
-    }
-    ConnectSimulator({2});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(100));
-    experiments::TExperiment& second = *browser.Experiments().GetItem(1);
     bool answered = false;
     WhenModalShows<experiments::TfExperimentSelectionFrm>([&](experiments::TfExperimentSelectionFrm& dialog) {
         EXPECT_EQ(Find<QLineEdit>(&dialog, "edDir")->text().toStdString(),

@@ -5,6 +5,8 @@
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
+#include <QLineEdit>
+
 #include "FaultProcess.h"
 #include "OtherProcess.h"
 #include "TempProgramFolder.h"
@@ -117,6 +119,35 @@ TEST(Win1252, ANameShowsItsCharactersAndMarksEveryOtherByteAndComesBackWhole) {
         EXPECT_EQ(NameOfShown(NameAsShown(name)), name) << b;
     }
     EXPECT_EQ(NameOfShown("caf\\xe9"), "caf\xE9");
+}
+
+// A Qt file dialog opens only paths that are UTF-8: it starts in the nearest folder it can open, and what it
+// answers comes back as the file system names it, a name it was shown first as that name's own bytes. A line
+// edit that shows a path gives back the path's bytes, or those of the text typed over it.
+TEST(Win1252, AFileDialogStartsWhereItCanAndANameShownComesBackAsItsBytes) {
+    EXPECT_EQ(DialogPath("/data/Donn\xC3\xA9"
+                         "es/")
+                  .toStdString(),
+              "/data/Donn\xC3\xA9"
+              "es/");
+    EXPECT_EQ(DialogPath("/data/Donn\xE9"
+                         "es/sub/")
+                  .toStdString(),
+              "/data/");
+    EXPECT_EQ(DialogPath("/data/caf\xE9.kxr").toStdString(), "/data/");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/data/x.kxr")), "/data/x.kxr");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/data/caf\\xE9.kxr"), "/data/caf\xE9.kxr"), "/data/caf\xE9.kxr");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/other/caf\\xE9.kxr"), "caf\xE9.kxr"), "/other/caf\xE9.kxr");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/other/a\\x41.kxr")), "/other/a\\x41.kxr"); // a name Qt listed
+    QLineEdit edit;
+    SetFileNameText(&edit, "/d/Donn\xE9"
+                           "es");
+    EXPECT_EQ(edit.text().toStdString(), "/d/Donn\\xE9es");
+    EXPECT_EQ(FileNameOf(&edit), "/d/Donn\xE9"
+                                 "es");
+    edit.setText(edit.text() + QStringLiteral("/sub"));
+    EXPECT_EQ(FileNameOf(&edit), "/d/Donn\xE9"
+                                 "es/sub");
 }
 
 // A message's text: Windows-1252 bytes, with the paths it quotes as the file system names them (UTF-8). A
