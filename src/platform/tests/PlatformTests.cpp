@@ -138,7 +138,15 @@ TEST(Win1252, AFileDialogStartsWhereItCanAndANameShownComesBackAsItsBytes) {
     EXPECT_EQ(DialogAnswer(QStringLiteral("/data/x.kxr")), "/data/x.kxr");
     EXPECT_EQ(DialogAnswer(QStringLiteral("/data/caf\\xE9.kxr"), "/data/caf\xE9.kxr"), "/data/caf\xE9.kxr");
     EXPECT_EQ(DialogAnswer(QStringLiteral("/other/caf\\xE9.kxr"), "caf\xE9.kxr"), "/other/caf\xE9.kxr");
-    EXPECT_EQ(DialogAnswer(QStringLiteral("/other/a\\x41.kxr")), "/other/a\\x41.kxr"); // a name Qt listed
+    // A path typed with a marked byte: the bytes it marks, unless the path as typed is there.
+    lu::test::TTempProgramFolder folder;
+    std::filesystem::create_directories(folder.Root() + "Donn\xE9"
+                                                        "es");
+    std::filesystem::create_directories(folder.Root() + "a\\x41");
+    const QString root = QString::fromStdString(folder.Root());
+    EXPECT_EQ(DialogAnswer(root + QStringLiteral("Donn\\xE9es/new.kxr")), folder.Root() + "Donn\xE9"
+                                                                                          "es/new.kxr");
+    EXPECT_EQ(DialogAnswer(root + QStringLiteral("a\\x41/new.kxr")), folder.Root() + "a\\x41/new.kxr");
     QLineEdit edit;
     SetFileNameText(&edit, "/d/Donn\xE9"
                            "es");

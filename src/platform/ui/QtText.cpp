@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVariant>
+#include <filesystem>
+#include <system_error>
 
 namespace lu::platform {
 
@@ -71,6 +73,17 @@ QString DialogPath(const std::string& path) {
 std::string DialogAnswer(const QString& chosen, const std::string& given) {
     if (!given.empty() && chosen == QString::fromStdString(NameAsShown(given))) return given;
     std::string answer = QFile::encodeName(chosen).toStdString();
+    // A path typed as the windows show it (a byte marked "\xE9") stands for the bytes it marks, unless the
+    // path as typed is there itself (a name that holds such a text) or its folder is and the marked one's is
+    // not.
+    if (const std::string marked = NameOfShown(answer); marked != answer) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const auto folderOf = [](const std::string& p) { return fs::path(p).parent_path(); };
+        if (!fs::exists(answer, error) &&
+            (fs::exists(marked, error) || !fs::is_directory(folderOf(answer), error)))
+            answer = marked;
+    }
     // The name shown first, answered in another folder: the name keeps its bytes.
     const size_t givenSlash = given.find_last_of('/');
     const std::string givenName = given.substr(givenSlash == std::string::npos ? 0 : givenSlash + 1);

@@ -30,7 +30,8 @@ std::string FileNameOf(const QLineEdit* edit);
 // take it: the path itself, else (a folder or file whose path is not UTF-8) the nearest folder above it that
 // it can. DialogAnswer gives back what a dialog answered as the file system names it; a name the dialog
 // was given to show first (`given`: its path, as DialogPath's argument) and answered as it was shown comes
-// back as its own bytes.
+// back as its own bytes, and a path typed as the windows show names ("Donn\xE9es/cv.kxr", which the dialog
+// cannot list) as the bytes it marks, unless the path as typed is there itself.
 QString DialogPath(const std::string& path);
 std::string DialogAnswer(const QString& chosen, const std::string& given = std::string());
 

@@ -29,6 +29,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/SpecialExports.h"
@@ -322,7 +323,7 @@ void TExpTextWin::LoadFiles(bool append) {
         if (reason.empty())
             names.push_back(name);
         else
-            Warn("Cannot open the file " + name + " !\r\n" + reason);
+            Warn("Cannot open the file " + platform::ReadableName(name) + " !\r\n" + reason);
     }
     if (names.empty()) return; // the list stays as it was
     if (!append) ClearFileList();

@@ -35,6 +35,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "platform/FileChooserService.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ForeignImport.h"
@@ -463,7 +464,7 @@ void TImportTextWin::bLoadClick() {
         if (answer.Files.empty()) return;
         // A file gone since it was chosen is told, and the window keeps the text it showed.
         if (!datafiles::DataFileExists(answer.Files.front())) {
-            foundation::MsgBoxError("Cannot open the file " + answer.Files.front() +
+            foundation::MsgBoxError("Cannot open the file " + platform::ReadableName(answer.Files.front()) +
                                     " !\r\nThe file does not exist.");
             return;
         }
