@@ -235,10 +235,11 @@ TEST_F(UndecodableNamesApp, TheOpenDialogOffersTheFilesItCannotShowAndOpensThePi
 
 // The data folder kept in the options file is a folder copied from a Latin-1 disk: after the start the run
 // window shows it readably and the run records into it (it was refused with "cannot create the file
-// .../Donn\xEF\xBF\xBDes/..." for a folder that exists and can be written).
+// .../Donn\xEF\xBF\xBDes/..." for a folder that exists and can be written); a subfolder typed as the window
+// shows names takes the next run.
 TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptionsFile) {
     const std::string folder = Tmp.Root() + kLatinFolder + "/";
-    fs::create_directories(folder);
+    fs::create_directories(folder + "sous");
     Tmp.WriteFile("bin/" + std::string(foundation::kOptionsFileName),
                   "[File]\r\nLoadPath=" + folder + "\r\n");
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
@@ -248,27 +249,38 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
     ASSERT_EQ(foundation::DataFolder(), folder);
     experiments::TfMainForm& form = Program->MainForm();
     experiments::TBrowser& browser = *form.Browser();
-    bool answered = false;
-    WhenModalShows<experiments::TfExperimentSelectionFrm>([&](experiments::TfExperimentSelectionFrm& dialog) {
-        EXPECT_EQ(Find<QLineEdit>(&dialog, "edDir")->text().toStdString(),
-                  Tmp.Root() + kLatinFolderShown + "/");
-        auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
-        UserCheckItem(rows, rows->model()->index(1, 0));
-        answered = true;
-        UserClick(Find<QPushButton>(&dialog, "btnOK"));
-        if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
-    });
     auto* run = Find<QPushButton>(&form, "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    UserClick(run);
-    Pump(20);
-    ASSERT_TRUE(answered);
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    const std::vector<std::string> files = second.GetFilesName();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].rfind(folder, 0), 0u) << files[0];
-    EXPECT_TRUE(fs::exists(files[0])) << files[0];
+    // The folder as the window shows it, then a subfolder typed so (which Qt's folder chooser cannot enter).
+    const struct {
+        std::string Typed; // empty: the folder shown is left as it is
+        std::string Folder;
+    } runs[] = {{"", folder}, {Tmp.Root() + kLatinFolderShown + "/sous", folder + "sous/"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Typed);
+        bool answered = false;
+        WhenModalShows<experiments::TfExperimentSelectionFrm>(
+            [&](experiments::TfExperimentSelectionFrm& dialog) {
+                auto* dir = Find<QLineEdit>(&dialog, "edDir");
+                EXPECT_EQ(dir->text().toStdString(), Tmp.Root() + kLatinFolderShown + "/");
+                if (!r.Typed.empty()) UserType(dir, QString::fromStdString(r.Typed));
+                auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+                UserCheckItem(rows, rows->model()->index(1, 0));
+                answered = true;
+                UserClick(Find<QPushButton>(&dialog, "btnOK"));
+                if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
+            });
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        UserClick(run);
+        Pump(20);
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const std::vector<std::string> files = second.GetFilesName();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind(r.Folder, 0), 0u) << platform::NameAsShown(files[0]);
+        EXPECT_TRUE(fs::exists(files[0])) << platform::NameAsShown(files[0]);
+    }
     for (int i = 0; i < 2; ++i)
         browser.Experiments().GetItem(i)->CloseConnection();
 }

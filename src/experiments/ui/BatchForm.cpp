@@ -105,9 +105,8 @@ TfBatchFilesSelectionFrm::TfBatchFilesSelectionFrm(TBrowser& browser, QWidget* p
         std::string folder = platform::FileNameOf(edtOutputDir);
         if (folder.empty() || !platform::FolderExists(folder)) folder = foundation::DataFolder();
         const QString start = platform::DialogPath(folder);
-        return QFile::encodeName(
-                   QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection"), start))
-            .toStdString();
+        return platform::DialogAnswer(
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection"), start));
     };
     connect(select, &QPushButton::clicked, this, [this] { SetChosenFiles(ChooseFiles()); });
     connect(dirButton, &QPushButton::clicked, this, [this] { btnSelectDirClick(); });

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -108,7 +107,7 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
             QFileDialog::getExistingDirectory(this, QStringLiteral("KXR files Directory Selection"),
                                               platform::DialogPath(platform::FileNameOf(edDir)));
         if (folder.isEmpty()) return;
-        const std::string chosen = QFile::encodeName(folder).toStdString();
+        const std::string chosen = platform::DialogAnswer(folder);
         platform::SetFileNameText(edDir, chosen);
         foundation::SetDataFolder(chosen + "/");
     });
