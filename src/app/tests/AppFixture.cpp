@@ -16,6 +16,7 @@
 #include "editors/ui/TimeEditCombo.h"
 #include "editors/ui/VarnolithGrid.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/ui/BatchForm.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -189,6 +190,19 @@ experiments::TExperiment* AppTest::StartTwoExperimentsTheSecondAnOcv() {
         return nullptr;
     }
     return browser.Experiments().GetItem(1);
+}
+
+bool AppTest::RunBatchWindow(const std::function<void(experiments::TfBatchFilesSelectionFrm&)>& fill) {
+    bool ran = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        fill(batch);
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        ran = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&Program->MainForm(), "btnRunBatch"));
+    Pump(20);
+    return ran;
 }
 
 int AppTest::AddExperimentFromMenu() {

@@ -182,8 +182,7 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
     ASSERT_FALSE(HasFatalFailure());
     const std::string out = folder + "out-" + word;
     const std::string prefix = "P" + word;
-    bool batched = false;
-    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+    ASSERT_TRUE(RunBatchWindow([&](experiments::TfBatchFilesSelectionFrm& batch) {
         bool chose = false;
         AnswerFileDialog(raw, &chose);
         UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
@@ -199,13 +198,7 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
         EXPECT_TRUE(chose) << "the batch's folder dialog";
         EXPECT_EQ(Find<QLineEdit>(&batch, "edtOutputDir")->text(), Shown(out));
         UserType(Find<QLineEdit>(&batch, "edtPrefix"), Shown(prefix));
-        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
-        batched = true;
-        batch.reject();
-    });
-    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
-    Pump(20);
-    ASSERT_TRUE(batched);
+    }));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string batchFile =
         experiments::BatchDataFileName(out, prefix, 1, std::filesystem::path(raw).filename().string());

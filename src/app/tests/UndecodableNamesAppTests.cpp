@@ -341,8 +341,7 @@ TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
     ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
     std::string prefix;
-    bool batched = false;
-    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+    ASSERT_TRUE(RunBatchWindow([&](experiments::TfBatchFilesSelectionFrm& batch) {
         WhenModalShows<QFileDialog>([&](QFileDialog& dialog) {
             UserClickText(Find<QListWidget>(&dialog, "lstHiddenNames"), QStringLiteral("caf\\xE9.kxr"), 0,
                           true);
@@ -353,13 +352,7 @@ TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
         EXPECT_EQ(list->count() == 1 ? list->item(0)->text().toStdString() : std::string("not one file"),
                   Tmp.Root() + kLatinFolderShown + "/caf\\xE9.kxr");
         prefix = Find<QLineEdit>(&batch, "edtPrefix")->text().toStdString();
-        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
-        batched = true;
-        batch.reject();
-    });
-    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
-    Pump(20);
-    ASSERT_TRUE(batched);
+    }));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string written = experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr");
     EXPECT_TRUE(fs::exists(written)) << platform::NameAsShown(written);
