@@ -15,6 +15,7 @@
 #include "instruments/MessageTransport.h"
 #include "ondlib_codes.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 #include "catalogue/TechniqueCodes.h"
 #include "catalogue/TechniqueTables.h"
 
@@ -213,7 +214,8 @@ std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files
         if (reason.empty())
             openable.push_back(file);
         else
-            foundation::MsgBoxError("Cannot open the file " + file + " !\r\n" + reason);
+            foundation::MsgBoxError("Cannot open the file " + platform::ReadableName(file) + " !\r\n" +
+                                    reason);
     }
     return openable;
 }

@@ -132,6 +132,63 @@ std::string MessageTextToUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Whether a byte mark "\xHH" starts at `at`.
+bool MarkAt(std::string_view text, size_t at) {
+    return at + 3 < text.size() && text[at] == '\\' && text[at + 1] == 'x' && HexDigit(text[at + 2]) >= 0 &&
+           HexDigit(text[at + 3]) >= 0;
+}
+
+void AppendMark(std::string& out, unsigned char byte) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+}
+
+} // namespace
+
+std::string NameAsShown(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + name.size() / 4);
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (const size_t len = NameCharAt(name, i)) {
+            out.append(name.substr(i, len));
+            i += len;
+            continue;
+        }
+        if (c < 0x20 || c >= 0x7F || MarkAt(name, i))
+            AppendMark(out, c);
+        else
+            out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
+}
+
+std::string NameOfShown(std::string_view shown) {
+    std::string out;
+    out.reserve(shown.size());
+    for (size_t i = 0; i < shown.size();) {
+        if (MarkAt(shown, i)) {
+            out += static_cast<char>(HexDigit(shown[i + 2]) * 16 + HexDigit(shown[i + 3]));
+            i += 4;
+        } else {
+            out += shown[i++];
+        }
+    }
+    return out;
+}
+
 bool IsPrintableWin1252(unsigned char byte) {
     if (byte < 0x20 || byte == 0x7F) return false;
     return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
@@ -180,7 +237,7 @@ std::string ReadableName(std::string_view name) {
         shows = len > 0 || IsPrintableWin1252(static_cast<unsigned char>(name[i]));
         i += len > 0 ? len : 1;
     }
-    if (shows) return ReadableExcerpt(name);
+    if (shows) return ReadableExcerpt(NameAsShown(name));
     const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
     const std::string_view start =
         name.substr(0, static_cast<size_t>(std::find_if_not(name.begin(), name.end(), plain) - name.begin()));

@@ -30,6 +30,17 @@ size_t NameCharAt(std::string_view text, size_t at);
 // A message's text in UTF-8: each name character as it is, each other byte from Windows-1252.
 std::string MessageTextToUtf8(std::string_view text);
 
+// How a window shows a name of the file system (a path, a file's or a folder's name: the bytes the system
+// gives, which need not be UTF-8), as UTF-8 text: each character of the name as it is, and each byte that
+// starts none (a name copied from a disk of another code page, "caf\xE9.kxr") or is a control (C1 controls
+// included) given as "\x" and its two hex digits, so that the byte shows and two names that differ by such a
+// byte never look alike. A "\" that a mark's form follows shows as "\x5C", so that NameOfShown gives back
+// every name's own bytes.
+std::string NameAsShown(std::string_view name);
+// The name that a shown (or typed) UTF-8 text stands for: its bytes, each "\x" and two hex digits taken as
+// the byte it marks.
+std::string NameOfShown(std::string_view shown);
+
 // Whether the byte shows as a character: not a control (below 0x20, 0x7F) and not one of the five bytes
 // without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 bool IsPrintableWin1252(unsigned char byte);
@@ -43,8 +54,9 @@ inline constexpr size_t kExcerptChars = 120;
 // start of a path and its file name stay.
 std::string ReadableExcerpt(std::string_view text, size_t maxChars = kExcerptChars);
 
-// What a message shows of a name from outside (a file's name or path, an entry that names one): its
-// ReadableExcerpt while every byte shows as a character. A byte that does not (a control, a line break, a
+// What a message shows of a name from outside (a file's name or path, an entry that names one): the
+// ReadableExcerpt of its NameAsShown (a byte that starts no UTF-8 character marked "\xE9", as the windows
+// show it) while every byte shows as a character. A byte that does not (a control, a line break, a
 // byte without a character) is in no name the program writes or a user types: such a name is damaged or
 // hostile, and shows as its readable start (the plain ASCII characters before the first other byte, cut
 // to kNameStartChars as ReadableExcerpt cuts) then "..." and its length: "/data/cv_0... (1523 bytes)".

@@ -1,6 +1,5 @@
 #include "analysis/ui/AnalysisResults.h"
 
-#include <QFile>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
@@ -242,8 +241,7 @@ void TAnalysisResultsWin::ResetView() {
 void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
     DataFile = dataFile;
     // The data file's name as the file system names it.
-    lFitFile->setText(
-        QFile::decodeName(QByteArray::fromStdString(std::filesystem::path(dataFile).filename().string())));
+    lFitFile->setText(platform::FromFileName(std::filesystem::path(dataFile).filename().string()));
     FitFile = WithExtension(dataFile, ".fit");
     RemoveWorkingCopy();
     CopiedText.reset();
@@ -444,9 +442,10 @@ void TAnalysisResultsWin::bOpenClick() {
 }
 
 std::string TAnalysisResultsWin::ResultsText() const {
-    // The file's name keeps the bytes the file system names it with (a message's text).
-    std::string text = "File : " + QFile::encodeName(lFitFile->text()).toStdString() + "\r\n" +
-                       platform::ToWin1252(lFitTitle->text()) + "\r\n";
+    // The file's name as the window shows it: its characters as the file system names it (a message's text
+    // keeps them), a byte of no character marked.
+    std::string text =
+        "File : " + lFitFile->text().toStdString() + "\r\n" + platform::ToWin1252(lFitTitle->text()) + "\r\n";
     const QString memo = MemoFit->toPlainText();
     if (!memo.isEmpty())
         for (const QString& line : memo.split('\n'))

@@ -1,6 +1,5 @@
 #include "analysis/ui/DeleteShotsDialog.h"
 
-#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -55,7 +54,7 @@ QPointer<TfSvdeleteshot>& ShotDialogRef() {
 
 // A path as the file system names it (the letters of any script), its middle left out past the width.
 QString ShotShort(const std::string& name) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(name));
+    const QString path = platform::FromFileName(name);
     if (path.size() <= kShotNameWidth) return path;
     const qsizetype keep = kShotNameWidth / 2 - 1;
     return path.left(keep) + QStringLiteral("...") + path.right(keep);
@@ -221,7 +220,7 @@ void TfSvdeleteshot::bExtractClick() {
         bDisplayProcFile->setEnabled(true);
     } else if (!message.empty()) {
         if (message != "Processed and Input files must be different !")
-            lbOutFile->setText(FromWin1252(message));
+            lbOutFile->setText(platform::FromMessageText(message));
         foundation::MsgBoxW(message, foundation::kProductCaption);
     }
 }

@@ -1,6 +1,5 @@
 #include "analysis/ui/SubtractFilesPage.h"
 
-#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +33,7 @@ namespace lu::analysis {
 
 using graphs::IAnalysisGraph;
 using graphs::IAnalysisTrace;
+using platform::FromFileName;
 using platform::FromWin1252;
 using platform::ToWin1252;
 
@@ -167,7 +167,8 @@ void TSubtractFilesPage::LoadSettings() {
 void TSubtractFilesPage::UpdateSelection() {
     IAnalysisGraph* graph = Session.Targets().ActiveGraph();
     if (!graph || !graph->Setup()) return;
-    const QString text1 = cmboFile1_DIFF->currentText(), text2 = cmboFile2_DIFF->currentText();
+    // Each entry keeps its file's path beside the name it shows, and the files chosen stay chosen by it.
+    const QVariant file1 = cmboFile1_DIFF->currentData(), file2 = cmboFile2_DIFF->currentData();
     SubtractFileList.clear();
     cmboFile1_DIFF->clear();
     cmboFile2_DIFF->clear();
@@ -178,13 +179,18 @@ void TSubtractFilesPage::UpdateSelection() {
             listed = listed || foundation::SameText(f, name);
         if (listed) continue;
         SubtractFileList.push_back(name);
-        // A file's name is shown as the file system names it.
-        const QString item = QFile::decodeName(
-            QByteArray::fromStdString(foundation::AbbreviateMiddle(SubFileOnly(name), kSubComboWidth)));
-        cmboFile1_DIFF->addItem(item);
-        cmboFile2_DIFF->addItem(item);
+        // A file's name is shown as the file system names it, its middle left out when long.
+        QString item = FromFileName(SubFileOnly(name));
+        if (item.size() > kSubComboWidth) {
+            const qsizetype keep = kSubComboWidth / 2 - 1;
+            item = item.left(keep) + QStringLiteral("...") + item.right(keep);
+        }
+        const QVariant path(QByteArray::fromStdString(name));
+        cmboFile1_DIFF->addItem(item, path);
+        cmboFile2_DIFF->addItem(item, path);
     }
-    const int i1 = cmboFile1_DIFF->findText(text1), i2 = cmboFile2_DIFF->findText(text2);
+    const int i1 = file1.isValid() ? cmboFile1_DIFF->findData(file1) : -1;
+    const int i2 = file2.isValid() ? cmboFile2_DIFF->findData(file2) : -1;
     cmboFile1_DIFF->setCurrentIndex(i1 >= 0 ? i1 : 0);
     cmboFile2_DIFF->setCurrentIndex(i2 >= 0 ? i2 : (cmboFile2_DIFF->count() > 1 ? 1 : -1));
     const int index = cmboFile1_DIFF->currentIndex();

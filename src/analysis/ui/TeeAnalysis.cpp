@@ -628,9 +628,11 @@ void TTeeAnalysisFrm::SaveResults() {
     // the user may give it up. Every save that fails is told, each time.
     platform::TNamedMutex lock(platform::TBesideFile{fitFile});
     std::string reason;
-    const foundation::ELockWait wait = foundation::TakeLockShowingTheWait(
-        this, lock, FromWin1252("Waiting for another program to finish saving " + fitFile + " ..."),
-        std::chrono::milliseconds(platform::kFileUpdateWaitMs), &reason);
+    const foundation::ELockWait wait =
+        foundation::TakeLockShowingTheWait(this, lock,
+                                           FromWin1252("Waiting for another program to finish saving ") +
+                                               platform::FromFileName(fitFile) + QStringLiteral(" ..."),
+                                           std::chrono::milliseconds(platform::kFileUpdateWaitMs), &reason);
     bool saved = false;
     if (wait == foundation::ELockWait::Held) {
         // The save takes the same lock again on this thread, which it then holds already.

@@ -16,6 +16,7 @@
 #include "editors/ui/TimeEditCombo.h"
 #include "editors/ui/VarnolithGrid.h"
 #include "experiments/LuExperiment.h"
+#include "experiments/ui/BatchForm.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -184,6 +185,47 @@ std::vector<std::string> AppTest::RunToItsEnd(experiments::TExperiment& e, const
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     return e.GetFilesName();
+}
+
+experiments::TExperiment* AppTest::StartTwoExperimentsTheSecondAnOcv() {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_EQ(AddExperimentFromMenu(), 2);
+    if (browser.Experiments().Count() != 2) return nullptr;
+    browser.SetCurExperiment(1);
+    // An experiment added comes connected to the instrument of the one before: let go, then its own channel.
+    if (browser.GetCurExperiment()->DeviceComm().IsConnected()) {
+        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
+        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
+        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
+    }
+    ConnectSimulator({2});
+    if (HasFatalFailure()) return nullptr;
+    browser.ForceSelection(4);
+    EXPECT_TRUE(browser.RemoveTechniques());
+    if (!AddTechniqueFromTree(catalogue::techid::OCV)) {
+        ADD_FAILURE() << "no OCV in the technique tree";
+        return nullptr;
+    }
+    return browser.Experiments().GetItem(1);
+}
+
+bool AppTest::RunBatchWindow(const std::function<void(experiments::TfBatchFilesSelectionFrm&)>& fill) {
+    bool ran = false;
+    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+        fill(batch);
+        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
+        ran = true;
+        batch.reject();
+    });
+    UserClick(Find<QToolButton>(&Program->MainForm(), "btnRunBatch"));
+    Pump(20);
+    return ran;
 }
 
 int AppTest::AddExperimentFromMenu() {

@@ -42,6 +42,7 @@ class TTeePtsSelectionFrm;
 namespace lu::experiments {
 class TBrowser;
 class TExperiment;
+class TfBatchFilesSelectionFrm;
 } // namespace lu::experiments
 namespace lu::editors {
 class TTechniqueForm;
@@ -180,6 +181,14 @@ protected:
     std::vector<std::string> RunToItsEnd(experiments::TExperiment& e, const std::string& fileName);
     // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
     int AddExperimentFromMenu();
+    // The program started with its main window shown and the advanced browser on, a second experiment added
+    // from its menu, each experiment on its own channel of the simulated instrument (1 and 2), and the
+    // second's techniques replaced by an OCV from the tree: the second experiment, null after a failure.
+    experiments::TExperiment* StartTwoExperimentsTheSecondAnOcv();
+    // The batch window (a debug-mode tool) opened with the main window's button, `fill` choosing its files
+    // and folder as a user does, then its Run clicked (which returns once the batch has run) and the window
+    // closed; false when it did not open.
+    bool RunBatchWindow(const std::function<void(experiments::TfBatchFilesSelectionFrm&)>& fill);
     // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated
     // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
     // after a failure.

@@ -189,8 +189,7 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
     ASSERT_FALSE(HasFatalFailure());
     const std::string out = folder + "out-" + word;
     const std::string prefix = "P" + word;
-    bool batched = false;
-    WhenModalShows<experiments::TfBatchFilesSelectionFrm>([&](experiments::TfBatchFilesSelectionFrm& batch) {
+    ASSERT_TRUE(RunBatchWindow([&](experiments::TfBatchFilesSelectionFrm& batch) {
         bool chose = false;
         AnswerFileDialog(raw, &chose);
         UserClick(Find<QPushButton>(&batch, "btnSelectBatchFiles"));
@@ -206,13 +205,7 @@ TEST_P(NamedFoldersApp, EveryCommandThatChoosesShowsStoresOrOpensAPathWorksInThe
         EXPECT_TRUE(chose) << "the batch's folder dialog";
         EXPECT_EQ(Find<QLineEdit>(&batch, "edtOutputDir")->text(), Shown(out));
         UserType(Find<QLineEdit>(&batch, "edtPrefix"), Shown(prefix));
-        UserClick(Find<QPushButton>(&batch, "sbtnRun"));
-        batched = true;
-        batch.reject();
-    });
-    UserClick(Find<QToolButton>(&form, "btnRunBatch"));
-    Pump(20);
-    ASSERT_TRUE(batched);
+    }));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string batchFile =
         experiments::BatchDataFileName(out, prefix, 1, std::filesystem::path(raw).filename().string());
@@ -243,27 +236,11 @@ TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused)
     for (const char32_t c : prefix.toUcs4())
         storable &= c < 0x100;
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    foundation::GetIniOptions()->Browser = true;
-    form.EnableBrowser(true);
+    experiments::TExperiment* added = StartTwoExperimentsTheSecondAnOcv();
+    ASSERT_NE(added, nullptr);
+    experiments::TExperiment& second = *added;
+    experiments::TfMainForm& form = Program->MainForm();
     experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(AddExperimentFromMenu(), 2);
-    browser.SetCurExperiment(1);
-    // An experiment added comes connected to the instrument of the one before: let go, then its own channel.
-    if (browser.GetCurExperiment()->DeviceComm().IsConnected()) {
-        UserClickTreeItem(browser.Tree(), browser.CurSelection().DeviceNode);
-        UserOpenSection(browser.DeviceSelPane()->DeviceBar());
-        UserClick(Find<QPushButton>(browser.DeviceSelPane(), "btnConnect"));
-    }
-    ConnectSimulator({2});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(kOcvID));
-    experiments::TExperiment& second = *browser.Experiments().GetItem(1);
     bool answered = false, chose = false;
     WhenModalShows<experiments::TfExperimentSelectionFrm>([&](experiments::TfExperimentSelectionFrm& dialog) {
         AnswerFileDialog(folder, &chose);

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArrayView>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,6 +43,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 #include "platform/Win1252.h"
+#include "platform/ui/QtText.h"
 
 namespace lu::app::test {
 namespace {
@@ -160,7 +162,12 @@ private:
             std::string path = save ? SavePath : OpenPath;
             if (save && !chooser->defaultSuffix().isEmpty())
                 path += "." + chooser->defaultSuffix().toStdString();
-            chooser->selectFile(QString::fromStdString(path));
+            // A path the dialog cannot list (not UTF-8) is typed in its name field as the windows show it.
+            auto* typed = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (typed && !QByteArrayView(path).isValidUtf8())
+                typed->setText(platform::FromFileName(path));
+            else
+                chooser->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
             return;
         }
@@ -172,7 +179,7 @@ private:
                 if (field->isVisible() && field->isEnabled() && !field->isReadOnly() &&
                     named.match(field->text()).hasMatch()) {
                     const QString ext = QFileInfo(field->text()).suffix();
-                    UserType(field, QString::fromStdString(SavePath) + (ext.isEmpty() ? "" : "." + ext));
+                    UserType(field, platform::FromFileName(SavePath) + (ext.isEmpty() ? "" : "." + ext));
                 }
             QPointer<QDialog> held(d);
             QMetaObject::invokeMethod(
@@ -524,7 +531,9 @@ TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNa
     const char* const folders[] = {"Donn\xC3\xA9"
                                    "es",
                                    "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5",
-                                   "\xE6\x95\xB0\xE6\x8D\xAE"};
+                                   "\xE6\x95\xB0\xE6\x8D\xAE",
+                                   "Donn\xE9"
+                                   "es"};
     const QString root = QString::fromStdString(Tmp.Root());
     const std::vector<QString> ends = {QStringLiteral("-cell"), QStringLiteral("-written")};
     std::vector<std::string> faults;
@@ -539,7 +548,7 @@ TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNa
                       std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
         const std::string opens[] = {dir + folder + "-cell.kxr", dir + "gone/" + folder + "-cell.kxr"};
         const std::string save = dir + "full/" + folder + "-written";
-        const QString named = QString::fromStdString(folder);
+        const QString named = platform::FromFileName(folder); // a Latin-1 byte marked
         for (const std::string& open : opens)
             for (QAction* command : FileCommands(Program->MainForm())) {
                 ++commands;

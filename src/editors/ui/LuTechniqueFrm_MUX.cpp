@@ -1,6 +1,6 @@
 #include "editors/ui/LuTechniqueFrm_MUX.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -91,13 +91,12 @@ TfTechniqueFrm_MUX::TfTechniqueFrm_MUX(instruments::IFormDevice* deviceComm,
 
     GuardedVoid(FormClassName(), "Create", {}, [&] {
         for (const std::string& name : ListMatrixFiles())
-            cmboMatrixFile->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+            cmboMatrixFile->addItem(platform::FromFileName(name), QByteArray::fromStdString(name));
         cmboMatrixFile->setCurrentIndex(-1);
         QObject::connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
         QObject::connect(cmboMatrixFile, &QComboBox::activated, this, [this](int) {
             // The configuration already loaded picked again keeps the electrodes the user selected.
-            if (cmboMatrixFile->currentText() ==
-                QFile::decodeName(QByteArray::fromStdString(EntryName(Config().GetFileName()))))
+            if (cmboMatrixFile->currentData() == QByteArray::fromStdString(EntryName(Config().GetFileName())))
                 return;
             cmboMatrixFileChange();
             cmboMatrixFileClick();
@@ -141,8 +140,8 @@ bool TfTechniqueFrm_MUX::RefusedWhileRunning() const {
 
 void TfTechniqueFrm_MUX::ShowConfigEntry() {
     const QSignalBlocker block(cmboMatrixFile);
-    cmboMatrixFile->setCurrentIndex(cmboMatrixFile->findText(
-        QFile::decodeName(QByteArray::fromStdString(EntryName(Config().GetFileName())))));
+    cmboMatrixFile->setCurrentIndex(
+        cmboMatrixFile->findData(QByteArray::fromStdString(EntryName(Config().GetFileName()))));
 }
 
 void TfTechniqueFrm_MUX::ShowMatrix() {
@@ -228,7 +227,7 @@ void TfTechniqueFrm_MUX::cmboMatrixFileClick() {
         const int index = cmboMatrixFile->currentIndex();
         if (index < 0) throw foundation::EResult::CreateText("no matrix configuration selected");
         LoadMatrixFile(foundation::GetProgramDir(true) + "Matrix/" +
-                       QFile::encodeName(cmboMatrixFile->itemText(index)).toStdString() + ".mtrx");
+                       cmboMatrixFile->itemData(index).toByteArray().toStdString() + ".mtrx");
     });
 }
 

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,8 @@
 #include "experiments/ui/ExperimentBrowser.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "platform/FileChooserService.h"
+#include "platform/Folders.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -89,24 +90,23 @@ TfBatchFilesSelectionFrm::TfBatchFilesSelectionFrm(TBrowser& browser, QWidget* p
     layout->addLayout(buttons);
     // Paths go between the dialogs, the boxes and the run as the file system names them (not as stored
     // texts): a folder named with an accent is the same folder on the disk.
-    ChooseFiles = [this] {
-        std::vector<std::string> files;
-        for (const QString& f : QFileDialog::getOpenFileNames(
-                 this, QStringLiteral("KXR Files Selection"),
-                 QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder())),
-                 QStringLiteral("KXR File (*.kxr)")))
-            files.push_back(QFile::encodeName(f).toStdString());
-        return files;
+    // The program's own open chooser offers the files whose names are not UTF-8 too.
+    ChooseFiles = [] {
+        platform::TOpenFileRequest request;
+        request.Title = "KXR Files Selection";
+        request.Filter = "KXR File (*.kxr)|*.kxr";
+        request.InitialDir = foundation::DataFolder();
+        request.AllowMultiSelect = true;
+        return platform::FileChoosers().ChooseOpenFiles(request).Files;
     };
     ChooseFolder = [this] {
         // The window opens on the output folder chosen before, while it exists; else where the last data
         // file dialog was.
-        QString start = edtOutputDir->text();
-        if (start.isEmpty() || !QFileInfo(start).isDir())
-            start = QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder()));
-        return QFile::encodeName(
-                   QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection"), start))
-            .toStdString();
+        std::string folder = platform::FileNameOf(edtOutputDir);
+        if (folder.empty() || !platform::FolderExists(folder)) folder = foundation::DataFolder();
+        const QString start = platform::DialogPath(folder);
+        return platform::DialogAnswer(
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection"), start));
     };
     connect(select, &QPushButton::clicked, this, [this] { SetChosenFiles(ChooseFiles()); });
     connect(dirButton, &QPushButton::clicked, this, [this] { btnSelectDirClick(); });
@@ -120,7 +120,7 @@ void TfBatchFilesSelectionFrm::SetChosenFiles(const std::vector<std::string>& ch
         Files = BatchRunOrder(chosen);
         lstboxBatchFiles->clear();
         for (const std::string& f : chosen)
-            lstboxBatchFiles->addItem(QFile::decodeName(QByteArray::fromStdString(f)));
+            lstboxBatchFiles->addItem(platform::FromFileName(f));
         foundation::SetDataFolder(std::filesystem::path(chosen.front()).parent_path().string() + "/");
     });
 }
@@ -129,7 +129,7 @@ void TfBatchFilesSelectionFrm::btnSelectDirClick() {
     foundation::GuardedVoid("TfBatchFilesSelectionFrm", "btnSelectDirClick", {}, [&] {
         std::string folder = ChooseFolder ? ChooseFolder() : std::string();
         if (folder.size() > 255) folder.resize(255);
-        edtOutputDir->setText(QFile::decodeName(QByteArray::fromStdString(folder)));
+        platform::SetFileNameText(edtOutputDir, folder);
         if (!folder.empty()) foundation::SetDataFolder(folder + "/");
     });
 }
@@ -139,7 +139,7 @@ int TfBatchFilesSelectionFrm::sbtnRunClick() {
     // The prefix starts the names of the files the run writes.
     // With no output folder chosen the files go to the data folder, not to the folder the program was
     // started from.
-    std::string folder = QFile::encodeName(edtOutputDir->text()).toStdString();
+    std::string folder = platform::FileNameOf(edtOutputDir);
     if (folder.empty()) folder = foundation::DataFolder();
     return RunBatchFiles(host, Files, folder, QFile::encodeName(edtPrefix->text()).toStdString());
 }

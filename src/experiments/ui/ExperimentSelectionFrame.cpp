@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -58,8 +57,10 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     setWindowTitle(QStringLiteral("Experiment Synchronization"));
     auto* layout = new QVBoxLayout(this);
     auto* dir = new QHBoxLayout;
-    // The folder is a path: shown and read back as the file system names it, not as a stored text.
-    edDir = new QLineEdit(QFile::decodeName(QByteArray::fromStdString(foundation::DataFolder())));
+    // The folder is a path: shown as the file system names it, its bytes kept beside the text shown (a folder
+    // whose name is not UTF-8 is taken as it is, never as the text that shows it).
+    edDir = new QLineEdit;
+    platform::SetFileNameText(edDir, foundation::DataFolder());
     edDir->setObjectName(QStringLiteral("edDir"));
     dir->addWidget(edDir, 1);
     auto* dirButton = new QPushButton(QStringLiteral("..."));
@@ -104,11 +105,13 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListView1, &QTreeWidget::itemChanged, this, [this] { UpdateRunButton(); });
     connect(dirButton, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("KXR files Directory Selection"), edDir->text());
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("KXR files Directory Selection"),
+                                              platform::DialogPath(platform::FileNameOf(edDir)));
         if (folder.isEmpty()) return;
-        edDir->setText(folder);
-        foundation::SetDataFolder(QFile::encodeName(folder).toStdString() + "/");
+        const std::string chosen = platform::DialogAnswer(folder);
+        platform::SetFileNameText(edDir, chosen);
+        foundation::SetDataFolder(chosen + "/");
     });
 }
 
@@ -140,7 +143,7 @@ void TfExperimentSelectionFrm::btnOKClick() {
         rows.push_back({platform::ToWin1252(item->text(0)), platform::ToWin1252(item->text(1)),
                         item->checkState(0) == Qt::Checked});
     }
-    std::string folder = QFile::encodeName(edDir->text()).toStdString();
+    std::string folder = platform::FileNameOf(edDir);
     if (!folder.empty() && folder.back() != '/') folder += '/';
     bool applied = false;
     {
@@ -165,14 +168,13 @@ class TQtSaveChooser : public ISaveFileChooser {
 public:
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {
         // Paths, handed over as the file system names them (the title is a stored text).
-        QString dir = QFile::decodeName(QByteArray::fromStdString(request.InitialDir));
-        if (!request.FileName.empty())
-            dir = QDir(dir).filePath(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
+        QString dir = platform::DialogPath(request.InitialDir);
+        if (!request.FileName.empty()) dir = QDir(dir).filePath(platform::FromFileName(request.FileName));
         const QString chosen =
             QFileDialog::getSaveFileName(QApplication::activeWindow(), platform::FromWin1252(request.Title),
                                          dir, QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
         if (chosen.isEmpty()) return std::nullopt;
-        return QFile::encodeName(chosen).toStdString();
+        return platform::DialogAnswer(chosen, request.FileName);
     }
 };
 TQtSaveChooser QtSaveChooser;

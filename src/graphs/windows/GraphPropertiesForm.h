@@ -128,6 +128,7 @@ struct TDisplayOptionsForm {
 
 struct TGraphPropertiesForm {
     // traces page
+    // A message's text each: the trace's caption, then its file's name as a window shows it (NameAsShown).
     std::array<std::string, kMaxTraces> TraceNames;
     std::array<TTraceLineStyle, kMaxTraces> TraceStyles{};
     int SelectedTrace = -1;

@@ -5,6 +5,8 @@
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
+#include <QLineEdit>
+
 #include "FaultProcess.h"
 #include "OtherProcess.h"
 #include "TempProgramFolder.h"
@@ -75,8 +77,11 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
     const TCase cases[] = {
         {"/data/cv \xB5"
          "A.kxr",
-         "/data/cv \xB5"
-         "A.kxr"},
+         "/data/cv \\xB5A.kxr"},
+        {"/data/Donn\xC3\xA9"
+         "es/caf\xE9.kxr",
+         "/data/Donn\xC3\xA9"
+         "es/caf\\xE9.kxr"},
         {"/data/cv_0\xC3\xA9\x01\xFF" + std::string(1000, '\xE9'), "/data/cv_0... (1014 bytes)"},
         {"\x1B[2Jrm", "... (6 bytes)"},
         {"/" + std::string(200, 'd') + "\t",
@@ -84,6 +89,73 @@ TEST(Win1252, ADamagedNameShowsItsReadableStartAndItsLength) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ReadableName(c.Name), c.Shown) << ReadableExcerpt(c.Name);
+}
+
+// A name as a window shows it: its UTF-8 characters as they are, every other byte (one of another code page,
+// a control, a C1 control's two bytes) marked by its hex digits, and a backslash that reads as a mark marked
+// itself; the name a shown text stands for is the name's own bytes again, whatever they are.
+TEST(Win1252, ANameShowsItsCharactersAndMarksEveryOtherByteAndComesBackWhole) {
+    struct TCase {
+        std::string Name;
+        std::string Shown;
+    };
+    const TCase cases[] = {
+        {"/data/Donn\xC3\xA9"
+         "es/\xE6\x95\xB0.kxr",
+         "/data/Donn\xC3\xA9"
+         "es/\xE6\x95\xB0.kxr"},
+        {"caf\xE9.kxr", "caf\\xE9.kxr"},
+        {"bad_\xFF\xFE\x80.kxr", "bad_\\xFF\\xFE\\x80.kxr"},
+        {std::string("a\tb\x1B\x7F\xC2\x85\0", 8), "a\\x09b\\x1B\\x7F\\xC2\\x85\\x00"},
+        {"\\x41 \\xZ1 \\x4", "\\x5Cx41 \\xZ1 \\x4"},
+        {"\xE6\x95", "\\xE6\\x95"}, // a character cut
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(NameAsShown(c.Name), c.Shown) << ReadableExcerpt(c.Name);
+        EXPECT_EQ(NameOfShown(NameAsShown(c.Name)), c.Name) << c.Shown;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const std::string name(1, static_cast<char>(b));
+        EXPECT_EQ(NameOfShown(NameAsShown(name)), name) << b;
+    }
+    EXPECT_EQ(NameOfShown("caf\\xe9"), "caf\xE9");
+}
+
+// A Qt file dialog opens only paths that are UTF-8: it starts in the nearest folder it can open, and what it
+// answers comes back as the file system names it, a name it was shown first as that name's own bytes. A line
+// edit that shows a path gives back the path's bytes, or those of the text typed over it.
+TEST(Win1252, AFileDialogStartsWhereItCanAndANameShownComesBackAsItsBytes) {
+    EXPECT_EQ(DialogPath("/data/Donn\xC3\xA9"
+                         "es/")
+                  .toStdString(),
+              "/data/Donn\xC3\xA9"
+              "es/");
+    EXPECT_EQ(DialogPath("/data/Donn\xE9"
+                         "es/sub/")
+                  .toStdString(),
+              "/data/");
+    EXPECT_EQ(DialogPath("/data/caf\xE9.kxr").toStdString(), "/data/");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/data/x.kxr")), "/data/x.kxr");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/data/caf\\xE9.kxr"), "/data/caf\xE9.kxr"), "/data/caf\xE9.kxr");
+    EXPECT_EQ(DialogAnswer(QStringLiteral("/other/caf\\xE9.kxr"), "caf\xE9.kxr"), "/other/caf\xE9.kxr");
+    // A path typed with a marked byte: the bytes it marks, unless the path as typed is there.
+    lu::test::TTempProgramFolder folder;
+    std::filesystem::create_directories(folder.Root() + "Donn\xE9"
+                                                        "es");
+    std::filesystem::create_directories(folder.Root() + "a\\x41");
+    const QString root = QString::fromStdString(folder.Root());
+    EXPECT_EQ(DialogAnswer(root + QStringLiteral("Donn\\xE9es/new.kxr")), folder.Root() + "Donn\xE9"
+                                                                                          "es/new.kxr");
+    EXPECT_EQ(DialogAnswer(root + QStringLiteral("a\\x41/new.kxr")), folder.Root() + "a\\x41/new.kxr");
+    QLineEdit edit;
+    SetFileNameText(&edit, "/d/Donn\xE9"
+                           "es");
+    EXPECT_EQ(edit.text().toStdString(), "/d/Donn\\xE9es");
+    EXPECT_EQ(FileNameOf(&edit), "/d/Donn\xE9"
+                                 "es");
+    edit.setText(edit.text() + QStringLiteral("/sub"));
+    EXPECT_EQ(FileNameOf(&edit), "/d/Donn\xE9"
+                                 "es/sub");
 }
 
 // A message's text: Windows-1252 bytes, with the paths it quotes as the file system names them (UTF-8). A

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +30,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/SpecialExports.h"
@@ -49,12 +49,15 @@ std::string Text(const QString& s) {
     return platform::ToWin1252(s);
 }
 
-// The file list holds paths as the file system names them (the letters of any script), not stored texts.
-QString ShownPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+// The file list holds paths as the file system names them (any bytes), not stored texts: each entry shows
+// its path and keeps the path's bytes beside.
+QListWidgetItem* PathItem(const std::string& path) {
+    auto* item = new QListWidgetItem(platform::FromFileName(path));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(path));
+    return item;
 }
 std::string PathOf(const QListWidgetItem* item) {
-    return QFile::encodeName(item->text()).toStdString();
+    return item->data(Qt::UserRole).toByteArray().toStdString();
 }
 
 std::string UpperExtension(const std::string& name) {
@@ -278,7 +281,7 @@ void TExpTextWin::ClearFileList() {
 void TExpTextWin::AddFile(const std::string& fileName) {
     const std::string ext = UpperExtension(fileName);
     if (platform::FileExists(fileName) && (ext == ".KXR" || ext == ".KXP")) {
-        ListBox1->addItem(ShownPath(fileName));
+        ListBox1->addItem(PathItem(fileName));
         Records.emplace_back();
         ListBox1->setCurrentRow(ListBox1->count() - 1);
         ListBox1Click();
@@ -321,12 +324,12 @@ void TExpTextWin::LoadFiles(bool append) {
         if (reason.empty())
             names.push_back(name);
         else
-            Warn("Cannot open the file " + name + " !\r\n" + reason);
+            Warn("Cannot open the file " + platform::ReadableName(name) + " !\r\n" + reason);
     }
     if (names.empty()) return; // the list stays as it was
     if (!append) ClearFileList();
     for (const std::string& name : names) {
-        ListBox1->addItem(ShownPath(name));
+        ListBox1->addItem(PathItem(name));
         Records.emplace_back();
     }
     ListBox1->setCurrentRow(ListBox1->count() - 1);
@@ -363,7 +366,7 @@ void TExpTextWin::bUndoClick() {
         Warn("No file previously suppressed !");
         return;
     }
-    ListBox1->addItem(ShownPath(RemovedNames.back()));
+    ListBox1->addItem(PathItem(RemovedNames.back()));
     RemovedNames.pop_back();
     ListBox1->setCurrentRow(ListBox1->count() - 1);
     if (!RemovedRecords.empty()) {

@@ -1,7 +1,6 @@
 #include "textio/ui/ImportTextWin.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +35,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "platform/FileChooserService.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ForeignImport.h"
@@ -324,7 +324,7 @@ void TImportTextWin::InstallHooks() {
 
 void TImportTextWin::AddOutputLine(const std::string& name, const std::string& details) {
     // The name is the file system's (the letters of any script); the rest is the program's own text.
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
+    const QString shown = platform::FromFileName(name);
     for (int i = 0; i < lbImport->count(); ++i) {
         const QString entry = lbImport->item(i)->text();
         const qsizetype at = entry.indexOf(shown);
@@ -464,7 +464,7 @@ void TImportTextWin::bLoadClick() {
         if (answer.Files.empty()) return;
         // A file gone since it was chosen is told, and the window keeps the text it showed.
         if (!datafiles::DataFileExists(answer.Files.front())) {
-            foundation::MsgBoxError("Cannot open the file " + answer.Files.front() +
+            foundation::MsgBoxError("Cannot open the file " + platform::ReadableName(answer.Files.front()) +
                                     " !\r\nThe file does not exist.");
             return;
         }
@@ -475,9 +475,7 @@ void TImportTextWin::bLoadClick() {
         s.OpenDlgFilterIndx = static_cast<uint8_t>(std::clamp(answer.FilterIndex, 1, 255));
         FileSize = datafiles::FileSizeByName(FileName);
         // The file's name and folder as the file system names them.
-        const auto path = [](const std::string& p) {
-            return QFile::decodeName(QByteArray::fromStdString(p));
-        };
+        const auto path = [](const std::string& p) { return platform::FromFileName(p); };
         lTextFileName->setText(QStringLiteral("File : ") + path(datafiles::ExtractFileName(FileName)));
         lTextFileDir->setText(QStringLiteral("Directory : ") +
                               path(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder));

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <cmath>
@@ -58,15 +57,15 @@ std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& reque
         filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
     // The folder and the name are paths: handed over as the file system names them, not as stored texts.
     QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
-                       QFile::decodeName(QByteArray::fromStdString(request.InitialDir)));
+                       platform::DialogPath(request.InitialDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
+    dialog.selectFile(platform::FromFileName(request.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    return platform::DialogAnswer(dialog.selectedFiles().front(), request.FileName);
 }
 
 void TTeeGraph::ConnectCommandItems() {

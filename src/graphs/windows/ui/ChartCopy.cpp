@@ -3,7 +3,6 @@
 // saves the chart as PNG, JPEG, BMP or PDF at a chosen size.
 #include <qcustomplot.h>
 
-#include <QFile>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -29,6 +28,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -117,10 +117,11 @@ public:
         connect(save, &QPushButton::clicked, this, [this] { SavePicture(); });
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = Format->currentText().toLower();
-            const QString name = QFileDialog::getSaveFileName(this, "Save Graph", FileName->text(),
-                                                              Format->currentText() + " (*." +
-                                                                  (f == "jpeg" ? "jpg" : f) + ")");
-            if (!name.isEmpty()) FileName->setText(name);
+            const std::string current = platform::FileNameOf(FileName);
+            const QString name = QFileDialog::getSaveFileName(
+                this, "Save Graph", platform::DialogPath(current),
+                Format->currentText() + " (*." + (f == "jpeg" ? "jpg" : f) + ")");
+            if (!name.isEmpty()) platform::SetFileNameText(FileName, platform::DialogAnswer(name, current));
         });
     }
 
@@ -144,11 +145,14 @@ private:
     void SavePicture() {
         const QString name = FileName->text().trimmed();
         if (name.isEmpty()) return;
-        // The path as the file system names it (a message's text keeps its bytes).
-        const std::string path = QFile::encodeName(name).toStdString();
-        if (platform::SameFileAmong(path, ShownFiles)) {
-            foundation::ReportMessageDefault(
-                "Cannot save the graph in the file " + path + " : the graph shows this file !", true);
+        // As the file system names it: the bytes the field keeps, or those the typed text stands for.
+        const std::string file =
+            name == FileName->text() ? platform::FileNameOf(FileName) : platform::ToFileName(name);
+        if (platform::SameFileAmong(file, ShownFiles)) {
+            foundation::ReportMessageDefault("Cannot save the graph in the file " +
+                                                 platform::ReadableName(file) +
+                                                 " : the graph shows this file !",
+                                             true);
             return;
         }
         // Drawn whole first, then put in the file's place at once: a failed drawing or save leaves the
@@ -157,8 +161,9 @@ private:
         buffer.open(QIODevice::WriteOnly);
         std::string reason;
         if (!WritePicture(Chart, Format->currentText(), Width->value(), Height->value(), buffer) ||
-            !platform::ReplaceFileAtomically(path, buffer.data().toStdString(), &reason)) {
-            foundation::ReportMessageDefault("Cannot save the graph in the file " + path +
+            !platform::ReplaceFileAtomically(file, buffer.data().toStdString(), &reason)) {
+            foundation::ReportMessageDefault("Cannot save the graph in the file " +
+                                                 platform::ReadableName(file) +
                                                  (reason.empty() ? "" : " : " + reason) + " !",
                                              true);
             return;

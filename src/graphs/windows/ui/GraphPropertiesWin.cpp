@@ -50,6 +50,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
 
@@ -935,7 +936,8 @@ void TGraphPropertiesWin::Reload() {
         for (int i = 0; i < kMaxTraces; ++i) {
             std::string name = std::to_string(i + 1);
             if (traces && i < traces->Count())
-                name += "  -  " + traces->At(i)->GetCaption() + " (" + traces->At(i)->GetFileName() + ")";
+                name += "  -  " + traces->At(i)->GetCaption() + " (" +
+                        platform::NameAsShown(traces->At(i)->GetFileName()) + ")";
             Model.Form.TraceNames[static_cast<size_t>(i)] = name;
         }
         if (hasGraph) {
@@ -1075,7 +1077,7 @@ void TGraphPropertiesWin::PushForm() {
     rbAmericanCurrentConv->setChecked(!f.AppliedCurrentConv);
     lstTracesList->clear();
     for (const std::string& name : f.TraceNames)
-        lstTracesList->addItem(FromWin1252(name));
+        lstTracesList->addItem(platform::FromMessageText(name));
     lstTracesList->setCurrentRow(f.SelectedTrace >= 0 ? f.SelectedTrace : 0);
     PushSlot();
     ckbFastDiplayMode->setChecked(f.Options.FastDisplay);

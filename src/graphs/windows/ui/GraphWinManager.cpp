@@ -1,9 +1,7 @@
 #include "datafiles/OpenDataFileDialog.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLayout>
 #include <algorithm>
 #include <array>
@@ -27,6 +25,7 @@
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/FileLocks.h"
+#include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueCodes.h"
@@ -37,9 +36,9 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
-// A path as the file system names it (the letters of any script).
+// A path is the file system's bytes (the letters of any script, or bytes of no script at all).
 bool FileExists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)));
+    return platform::FileExists(name);
 }
 
 std::string FolderOf(const std::string& name) {

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -312,9 +311,9 @@ void TLegendWin::RebuildFileList() {
         // Long names keep their drive, first folders and file name; the whole name shows as a tip.
         const std::string name = Model.Slot(s).DisplayName();
         // Paths are shown as the file system names them.
-        auto* item = new QListWidgetItem(
-            QFile::decodeName(QByteArray::fromStdString(datafiles::ShortenFileName(name, kFileNameWidth))));
-        item->setToolTip(QFile::decodeName(QByteArray::fromStdString(name)));
+        auto* item =
+            new QListWidgetItem(platform::FromFileName(datafiles::ShortenFileName(name, kFileNameWidth)));
+        item->setToolTip(platform::FromFileName(name));
         ListBox1->addItem(item);
     }
     if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);

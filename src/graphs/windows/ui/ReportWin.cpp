@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -171,7 +170,7 @@ bool TReportWin::LoadReport(const std::string& fileToRead, const std::string& re
     bDelete->setEnabled(!FromTemplate);
     const bool built = BuildPages();
     // The path is shown as the file system names it.
-    setWindowTitle(QStringLiteral("Report : ") + QFile::decodeName(QByteArray::fromStdString(ReportPath)));
+    setWindowTitle(QStringLiteral("Report : ") + platform::FromFileName(ReportPath));
     return built;
 }
 
@@ -303,7 +302,7 @@ void TReportWin::FillPrintDocument(QTextDocument& document) const {
     cursor.insertBlock(centred, bold);
     cursor.insertText("REPORT FILE");
     cursor.insertBlock(centred, bold);
-    cursor.insertText(QFile::decodeName(QByteArray::fromStdString(ReportPath)));
+    cursor.insertText(platform::FromFileName(ReportPath));
     cursor.insertBlock(block, bold);
     if (Labels.size() != Edits.size()) return;
     QTextCharFormat underlined = bold;

@@ -33,6 +33,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -240,7 +241,7 @@ void TSettingWin::AddFile(const std::string& path, const std::string& pointCount
     FilePaths.push_back(path);
     PointCounts.push_back(pointCount);
     UserPaths.push_back(userPath.empty() ? path : userPath);
-    cbFileName->addItem(platform::FromMessageText(name));
+    cbFileName->addItem(platform::FromFileName(name));
 }
 
 int TSettingWin::SelectedFile() const {
@@ -276,12 +277,12 @@ void TSettingWin::ShowSelectedFile(bool again) {
     std::vector<std::string> lines;
     const EFileText text = RenderFirstFileText(kFileTextKinds, path, userPath, lines);
     if (text == EFileText::Settings)
-        setWindowTitle(platform::FromMessageText(WithoutFolderName(userPath) + " Settings"));
+        setWindowTitle(platform::FromFileName(WithoutFolderName(userPath)) + QStringLiteral(" Settings"));
     else if (text != EFileText::None)
         setWindowTitle(cbFileName->currentText() + " LOG");
     const bool comments = WriteFileComments(path, lines);
     if (comments && text == EFileText::None)
-        setWindowTitle(platform::FromMessageText(WithoutFolderName(userPath) + " Comments"));
+        setWindowTitle(platform::FromFileName(WithoutFolderName(userPath)) + QStringLiteral(" Comments"));
     if (text != EFileText::None || comments) {
         std::string joined;
         for (size_t k = 0; k < lines.size(); ++k)
@@ -291,8 +292,8 @@ void TSettingWin::ShowSelectedFile(bool again) {
         Memo->setPlainText(text);
         Memo->moveCursor(QTextCursor::Start);
     } else {
-        Memo->setPlainText(
-            platform::FromMessageText("*** Do not find LOG and settings into " + userPath + " file ***"));
+        Memo->setPlainText(platform::FromMessageText("*** Do not find LOG and settings into " +
+                                                     platform::NameAsShown(userPath) + " file ***"));
         setWindowTitle("LOG");
     }
 }
@@ -373,7 +374,7 @@ void TTeeGraph::mnuLOGClick() {
                        foundation::InsertDigitSeparators(std::to_string(trace->FilePointCount())), name,
                        shownName);
     }
-    const int at = window.cbFileName->findText(platform::FromMessageText(selectedName));
+    const int at = window.cbFileName->findText(platform::FromFileName(selectedName));
     window.cbFileName->setCurrentIndex(at >= 0 ? at : 0);
     window.cbFileNameClick();
     // While the window is open the chart goes on reading the files being recorded: each of its drawings

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -252,8 +251,8 @@ void TTeePrintFrm::cbxPrintersChange() {
             file = Graph->Traces()->SelectedTrace()->DataFileName();
         if (!file.empty()) datafiles::ChangeFileExtS(file, 4096, ".pdf");
         // Beside the data file, as the file system names it.
-        PagePrinter->setOutputFileName(
-            QFile::decodeName(QByteArray::fromStdString(file.empty() ? std::string("graph.pdf") : file)));
+        PdfFile = file.empty() ? std::string("graph.pdf") : file;
+        PagePrinter->setOutputFileName(platform::FromFileName(PdfFile));
     } else {
         PagePrinter->setOutputFormat(QPrinter::NativeFormat);
         PagePrinter->setPrinterName(name);
@@ -358,7 +357,9 @@ bool TTeePrintFrm::PrintPage() {
     // through the name of the file's own descriptor (never a name in the folder that another account
     // could swap for a link), which then takes the chosen name.
     const QString chosen = PagePrinter->outputFileName();
-    const std::string file = QFile::encodeName(chosen).toStdString(); // as the file system names it
+    // As the file system names it: the bytes kept while the printer's text is the one they gave.
+    const std::string file =
+        chosen == platform::FromFileName(PdfFile) ? PdfFile : platform::ToFileName(chosen);
     const auto refuse = [&](const std::string& why) {
         foundation::MyMessageBox("Cannot print into " + file + " : " + why + " !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPicture>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -73,6 +74,7 @@ private:
     bool Busy = false;
     bool PreviewPending = false;       // a preview waits for the next turn of the event loop
     bool ChosenPrinterMissing = false; // the printer chosen in the list could not be selected
+    std::string PdfFile; // the PDF printer's file, as the file system names it (the printer keeps its text)
 };
 
 // The print dialog of the chart form, modal (through GraphWinServices().PrintModal when bound);

@@ -118,7 +118,7 @@ bool TfWarnSufMassWin::EditCellCharacteristics(foundation::TDataFileRec* file) {
     }
     Edited = file;
     mmoFileName->setPlainText(
-        platform::FromWin1252(shown.size() <= kWholePathShown ? shown : WithoutFolder(shown)));
+        platform::FromFileName(shown.size() <= kWholePathShown ? shown : WithoutFolder(shown)));
     // Shown with three decimals; a field the user leaves as it is stores the file's value back unrounded.
     neSurfaceArea->ShowStoredValue(file->Area);
     neCharacteristicMass->ShowStoredValue(file->Mass);
@@ -150,7 +150,7 @@ ECellCharWrite UpdateCellCharacteristics(foundation::TDataFileRec& file, int sur
     if (massUnit != -1) file.MassUnit = static_cast<uint8_t>(massUnit);
     RememberGivenSurfaceMass(file);
 
-    const std::string name = platform::ReadableName(datafiles::GetFileOrigName(file));
+    const std::string name = datafiles::GetFileOrigName(file); // the file system's bytes, never a shown form
     datafiles::TCellCharacteristics stored;
     int16_t expCode = 0;
     if (!platform::FileExists(name) || !datafiles::LoadCellCharOfFile(name, stored, expCode))
