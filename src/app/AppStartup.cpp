@@ -4,6 +4,7 @@
 #include "analysis/AnalysisSession.h"
 #include "app/ProgramSettings.h"
 #include "simulation/SimulationSession.h"
+#include "analysis/ui/DeleteShotsDialog.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "instruments/DeviceErrors.h"
 
@@ -216,6 +217,7 @@ TProgram::~TProgram() {
         }
         foundation::FoundationServices().DebugLines.Unbind();
         analysis::ReleaseAnalysisWindow(); // it draws on the graphs
+        analysis::ReleaseDeleteShots();    // and so does the shots dialog
         // The graph window docked in the main window goes first, while the window around it is whole.
         if (Graphs) Graphs->CloseGraphWindow();
         Form.reset();

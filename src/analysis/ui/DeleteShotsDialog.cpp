@@ -247,6 +247,10 @@ void TfSvdeleteshot::reject() {
     if (!FRunning) QDialog::reject();
 }
 
+void ReleaseDeleteShots() {
+    delete ShotDialogRef().data();
+}
+
 TfSvdeleteshot* ShowDeleteShots(graphs::IAnalysisTargets& targets) {
     if (!ShotDialogRef()) ShotDialogRef() = new TfSvdeleteshot(&targets, nullptr);
     ShotDialogRef()->show();

@@ -54,6 +54,8 @@ private:
 
 // Opens the dialog (once) on the active trace's file.
 TfSvdeleteshot* ShowDeleteShots(graphs::IAnalysisTargets& targets);
+// Closes the dialog for good (the program's end: it works on the graph windows' traces).
+void ReleaseDeleteShots();
 // Averages the shots of the files of the active graph into "<file>_Average.kxp" and shows it.
 void AverageShots(graphs::IAnalysisTargets& targets);
 
