@@ -25,6 +25,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
@@ -116,18 +117,9 @@ void TExperiment::EndRunFiles() {
     RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
 }
 
-namespace {
-
-std::string OverRangeNumber(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
-
-} // namespace
-
 std::string OverRangeText(const TOverRangePoints& points) {
     if (points.Beyond <= 0) return {};
+    const auto number = [](double v) { return foundation::FormatGeneral(v, 4, '.'); };
     // The kinds as the instrument's overflow errors name them.
     const char* kind = points.Saturation                      ? "saturation"
                        : points.EOverflow && points.IOverflow ? "E and I overflow"
@@ -138,12 +130,10 @@ std::string OverRangeText(const TOverRangePoints& points) {
                        kind + ")";
     if (!std::isnan(points.LowFreq_Hz))
         text += points.LowFreq_Hz == points.HighFreq_Hz
-                    ? ", at " + OverRangeNumber(points.LowFreq_Hz) + " Hz"
-                    : ", at " + OverRangeNumber(points.LowFreq_Hz) + " Hz to " +
-                          OverRangeNumber(points.HighFreq_Hz) + " Hz";
+                    ? ", at " + number(points.LowFreq_Hz) + " Hz"
+                    : ", at " + number(points.LowFreq_Hz) + " Hz to " + number(points.HighFreq_Hz) + " Hz";
     else if (!std::isnan(points.FirstTime_s))
-        text += ", from t = " + OverRangeNumber(points.FirstTime_s) +
-                " s to t = " + OverRangeNumber(points.LastTime_s) + " s";
+        text += ", from t = " + number(points.FirstTime_s) + " s to t = " + number(points.LastTime_s) + " s";
     return text + ": their values are what the range held, not the cell's; the variable \"error\" marks them";
 }
 

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::simulation {
-
-namespace {
-
-std::string AsideFrequencyText(double f) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g Hz", f);
-    return text;
-}
-
-} // namespace
 
 TPointsAside LeaveOverRangePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynArray& points) {
     TPointsAside aside;
@@ -42,14 +32,14 @@ TPointsAside LeaveOverRangePointsAside(graphs::TTrace& trace, graphs::TTraceValu
         }
     }
     if (aside.Count == 0) return aside;
+    const auto hertz = [](double f) { return foundation::FormatGeneral(f, 4, '.') + " Hz"; };
     points = std::move(kept);
     aside.Text = std::to_string(aside.Count) + (aside.Count == 1 ? " point" : " points") +
                  " measured beyond a range left aside";
     if (!std::isnan(aside.LowFreq_Hz))
         aside.Text += aside.LowFreq_Hz == aside.HighFreq_Hz
-                          ? " (" + AsideFrequencyText(aside.LowFreq_Hz) + ")"
-                          : " (" + AsideFrequencyText(aside.LowFreq_Hz) + " to " +
-                                AsideFrequencyText(aside.HighFreq_Hz) + ")";
+                          ? " (" + hertz(aside.LowFreq_Hz) + ")"
+                          : " (" + hertz(aside.LowFreq_Hz) + " to " + hertz(aside.HighFreq_Hz) + ")";
     return aside;
 }
 
