@@ -135,6 +135,35 @@ TEST_F(SaveData, AGalvanostaticPointStoresTheControlInMilliamps) {
     EXPECT_NEAR(f.Values[1][3], 1.5, 1e-6);
 }
 
+// The current values given with a block tell what its points were measured in: an overflow or a saturation
+// sets the flag "error" of each of its points, in its own bit of the byte it shares with "mode".
+TEST_F(SaveData, ThePointsOfABlockMeasuredBeyondARangeCarryTheErrorFlag) {
+    Tech->FileParams->DefineFileVar({4, 6, 8, 5, 1, 3});
+    Boxes->Answer({platform::IDYES}); // replace the file made by the fixture
+    std::string reason;
+    ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+    struct TCase {
+        int32_t EOverflow, IOverflow, Saturation;
+        bool Beyond;
+    };
+    const std::vector<TCase> cases = {{0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, true}, {0, 0, 1, true}};
+    for (const TCase& c : cases) {
+        Block(2);
+        Buffer[6] = 1; // point 0 under current control, point 1 under potential control
+        Values.EOverflow = c.EOverflow;
+        Values.IOverflow = c.IOverflow;
+        Values.Saturation = c.Saturation;
+        ASSERT_TRUE(Save(reason)) << reason;
+    }
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Values[i][5], cases[static_cast<size_t>(i / 2)].Beyond ? 1 : 0);
+        EXPECT_EQ(f.Values[i][4], i % 2 == 0 ? 1 : 2); // the mode beside it, untouched
+    }
+}
+
 TEST_F(SaveData, RefusalsAndNothingToSave) {
     struct TCase {
         const char* Name;
