@@ -112,11 +112,6 @@ struct TOverRangePoints {
     double LastTime_s = std::numeric_limits<double>::quiet_NaN();
     bool Told = false;
 };
-// What is told of a file's points measured beyond a range: "<n> of <m> points were measured beyond a
-// range (<kind>), at <f1> Hz to <f2> Hz" (or "from t = ... s to t = ... s" without frequencies), then what
-// that means for their values. Empty when none was.
-std::string OverRangeText(const TOverRangePoints& points);
-
 // How long a kept buffer is tried again before it is given up (and its points reported lost), and how
 // many bytes all kept buffers may hold together (the oldest go first beyond that), whatever the
 // polling rhythm.

@@ -117,6 +117,11 @@ void TExperiment::EndRunFiles() {
     RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
 }
 
+namespace {
+
+// What is told of a file's points measured beyond a range: "<n> of <m> points were measured beyond a range
+// (<kind>), at <f1> Hz to <f2> Hz" (or "from t = ... s to t = ... s" without frequencies), then what that
+// means for their values. Empty when none was.
 std::string OverRangeText(const TOverRangePoints& points) {
     if (points.Beyond <= 0) return {};
     const auto number = [](double v) { return foundation::FormatGeneral(v, 4, '.'); };
@@ -136,6 +141,8 @@ std::string OverRangeText(const TOverRangePoints& points) {
         text += ", from t = " + number(points.FirstTime_s) + " s to t = " + number(points.LastTime_s) + " s";
     return text + ": their values are what the range held, not the cell's; the variable \"error\" marks them";
 }
+
+} // namespace
 
 void TExperiment::ReportOverRange(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
