@@ -99,8 +99,8 @@ struct TLostPoints {
     int64_t ToldPoints = 0; // the points of the first loss, told at once
 };
 // The points of a file that records the "error" flag, and of them those measured while a signal was beyond
-// its range (the instrument's overflows given with their data block): how many, of which kinds, at which
-// frequencies (NaN-free only for points with a frequency) and times. Told once the file is complete.
+// its range (the instrument's overflows given with their data block): how many, of which kinds, between
+// which frequencies (NaN when none of them has one) and times. Told once the file is complete.
 struct TOverRangePoints {
     int32_t ChannelNo = 0;
     int64_t Points = 0; // every point of the file
