@@ -365,7 +365,8 @@ int32_t Vr_GetData(int32_t id, uint8_t ch, uint32_t buf[1000], TDataInfos* info,
     if (!c) return error;
     std::memset(info, 0, sizeof(*info));
     float tb = 0.0f;
-    bool got = c->TakeBlock(buf, *info, tb);
+    lu::oem::TDataRow block;
+    bool got = c->TakeBlock(buf, *info, tb, block);
     if (!got && c->Running() && sim.Clock.Speed() > 0 && sim.Clock.Speed() <= 10.0) {
         // Nothing new at real-time speed: wait a little as an instrument would, without holding the others.
         lock.unlock();
@@ -373,11 +374,11 @@ int32_t Vr_GetData(int32_t id, uint8_t ch, uint32_t buf[1000], TDataInfos* info,
         lock.lock();
         c = ChannelOf(sim, id, ch, error);
         if (!c) return error;
-        got = c->TakeBlock(buf, *info, tb);
+        got = c->TakeBlock(buf, *info, tb, block);
     }
     info->IRQSkipped = c->Forced[5];
     c->Forced[5] = 0;
-    *cv = c->CurrentValues(got ? tb : 0.0f);
+    *cv = got ? c->CurrentValues(tb, &block) : c->CurrentValues(0.0f);
     return ONDLIB_OK;
 }
 

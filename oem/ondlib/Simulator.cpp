@@ -109,6 +109,7 @@ int32_t TChannel::Start(double clockNow) {
     MemBytes_ = 0;
     Charge_ = 0.0;
     EOverflowSeen_ = IOverflowSeen_ = false;
+    EOverflowPoint_ = IOverflowPoint_ = false;
     StackLog_.clear();
     StackLogBase_ = 0;
     return ONDLIB_OK;
@@ -239,7 +240,8 @@ double TChannel::StampAtOrAfter(double t) const {
 }
 
 TRunState TChannel::SaveState() const {
-    return TRunState{Cell_, T_, Charge_, Control_, EOverflowSeen_, IOverflowSeen_};
+    return TRunState{Cell_,          T_, Charge_, Control_, EOverflowSeen_, IOverflowSeen_, EOverflowPoint_,
+                     IOverflowPoint_};
 }
 
 void TChannel::RestoreState(const TRunState& s) {
@@ -249,6 +251,8 @@ void TChannel::RestoreState(const TRunState& s) {
     Control_ = s.Control;
     EOverflowSeen_ = s.EOverflow;
     IOverflowSeen_ = s.IOverflow;
+    EOverflowPoint_ = s.EOverflowPoint;
+    IOverflowPoint_ = s.IOverflowPoint;
 }
 
 void TChannel::EndTechnique() {
@@ -332,15 +336,15 @@ void TChannel::AdvanceCell(EControl control, double value, double dt, double fro
     case EControl::Potential:
         // Compliance: no more current than the range's full scale.
         Cell_.StepPotentiostatic(value, dt, ILimit_, from);
-        if (Cell_.Limited()) IOverflowSeen_ = true;
+        if (Cell_.Limited()) Overflowed(false, true);
         break;
     case EControl::Current: {
         // Compliance: no more current than the full scale, no potential beyond the range.
         const double i = std::clamp(value, -ILimit_, ILimit_);
-        if (i != value) IOverflowSeen_ = true;
+        if (i != value) Overflowed(false, true);
         Cell_.StepGalvanostatic(i, dt, -EweLimit_, EweLimit_,
                                 std::isfinite(from) ? std::clamp(from, -ILimit_, ILimit_) : from);
-        if (Cell_.Limited()) EOverflowSeen_ = true;
+        if (Cell_.Limited()) Overflowed(true, false);
         break;
     }
     case EControl::Rest:
@@ -407,6 +411,9 @@ void TChannel::Emit(int32_t process, TPoint p) {
     row.Process = process;
     row.StartTime = TechStart_;
     row.TimeBase = tb;
+    row.EOverflow = EOverflowPoint_;
+    row.IOverflow = IOverflowPoint_;
+    EOverflowPoint_ = IOverflowPoint_ = false;
     row.Words.reserve(columns.size());
     for (const int32_t id : columns) {
         uint32_t w = 0;
@@ -523,8 +530,10 @@ void TChannel::Emit(int32_t process, TPoint p) {
     Memory_.push_back(std::move(row));
 }
 
-bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
+bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase, TDataRow& block) {
     if (Memory_.empty()) return false;
+    block.EOverflow = Memory_.front().EOverflow;
+    block.IOverflow = Memory_.front().IOverflow;
     // Copies: the rows are popped while the block is filled.
     const int32_t techIndex = Memory_.front().TechIndex;
     const int32_t pad = Memory_.front().Pad;
@@ -543,7 +552,7 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
         const TDataRow& r = Memory_.front();
         if (r.TechIndex != techIndex || r.Pad != pad || r.Process != process || r.StartTime != startTime ||
-            r.Words.size() != cols)
+            r.Words.size() != cols || r.EOverflow != block.EOverflow || r.IOverflow != block.IOverflow)
             break;
         std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
         MemBytes_ -= cols * 4;
@@ -554,7 +563,7 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     return true;
 }
 
-TCurrentValues TChannel::CurrentValues(float timeBase) {
+TCurrentValues TChannel::CurrentValues(float timeBase, const TDataRow* block) {
     TCurrentValues v{};
     const TLoadedTechnique* t = Running_ && Current_ < Sequence_.size() ? &Sequence_[Current_] : nullptr;
     v.State = Running_ ? 1 : 0;
@@ -576,7 +585,14 @@ TCurrentValues TChannel::CurrentValues(float timeBase) {
     v.IRange = range;
     const double fs = FullScale(range) * (t ? std::pow(10.0, -t->Int("ig", 0, 0)) : 1.0);
     v.IOverflow = Forced[1] ? Forced[1] : (IOverflowSeen_ || std::fabs(Cell_.I()) > fs ? 1 : 0);
-    EOverflowSeen_ = IOverflowSeen_ = false;
+    if (block) {
+        // With a data block: what its points were measured in. What was met since the last report is
+        // told by the next report without a block.
+        v.EOverflow = Forced[0] ? Forced[0] : (block->EOverflow ? 1 : 0);
+        v.IOverflow = Forced[1] ? Forced[1] : (block->IOverflow ? 1 : 0);
+    } else {
+        EOverflowSeen_ = IOverflowSeen_ = false;
+    }
     v.ElapsedTime = static_cast<float>(Running_ ? T_ - TechStart_ : 0.0);
     // The frequency of the impedance measurement under way: none once the channel rests.
     v.Freq = static_cast<float>(Running_ ? LastFreq_ : 0.0);

@@ -39,6 +39,9 @@ struct TDataRow {
     int32_t Process = 0;
     double StartTime = 0.0;
     float TimeBase = 0.0f;
+    // The point was measured while a signal was beyond its range: the current values given with its data
+    // block tell it (a block holds only points of one state).
+    bool EOverflow = false, IOverflow = false;
     std::vector<uint32_t> Words;
 };
 
@@ -70,9 +73,12 @@ public:
     // The values of the technique at `index` were changed (the channel advanced to the present first): the
     // technique, when it is the one running, goes on with them.
     void TechniqueUpdated(size_t index);
-    // Takes the next block (rows of one technique and process); false when the memory is empty.
-    bool TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase);
-    TCurrentValues CurrentValues(float timeBase);
+    // Takes the next block (rows of one technique and process, all measured within their ranges or all
+    // beyond one); false when the memory is empty. `block` receives the overflows of its rows.
+    bool TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase, TDataRow& block);
+    // The current values; given with a data block (`block`), its overflows are those of the block's
+    // points, else those met since the last report.
+    TCurrentValues CurrentValues(float timeBase, const TDataRow* block = nullptr);
 
     TCell& CellModel() { return Cell_; }
     // A new cell at rest from clockNow (an idle channel only).
@@ -91,6 +97,8 @@ public:
     void Overflowed(bool potential, bool current) override {
         EOverflowSeen_ = EOverflowSeen_ || potential;
         IOverflowSeen_ = IOverflowSeen_ || current;
+        EOverflowPoint_ = EOverflowPoint_ || potential;
+        IOverflowPoint_ = IOverflowPoint_ || current;
     }
     int32_t TriggerIn() const override { return TriggerInLevel; }
     void SetTriggerOut(int32_t level) override { TriggerOutLevel = level; }
@@ -138,6 +146,8 @@ private:
     double ILimit_ = 1.0;                // current full scale of the running technique, A
     bool EOverflowSeen_ = false;         // compliance met since the last current values
     bool IOverflowSeen_ = false;
+    bool EOverflowPoint_ = false; // compliance met since the last recorded point (what the next one holds)
+    bool IOverflowPoint_ = false;
     std::map<size_t, int32_t> LoopCounters_;
     std::map<size_t, int32_t> Passes_;            // begins of each technique in the run
     bool EndRun_ = false;                         // a limit stopped the experiment

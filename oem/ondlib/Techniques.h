@@ -97,6 +97,7 @@ struct TRunState {
     double Time = 0, Charge = 0;
     EControl Control = EControl::Rest;
     bool EOverflow = false, IOverflow = false;
+    bool EOverflowPoint = false, IOverflowPoint = false;
 };
 
 // What a runner sees of its channel.

@@ -33,6 +33,7 @@ struct TRow {
     double Time = 0;
     double StartTime = 0;
     std::map<int32_t, double> Values; // by column id (raw columns as integers)
+    bool EOverflow = false;           // the current values given with its block tell a potential overflow
 };
 
 // Appends the standard header parameters chosen by bits, with a time base and neutral values.
@@ -145,6 +146,7 @@ protected:
                 row.TechID = info.TechniqueID;
                 row.Process = info.ProcessIndex;
                 row.StartTime = info.StartTime;
+                row.EOverflow = cv.EOverflow != 0;
                 const uint32_t* w = buf + r * info.NbCols;
                 const auto& ids = Columns[info.ProcessIndex];
                 uint64_t lo = 0, hi = 0;
@@ -440,13 +442,16 @@ TEST_F(OndlibRun, ImpedanceOfTheRandlesCircuitGivesItsSemicircle) {
 // A galvanostatic impedance on the default cell, on the range a channel starts on (2.5 V): with Ia = 1 mA the
 // wave at 1 Hz would reach 6.4 V; the channel measures no more than its range holds (the level's potential
 // and the wave's amplitude within 2.5 V) and tells the overflow with its current values. At 10 uA every line
-// stays within the range and nothing is told. At 100 kHz both give Ru.
+// stays within the range and nothing is told. At 100 kHz both give Ru. The current values given with a data
+// block tell the overflow of exactly the block's lines that the range held: those whose wave at 10 uA, scaled
+// to 1 mA, reaches past the room around the level; every other line gives the impedance of the 10 uA run.
 TEST_F(OndlibRun, AGalvanostaticImpedanceMeasuresWithinItsPotentialRange) {
     struct TCase {
         float Amplitude;
         bool Overflow;
     };
-    for (const TCase c : {TCase{1e-3f, true}, TCase{1e-5f, false}}) {
+    std::vector<double> small; // |Z| of the lines at 10 uA
+    for (const TCase c : {TCase{1e-5f, false}, TCase{1e-3f, true}}) {
         SCOPED_TRACE(c.Amplitude);
         std::vector<TVqcParam> p = {SingleParam("Initial_Current_step", 0.0f),
                                     IntParam("vs_initial", 0),
@@ -465,6 +470,7 @@ TEST_F(OndlibRun, AGalvanostaticImpedanceMeasuresWithinItsPotentialRange) {
                                     SingleParam("Initial_frequency", 1e5f),
                                     SingleParam("Final_frequency", 1.0f)};
         AddHeader(p, {2, 3, 5}, 2.5e-5f); // no range of its own: the channel's, +-2.5 V from power-up
+        ASSERT_EQ(L.SimCtl_RestartCell("127.0.0.1", 0), 0); // both runs on the same cell
         ASSERT_EQ(Load(0, "geis.vqc", p, true), 0);
         ASSERT_EQ(Start(0), 0);
         ASSERT_EQ(L.SimCtl_AdvanceClock(100.0), 0);
@@ -475,9 +481,11 @@ TEST_F(OndlibRun, AGalvanostaticImpedanceMeasuresWithinItsPotentialRange) {
         EXPECT_EQ(cv.EOverflow != 0, c.Overflow);
         const auto rows = RunAndRead(0, 0.0);
         std::vector<double> ewe;
+        std::vector<bool> told;
         for (const auto& r : rows)
             if (r.Process == 1) {
                 ewe.push_back(r.Values.at(33));
+                told.push_back(r.EOverflow);
                 EXPECT_LE(r.Values.at(33), 2.5) << r.Values.at(32) << " Hz";
             }
         ASSERT_EQ(ewe.size(), 11u);
@@ -487,6 +495,25 @@ TEST_F(OndlibRun, AGalvanostaticImpedanceMeasuresWithinItsPotentialRange) {
             EXPECT_NEAR(top, 2.5 - level, 5e-3); // the level moves by a few mV while it is measured
         else
             EXPECT_LT(top, 0.1);
+        if (!c.Overflow) {
+            for (size_t k = 0; k < ewe.size(); ++k) {
+                EXPECT_FALSE(told[k]) << k;
+                small.push_back(ewe[k] / c.Amplitude);
+            }
+            continue;
+        }
+        ASSERT_EQ(small.size(), ewe.size());
+        size_t clipped = 0;
+        for (size_t k = 0; k < ewe.size(); ++k) {
+            const double wave = c.Amplitude * small[k];
+            ASSERT_GT(std::fabs(wave - (2.5 - level)), 0.01) << k << ": no line at the edge of the range";
+            EXPECT_EQ(told[k], wave > 2.5 - level) << k << ": " << ewe[k] << " V";
+            if (!told[k]) {
+                EXPECT_NEAR(ewe[k] / c.Amplitude / small[k], 1.0, 1e-5) << k;
+            }
+            clipped += told[k] ? 1 : 0;
+        }
+        EXPECT_EQ(clipped, 2u); // the two lowest frequencies
     }
 }
 

@@ -74,7 +74,10 @@ bool WriteCommentsModule(int handle, const std::string& text) {
 bool AppendCommentsModule(const std::string& fileName, const std::string& text) {
     TWriterLock lock(fileName);
     int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
-    bool ok = h >= 0 && FileSeek(h, 0, 2) >= 0 && WriteCommentsModule(h, text);
+    const int64_t end = h >= 0 ? FileSeek(h, 0, 2) : -1;
+    bool ok = end >= 0 && WriteCommentsModule(h, text);
+    // A module cut short would hide the file's end from its readers: the file is cut back to what it was.
+    if (!ok && end >= 0) FileTruncate(h, end);
     CloseFileSafe(h);
     return ok;
 }

@@ -42,7 +42,7 @@ bool WriteSettingsModule(int handle, TFileSettings& settings);
 bool WriteExtDevModule(int handle, const TExtDevConfig& cfg);
 bool WriteCustomUnitsModule(int handle, const TTextIDstrDynArray& units, std::string& error);
 bool WriteCommentsModule(int handle, const std::string& text);
-// Appends a comments module at the end of an existing file.
+// Appends a comments module at the end of an existing file; false (the file as it was) when it cannot.
 bool AppendCommentsModule(const std::string& fileName, const std::string& text);
 
 // Appends whole points to the data module of the file named in `rec` and updates its count. Every

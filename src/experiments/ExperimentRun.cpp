@@ -308,6 +308,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         Recovery.clear();
         Recovered.clear();
         ColumnMismatchTold.clear();
+        OverRange.clear();
         ChannelFinished.assign(channels.size(), 0);
         RunOver.store(false);
         StopRequested.store(false);

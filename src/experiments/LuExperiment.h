@@ -98,6 +98,20 @@ struct TLostPoints {
     double LastTime_s = std::numeric_limits<double>::quiet_NaN();
     int64_t ToldPoints = 0; // the points of the first loss, told at once
 };
+// The points of a file that records the "error" flag, and of them those measured while a signal was beyond
+// its range (the instrument's overflows given with their data block): how many, of which kinds, between
+// which frequencies (NaN when none of them has one) and times. Told once the file is complete.
+struct TOverRangePoints {
+    int32_t ChannelNo = 0;
+    int64_t Points = 0; // every point of the file
+    int64_t Beyond = 0; // measured beyond a range
+    bool EOverflow = false, IOverflow = false, Saturation = false;
+    double LowFreq_Hz = std::numeric_limits<double>::quiet_NaN();
+    double HighFreq_Hz = std::numeric_limits<double>::quiet_NaN();
+    double FirstTime_s = std::numeric_limits<double>::quiet_NaN();
+    double LastTime_s = std::numeric_limits<double>::quiet_NaN();
+    bool Told = false;
+};
 // How long a kept buffer is tried again before it is given up (and its points reported lost), and how
 // many bytes all kept buffers may hold together (the oldest go first beyond that), whatever the
 // polling rhythm.
@@ -355,6 +369,10 @@ private:
     // buffer; the recovery file's name in `recoveryFile`. False with `reason` when no disk takes it.
     bool KeepInRecoveryFile(const TPendingAppend& kept, std::string& recoveryFile, std::string& reason);
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
+    // Per file recording the "error" flag: its points measured beyond a range, told (in the file's comments,
+    // the log and to the user) once the file is complete and none of its points waits to be saved.
+    std::map<std::string, TOverRangePoints> OverRange;
+    void ReportOverRange(const std::vector<std::string>& files);
     std::function<int64_t()> Clock;
     // The run's files, kept from other copies of the program from preparation to the end of the run.
     datafiles::TRecordingLocks RecordingLocks;

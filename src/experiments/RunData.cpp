@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/RecordedFiles.h"
@@ -94,6 +95,14 @@ void TExperiment::EndRecordedFiles(int32_t channelIdx) {
     for (size_t k = 0; k < channels.size(); ++k) {
         if (channelIdx >= 0 && static_cast<int32_t>(k) != channelIdx) continue;
         const std::vector<datafiles::TRecordedFile> files = RecordedFilesOf(channels[k], *FTechniques);
+        // A channel that has given its last buffer adds nothing more to its files: their points measured
+        // beyond a range are told now (a channel cut off by a closed connection might go on).
+        if (k < ChannelFinished.size() && ChannelFinished[k] != 0) {
+            std::vector<std::string> names;
+            for (const auto& file : files)
+                names.push_back(file.FileName);
+            ReportOverRange(names);
+        }
         datafiles::EndChannelRecording(channels[k].ChannelNo, files);
         // The run's points are on the disk once it is over: each append only hands them to the system.
         // The file is the one the run keeps open, whatever stands at its name by now.
@@ -110,6 +119,54 @@ void TExperiment::EndRecordedFiles(int32_t channelIdx) {
 void TExperiment::EndRunFiles() {
     EndRecordedFiles(-1);
     RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
+}
+
+namespace {
+
+// What is told of a file's points measured beyond a range: "<n> of <m> points were measured beyond a range
+// (<kind>), at <f1> Hz to <f2> Hz" (or "from t = ... s to t = ... s" without frequencies), then what that
+// means for their values. Empty when none was.
+std::string OverRangeText(const TOverRangePoints& points) {
+    if (points.Beyond <= 0) return {};
+    const auto number = [](double v) { return foundation::FormatGeneral(v, 4, '.'); };
+    // The kinds as the instrument's overflow errors name them.
+    const char* kind = points.Saturation                      ? "saturation"
+                       : points.EOverflow && points.IOverflow ? "E and I overflow"
+                       : points.EOverflow                     ? "E overflow"
+                                                              : "I overflow";
+    std::string text = std::to_string(points.Beyond) + " of " + std::to_string(points.Points) +
+                       (points.Points == 1 ? " point was" : " points were") + " measured beyond a range (" +
+                       kind + ")";
+    if (!std::isnan(points.LowFreq_Hz))
+        text += points.LowFreq_Hz == points.HighFreq_Hz
+                    ? ", at " + number(points.LowFreq_Hz) + " Hz"
+                    : ", at " + number(points.LowFreq_Hz) + " Hz to " + number(points.HighFreq_Hz) + " Hz";
+    else if (!std::isnan(points.FirstTime_s))
+        text += ", from t = " + number(points.FirstTime_s) + " s to t = " + number(points.LastTime_s) + " s";
+    return text + ": their values are what the range held, not the cell's; the variable \"error\" marks them";
+}
+
+} // namespace
+
+void TExperiment::ReportOverRange(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        const auto it = OverRange.find(file);
+        if (it == OverRange.end() || it->second.Told || it->second.Beyond <= 0) continue;
+        // Points still waiting to be saved come before any module after the data.
+        if (std::any_of(Pending.begin(), Pending.end(),
+                        [&](const TPendingAppend& p) { return p.FileName == file; }))
+            continue;
+        it->second.Told = true;
+        const std::string text = OverRangeText(it->second);
+        if (!datafiles::AppendCommentsModule(file, text))
+            foundation::WriteLogMessage("Error", "Cannot write the comments of " + file + ": " +
+                                                     platform::LastErrorText());
+        const std::string told =
+            "Channel " + std::to_string(it->second.ChannelNo) + ", " + file + ": " + text;
+        foundation::WriteLogMessage("Warning", told);
+        const auto window = GetMainWindow();
+        if (window != 0) foundation::TWinMessages().SendMsg(window, foundation::MsgShowError, told);
+    }
 }
 
 void TExperiment::ReportSaveFailure(const std::string& text) {
@@ -375,6 +432,26 @@ bool TExperiment::RetryPendingAppends() {
     return Pending.empty();
 }
 
+namespace {
+
+void NoteOverRangePoint(TOverRangePoints& file, const TDataPoint& point, const TCurrentValues& values) {
+    ++file.Points;
+    if (point.Error == 0) return;
+    ++file.Beyond;
+    file.EOverflow = file.EOverflow || values.EOverflow != 0;
+    file.IOverflow = file.IOverflow || values.IOverflow != 0;
+    file.Saturation = file.Saturation || values.Saturation != 0;
+    if (point.Freq_Hz > 0) {
+        const double f = point.Freq_Hz;
+        file.LowFreq_Hz = std::isnan(file.LowFreq_Hz) ? f : std::min(file.LowFreq_Hz, f);
+        file.HighFreq_Hz = std::isnan(file.HighFreq_Hz) ? f : std::max(file.HighFreq_Hz, f);
+    }
+    if (std::isnan(file.FirstTime_s)) file.FirstTime_s = point.Time_s;
+    file.LastTime_s = point.Time_s;
+}
+
+} // namespace
+
 bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
                                    const TCurrentValues& values, const TDataInfos& infos,
                                    std::string& reason) {
@@ -442,6 +519,14 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
             }
             const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));
             std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
+            // The current values given with the block tell what its points were measured in.
+            const bool beyond = values.EOverflow != 0 || values.IOverflow != 0 || values.Saturation != 0;
+            int errorColumn = 0;
+            TOverRangePoints* overRange = nullptr;
+            if (datafiles::FindVarPosition(header, datafiles::kVarError, errorColumn)) {
+                overRange = &OverRange[record.FileName];
+                overRange->ChannelNo = channels[static_cast<size_t>(channelIdx)].ChannelNo;
+            }
             int32_t skipped = 0;
             int32_t written = 0;
             techniques::ICycleDetector* detector =
@@ -451,6 +536,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
             for (int32_t r = 0; r < rows; ++r) {
                 point = TDataPoint{};
                 point.Mode = state;
+                point.Error = beyond ? 1 : 0;
                 bool convError = false;
                 for (int32_t c = 0; c < cols; ++c) {
                     const int32_t word = r * cols + c + 1;
@@ -485,6 +571,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
                                          static_cast<size_t>(r - skipped) * size, infos.MUXPad, reason))
                     return false;
                 ++written;
+                if (overRange) NoteOverRangePoint(*overRange, point, values);
             }
             if (skipped > 0)
                 foundation::WriteLogMessage(
@@ -588,6 +675,11 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
         }
         if (done) {
             if (StackFlag) EndRunFiles();
+            // What waited behind points that were kept for a new attempt.
+            std::vector<std::string> overRange;
+            for (const auto& [file, points] : OverRange)
+                if (!points.Told && points.Beyond > 0) overRange.push_back(file);
+            ReportOverRange(overRange);
             if (!Lost.empty() || !Recovered.empty()) ReportLostPoints({}, true);
             recording = false;
             if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();

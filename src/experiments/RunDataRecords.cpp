@@ -1,5 +1,6 @@
 #include "experiments/RunDataRecords.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -29,6 +30,9 @@ bool FileValue(int32_t id, const TDataPoint& p, int32_t pad, double& v) {
     switch (id) {
     case kVarMode:
         v = p.Mode;
+        return true;
+    case kVarError:
+        v = p.Error;
         return true;
     case kVarTime_s:
         v = p.Time_s;
@@ -438,8 +442,10 @@ bool WritePointVariables(const TDataPoint& point, const datafiles::TFileVarRec& 
         }
         uint8_t* field = out + at;
         if (datafiles::IsFlagVar(id)) {
+            // The value goes to the variable's bits of the flag byte (mode: bits 0-1, error: bit 3 ...).
             const uint8_t mask = datafiles::FlagMask(id);
-            *field = static_cast<uint8_t>((*field & ~mask) | (static_cast<uint8_t>(v) & mask));
+            const auto bits = static_cast<uint8_t>(static_cast<uint8_t>(v) << std::countr_zero(mask));
+            *field = static_cast<uint8_t>((*field & ~mask) | (bits & mask));
             continue;
         }
         switch (datafiles::VarType(id)) {

@@ -55,6 +55,7 @@ struct TDataPoint {
     int16_t IRange = 0;
     uint32_t Cycle = 0;
     uint8_t Mode = 0;
+    uint8_t Error = 0; // 1: measured while a signal was beyond its range (the "error" flag)
     int32_t Shot = 0;
     int16_t Ns = 0;
     float Rcmp_Ohm = 0;

@@ -3,12 +3,14 @@
 #include "FaultProcess.h"
 #include "experiments/Services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
 #include "experiments/RunDataRecords.h"
 #include "experiments/Services.h"
 #include "foundation/LuFolders.h"
@@ -133,6 +135,81 @@ TEST_F(SaveData, AGalvanostaticPointStoresTheControlInMilliamps) {
     EXPECT_EQ(f.Values[0][4], 1);
     EXPECT_NEAR(f.Values[0][3], 500.0, 1e-3);
     EXPECT_NEAR(f.Values[1][3], 1.5, 1e-6);
+}
+
+// The current values given with a block tell what its points were measured in: an overflow or a saturation
+// sets the flag "error" of each of its points, in its own bit of the byte it shares with "mode".
+TEST_F(SaveData, ThePointsOfABlockMeasuredBeyondARangeCarryTheErrorFlag) {
+    Tech->FileParams->DefineFileVar({4, 6, 8, 5, 1, 3});
+    Boxes->Answer({platform::IDYES}); // replace the file made by the fixture
+    std::string reason;
+    ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+    struct TCase {
+        int32_t EOverflow, IOverflow, Saturation;
+        bool Beyond;
+    };
+    const std::vector<TCase> cases = {{0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, true}, {0, 0, 1, true}};
+    for (const TCase& c : cases) {
+        Block(2);
+        Buffer[6] = 1; // point 0 under current control, point 1 under potential control
+        Values.EOverflow = c.EOverflow;
+        Values.IOverflow = c.IOverflow;
+        Values.Saturation = c.Saturation;
+        ASSERT_TRUE(Save(reason)) << reason;
+    }
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Values[i][5], cases[static_cast<size_t>(i / 2)].Beyond ? 1 : 0);
+        EXPECT_EQ(f.Values[i][4], i % 2 == 0 ? 1 : 2); // the mode beside it, untouched
+    }
+}
+
+// Points measured beyond a range are told once the recording ends: in a comment of the file (after its
+// points, so after the points that waited for a new attempt too), in the log and to the user.
+TEST_F(SaveData, PointsBeyondARangeAreToldAfterTheLastPointsOfTheirFile) {
+    std::vector<std::string> shown;
+    platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
+        if (m.Text) shown.push_back(*m.Text);
+    });
+    ExperimentsServices().MainWindow.Bind(window.Handle());
+    Tech->FileParams->DefineFileVar({4, 6, 8, 5, 1, 3});
+    Boxes->Answer({platform::IDYES}); // replace the file made by the fixture
+    std::string reason;
+    ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+    File = Exp->SaveFiles().Channels()[0].Files[0].FileName;
+    Block(3);
+    ASSERT_TRUE(Save(reason)) << reason;
+    std::filesystem::rename(File, File + ".away");
+    Block(2);
+    Infos.StartTime = 20.0;
+    Values.IOverflow = 1;
+    EXPECT_FALSE(Save(reason)); // kept for a new attempt
+    int64_t last = 0;
+    bool done = true, recording = true;
+    Exp->RecoverDataFunc(false, last, done, recording);
+    EXPECT_TRUE(recording) << "the kept points wait";
+    std::filesystem::rename(File + ".away", File);
+    Exp->RecoverDataFunc(false, last, done, recording);
+    EXPECT_FALSE(recording);
+    ExperimentsServices().MainWindow.Unbind();
+    platform::DeliverPendingMessages(window.Handle());
+    const std::string text = "2 of 5 points were measured beyond a range (I overflow), from t = 20 s to t = "
+                             "20.1 s: their values are what the range held, not the cell's; the variable "
+                             "\"error\" marks them";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Channel 1, " + File + ": " + text);
+    EXPECT_TRUE(LogHas(text));
+    std::string comment;
+    EXPECT_TRUE(datafiles::ReadCommentsModule(File, comment));
+    EXPECT_EQ(comment, text);
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 5);
+    EXPECT_EQ(f.Values[4][5], 1);
+    Exp->RecoverDataFunc(false, last, done, recording);
+    platform::DeliverPendingMessages(window.Handle());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.back()), 1) << "told once";
 }
 
 TEST_F(SaveData, RefusalsAndNothingToSave) {

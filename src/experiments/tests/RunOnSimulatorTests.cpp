@@ -634,7 +634,7 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
 
     // PEIS: the polarisation's time record, then one line per frequency, |Z| and phase those of the cell.
     std::map<int, std::vector<double>> eis{{32, {}}, {36, {}}, {35, {}}};
-    EXPECT_EQ(ReadColumns(channels[0].Files[0].FileName, eis).size(), 23u);
+    EXPECT_EQ(ReadColumns(channels[0].Files[0].FileName, eis).size(), 24u); // "error" beside "mode"
     std::vector<size_t> lines;
     for (size_t k = 0; k < eis[32].size(); ++k)
         if (eis[32][k] > 0) lines.push_back(k);

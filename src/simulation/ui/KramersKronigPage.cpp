@@ -14,7 +14,9 @@
 #include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
+#include "platform/ui/QtText.h"
 #include "simulation/KramersKronig.h"
+#include "simulation/OverRangePoints.h"
 
 namespace lu::simulation {
 
@@ -37,6 +39,11 @@ public:
             form->addRow(Names[i], Values[i]);
         }
         Layout->addWidget(box);
+        // The analysed points measured beyond a range, which the test leaves aside (empty when none).
+        lAside_KK = new QLabel(this);
+        lAside_KK->setObjectName("lAside_KK");
+        lAside_KK->setWordWrap(true);
+        Layout->addWidget(lAside_KK);
         Layout->addStretch(1);
     }
     void ClearResults() override {
@@ -51,6 +58,7 @@ private:
     static constexpr const char* kKkAdmittanceNames[4] = {"Re(Y)>", "Im(Y)>", "|Y|>", "Phase(Y)>"};
     QLabel* Names[4] = {};
     QLabel* Values[4] = {};
+    QLabel* lAside_KK = nullptr;
 };
 
 // The transform integrates between points: it needs two at least.
@@ -100,6 +108,10 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysis
             throw std::runtime_error("Nyquist plot required");
         int32_t cycle = -1;
         analysis::CheckSingleCycle(graph, trace, points, contiguous, cycle);
+        // Values a range held are not the cell's: the transform is made of the others.
+        lAside_KK->setText(platform::FromWin1252(LeaveOverRangePointsAside(model, points).Text));
+        if (!lAside_KK->text().isEmpty() && points.size() < 2)
+            throw std::runtime_error("fewer than two points were measured within their ranges");
         datafiles::TFileVarRec& vars = model.FileVariables;
         datafiles::TDataFileRec& rec = model.FileRecord;
         int cF = 0, cR = 0, cM = 0;

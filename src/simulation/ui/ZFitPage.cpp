@@ -24,6 +24,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "simulation/OverRangePoints.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/ui/CircuitPageSupport.h"
 #include "simulation/ui/EditZModelWin.h"
@@ -169,6 +170,10 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
     lNote_ZF->setObjectName("lNote_ZF");
     lNote_ZF->setWordWrap(true);
     rform->addRow("note:", lNote_ZF);
+    lAside_ZF = new QLabel(results);
+    lAside_ZF->setObjectName("lAside_ZF");
+    lAside_ZF->setWordWrap(true);
+    rform->addRow("points:", lAside_ZF);
     Layout->addWidget(results);
 
     Button1 = new QPushButton("Calculate", this);
@@ -353,6 +358,8 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
         graphs::IAnalysisTrace* twin = FindTwinTrace(graph, trace);
         int32_t cycle = -1;
         analysis::CheckSingleCycle(graph, trace, points, contiguous, cycle);
+        const int32_t firstSelected = points.front().TraceIndex, lastSelected = points.back().TraceIndex;
+        LeavePointsAside(trace->ModelTrace(), points);
         std::optional<TCircuitModel> parsed;
         int code = 0;
         if (!model) {
@@ -386,7 +393,7 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
         std::string xUnit, yUnit, ratioUnit, productUnit;
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
-        if (contiguous) trace->ModelTrace().SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+        if (contiguous) trace->ModelTrace().SelectRange(firstSelected, lastSelected);
         if (ComputeZFitChiSquares(ChiSquares, sumWeightModulus, sumWeightOne, circuit, measured.Points) &&
             showChiSquare) {
             lChi2_ZF->setText(analysis::kNotComputed);
@@ -399,6 +406,12 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
                             foundation::kProductCaption);
         return false;
     }
+}
+
+void TZFitPage::LeavePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynArray& points) {
+    const TPointsAside aside = LeaveOverRangePointsAside(trace, points);
+    lAside_ZF->setText(FromWin1252(aside.Text));
+    if (points.empty()) throw std::runtime_error("every point was measured beyond a range");
 }
 
 analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
@@ -419,6 +432,8 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     t.StopOption = ToWin1252(cmboStopIterOption_ZF->currentText());
     t.Weight = ToWin1252(cChi2Weight_ZF->currentText());
     t.Note = ToWin1252(lNote_ZF->text());
+    if (!lAside_ZF->text().isEmpty())
+        t.Note = ToWin1252(lAside_ZF->text()) + (t.Note.empty() ? "" : "; " + t.Note);
     return ZFitResultsText(t, date);
 }
 

@@ -84,6 +84,8 @@ public:
     QLabel *lChi2_ZF = nullptr, *lChiN_ZF = nullptr, *lNbIt_ZF = nullptr, *lCycleNum_ZF = nullptr;
     // What the last fit's values say of themselves (a value of no physical meaning, one at a limit).
     QLabel* lNote_ZF = nullptr;
+    // The analysed points measured beyond a range, which the fit leaves aside (empty when none).
+    QLabel* lAside_ZF = nullptr;
 
     // The chi-square sums of the last evaluation (kept for the weight combo).
     TZFitChiSquares ChiSquares;
@@ -98,6 +100,9 @@ private:
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);
     bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
     bool PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured);
+    // Takes the points measured beyond a range out of the analysed ones and shows which; throws when none
+    // is left.
+    void LeavePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynArray& points);
     // Whether the run's graph and trace are still there; when not, the run is stopped.
     bool ZFitRunAlive(TZFitRun& run);
     void RestoreZFitScales(TZFitRun& run);

@@ -254,6 +254,7 @@ bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedanc
             throw std::runtime_error("the selection is empty");
         int32_t selCycle = -1;
         analysis::CheckSingleCycle(graph, trace, points, contiguous, selCycle);
+        LeavePointsAside(trace->ModelTrace(), points);
         std::string error;
         if (!ReadMeasuredImpedance(trace->ModelTrace(), points, measured, error))
             throw std::runtime_error(error);

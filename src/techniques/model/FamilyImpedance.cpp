@@ -163,10 +163,12 @@ std::vector<TTestDecl> ImpedanceTests(bool galvano, const char* duration) {
 
 void AddImpedanceRecords(std::vector<TTechniqueRecord>& records) {
     using T = TTechnique;
-    const std::vector<int32_t> fileVars = {1,  4,  32, 37, 38,  36, 35, 33,  34, 100, 101, 99,
-                                           98, 96, 97, 6,  436, 8,  39, 169, 78, 172, 173};
+    // "error" (3) marks a point measured while a signal was beyond its range: its amplitudes, and every
+    // impedance made from them, are what the range held. It shares the flag byte of "mode".
+    const std::vector<int32_t> fileVars = {1,  3,  4,  32, 37, 38,  36, 35, 33,  34, 100, 101,
+                                           99, 98, 96, 97, 6,  436, 8,  39, 169, 78, 172, 173};
     std::vector<int32_t> staircaseVars = fileVars;
-    staircaseVars.insert(staircaseVars.begin() + 19, 24); // the cycle number after "I Range"
+    staircaseVars.insert(staircaseVars.begin() + 20, 24); // the cycle number after "I Range"
     const std::vector<int32_t> lines = {32, 33, 34, 35, 6, 8, 0, 96, 97, 98, 436, 0, 0, 4, 39};
     std::vector<int32_t> staircaseLines = lines;
     staircaseLines.push_back(24);

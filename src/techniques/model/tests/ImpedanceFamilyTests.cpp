@@ -123,7 +123,8 @@ TEST_F(ImpedanceFamily, TwoProcessesAndNoPotentialRange) {
         for (const char* name : {"tb", "I_Range", "ig", "Bandwidth", "em", "xctr"})
             EXPECT_GE(t->KernelParams->IndexOf(name), 0) << id << " " << name;
         EXPECT_FLOAT_EQ(t->KernelParams->TimeBase(), 2.5e-5f);
-        EXPECT_EQ(t->FileParams->FileVars().size(), staircase ? 24u : 23u);
+        EXPECT_EQ(t->FileParams->FileVars().size(), staircase ? 25u : 24u);
+        EXPECT_EQ(t->FileParams->FileVars()[1], 3) << id; // "error", beside "mode" in the flag byte
         EXPECT_TRUE(Failures(*t).empty()) << id;
     }
 }
