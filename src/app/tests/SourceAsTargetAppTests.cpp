@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -440,6 +441,74 @@ TEST_F(SourceAsTargetApp, EverySaveUnderAChosenNameRefusesTheFileTheGraphShows) 
             EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
         }
     }
+}
+
+// Copy Graph Advanced's Save with the name of another file typed (a data file the graph does not show):
+// the user is asked before that file is replaced, and "No" keeps its bytes; "Yes" replaces it.
+TEST_F(SourceAsTargetApp, CopyGraphAdvancedAsksBeforeReplacingATypedFile) {
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/";
+    fs::create_directories(data);
+    for (const char* name : {"cell.kxr", "other.kxr"})
+        ASSERT_TRUE(analysis::WriteResultFile(data + name,
+                                              {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+                                              SatTimeRecord(), false));
+    const std::string other = data + "other.kxr";
+    const std::string bytes = SatBytes(other);
+    ShowFileWithAxes(data, "cell.kxr", kVarTime_s, kVarEwe_V);
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    const std::string question = "The file " + other + " already exists !\r\nDo you want to replace it ?";
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "Yes" : "No");
+        Boxes.Answer({answer});
+        bool shown = false;
+        WhenModalShows<QDialog>([&](QDialog& dialog) {
+            shown = true;
+            UserType(Find<QLineEdit>(&dialog, "edtFileName"), QFile::decodeName(other.c_str()));
+            UserClick(Find<QPushButton>(&dialog, "btnSave"));
+            if (dialog.isVisible()) dialog.reject();
+        });
+        g->PopupMnu2D()->findChild<QAction*>("mnuCopyGraphAdv")->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{question});
+        Boxes.Clear();
+        if (answer == platform::IDNO)
+            EXPECT_TRUE(SatBytes(other) == bytes) << "the data file was replaced without the user's word";
+        else
+            EXPECT_EQ(SatBytes(other).substr(0, 4), "\x89PNG");
+    }
+}
+
+// The text export's "all in one" file is chosen in a save dialog that offers text files, as its
+// caller asks, not the data files it merges.
+TEST_F(SourceAsTargetApp, AllInOneExportOffersTextFiles) {
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/";
+    fs::create_directories(data);
+    ASSERT_TRUE(analysis::WriteResultFile(data + "cell.kxr",
+                                          {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+                                          SatTimeRecord(), false));
+    ShowFileWithAxes(data, "cell.kxr", kVarTime_s, kVarEwe_V);
+    graphs::TTeeGraph* g = Active();
+    ASSERT_NE(g, nullptr);
+    QStringList offered;
+    QString proposed;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+        UserTick(win.cAllinOne);
+        WhenModalShows<QFileDialog>([&](QFileDialog& dialog) {
+            offered = dialog.nameFilters();
+            proposed = dialog.selectedFiles().value(0);
+            dialog.reject();
+        });
+        UserClick(win.bExport);
+        UserClick(win.bClose);
+    });
+    g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    EXPECT_EQ(offered.join(";;").toStdString(), "Text files (*.TXT);;All files (*)");
+    EXPECT_EQ(proposed.toStdString(), data + "cell.txt");
 }
 
 } // namespace

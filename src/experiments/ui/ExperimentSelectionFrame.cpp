@@ -19,6 +19,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/Win1252.h"
 #include "foundation/ui/WorkProgress.h"
+#include "platform/ui/QtFileChooserService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -168,13 +169,20 @@ class TQtSaveChooser : public ISaveFileChooser {
 public:
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {
         // Paths, handed over as the file system names them (the title is a stored text).
-        QString dir = platform::DialogPath(request.InitialDir);
-        if (!request.FileName.empty()) dir = QDir(dir).filePath(platform::FromFileName(request.FileName));
-        const QString chosen =
-            QFileDialog::getSaveFileName(QApplication::activeWindow(), platform::FromWin1252(request.Title),
-                                         dir, QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
-        if (chosen.isEmpty()) return std::nullopt;
-        return platform::DialogAnswer(chosen, request.FileName);
+        QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
+                           platform::DialogPath(request.InitialDir));
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The filters were written for a system whose names ignore case: "*.KXR" takes "cell.kxr" too.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        // The kinds of file the caller writes (a text export is offered text files, not data files).
+        const QStringList filters = platform::QtNameFilters(request.Filter);
+        dialog.setNameFilters(filters.isEmpty() ? QStringList{QStringLiteral("Ondrix raw files (*.KXR)")}
+                                                : filters);
+        if (!request.FileName.empty()) dialog.selectFile(platform::FromFileName(request.FileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return platform::DialogAnswer(dialog.selectedFiles().front(), request.FileName);
     }
 };
 TQtSaveChooser QtSaveChooser;

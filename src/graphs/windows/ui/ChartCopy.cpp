@@ -3,6 +3,8 @@
 // saves the chart as PNG, JPEG, BMP or PDF at a chosen size.
 #include <qcustomplot.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -71,7 +73,9 @@ std::vector<std::string> FilesOfTraces(std::initializer_list<const TTracesList*>
 }
 
 // The "Copy Graph Advanced" dialog: the picture's format and size, copied or saved to a file. A file the
-// graph shows is never replaced by its picture, under whatever name it is typed.
+// graph shows is never replaced by its picture, under whatever name it is typed; any other file that
+// exists is replaced only once the user agreed (the file dialog of "..." asks itself; a typed name is
+// asked here).
 class TCopyGraphAdvancedWin : public QDialog {
 public:
     TCopyGraphAdvancedWin(QWidget* owner, QCustomPlot* chart, std::vector<std::string> shownFiles)
@@ -121,7 +125,9 @@ public:
             const QString name = QFileDialog::getSaveFileName(
                 this, "Save Graph", platform::DialogPath(current),
                 Format->currentText() + " (*." + (f == "jpeg" ? "jpg" : f) + ")");
-            if (!name.isEmpty()) platform::SetFileNameText(FileName, platform::DialogAnswer(name, current));
+            if (name.isEmpty()) return;
+            platform::SetFileNameText(FileName, platform::DialogAnswer(name, current));
+            AgreedName = FileName->text();
         });
     }
 
@@ -155,6 +161,12 @@ private:
                                              true);
             return;
         }
+        std::error_code ec;
+        if (FileName->text().trimmed() != AgreedName && std::filesystem::exists(file, ec) &&
+            foundation::MsgBoxYN("The file " + platform::ReadableName(file) +
+                                     " already exists !\r\nDo you want to replace it ?",
+                                 foundation::kProductCaption) != platform::IDYES)
+            return;
         // Drawn whole first, then put in the file's place at once: a failed drawing or save leaves the
         // file as it was, and a file a channel records is refused (the reason names the channel).
         QBuffer buffer;
@@ -175,6 +187,8 @@ private:
     QComboBox* Format = nullptr;
     QSpinBox *Width = nullptr, *Height = nullptr;
     QLineEdit* FileName = nullptr;
+    // The name last chosen through the file dialog, whose replacement the user already agreed to.
+    QString AgreedName;
 };
 
 } // namespace
