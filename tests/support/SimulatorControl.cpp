@@ -14,8 +14,8 @@ std::string BuildOemFolder() {
 
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
-           SetCellParameter && RestartCell && InjectError && SetAnswerDelay && LateCalls && ForceDeviceError && SetClockSpeed &&
-           AdvanceClock && QueueMessage;
+           SetCellParameter && RestartCell && InjectError && SetAnswerDelay && LateCalls &&
+           ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage;
 }
 
 TSimCtl& SimCtl() {
