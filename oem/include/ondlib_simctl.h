@@ -35,6 +35,12 @@ ONDLIB_EXPORT int32_t SimCtl_RestartCell(const char* address, uint8_t ch);
 /* The next `count` calls of the named entry point (e.g. "Vr_GetCurrentValues") return `code`. */
 ONDLIB_EXPORT int32_t SimCtl_InjectError(const char* entryPoint, int32_t code, int32_t count);
 
+/* Every later call of the named entry point answers `ms` milliseconds late (0: at once again), as an
+ * instrument busy with another connection's run answers; the other calls are answered meanwhile.
+ * SimCtl_LateCalls tells how many calls of it have started since its delay was set. */
+ONDLIB_EXPORT int32_t SimCtl_SetAnswerDelay(const char* entryPoint, int32_t ms);
+ONDLIB_EXPORT int32_t SimCtl_LateCalls(const char* entryPoint);
+
 /* Device errors reported with current values and data until set back to 0:
  * kind 0 EOverflow, 1 IOverflow, 2 Saturation, 3 OptErr, 4 OptPos, 5 IRQSkipped (next data block only). */
 ONDLIB_EXPORT int32_t SimCtl_ForceDeviceError(const char* address, uint8_t ch, int32_t kind, int32_t value);

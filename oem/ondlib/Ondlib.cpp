@@ -29,7 +29,15 @@ constexpr int32_t KMaxSteps = 10000;
 constexpr uint8_t KAllChannels = 255;
 
 #define ONDLIB_INJECT(name)                                                                                  \
+    if (const int32_t late = sim.StartCall(name); late > 0) AnswerLate(lock, late);                          \
     if (auto injected = sim.TakeInjection(name)) return *injected;
+
+// A call answered late (SimCtl_SetAnswerDelay): the other calls are answered meanwhile.
+void AnswerLate(TLock& lock, int32_t ms) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    lock.lock();
+}
 
 std::string TextOf(const char* text, size_t capacity) {
     if (!text) return {};
@@ -606,6 +614,20 @@ int32_t SimCtl_InjectError(const char* entryPoint, int32_t code, int32_t count) 
     if (!entryPoint) return ONDLIB_ERR_INVALID_ARGUMENT;
     sim.Inject(TextOf(entryPoint, 64), code, count);
     return ONDLIB_OK;
+}
+
+int32_t SimCtl_SetAnswerDelay(const char* entryPoint, int32_t ms) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    if (!entryPoint || ms < 0) return ONDLIB_ERR_INVALID_ARGUMENT;
+    sim.SetAnswerDelay(TextOf(entryPoint, 64), ms);
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_LateCalls(const char* entryPoint) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    return entryPoint ? sim.LateCalls(TextOf(entryPoint, 64)) : 0;
 }
 
 int32_t SimCtl_ForceDeviceError(const char* address, uint8_t ch, int32_t kind, int32_t value) {

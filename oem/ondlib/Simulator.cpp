@@ -5,6 +5,7 @@
 #include "DataColumns.h"
 
 #include <algorithm>
+#include <string_view>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -639,6 +640,7 @@ void TSimulator::Reset() {
     Instruments_.clear();
     Connections_.clear();
     Injections_.clear();
+    LateAnswers_.clear();
     ConfigRead_ = false;
     Clock.SetSpeed(1.0);
 }
@@ -736,6 +738,26 @@ void TSimulator::Inject(const std::string& entry, int32_t code, int32_t count) {
         Injections_.erase(entry);
     else
         Injections_[entry] = {code, count};
+}
+
+void TSimulator::SetAnswerDelay(const std::string& entry, int32_t ms) {
+    if (ms <= 0)
+        LateAnswers_.erase(entry);
+    else
+        LateAnswers_[entry] = {ms, 0};
+}
+
+int32_t TSimulator::StartCall(const char* entry) {
+    if (LateAnswers_.empty()) return 0;
+    const auto it = LateAnswers_.find(std::string_view(entry));
+    if (it == LateAnswers_.end()) return 0;
+    ++it->second.Calls;
+    return it->second.DelayMs;
+}
+
+int32_t TSimulator::LateCalls(const std::string& entry) const {
+    const auto it = LateAnswers_.find(entry);
+    return it == LateAnswers_.end() ? 0 : it->second.Calls;
 }
 
 std::optional<int32_t> TSimulator::TakeInjection(const char* entry) {

@@ -191,6 +191,11 @@ public:
 
     void Inject(const std::string& entry, int32_t code, int32_t count);
     std::optional<int32_t> TakeInjection(const char* entry);
+    // Test control: the calls of an entry point answered late (SimCtl_SetAnswerDelay).
+    void SetAnswerDelay(const std::string& entry, int32_t ms);
+    // The delay of a call of the entry point starting now (counted among its late calls); 0 for none.
+    int32_t StartCall(const char* entry);
+    int32_t LateCalls(const std::string& entry) const;
 
 private:
     TSimulator();
@@ -204,6 +209,11 @@ private:
     std::map<int32_t, std::string> Connections_;
     int32_t NextId_ = 1;
     std::map<std::string, std::pair<int32_t, int32_t>> Injections_;
+    struct TLateAnswers {
+        int32_t DelayMs = 0;
+        int32_t Calls = 0;
+    };
+    std::map<std::string, TLateAnswers, std::less<>> LateAnswers_;
 };
 
 bool IsSeries4(int32_t model);

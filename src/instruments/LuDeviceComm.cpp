@@ -447,18 +447,20 @@ bool TDeviceComm::GetCurrentValues(int32_t channel, TCurrentValues& values, bool
     });
 }
 
-void TDeviceComm::UpdateChInfos() {
+void TDeviceComm::UpdateChInfos(const std::function<bool()>& stop) {
     foundation::GuardedVoid(kClass, "UpdateChInfos", {}, [&] {
         for (int32_t ch : FSelection.Channels()) {
+            if (stop && stop()) return;
             TChannelInfos infos;
             GetChannelInfos(ch, infos, false);
         }
     });
 }
 
-void TDeviceComm::UpdateCurValue() {
+void TDeviceComm::UpdateCurValue(const std::function<bool()>& stop) {
     foundation::GuardedVoid(kClass, "UpdateCurValue", {}, [&] {
         for (int32_t ch : FSelection.Channels()) {
+            if (stop && stop()) return;
             TCurrentValues values;
             GetCurrentValues(ch, values, false);
         }

@@ -152,9 +152,10 @@ public:
     // library error (the standard failure rule).
     bool GetChannelInfos(int32_t channel, TChannelInfos& infos, bool show);
     bool GetCurrentValues(int32_t channel, TCurrentValues& values, bool show);
-    // The polling thread's refresh of every selected channel (Show false).
-    void UpdateChInfos();
-    void UpdateCurValue();
+    // The polling thread's refresh of every selected channel (Show false); `stop`, asked before each
+    // channel, ends it early (the thread asked to end waits for no more than the call under way).
+    void UpdateChInfos(const std::function<bool()>& stop = {});
+    void UpdateCurValue(const std::function<bool()>& stop = {});
     // The identity and the three caches, copied together under the connection's lock.
     TDeviceCommCaches GetCaches() const;
     // Copies of the cached records (zero for another channel number); never call the library.

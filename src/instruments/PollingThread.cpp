@@ -85,8 +85,11 @@ void TDeviceCommThread::StopProcessingData() {
 
 void TDeviceCommThread::RefreshDeviceState() {
     if (!Comm) return;
-    Comm->UpdateChInfos();
-    Comm->UpdateCurValue();
+    // A Terminate (a Disconnect, waiting on the main thread) ends the refresh at the next channel: each
+    // call may take the instrument's time to answer, and a refresh calls twice per selected channel.
+    const auto terminated = [this] { return FTerminated.load(); };
+    Comm->UpdateChInfos(terminated);
+    Comm->UpdateCurValue(terminated);
     LastRefresh.store(Now());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// What the system can tell about code addresses, for the exception report. Only names the dynamic
-// symbol table knows can be given; source files and lines are not available ("?" and 0).
+// What the system can tell about code addresses, for the exception report: the loaded file, the routine
+// (from the file's symbol table), the source file and line (from its line table). What a file does not
+// carry stays "?" (and line 0): the system's libraries without their separate debug files give their
+// exported routines only.
 #include <cstdint>
 #include <string>
 #include <vector>

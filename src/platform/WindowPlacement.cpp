@@ -50,13 +50,17 @@ private:
     std::vector<int64_t> Sums;
 };
 
-// What a frame hides of what is kept: pixels of controls, points, pixels of graphs.
+// What a frame hides of what is kept, in the order it counts: controls, points of the graph worked on,
+// pixels of axis labels, points of the other graphs, pixels of graphs.
 struct TPlacementCost {
     int64_t Controls = 0;
     int64_t Points = 0;
+    int64_t Labels = 0;
+    int64_t OtherPoints = 0;
     int64_t Graphs = 0;
     bool operator<(const TPlacementCost& o) const {
-        return std::tie(Controls, Points, Graphs) < std::tie(o.Controls, o.Points, o.Graphs);
+        return std::tie(Controls, Points, Labels, OtherPoints, Graphs) <
+               std::tie(o.Controls, o.Points, o.Labels, o.OtherPoints, o.Graphs);
     }
 };
 
@@ -71,12 +75,15 @@ int64_t TScreenRect::Common(const TScreenRect& other) const {
 TScreenRect FrameHidingLeast(int width, int height, const TKeptOnScreen& kept, const TScreenRect& area) {
     if (area.Empty()) return {area.X, area.Y, width, height};
     const int w = std::clamp(width, 1, area.Width), h = std::clamp(height, 1, area.Height);
-    const TPointSums points(kept.Points, area);
+    const TPointSums points(kept.Points, area), otherPoints(kept.OtherPoints, area);
     const auto cost = [&](const TScreenRect& r) {
         TPlacementCost c;
         for (const TScreenRect& control : kept.Controls)
-            c.Controls += r.Common(control);
+            c.Controls += r.Common(control) > 0 ? 1 : 0;
         c.Points = points.In(r);
+        for (const TScreenRect& labels : kept.Labels)
+            c.Labels += r.Common(labels);
+        c.OtherPoints = otherPoints.In(r);
         for (const TScreenRect& g : kept.Graphs)
             c.Graphs += r.Common(g);
         return c;

@@ -25,21 +25,24 @@ struct TScreenPoint {
     bool operator==(const TScreenPoint&) const = default;
 };
 
-// What the windows behind show that a window placed in front should hide as little of as it can: the
-// areas of their graphs, the controls that work those graphs (buttons, lists, boxes) and the labels of
-// their axes (counted with the controls: a graph cannot be read without them), and the points the graphs
-// draw.
+// What the windows behind show that a window placed in front should hide as little of as it can, in this
+// order: the controls that work their graphs (buttons, lists, boxes: each one counts whole, the smallest
+// button as much as a long list, since a control partly hidden is as hard to use), the points the graph
+// the window works on draws (the data it asks the user to select), the labels of the graphs' axes (which
+// read the points), the points other graphs draw, and last the areas of the graphs.
 struct TKeptOnScreen {
-    std::vector<TScreenRect> Graphs;
+    std::vector<TScreenRect> Graphs; // the graph worked on first
     std::vector<TScreenRect> Controls;
-    std::vector<TScreenPoint> Points;
+    std::vector<TScreenPoint> Points; // of the graph worked on
+    std::vector<TScreenRect> Labels;
+    std::vector<TScreenPoint> OtherPoints;
 };
 
 // Where a frame of width x height (decoration included) goes in `area` (the screen's free area) to hide
-// the least of `kept`: first the least of the controls, then the fewest points, then the least of the
-// graphs. Every place of the area is tried, a few pixels apart and against its edges; among places that
-// hide as little, one straight beside the first graph (right, left, below, above) comes first, then the
-// first found row by row from the top of the area. A frame larger than the area is cut to it.
+// the least of `kept`, in the order above. Every place of the area is tried, a few pixels apart and
+// against its edges; among places that hide as little, one straight beside the first graph (right, left,
+// below, above) comes first, then the first found row by row from the top of the area. A frame larger
+// than the area is cut to it.
 TScreenRect FrameHidingLeast(int width, int height, const TKeptOnScreen& kept, const TScreenRect& area);
 
 } // namespace lu::platform

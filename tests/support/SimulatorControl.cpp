@@ -14,8 +14,8 @@ std::string BuildOemFolder() {
 
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
-           SetCellParameter && RestartCell && InjectError && ForceDeviceError && SetClockSpeed &&
-           AdvanceClock && QueueMessage;
+           SetCellParameter && RestartCell && InjectError && SetAnswerDelay && LateCalls &&
+           ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage;
 }
 
 TSimCtl& SimCtl() {
@@ -31,6 +31,8 @@ TSimCtl& SimCtl() {
         c.SetCellParameter = library.Entry<decltype(c.SetCellParameter)>("SimCtl_SetCellParameter");
         c.RestartCell = library.Entry<decltype(c.RestartCell)>("SimCtl_RestartCell");
         c.InjectError = library.Entry<decltype(c.InjectError)>("SimCtl_InjectError");
+        c.SetAnswerDelay = library.Entry<decltype(c.SetAnswerDelay)>("SimCtl_SetAnswerDelay");
+        c.LateCalls = library.Entry<decltype(c.LateCalls)>("SimCtl_LateCalls");
         c.ForceDeviceError = library.Entry<decltype(c.ForceDeviceError)>("SimCtl_ForceDeviceError");
         c.SetClockSpeed = library.Entry<decltype(c.SetClockSpeed)>("SimCtl_SetClockSpeed");
         c.AdvanceClock = library.Entry<decltype(c.AdvanceClock)>("SimCtl_AdvanceClock");

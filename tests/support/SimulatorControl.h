@@ -20,6 +20,8 @@ struct TSimCtl {
     decltype(&::SimCtl_SetCellParameter) SetCellParameter = nullptr;
     decltype(&::SimCtl_RestartCell) RestartCell = nullptr;
     decltype(&::SimCtl_InjectError) InjectError = nullptr;
+    decltype(&::SimCtl_SetAnswerDelay) SetAnswerDelay = nullptr;
+    decltype(&::SimCtl_LateCalls) LateCalls = nullptr;
     decltype(&::SimCtl_ForceDeviceError) ForceDeviceError = nullptr;
     decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;
     decltype(&::SimCtl_AdvanceClock) AdvanceClock = nullptr;

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -78,6 +79,9 @@ constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
 // How far the window manager and the screen fit may shift a window the program placed (its frame's
 // decoration at most).
 constexpr int kPlacementSlack = 48;
+// How often, and how many times, a window just shown looks whether the window manager has framed it.
+constexpr int kFrameLookMs = 50;
+constexpr int kFrameLooks = 40;
 // The points of the active graph a tool window placed beside it looks at (taken evenly along its traces).
 constexpr size_t kPlacementPoints = 20000;
 const char* const kPositionSection = "Position";
@@ -407,6 +411,21 @@ void TTeeAnalysisFrm::resizeEvent(QResizeEvent* event) {
 void TTeeAnalysisFrm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ProgramPlaced();
+    FFrameLooks = kFrameLooks;
+    LookForFrame();
+}
+
+void TTeeAnalysisFrm::LookForFrame() {
+    QTimer::singleShot(kFrameLookMs, this, [this] {
+        if (!isVisible() || FUserPlaced || FFrameLooks <= 0) return;
+        --FFrameLooks;
+        if (platform::WindowDecoration(this) != FPlacedDecoration) {
+            FFrameLooks = 0;
+            PlaceBesideActiveGraph();
+            return;
+        }
+        LookForFrame();
+    });
 }
 
 void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
@@ -414,9 +433,9 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     const graphs::TTeeGraph* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
     if (!graph || !graph->isVisible()) return;
     // Beside the graph where there is room, else where it hides the least of the graph window's controls
-    // and the axes' labels that read the graphs, then of the points drawn (a Nyquist plot's high
-    // frequencies are as much the data as the rest), of every graph of its window: a view above or below
-    // the active graph shows data too.
+    // (the panel's "<>" included), then of the points this graph draws (a Nyquist plot's high frequencies
+    // are as much the data as the rest), of the labels of the axes that read the graphs, then of the points
+    // the other graphs of the window draw (a view above or below the active graph shows data too).
     std::vector<const graphs::TTeeGraph*> graphsShown{graph};
     const graphs::IGraphWindowHost* host = graph->GraphWin();
     for (int slot = 1; host && slot <= host->GraphCount(); ++slot)
@@ -427,14 +446,15 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     for (const graphs::TTeeGraph* shown : graphsShown) {
         kept.Graphs.push_back(platform::ScreenRectOf(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size())));
         for (const QPoint& p : shown->DrawnPointsOnScreen(kPlacementPoints))
-            kept.Points.push_back(platform::ScreenPointOf(p));
+            (shown == graph ? kept.Points : kept.OtherPoints).push_back(platform::ScreenPointOf(p));
         for (const QRect& labels : shown->AxisLabelsOnScreen())
-            kept.Controls.push_back(platform::ScreenRectOf(labels));
+            kept.Labels.push_back(platform::ScreenRectOf(labels));
     }
     if (host)
         for (const QRect& control : host->ControlsOnScreen())
             kept.Controls.push_back(platform::ScreenRectOf(control));
     platform::PlaceWindowHidingLeast(this, kept);
+    FPlacedDecoration = platform::WindowDecoration(this);
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {

@@ -4,6 +4,7 @@
 // Calculate runs the page's tool on the marked points of the active trace; Copy and Save turn the page
 // into its results text. The window exists while shown and is freed when it closes.
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QPoint>
 #include <QWidget>
 
@@ -100,6 +101,13 @@ private:
     void ProgramPlaced();
     bool AwayFromProgramPlaces() const;
     void PlaceBesideActiveGraph();
+    // The window manager's decoration the last placement counted on (before the window is framed, the
+    // one expected): a frame that turns out otherwise (a main window maximised without borders, a taller
+    // title bar) would lie where the placement did not mean it, over a control or the points, or be
+    // pushed back into the screen; once framed, the window is placed again (LookForFrame).
+    QMargins FPlacedDecoration;
+    int FFrameLooks = 0;
+    void LookForFrame();
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);
 };

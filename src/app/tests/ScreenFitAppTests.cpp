@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <optional>
@@ -191,13 +192,16 @@ long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area
 }
 
 // What a user looks at in a graph window, taken from the screen and the file, not from the program's
-// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks), the
-// graph panel's "<>", the labels of the charts' axes (counted with the controls), and the points of the
-// file as the chart's axes put them.
+// placement: every control of the graph's window outside its charts (buttons, lists, boxes, ticks) and
+// the graph panel's "<>", the labels of the charts' axes, the points of the file as the active chart's
+// axes put them, and the points other charts of the window draw.
 struct TGraphInView {
     QRect Graph;
     std::vector<QRect> Controls;
+    std::vector<QRect> Labels;
     std::vector<QPoint> Points;
+    std::vector<QPoint> OtherPoints;
+    bool operator==(const TGraphInView&) const = default;
 };
 
 // The bands beside a chart's plot area where its visible axes draw their tick labels and titles.
@@ -239,7 +243,7 @@ TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& v
         expand && expand->isVisible())
         view.Controls.emplace_back(expand->mapToGlobal(QPoint(0, 0)), expand->size());
     QCustomPlot* chart = graph->DataChart2D();
-    AddAxisLabels(chart, view.Controls);
+    AddAxisLabels(chart, view.Labels);
     const QCPAbstractPlottable* plot = graph->TraceCount() ? graph->Traces()->At(0)->Plottable() : nullptr;
     if (!plot) return view;
     for (const QPointF& v : values) {
@@ -250,64 +254,98 @@ TGraphInView GraphInView(graphs::TTeeGraph* graph, const std::vector<QPointF>& v
     return view;
 }
 
-// What a frame hides of a graph in view: its controls (pixels), then its points.
-std::pair<long long, int> HiddenOf(const QRect& frame, const TGraphInView& view) {
-    std::pair<long long, int> hidden{0, 0};
-    for (const QRect& c : view.Controls) {
-        const QRect common = frame.intersected(c);
-        hidden.first += static_cast<long long>(common.width()) * common.height();
-    }
+// What a frame hides of a graph in view, in the order it counts: the controls it touches (each whole), the
+// points of the active graph, the pixels of axis labels, the points of the other graphs.
+struct THidden {
+    long long Controls = 0;
+    long long Points = 0;
+    long long Labels = 0;
+    long long OtherPoints = 0;
+};
+THidden HiddenOf(const QRect& frame, const TGraphInView& view) {
+    THidden hidden;
+    for (const QRect& c : view.Controls)
+        hidden.Controls += frame.intersects(c) ? 1 : 0;
     for (const QPoint& p : view.Points)
-        hidden.second += frame.contains(p) ? 1 : 0;
+        hidden.Points += frame.contains(p) ? 1 : 0;
+    for (const QRect& l : view.Labels)
+        hidden.Labels += Covered(frame, l);
+    for (const QPoint& p : view.OtherPoints)
+        hidden.OtherPoints += frame.contains(p) ? 1 : 0;
     return hidden;
 }
 
-// What is wrong with a tool window's frame over a graph in view: it hides more of the graph window's
-// controls, or then more of its points, than a frame of its size must somewhere in the area (every place
-// tried, 4 px apart). The frame is taken a few pixels in from its edges, which the window manager's
-// decoration may shift. Empty when it hides no more than it must. The least is kept for the next call
-// with the same graph in view and frame size (the checks are waited for, and asked again and again).
+// The points in any rectangle of an area, from sums over it.
+class TPointCounts {
+public:
+    TPointCounts(const std::vector<QPoint>& points, const QRect& area)
+        : Area(area), W(area.width() + 1), Sums(static_cast<size_t>(W) * (area.height() + 1), 0) {
+        for (const QPoint& p : points)
+            if (area.contains(p)) ++At(p.x() - area.left() + 1, p.y() - area.top() + 1);
+        for (int y = 1; y <= area.height(); ++y)
+            for (int x = 1; x <= area.width(); ++x)
+                At(x, y) += At(x - 1, y) + At(x, y - 1) - At(x - 1, y - 1);
+    }
+    // The points of a rectangle that lies inside the area.
+    long long In(const QRect& r) {
+        const int x0 = r.left() - Area.left(), y0 = r.top() - Area.top();
+        const int x1 = x0 + r.width(), y1 = y0 + r.height();
+        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+    }
+
+private:
+    int& At(int x, int y) { return Sums[static_cast<size_t>(y) * W + x]; }
+    QRect Area;
+    int W;
+    std::vector<int> Sums;
+};
+
+// What is wrong with a tool window's frame over a graph in view: it touches more of the graph window's
+// controls (the "<>" included), or then hides more of the active graph's points, or then more of the axis
+// labels, than a frame of its size must somewhere in the area (every place tried, 4 px apart). The frame is
+// taken a few pixels in from its edges, which the window manager's decoration may shift. Empty when it
+// hides no more than it must. The least is kept for the next call with the same graph in view and frame
+// size (the checks are waited for, and asked again and again). The other graphs' points come after the
+// labels, which the program weighs with a step of its own (8 px): they are not checked.
 class THidingCheck {
 public:
     std::string operator()(const QRect& frame, const TGraphInView& view, const QRect& area) {
-        if (!Known || view.Graph != Last.Graph || view.Controls != Last.Controls ||
-            view.Points != Last.Points || frame.size() != Size || area != Area) {
-            // The points in any rectangle of the area from sums over it.
-            const int w = area.width() + 1;
-            std::vector<int> sums(static_cast<size_t>(w) * (area.height() + 1), 0);
-            const auto at = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y) * w + x]; };
-            for (const QPoint& p : view.Points)
-                if (area.contains(p)) ++at(p.x() - area.left() + 1, p.y() - area.top() + 1);
-            for (int y = 1; y <= area.height(); ++y)
-                for (int x = 1; x <= area.width(); ++x)
-                    at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
-            Least = {std::numeric_limits<long long>::max(), 0};
+        if (!Known || !(view == Last) || frame.size() != Size || area != Area) {
+            TPointCounts points(view.Points, area);
+            Least = {std::numeric_limits<long long>::max(), 0, 0, 0};
             for (int x = area.left(); x + frame.width() <= area.right() + 1; x += 4)
                 for (int y = area.top(); y + frame.height() <= area.bottom() + 1; y += 4) {
                     const QRect r(QPoint(x, y), frame.size());
-                    std::pair<long long, int> hidden{0, 0};
+                    THidden hidden;
                     for (const QRect& c : view.Controls)
-                        hidden.first += Covered(r, c);
-                    if (hidden.first > Least.first) continue;
-                    const int x0 = x - area.left(), y0 = y - area.top();
-                    const int x1 = x0 + frame.width(), y1 = y0 + frame.height();
-                    hidden.second = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
-                    Least = std::min(Least, hidden);
+                        hidden.Controls += r.intersects(c) ? 1 : 0;
+                    if (hidden.Controls > Least.Controls) continue;
+                    hidden.Points = points.In(r);
+                    if (hidden.Controls == Least.Controls && hidden.Points > Least.Points) continue;
+                    for (const QRect& l : view.Labels)
+                        hidden.Labels += Covered(r, l);
+                    if (std::tie(hidden.Controls, hidden.Points, hidden.Labels) <
+                        std::tie(Least.Controls, Least.Points, Least.Labels))
+                        Least = hidden;
                 }
             Known = true;
             Last = view;
             Size = frame.size();
             Area = area;
         }
-        const std::pair<long long, int> hidden = HiddenOf(frame.adjusted(8, 8, -8, -8), view);
+        const THidden hidden = HiddenOf(frame.adjusted(8, 8, -8, -8), view);
         // The program tries places a few pixels apart: a frame a step (4 px) off the best place may hide
-        // that much more of a long control or axis band along each of its sides.
+        // that much more of a long axis band along each of its sides.
         const long long step = 4LL * (frame.width() + frame.height());
-        if (hidden <= Least || (hidden.first > Least.first && hidden.first <= Least.first + step)) return {};
-        return RectText(frame) + " hides " + std::to_string(hidden.first) + " px of controls and " +
-               std::to_string(hidden.second) + " of " + std::to_string(view.Points.size()) +
-               " points of the graph at " + RectText(view.Graph) + " where " + std::to_string(Least.first) +
-               " px and " + std::to_string(Least.second) + " would do";
+        const bool more = hidden.Controls != Least.Controls ? hidden.Controls > Least.Controls
+                          : hidden.Points != Least.Points   ? hidden.Points > Least.Points
+                                                            : hidden.Labels > Least.Labels + step;
+        if (!more) return {};
+        return RectText(frame) + " hides " + std::to_string(hidden.Controls) + " controls, " +
+               std::to_string(hidden.Points) + " of " + std::to_string(view.Points.size()) + " points and " +
+               std::to_string(hidden.Labels) + " px of axis labels of the graph at " + RectText(view.Graph) +
+               " where " + std::to_string(Least.Controls) + ", " + std::to_string(Least.Points) + " and " +
+               std::to_string(Least.Labels) + " px would do";
     }
 
 private:
@@ -315,7 +353,7 @@ private:
     TGraphInView Last;
     QSize Size;
     QRect Area;
-    std::pair<long long, int> Least;
+    THidden Least;
 };
 
 // The active graph as a user sees it (its place, its window's controls, its points), unchanged for a while:
@@ -332,8 +370,7 @@ bool GraphLayoutSettled(const std::vector<QPointF>& values) {
             graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
             if (!graph) return false;
             TGraphInView now = GraphInView(graph, values);
-            if (!known || now.Graph != last.Graph || now.Controls != last.Controls ||
-                now.Points != last.Points) {
+            if (!known || !(now == last)) {
                 last = std::move(now);
                 known = true;
                 unchanged.restart();
@@ -1108,20 +1145,24 @@ double PlacedCvValue(int var, int i) {
 }
 
 // What a user looks at in every graph of a graph window: the graph window's controls, the panel's "<>",
-// and the points each graph's 2D chart draws (its traces' data where the chart's axes put them).
+// the axis labels of every graph, the points the active graph's 2D chart draws (its traces' data where
+// the chart's axes put them) and those the others draw.
 TGraphInView GraphsInView(graphs::TTeeGraphWin& window) {
-    TGraphInView all = GraphInView(window.GetGraph(1), {});
+    graphs::TTeeGraph* active = window.GetActiveGraph();
+    TGraphInView all = GraphInView(active, {});
     for (int slot = 1; slot <= window.GraphCount(); ++slot) {
-        QCustomPlot* chart = window.GetGraph(slot)->DataChart2D();
+        graphs::TTeeGraph* graph = window.GetGraph(slot);
+        QCustomPlot* chart = graph->DataChart2D();
         if (!chart->isVisible()) continue;
-        if (slot > 1) AddAxisLabels(chart, all.Controls);
+        if (graph != active) AddAxisLabels(chart, all.Labels);
+        std::vector<QPoint>& points = graph == active ? all.Points : all.OtherPoints;
         for (int k = 0; k < chart->plottableCount(); ++k) {
             QCPAbstractPlottable* plot = chart->plottable(k);
             QCPPlottableInterface1D* data = plot->visible() ? plot->interface1D() : nullptr;
             for (int i = 0; data && i < data->dataCount(); ++i) {
                 const QPoint at =
                     plot->coordsToPixels(data->dataMainKey(i), data->dataMainValue(i)).toPoint();
-                if (chart->axisRect()->rect().contains(at)) all.Points.push_back(chart->mapToGlobal(at));
+                if (chart->axisRect()->rect().contains(at)) points.push_back(chart->mapToGlobal(at));
             }
         }
     }
@@ -1139,12 +1180,13 @@ void UserDragsSplitter(QSplitter* splitter, int dx) {
     lu::test::Pump(20);
 }
 
-// Every tool page of the analysis menu, in every layout a user makes of the main window, taken from the
-// program: each splitter of the main window between two shown panes (the experiment tree, the technique's
-// form) dragged 200 px either way and all at once (the tree wider, the form narrower), with one graph and
-// with two, two graphs widened by "<>", and a 3D view
-// above the CV beside a widened tree. Each page opens where it hides the least of the graphs' controls and
-// axis labels, then of their points, that a window of its size must hide anywhere on the screen.
+// Every tool page of the analysis menu over a CV scaled to the graph, in every layout a user makes of the
+// main window, taken from the program: each splitter of the main window between two shown panes (the
+// experiment tree, the technique's form) as it is, dragged 200 px either way and all at once (the tree
+// wider, the form narrower), each with the form shown and hidden by "<>", with one graph and with two; and
+// a 3D view above the CV beside a widened tree. Each page opens where it touches the fewest of the graph
+// window's controls and the panel's "<>", then hides the fewest points of the active graph, then the least
+// of the axis labels, that a window of its size must anywhere on the screen.
 TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
     if (!OnA1280x800Screen())
         GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
@@ -1170,6 +1212,8 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
         ASSERT_NE(window, nullptr);
         graphs::TTeeGraph* g = window->GetActiveGraph();
         ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/placed-cv.kxr", 6, 8), nullptr);
+        // Scaled to the curve, as a recorded CV shows: its points fill the graph's width.
+        g->mnuAutoScaleXYClick();
         const QRect area = form.screen()->availableGeometry();
         // The pages of the analysis menu, opened one after the other in the layout as it is, each closed
         // again; the screenshot of the pages named in `shots`.
@@ -1220,46 +1264,66 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
             EXPECT_GE(pages, 15);
             Boxes.Clear();
         };
-        // Each splitter of the main window between two shown panes, dragged either way and put back.
-        const auto everySplitter = [&](const std::string& graphs,
-                                       const std::map<std::string, std::string>& shots) {
-            everyPage(graphs + ", as started", {});
-            for (QSplitter* splitter : form.findChildren<QSplitter*>()) {
-                if (!splitter->isVisible() || splitter->orientation() != Qt::Horizontal ||
-                    splitter->count() < 2 || !splitter->widget(0)->isVisible() ||
-                    !splitter->widget(1)->isVisible())
-                    continue;
-                const QList<int> sizes = splitter->sizes();
-                for (int dx : {200, -200}) {
-                    UserDragsSplitter(splitter, dx);
-                    ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
-                    const std::string pane = splitter->widget(0)->objectName().toStdString();
-                    everyPage(graphs + ", " + pane + " dragged to " + std::to_string(splitter->sizes()[0]) +
-                                  " px",
-                              dx > 0 && pane == "pnlBrowser" ? shots : std::map<std::string, std::string>{});
-                    splitter->setSizes(sizes);
-                    Pump(50);
+        // Every layout the splitters and "<>" give together: each splitter of the main window between two
+        // shown panes as it is, dragged 200 px either way, and every one at once (the tree wider, the panes
+        // beside it narrower, as a user lays out a long tree beside the graph), each with the form shown and
+        // hidden by "<>" (where "<>" hides a dragged pane, the layout is the undragged one and is left out).
+        // The screenshots of the pages named in `shots` under a layout's label ("as started", "<pane>
+        // wide", "<pane> narrow", "all dragged", each followed by " <>" when widened).
+        auto* expand = Find<QPushButton>(&form, "sbtnExpand");
+        ASSERT_NE(expand, nullptr);
+        const auto everyLayout = [&](const std::string& graphs,
+                                     const std::map<std::string, std::map<std::string, std::string>>& shots) {
+            std::vector<QSplitter*> splitters;
+            for (QSplitter* splitter : form.findChildren<QSplitter*>())
+                if (splitter->isVisible() && splitter->orientation() == Qt::Horizontal &&
+                    splitter->count() >= 2 && splitter->widget(0)->isVisible() &&
+                    splitter->widget(1)->isVisible())
+                    splitters.push_back(splitter);
+            ASSERT_GE(splitters.size(), 2u) << "the tree's and the form's splitters";
+            const auto inLayout = [&](const std::vector<int>& drags, const std::string& label) {
+                std::vector<QList<int>> kept;
+                std::string layout = graphs;
+                for (size_t k = 0; k < splitters.size(); ++k) {
+                    kept.push_back(splitters[k]->sizes());
+                    if (drags[k] == 0) continue;
+                    UserDragsSplitter(splitters[k], drags[k]);
+                    layout += ", " + splitters[k]->widget(0)->objectName().toStdString() + " at " +
+                              std::to_string(splitters[k]->sizes()[0]) + " px";
                 }
-            }
-            // Every such splitter dragged at once: the tree widened, the panes beside it narrowed (the
-            // form narrowed to give the graphs its width), as a user lays out a long tree beside the graph.
-            std::vector<std::pair<QSplitter*, QList<int>>> dragged;
-            std::string layout = graphs;
-            for (QSplitter* splitter : form.findChildren<QSplitter*>()) {
-                if (!splitter->isVisible() || splitter->orientation() != Qt::Horizontal ||
-                    splitter->count() < 2 || !splitter->widget(0)->isVisible() ||
-                    !splitter->widget(1)->isVisible())
-                    continue;
-                dragged.emplace_back(splitter, splitter->sizes());
-                const std::string pane = splitter->widget(0)->objectName().toStdString();
-                UserDragsSplitter(splitter, pane == "pnlBrowser" ? 200 : -200);
-                layout += ", " + pane + " at " + std::to_string(splitter->sizes()[0]) + " px";
-            }
-            ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
-            everyPage(layout, {});
-            for (const auto& [splitter, sizes] : dragged)
-                splitter->setSizes(sizes);
-            Pump(50);
+                for (const bool widened : {false, true}) {
+                    if (widened) {
+                        UserClick(expand);
+                        bool dragShows = true;
+                        for (size_t k = 0; k < splitters.size(); ++k)
+                            if (drags[k] != 0 && !splitters[k]->widget(0)->isVisible()) dragShows = false;
+                        if (!dragShows) break;
+                    }
+                    ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
+                    const std::string name = label + (widened ? " <>" : "");
+                    const auto shot = shots.find(name);
+                    everyPage(layout + (widened ? ", widened by <>" : ""),
+                              shot == shots.end() ? std::map<std::string, std::string>{} : shot->second);
+                }
+                UserClick(expand);
+                ASSERT_TRUE(splitters.front()->widget(0)->isVisible() &&
+                            splitters.back()->widget(0)->isVisible());
+                for (size_t k = 0; k < splitters.size(); ++k)
+                    splitters[k]->setSizes(kept[k]);
+                Pump(50);
+            };
+            inLayout(std::vector<int>(splitters.size(), 0), "as started");
+            for (size_t k = 0; k < splitters.size(); ++k)
+                for (const int dx : {200, -200}) {
+                    std::vector<int> drags(splitters.size(), 0);
+                    drags[k] = dx;
+                    inLayout(drags, splitters[k]->widget(0)->objectName().toStdString() +
+                                        (dx > 0 ? " wide" : " narrow"));
+                }
+            std::vector<int> all;
+            for (QSplitter* splitter : splitters)
+                all.push_back(splitter->widget(0)->objectName() == QStringLiteral("pnlBrowser") ? 200 : -200);
+            inLayout(all, "all dragged");
         };
         if (view3D) {
             // A 3D view above the CV, the tree widened.
@@ -1274,9 +1338,12 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
                        {"mnuZSim", "app-zsim-1280x800.png"}});
             continue;
         }
-        everySplitter("one graph", {{"mnuCVsim", "app-cvsim-wide-tree-1280x800.png"},
-                                    {"mnuTafelFit", "app-tafelfit-wide-tree-1280x800.png"},
-                                    {"mnuWaveAnalysis", "app-wave-wide-tree-1280x800.png"}});
+        everyLayout("one graph",
+                    {{"pnlBrowser wide",
+                      {{"mnuCVsim", "app-cvsim-wide-tree-1280x800.png"},
+                       {"mnuTafelFit", "app-tafelfit-wide-tree-1280x800.png"},
+                       {"mnuWaveAnalysis", "app-wave-wide-tree-1280x800.png"}}},
+                     {"pnlBrowser narrow <>", {{"mnuCVsim", "app-cvsim-narrow-tree-widened-1280x800.png"}}}});
         g->PopupMnu2DPopup();
         // The new graph takes the graph's files; where it asks which (the tools added their traces), the
         // choice is accepted.
@@ -1290,14 +1357,19 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
         accept.stop();
         Pump(50);
         ASSERT_EQ(window->GraphCount(), 2);
-        everySplitter("two graphs", {{"mnuRpFit", "app-rpfit-two-graphs-wide-tree-1280x800.png"}});
-        // "<>" clicked: the graphs take the form's width too.
-        auto* expand = Find<QPushButton>(&form, "sbtnExpand");
-        ASSERT_NE(expand, nullptr);
-        UserClick(expand);
-        everyPage("two graphs, widened", {{"mnuMinMax", "app-minmax-two-graphs-1280x800.png"}});
-        UserClick(expand);
-        EXPECT_GE(layouts, 12);
+        // The CV's graph (the upper one) clicked beside its axis, to work on its curve.
+        QCustomPlot* upper = window->GetGraph(1)->DataChart2D();
+        QTest::mouseClick(
+            upper, Qt::LeftButton, {},
+            QPoint(upper->axisRect()->rect().left() / 2, upper->axisRect()->rect().center().y()));
+        Pump(20);
+        ASSERT_EQ(window->GetActiveGraph(), window->GetGraph(1));
+        everyLayout("two graphs",
+                    {{"pnlBrowser wide", {{"mnuRpFit", "app-rpfit-two-graphs-wide-tree-1280x800.png"}}},
+                     {"as started <>", {{"mnuMinMax", "app-minmax-two-graphs-1280x800.png"}}},
+                     {"pnlBrowser narrow <>",
+                      {{"mnuPeakAnalysis", "app-peak-two-graphs-narrow-tree-widened-1280x800.png"}}}});
+        EXPECT_GE(layouts, 18);
     }
 }
 
