@@ -738,7 +738,9 @@ TEST(ZFitStages, EndsAtTheNoiseWithAFadedArcOrASunkenResistanceAreLookedAtAgain)
 // which does not follow it: the points of the smallest measured |Z| weigh most and the deepest minimum bends
 // to them. Levenberg-Marquardt from the truth and from ten starts within a decade (the bench's) either
 // ends at the deepest (scipy's, zfit_reference.py near_absolute_noise) or says that its end lies above the
-// noise or may lie above the deepest; on draws 27 and 97 some end 15 and 27 % above and say so.
+// noise or may lie above the deepest; on draw 97 one end lies above and says so (three on draw 27 and two
+// on draw 97 did before the damping of Levenberg-Marquardt kept the scale of a value that stops changing
+// the curve).
 TEST(ZFitStages, AbsoluteNoiseUnderTheModulusWeightEndsAtTheDeepestOrSaysSo) {
     const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
     const std::vector<float> frequencies = MinimizeDecades(kNearCase.From, kNearCase.Count);
@@ -750,7 +752,7 @@ TEST(ZFitStages, AbsoluteNoiseUnderTheModulusWeightEndsAtTheDeepestOrSaysSo) {
         uint32_t NoiseSeed;
         double DeepestChi2;
         int Said; // ends above the deepest that say so
-    } cases[] = {{1, 3.66568318729, 0}, {27, 6.48284273487, 3}, {97, 11.8829856961, 2}};
+    } cases[] = {{1, 3.66568318729, 0}, {27, 6.48284273487, 0}, {97, 11.8829856961, 1}};
     for (const auto& c : cases) {
         lu::numerics::TRandomGenerator rng(c.NoiseSeed);
         const auto normal = [&rng] {
@@ -847,12 +849,12 @@ TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
         const std::string note = ZFitResultNote(model, p, fit);
         if (c.Held) {
             // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
-            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm; no
-            // other start goes deeper.
+            // where Levenberg-Marquardt moves along R1 + R2 until one of the two falls next to 0 (here R2),
+            // which the note names; no other start goes deeper.
             EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
             EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
             EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
-            EXPECT_EQ(note.find("R1 at a limit"), 0u) << note;
+            EXPECT_NE(note.find("R2 beyond what the data can show"), std::string::npos) << note;
             EXPECT_NE(
                 note.find("times above what the noise of the data explains (the deepest end of 10 starts)"),
                 std::string::npos)
