@@ -363,7 +363,8 @@ def warburg_blocks_draws():
     1 uF, s2 50; R3 200 Ohm, C3 15 uF, s3 100; Q4 1.57e-4 with a4 0.85, R4 500 Ohm), each block kind in turn
     (R2/(C2+W2) and C2/(R2+W2)), at 40 frequencies from 10 kHz, 2 % noise drawn as above from the generator
     seeded with the draw: the deepest chi-square (scipy from the truth and the 30 starts within a factor 10,
-    tight tolerances)."""
+    tight tolerances); then that of two draws with the values rounded to 32 bits, as a data file holds
+    them."""
     np.seterr(all="ignore")
     cases = ((warburg_blocks, [10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500], (14, 31, 45, 47, 60)),
              (randles_blocks, [10, 1e-6, 100, 50, 1.5e-5, 200, 100, 1.57e-4, 0.85, 500], (3,)))
@@ -372,6 +373,13 @@ def warburg_blocks_draws():
             w, data = noisy_spectrum(model, truth, 1e4, 40, 0.02, Generator(seed))
             best = deepest_fit(model, truth, w, data)
             print(f"{model.__name__} noise {seed}: chi2 {2 * best.cost:.12g}")
+    # As a data file holds them (Re and -Im as 32-bit values), for the app's tests: draws 14 and 31.
+    model, truth, _ = cases[0]
+    for seed in (14, 31):
+        w, data = noisy_spectrum(model, truth, 1e4, 40, 0.02, Generator(seed))
+        data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
+        best = deepest_fit(model, truth, w, data)
+        print(f"{model.__name__} noise {seed}, 32-bit values: chi2 {2 * best.cost:.12g}")
 
 
 def q_chain_deepest():
