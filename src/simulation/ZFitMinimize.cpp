@@ -823,6 +823,10 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
             LevMarRun(q, 0, kZFitPolishIterations, true, total);
         }
         settled = Converged;
+        // The chi-square of the end as it is given back: a value that fell below the floor of its
+        // logarithm comes back at that floor, not at 0, and the circuit may not be evaluated there (a
+        // resistance of 1e-320 in parallel overflows).
+        q = BackToFitCoordinates(q, params);
         ApplyZFitParams(Model, q);
         chi = ChiSquare();
     } catch (const std::exception&) {
@@ -836,7 +840,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     Stop = false;
     // Stopped half way: no minimum of its own.
     if (!std::isfinite(chi) || StopRequested) return false;
-    end = {chi, BackToFitCoordinates(q, params), settled};
+    end = {chi, q, settled};
     return true;
 }
 
