@@ -421,6 +421,13 @@ bool RandlesBatch(const DVector& x, const DVector& p, const IVector& freeIndex, 
     return true;
 }
 
+// The Randles spectrum with Re and Im each about 1 % off.
+void RandlesOnePercentOff(const DVector& truth, CVector& data, DVector& freq, DVector& weights) {
+    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
+        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
+    });
+}
+
 } // namespace
 
 // A batch model with exact derivatives replaces the point model and its differences: same solution, same
@@ -429,9 +436,7 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
     const DVector truth{100, 1e-5, 1000, 100};
     CVector data;
     DVector freq, weights;
-    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
-        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
-    });
+    RandlesOnePercentOff(truth, data, freq, weights);
     struct TRun {
         DVector params{130, 0.7e-5, 1300, 70}, sigmas = DVector(4);
         int32_t iterations = 0;
@@ -476,16 +481,14 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
     }
 }
 
-// A batch model that answered at the start serves every trial: one it cannot answer (its arithmetic
+// Where the batch model answered at the point a step starts from, a trial it cannot answer (its arithmetic
 // overflows far from the data) is a rejected trial, not one for the point model, which answered it at a
 // hundred times the cost of a step; the fit still reaches the same solution.
 TEST(MathLevMar, ATrialTheBatchModelCannotAnswerIsRejected) {
     const DVector truth{100, 1e-5, 1000, 100};
     CVector data;
     DVector freq, weights;
-    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
-        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
-    });
+    RandlesOnePercentOff(truth, data, freq, weights);
     int pointCalls = 0, batchCalls = 0;
     const TComplexModel counted = [&](const DVector& p, int32_t n, Complex& z, double f) {
         ++pointCalls;

@@ -599,6 +599,21 @@ std::vector<double> NearCaseStart(int number) {
     return start;
 }
 
+// Randomize + Simplex as the page runs them at their defaults with every value ticked (every sign in
+// `sign`): 10 000 draws from the generator seeded with `seed`, the best polished, the Simplex of 5000
+// evaluations and one Levenberg-Marquardt iteration for the deviations.
+void RandomizeAndSimplexAsThePageDoes(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p,
+                                      uint32_t seed, const std::vector<std::string>& sel,
+                                      const std::vector<std::string>& sign) {
+    lu::numerics::TRandomGenerator rng(seed);
+    std::string error;
+    ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+    p = MakeZFitParams(model, sel, sign);
+    fit.PolishDraws(p);
+    ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+    fit.LevMar(p, 0, 1, true);
+}
+
 // The near case fitted from start `start`: Randomize (seeded with the start's number + 1), its draws
 // polished, Simplex and one step of Levenberg-Marquardt; else Levenberg-Marquardt alone.
 void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, int start, bool randomize) {
@@ -607,13 +622,7 @@ void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, 
         return;
     }
     const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
-    lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(start + 1));
-    std::string error;
-    ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-    p = MakeZFitParams(model, sel, sign);
-    fit.PolishDraws(p);
-    ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-    fit.LevMar(p, 0, 1, true);
+    RandomizeAndSimplexAsThePageDoes(fit, model, p, static_cast<uint32_t>(start + 1), sel, sign);
 }
 
 // A noise draw of the near case, the start it is fitted from and how, and the deepest end of that draw
@@ -975,13 +984,7 @@ TEST(ZFitStages, ArcsOfTwoElementKindsAreExchanged) {
         TZFitMinimizer fit(model, data, true);
         TZFitParams p = MakeZFitParams(model, sel, sign);
         if (c.Seed > 0) {
-            lu::numerics::TRandomGenerator rng(c.Seed);
-            std::string error;
-            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-            p = MakeZFitParams(model, sel, sign);
-            fit.PolishDraws(p);
-            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-            fit.LevMar(p, 0, 1, true);
+            ASSERT_NO_FATAL_FAILURE(RandomizeAndSimplexAsThePageDoes(fit, model, p, c.Seed, sel, sign));
         } else {
             // Q2/R2 takes C3/R3's time constant (20 ms) and resistance, C3/R3 Q2/R2's (0.66 ms).
             const double tau2 = std::pow(2e-5 * 100, 1 / 0.85), tau3 = 1e-4 * 200;
@@ -1302,13 +1305,7 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
         TZFitParams p = MakeZFitParams(model, sel, sign);
         const std::string where = std::string(c.Circuit) + " draw " + std::to_string(c.NoiseSeed);
         try {
-            lu::numerics::TRandomGenerator rng(c.Seed);
-            std::string error;
-            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-            p = MakeZFitParams(model, sel, sign);
-            fit.PolishDraws(p);
-            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-            fit.LevMar(p, 0, 1, true);
+            ASSERT_NO_FATAL_FAILURE(RandomizeAndSimplexAsThePageDoes(fit, model, p, c.Seed, sel, sign));
         } catch (const std::exception& e) {
             ADD_FAILURE() << where << ": " << e.what();
             continue;
