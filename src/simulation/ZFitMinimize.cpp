@@ -45,6 +45,9 @@ constexpr double kZFitFlatLogDeviation = 1;
 constexpr double kZFitDeeperEnd = 1e-9;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
+// How many times kZFitDistinctMinimum a value must move the curve per unit of its logarithm for
+// DoubtfulValues to take it as followed without trying it a decade off.
+constexpr double kZFitSteepFactor = 100;
 // A residual whose root mean square lies below this fraction of the data's (in the fit's weight) is the
 // rounding of noiseless data: no noise to judge it by.
 constexpr double kZFitNoiselessShare = 1e-6;
@@ -1101,28 +1104,59 @@ std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
 }
 
 std::vector<bool> TZFitMinimizer::DoubtfulValues(const TZFitParams& params, std::vector<bool>* faded) const {
-    std::vector<bool> doubtful(params.Coords.size(), false);
-    if (faded) faded->assign(params.Coords.size(), false);
-    TCircuitModel at = Model;
-    ApplyZFitParams(at, params);
-    numerics::CVector curve, moved;
-    if (!Curve(at, curve)) return doubtful;
-    TCircuitModel work = at;
-    for (size_t k = 0; k < params.Coords.size(); ++k) {
-        if (!params.Selected[k] || params.Types[k] == kFitExponent) continue;
-        const double v = FromFitSpace(params.Types[k], params.Coords[k]);
-        if (v == 0) continue;
-        if (params.Types[k] == kFitEitherSign && v < 0) {
+    const size_t n = params.Coords.size();
+    std::vector<bool> doubtful(n, false);
+    if (faded) faded->assign(n, false);
+    // The values the curve may not follow: ticked, not an exponent, not 0, not of free sign below 0 (that
+    // one is doubtful as it is).
+    std::vector<double> values(n);
+    numerics::IVector asked;
+    for (size_t k = 0; k < n; ++k) {
+        values[k] = FromFitSpace(params.Types[k], params.Coords[k]);
+        if (!params.Selected[k] || params.Types[k] == kFitExponent || values[k] == 0) continue;
+        if (params.Types[k] == kFitEitherSign && values[k] < 0)
             doubtful[k] = true;
-            continue;
+        else
+            asked.push_back(static_cast<int32_t>(k));
+    }
+    // A value whose curve moves, per unit of its logarithm, by a hundred times what tells two curves apart
+    // at some point follows it (a decade moves it further still): the derivatives of the compiled circuit
+    // tell it at the cost of about one evaluation, and the decade each way is tried for the others alone.
+    numerics::IVector flat;
+    CompileProgram();
+    numerics::CVector curve, moved, slopes;
+    if (ProgramState == EProgramState::Compiled && static_cast<int>(n) == Program.ParamCount() &&
+        !asked.empty() && Program.Evaluate(values, asked, curve, slopes) && curve.size() == Data.Z.size()) {
+        const size_t m = asked.size();
+        for (size_t a = 0; a < m; ++a) {
+            const double v = std::fabs(values[static_cast<size_t>(asked[a])]);
+            bool steep = false;
+            for (size_t i = 0; i < curve.size() && !steep; ++i) {
+                const numerics::Complex d = slopes[i * m + a];
+                steep = v * std::sqrt(d.Re * d.Re + d.Im * d.Im) >
+                        kZFitSteepFactor * kZFitDistinctMinimum *
+                            std::sqrt(Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im);
+            }
+            if (!steep) flat.push_back(asked[a]);
         }
+    } else {
+        flat = asked;
+    }
+    if (flat.empty()) return doubtful;
+    TCircuitModel work = Model;
+    ApplyZFitParams(work, params);
+    if (!Curve(work, curve)) return doubtful;
+    for (const int32_t index : flat) {
+        const size_t k = static_cast<size_t>(index);
+        const double v = values[k];
         // A decade each way leaves the curve as it is: the value's block has faded from it.
         bool follows = false;
         for (const double factor : {kZFitRetryFactor, 1 / kZFitRetryFactor}) {
-            ZFitSetParam(work, static_cast<int>(k), v * factor);
-            follows = follows || !Curve(work, moved) || ZFitCurvesDiffer(curve, moved, Data);
+            if (follows) break;
+            ZFitSetParam(work, index, v * factor);
+            follows = !Curve(work, moved) || ZFitCurvesDiffer(curve, moved, Data);
         }
-        ZFitSetParam(work, static_cast<int>(k), v);
+        ZFitSetParam(work, index, v);
         doubtful[k] = !follows;
         if (faded) (*faded)[k] = !follows;
     }
