@@ -232,6 +232,16 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
     TIntplSelection sel;
     do {
         if (!GetInterpolationSelection(*this, graph, trace, true, error, sel)) break;
+        const std::string read = trace->DataFileName(), written = InterpolationFileName(read);
+        const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
+        // The output is made over whatever bears its name: never over the file being read (a file that
+        // already bears the suffix, or a link at the output's name to it). Checked before any question
+        // on the grid: an answer to it would be for nothing.
+        if (ResultReplacesSource(written, {read, dataFile})) {
+            error = "cannot process " + std::filesystem::path(written).filename().string() + " file !";
+            source = read;
+            break;
+        }
         StoreSettings();
         const TInterpolationSettings& s = Session.Settings.Interpolation;
         int64_t asked = 0;
@@ -246,16 +256,8 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
             neDX_INTPL->SetValueNoBeep(dt);
         else
             neNbPts_INTPL->SetValueNoBeep(count);
-        source = trace->DataFileName();
-        result = InterpolationFileName(source);
-        const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
-        // The output is made over whatever bears its name: never over the file being read (a file that
-        // already bears the suffix, or a link at the output's name to it).
-        if (ResultReplacesSource(result, {source, dataFile})) {
-            error = "cannot process " + std::filesystem::path(result).filename().string() + " file !";
-            result.clear();
-            break;
-        }
+        source = read;
+        result = written;
         if (!WriteInterpolatedFile(dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error))
             break;
         // The file rewritten is read again wherever it is shown, whether or not the last run is still

@@ -41,12 +41,12 @@ protected:
     analysis::TTeeAnalysisFrm* Frm = nullptr;
 
     // The day's record shown (time on X) and the Linear Interpolation page opened on it.
-    void ShowDayAndOpenThePage(const std::string& folder) {
-        Tmp.WriteFile(folder + "day.kxr",
+    void ShowDayAndOpenThePage(const std::string& folder, const std::string& name = "day.kxr") {
+        Tmp.WriteFile(folder + name,
                       graphs::test::DataFileBytes({4, 6, 11}, kIgPoints, 6, [](int var, int i) {
                           return var == 4 ? kIgDay_s * i / (kIgPoints - 1) : var == 6 ? 0.01 * i : 1e-3 * i;
                       }));
-        ShowFileWithAxes(Tmp.Root() + folder, "day.kxr", 4, 6);
+        ShowFileWithAxes(Tmp.Root() + folder, name, 4, 6);
         graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
         ASSERT_TRUE(g && g->TraceCount() == 1);
         g->Traces()->SelectTrace(g->Traces()->At(0));
@@ -107,6 +107,24 @@ TEST_F(InterpolationGridApp, AStepGivingBillionsOfPointsIsHeldToWhatAFileTakesOn
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Page->neNbPts_INTPL->Value(), 61);
     EXPECT_TRUE(fs::exists(result));
+    Frm->close();
+}
+
+// A record that already bears the output's name would be its own output: that is said first, before any
+// question on the grid, and the record stays byte for byte.
+TEST_F(InterpolationGridApp, ARecordThatWouldBeItsOwnOutputIsRefusedBeforeAnyQuestion) {
+    Start();
+    ShowMainWindow();
+    ShowDayAndOpenThePage("data/", "day_intpl.kxp");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string source = Tmp.Root() + "data/day_intpl.kxp";
+    const std::optional<std::string> before = platform::ReadWholeFile(source);
+    ASSERT_TRUE(before.has_value());
+    CalculateWithStep("0.00001");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"cannot process day_intpl.kxp file !"});
+    Boxes.Clear();
+    EXPECT_EQ(platform::ReadWholeFile(source), before);
+    EXPECT_TRUE(Frm->btCalculate->isEnabled()) << "the page is given back";
     Frm->close();
 }
 
