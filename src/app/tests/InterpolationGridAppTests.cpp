@@ -5,8 +5,10 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -125,6 +127,44 @@ TEST_F(InterpolationGridApp, ARecordThatWouldBeItsOwnOutputIsRefusedBeforeAnyQue
     Boxes.Clear();
     EXPECT_EQ(platform::ReadWholeFile(source), before);
     EXPECT_TRUE(Frm->btCalculate->isEnabled()) << "the page is given back";
+    Frm->close();
+}
+
+// A long write shows its progress and offers Stop: pressed, the write ends with nothing said, no part of
+// the new file is left, the earlier result stays byte for byte and the page is given back.
+TEST_F(InterpolationGridApp, StopEndsALongWriteAndKeepsTheEarlierResult) {
+    Start();
+    ShowMainWindow();
+    ShowDayAndOpenThePage("data/");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string result = Tmp.Root() + "data/day_intpl.kxp";
+    CalculateWithPoints("100");
+    ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::optional<std::string> earlier = platform::ReadWholeFile(result);
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_FALSE(Frm->btStop->isEnabled()) << "nothing runs";
+    // Stop pressed as soon as the write offers it, the progress looked at then.
+    auto* progress = Page->findChild<QProgressBar*>("pbWrite_INTPL");
+    bool pressed = false, progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (pressed || !Frm->btStop->isVisible() || !Frm->btStop->isEnabled()) return;
+        pressed = true;
+        progressShown = progress && progress->isVisible();
+        UserClick(Frm->btStop);
+    });
+    watcher.start();
+    CalculateWithPoints("2000000");
+    watcher.stop();
+    EXPECT_TRUE(pressed) << "Stop offered while the file is written";
+    EXPECT_TRUE(progressShown) << "the progress shown while the file is written";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(platform::ReadWholeFile(result) == earlier) << "the earlier result as it was";
+    EXPECT_TRUE(LeftBehind("data").empty()) << ::testing::PrintToString(LeftBehind("data"));
+    EXPECT_TRUE(Frm->btCalculate->isEnabled()) << "the page is given back";
+    EXPECT_FALSE(Frm->btStop->isEnabled());
+    EXPECT_FALSE(progress && progress->isVisible());
     Frm->close();
 }
 
