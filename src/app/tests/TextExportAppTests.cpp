@@ -67,6 +67,33 @@ std::string TextFileContents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The rows of a text from the line that begins with `title` and a tab (that line first), cut at the tabs
+// (an empty text for an empty cell).
+std::vector<std::vector<std::string>> RowsFromTitle(const std::string& text, const std::string& title) {
+    std::vector<std::vector<std::string>> cells;
+    for (size_t at = text.find("\r\n" + title + "\t"); at != std::string::npos && at + 2 < text.size();) {
+        const size_t end = std::min(text.find("\r\n", at + 2), text.size());
+        cells.emplace_back();
+        for (size_t from = at + 2;;) {
+            const size_t tab = std::min(text.find('\t', from), end);
+            cells.back().push_back(text.substr(from, tab - from));
+            if (tab == end) break;
+            from = tab + 1;
+        }
+        at = end;
+    }
+    return cells;
+}
+
+// "Export as Text..." of the active graph's menu.
+void TriggerExportAsText() {
+    graphs::GraphWinManager()
+        .GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>("mnuExportAsText")
+        ->trigger();
+}
+
 // "Export as Text..." of the active graph's menu: the export window's Load answered with `files`, `choose`
 // done in the window, Export and Close clicked; whether the window showed.
 bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
@@ -82,11 +109,7 @@ bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
         UserClick(win.bExport);
         UserClick(win.bClose);
     });
-    graphs::GraphWinManager()
-        .GetActiveGraph()
-        ->PopupMnu2D()
-        ->findChild<QAction*>("mnuExportAsText")
-        ->trigger();
+    TriggerExportAsText();
     return shown;
 }
 
@@ -892,22 +915,10 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         Boxes.Clear();
         const double half =
             std::string(round.Digits) == "Auto" ? 0 : 0.5 * std::pow(10.0, -std::atoi(round.Digits));
-        // The title line and the rows after it, cut at the tabs (an empty text for an empty cell).
+        // The title line and the rows after it.
         const std::string text = TextFileContents(merged);
         const std::string abscissa = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(round.Abscissa)];
-        std::vector<std::vector<std::string>> cells;
-        for (size_t at = text.find("\r\n" + abscissa + "\t");
-             at != std::string::npos && at + 2 < text.size();) {
-            const size_t end = std::min(text.find("\r\n", at + 2), text.size());
-            cells.emplace_back();
-            for (size_t from = at + 2;;) {
-                const size_t tab = std::min(text.find('\t', from), end);
-                cells.back().push_back(text.substr(from, tab - from));
-                if (tab == end) break;
-                from = tab + 1;
-            }
-            at = end;
-        }
+        const std::vector<std::vector<std::string>> cells = RowsFromTitle(text, abscissa);
         if (cells.size() < 2) {
             faults.push_back(name + ": no rows under a title line " + abscissa + "\n" + text.substr(0, 400));
             continue;
@@ -1207,11 +1218,7 @@ TEST_F(TextExportApp, EveryFormatReadsBackLoopByLoopCycleByCycleAndSweepBySweep)
             entries.push_back(win.cbEISFormat->itemText(k).toStdString());
         UserClick(win.bClose);
     });
-    graphs::GraphWinManager()
-        .GetActiveGraph()
-        ->PopupMnu2D()
-        ->findChild<QAction*>("mnuExportAsText")
-        ->trigger();
+    TriggerExportAsText();
     std::vector<TFormat> formats;
     for (const std::string& entry : entries) {
         const char* format = entry == own        ? own
@@ -1358,18 +1365,7 @@ TEST_F(TextExportApp, EveryFormatReadsBackLoopByLoopCycleByCycleAndSweepBySweep)
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     Boxes.Clear();
     const std::string text = TextFileContents(merged);
-    std::vector<std::vector<std::string>> cells;
-    for (size_t at = text.find("\r\nfreq/Hz\t"); at != std::string::npos && at + 2 < text.size();) {
-        const size_t end = std::min(text.find("\r\n", at + 2), text.size());
-        cells.emplace_back();
-        for (size_t from = at + 2;;) {
-            const size_t tab = std::min(text.find('\t', from), end);
-            cells.back().push_back(text.substr(from, tab - from));
-            if (tab == end) break;
-            from = tab + 1;
-        }
-        at = end;
-    }
+    const std::vector<std::vector<std::string>> cells = RowsFromTitle(text, "freq/Hz");
     ASSERT_GT(cells.size(), 1u) << text.substr(0, 400);
     std::vector<int> sweepOfRow(cells.size(), -1);
     const std::vector<std::string> mergedFiles = {eis, eis2};
