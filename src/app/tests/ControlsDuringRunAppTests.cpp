@@ -1540,8 +1540,10 @@ protected:
         for (const QPointer<QWidget>& target : targets) {
             if (!target) continue;
             const bool button = qobject_cast<QAbstractButton*>(target.data()) != nullptr;
-            const std::string where =
-                std::string(target->window()->metaObject()->className()) + "'s " + RunPaneControlName(target);
+            const QWidget* window = target->window();
+            const std::string where = (window->objectName().isEmpty() ? window->metaObject()->className()
+                                                                      : window->objectName().toStdString()) +
+                                      "'s " + RunPaneControlName(target);
             for (const int key : keys)
                 for (const Qt::KeyboardModifiers mods : modifiers) {
                     if (button && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
