@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -1471,6 +1472,42 @@ protected:
         std::set<QPointer<QWidget>> Shown;
         QTimer Closer;
     };
+    // The clipboard as it was, put back when this goes: a key or a routine that copies (as the user may while
+    // a fit runs) leaves the windows compared before and after the sweep as they were ("Paste from
+    // Clipboard" follows it).
+    class TKeptClipboard {
+    public:
+        TKeptClipboard() {
+            const QMimeData* m = QApplication::clipboard()->mimeData();
+            if (!m) return;
+            Empty = m->formats().isEmpty();
+            if (m->hasImage()) Image = m->imageData();
+            if (m->hasText()) Text = m->text();
+            for (const QString& f : m->formats())
+                if (f != QStringLiteral("text/plain") && f != QStringLiteral("application/x-qt-image"))
+                    Data.emplace_back(f, m->data(f));
+        }
+        ~TKeptClipboard() {
+            if (Empty) {
+                QApplication::clipboard()->clear();
+                return;
+            }
+            auto* m = new QMimeData;
+            for (const auto& [format, data] : Data)
+                m->setData(format, data);
+            if (Image.isValid()) m->setImageData(Image);
+            if (!Text.isNull()) m->setText(Text);
+            QApplication::clipboard()->setMimeData(m);
+        }
+        TKeptClipboard(const TKeptClipboard&) = delete;
+        TKeptClipboard& operator=(const TKeptClipboard&) = delete;
+
+    private:
+        bool Empty = true;
+        QVariant Image;
+        QString Text;
+        std::vector<std::pair<QString, QByteArray>> Data;
+    };
     // Every key the program's windows bind (the key sequences of their actions and their shortcuts), pressed
     // while `during` runs on `g`'s trace, each against the watch's rules. A key whose command is greyed does
     // nothing. The keys pressed and those greyed.
@@ -1536,6 +1573,7 @@ protected:
             Qt::NoModifier,  Qt::ShiftModifier,  Qt::ControlModifier,
             Qt::AltModifier, Qt::KeypadModifier, Qt::ControlModifier | Qt::ShiftModifier};
         TBusyWatch watch(Boxes, g, during);
+        const TKeptClipboard clipboard;
         int sent = 0;
         for (const QPointer<QWidget>& target : targets) {
             if (!target) continue;
@@ -1617,6 +1655,7 @@ protected:
                       false);
         }
         TBusyWatch watch(Boxes, g, during);
+        const TKeptClipboard clipboard;
         int called = 0;
         for (const auto& [name, object] : greyed) {
             if (!object) continue;
