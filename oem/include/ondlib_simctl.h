@@ -61,6 +61,12 @@ ONDLIB_EXPORT int32_t SimCtl_SetTriggerIn(const char* address, uint8_t ch, int32
 ONDLIB_EXPORT int32_t SimCtl_GetTriggerOut(const char* address, uint8_t ch, int32_t* level);
 /* The multiplexer pad a channel's last Multiplexer technique connected (1-based; 0 none yet). */
 ONDLIB_EXPORT int32_t SimCtl_GetPad(const char* address, uint8_t ch, int32_t* pad);
+/* The stages a channel's run went through since it started, one line each as it was first seen:
+ * "<technique's place in the sequence>\t<channel time, s>\t<the runner's name of the stage>\n" ("rest",
+ * "step 2", "scan 1", "polarisation", "frequencies", "pulses", "hold" ...; a "+" after the name: of a later
+ * cycle, level or period). ONDLIB_ERR_INVALID_ARGUMENT when `size` bytes cannot hold them with the ending
+ * zero. */
+ONDLIB_EXPORT int32_t SimCtl_GetStages(const char* address, uint8_t ch, char* text, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -57,6 +57,11 @@ public:
         if (Resting_ && !Segments_.empty()) Segments_[0] = Rest_;
     }
 
+    // The rest, then the pulses (a period in progress ends as it began: the periods as one stage).
+    std::string Stage() const override {
+        return Resting_ || (Period_ == 0 && !RestDone_) ? "rest" : "pulses";
+    }
+
     void Read() {
         const TLoadedTechnique& t = T_;
         const std::string& m = t.Spec.Model;
@@ -216,6 +221,9 @@ public:
             HoldLevel_ = PspLevel();
             HoldDuration_ = std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0));
         }
+        // PDP's hold at the pitting potential lasts t_b (CPP's at its vertex lasts until the pitting
+        // current).
+        if (Stage_ == EStage::Hold && Model_ == "pdp") HoldDuration_ = HoldTime_;
         if (Stage_ == EStage::Hold && RecordDT_ > 0) {
             Records_ = 1;
             while ((Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_)) <= ctx.Now() + 1e-9)
@@ -240,6 +248,20 @@ public:
         const bool average = t.Int("Average_over_dE", 0, 1) != 0;
         Begin_ = average ? std::clamp(t.Single("Begin_measuring_I", 0, 0.0), 0.0, 1.0) : 1.0;
         End_ = average ? std::clamp(t.Single("End_measuring_I", 0, 1.0), Begin_, 1.0) : 1.0;
+    }
+
+    std::string Stage() const override {
+        switch (Stage_) {
+        case EStage::Rest:
+            return "rest";
+        case EStage::Scan:
+            return NumberedStage("scan", Sweep_.Segment(), false);
+        case EStage::Hold:
+            return "hold";
+        case EStage::Done:
+            break;
+        }
+        return "done";
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {

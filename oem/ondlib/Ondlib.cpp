@@ -704,6 +704,24 @@ int32_t SimCtl_GetTriggerOut(const char* address, uint8_t ch, int32_t* level) {
     return ONDLIB_OK;
 }
 
+int32_t SimCtl_GetStages(const char* address, uint8_t ch, char* text, int32_t size) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = nullptr;
+    const int32_t r = TestedChannel(sim, address, ch, c);
+    if (r != ONDLIB_OK) return r;
+    if (!text || size <= 0) return ONDLIB_ERR_INVALID_ARGUMENT;
+    std::string all;
+    char line[96];
+    for (const TChannel::TStageEntry& e : c->StageLog()) {
+        std::snprintf(line, sizeof line, "%zu\t%.9f\t", e.TechIndex, e.Time);
+        all += line + e.Stage + "\n";
+    }
+    if (all.size() + 1 > static_cast<size_t>(size)) return ONDLIB_ERR_INVALID_ARGUMENT;
+    std::memcpy(text, all.c_str(), all.size() + 1);
+    return ONDLIB_OK;
+}
+
 int32_t SimCtl_GetPad(const char* address, uint8_t ch, int32_t* pad) {
     auto& sim = TSimulator::Get();
     TLock lock(sim.Mutex);

@@ -140,6 +140,13 @@ public:
         }
     }
 
+    // The segment in progress (or about to begin), by its process (one that records nothing: "held") and
+    // step.
+    std::string Stage() const override {
+        return (Seg_.Process < 0 ? std::string("held") : "p" + std::to_string(Seg_.Process)) + " " +
+               NumberedStage("step", static_cast<size_t>(Seg_.Ns), Seg_.Cycle > 0);
+    }
+
     // The segment in progress takes its new level, duration (counted from its start; one already past it
     // ends now) and recording; the segments to come are made from the new values.
     void Updated(TRunContext& ctx) override {
@@ -627,6 +634,8 @@ public:
         Sample_ = Last_; // the next point from the new recording rules
     }
 
+    std::string Stage() const override { return NumberedStage("scan", SegmentAt(Last_), false); }
+
     bool Advance(TRunContext& ctx, double tEnd) override {
         // Nothing to sweep: the technique ends at once.
         if (!(Rate_ > 0) || Times_.back() <= Start_) return true;
@@ -821,6 +830,10 @@ class TCompensatingRunner : public TRunner {
 public:
     TCompensatingRunner(const TLoadedTechnique& t, std::unique_ptr<TRunner> inner)
         : T_(t), Inner_(std::move(inner)) {}
+
+    // The measurement's values change as they change the measurement's.
+    void Updated(TRunContext& ctx) override { Inner_->Updated(ctx); }
+    std::string Stage() const override { return Inner_->Stage(); }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
         if (!Inner_->Advance(ctx, tEnd)) return false;

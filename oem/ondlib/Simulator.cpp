@@ -113,6 +113,7 @@ int32_t TChannel::Start(double clockNow) {
     EOverflowPoint_ = IOverflowPoint_ = false;
     StackLog_.clear();
     StackLogBase_ = 0;
+    StageLog_.clear();
     return ONDLIB_OK;
 }
 
@@ -331,7 +332,18 @@ void TChannel::AdvanceTo(double clockNow) {
     Advancing_ = false;
 }
 
+void TChannel::NoteStage() {
+    if (!Runner_) return;
+    // A long run's changes beyond these are not kept (a test looks at the first ones).
+    constexpr size_t kMostStages = 4096;
+    std::string stage = Runner_->Stage();
+    if (!StageLog_.empty() && StageLog_.back().TechIndex == Current_ && StageLog_.back().Stage == stage)
+        return;
+    if (StageLog_.size() < kMostStages) StageLog_.push_back({Current_, T_, std::move(stage)});
+}
+
 void TChannel::AdvanceCell(EControl control, double value, double dt, double from) {
+    NoteStage(); // the part that moves the cell now
     Control_ = control;
     switch (control) {
     case EControl::Potential:

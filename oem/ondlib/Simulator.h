@@ -81,6 +81,14 @@ public:
     TCurrentValues CurrentValues(float timeBase, const TDataRow* block = nullptr);
 
     TCell& CellModel() { return Cell_; }
+    // The stages the run went through since it started (each change: the technique's place in the
+    // sequence, the channel time it was first seen at, the runner's name of it), for the test control.
+    struct TStageEntry {
+        size_t TechIndex = 0;
+        double Time = 0;
+        std::string Stage;
+    };
+    const std::vector<TStageEntry>& StageLog() const { return StageLog_; }
     // A new cell at rest from clockNow (an idle channel only).
     void RestartCell(const TCellParams& params, double clockNow);
 
@@ -125,6 +133,7 @@ private:
     int64_t
     TickNow() const; // the time stamp of a point recorded now, in time bases from the technique's start
     void LogStackSample(int32_t process, const TPoint& p);
+    void NoteStage();
 
     uint8_t Index_;
     bool Series4_;
@@ -162,6 +171,7 @@ private:
     int32_t StackElements_ = 2;
     std::deque<TStackSample> StackLog_;
     size_t StackLogBase_ = 0;
+    std::vector<TStageEntry> StageLog_;
 };
 
 struct TInstrument {

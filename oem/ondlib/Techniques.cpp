@@ -118,6 +118,13 @@ public:
                 NextRecord_ = RecordTime(++Records_);
     }
 
+    std::string Stage() const override {
+        const std::string& m = T_.Spec.Model;
+        if (m == "ocv") return Cycle_ > 0 ? "rest+" : "rest";
+        if (m == "hold") return Cycle_ > 0 ? "hold+" : "hold";
+        return NumberedStage("step", Step_, Cycle_ > 0);
+    }
+
     bool Advance(TRunContext& ctx, double tEnd) override {
         for (;;) {
             if (ctx.MemoryFull()) return false;
@@ -268,6 +275,16 @@ public:
         if (Started_) Sweep_.Update(ctx, Path(), Record_, Begin_, End_);
     }
 
+    // The scan to a vertex, by its level's step (the last one, to the final level, by itself).
+    std::string Stage() const override {
+        const auto& path = Sweep_.Path();
+        const size_t segment = Sweep_.Segment();
+        if (!Started_) return "scan";
+        if (segment >= path.size()) return "end";
+        if (segment + 1 == path.size() && path.size() > 2) return "last scan";
+        return NumberedStage("scan", path[segment].Step, path[segment].Cycle > 0);
+    }
+
     bool Advance(TRunContext& ctx, double tEnd) override {
         if (!Started_) {
             Sweep_.Start(ctx, Control_, Path(), Record_, Begin_, End_, true);
@@ -389,6 +406,10 @@ public:
         if (RecordDT_ > 0)
             while (NextRecord_ <= ctx.Now() + 1e-9)
                 NextRecord_ = RecordTime(++Records_);
+    }
+
+    std::string Stage() const override {
+        return std::string(Phase_ == 0 ? "polarisation" : "frequencies") + (Level_ > 0 ? "+" : "");
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {

@@ -208,7 +208,16 @@ public:
     // part in progress takes its new level, duration and recording from now on, and the parts to come are
     // made from the new values, as an instrument applies updated parameters to the running technique.
     virtual void Updated(TRunContext&) {}
+    // The part of the technique in progress, as the runner names it ("rest", "step 2", "scan 1",
+    // "polarisation", "frequencies" ...; a "+" after it: of a later cycle, level or period): what the test
+    // control tells of a run, so that a test lands an update in each part.
+    virtual std::string Stage() const { return "technique"; }
 };
+
+// A stage name for a numbered part, "+" after it for a later cycle.
+inline std::string NumberedStage(const char* kind, size_t k, bool later) {
+    return std::string(kind) + " " + std::to_string(k) + (later ? "+" : "");
+}
 
 // The runner for a technique's model ("ca", "cv", "peis" ...); techniques without data end at once.
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx);

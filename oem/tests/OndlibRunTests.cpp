@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace lu::oem::test {
@@ -971,6 +973,19 @@ TEST_F(OndlibRun, LinearPolarisationRecordsOnItsGridAndGivesThePolarisationResis
     }
 }
 
+// A generalized corrosion: a rest of 0.5 s, then a scan through 0, 0.2 and 0.1 V at 50 mV/s.
+std::vector<TVqcParam> GcParams() {
+    std::vector<TVqcParam> gc =
+        Params({{"Rest_time_T", 0.5f}, {"Record_every_dTr", 0.5f}, {"Record_every_dE", 0.01f}});
+    const float levels[3] = {0.0f, 0.2f, 0.1f};
+    for (int k = 0; k < 3; ++k) {
+        gc.push_back(SingleParam("Voltage_scan", levels[k], k));
+        gc.push_back(IntParam("vs_initial_scan", 0, k));
+        gc.push_back(SingleParam("Scan_Rate", 0.05f, k));
+    }
+    return gc;
+}
+
 TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
     // Ecorr against time: the rest alone.
     ASSERT_EQ(Load(0, "evt.vqc", Params({{"Rest_time_T", 2.0f}, {"Record_every_dTr", 0.5f}}), true), 0);
@@ -981,15 +996,7 @@ TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
         EXPECT_EQ(r.Process, 0);
 
     // Generalized corrosion visits its three potentials.
-    std::vector<TVqcParam> gc =
-        Params({{"Rest_time_T", 0.5f}, {"Record_every_dTr", 0.5f}, {"Record_every_dE", 0.01f}});
-    const float levels[3] = {0.0f, 0.2f, 0.1f};
-    for (int k = 0; k < 3; ++k) {
-        gc.push_back(SingleParam("Voltage_scan", levels[k], k));
-        gc.push_back(IntParam("vs_initial_scan", 0, k));
-        gc.push_back(SingleParam("Scan_Rate", 0.05f, k));
-    }
-    ASSERT_EQ(Load(0, "gc.vqc", gc, true), 0);
+    ASSERT_EQ(Load(0, "gc.vqc", GcParams(), true), 0);
     ASSERT_EQ(Start(0), 0);
     rows = RunAndRead(0, 20.0);
     double top = -1, last = 0;
@@ -1019,6 +1026,39 @@ TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().Process, 1);
     EXPECT_NEAR(rows.back().Time, 0.5 + 1.0, 0.11);
+}
+
+// The test control tells the stages a run went through, each with the instant it began, as the runner
+// names them: a generalized corrosion's rest, then its scan to each of its three potentials.
+TEST_F(OndlibRun, TheTestControlTellsTheStagesARunWentThrough) {
+    ASSERT_EQ(Load(0, "gc.vqc", GcParams(), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    RunAndRead(0, 20.0);
+    char text[512];
+    ASSERT_EQ(L.SimCtl_GetStages("127.0.0.1", 0, text, sizeof text), 0);
+    // The rest, then the scan to the second potential (4 s at 50 mV/s from the first, which is the rest's
+    // own), then to the third.
+    std::vector<std::string> names;
+    std::vector<double> times;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        int index = -1;
+        double time = -1;
+        std::string name;
+        fields >> index >> time;
+        std::getline(fields >> std::ws, name);
+        EXPECT_EQ(index, 0) << line;
+        names.push_back(name);
+        times.push_back(time);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"rest", "scan 1", "scan 2"}));
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0], 0.0, 1e-6);
+    EXPECT_NEAR(times[1], 0.5, 1e-6);
+    EXPECT_NEAR(times[2], 4.5, 1e-5);
+    EXPECT_EQ(L.SimCtl_GetStages("127.0.0.1", 0, text, 8), ONDLIB_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(L.SimCtl_GetStages("10.0.0.9", 0, text, sizeof text), ONDLIB_ERR_NO_INSTRUMENT);
 }
 
 // A cyclic polarisation on the values a new CPP gets (a rest of 1 s, then -0.1 V -> 0.5 V -> 0 V at

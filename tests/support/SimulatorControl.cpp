@@ -15,7 +15,7 @@ std::string BuildOemFolder() {
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
            SetCellParameter && RestartCell && InjectError && SetAnswerDelay && LateCalls &&
-           ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage;
+           ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage && GetStages;
 }
 
 TSimCtl& SimCtl() {
@@ -37,6 +37,7 @@ TSimCtl& SimCtl() {
         c.SetClockSpeed = library.Entry<decltype(c.SetClockSpeed)>("SimCtl_SetClockSpeed");
         c.AdvanceClock = library.Entry<decltype(c.AdvanceClock)>("SimCtl_AdvanceClock");
         c.QueueMessage = library.Entry<decltype(c.QueueMessage)>("SimCtl_QueueMessage");
+        c.GetStages = library.Entry<decltype(c.GetStages)>("SimCtl_GetStages");
         return c;
     }();
     return ctl;

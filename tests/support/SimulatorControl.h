@@ -26,6 +26,7 @@ struct TSimCtl {
     decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;
     decltype(&::SimCtl_AdvanceClock) AdvanceClock = nullptr;
     decltype(&::SimCtl_QueueMessage) QueueMessage = nullptr;
+    decltype(&::SimCtl_GetStages) GetStages = nullptr;
     // Every entry was found.
     bool Complete() const;
 };

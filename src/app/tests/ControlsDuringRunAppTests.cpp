@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -1421,13 +1422,97 @@ protected:
         }
         return traces;
     }
+    // What one key or one routine did while `during` ran on `g`'s trace, as the window would hand it on:
+    // none may change or remove the traces of `g` or their files, ask the user whether to go on (a question
+    // means the command was let in) or open a window (a modal one, a menu or one of its own). A refusal
+    // tells why in a message. The watch closes what opened.
+    class TBusyWatch {
+    public:
+        TBusyWatch(lu::test::TScriptedMessageBoxes& boxes, graphs::TTeeGraph* g, std::string during)
+            : Boxes(boxes), Graph(g), During(std::move(during)) {
+            Closer.setInterval(10);
+            QObject::connect(&Closer, &QTimer::timeout, [this] { CloseWhatOpened(); });
+            Closer.start();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible()) Shown.insert(top);
+        }
+        // `act` done and its outcome checked against the traces before it.
+        void Check(const std::string& name, const std::function<void()>& act) {
+            const std::vector<std::string> before = TracesUnder(Graph);
+            Boxes.Clear();
+            Opened.clear();
+            act();
+            CloseWhatOpened();
+            EXPECT_TRUE(Graph) << name << " removed the graph under " << During;
+            EXPECT_EQ(TracesUnder(Graph), before) << name << " changed the traces under " << During;
+            for (const lu::test::TShownBox& box : Boxes.Shown())
+                EXPECT_EQ(box.Flags & 0x0F, static_cast<uint32_t>(platform::MB_OK))
+                    << name << " asked \"" << box.Text << "\" while " << During
+                    << " ran: the command was let in";
+            EXPECT_EQ(Opened, "") << name << " opened a window while " << During << " ran";
+            Boxes.Clear();
+        }
+
+    private:
+        void CloseWhatOpened() {
+            for (int k = 0; k < 5; ++k) {
+                QWidget* w = QApplication::activePopupWidget();
+                if (!w) w = QApplication::activeModalWidget();
+                if (!w)
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->isVisible() && !Shown.count(top) && !qobject_cast<QMenu*>(top)) w = top;
+                if (!w) return;
+                Opened += (Opened.empty() ? "" : ", ") + std::string(w->metaObject()->className());
+                w->close();
+                if (w->isVisible()) w->hide();
+            }
+        }
+        lu::test::TScriptedMessageBoxes& Boxes;
+        QPointer<graphs::TTeeGraph> Graph;
+        std::string During, Opened;
+        std::set<QPointer<QWidget>> Shown;
+        QTimer Closer;
+    };
+    // The clipboard as it was, put back when this goes: a key or a routine that copies (as the user may while
+    // a fit runs) leaves the windows compared before and after the sweep as they were ("Paste from
+    // Clipboard" follows it).
+    class TKeptClipboard {
+    public:
+        TKeptClipboard() {
+            const QMimeData* m = QApplication::clipboard()->mimeData();
+            if (!m) return;
+            Empty = m->formats().isEmpty();
+            if (m->hasImage()) Image = m->imageData();
+            if (m->hasText()) Text = m->text();
+            for (const QString& f : m->formats())
+                if (f != QStringLiteral("text/plain") && f != QStringLiteral("application/x-qt-image"))
+                    Data.emplace_back(f, m->data(f));
+        }
+        ~TKeptClipboard() {
+            if (Empty) {
+                QApplication::clipboard()->clear();
+                return;
+            }
+            auto* m = new QMimeData;
+            for (const auto& [format, data] : Data)
+                m->setData(format, data);
+            if (Image.isValid()) m->setImageData(Image);
+            if (!Text.isNull()) m->setText(Text);
+            QApplication::clipboard()->setMimeData(m);
+        }
+        TKeptClipboard(const TKeptClipboard&) = delete;
+        TKeptClipboard& operator=(const TKeptClipboard&) = delete;
+
+    private:
+        bool Empty = true;
+        QVariant Image;
+        QString Text;
+        std::vector<std::pair<QString, QByteArray>> Data;
+    };
     // Every key the program's windows bind (the key sequences of their actions and their shortcuts), pressed
-    // while `during` runs on `g`'s trace as the window would hand it on: none may change or remove the traces
-    // of `g` or their files, ask the user whether to go on (a question means the command was let in) or open
-    // a window. A key whose command is greyed does nothing; a refusal tells why in a message. The keys
-    // pressed and those greyed.
+    // while `during` runs on `g`'s trace, each against the watch's rules. A key whose command is greyed does
+    // nothing. The keys pressed and those greyed.
     std::pair<int, int> PressEveryBoundKey(graphs::TTeeGraph* g, const std::string& during) {
-        const QPointer<graphs::TTeeGraph> graph(g);
         std::vector<std::pair<QObject*, QKeySequence>> keys;
         std::set<QObject*> seen;
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1442,6 +1527,7 @@ protected:
             for (QShortcut* sc : top->findChildren<QShortcut*>())
                 if (seen.insert(sc).second) keys.emplace_back(sc, sc->key());
         }
+        TBusyWatch watch(Boxes, g, during);
         int pressed = 0, greyed = 0;
         for (const auto& [target, key] : keys) {
             auto* action = qobject_cast<QAction*>(target);
@@ -1455,34 +1541,142 @@ protected:
                 continue;
             }
             ++pressed;
-            const std::vector<std::string> before = TracesUnder(graph);
-            Boxes.Clear();
-            std::string opened;
-            QTimer closer;
-            closer.setInterval(10);
-            QObject::connect(&closer, &QTimer::timeout, [&] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    opened = modal->metaObject()->className();
-                    modal->close();
-                }
+            watch.Check(name, [&, target = target, key = key] {
+                QShortcutEvent event(key, 0, false);
+                QCoreApplication::sendEvent(target, &event);
+                Pump(5);
             });
-            closer.start();
-            QShortcutEvent event(key, 0, false);
-            QCoreApplication::sendEvent(target, &event);
-            Pump(5);
-            closer.stop();
-            EXPECT_TRUE(graph) << name << " removed the graph under " << during;
-            const std::vector<std::string> after = TracesUnder(graph);
-            EXPECT_EQ(after, before) << name << " changed the traces under " << during;
-            for (const lu::test::TShownBox& box : Boxes.Shown())
-                EXPECT_EQ(box.Flags & 0x0F, static_cast<uint32_t>(platform::MB_OK))
-                    << name << " asked \"" << box.Text << "\" while " << during
-                    << " ran: the command was let in";
-            EXPECT_EQ(opened, "") << name << " opened a window while " << during << " ran";
-            Boxes.Clear();
         }
         EXPECT_GE(pressed + greyed, 20) << "the program's windows bind too few keys: were they found?";
         return {pressed, greyed};
+    }
+    // The keys the windows handle themselves (key handlers and filters, which no action or shortcut names):
+    // every key of the keyboard, alone and with each modifier, sent to the focus widget of every window shown
+    // (to the window where none has the focus) and to `g`'s chart with the pointer over it (the keys a chart
+    // takes itself: Delete on a chosen comment, the arrows, the keypad's + and -), while `during` runs on
+    // `g`'s trace, each against the watch's rules. A button's own keys (those that click it) are left out:
+    // what its click does, the controls sweep does. The keys sent.
+    int PressEveryHandledKey(graphs::TTeeGraph* g, const std::string& during) {
+        std::vector<QPointer<QWidget>> targets;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !qobject_cast<QMenu*>(top))
+                targets.emplace_back(top->focusWidget() ? top->focusWidget() : top);
+        const QPointer<graphs::TTeeGraph> graph(g);
+        targets.emplace_back(g->DataChart2D());
+        const std::function<bool()> over = g->MouseOverGraphTest;
+        g->MouseOverGraphTest = [] { return true; };
+        std::vector<int> keys;
+        for (int key = Qt::Key_Escape; key <= Qt::Key_Help; ++key)
+            keys.push_back(key);
+        for (int key = Qt::Key_Space; key <= Qt::Key_AsciiTilde; ++key)
+            if (key < Qt::Key_QuoteLeft || key > Qt::Key_Z + 0x20) keys.push_back(key); // letters once
+        const Qt::KeyboardModifiers modifiers[] = {
+            Qt::NoModifier,  Qt::ShiftModifier,  Qt::ControlModifier,
+            Qt::AltModifier, Qt::KeypadModifier, Qt::ControlModifier | Qt::ShiftModifier};
+        TBusyWatch watch(Boxes, g, during);
+        const TKeptClipboard clipboard;
+        int sent = 0;
+        for (const QPointer<QWidget>& target : targets) {
+            if (!target) continue;
+            const bool button = qobject_cast<QAbstractButton*>(target.data()) != nullptr;
+            const QWidget* window = target->window();
+            const std::string where = (window->objectName().isEmpty() ? window->metaObject()->className()
+                                                                      : window->objectName().toStdString()) +
+                                      "'s " + RunPaneControlName(target);
+            for (const int key : keys)
+                for (const Qt::KeyboardModifiers mods : modifiers) {
+                    if (button && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                                   key == Qt::Key_Select))
+                        continue;
+                    if (!target) break;
+                    const bool typed =
+                        key <= Qt::Key_AsciiTilde && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+                    QString text;
+                    if (typed) {
+                        const QChar c(key);
+                        text = mods & Qt::ShiftModifier ? c.toUpper() : c.toLower();
+                    }
+                    const std::string name = QKeySequence(key | mods.toInt()).toString().toStdString() +
+                                             (mods & Qt::KeypadModifier ? " (keypad)" : "") + " to " + where;
+                    ++sent;
+                    watch.Check(name, [&] {
+                        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+                        QCoreApplication::sendEvent(target, &down);
+                        if (!target) return;
+                        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+                        QCoreApplication::sendEvent(target, &up);
+                        QCoreApplication::processEvents();
+                    });
+                }
+        }
+        if (graph) {
+            graph->MouseOverGraphTest = over;
+            // The user takes back the zooms and scrolls of the keys, as before them.
+            auto* back = graph->window()->findChild<QAbstractButton*>(QStringLiteral("btnZoomBack"));
+            for (int k = 0; back && back->isEnabled() && k < 500; ++k)
+                UserClick(back);
+        }
+        return sent;
+    }
+    // The routine of every item and control the graph windows grey while `during` runs on `g`'s trace (no
+    // user reaches it, code does: a key, a message, another window), each run against the watch's rules:
+    // each checks the graph's busy mark itself. A list is moved to its next entry, an item or a button
+    // triggered as a click would. The routines run.
+    int CallEveryGreyedRoutine(graphs::TTeeGraph* g, const std::string& during) {
+        std::vector<std::pair<std::string, QPointer<QObject>>> greyed;
+        // An item of a greyed submenu is greyed with it.
+        const std::function<void(QMenu*, const std::string&, bool)> items =
+            [&](QMenu* menu, const std::string& path, bool greyedMenu) {
+                if (!menu) return;
+                for (QAction* a : menu->actions()) {
+                    if (a->isSeparator() || !a->isVisible()) continue;
+                    const QString own = a->menu() ? a->menu()->objectName() : a->objectName();
+                    const std::string name =
+                        path + ">" + (own.isEmpty() ? a->text().remove('&') : own).toStdString();
+                    if (a->menu())
+                        items(a->menu(), name, greyedMenu || !a->isEnabled());
+                    else if (greyedMenu || !a->isEnabled())
+                        greyed.emplace_back(name, a);
+                }
+            };
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        for (int i = 0; i < manager.Count(); ++i) {
+            graphs::TTeeGraphWin* w = manager.GetWin(i);
+            if (!w || !w->isVisible()) continue;
+            std::vector<QWidget*> controls;
+            CollectRunPaneControls(w, controls);
+            for (QWidget* c : controls)
+                if (!c->isEnabled() && c->isVisible() &&
+                    (qobject_cast<QComboBox*>(c) || qobject_cast<QAbstractButton*>(c)))
+                    greyed.emplace_back(RunPaneControlName(c), c);
+            for (QToolButton* b : {w->btnAutoScale, w->btnAnalysis})
+                items(b->menu(), b->objectName().toStdString(), !b->isEnabled());
+            for (int slot = 1; slot <= w->GraphCount(); ++slot)
+                items(w->GetGraph(slot)->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), "PopupMnu2D",
+                      false);
+        }
+        TBusyWatch watch(Boxes, g, during);
+        const TKeptClipboard clipboard;
+        int called = 0;
+        for (const auto& [name, object] : greyed) {
+            if (!object) continue;
+            ++called;
+            watch.Check("the routine of the greyed " + name, [&, object = object] {
+                if (auto* list = qobject_cast<QComboBox*>(object.data())) {
+                    // As a pick: the entry changes, and the list tells it was picked.
+                    const int next = (list->currentIndex() + 1) % std::max(list->count(), 1);
+                    list->setCurrentIndex(next);
+                    QMetaObject::invokeMethod(list, "activated", Q_ARG(int, next));
+                } else if (auto* button = qobject_cast<QAbstractButton*>(object.data())) {
+                    QMetaObject::invokeMethod(button, "clicked", Q_ARG(bool, !button->isChecked()));
+                } else if (auto* a = qobject_cast<QAction*>(object.data())) {
+                    QMetaObject::invokeMethod(a, "triggered",
+                                              Q_ARG(bool, a->isCheckable() ? !a->isChecked() : false));
+                }
+                Pump(5);
+            });
+        }
+        return called;
     }
     // The fit on its page: started with Minimize, and while it runs both windows swept, the Selector and the
     // analysis menu refused, then Stop; once it has ended, both windows as before it.
@@ -1507,8 +1701,13 @@ protected:
                 EXPECT_TRUE(g->FitRunning) << "the fit marks its graph busy";
                 ExpectFitPage(fit, pageBefore, SweepFitPage(*frm, fit.Tool));
                 // The keys first: a menu opened greys its items, a key reaches them without it.
-                PressEveryBoundKey(g, analysis::kAnalysisPageCaptions[fit.Tool] + std::string("'s fit"));
+                const std::string during = analysis::kAnalysisPageCaptions[fit.Tool] + std::string("'s fit");
+                PressEveryBoundKey(g, during);
                 ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+                // The menus just read show what the fit greys: the routines behind those items, then the
+                // keys the windows handle themselves.
+                EXPECT_GT(CallEveryGreyedRoutine(g, during), 0);
+                EXPECT_GT(PressEveryHandledKey(g, during), 1000);
                 // What stays enabled and waits for the fit says so: the Selector, and a page of the menu.
                 QWidget* chart = g->DataChart2D();
                 UserChooseFromMenu(g->findChild<QMenu*>(QStringLiteral("PopupMnu2D")), {"Selector"},
@@ -1739,6 +1938,8 @@ TEST_P(LongCalculateSweepApp, LeavesTheUserOnlyWhatTheCalculationAllows) {
             // The keys first: a menu opened greys its items, a key reaches them without it.
             pressed = PressEveryBoundKey(g, caption + "'s Calculate").first;
             ExpectWindow("fit", SweepGraphWindows(), true, graphTable);
+            EXPECT_GT(CallEveryGreyedRoutine(g, caption + "'s Calculate"), 0);
+            EXPECT_GT(PressEveryHandledKey(g, caption + "'s Calculate"), 1000);
             Boxes.Clear();
         },
         frm->btCalculate);

@@ -67,6 +67,33 @@ std::string TextFileContents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The rows of a text from the line that begins with `title` and a tab (that line first), cut at the tabs
+// (an empty text for an empty cell).
+std::vector<std::vector<std::string>> RowsFromTitle(const std::string& text, const std::string& title) {
+    std::vector<std::vector<std::string>> cells;
+    for (size_t at = text.find("\r\n" + title + "\t"); at != std::string::npos && at + 2 < text.size();) {
+        const size_t end = std::min(text.find("\r\n", at + 2), text.size());
+        cells.emplace_back();
+        for (size_t from = at + 2;;) {
+            const size_t tab = std::min(text.find('\t', from), end);
+            cells.back().push_back(text.substr(from, tab - from));
+            if (tab == end) break;
+            from = tab + 1;
+        }
+        at = end;
+    }
+    return cells;
+}
+
+// "Export as Text..." of the active graph's menu.
+void TriggerExportAsText() {
+    graphs::GraphWinManager()
+        .GetActiveGraph()
+        ->PopupMnu2D()
+        ->findChild<QAction*>("mnuExportAsText")
+        ->trigger();
+}
+
 // "Export as Text..." of the active graph's menu: the export window's Load answered with `files`, `choose`
 // done in the window, Export and Close clicked; whether the window showed.
 bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
@@ -82,11 +109,7 @@ bool ExportTextFromActiveGraph(const std::vector<std::string>& files,
         UserClick(win.bExport);
         UserClick(win.bClose);
     });
-    graphs::GraphWinManager()
-        .GetActiveGraph()
-        ->PopupMnu2D()
-        ->findChild<QAction*>("mnuExportAsText")
-        ->trigger();
+    TriggerExportAsText();
     return shown;
 }
 
@@ -892,22 +915,10 @@ TEST_F(TextExportApp, EveryExportFormatReadsBackAsTheValuesOfTheFile) {
         Boxes.Clear();
         const double half =
             std::string(round.Digits) == "Auto" ? 0 : 0.5 * std::pow(10.0, -std::atoi(round.Digits));
-        // The title line and the rows after it, cut at the tabs (an empty text for an empty cell).
+        // The title line and the rows after it.
         const std::string text = TextFileContents(merged);
         const std::string abscissa = dv::VarCatalogue().VAR_NAME[static_cast<size_t>(round.Abscissa)];
-        std::vector<std::vector<std::string>> cells;
-        for (size_t at = text.find("\r\n" + abscissa + "\t");
-             at != std::string::npos && at + 2 < text.size();) {
-            const size_t end = std::min(text.find("\r\n", at + 2), text.size());
-            cells.emplace_back();
-            for (size_t from = at + 2;;) {
-                const size_t tab = std::min(text.find('\t', from), end);
-                cells.back().push_back(text.substr(from, tab - from));
-                if (tab == end) break;
-                from = tab + 1;
-            }
-            at = end;
-        }
+        const std::vector<std::vector<std::string>> cells = RowsFromTitle(text, abscissa);
         if (cells.size() < 2) {
             faults.push_back(name + ": no rows under a title line " + abscissa + "\n" + text.substr(0, 400));
             continue;
@@ -1116,6 +1127,300 @@ TEST_F(TextExportApp, LoopsShapesAndUserUnitsReadBackAsTheValuesOfTheFile) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     RecordProperty("Values", checked);
     EXPECT_GT(checked, 200);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"
+                                << ::testing::PrintToString(faults);
+}
+
+// Every format of the text export window exported loop by loop and cycle by cycle, and impedance files
+// of several frequency sweeps merged into one text, each text read back against the points of its file:
+// an output of a loop or a cycle holds that loop's or cycle's points, its first and last included, and no
+// other (a count the format writes, ZSimpWin's and DigiElch's, counts them); in the merged text every
+// point of every file comes once, in its order, with its values, and a row holds points of one sweep of
+// the files (the merge on the frequency goes sweep by sweep).
+TEST_F(TextExportApp, EveryFormatReadsBackLoopByLoopCycleByCycleAndSweepBySweep) {
+    namespace dv = datafiles;
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/";
+    std::filesystem::create_directories(data);
+    // Three sweeps of seven points; the cycles change every five points, across the sweeps' boundaries,
+    // and the last cycle holds one point.
+    constexpr int kPoints = 21;
+    const dv::TLoopTable loops = {0, 7, 14, 21};
+    const auto loopOf = [&](int i) {
+        int l = 0;
+        while (static_cast<size_t>(l + 2) < loops.size() && static_cast<int>(loops[l + 1]) <= i)
+            ++l;
+        return l;
+    };
+    const auto make = [&](const std::string& name, int expCode, const std::vector<int>& ids,
+                          const std::function<double(int id, int i)>& value) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < kPoints; ++i) {
+            std::vector<double> point;
+            for (const int id : ids)
+                point.push_back(id == dv::kVarTime_s        ? 0.5 * i + 0.25
+                                : id == dv::kVarCycleNumber ? i / 5
+                                                            : static_cast<float>(value(id, i)));
+            points.push_back(point);
+        }
+        datafiles::test::TRawFile raw;
+        EXPECT_TRUE(datafiles::test::MakeRawFile(data + name, expCode, ids, points, raw));
+        datafiles::ClearFileRecord(raw.Header, raw.Rec);
+        EXPECT_TRUE(datafiles::AppendLoopModule(raw.Name, loops, false));
+        return raw.Name;
+    };
+    constexpr int kOldPeis = 29, kOldCv = 6;
+    const auto sweep = [](int i, double shift) { return 1e5 / std::pow(3.0, i % 7) * (i % 2 ? shift : 1.0); };
+    const std::string eis = make("eis.kxr", kOldPeis, {4, 32, 37, 38, 6, 11, 24}, [&](int id, int i) {
+        return id == 32   ? sweep(i, 1.0)
+               : id == 37 ? 10.0 + 1.234567 * i
+               : id == 38 ? 0.3 * i - 2.5
+                          : 1e-3 * i;
+    });
+    const std::string eis2 = make("eis2.kxr", kOldPeis, {4, 32, 37, 38, 24}, [&](int id, int i) {
+        return id == 32 ? sweep(i, 1.2) : id == 37 ? 20.0 + 0.7654321 * i : 1.5 - 0.1 * i;
+    });
+    const std::string cv = make("cv.kxr", kOldCv, {4, 6, 11, 24}, [&](int id, int i) {
+        return id == 6 ? 0.1 * std::sin(i) : 1e-3 * std::cos(0.7 * i);
+    });
+    const auto values = [](const std::string& file, int id) { return ReadFileValues(file, {id})[id]; };
+    ShowFileWithAxes(data, "eis.kxr", 37, 38);
+    ASSERT_NE(graphs::GraphWinManager().GetActiveGraph(), nullptr);
+    std::vector<std::string> faults;
+    int checked = 0, outputs = 0;
+    // A value as its type holds it.
+    const auto readsBack = [&](const std::string& where, int id, int point, double read, double expected) {
+        const bool isSingle = dv::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)] == dv::kVarSingle;
+        ++checked;
+        if (!(std::fabs(read - expected) <= std::fabs(expected) * (isSingle ? 1.2e-7 : 1e-13) + 1e-300))
+            faults.push_back(where + ": " + dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)] +
+                             " of point " + std::to_string(point) + " reads back " +
+                             foundation::FormatGeneral(read, 10, '.') + " for " +
+                             foundation::FormatGeneral(expected, 10, '.'));
+    };
+    const char* own = "Ondrix Text Format (*.kxt)";
+    const char* zsimpwin = "ZSimWin Format (*.txt)";
+    const char* zview = "Zview Format (*.txt)";
+    const char* stelvane = "Stelvane Conductivity Ascii File (*.sva)";
+    struct TFormat {
+        const char* Format;
+        bool DigiElch;
+        std::string File;
+        const char* Extension;
+        const char* After; // the line before the data lines
+    };
+    // Every entry of the window's format list, with the impedance file (the program's own also with the
+    // voltammogram, and with the DigiElch box ticked).
+    std::vector<std::string> entries;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+        for (int k = 0; k < win.cbEISFormat->count(); ++k)
+            entries.push_back(win.cbEISFormat->itemText(k).toStdString());
+        UserClick(win.bClose);
+    });
+    TriggerExportAsText();
+    std::vector<TFormat> formats;
+    for (const std::string& entry : entries) {
+        const char* format = entry == own        ? own
+                             : entry == zsimpwin ? zsimpwin
+                             : entry == zview    ? zview
+                             : entry == stelvane ? stelvane
+                                                 : nullptr;
+        if (!format) {
+            ADD_FAILURE() << "the format " << entry << " has no reading here";
+            continue;
+        }
+        formats.push_back({format, false, eis,
+                           format == own        ? ".kxt"
+                           : format == stelvane ? ".sva"
+                                                : ".txt",
+                           format == own        ? "time/s\t"
+                           : format == stelvane ? "\"_DATA\""
+                                                : ""});
+        if (format == own) {
+            formats.push_back({own, false, cv, ".kxt", "time/s\t"});
+            formats.push_back({own, true, cv, ".use", "number of E(V), I(A) couples"});
+        }
+    }
+    EXPECT_EQ(formats.size(), 6u);
+    for (const TFormat& f : formats)
+        for (const char* kind : {"loop", "cycle"}) {
+            const std::string round = std::string(f.Format) + (f.DigiElch ? " DigiElch" : "") + " by " + kind;
+            const bool byLoop = std::string(kind) == "loop";
+            const int outputsOfFile = byLoop ? static_cast<int>(loops.size()) - 1 : (kPoints - 1) / 5 + 1;
+            const std::string base = foundation::RemoveExtension(f.File);
+            for (int k = 0; k < outputsOfFile; ++k)
+                std::filesystem::remove(base + "_" + std::to_string(k) + f.Extension);
+            ASSERT_TRUE(ExportTextFromActiveGraph({f.File}, [&](textio::TExpTextWin& win) {
+                UserPick(win.cbEISFormat, QString::fromLatin1(f.Format));
+                UserTick(win.cbDigiElchFormat, f.DigiElch);
+                UserPick(win.cbNbDigits, "Auto");
+                if (win.ne_cond_k->isEnabled()) UserTypeNumber(win.ne_cond_k, "0.35");
+                UserClickItem(win.ListBox1, win.ListBox1->model()->index(0, 0));
+                UserPick(win.cbHLightSel, QString::fromLatin1(kind));
+                UserType(win.tHLightSel, QString::fromStdString("0-" + std::to_string(outputsOfFile - 1)));
+            })) << round;
+            EXPECT_TRUE(Boxes.Texts().empty()) << round << ": " << ::testing::PrintToString(Boxes.Texts());
+            Boxes.Clear();
+            for (int k = 0; k < outputsOfFile; ++k) {
+                const std::string target = base + "_" + std::to_string(k) + f.Extension;
+                const std::string where = round + ", " + target.substr(data.size());
+                // The points of the loop or cycle, in order.
+                std::vector<int> points;
+                for (int i = 0; i < kPoints; ++i)
+                    if (byLoop ? loopOf(i) == k : i / 5 == k) points.push_back(i);
+                if (!std::filesystem::exists(target)) {
+                    faults.push_back(where + ": not written");
+                    continue;
+                }
+                ++outputs;
+                const std::string text = TextFileContents(target);
+                std::vector<TExportedColumn> columns;
+                std::vector<int> places;
+                std::string after = f.After;
+                if (f.Format == zsimpwin) {
+                    // The first line counts the points.
+                    const std::string count = text.substr(0, text.find("\r\n"));
+                    if (std::atoi(count.c_str()) != static_cast<int>(points.size()))
+                        faults.push_back(where + ": the first line counts " + count + " points for its " +
+                                         std::to_string(points.size()));
+                    after = count;
+                }
+                if (f.DigiElch) {
+                    const size_t line = text.find(f.After);
+                    const int count =
+                        line == std::string::npos ? -1 : std::atoi(text.c_str() + text.find(':', line) + 1);
+                    if (count != static_cast<int>(points.size()))
+                        faults.push_back(where + ": " + std::to_string(count) + " couples counted for its " +
+                                         std::to_string(points.size()) + " points");
+                    const std::vector<double> in = values(cv, 11);
+                    columns = {{6, values(cv, 6)}, {11, {}}};
+                    for (const double v : in)
+                        columns[1].Expected.push_back(-1e-3 * v);
+                    places = {0, 1};
+                } else if (f.Format == zsimpwin || f.Format == zview) {
+                    columns = {{32, values(eis, 32)}, {37, values(eis, 37)}, {38, {}}};
+                    for (const double v : values(eis, 38))
+                        columns[2].Expected.push_back(-v);
+                    places = {0, 1, 2};
+                } else if (f.Format == stelvane) {
+                    const size_t unit = text.find("Conductivity/");
+                    const std::string prefix = unit == std::string::npos ? "?" : text.substr(unit + 13, 1);
+                    const double factor = prefix == "S" ? 1 : prefix == "m" ? 1e3 : prefix == "n" ? 1e9 : 1e6;
+                    columns = {{4, values(eis, 4)}, {dv::kVarConductivity_Spcm, {}}};
+                    for (const double re : values(eis, 37))
+                        columns[1].Expected.push_back(static_cast<float>(0.35) / re * factor);
+                    places = {0, 1};
+                } else {
+                    const size_t line = text.find("\ntime/s\t");
+                    const std::string titles =
+                        line == std::string::npos
+                            ? ""
+                            : text.substr(line + 1, text.find("\r\n", line + 1) - line - 1);
+                    std::vector<std::string> names;
+                    for (size_t from = 0; from <= titles.size();) {
+                        const size_t tab = std::min(titles.find('\t', from), titles.size());
+                        names.push_back(titles.substr(from, tab - from));
+                        from = tab + 1;
+                    }
+                    const std::vector<int> ids = f.File == eis ? std::vector<int>{4, 32, 37, 38, 6, 11, 24}
+                                                               : std::vector<int>{4, 6, 11, 24};
+                    for (const int id : ids) {
+                        columns.push_back({id, values(f.File, id)});
+                        const auto it = std::find(names.begin(), names.end(),
+                                                  dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]);
+                        places.push_back(it == names.end() ? -1 : static_cast<int>(it - names.begin()));
+                    }
+                }
+                const std::vector<std::vector<double>> rows = ExportedRows(text, after);
+                if (rows.size() != points.size()) {
+                    faults.push_back(where + ": " + std::to_string(rows.size()) +
+                                     " lines of values for its " + std::to_string(points.size()) +
+                                     " points\n" + text.substr(0, 300));
+                    continue;
+                }
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (places[c] < 0 || columns[c].Expected.size() != kPoints) {
+                        faults.push_back(where + ": no column " +
+                                         dv::VarCatalogue().VAR_NAME[static_cast<size_t>(columns[c].Id)]);
+                        continue;
+                    }
+                    for (size_t r = 0; r < points.size(); ++r)
+                        readsBack(where, columns[c].Id, points[r], rows[r][static_cast<size_t>(places[c])],
+                                  columns[c].Expected[static_cast<size_t>(points[r])]);
+                }
+            }
+        }
+
+    // The two impedance files merged: on the frequency, sweep by sweep.
+    const std::string merged = data + "merged.txt";
+    std::filesystem::remove(merged);
+    {
+        const TOneSaveAnswer save(merged);
+        ASSERT_TRUE(ExportTextFromActiveGraph({eis, eis2}, [&](textio::TExpTextWin& win) {
+            UserTick(win.cAllinOne);
+            UserPick(win.cbNbDigits, "Auto");
+        }));
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    const std::string text = TextFileContents(merged);
+    const std::vector<std::vector<std::string>> cells = RowsFromTitle(text, "freq/Hz");
+    ASSERT_GT(cells.size(), 1u) << text.substr(0, 400);
+    std::vector<int> sweepOfRow(cells.size(), -1);
+    const std::vector<std::string> mergedFiles = {eis, eis2};
+    for (size_t s = 0; s < mergedFiles.size(); ++s) {
+        const std::string where = "merged, file " + std::to_string(s + 1);
+        std::vector<int> ids;
+        std::vector<size_t> places;
+        for (const int id :
+             s == 0 ? std::vector<int>{4, 37, 38, 6, 11, 24} : std::vector<int>{4, 37, 38, 24}) {
+            const std::string title =
+                dv::VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + std::to_string(s + 1);
+            const auto it = std::find(cells[0].begin(), cells[0].end(), title);
+            if (it == cells[0].end()) {
+                faults.push_back(where + ": no column " + title);
+                continue;
+            }
+            ids.push_back(id);
+            places.push_back(static_cast<size_t>(it - cells[0].begin()));
+        }
+        int point = 0;
+        for (size_t r = 1; r < cells.size(); ++r) {
+            size_t filled = 0;
+            for (const size_t place : places)
+                filled += place < cells[r].size() && !cells[r][place].empty();
+            if (filled == 0) continue;
+            if (filled != places.size() || point >= kPoints) {
+                faults.push_back(where + ": row " + std::to_string(r) + " holds " + std::to_string(filled) +
+                                 " of its " + std::to_string(places.size()) + " cells (point " +
+                                 std::to_string(point) + ")");
+                break;
+            }
+            // A row holds points of one sweep of the files.
+            if (sweepOfRow[r] >= 0 && sweepOfRow[r] != loopOf(point))
+                faults.push_back(where + ": row " + std::to_string(r) + " holds point " +
+                                 std::to_string(point) + " of sweep " + std::to_string(loopOf(point)) +
+                                 " beside a point of sweep " + std::to_string(sweepOfRow[r]));
+            sweepOfRow[r] = loopOf(point);
+            readsBack(where, dv::kVarFreq_Hz, point, std::strtod(cells[r][0].c_str(), nullptr),
+                      values(mergedFiles[s], dv::kVarFreq_Hz)[static_cast<size_t>(point)]);
+            for (size_t k = 0; k < ids.size(); ++k)
+                readsBack(where, ids[k], point, std::strtod(cells[r][places[k]].c_str(), nullptr),
+                          values(mergedFiles[s], ids[k])[static_cast<size_t>(point)]);
+            ++point;
+        }
+        if (point != kPoints)
+            faults.push_back(where + ": " + std::to_string(point) + " rows for its " +
+                             std::to_string(kPoints) + " points");
+    }
+    // The sweeps follow one another.
+    for (size_t r = 2; r < cells.size(); ++r)
+        if (sweepOfRow[r] < sweepOfRow[r - 1])
+            faults.push_back("merged: row " + std::to_string(r) + " goes back to sweep " +
+                             std::to_string(sweepOfRow[r]));
+    std::cout << outputs << " outputs and a merge, " << checked << " values read back\n";
+    EXPECT_EQ(outputs, static_cast<int>(formats.size()) * (3 + 5));
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << "\n"
                                 << ::testing::PrintToString(faults);
 }

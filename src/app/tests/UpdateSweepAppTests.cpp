@@ -18,6 +18,8 @@
 #include <QTreeWidgetItemIterator>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -573,6 +575,35 @@ protected:
         return position;
     }
 
+    // Run clicked once it is enabled, from a cell at rest, the run's file named `name`; false (with a
+    // failure) when Run stays disabled.
+    bool ClickRun(const std::string& name, bool confirm) {
+        auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "Run stays disabled";
+            return false;
+        }
+        EXPECT_EQ(lu::test::SimCtl().RestartCell("127.0.0.1", 255), 0);
+        if (confirm) Boxes.Answer({platform::IDYES});
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + name + ".kxr");
+        UserClick(run);
+        return true;
+    }
+
+    // Stop clicked when the run goes on, then its end awaited: the run ends once its recording has ended
+    // (its last points in the files): a short look that nothing comes after.
+    void StopAndSettle(experiments::TExperiment& e, const std::vector<std::string>& files) {
+        if (e.IsRunning()) UserClick(Find<QPushButton>(&Program->MainForm(), "sbtnStop"));
+        EXPECT_TRUE(UpdateWait([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
+        size_t count = UpdatePointCount(files);
+        for (int k = 0; k < 200; ++k) {
+            Pump(10);
+            const size_t now = UpdatePointCount(files);
+            if (now == count && k >= 1) break;
+            count = now;
+        }
+    }
+
     // One run from a cell at rest: Run, the clock moved `at` s, `edit` done in the technique's form and
     // Update clicked, the clock moved `tail` s more and Stop. With `at` < 0 the update lands once the files
     // hold three points (a single file two), the clock moved in growing steps; `tail` < 0 moves it in
@@ -585,17 +616,7 @@ protected:
         TUpdateRun r;
         experiments::TExperiment& e = *Browser().GetCurExperiment();
         experiments::TfMainForm& main = Program->MainForm();
-        auto* run = Find<QPushButton>(&main, "sbtnRun");
-        if (!lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000)) {
-            ADD_FAILURE() << "Run stays disabled";
-            return r;
-        }
-        EXPECT_EQ(lu::test::SimCtl().RestartCell("127.0.0.1", 255), 0);
-        if (confirm) Boxes.Answer({platform::IDYES});
-        {
-            lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + name + ".kxr");
-            UserClick(run);
-        }
+        if (!ClickRun(name, confirm)) return r;
         if (confirm) Boxes.Clear(); // the question the run asked, answered
         if (!e.IsRunning()) {
             r.Messages = Boxes.Texts();
@@ -661,17 +682,7 @@ protected:
         } else {
             EXPECT_EQ(lu::test::SimCtl().AdvanceClock(tail), 0);
         }
-        if (e.IsRunning()) UserClick(Find<QPushButton>(&main, "sbtnStop"));
-        EXPECT_TRUE(UpdateWait([&] { return !e.IsRunning(); }, 30000)) << "the run does not end";
-        // The run ends once its recording has ended (its last points in the files): a short look that
-        // nothing comes after.
-        size_t count = UpdatePointCount(files);
-        for (int k = 0; k < 200; ++k) {
-            Pump(10);
-            const size_t now = UpdatePointCount(files);
-            if (now == count && k >= 1) break;
-            count = now;
-        }
+        StopAndSettle(e, files);
         r.Messages = Boxes.Texts();
         Boxes.Clear();
         // Lines a range held on this cell at the technique's own values (GEIS's 1 mA) are told at the end of
@@ -702,15 +713,22 @@ protected:
         return r;
     }
 
-    // Every technique the tree offers (the group's share of them), every field its form leaves enabled while
-    // it runs updated in turn.
-    void SweepUpdates(int group, int groups, const std::set<int32_t>& only) {
+    // The techniques the tree offers, in its order.
+    std::vector<int32_t> OfferedTechniques() {
         experiments::TBrowser& browser = Browser();
         std::vector<int32_t> offered;
         browser.ForceSelection(4);
         for (QTreeWidgetItemIterator it(browser.TechSelPane()->Tree()); *it; ++it)
             if (TfTechniqueSelection::TechIDOf(*it) >= 0 && TfTechniqueSelection::IsNodeEnabled(*it))
                 offered.push_back(TfTechniqueSelection::TechIDOf(*it));
+        return offered;
+    }
+
+    // Every technique the tree offers (the group's share of them), every field its form leaves enabled while
+    // it runs updated in turn.
+    void SweepUpdates(int group, int groups, const std::set<int32_t>& only) {
+        experiments::TBrowser& browser = Browser();
+        const std::vector<int32_t> offered = OfferedTechniques();
         // The group's share, those that run on both channels first (see BuildExperiment).
         std::vector<int32_t> share;
         for (size_t t = 0; t < offered.size(); ++t)
@@ -976,6 +994,324 @@ protected:
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     }
 };
+
+// ---- an update in every stage of every technique ---------------------------------------------------
+
+// A stage of a run as the simulated channel names it: the technique's place in the sequence, the channel
+// time it was first seen at (s) and its name.
+struct TRunStage {
+    size_t Tech = 0;
+    double Time = 0;
+    std::string Name;
+};
+
+std::vector<TRunStage> RunStages(const char* address, uint8_t channel) {
+    std::vector<TRunStage> stages;
+    std::vector<char> text(1 << 18);
+    if (lu::test::SimCtl().GetStages(address, channel, text.data(), static_cast<int32_t>(text.size())) != 0)
+        return stages;
+    for (const char* at = text.data(); *at;) {
+        const char* end = std::strchr(at, '\n');
+        if (!end) break;
+        TRunStage st;
+        char* next = nullptr;
+        st.Tech = std::strtoul(at, &next, 10);
+        st.Time = std::strtod(next, &next);
+        if (*next == '\t') ++next;
+        st.Name.assign(next, static_cast<size_t>(end - next));
+        stages.push_back(st);
+        at = end + 1;
+    }
+    return stages;
+}
+
+// What a staged run recorded: the points of the technique's file (time first), the stages, and whether it
+// was still running when the update came and what it told.
+struct TStagedRun {
+    TUpdateFilePoints Points;
+    int TimeColumn = 0;
+    std::vector<TRunStage> Stages;
+    double End = 0; // channel time the run reached (s)
+    bool RunningAtUpdate = false;
+    bool UpdateGreyed = false; // Update greyed while the technique ran
+    std::vector<std::string> Messages;
+};
+
+// The stages no update can show in, by the runner's name of them and why.
+struct TUnshownStage {
+    int32_t TechID;
+    const char* Stage;
+    const char* Why;
+};
+const std::vector<TUnshownStage> kUnshownStages = {};
+
+class UpdateEveryStageApp : public UpdateSweepApp {
+protected:
+    // A run of the technique at `position` from a cell at rest: Run, the clock moved in growing steps to
+    // `at` (s), where `edit` is done in the form and Update clicked (at < 0: none), then on until `until`
+    // or the run's end; Stop.
+    TStagedRun RunStaged(int position, const std::string& name, double at, double until,
+                         const std::function<void(editors::TTechniqueForm&)>& edit) {
+        TStagedRun r;
+        experiments::TExperiment& e = *Browser().GetCurExperiment();
+        experiments::TfMainForm& main = Program->MainForm();
+        if (!ClickRun(name, true)) return r; // a run that asks whether to go on goes on
+        Boxes.Clear();
+        if (!e.IsRunning()) {
+            r.Messages = Boxes.Texts();
+            Boxes.Clear();
+            return r;
+        }
+        std::vector<std::string> files;
+        for (const std::string& f : e.GetFilesName())
+            if (!f.empty()) files.push_back(f);
+        double now = 0, step = 1e-3;
+        const auto moveTo = [&](double target) {
+            while (now < target - 1e-12 && e.IsRunning()) {
+                const double d = std::min(step, target - now);
+                EXPECT_EQ(lu::test::SimCtl().AdvanceClock(d), 0);
+                now += d;
+                step = std::min(step * 1.6, 2.0);
+                Settle(e, files);
+            }
+        };
+        if (at >= 0) {
+            moveTo(at);
+            r.RunningAtUpdate = e.IsRunning();
+            editors::TTechniqueForm* form = ShowTechniqueForm(position);
+            if (!form) {
+                ADD_FAILURE() << "no form during the run";
+                return r;
+            }
+            edit(*form);
+            auto* update = Find<QPushButton>(&main, "btnUpdate");
+            r.UpdateGreyed = !update->isEnabled();
+            if (!r.UpdateGreyed) UserClick(update);
+        }
+        moveTo(until);
+        r.End = now;
+        StopAndSettle(e, files);
+        r.Messages = Boxes.Texts();
+        Boxes.Clear();
+        r.Stages = RunStages("127.0.0.1", 0);
+        // The technique's own file: the last the run named (an OCV before it records a file of its own).
+        if (!files.empty()) {
+            r.Points = UpdateFilePoints(files.size() > 1 && position > 0 ? files[1] : files[0]);
+            datafiles::TFileVarRec header;
+            datafiles::TDataFileRec rec;
+            datafiles::ClearFileRecord(header, rec);
+            // A point's values are by the variables' positions (from 1; UpdateFilePoints reads from 0).
+            if (datafiles::OpenFileDataCache(files.size() > 1 && position > 0 ? files[1] : files[0], header,
+                                             rec))
+                datafiles::FindVarPosition(header, datafiles::kVarTime_s, r.TimeColumn);
+            datafiles::ClearFileRecord(header, rec);
+        }
+        return r;
+    }
+
+    // The technique built as for the field sweep, its stages brought within the window as a user who wants
+    // to see them all soon types them: every duration of more than two seconds two seconds, a scan ten
+    // times as fast and at least 500 mV/s (within the field's limits), a second cycle where it has none. Its
+    // form's position.
+    int BuildCompressed(int32_t id) {
+        const int position = BuildExperiment(id);
+        editors::TTechniqueForm* form = ShowTechniqueForm(position);
+        if (!form) return position;
+        for (QWidget* w : UpdateNumberFields(form)) {
+            if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w)) continue;
+            UserShowReachableTabs(w);
+            if (!w->isVisible() || !w->isEnabled()) continue;
+            if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
+                const QString unit = duration->UnitList()->currentText();
+                const bool shortUnit =
+                    unit == QStringLiteral("ms") || (unit.endsWith(QStringLiteral("s")) && unit.size() == 2);
+                if (!shortUnit && !(unit == QStringLiteral("sec") && duration->GetValue() <= 2.0))
+                    lu::test::TypeDuration(*duration, "sec", "2");
+                continue;
+            }
+            auto* edit = dynamic_cast<foundation::TNumEdit*>(w);
+            if (!edit) continue;
+            const QString name = edit->objectName();
+            const bool limited = edit->MaxValue() > edit->MinValue();
+            if (name == QStringLiteral("ne_ScanRate") && edit->Value() > 0) {
+                double faster = std::max(10 * edit->Value(), kStageScanRate_mVps);
+                if (limited) faster = std::min(faster, edit->MaxValue());
+                if (faster > edit->Value()) UserTypeNumber(edit, QString::number(faster, 'g', 6));
+            } else if (name == QStringLiteral("ne_NumberOfCycles") && edit->Value() == 0 &&
+                       (!limited || edit->MaxValue() >= 1)) {
+                UserTypeNumber(edit, QStringLiteral("1"));
+            }
+        }
+        return position;
+    }
+
+    // Every number and duration the technique's form leaves enabled while it runs, typed anew: a number as
+    // the field sweep types it, a duration to end within the stage (`seconds` from the part's start).
+    static void TypeEveryNumber(editors::TTechniqueForm& form, double seconds,
+                                std::vector<std::string>& typed) {
+        for (QWidget* w : UpdateNumberFields(&form)) {
+            if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w)) continue;
+            UserShowReachableTabs(w);
+            if (!w->isVisible() || !w->isEnabled()) continue;
+            if (auto* duration = dynamic_cast<editors::TTimeEditCombo*>(w)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3f", seconds);
+                lu::test::TypeDuration(*duration, "sec", text);
+                typed.push_back(w->objectName().toStdString() + " = " + text + " s");
+            } else if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+                const std::string number = UpdateTypedNumber(*edit);
+                if (number.empty()) continue;
+                UserTypeNumber(edit, QString::fromStdString(number));
+                typed.push_back(w->objectName().toStdString() + " = " + number);
+            }
+        }
+    }
+
+    // Every technique of the group, every stage its run goes through within the window: an update of every
+    // number lands in it, and the points the stage records after it (up to the first point of the next
+    // stage) differ from those of the run without it.
+    void SweepStages(int group, int groups) {
+        const std::vector<int32_t> offered = OfferedTechniques();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        std::vector<std::string> faults, unshown, swept, beyond;
+        int stagesSwept = 0;
+        for (size_t t = 0; t < offered.size(); ++t) {
+            if (static_cast<int>(t % static_cast<size_t>(groups)) != group) continue;
+            const int32_t id = offered[t];
+            SCOPED_TRACE(id);
+            const std::string tag = "s" + std::to_string(id);
+            int position = BuildCompressed(id);
+            const TStagedRun reference =
+                RunStaged(position, tag + "_ref", -1, kStageWindow, [](editors::TTechniqueForm&) {});
+            ASSERT_FALSE(HasFatalFailure());
+            if (!reference.Messages.empty() &&
+                reference.Messages.front().find("no experiment running") == std::string::npos) {
+                faults.push_back(std::to_string(id) + ": " + ::testing::PrintToString(reference.Messages));
+                continue;
+            }
+            // The technique's stages, each with when it began and when the next one did.
+            struct TSpan {
+                std::string Name;
+                double From, To;
+            };
+            // The last stage ends with the run's last point (the run was seen to end a clock step later, or
+            // was stopped where the test stopped looking).
+            const auto lastPoint = [](const TStagedRun& r) {
+                double last = 0;
+                for (const auto& p : r.Points)
+                    last = std::max(last, p[static_cast<size_t>(r.TimeColumn)]);
+                return std::min(r.End, last);
+            };
+            std::vector<TSpan> spans;
+            for (size_t k = 0; k < reference.Stages.size(); ++k) {
+                const TRunStage& st = reference.Stages[k];
+                if (st.Tech != static_cast<size_t>(position)) continue;
+                const double to =
+                    k + 1 < reference.Stages.size() ? reference.Stages[k + 1].Time : lastPoint(reference);
+                if (std::none_of(spans.begin(), spans.end(),
+                                 [&](const TSpan& s) { return s.Name == st.Name; }))
+                    spans.push_back({st.Name, st.Time, to});
+            }
+            if (std::getenv("LU_STAGE_LOG"))
+                for (const TRunStage& st : reference.Stages)
+                    std::printf("[ STAGES   ] %d: %zu %.6f %s\n", id, st.Tech, st.Time, st.Name.c_str());
+            for (const TSpan& span : spans) {
+                const std::string what = std::to_string(id) + " " + span.Name;
+                // The update lands a quarter into the stage; the points compared: those after it up to the
+                // first at or after the next stage's start.
+                const double at = span.From + 0.25 * (span.To - span.From);
+                if (!(span.To - span.From > 2e-4) || at >= reference.End) {
+                    beyond.push_back(what + " (" + std::to_string(span.To - span.From) + " s)");
+                    continue;
+                }
+                // Where the stage ended in a run (the first change after the update; the run's end when
+                // none), and the points it recorded from the update to there (its last, where it ended,
+                // included).
+                const auto stageEnd = [&](const TStagedRun& r) {
+                    for (const TRunStage& st : r.Stages)
+                        if (st.Time > at &&
+                            (st.Tech != static_cast<size_t>(position) || st.Name != span.Name))
+                            return st.Time;
+                    return lastPoint(r);
+                };
+                const auto window = [&](const TStagedRun& r, double end) {
+                    TUpdateFilePoints in;
+                    for (const auto& p : r.Points) {
+                        const double time = p[static_cast<size_t>(r.TimeColumn)];
+                        if (time >= at && time <= end + 1e-6) in.push_back(p);
+                    }
+                    return in;
+                };
+                position = BuildCompressed(id);
+                std::vector<std::string> typed;
+                const TStagedRun updated =
+                    RunStaged(position, tag + "_" + std::to_string(stagesSwept), at,
+                              std::min(reference.End, span.To + 0.5 * (span.To - span.From) + 0.01),
+                              [&](editors::TTechniqueForm& form) {
+                                  TypeEveryNumber(form, (at - span.From) + 0.5 * (span.To - at), typed);
+                              });
+                ASSERT_FALSE(HasFatalFailure());
+                ++stagesSwept;
+                swept.push_back(what);
+                const bool ended = updated.Messages.size() == 1 &&
+                                   updated.Messages[0].find("no experiment running") != std::string::npos;
+                if ((!updated.RunningAtUpdate && updated.Messages.empty()) || ended) {
+                    beyond.push_back(what + " (the run's last instant)");
+                    continue;
+                }
+                if (!updated.Messages.empty()) {
+                    faults.push_back(what + ": " + ::testing::PrintToString(updated.Messages));
+                    continue;
+                }
+                if (updated.UpdateGreyed) {
+                    faults.push_back(what + ": Update greyed while the technique runs");
+                    continue;
+                }
+                const double endBefore = stageEnd(reference), endAfter = stageEnd(updated);
+                const TUpdateFilePoints before = window(reference, endBefore),
+                                        after = window(updated, endAfter);
+                const bool differs =
+                    std::fabs(endBefore - endAfter) > 1e-6 || before.size() != after.size() ||
+                    !std::equal(before.begin(), before.end(), after.begin(), UpdateSamePoint);
+                std::printf(
+                    "[ STAGE    ] %s: from %.4f to %.4f s, update at %.4f s, ends at %.4f s, %zu points "
+                    "compared%s\n",
+                    what.c_str(), span.From, span.To, at, endAfter, before.size(),
+                    differs ? "" : ": UNCHANGED");
+                if (!differs) unshown.push_back(what);
+            }
+        }
+        // The stages where nothing typed shows are those the table names, and only those.
+        std::vector<std::string> listed;
+        for (const TUnshownStage& u : kUnshownStages)
+            for (const std::string& w : swept)
+                if (w == std::to_string(u.TechID) + " " + u.Stage) listed.push_back(w);
+        std::sort(listed.begin(), listed.end());
+        std::sort(unshown.begin(), unshown.end());
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        EXPECT_EQ(unshown, listed) << "stages where an update of every number changed none of the points "
+                                      "they record after it";
+        std::printf("[ STAGE    ] %d stages swept; beyond the window or too short: %s\n", stagesSwept,
+                    ::testing::PrintToString(beyond).c_str());
+    }
+
+    static constexpr double kStageWindow = 30.0; // simulated seconds of the run without update
+    static constexpr double kStageScanRate_mVps = 500.0;
+};
+
+constexpr int kStageGroups = 8;
+
+// The techniques of the tree in eight groups (the fixed-range series greys Update: see UpdateSweepApp).
+TEST_P(UpdateEveryStageApp, AnUpdateOfEveryNumberShowsInTheStageItLandsIn) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    Start();
+    ShowMainWindow();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    SweepStages(GetParam(), kStageGroups);
+}
+
+INSTANTIATE_TEST_SUITE_P(TechniqueGroups, UpdateEveryStageApp, ::testing::Range(0, kStageGroups));
 
 // The techniques of the tree in eight groups (each a test: the shards run them beside each other), then
 // those only the fixed-range series offers.

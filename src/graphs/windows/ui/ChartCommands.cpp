@@ -286,6 +286,7 @@ bool TTeeGraph::IsFunctionEnabled(uint8_t n) const {
 // ---- points ------------------------------------------------------------------------------------------
 
 void TTeeGraph::mnuHideSelectedPtsClick() {
+    if (RefusedWhileFitRuns()) return;
     try {
         TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
         if (!t) return;
@@ -299,6 +300,7 @@ void TTeeGraph::mnuHideSelectedPtsClick() {
 }
 
 void TTeeGraph::mnuShowAllPtsClick() {
+    if (RefusedWhileFitRuns()) return;
     try {
         if (!Traces2D) return;
         QAction* ocv = Popup2D->findChild<QAction*>("mnuHideOCVpoints");
@@ -322,6 +324,11 @@ void TTeeGraph::mnuHideOCVpointsClick() {
         QAction* ocv = Popup2D->findChild<QAction*>("mnuHideOCVpoints");
         TGraphStyle style;
         Controler2D->GetGraphStyle(style);
+        if (RefusedWhileFitRuns()) {
+            // The item shows what the graph still does.
+            if (ocv) ocv->setChecked(style.HideOCVpts != 0);
+            return;
+        }
         style.HideOCVpts = ocv && ocv->isChecked() ? 1 : 0;
         Controler2D->SetGraphStyle(style);
         RefreshTraces();
@@ -331,6 +338,7 @@ void TTeeGraph::mnuHideOCVpointsClick() {
 }
 
 void TTeeGraph::mnuSaveDataFileAsClick() {
+    if (RefusedWhileFitRuns()) return;
     TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
     if (!t) return;
     // The copy is of the file as it is now: one replaced since it was drawn is shown (and told) first.

@@ -389,6 +389,12 @@ void TTeeGraph::PopupMnu2DPopup() {
     Popup2D->findChild<QMenu*>("mnuActiveTrace")->menuAction()->setEnabled(noFit);
 }
 
+bool TTeeGraph::RefusedWhileFitRuns() const {
+    if (!FitRunning) return false;
+    foundation::ReportMessageDefault("Operation canceled while a fit is running !", true);
+    return true;
+}
+
 void TTeeGraph::SetFitRunning(bool running) {
     FitRunning = running;
     // The representation box and the cycle controls wait for the fit's end.
@@ -419,7 +425,9 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
             platform::FromWin1252(shared ? caption + " (" + trace->GetFileName() + ")" : caption));
         a->setCheckable(true);
         a->setChecked(trace == Traces2D->SelectedTrace());
-        connect(a, &QAction::triggered, this, [this, trace] { UserChoosesTrace(trace); });
+        connect(a, &QAction::triggered, this, [this, trace] {
+            if (!RefusedWhileFitRuns()) UserChoosesTrace(trace);
+        });
     }
 }
 
@@ -720,7 +728,7 @@ void TTeeGraph::FillPlotMenu(QMenu* menu) {
         a->setProperty("luUserRepresentation", c.User);
         marked = marked || c.Current;
         connect(a, &QAction::triggered, this, [this, name = c.Name] {
-            if (!ShowsRepresentation(name)) ApplyRepresentationByName(name);
+            if (!RefusedWhileFitRuns() && !ShowsRepresentation(name)) ApplyRepresentationByName(name);
         });
     }
     QAction* selector = menu->addAction("Selector...");
@@ -1113,10 +1121,7 @@ void TTeeGraph::KeepLegendInView() {
 // ---- menu commands -------------------------------------------------------------------------------
 
 void TTeeGraph::mnuFilesSelectionClick() {
-    if (FitRunning) {
-        foundation::ReportMessageDefault("Operation canceled while a fit is running !", true);
-        return;
-    }
+    if (RefusedWhileFitRuns()) return;
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
@@ -1126,6 +1131,7 @@ void TTeeGraph::mnuFilesSelectionClick() {
 }
 
 void TTeeGraph::mnuLoadFilesClick() {
+    if (RefusedWhileFitRuns()) return;
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
@@ -1134,6 +1140,7 @@ void TTeeGraph::mnuLoadFilesClick() {
 }
 
 void TTeeGraph::mnuAddFilesClick() {
+    if (RefusedWhileFitRuns()) return;
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
@@ -1142,6 +1149,7 @@ void TTeeGraph::mnuAddFilesClick() {
 }
 
 void TTeeGraph::mnuRemoveTraceClick() {
+    if (RefusedWhileFitRuns()) return;
     TChartTrace* trace = Traces2D ? Traces2D->SelectedTrace() : nullptr;
     if (!trace) {
         platform::MessageBoxes().Beep(platform::EBeepKind::Default);

@@ -218,6 +218,11 @@ public:
     // follows).
     bool FitRunning = false;
     void SetFitRunning(bool running);
+    // What would replace, remove, rename or rebuild the traces a fit works on waits for its end: the
+    // routines behind the items the fit greys ask this themselves (a key, a message or another window
+    // reaches them without the menu), which tells "Operation canceled while a fit is running !". True when
+    // refused.
+    bool RefusedWhileFitRuns() const;
     bool FrequencySelection = false;
     bool Show3D = false;
     bool FreeLastCursors = false;

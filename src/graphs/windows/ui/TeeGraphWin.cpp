@@ -230,6 +230,10 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     ToolBarGraphRow2->addWidget(pnlRepresentation);
     connect(cmboRepresentation, &QComboBox::activated, this, [this](int) {
         if (TTeeGraph* g = GetActiveGraph()) {
+            if (g->RefusedWhileFitRuns()) {
+                FillRepresentationList(); // the list shows what the graph still shows
+                return;
+            }
             const std::string name = platform::ToWin1252(cmboRepresentation->currentText());
             int index = -1;
             if (g->ShowsRepresentation(name)) {

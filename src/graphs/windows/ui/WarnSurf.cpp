@@ -192,6 +192,7 @@ bool EditSurfaceMass(foundation::TDataFileRec& file) {
 }
 
 void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
+    if (RefusedWhileFitRuns()) return;
     if (!trace) {
         ReportNoCellCharFile();
         return;
