@@ -47,6 +47,14 @@
 namespace lu::app::test {
 namespace {
 
+// Lines a range held on the simulated cell at a technique's own values (GEIS's 1 mA) are told at the end of
+// every run alike: what the cell gives, not what an update did.
+void DropRangeHeldReports(std::vector<std::string>& messages) {
+    std::erase_if(messages, [](const std::string& m) {
+        return m.find(" measured beyond a range (") != std::string::npos;
+    });
+}
+
 using experiments::TfTechniqueSelection;
 
 constexpr int32_t kUpdateOcvTechID = 100;
@@ -685,11 +693,7 @@ protected:
         StopAndSettle(e, files);
         r.Messages = Boxes.Texts();
         Boxes.Clear();
-        // Lines a range held on this cell at the technique's own values (GEIS's 1 mA) are told at the end of
-        // every run alike: what the cell gives, not what an update did.
-        std::erase_if(r.Messages, [](const std::string& m) {
-            return m.find(" measured beyond a range (") != std::string::npos;
-        });
+        DropRangeHeldReports(r.Messages);
         const auto read = [&] {
             std::vector<TUpdateFilePoints> points;
             for (const std::string& f : files)
@@ -1093,6 +1097,7 @@ protected:
         StopAndSettle(e, files);
         r.Messages = Boxes.Texts();
         Boxes.Clear();
+        DropRangeHeldReports(r.Messages);
         r.Stages = RunStages("127.0.0.1", 0);
         // The technique's own file: the last the run named (an OCV before it records a file of its own).
         if (!files.empty()) {
