@@ -1,4 +1,5 @@
 #include "platform/NamedMutex.h"
+#include "platform/FileIdentity.h"
 
 #include "platform/FileLocks.h"
 #include "platform/Folders.h"
@@ -89,13 +90,11 @@ std::string LockFolderOfUser() {
     return PrivateFolder(own) ? own + "/" : std::string();
 }
 
-// True when the descriptor still refers to the file at the path: a holder that releases removes the
-// file, so a lock taken on a removed file protects nothing and must be taken again.
+// True when the descriptor still refers to the file at the path (itself, not through a link): a holder
+// that releases removes the file, so a lock taken on a removed file protects nothing and must be taken
+// again.
 bool StillAtPath(int fd, const std::string& path) {
-    struct stat a {
-    }, b{};
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return DescriptorIsAt(fd, path);
 }
 
 // The permissions a lock file beside a shared file takes: read and write for the owner, and for the
