@@ -2,6 +2,7 @@
 #include "platform/FileIdentity.h"
 
 #include "platform/FileLocks.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 #include <cctype>
@@ -174,6 +175,13 @@ int OpenLockBeside(const std::string& path, const std::string& file) {
         errno = EINVAL;
         return -1;
     }
+    // A lock file of ours has this one name: a file of another name (a hard link another account put at
+    // the lock's name, to a private file of the user's say) is neither locked nor opened to the writers.
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        errno = kMoreThanOneName;
+        return -1;
+    }
     OpenToTheFilesWriters(fd, st, file);
     return fd;
 }
@@ -192,8 +200,9 @@ std::string LockFileFailure(const std::string& path, int error, bool beside) {
                "the lock file or let every writer of the file write it (chmod a+rw), then try again";
     // Something else at the lock's name (planted by another account, or left by a mistake) is never
     // followed or opened as a lock: it is named, with its maker, and what takes it away.
-    if (exists && !S_ISREG(st.st_mode)) {
-        const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+    if (exists && (!S_ISREG(st.st_mode) || error == kMoreThanOneName)) {
+        const char* what = S_ISREG(st.st_mode)    ? "a second name of another file (a hard link)"
+                           : S_ISLNK(st.st_mode)  ? "a symbolic link"
                            : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
                            : S_ISDIR(st.st_mode)  ? "a folder"
                                                   : "something that is no file";
