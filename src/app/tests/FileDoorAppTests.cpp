@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -209,6 +211,155 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
             analysis::AnalysisServices().ResultsShowModal.Unbind();
             graphs::GraphWinServices().ReportModal.Unbind();
         }
+}
+
+// Saves beside a data file in a shared folder (mode 0777, no sticky bit) while another account watches it and
+// swaps every name made there, as soon as it appears, for a symbolic link to a private file of the user's, a
+// hard link to it or a FIFO: "Save Data File As..." (data and text), a Linear Fit's results, a report
+// edited, and the graph window's styles written as it closes. No command waits; each lands (a regular file
+// of one name at its target, not the private file) or is told naming the target; the private file keeps
+// its bytes and its mode, and no file of the folder but the swapper's own hard links holds its text.
+TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedFor) {
+    Start();
+    ShowMainWindow();
+    const std::string shared = Tmp.Root() + "shared/";
+    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                  }));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    Tmp.WriteFile("private/thesis.txt", privateText);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
+
+    // The file a command saves beside the data file the chart shows (a copy saved as is shown from then on).
+    const auto beside = [](graphs::TTeeGraphWin& window, const char* extension) {
+        graphs::TTeeGraph* g = window.GetGraph(1);
+        return std::filesystem::path(g->Traces()->At(g->TraceCount() - 1)->DataFileName())
+            .replace_extension(extension)
+            .string();
+    };
+    struct TSaveCommand {
+        const char* What;
+        std::function<std::string(graphs::TTeeGraphWin& window)> Target;
+        std::function<void(graphs::TTeeGraphWin& window)> Run;
+    };
+    const auto saveAs = [&](const char* target) {
+        return [this, target, shared](graphs::TTeeGraphWin& window) {
+            graphs::GraphModelServices().SaveDataFileChooser.Bind(
+                [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return shared + target; });
+            window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+            graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+        };
+    };
+    const TSaveCommand commands[] = {
+        {"Save Data File As..., a data file", [&](graphs::TTeeGraphWin&) { return shared + "copy.kxr"; },
+         saveAs("copy.kxr")},
+        {"Save Data File As..., a text data file", [&](graphs::TTeeGraphWin&) { return shared + "copy.kxt"; },
+         saveAs("copy.kxt")},
+        {"Save of a Linear Fit's results", [&](graphs::TTeeGraphWin& w) { return beside(w, ".fit"); },
+         [&](graphs::TTeeGraphWin& window) {
+             graphs::TTeeGraph* g = window.GetGraph(1);
+             graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+             g->Traces()->SelectTrace(trace);
+             window.findChild<QAction*>("mnuLinearFit")->trigger();
+             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+             ASSERT_NE(frm, nullptr);
+             ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+             UserClick(frm->btCalculate);
+             UserClick(frm->btSave);
+             for (const auto& e : std::filesystem::directory_iterator(shared))
+                 std::fprintf(stderr, "DEBUG  %s\n", e.path().c_str());
+             frm->close();
+         }},
+        {"Report, a field edited and OK", [&](graphs::TTeeGraphWin& w) { return beside(w, ".rep"); },
+         [&](graphs::TTeeGraphWin& window) {
+             Boxes.Answer({platform::IDYES}); // a report is made when none is there
+             graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
+                 w.show();
+                 if (!w.Edits.empty()) {
+                     w.Edits.front()->selectAll();
+                     QTest::keyClicks(w.Edits.front(), "B");
+                 }
+                 UserClick(Find<QPushButton>(&w, "bOK"));
+                 return 0;
+             });
+             window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+             graphs::GraphWinServices().ReportModal.Unbind();
+         }},
+    };
+    constexpr int kRounds = 3;
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo}) {
+        const std::string swapped = lu::test::SwapInText(kind);
+        ShowFileWithAxes(shared, "cell.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr) << swapped;
+        // The saves' targets, the data files and their companions, are spared: only a rename makes them.
+        // Every other name made there (a temporary, a lock file) is swapped.
+        auto swapper = std::make_unique<lu::test::TNameSwapper>(
+            shared, mine, [](const std::string& name) { return !name.starts_with("."); }, false, kind);
+        ASSERT_TRUE(swapper->Watching());
+        int landed = 0, told = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (const TSaveCommand& command : commands) {
+                const std::string what = std::string(command.What) + " with each new name swapped for " +
+                                         swapped + ", round " + std::to_string(round);
+                const std::string target = command.Target(*window);
+                ::unlink(target.c_str());
+                Boxes.Clear();
+                {
+                    TNoCommandWaits bounded(60);
+                    command.Run(*window);
+                }
+                ASSERT_FALSE(HasFatalFailure()) << what;
+                const std::vector<std::string> texts = Boxes.Texts();
+                Boxes.Clear();
+                // The report's question whether to make one is no telling.
+                const bool toldOfIt = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                    return t.find(target) != std::string::npos;
+                });
+                struct stat st {};
+                const bool there = ::lstat(target.c_str(), &st) == 0;
+                if (toldOfIt) {
+                    ++told;
+                } else {
+                    ++landed;
+                    ASSERT_TRUE(there)
+                        << what
+                        << ": said nothing, saved nothing; the boxes: " << ::testing::PrintToString(texts);
+                    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1)
+                        << what << ": said nothing, left what was swapped in at its name";
+                }
+            }
+        // The window's styles, written as it closes (a save nobody asked for, so not told): never through
+        // what was swapped in.
+        {
+            TNoCommandWaits bounded(60);
+            window->close();
+            lu::test::Pump(50);
+        }
+        swapper.reset();
+        std::printf("%s: %d saves landed, %d told\n", swapped.c_str(), landed, told);
+        struct stat st {};
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0) << swapped;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << swapped << ": the private file's mode changed";
+        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
+            << swapped << ": the private file changed";
+        for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+            struct stat there {};
+            if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+                (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
+                continue;
+            EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
+                      std::string::npos)
+                << swapped << ": " << entry.path() << " holds the private file's text";
+        }
+        // What the swapper left goes before the next kind.
+        for (const auto& entry : std::filesystem::directory_iterator(shared))
+            if (entry.path().filename() != "cell.kxr") std::filesystem::remove(entry.path());
+    }
 }
 
 // A run of two techniques writes its settings file beside its data in a folder where another account
