@@ -363,9 +363,10 @@ TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedF
 }
 
 // A run of two techniques writes its settings file beside its data in a folder where another account
-// watches every name made there or renamed to and swaps it for a link to a private file of the user's (the
-// run's own data files and settings file are left alone, so the run goes on): the settings file holds the
-// run's settings or the run says why not, never the private file, which keeps its bytes and its mode.
+// watches every name made there or renamed to and swaps it for a symbolic link to a private file of the
+// user's, a hard link to it or a FIFO (the run's own data files and settings file are left alone, so the
+// run goes on): no run waits, the settings file holds the run's settings or the run says why not, never the
+// private file, which keeps its bytes and its mode.
 TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountSwaps) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV, catalogue::techid::CA});
@@ -378,16 +379,21 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
     const std::string mine = Tmp.Root() + "private/thesis.txt";
     Tmp.WriteFile("private/thesis.txt", privateText);
     ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
-    lu::test::TNameSwapper swapper(
-        shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true);
-    ASSERT_TRUE(swapper.Watching());
-    constexpr int kRuns = 10;
-    for (int run = 0; run < kRuns; ++run) {
+    constexpr int kRunsOfAKind = 4;
+    int swaps = 0;
+    for (int run = 0; run < 3 * kRunsOfAKind; ++run) {
+        const lu::test::ESwapIn kind = run < kRunsOfAKind       ? lu::test::ESwapIn::SymbolicLink
+                                       : run < 2 * kRunsOfAKind ? lu::test::ESwapIn::HardLink
+                                                                : lu::test::ESwapIn::Fifo;
+        lu::test::TNameSwapper swapper(
+            shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true, kind);
+        ASSERT_TRUE(swapper.Watching());
         auto* start = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
         ASSERT_TRUE(lu::test::PumpUntil([&] { return start->isEnabled(); }, 10000)) << run;
         Boxes.Clear();
         Boxes.Answer({platform::IDYES}); // the files of the run before are replaced
         {
+            TNoCommandWaits bounded(60);
             lu::test::TOneSaveAnswer save(shared + "seq.kxr");
             UserClick(start);
         }
@@ -395,7 +401,7 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
         const std::vector<std::string> texts = Boxes.Texts();
         const std::string kxs = platform::ReadWholeFile(shared + "seq.kxs").value_or("");
         EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
-            << run << ": the settings file holds the private file";
+            << run << " (" << lu::test::SwapInText(kind) << "): the settings file holds the private file";
         // Told: a run refused (a file it was to replace taken from its hidden name meanwhile, say) or its
         // settings file not written; the question whether to replace the last run's files is no telling.
         const bool told = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
@@ -410,8 +416,9 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
         ASSERT_EQ(::stat(mine.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << run;
         EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText) << run;
+        swaps += swapper.Swaps();
     }
-    std::printf("%d names swapped for a link during %d runs\n", swapper.Swaps(), kRuns);
+    std::printf("%d names swapped during %d runs\n", swaps, 3 * kRunsOfAKind);
 }
 
 } // namespace
