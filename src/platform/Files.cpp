@@ -984,6 +984,10 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
         left.Aside = path.string();
         if (name.empty())
             left.Reason = "its name is not known";
+        else if (FileHasOtherNames(file))
+            // A file a run set aside has this one name: a second name of another file (a hard link another
+            // account put at the hidden name, to a private file of the user's say) is never given the name.
+            left.Reason = FileErrorText(kMoreThanOneName) + "; it is left as it is";
         else if (RenameNoReplace(left.Aside, left.Name))
             left.PutBack = true;
         else

@@ -262,7 +262,8 @@ void RemoveFileAside(TFileAside& aside);
 std::optional<std::string> NameLeftAside(const std::string& fileName);
 // A file set aside in `folder` by a copy of the program killed before it put it back or removed it, and
 // held by none: put back under its name when that name is free, else left under its hidden name with the
-// reason (`PutBack` false) for the caller to tell. Nothing is ever deleted.
+// reason (`PutBack` false) for the caller to tell. A file of more than one name (a hard link) is no file a
+// run set aside and is never put back. Nothing is ever deleted.
 struct TLeftAside {
     std::string Name; // "" when the name was too long to keep
     std::string Aside;

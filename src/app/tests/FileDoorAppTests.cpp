@@ -269,8 +269,6 @@ TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedF
              ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
              UserClick(frm->btCalculate);
              UserClick(frm->btSave);
-             for (const auto& e : std::filesystem::directory_iterator(shared))
-                 std::fprintf(stderr, "DEBUG  %s\n", e.path().c_str());
              frm->close();
          }},
         {"Report, a field edited and OK", [&](graphs::TTeeGraphWin& w) { return beside(w, ".rep"); },
@@ -400,8 +398,18 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
         ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << run;
         const std::vector<std::string> texts = Boxes.Texts();
         const std::string kxs = platform::ReadWholeFile(shared + "seq.kxs").value_or("");
-        EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
-            << run << " (" << lu::test::SwapInText(kind) << "): the settings file holds the private file";
+        struct stat st {};
+        struct stat there {};
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+        // The private file itself at the name (the other account's hard link, swapped in at a hidden name
+        // and renamed in the run's file's stead, which the run then tells) is no copy of it; a file of the
+        // run's that holds its text is.
+        const bool itself = ::lstat((shared + "seq.kxs").c_str(), &there) == 0 && there.st_dev == st.st_dev &&
+                            there.st_ino == st.st_ino;
+        if (!itself) {
+            EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
+                << run << " (" << lu::test::SwapInText(kind) << "): the settings file holds the private file";
+        }
         // Told: a run refused (a file it was to replace taken from its hidden name meanwhile, say) or its
         // settings file not written; the question whether to replace the last run's files is no telling.
         const bool told = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
@@ -412,8 +420,6 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
                 << run << ": " << kxs.substr(0, 80);
             EXPECT_NE(kxs.find("TECHNIQUE1="), std::string::npos) << run << ": " << kxs;
         }
-        struct stat st {};
-        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << run;
         EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText) << run;
         swaps += swapper.Swaps();

@@ -719,4 +719,19 @@ TEST(Files, AFileSetAsideIsNeverTakenForATemporaryAndIsPutBackWhenLeft) {
     EXPECT_EQ(t.Reason, "a file of that name exists");
     EXPECT_EQ(ReadWholeFile(t.Aside).value_or(""), "earlier");
     EXPECT_EQ(ReadWholeFile(folder + "/taken.kxr").value_or(""), "later");
+    // A second name of another file at a hidden name (a hard link another account put there, to a private
+    // file of the user's): never given the name, told.
+    const std::string other = folder + "/../private.txt";
+    ASSERT_TRUE(ReplaceFileAtomically(other, "private"));
+    const std::string planted = folder + "/.replaced-seq.kxs.Ab12Cd.tmp";
+    ASSERT_EQ(::link(other.c_str(), planted.c_str()), 0);
+    bool seen = false;
+    for (const TLeftAside& l : PutBackFilesLeftAside(folder)) {
+        if (l.Aside != planted) continue;
+        seen = true;
+        EXPECT_FALSE(l.PutBack);
+        EXPECT_NE(l.Reason.find(FileErrorText(kMoreThanOneName)), std::string::npos) << l.Reason;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(FileExists(folder + "/seq.kxs")) << "the hard link was given the name";
 }
