@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <csignal>
 #include <filesystem>
@@ -24,6 +25,10 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuLOG.h"
+#include "foundation/OptionsFile.h"
+#include "analysis/AnalysisSession.h"
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -37,6 +42,8 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Files.h"
+#include "simulation/ui/CVSimExWin.h"
+#include "simulation/ui/CVSimPage.h"
 
 namespace lu::app::test {
 namespace {
@@ -426,6 +433,86 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
     }
     std::printf("%d names swapped during %d runs\n", swaps, 3 * kRunsOfAKind);
 }
+
+// The files the program keeps for itself (the options file, the application log, the CV simulation
+// examples), with a symbolic link to a private file of the user's, a hard link to it or a FIFO put at each
+// name: the examples window opened and an example added, then the program closed (the options and the
+// log written). Nothing waits, nothing is read through a link or a FIFO, nothing is written through
+// anything put there, and each file is either written whole under its name or its save is told, naming it.
+class FileDoorOwnFilesApp : public FileDoorApp, public ::testing::WithParamInterface<lu::test::ESwapIn> {};
+
+TEST_P(FileDoorOwnFilesApp, AFileOfTheProgramsOwnIsNeverReadOrWrittenThroughWhatStandsAtItsName) {
+    const lu::test::ESwapIn kind = GetParam();
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string privateText = "[CVsim]\r\nCVsimEx_NbCustom=1\r\nCustom1.title=unpublished\r\n";
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    Tmp.WriteFile("private/thesis.txt", privateText);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+
+    const std::string names[] = {foundation::OptionsFilePath(), foundation::ApplicationLogPath(),
+                                 foundation::SimulationSettingsPath()};
+    for (const std::string& name : names) {
+        std::filesystem::remove(name);
+        const int planted = kind == lu::test::ESwapIn::SymbolicLink ? ::symlink(mine.c_str(), name.c_str())
+                            : kind == lu::test::ESwapIn::HardLink   ? ::link(mine.c_str(), name.c_str())
+                                                                    : ::mkfifo(name.c_str(), 0666);
+        ASSERT_EQ(planted, 0) << name;
+    }
+    Boxes.Clear();
+    // Where examples are read from what stands there, the example is added anyway.
+    Boxes.Answer({platform::IDYES});
+    {
+        TNoCommandWaits bounded(60);
+        WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
+            // A hard link is the user's own file under a second name, which may be read (never written).
+            if (kind != lu::test::ESwapIn::HardLink) {
+                EXPECT_EQ(win.lbTitle->count(), simulation::kCVBuiltInExamples) << "an example read from it";
+            }
+            UserClick(win.bAdd);
+            if (win.isVisible()) UserClick(win.bClose);
+        });
+        UserClick(page->Mech.bExample);
+        frm->close();
+        form.close();
+    }
+    const std::vector<std::string> texts = Boxes.Texts();
+    Boxes.Clear();
+    const std::string what = lu::test::SwapInText(kind);
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+    EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
+        << what << ": the private file changed";
+    for (const std::string& name : names) {
+        struct stat there {};
+        const bool file = ::lstat(name.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+                          !(there.st_dev == st.st_dev && there.st_ino == st.st_ino);
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(name) != std::string::npos;
+        });
+        EXPECT_TRUE(file || told) << name << " (" << what << "): not written, not told; the boxes: "
+                                  << ::testing::PrintToString(texts);
+        if (file) {
+            EXPECT_EQ(there.st_nlink, 1u) << name << " (" << what << ")";
+            EXPECT_EQ(platform::ReadWholeFile(name).value_or("").find("unpublished"), std::string::npos)
+                << name << " (" << what << "): holds the private file's text";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachThingAtTheName, FileDoorOwnFilesApp,
+                         ::testing::Values(lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink,
+                                           lu::test::ESwapIn::Fifo));
 
 } // namespace
 } // namespace lu::app::test
