@@ -74,6 +74,20 @@ private:
 
 class FileDoorApp : public AppTest {
 protected:
+    // A data file "cell.kxr" in a folder every account may write (mode 0777, no sticky bit), a private file
+    // of the user's (mode 0600) holding kPrivateText, and the report template a new report starts from.
+    static constexpr const char* kPrivateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    std::string Shared() const { return Tmp.Root() + "shared/"; }
+    std::string Mine() const { return Tmp.Root() + "private/thesis.txt"; }
+    void MakeSharedCellAndPrivateFile() {
+        Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        ASSERT_EQ(::chmod(Shared().c_str(), 0777), 0);
+        Tmp.WriteFile("private/thesis.txt", kPrivateText);
+        ASSERT_EQ(::chmod(Mine().c_str(), 0600), 0);
+        Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
+    }
     void TearDown() override {
         analysis::AnalysisServices().ResultsShowModal.Unbind();
         graphs::GraphWinServices().ReportModal.Unbind();
@@ -84,18 +98,10 @@ protected:
 TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnReadOrWrittenThrough) {
     Start();
     ShowMainWindow();
-    const std::string shared = Tmp.Root() + "shared/";
-    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
-    const std::string mine = Tmp.Root() + "private/thesis.txt";
-    Tmp.WriteFile("private/thesis.txt", privateText);
-    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    const std::string shared = Shared(), mine = Mine(), privateText = kPrivateText;
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
-    // The report template a new report starts from.
-    Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
 
     // Another account where the test can become one: the folders on the way are opened to it.
     constexpr uid_t kOther = 65534;
@@ -229,16 +235,9 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
 TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedFor) {
     Start();
     ShowMainWindow();
-    const std::string shared = Tmp.Root() + "shared/";
-    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
-    const std::string mine = Tmp.Root() + "private/thesis.txt";
-    Tmp.WriteFile("private/thesis.txt", privateText);
-    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
-    Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
+    const std::string shared = Shared(), mine = Mine(), privateText = kPrivateText;
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The file a command saves beside the data file the chart shows (a copy saved as is shown from then on).
     const auto beside = [](graphs::TTeeGraphWin& window, const char* extension) {
