@@ -88,6 +88,53 @@ protected:
         ASSERT_EQ(::chmod(Mine().c_str(), 0600), 0);
         Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
     }
+    // The private file keeps its mode and its bytes, and no regular file of the shared folder (which every
+    // account reads) but the private file itself under another name holds its text.
+    void ExpectPrivateFileKept(const std::string& what) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Mine().c_str(), &st), 0) << what;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+        EXPECT_EQ(platform::ReadWholeFile(Mine()).value_or(""), kPrivateText)
+            << what << ": the private file changed";
+        for (const auto& entry : std::filesystem::directory_iterator(Shared())) {
+            struct stat there {};
+            if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+                (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
+                continue;
+            EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
+                      std::string::npos)
+                << what << ": " << entry.path() << " (mode " << std::oct << (there.st_mode & 0777) << std::dec
+                << ") holds the private file's text";
+        }
+    }
+    // A Linear Fit of the window's last trace calculated and its results saved (the ".fit" beside the data).
+    static void SaveALinearFit(graphs::TTeeGraphWin& window) {
+        graphs::TTeeGraph* g = window.GetGraph(1);
+        graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+        g->Traces()->SelectTrace(trace);
+        window.findChild<QAction*>("mnuLinearFit")->trigger();
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr);
+        ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+        UserClick(frm->btCalculate);
+        UserClick(frm->btSave);
+        frm->close();
+    }
+    // The window's Report (the ".rep" beside the data, made when there is none), a field edited, OK.
+    void EditAReportField(graphs::TTeeGraphWin& window) {
+        Boxes.Answer({platform::IDYES}); // a report is made when none is there
+        graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
+            w.show();
+            if (!w.Edits.empty()) {
+                w.Edits.front()->selectAll();
+                QTest::keyClicks(w.Edits.front(), "B");
+            }
+            UserClick(Find<QPushButton>(&w, "bOK"));
+            return 0;
+        });
+        window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+        graphs::GraphWinServices().ReportModal.Unbind();
+    }
     void TearDown() override {
         analysis::AnalysisServices().ResultsShowModal.Unbind();
         graphs::GraphWinServices().ReportModal.Unbind();
@@ -98,7 +145,7 @@ protected:
 TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnReadOrWrittenThrough) {
     Start();
     ShowMainWindow();
-    const std::string shared = Shared(), mine = Mine(), privateText = kPrivateText;
+    const std::string shared = Shared(), mine = Mine();
     MakeSharedCellAndPrivateFile();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
@@ -134,16 +181,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
         std::function<void()> Run;
     };
     const TCommand commands[] = {
-        {"Save of a Linear Fit's results", "cell.fit", true,
-         [&] {
-             window->findChild<QAction*>("mnuLinearFit")->trigger();
-             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-             ASSERT_NE(frm, nullptr);
-             ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-             UserClick(frm->btCalculate);
-             UserClick(frm->btSave);
-             frm->close();
-         }},
+        {"Save of a Linear Fit's results", "cell.fit", true, [&] { SaveALinearFit(*window); }},
         {"the Analysis Results window", "cell.fit", false,
          [&] {
              analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
@@ -153,20 +191,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
              });
              window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
          }},
-        {"Report, a field edited and OK", "cell.rep", true,
-         [&] {
-             Boxes.Answer({platform::IDYES}); // a report is made when none is there
-             graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
-                 w.show();
-                 if (!w.Edits.empty()) {
-                     w.Edits.front()->selectAll();
-                     QTest::keyClicks(w.Edits.front(), "B");
-                 }
-                 UserClick(Find<QPushButton>(&w, "bOK"));
-                 return 0;
-             });
-             g->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
-         }},
+        {"Report, a field edited and OK", "cell.rep", true, [&] { EditAReportField(*window); }},
     };
     const struct {
         const char* Told;
@@ -204,23 +229,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
                 });
                 EXPECT_TRUE(named) << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
             }
-            struct stat st {};
-            ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
-            EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
-                << what << ": the private file changed";
-            // Nothing in the shared folder that every account reads holds the private file's bytes but the
-            // hard link itself.
-            for (const auto& entry : std::filesystem::directory_iterator(shared)) {
-                struct stat there {};
-                if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
-                    (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
-                    continue;
-                EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
-                          std::string::npos)
-                    << what << ": " << entry.path() << " (mode " << std::oct << (there.st_mode & 0777)
-                    << std::dec << ") holds the private file's text";
-            }
+            ExpectPrivateFileKept(what);
             analysis::AnalysisServices().ResultsShowModal.Unbind();
             graphs::GraphWinServices().ReportModal.Unbind();
         }
@@ -235,7 +244,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
 TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedFor) {
     Start();
     ShowMainWindow();
-    const std::string shared = Shared(), mine = Mine(), privateText = kPrivateText;
+    const std::string shared = Shared(), mine = Mine();
     MakeSharedCellAndPrivateFile();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -265,33 +274,9 @@ TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedF
         {"Save Data File As..., a text data file", [&](graphs::TTeeGraphWin&) { return shared + "copy.kxt"; },
          saveAs("copy.kxt")},
         {"Save of a Linear Fit's results", [&](graphs::TTeeGraphWin& w) { return beside(w, ".fit"); },
-         [&](graphs::TTeeGraphWin& window) {
-             graphs::TTeeGraph* g = window.GetGraph(1);
-             graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
-             g->Traces()->SelectTrace(trace);
-             window.findChild<QAction*>("mnuLinearFit")->trigger();
-             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-             ASSERT_NE(frm, nullptr);
-             ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-             UserClick(frm->btCalculate);
-             UserClick(frm->btSave);
-             frm->close();
-         }},
+         [&](graphs::TTeeGraphWin& window) { SaveALinearFit(window); }},
         {"Report, a field edited and OK", [&](graphs::TTeeGraphWin& w) { return beside(w, ".rep"); },
-         [&](graphs::TTeeGraphWin& window) {
-             Boxes.Answer({platform::IDYES}); // a report is made when none is there
-             graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
-                 w.show();
-                 if (!w.Edits.empty()) {
-                     w.Edits.front()->selectAll();
-                     QTest::keyClicks(w.Edits.front(), "B");
-                 }
-                 UserClick(Find<QPushButton>(&w, "bOK"));
-                 return 0;
-             });
-             window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
-             graphs::GraphWinServices().ReportModal.Unbind();
-         }},
+         [&](graphs::TTeeGraphWin& window) { EditAReportField(window); }},
     };
     constexpr int kRounds = 3;
     for (const lu::test::ESwapIn kind :
@@ -346,20 +331,7 @@ TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedF
         }
         swapper.reset();
         std::printf("%s: %d saves landed, %d told\n", swapped.c_str(), landed, told);
-        struct stat st {};
-        ASSERT_EQ(::stat(mine.c_str(), &st), 0) << swapped;
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << swapped << ": the private file's mode changed";
-        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
-            << swapped << ": the private file changed";
-        for (const auto& entry : std::filesystem::directory_iterator(shared)) {
-            struct stat there {};
-            if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
-                (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
-                continue;
-            EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
-                      std::string::npos)
-                << swapped << ": " << entry.path() << " holds the private file's text";
-        }
+        ExpectPrivateFileKept(swapped);
         // What the swapper left goes before the next kind.
         for (const auto& entry : std::filesystem::directory_iterator(shared))
             if (entry.path().filename() != "cell.kxr") std::filesystem::remove(entry.path());
