@@ -283,22 +283,20 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     TFileVarRec outHeader = header;
     outHeader.NbPoints = count;
     // Made beside its place and put there once whole: a disk that fills leaves no part of a file, and
-    // the earlier result stays as it was.
-    std::string folder = std::filesystem::path(output).parent_path().string();
-    if (folder.empty()) folder = ".";
+    // the earlier result stays as it was. The new file is reached only through its own descriptor (its
+    // name there is the kernel's), so that nothing another account puts in the folder is ever written.
     errno = 0;
-    const std::string written = platform::CreateUniqueTempFile(folder, ".~lu");
-    if (written.empty()) {
-        error = "Cannot write processed file header :" + platform::FailureReason() + " !";
+    platform::TNewFileBeside written(output);
+    if (!written.Made()) {
+        error = "Cannot write processed file header :" + written.Failure() + " !";
         return false;
     }
     TDataFileRec out;
-    out.FileName = written;
+    out.FileName = written.OwnName();
     int handle = -1;
     std::string reason;
     if (!datafiles::CreateDataFileLike(settingsSource, out, outHeader, handle, reason)) {
         datafiles::CloseFileSafe(handle);
-        platform::DeleteFile(written);
         error = "Cannot write processed file header :" + reason + " !";
         return false;
     }
@@ -355,11 +353,11 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     }
     if (ok && stopped(ticker.Finish())) ok = false;
     datafiles::CloseFileSafe(handle);
-    if (ok && !platform::RenameInFolder(written, output, true, &reason)) {
+    // A file not put in place goes with `written`.
+    if (ok && !written.PutInPlace(&reason)) {
         error = "Cannot write the processed file : " + reason + " !";
         ok = false;
     }
-    if (!ok) platform::DeleteFile(written);
     if (tail) {
         tail->Remainder = writer.Remainder;
         tail->LastPos = pos;

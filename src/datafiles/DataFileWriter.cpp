@@ -73,7 +73,7 @@ bool WriteCommentsModule(int handle, const std::string& text) {
 
 bool AppendCommentsModule(const std::string& fileName, const std::string& text) {
     TWriterLock lock(fileName);
-    int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
+    int h = lock.Held() ? OpenFileShared(lock.Name(), fmReadWrite) : -1;
     const int64_t end = h >= 0 ? FileSeek(h, 0, 2) : -1;
     bool ok = end >= 0 && WriteCommentsModule(h, text);
     // A module cut short would hide the file's end from its readers: the file is cut back to what it was.
@@ -232,7 +232,7 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
     TWriterLock lock(rec.FileName);
     if (!lock.Held()) return openFailed(lock.WhyNotHeld());
     errno = 0;
-    int h = OpenFileShared(rec.FileName, fmReadWrite);
+    int h = OpenFileShared(lock.Name(), fmReadWrite);
     if (h < 0) return openFailed(platform::FailureReason());
     int64_t end = FileSeek(h, 0, 2);
     if (end < 0) {
@@ -249,7 +249,10 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         TDataFileRec fileRec;
         int64_t dataSize = 0;
         int rh = -1;
-        const bool read = OpenDataFileHeader(rec.FileName, rh, fileHeader, dataSize, fileRec);
+        // The file locked, read under its own name for the log.
+        TModuleTable table;
+        const bool read = ReadModuleTable(lock.Name(), fmRead, rh, table) &&
+                          OpenDataFileHeader(rh, table, rec.FileName, fileHeader, dataSize, fileRec);
         CloseFileSafe(rh);
         if (!read) {
             DataLog("AppendDataToFile() error : cannot read saved file " + file + " header (channel " + ch +
@@ -257,7 +260,7 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
             return false;
         }
         errno = 0;
-        h = OpenFileShared(rec.FileName, fmReadWrite);
+        h = OpenFileShared(lock.Name(), fmReadWrite);
         if (h < 0) return openFailed(platform::FailureReason());
         auto refuse = [&](const std::string& text) {
             DataLog(text);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -57,6 +59,10 @@ TWriterLock::~TWriterLock() {
 
 std::string TWriterLock::WhyNotHeld() const {
     return OpenError != 0 ? platform::FileErrorText(OpenError) : "another program writes it";
+}
+
+std::string TWriterLock::Name() const {
+    return platform::DescriptorName(Fd);
 }
 
 namespace {
@@ -117,11 +123,12 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             continue; // nothing to protect yet
         }
         if (made) created.push_back(name);
-        std::pair<uint64_t, uint64_t> key;
-        if (!platform::FileIdentityOf(fd, key.first, key.second)) {
+        const std::optional<platform::TFileIdentity> identity = platform::FileIdentityOf(fd);
+        if (!identity) {
             platform::CloseFileForLocks(fd);
             continue;
         }
+        const std::pair<uint64_t, uint64_t> key{identity->Device, identity->Inode};
         if (std::find(Held.begin(), Held.end(), key) != Held.end()) {
             platform::CloseFileForLocks(fd);
             continue;
@@ -165,10 +172,11 @@ void TRecordingLocks::MarkRecorded(const std::vector<std::string>& fileNames,
     for (size_t i = 0; i < fileNames.size() && i < channels.size(); ++i) {
         if (fileNames[i].empty()) continue;
         const int fd = platform::OpenFileForLocks(fileNames[i], false);
-        std::pair<uint64_t, uint64_t> key;
-        const bool known = fd >= 0 && platform::FileIdentityOf(fd, key.first, key.second);
+        const std::optional<platform::TFileIdentity> identity = platform::FileIdentityOf(fd);
         platform::CloseFileForLocks(fd);
-        if (!known || std::find(Held.begin(), Held.end(), key) == Held.end()) continue;
+        const std::pair<uint64_t, uint64_t> key =
+            identity ? std::pair{identity->Device, identity->Inode} : std::pair<uint64_t, uint64_t>{};
+        if (!identity || std::find(Held.begin(), Held.end(), key) == Held.end()) continue;
         const auto it = gRecordingTable.Files.find(key);
         if (it == gRecordingTable.Files.end()) continue;
         if (platform::MarkRecordingChannel(it->second.Fd, channels[i])) Marked.push_back({key, channels[i]});

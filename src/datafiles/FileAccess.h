@@ -20,7 +20,9 @@ bool DataFileExists(const std::string& fileName);
 // The writer's lock on a data file: an exclusive advisory lock held while the object lives, taken
 // with retries for up to one second. Writers take it around every change of a file, so two writers
 // never interleave; readers take no lock and are never blocked. Held() is false when another writer
-// kept the file for the whole second or the file cannot be opened; WhyNotHeld() then says which.
+// kept the file for the whole second or the file cannot be opened; WhyNotHeld() then says which. The
+// file is opened once, for the lock, through the door (no link followed, never a FIFO waited on); the
+// writer then reaches that very file through Name(), never through its name again.
 class TWriterLock {
 public:
     explicit TWriterLock(const std::string& fileName);
@@ -30,6 +32,10 @@ public:
     bool Held() const { return Fd >= 0; }
     // "another program writes it", or the system's reason why the file cannot be opened.
     std::string WhyNotHeld() const;
+    // The name under which the file locked is opened to be written (platform::DescriptorName of the lock's
+    // descriptor): another program or account that gives the file's name to another file meanwhile (a
+    // hard link to a file of the user's, say) redirects nothing. Empty while the lock is not held.
+    std::string Name() const;
 
 private:
     int Fd = -1;

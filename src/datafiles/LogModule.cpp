@@ -60,7 +60,7 @@ bool WriteLogChange(int handle, int expCode, TLogChange& c) {
 bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TLogChange>& changes) {
     if (!DataFileExists(fileName)) return false;
     TWriterLock lock(fileName);
-    int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
+    int h = lock.Held() ? OpenFileShared(lock.Name(), fmReadWrite) : -1;
     const int64_t start = h >= 0 ? FileSeek(h, 0, 2) : -1;
     int64_t dataPos = 0;
     head.ChangeCount = 0;
@@ -221,8 +221,8 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
     int h = -1;
     // Both places are checked before anything is written: a file that cannot take the whole change
     // is left as it was.
-    const int64_t settingsAt = SettingsCellRecordPos(h, fileName, expCode);
-    const int64_t logAt = alsoLog && settingsAt >= 0 ? LogCellRecordPos(h, fileName, expCode) : -2;
+    const int64_t settingsAt = SettingsCellRecordPos(h, lock.Name(), expCode);
+    const int64_t logAt = alsoLog && settingsAt >= 0 ? LogCellRecordPos(h, lock.Name(), expCode) : -2;
     bool ok = settingsAt >= 0 && logAt != -1;
     // A seek between reading and writing the same handle.
     ok = ok && FileSeek(h, settingsAt, 0) == settingsAt &&

@@ -86,7 +86,7 @@ bool AppendLoopModule(const std::string& fileName, const TLoopTable& table, bool
         TWriterLock lock(fileName);
         why = lock.WhyNotHeld();
         errno = 0;
-        int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
+        int h = lock.Held() ? OpenFileShared(lock.Name(), fmReadWrite) : -1;
         if (h >= 0 && FileSeek(h, 0, 2) >= 0)
             ok = FileWrite(h, header.data(), header.size()) && FileWrite(h, bytes.data(), bytes.size());
         if (!ok && lock.Held()) why = platform::FailureReason();

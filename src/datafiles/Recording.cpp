@@ -11,6 +11,7 @@
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
@@ -21,12 +22,18 @@
 namespace lu::datafiles {
 
 bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
-                  uint32_t modelCode, bool compensation, std::string& reason) {
+                  uint32_t modelCode, bool compensation, std::string& reason, int runFile) {
     reason.clear();
     return foundation::Guarded("", "_InitSaveFile", {}, false, [&] {
         const std::string name = ShownFileName(fileName);
         if (fileName.empty() || !DataFileExists(fileName)) {
             reason = "invalid file selected for saving data (" + name + ")";
+            return false;
+        }
+        // The run's own file, through the descriptor it keeps, while it stands at its name: a file another
+        // program or account put in its place is never written.
+        if (runFile >= 0 && !platform::DescriptorIsAt(runFile, fileName)) {
+            reason = "Cannot write header of file " + name + " : another file took its name";
             return false;
         }
         const int32_t techID = technique.GetTechID();
@@ -43,7 +50,7 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
             reason = "cannot initialize variables of file " + name;
             return false;
         }
-        rec.FileName = fileName.substr(0, 255);
+        rec.FileName = runFile >= 0 ? platform::DescriptorName(runFile) : fileName.substr(0, 255);
         rec.ExpCode = static_cast<int16_t>(expCode);
         rec.UserFileName.clear();
         TFileSettings s;
@@ -120,7 +127,7 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         TWriterLock lock(file);
         if (!lock.Held()) return fail("cannot open file (" + lock.WhyNotHeld() + ")");
         errno = 0;
-        h = OpenFileShared(file, fmReadWrite);
+        h = OpenFileShared(lock.Name(), fmReadWrite);
         if (h < 0) return fail("cannot open file (" + platform::FailureReason() + ")");
         // After the last whole point, never at the physical end: a partial point or a later module
         // would shift every later point.
@@ -351,7 +358,7 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         if (static_cast<size_t>(Rec.VarOffsets[static_cast<size_t>(position)]) + width > point.size())
             return false;
         TWriterLock lock(Rec.FileName);
-        int h = lock.Held() ? OpenFileShared(Rec.FileName, fmReadWrite) : -1;
+        int h = lock.Held() ? OpenFileShared(lock.Name(), fmReadWrite) : -1;
         const int64_t at = Rec.DataOffset + static_cast<int64_t>(ps) * i;
         bool ok = h >= 0 && FileSeek(h, at, 0) == at && ReadExact(h, point.data(), point.size());
         if (ok) {

@@ -27,9 +27,11 @@ public:
 };
 
 // Writes the complete header of an existing (empty) file before a run; `modelCode` is the first
-// field of the connection's device information. False with `reason`.
+// field of the connection's device information. False with `reason`. `runFile`: the descriptor the run
+// keeps on the file (TRecordingLocks::DescriptorOf), or -1: with it the header goes through that
+// descriptor into the file the run made, and only while that file stands at `fileName`.
 bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
-                  uint32_t modelCode, bool compensation, std::string& reason);
+                  uint32_t modelCode, bool compensation, std::string& reason, int runFile = -1);
 // Appends a buffer of whole points. The variables must be those of the file, in the same order. The
 // points go right after the file's last whole point; refused when another module follows the data
 // module. False with `reason` ("error on file <name>: ..."). `runFile`: the descriptor the run keeps on the

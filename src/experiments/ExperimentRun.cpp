@@ -412,14 +412,17 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         const auto headed = [&](int32_t done, int32_t total) {
             if (progress) progress(total + done, 2 * total);
         };
-        if (!FSaveFiles->CreateFiles(reason, created)) return refuseMade();
+        // Made, emptied and headed through the descriptors the run holds on them since they were taken,
+        // never through their names again.
+        const auto runFile = [&](const std::string& name) { return RecordingLocks.DescriptorOf(name); };
+        if (!FSaveFiles->CreateFiles(reason, created, runFile)) return refuseMade();
         if (const auto unprotected = RecordingLocks.Unprotected(); !unprotected.empty())
             foundation::MsgBoxW("The file system of " +
                                     std::filesystem::path(unprotected.front()).parent_path().string() +
                                     " does not lock files: the files of this run are not protected against "
                                     "a second copy of the program writing them.",
                                 "Warning");
-        if (!FSaveFiles->InitFilesHeader(reason, headed)) return refuseMade();
+        if (!FSaveFiles->InitFilesHeader(reason, headed, runFile)) return refuseMade();
         if (!TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
                                        reason))
             return refuseMade();

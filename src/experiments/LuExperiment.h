@@ -89,6 +89,9 @@ struct TPendingAppend {
     std::vector<uint8_t> Bytes;
     int64_t KeptAt_ms = 0; // NowMs() when it was kept
     std::string Reason;    // why the file refused it last
+    // Kept while the run held its file through a descriptor: written only through that descriptor, never
+    // by the file's name (once the run let its files go, whatever stands at the name is no file of its).
+    bool RunFile = false;
 };
 // The points of a file given up during one stretch of failed saves: how many, and the first and last
 // times they hold (NaN when the file records no time).

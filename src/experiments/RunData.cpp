@@ -188,9 +188,9 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
             headReason = p.Reason;
         }
     // Written through the descriptor the run keeps on its file, never by its name again.
-    if (!waiting &&
-        datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(), static_cast<int32_t>(bytes.size()),
-                                        reason, RecordingLocks.DescriptorOf(fileName))) {
+    const int runFile = RecordingLocks.DescriptorOf(fileName);
+    if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
+                                                    static_cast<int32_t>(bytes.size()), reason, runFile)) {
         if (!Lost.empty() || !Recovered.empty()) ReportLostPoints(fileName, false);
         return true;
     }
@@ -201,6 +201,7 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
     kept.Bytes = std::move(bytes);
     kept.KeptAt_ms = NowMs();
     kept.Reason = waiting ? headReason : reason;
+    kept.RunFile = runFile >= 0;
     Pending.push_back(std::move(kept));
     if (!waiting) {
         // The user hears of a file that refuses its points once; later refusals go to the log.
@@ -412,10 +413,14 @@ bool TExperiment::RetryPendingAppends() {
     std::vector<std::string> blocked;
     for (auto it = Pending.begin(); it != Pending.end();) {
         const bool behind = std::find(blocked.begin(), blocked.end(), it->FileName) != blocked.end();
-        std::string reason;
-        if (!behind && datafiles::AppendDataToSaveFile(it->FileName, it->Vars, it->Bytes.data(),
-                                                       static_cast<int32_t>(it->Bytes.size()), reason,
-                                                       RecordingLocks.DescriptorOf(it->FileName))) {
+        // A file the run held but has let go of (its run over) is not reached by its name: the points
+        // stay kept, for the recovery file.
+        const int runFile = RecordingLocks.DescriptorOf(it->FileName);
+        const bool letGo = it->RunFile && runFile < 0;
+        std::string reason = it->Reason;
+        if (!behind && !letGo &&
+            datafiles::AppendDataToSaveFile(it->FileName, it->Vars, it->Bytes.data(),
+                                            static_cast<int32_t>(it->Bytes.size()), reason, runFile)) {
             const std::string saved = it->FileName;
             it = Pending.erase(it);
             if (Lost.count(saved) != 0 || Recovered.count(saved) != 0)

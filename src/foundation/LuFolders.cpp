@@ -243,15 +243,16 @@ bool HasDebugSwitch() {
 }
 
 void PrepareTempFolder() {
+    // The temporaries made there (the converted copies of text data files) are handed out by name:
+    // the folder is one no other account may change, or none is used.
     const std::string folder = TempFolderPath();
+    const bool existed = platform::FolderExists(folder);
+    const bool own = platform::MakeOwnPrivateFolder(folder);
     {
         std::lock_guard lock(gState.Lock);
-        gState.Folders.Temp = folder;
+        gState.Folders.Temp = own ? folder : std::string();
     }
-    if (platform::FolderExists(folder))
-        ClearTempFolder();
-    else
-        platform::CreateFolders(folder);
+    if (own && existed) ClearTempFolder();
 }
 
 void ClearTempFolder() {

@@ -51,14 +51,6 @@ bool WholeFileLockedThroughOwnName(const std::string& path) {
     return held;
 }
 
-bool FileIdentityOf(int handle, uint64_t& device, uint64_t& inode) {
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
-}
-
 namespace {
 
 bool RangeCall(int handle, int cmd, int64_t start, int64_t length, struct flock& l) {

@@ -24,9 +24,6 @@ bool TryLockWholeFile(int handle);
 // reaching the file through that name is then the lock's holder, not kept out by it.
 bool WholeFileLockedThroughOwnName(const std::string& path);
 
-// The device and inode of the open file, which tell two names of one file apart from two files.
-bool FileIdentityOf(int handle, uint64_t& device, uint64_t& inode);
-
 enum class ERangeLock {
     Taken,      // the range is write-locked through this handle
     Busy,       // another open of the file holds a lock on it

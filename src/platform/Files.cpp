@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/NamedMutex.h"
 
@@ -150,16 +151,6 @@ std::optional<std::string> ReadWholeOpenFile(const TOpenFile& file) {
     return ReadToEnd(file.Descriptor());
 }
 
-bool DescriptorIsAt(int fd, const std::string& path) {
-    struct stat entry {
-    }, file{};
-    if (::fstat(fd, &file) != 0 || path.empty()) return false;
-    if (::fstatat(AT_FDCWD, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (entry.st_dev == file.st_dev && entry.st_ino == file.st_ino) return true;
-    errno = ESTALE;
-    return false;
-}
-
 std::string DescriptorName(int fd) {
     return fd < 0 ? std::string() : kOwnDescriptorNames + std::to_string(fd);
 }
@@ -168,6 +159,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path, EName name) {
     const TOpenFile file = OpenFile(path, EOpen::Read, name);
     if (!file.IsOpen()) return std::nullopt;
     return ReadToEnd(file.Descriptor());
+}
+
+std::optional<std::string> ReadWholeFileUpTo(const std::string& path, size_t maxBytes, EName name) {
+    const TOpenFile file = OpenFile(path, EOpen::Read, name);
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Descriptor(), &st) != 0) return std::nullopt;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    std::optional<std::string> content = ReadToEnd(file.Descriptor());
+    if (content && content->size() > maxBytes) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    return content;
 }
 
 std::optional<std::string> ReadFileStart(const std::string& path, size_t count, EName name) {
@@ -334,6 +341,35 @@ bool UpdateFileUnderLock(const std::string& path,
         reason);
 }
 
+bool MakeOwnPrivateFolder(const std::string& folder) {
+    if (folder.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string own = folder;
+    while (own.size() > 1 && own.back() == '/')
+        own.pop_back();
+    const std::string parent = std::filesystem::path(own).parent_path().string();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+    }
+    ::mkdir(own.c_str(), 0700);
+    const int fd = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        ok = false;
+    }
+    if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
     std::string dir = folder.empty() ? std::string("./") : folder;
     if (dir.back() != '/') dir += '/';
@@ -361,14 +397,6 @@ std::string FreshName(const std::string& prefix) {
     for (unsigned char b : bytes)
         name += kChars[b % (sizeof kChars - 1)];
     return name;
-}
-
-// True when the folder's entry `leaf` is the open file `fd` itself (no link, no other file).
-bool EntryIsFile(int dir, const std::string& leaf, int fd) {
-    struct stat entry {
-    }, file{};
-    return ::fstatat(dir, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &file) == 0 &&
-           entry.st_dev == file.st_dev && entry.st_ino == file.st_ino;
 }
 
 } // namespace
@@ -408,7 +436,7 @@ TNewFileBeside::TNewFileBeside(const std::string& target, const char* prefix)
 
 TNewFileBeside::~TNewFileBeside() {
     // A name the file still has goes, unless another program put something else there meanwhile.
-    if (!Placed && !TempLeaf.empty() && Fd >= 0 && EntryIsFile(Dir, TempLeaf, Fd))
+    if (!Placed && !TempLeaf.empty() && Fd >= 0 && DescriptorIsAt(Fd, TempLeaf, Dir))
         ::unlinkat(Dir, TempLeaf.c_str(), 0);
     if (Fd >= 0) ::close(Fd);
     if (Dir >= 0) ::close(Dir);
@@ -466,7 +494,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
         }
         errno = 0;
         if (::renameat(Dir, TempLeaf.c_str(), Dir, Leaf.c_str()) != 0) {
-            if (errno == ENOENT && !EntryIsFile(Dir, TempLeaf, Fd)) { // its name taken away
+            if (errno == ENOENT && !DescriptorIsAt(Fd, TempLeaf, Dir)) { // its name taken away
                 TempLeaf.clear();
                 continue;
             }
@@ -474,7 +502,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
         }
         const std::string moved = TempLeaf;
         TempLeaf.clear();
-        if (EntryIsFile(Dir, Leaf, Fd)) {
+        if (DescriptorIsAt(Fd, Leaf, Dir)) {
             Placed = true;
             ::fsync(Dir); // the rename itself on the disk
             return true;
@@ -484,7 +512,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
         struct stat there {};
         if (::fstatat(Dir, Leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
             ::unlinkat(Dir, Leaf.c_str(), 0);
-        if (EntryIsFile(Dir, moved, Fd)) TempLeaf = moved;
+        if (DescriptorIsAt(Fd, moved, Dir)) TempLeaf = moved;
     }
     return failed("another program or account kept changing the folder while the file was put in place; it "
                   "was not saved");
@@ -548,7 +576,7 @@ bool TOwnTemporary::Sync() {
 
 void TOwnTemporary::Remove() {
     // Its name goes unless something else stands there by now (another program's file is left alone).
-    if (File.IsOpen() && Dir.IsOpen() && EntryIsFile(Dir.Descriptor(), Leaf, File.Descriptor()))
+    if (File.IsOpen() && Dir.IsOpen() && DescriptorIsAt(File.Descriptor(), Leaf, Dir.Descriptor()))
         ::unlinkat(Dir.Descriptor(), Leaf.c_str(), 0);
     File.Close();
     Dir.Close();
@@ -594,7 +622,7 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
     }
     errno = 0;
     if (::renameat(dir, fromLeaf.c_str(), dir, toLeaf.c_str()) != 0) return done(failed(FailureReason()));
-    if (!EntryIsFile(dir, toLeaf, fd)) {
+    if (!DescriptorIsAt(fd, toLeaf, dir)) {
         struct stat there {};
         if (::fstatat(dir, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
             ::unlinkat(dir, toLeaf.c_str(), 0);
@@ -855,7 +883,7 @@ bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reas
             reason = FailureReason();
             return false;
         }
-        if (!EntryIsFile(dir.Descriptor(), hidden, held.Descriptor())) {
+        if (!DescriptorIsAt(held.Descriptor(), hidden, dir.Descriptor())) {
             // Another program or account put something else at the hidden name meanwhile: a link there is
             // taken away (never followed, never renamed to the file's name), and the file, when that took
             // its last name from it, is written back whole under its own name from the open kept on it.
@@ -956,6 +984,10 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
         left.Aside = path.string();
         if (name.empty())
             left.Reason = "its name is not known";
+        else if (FileHasOtherNames(file))
+            // A file a run set aside has this one name: a second name of another file (a hard link another
+            // account put at the hidden name, to a private file of the user's say) is never given the name.
+            left.Reason = FileErrorText(kMoreThanOneName) + "; it is left as it is";
         else if (RenameNoReplace(left.Aside, left.Name))
             left.PutBack = true;
         else

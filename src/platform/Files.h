@@ -88,17 +88,16 @@ std::optional<std::string> ReadWholeOpenFile(const TOpenFile& file);
 
 // The whole content of a file, or nothing when it cannot be read (errno says why).
 std::optional<std::string> ReadWholeFile(const std::string& path, EName name = EName::Chosen);
+// The whole content of a file of at most `maxBytes` bytes, or nothing when it cannot be read (errno says
+// why; EFBIG when it is longer): its size is that of the one open it is read through.
+std::optional<std::string> ReadWholeFileUpTo(const std::string& path, size_t maxBytes,
+                                             EName name = EName::Chosen);
 // At most the first `count` bytes of a file (fewer when it is shorter), or nothing when it cannot be read.
 std::optional<std::string> ReadFileStart(const std::string& path, size_t count, EName name = EName::Chosen);
 // At most the last `count` bytes of a file (the whole file when it is shorter), or nothing when it cannot be
 // read. `whole` tells whether that is the whole file.
 std::optional<std::string> ReadFileEnd(const std::string& path, size_t count, bool* whole = nullptr,
                                        EName name = EName::Chosen);
-
-// True when the entry `path` names (its last component not followed) is the file open as `fd`: a file
-// written through a descriptor it keeps is still the one the user finds under its name. False with errno
-// ENOENT when nothing stands there, ESTALE when something else does.
-bool DescriptorIsAt(int fd, const std::string& path);
 
 // The name under which this process reopens one of its own descriptors ("/proc/self/fd/<n>"), for
 // routines that take a name: it never names an entry of a folder, so no other account can redirect it.
@@ -135,6 +134,12 @@ bool WithFileUpdateLock(const std::string& path, const std::function<bool()>& wo
 bool UpdateFileUnderLock(const std::string& path,
                          const std::function<std::optional<std::string>(const std::string* current)>& change,
                          std::string* reason = nullptr);
+
+// Makes the folder one that only this account may change (its missing parents made as CreateFolders does,
+// the folder itself mode 0700): an existing folder is taken only when it is a real folder (not a link)
+// owned by this account, and is then closed to the others (mode 0700), so that no other account can put,
+// swap or take away a name in it. False (errno set) when it is not such a folder or cannot be made one.
+bool MakeOwnPrivateFolder(const std::string& folder);
 
 // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in the folder and returns its
 // path; empty on failure. Only for the program's own temporary folder, which no other account writes
@@ -257,7 +262,8 @@ void RemoveFileAside(TFileAside& aside);
 std::optional<std::string> NameLeftAside(const std::string& fileName);
 // A file set aside in `folder` by a copy of the program killed before it put it back or removed it, and
 // held by none: put back under its name when that name is free, else left under its hidden name with the
-// reason (`PutBack` false) for the caller to tell. Nothing is ever deleted.
+// reason (`PutBack` false) for the caller to tell. A file of more than one name (a hard link) is no file a
+// run set aside and is never put back. Nothing is ever deleted.
 struct TLeftAside {
     std::string Name; // "" when the name was too long to keep
     std::string Aside;

@@ -1,6 +1,8 @@
 #include "platform/NamedMutex.h"
+#include "platform/FileIdentity.h"
 
 #include "platform/FileLocks.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 #include <cctype>
@@ -89,13 +91,11 @@ std::string LockFolderOfUser() {
     return PrivateFolder(own) ? own + "/" : std::string();
 }
 
-// True when the descriptor still refers to the file at the path: a holder that releases removes the
-// file, so a lock taken on a removed file protects nothing and must be taken again.
+// True when the descriptor still refers to the file at the path (itself, not through a link): a holder
+// that releases removes the file, so a lock taken on a removed file protects nothing and must be taken
+// again.
 bool StillAtPath(int fd, const std::string& path) {
-    struct stat a {
-    }, b{};
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return DescriptorIsAt(fd, path);
 }
 
 // The permissions a lock file beside a shared file takes: read and write for the owner, and for the
@@ -175,6 +175,13 @@ int OpenLockBeside(const std::string& path, const std::string& file) {
         errno = EINVAL;
         return -1;
     }
+    // A lock file of ours has this one name: a file of another name (a hard link another account put at
+    // the lock's name, to a private file of the user's say) is neither locked nor opened to the writers.
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        errno = kMoreThanOneName;
+        return -1;
+    }
     OpenToTheFilesWriters(fd, st, file);
     return fd;
 }
@@ -193,8 +200,9 @@ std::string LockFileFailure(const std::string& path, int error, bool beside) {
                "the lock file or let every writer of the file write it (chmod a+rw), then try again";
     // Something else at the lock's name (planted by another account, or left by a mistake) is never
     // followed or opened as a lock: it is named, with its maker, and what takes it away.
-    if (exists && !S_ISREG(st.st_mode)) {
-        const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+    if (exists && (!S_ISREG(st.st_mode) || error == kMoreThanOneName)) {
+        const char* what = S_ISREG(st.st_mode)    ? "a second name of another file (a hard link)"
+                           : S_ISLNK(st.st_mode)  ? "a symbolic link"
                            : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
                            : S_ISDIR(st.st_mode)  ? "a folder"
                                                   : "something that is no file";

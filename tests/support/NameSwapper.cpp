@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -15,15 +16,27 @@ namespace {
 constexpr const char* kOwnPrefix = ".swap-";
 } // namespace
 
+const char* SwapInText(ESwapIn what) {
+    switch (what) {
+    case ESwapIn::SymbolicLink:
+        return "a symbolic link";
+    case ESwapIn::HardLink:
+        return "a hard link";
+    case ESwapIn::Fifo:
+        return "a FIFO";
+    }
+    return "?";
+}
+
 TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget, std::set<std::string> spared)
     : TNameSwapper(
           std::move(folder), std::move(linkTarget),
           [spared = std::move(spared)](const std::string& name) { return spared.count(name) != 0; }) {}
 
 TNameSwapper::TNameSwapper(std::string folder, std::string linkTarget,
-                           std::function<bool(const std::string&)> spared, bool renamedToo)
+                           std::function<bool(const std::string&)> spared, bool renamedToo, ESwapIn what)
     : Folder(std::move(folder)), LinkTarget(std::move(linkTarget)), Spared(std::move(spared)),
-      RenamedToo(renamedToo) {
+      RenamedToo(renamedToo), What(what) {
     Notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     Stop = ::eventfd(0, EFD_CLOEXEC);
     if (Notify >= 0 && (Stop < 0 || ::inotify_add_watch(Notify, Folder.c_str(),
@@ -62,9 +75,12 @@ void TNameSwapper::Run() {
                 --ownRenames[name];
                 continue;
             }
-            // A link made aside, renamed over the new name: the name is a link from that moment on.
+            // Made aside, renamed over the new name: the name is what was swapped in from that moment on.
             const std::string link = Folder + kOwnPrefix + std::to_string(++own);
-            if (::symlink(LinkTarget.c_str(), link.c_str()) != 0) continue;
+            const int made = What == ESwapIn::SymbolicLink ? ::symlink(LinkTarget.c_str(), link.c_str())
+                             : What == ESwapIn::HardLink   ? ::link(LinkTarget.c_str(), link.c_str())
+                                                           : ::mkfifo(link.c_str(), 0666);
+            if (made != 0) continue;
             if (std::rename(link.c_str(), (Folder + name).c_str()) == 0) {
                 ++Swapped;
                 if (RenamedToo) ++ownRenames[name];

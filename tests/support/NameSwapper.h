@@ -1,8 +1,10 @@
 #pragma once
 // What another account that may write a folder can do to the saves made into it: it watches the folder
-// (inotify) and swaps each name made there for a symbolic link to a file of the user's, as soon as the
-// name appears. The saves into the folder must then neither write into that file nor leave a link at
-// their target's name while telling success.
+// (inotify) and swaps each name made there, as soon as it appears, for a symbolic link to a file of the
+// user's, a hard link to it (which a system that does not protect hard links lets any account make) or a
+// FIFO (on which an open for reading or writing waits for good). The saves into the folder must then
+// neither write into that file nor read it into theirs, nor wait, nor leave what was swapped in at their
+// target's name while telling success.
 #include <atomic>
 #include <functional>
 #include <set>
@@ -10,6 +12,12 @@
 #include <thread>
 
 namespace lu::test {
+
+// What the swapper puts at a name.
+enum class ESwapIn { SymbolicLink, HardLink, Fifo };
+
+// Its words for a message: "a symbolic link", "a hard link", "a FIFO".
+const char* SwapInText(ESwapIn what);
 
 class TNameSwapper {
 public:
@@ -20,13 +28,13 @@ public:
     // go on): only the others are swapped. With `renamedToo`, a name another file is renamed to is swapped
     // as well (a temporary replaced by a rename and then opened again by its name).
     TNameSwapper(std::string folder, std::string linkTarget, std::function<bool(const std::string&)> spared,
-                 bool renamedToo = false);
+                 bool renamedToo = false, ESwapIn what = ESwapIn::SymbolicLink);
     ~TNameSwapper();
     TNameSwapper(const TNameSwapper&) = delete;
     TNameSwapper& operator=(const TNameSwapper&) = delete;
     // True once the folder is watched.
     bool Watching() const { return Notify >= 0; }
-    // How many names were swapped for a link so far.
+    // How many names were swapped so far.
     int Swaps() const { return Swapped.load(); }
 
 private:
@@ -34,6 +42,7 @@ private:
     std::string Folder, LinkTarget;
     std::function<bool(const std::string&)> Spared;
     bool RenamedToo = false;
+    ESwapIn What = ESwapIn::SymbolicLink;
     int Notify = -1, Stop = -1;
     std::atomic<int> Swapped{0};
     std::thread Worker;

@@ -10,10 +10,12 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +25,14 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuLOG.h"
+#include "foundation/OptionsFile.h"
+#include "analysis/AnalysisSession.h"
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -35,6 +42,8 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/Files.h"
+#include "simulation/ui/CVSimExWin.h"
+#include "simulation/ui/CVSimPage.h"
 
 namespace lu::app::test {
 namespace {
@@ -65,6 +74,67 @@ private:
 
 class FileDoorApp : public AppTest {
 protected:
+    // A data file "cell.kxr" in a folder every account may write (mode 0777, no sticky bit), a private file
+    // of the user's (mode 0600) holding kPrivateText, and the report template a new report starts from.
+    static constexpr const char* kPrivateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    std::string Shared() const { return Tmp.Root() + "shared/"; }
+    std::string Mine() const { return Tmp.Root() + "private/thesis.txt"; }
+    void MakeSharedCellAndPrivateFile() {
+        Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        ASSERT_EQ(::chmod(Shared().c_str(), 0777), 0);
+        Tmp.WriteFile("private/thesis.txt", kPrivateText);
+        ASSERT_EQ(::chmod(Mine().c_str(), 0600), 0);
+        Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
+    }
+    // The private file keeps its mode and its bytes, and no regular file of the shared folder (which every
+    // account reads) but the private file itself under another name holds its text.
+    void ExpectPrivateFileKept(const std::string& what) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Mine().c_str(), &st), 0) << what;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+        EXPECT_EQ(platform::ReadWholeFile(Mine()).value_or(""), kPrivateText)
+            << what << ": the private file changed";
+        for (const auto& entry : std::filesystem::directory_iterator(Shared())) {
+            struct stat there {};
+            if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+                (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
+                continue;
+            EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
+                      std::string::npos)
+                << what << ": " << entry.path() << " (mode " << std::oct << (there.st_mode & 0777) << std::dec
+                << ") holds the private file's text";
+        }
+    }
+    // A Linear Fit of the window's last trace calculated and its results saved (the ".fit" beside the data).
+    static void SaveALinearFit(graphs::TTeeGraphWin& window) {
+        graphs::TTeeGraph* g = window.GetGraph(1);
+        graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+        g->Traces()->SelectTrace(trace);
+        window.findChild<QAction*>("mnuLinearFit")->trigger();
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(frm, nullptr);
+        ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+        UserClick(frm->btCalculate);
+        UserClick(frm->btSave);
+        frm->close();
+    }
+    // The window's Report (the ".rep" beside the data, made when there is none), a field edited, OK.
+    void EditAReportField(graphs::TTeeGraphWin& window) {
+        Boxes.Answer({platform::IDYES}); // a report is made when none is there
+        graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
+            w.show();
+            if (!w.Edits.empty()) {
+                w.Edits.front()->selectAll();
+                QTest::keyClicks(w.Edits.front(), "B");
+            }
+            UserClick(Find<QPushButton>(&w, "bOK"));
+            return 0;
+        });
+        window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+        graphs::GraphWinServices().ReportModal.Unbind();
+    }
     void TearDown() override {
         analysis::AnalysisServices().ResultsShowModal.Unbind();
         graphs::GraphWinServices().ReportModal.Unbind();
@@ -75,18 +145,10 @@ protected:
 TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnReadOrWrittenThrough) {
     Start();
     ShowMainWindow();
-    const std::string shared = Tmp.Root() + "shared/";
-    Tmp.WriteFile("shared/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-    const std::string privateText = "[Thesis]\r\nChapter=unpublished\r\n";
-    const std::string mine = Tmp.Root() + "private/thesis.txt";
-    Tmp.WriteFile("private/thesis.txt", privateText);
-    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    const std::string shared = Shared(), mine = Mine();
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
-    // The report template a new report starts from.
-    Tmp.WriteFile("bin/DefaultReport.rep", "[Notes]\r\nOperator=\r\n");
 
     // Another account where the test can become one: the folders on the way are opened to it.
     constexpr uid_t kOther = 65534;
@@ -119,16 +181,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
         std::function<void()> Run;
     };
     const TCommand commands[] = {
-        {"Save of a Linear Fit's results", "cell.fit", true,
-         [&] {
-             window->findChild<QAction*>("mnuLinearFit")->trigger();
-             analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-             ASSERT_NE(frm, nullptr);
-             ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-             UserClick(frm->btCalculate);
-             UserClick(frm->btSave);
-             frm->close();
-         }},
+        {"Save of a Linear Fit's results", "cell.fit", true, [&] { SaveALinearFit(*window); }},
         {"the Analysis Results window", "cell.fit", false,
          [&] {
              analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
@@ -138,20 +191,7 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
              });
              window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
          }},
-        {"Report, a field edited and OK", "cell.rep", true,
-         [&] {
-             Boxes.Answer({platform::IDYES}); // a report is made when none is there
-             graphs::GraphWinServices().ReportModal.Bind([&](graphs::TReportWin& w) -> int {
-                 w.show();
-                 if (!w.Edits.empty()) {
-                     w.Edits.front()->selectAll();
-                     QTest::keyClicks(w.Edits.front(), "B");
-                 }
-                 UserClick(Find<QPushButton>(&w, "bOK"));
-                 return 0;
-             });
-             g->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
-         }},
+        {"Report, a field edited and OK", "cell.rep", true, [&] { EditAReportField(*window); }},
     };
     const struct {
         const char* Told;
@@ -189,32 +229,120 @@ TEST_F(FileDoorApp, WhatAnotherAccountPutsAtACompanionsNameIsToldNeverWaitedOnRe
                 });
                 EXPECT_TRUE(named) << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
             }
-            struct stat st {};
-            ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
-            EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
-                << what << ": the private file changed";
-            // Nothing in the shared folder that every account reads holds the private file's bytes but the
-            // hard link itself.
-            for (const auto& entry : std::filesystem::directory_iterator(shared)) {
-                struct stat there {};
-                if (::lstat(entry.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
-                    (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
-                    continue;
-                EXPECT_EQ(platform::ReadWholeFile(entry.path().string()).value_or("").find("unpublished"),
-                          std::string::npos)
-                    << what << ": " << entry.path() << " (mode " << std::oct << (there.st_mode & 0777)
-                    << std::dec << ") holds the private file's text";
-            }
+            ExpectPrivateFileKept(what);
             analysis::AnalysisServices().ResultsShowModal.Unbind();
             graphs::GraphWinServices().ReportModal.Unbind();
         }
 }
 
+// Saves beside a data file in a shared folder (mode 0777, no sticky bit) while another account watches it and
+// swaps every name made there, as soon as it appears, for a symbolic link to a private file of the user's, a
+// hard link to it or a FIFO: "Save Data File As..." (data and text), a Linear Fit's results, a report
+// edited, and the graph window's styles written as it closes. No command waits; each lands (a regular file
+// of one name at its target, not the private file) or is told naming the target; the private file keeps
+// its bytes and its mode, and no file of the folder but the swapper's own hard links holds its text.
+TEST_F(FileDoorApp, EverySaveBesideADataFileLandsOrIsToldWhateverANameIsSwappedFor) {
+    Start();
+    ShowMainWindow();
+    const std::string shared = Shared(), mine = Mine();
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The file a command saves beside the data file the chart shows (a copy saved as is shown from then on).
+    const auto beside = [](graphs::TTeeGraphWin& window, const char* extension) {
+        graphs::TTeeGraph* g = window.GetGraph(1);
+        return std::filesystem::path(g->Traces()->At(g->TraceCount() - 1)->DataFileName())
+            .replace_extension(extension)
+            .string();
+    };
+    struct TSaveCommand {
+        const char* What;
+        std::function<std::string(graphs::TTeeGraphWin& window)> Target;
+        std::function<void(graphs::TTeeGraphWin& window)> Run;
+    };
+    const auto saveAs = [&](const char* target) {
+        return [this, target, shared](graphs::TTeeGraphWin& window) {
+            graphs::GraphModelServices().SaveDataFileChooser.Bind(
+                [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return shared + target; });
+            window.GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+            graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+        };
+    };
+    const TSaveCommand commands[] = {
+        {"Save Data File As..., a data file", [&](graphs::TTeeGraphWin&) { return shared + "copy.kxr"; },
+         saveAs("copy.kxr")},
+        {"Save Data File As..., a text data file", [&](graphs::TTeeGraphWin&) { return shared + "copy.kxt"; },
+         saveAs("copy.kxt")},
+        {"Save of a Linear Fit's results", [&](graphs::TTeeGraphWin& w) { return beside(w, ".fit"); },
+         [&](graphs::TTeeGraphWin& window) { SaveALinearFit(window); }},
+        {"Report, a field edited and OK", [&](graphs::TTeeGraphWin& w) { return beside(w, ".rep"); },
+         [&](graphs::TTeeGraphWin& window) { EditAReportField(window); }},
+    };
+    constexpr int kRounds = 3;
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo}) {
+        const std::string swapped = lu::test::SwapInText(kind);
+        ShowFileWithAxes(shared, "cell.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr) << swapped;
+        // The saves' targets, the data files and their companions, are spared: only a rename makes them.
+        // Every other name made there (a temporary, a lock file) is swapped.
+        auto swapper = std::make_unique<lu::test::TNameSwapper>(
+            shared, mine, [](const std::string& name) { return !name.starts_with("."); }, false, kind);
+        ASSERT_TRUE(swapper->Watching());
+        int landed = 0, told = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (const TSaveCommand& command : commands) {
+                const std::string what = std::string(command.What) + " with each new name swapped for " +
+                                         swapped + ", round " + std::to_string(round);
+                const std::string target = command.Target(*window);
+                ::unlink(target.c_str());
+                Boxes.Clear();
+                {
+                    TNoCommandWaits bounded(60);
+                    command.Run(*window);
+                }
+                ASSERT_FALSE(HasFatalFailure()) << what;
+                const std::vector<std::string> texts = Boxes.Texts();
+                Boxes.Clear();
+                // The report's question whether to make one is no telling.
+                const bool toldOfIt = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                    return t.find(target) != std::string::npos;
+                });
+                struct stat st {};
+                const bool there = ::lstat(target.c_str(), &st) == 0;
+                if (toldOfIt) {
+                    ++told;
+                } else {
+                    ++landed;
+                    ASSERT_TRUE(there)
+                        << what
+                        << ": said nothing, saved nothing; the boxes: " << ::testing::PrintToString(texts);
+                    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1)
+                        << what << ": said nothing, left what was swapped in at its name";
+                }
+            }
+        // The window's styles, written as it closes (a save nobody asked for, so not told): never through
+        // what was swapped in.
+        {
+            TNoCommandWaits bounded(60);
+            window->close();
+            lu::test::Pump(50);
+        }
+        swapper.reset();
+        std::printf("%s: %d saves landed, %d told\n", swapped.c_str(), landed, told);
+        ExpectPrivateFileKept(swapped);
+        // What the swapper left goes before the next kind.
+        for (const auto& entry : std::filesystem::directory_iterator(shared))
+            if (entry.path().filename() != "cell.kxr") std::filesystem::remove(entry.path());
+    }
+}
+
 // A run of two techniques writes its settings file beside its data in a folder where another account
-// watches every name made there or renamed to and swaps it for a link to a private file of the user's (the
-// run's own data files and settings file are left alone, so the run goes on): the settings file holds the
-// run's settings or the run says why not, never the private file, which keeps its bytes and its mode.
+// watches every name made there or renamed to and swaps it for a symbolic link to a private file of the
+// user's, a hard link to it or a FIFO (the run's own data files and settings file are left alone, so the
+// run goes on): no run waits, the settings file holds the run's settings or the run says why not, never the
+// private file, which keeps its bytes and its mode.
 TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountSwaps) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TBrowser& browser = StartWithTechniques({catalogue::techid::OCV, catalogue::techid::CA});
@@ -227,24 +355,39 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
     const std::string mine = Tmp.Root() + "private/thesis.txt";
     Tmp.WriteFile("private/thesis.txt", privateText);
     ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
-    lu::test::TNameSwapper swapper(
-        shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true);
-    ASSERT_TRUE(swapper.Watching());
-    constexpr int kRuns = 10;
-    for (int run = 0; run < kRuns; ++run) {
+    constexpr int kRunsOfAKind = 4;
+    int swaps = 0;
+    for (int run = 0; run < 3 * kRunsOfAKind; ++run) {
+        const lu::test::ESwapIn kind = run < kRunsOfAKind       ? lu::test::ESwapIn::SymbolicLink
+                                       : run < 2 * kRunsOfAKind ? lu::test::ESwapIn::HardLink
+                                                                : lu::test::ESwapIn::Fifo;
+        lu::test::TNameSwapper swapper(
+            shared, mine, [](const std::string& name) { return !name.starts_with("."); }, true, kind);
+        ASSERT_TRUE(swapper.Watching());
         auto* start = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
         ASSERT_TRUE(lu::test::PumpUntil([&] { return start->isEnabled(); }, 10000)) << run;
         Boxes.Clear();
         Boxes.Answer({platform::IDYES}); // the files of the run before are replaced
         {
+            TNoCommandWaits bounded(60);
             lu::test::TOneSaveAnswer save(shared + "seq.kxr");
             UserClick(start);
         }
         ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << run;
         const std::vector<std::string> texts = Boxes.Texts();
         const std::string kxs = platform::ReadWholeFile(shared + "seq.kxs").value_or("");
-        EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
-            << run << ": the settings file holds the private file";
+        struct stat st {};
+        struct stat there {};
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+        // The private file itself at the name (the other account's hard link, swapped in at a hidden name
+        // and renamed in the run's file's stead, which the run then tells) is no copy of it; a file of the
+        // run's that holds its text is.
+        const bool itself = ::lstat((shared + "seq.kxs").c_str(), &there) == 0 && there.st_dev == st.st_dev &&
+                            there.st_ino == st.st_ino;
+        if (!itself) {
+            EXPECT_EQ(kxs.find("unpublished"), std::string::npos)
+                << run << " (" << lu::test::SwapInText(kind) << "): the settings file holds the private file";
+        }
         // Told: a run refused (a file it was to replace taken from its hidden name meanwhile, say) or its
         // settings file not written; the question whether to replace the last run's files is no telling.
         const bool told = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
@@ -255,13 +398,92 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
                 << run << ": " << kxs.substr(0, 80);
             EXPECT_NE(kxs.find("TECHNIQUE1="), std::string::npos) << run << ": " << kxs;
         }
-        struct stat st {};
-        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << run;
         EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText) << run;
+        swaps += swapper.Swaps();
     }
-    std::printf("%d names swapped for a link during %d runs\n", swapper.Swaps(), kRuns);
+    std::printf("%d names swapped during %d runs\n", swaps, 3 * kRunsOfAKind);
 }
+
+// The files the program keeps for itself (the options file, the application log, the CV simulation
+// examples), with a symbolic link to a private file of the user's, a hard link to it or a FIFO put at each
+// name: the examples window opened and an example added, then the program closed (the options and the
+// log written). Nothing waits, nothing is read through a link or a FIFO, nothing is written through
+// anything put there, and each file is either written whole under its name or its save is told, naming it.
+class FileDoorOwnFilesApp : public FileDoorApp, public ::testing::WithParamInterface<lu::test::ESwapIn> {};
+
+TEST_P(FileDoorOwnFilesApp, AFileOfTheProgramsOwnIsNeverReadOrWrittenThroughWhatStandsAtItsName) {
+    const lu::test::ESwapIn kind = GetParam();
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string privateText = "[CVsim]\r\nCVsimEx_NbCustom=1\r\nCustom1.title=unpublished\r\n";
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    Tmp.WriteFile("private/thesis.txt", privateText);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
+    ASSERT_NE(page, nullptr);
+
+    const std::string names[] = {foundation::OptionsFilePath(), foundation::ApplicationLogPath(),
+                                 foundation::SimulationSettingsPath()};
+    for (const std::string& name : names) {
+        std::filesystem::remove(name);
+        const int planted = kind == lu::test::ESwapIn::SymbolicLink ? ::symlink(mine.c_str(), name.c_str())
+                            : kind == lu::test::ESwapIn::HardLink   ? ::link(mine.c_str(), name.c_str())
+                                                                    : ::mkfifo(name.c_str(), 0666);
+        ASSERT_EQ(planted, 0) << name;
+    }
+    Boxes.Clear();
+    // Where examples are read from what stands there, the example is added anyway.
+    Boxes.Answer({platform::IDYES});
+    {
+        TNoCommandWaits bounded(60);
+        WhenModalShows<simulation::TCVsimExWin>([&](simulation::TCVsimExWin& win) {
+            // A hard link is the user's own file under a second name, which may be read (never written).
+            if (kind != lu::test::ESwapIn::HardLink) {
+                EXPECT_EQ(win.lbTitle->count(), simulation::kCVBuiltInExamples) << "an example read from it";
+            }
+            UserClick(win.bAdd);
+            if (win.isVisible()) UserClick(win.bClose);
+        });
+        UserClick(page->Mech.bExample);
+        frm->close();
+        form.close();
+    }
+    const std::vector<std::string> texts = Boxes.Texts();
+    Boxes.Clear();
+    const std::string what = lu::test::SwapInText(kind);
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+    EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateText)
+        << what << ": the private file changed";
+    for (const std::string& name : names) {
+        struct stat there {};
+        const bool file = ::lstat(name.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+                          !(there.st_dev == st.st_dev && there.st_ino == st.st_ino);
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(name) != std::string::npos;
+        });
+        EXPECT_TRUE(file || told) << name << " (" << what << "): not written, not told; the boxes: "
+                                  << ::testing::PrintToString(texts);
+        if (file) {
+            EXPECT_EQ(there.st_nlink, 1u) << name << " (" << what << ")";
+            EXPECT_EQ(platform::ReadWholeFile(name).value_or("").find("unpublished"), std::string::npos)
+                << name << " (" << what << "): holds the private file's text";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachThingAtTheName, FileDoorOwnFilesApp,
+                         ::testing::Values(lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink,
+                                           lu::test::ESwapIn::Fifo));
 
 } // namespace
 } // namespace lu::app::test

@@ -701,12 +701,12 @@ TEST_F(KeptFilesApp, DisconnectingAnExperimentKeepsTheConnectionAnotherSharesWit
 }
 
 // The data folder goes away (moved off) 3 s into a 20 s OCV, or the file alone is moved off and a hard link
-// to a private data file of the user's (a copy of the run's file as it was, 0600) is put at its name: the
-// user is told at once; the points the file cannot take are kept for their time, then go to a recovery file
-// of the program's own folder, which the user is told of at once, and at the run's end with every point it
-// took. The file and the recovery file together hold every point of the run, once each, and the private
-// file is as it was: the run writes its own file through the descriptor it keeps, never whatever stands at
-// its name.
+// to a private data file of the user's (a copy of the run's file as it was, 0600) or another file of one
+// name (such a copy) is put at its name: the user is told at once; the points the file cannot take are kept
+// for their time, then go to a recovery file of the program's own folder, which the user is told of at once,
+// and at the run's end with every point it took. The file and the recovery file together hold every point of
+// the run, once each, and the private file, or the file put at the name, is as it was: the run writes its own
+// file through the descriptor it keeps, never whatever stands at its name.
 TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
     TBrowser& browser = StartWithTechniques({techid::OCV});
@@ -722,11 +722,18 @@ TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile
     const struct {
         const char* What;
         bool HardLinkAtName;
-    } cases[] = {{"the folder moved away", false},
-                 {"the file moved away, a hard link put at its name", true}};
+        bool OtherFileAtName;
+    } cases[] = {{"the folder moved away", false, false},
+                 {"the file moved away, a hard link put at its name", true, false},
+                 {"the file moved away, another file put at its name", false, true}};
     for (const auto& c : cases) {
-        const std::string folder = Tmp.Root() + (c.HardLinkAtName ? "kept/" : "gone/");
-        const std::string away = Tmp.Root() + (c.HardLinkAtName ? "kept-away/" : "away/");
+        const bool fileMoved = c.HardLinkAtName || c.OtherFileAtName;
+        const std::string folder = Tmp.Root() + (c.HardLinkAtName    ? "kept/"
+                                                 : c.OtherFileAtName ? "other/"
+                                                                     : "gone/");
+        const std::string away = Tmp.Root() + (c.HardLinkAtName    ? "kept-away/"
+                                               : c.OtherFileAtName ? "other-away/"
+                                                                   : "away/");
         const std::string privateFile = Tmp.Root() + "private.kxr";
         std::filesystem::create_directories(folder);
         std::filesystem::create_directories(away);
@@ -750,13 +757,17 @@ TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile
             lu::test::PumpUntil([&] { return !ReadFileValues(folder + "probe.kxr", {4})[4].empty(); }, 5000))
             << c.What;
         std::string privateBytes;
-        if (c.HardLinkAtName) {
-            // The user's own copy of the file as it is now, kept to himself, whose hard link takes the name.
+        if (fileMoved) {
+            // The user's own copy of the file as it is now, kept to himself, whose hard link takes the name;
+            // or such a copy made at the name.
             privateBytes = platform::ReadWholeFile(folder + "probe.kxr").value_or("");
             ASSERT_TRUE(platform::ReplaceFileAtomically(privateFile, privateBytes));
             ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
             std::filesystem::rename(folder + "probe.kxr", away + "probe.kxr");
-            ASSERT_EQ(::link(privateFile.c_str(), (folder + "probe.kxr").c_str()), 0);
+            if (c.HardLinkAtName)
+                ASSERT_EQ(::link(privateFile.c_str(), (folder + "probe.kxr").c_str()), 0);
+            else
+                ASSERT_TRUE(platform::ReplaceFileAtomically(folder + "probe.kxr", privateBytes));
         } else {
             std::filesystem::remove(away);
             std::filesystem::rename(folder, away);
@@ -808,6 +819,10 @@ TEST_F(KeptFilesApp, ARecordingWhoseFolderGoesAwayKeepsEveryPointInARecoveryFile
             EXPECT_EQ(st.st_mode & 07777, 0600u) << "the private file's mode changed";
             EXPECT_TRUE(platform::ReadWholeFile(privateFile) == privateBytes)
                 << "points went into the private file";
+        }
+        if (c.OtherFileAtName) {
+            EXPECT_TRUE(platform::ReadWholeFile(folder + "probe.kxr") == privateBytes)
+                << "points went into the file put at the run's file's name";
         }
         std::filesystem::remove(recovery);
     }

@@ -722,7 +722,7 @@ protected:
         Add(*Exp, Bare(115, 66));
         Exp->DeviceComm().Selection().SetChannels({1, 2}, masterChannel);
         Exp->SetDataFilePath(Tmp.Root() + "stack" + std::to_string(++Pairs) + ".kxr");
-        techniques::TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&,
+        techniques::TechModelServices().InitSaveFile.Bind([&](const std::string& name, int, TTechnique&,
                                                               bool useSecond, std::string& msg, bool,
                                                               const TDeviceInfos&) {
             const TStackFile& file = useSecond ? slave : master;

@@ -15,6 +15,8 @@
 #include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lu::foundation {
@@ -237,6 +239,43 @@ TEST_F(FoldersTest, PrepareTempFolderCreatesOrEmptiesIt) {
     EXPECT_FALSE(fs::exists(Temp.ProgramFolder() + "temp/B.TMP"));
     EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/keep.txt"));
     EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/sub.tmp/inner.tmp"));
+}
+
+// The converted copies of text data files are made in the temporary folder and reached by name: it is a
+// real folder of this account's that no other account may change (mode 0700), or none is used. A folder
+// open to every account is closed; a symbolic link at its name or another account's folder is not taken
+// (and what the link points to is left alone).
+TEST_F(FoldersTest, TheTemporaryFolderIsOneNoOtherAccountMayChange) {
+    const std::string temp = Temp.ProgramFolder() + "temp";
+    fs::create_directories(temp);
+    ASSERT_EQ(::chmod(temp.c_str(), 0777), 0);
+    PrepareTempFolder();
+    EXPECT_EQ(TempFolder(), temp + "/");
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "left open to every account";
+
+    fs::remove_all(temp);
+    const std::string elsewhere = Temp.Root() + "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0777), 0);
+    Temp.WriteFile("elsewhere/theirs.tmp", "x");
+    fs::create_directory_symlink(elsewhere, temp);
+    PrepareTempFolder();
+    EXPECT_EQ(TempFolder(), "") << "a symbolic link taken for the temporary folder";
+    EXPECT_TRUE(fs::exists(elsewhere + "/theirs.tmp"));
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
+
+    if (::geteuid() != 0) {
+        std::printf("Another account's folder is not tried: making one needs root\n");
+        return;
+    }
+    fs::remove(temp);
+    fs::create_directories(temp);
+    ASSERT_EQ(::chown(temp.c_str(), 65534, 65534), 0);
+    PrepareTempFolder();
+    EXPECT_EQ(TempFolder(), "") << "another account's folder taken for the temporary folder";
 }
 
 TEST(QtFileChooser, FilterPairsBecomeQtNameFilters) {

@@ -212,18 +212,18 @@ bool ParseGraphStyleImage(const uint8_t* bytes, size_t size, TGraphWindowSetups&
     return true;
 }
 
-bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups) {
+bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser) {
     FillDefaults(setups);
-    const int64_t size = platform::FileSize(fileName);
-    if (size <= 0 || static_cast<uint64_t>(size) > kMaxStyleFileBytes) return false;
-    const auto contents = platform::ReadWholeFile(fileName);
-    if (!contents) return false;
+    // One open of the name: its size is that of what is read.
+    const auto contents = platform::ReadWholeFileUpTo(
+        fileName, kMaxStyleFileBytes, chosenByUser ? platform::EName::Chosen : platform::EName::Own);
+    if (!contents || contents->empty()) return false;
     return ParseGraphStyleImage(reinterpret_cast<const uint8_t*>(contents->data()), contents->size(), setups);
 }
 
-bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup) {
+bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser) {
     TGraphWindowSetups setups;
-    const bool ok = ReadGraphStyleFile4(fileName, setups);
+    const bool ok = ReadGraphStyleFile4(fileName, setups, chosenByUser);
     setup = setups[0];
     return ok;
 }

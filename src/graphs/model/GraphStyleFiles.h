@@ -41,10 +41,13 @@ bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup,
                          std::string* reason = nullptr);
 
 // Reads the four setups. On any failure the result is false and the outputs hold the current graph
-// type's defaults (TGraphSetupList::GetCurrent).
+// type's defaults (TGraphSetupList::GetCurrent). A style file is a name of the program's own (a data file's
+// companion ".kgr", the graph types "GraphType<n>.kgr"): a link at its name is not followed, and what is no
+// regular file is not waited on. A file the user picked (`chosenByUser`) is read through a link the user
+// made.
 bool ParseGraphStyleImage(const uint8_t* bytes, size_t size, TGraphWindowSetups& setups);
-bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups);
-bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup);
+bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser = false);
+bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser = false);
 
 // For the legend's preselection: the variables of graph 1 of a data file's companion file, passed
 // as (id, index, 0) for X until the callback once answers true, (id, index, 1 or 2) for Y1 or Y2.

@@ -497,6 +497,37 @@ TEST(NamedMutex, ALinkAtALocksNameIsGivenAsTheReason) {
     EXPECT_FALSE(FileExists(lock)) << "gone with its lock";
 }
 
+// A hard link to a private file of the user's put at the name of the lock beside a file of a shared folder
+// (mode 0777, no sticky bit): it is no lock file of ours, which has one name. The save is told, naming the
+// lock file, and the private file keeps its mode (a lock file is opened to the file's writers, here every
+// account) and its bytes; once it is gone, the save goes through.
+TEST(NamedMutex, AHardLinkAtALocksNameIsNeverTakenForTheLock) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string shared = tmp.Root() + "shared/";
+    ASSERT_TRUE(CreateFolders(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string mine = tmp.Root() + "thesis.txt";
+    tmp.WriteFile("thesis.txt", "unpublished");
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    const std::string settings = shared + "cell.fit";
+    const std::string lock = LockFileBeside(settings);
+    ASSERT_EQ(::link(mine.c_str(), lock.c_str()), 0);
+    std::string reason;
+    EXPECT_FALSE(UpdateFileUnderLock(
+        settings, [](const std::string*) { return std::string("[a]\r\n"); }, &reason));
+    EXPECT_EQ(reason, "the lock file " + lock + " cannot be opened: the account " + Me() +
+                          " put a second name of another file (a hard link) at its name, which is not a lock "
+                          "file and is not used as one. Remove it (or have that account remove it), then try "
+                          "again");
+    EXPECT_FALSE(FileExists(settings));
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the private file was opened to every account";
+    EXPECT_EQ(ReadWholeFile(mine).value_or(""), "unpublished");
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    EXPECT_TRUE(UpdateFileUnderLock(settings, [](const std::string*) { return std::string("[a]\r\n"); }));
+}
+
 // A lock file another account made at the lock's name and holds for good (a regular file, locked): the
 // wait ends with that account named and the way out; removed as told, the next save goes through.
 TEST(NamedMutex, ALockAnotherAccountHoldsForGoodIsToldWithTheAccountAndTheWayOut) {
@@ -760,4 +791,19 @@ TEST(Files, AFileSetAsideIsNeverTakenForATemporaryAndIsPutBackWhenLeft) {
     EXPECT_EQ(t.Reason, "a file of that name exists");
     EXPECT_EQ(ReadWholeFile(t.Aside).value_or(""), "earlier");
     EXPECT_EQ(ReadWholeFile(folder + "/taken.kxr").value_or(""), "later");
+    // A second name of another file at a hidden name (a hard link another account put there, to a private
+    // file of the user's): never given the name, told.
+    const std::string other = folder + "/../private.txt";
+    ASSERT_TRUE(ReplaceFileAtomically(other, "private"));
+    const std::string planted = folder + "/.replaced-seq.kxs.Ab12Cd.tmp";
+    ASSERT_EQ(::link(other.c_str(), planted.c_str()), 0);
+    bool seen = false;
+    for (const TLeftAside& l : PutBackFilesLeftAside(folder)) {
+        if (l.Aside != planted) continue;
+        seen = true;
+        EXPECT_FALSE(l.PutBack);
+        EXPECT_NE(l.Reason.find(FileErrorText(kMoreThanOneName)), std::string::npos) << l.Reason;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(FileExists(folder + "/seq.kxs")) << "the hard link was given the name";
 }

@@ -2,6 +2,7 @@
 #include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Services.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuTechID.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "techniques/model/RecordedTechnique.h"
@@ -38,12 +40,12 @@ bool FileExists(const std::string& name) {
     return !name.empty() && std::filesystem::exists(name, ec);
 }
 
-bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool useSecond, std::string& msg,
-                    bool isRcmp, const TDeviceInfos& deviceInfos) {
+bool DataFileWriter(const std::string& fileName, int runFile, TTechnique& technique, bool useSecond,
+                    std::string& msg, bool isRcmp, const TDeviceInfos& deviceInfos) {
     technique.TakeERangeIndexFromParams();
     TRecordedTechnique recorded(technique);
     return datafiles::InitSaveFile(fileName, recorded, useSecond,
-                                   static_cast<uint32_t>(deviceInfos.DeviceCode), isRcmp, msg);
+                                   static_cast<uint32_t>(deviceInfos.DeviceCode), isRcmp, msg, runFile);
 }
 
 // The named files of the table, for the progress of the work done on each.
@@ -179,7 +181,8 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
     });
 }
 
-bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress) {
+bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress,
+                             const TRunFileDescriptor& runFile) {
     msg.clear();
     return foundation::Guarded(kExperimentFilesClass, "CreateFiles", {}, false, [&] {
         const int32_t total = progress ? NamedFileCount(FChannels) : 0;
@@ -188,9 +191,19 @@ bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress) {
             for (const auto& file : channel.Files) {
                 if (file.FileName.empty()) continue;
                 if (progress) progress(done++, total);
-                if (!platform::CreateEmptyFile(file.FileName)) {
+                // The run's own file is emptied through the descriptor it holds, while it stands at its
+                // name: a file another program or account put there meanwhile is never emptied.
+                const int held = runFile ? runFile(file.FileName) : -1;
+                errno = 0;
+                const bool made = held >= 0 ? platform::DescriptorIsAt(held, file.FileName) &&
+                                                  platform::CreateEmptyFile(platform::DescriptorName(held))
+                                            : platform::CreateEmptyFile(file.FileName);
+                if (!made) {
                     // The text is bounded: a long name is cut, never the system's reason after it.
-                    const std::string why = " (" + platform::LastErrorText() + ")";
+                    const std::string why = " (" +
+                                            (errno == ESTALE ? std::string("another file took its name")
+                                                             : platform::LastErrorText()) +
+                                            ")";
                     std::string head = "cannot create the file " + file.FileName;
                     if (head.size() + why.size() > 255) head.resize(255 - why.size());
                     msg = head + why;
@@ -202,7 +215,8 @@ bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress) {
     });
 }
 
-bool TSaveFiles::InitFilesHeader(std::string& msg, const TFilesProgress& progress) {
+bool TSaveFiles::InitFilesHeader(std::string& msg, const TFilesProgress& progress,
+                                 const TRunFileDescriptor& runFile) {
     msg.clear();
     return foundation::Guarded(kExperimentFilesClass, "InitFilesHeader", {}, false, [&] {
         if (!FExperiment) return false;
@@ -230,7 +244,8 @@ bool TSaveFiles::InitFilesHeader(std::string& msg, const TFilesProgress& progres
                     return false;
                 }
                 const bool useSecond = stackOrBipot && channel.IsMaster == 0;
-                if (!writer(file.FileName, *technique, useSecond, msg, isRcmp, infos)) {
+                const int held = runFile ? runFile(file.FileName) : -1;
+                if (!writer(file.FileName, held, *technique, useSecond, msg, isRcmp, infos)) {
                     msg = Cut255(msg);
                     return false;
                 }

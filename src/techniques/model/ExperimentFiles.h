@@ -62,9 +62,15 @@ public:
     virtual TDeviceInfos DeviceInfos() const = 0;
 };
 
-// Writes the headers of one channel's file (the data-file subsystem's writer by default).
-using TInitSaveFile = std::function<bool(const std::string& fileName, TTechnique& technique, bool useSecond,
-                                         std::string& msg, bool isRcmp, const TDeviceInfos& deviceInfos)>;
+// Writes the headers of one channel's file (the data-file subsystem's writer by default): through
+// `runFile`, the descriptor the run keeps on it, when that is 0 or more (see datafiles::InitSaveFile).
+using TInitSaveFile =
+    std::function<bool(const std::string& fileName, int runFile, TTechnique& technique, bool useSecond,
+                       std::string& msg, bool isRcmp, const TDeviceInfos& deviceInfos)>;
+// The descriptor through which the run holds a file of its own (datafiles::TRecordingLocks::DescriptorOf),
+// or -1 when it holds none: the run's files are then made and headed through that very file, never through
+// their names again.
+using TRunFileDescriptor = std::function<int(const std::string& fileName)>;
 // TechModelServices().InitSaveFile: while unbound the data-file writer.
 
 // The X and Y1 variable codes of a technique's default representation and the index of its group
@@ -129,10 +135,14 @@ public:
     // many files.
     using TFilesProgress = std::function<void(int32_t done, int32_t total)>;
     // Creates (or empties) every named file; false at the first failure ("cannot create the file <name>").
-    bool CreateFiles(std::string& msg, const TFilesProgress& progress = {});
+    // A file the run holds (`runFile`) is emptied through the run's descriptor, and only while it still
+    // stands at its name.
+    bool CreateFiles(std::string& msg, const TFilesProgress& progress = {},
+                     const TRunFileDescriptor& runFile = {});
     // Writes every named file's headers; "invalid files definition" when the table does not match the
-    // experiment's techniques.
-    bool InitFilesHeader(std::string& msg, const TFilesProgress& progress = {});
+    // experiment's techniques. A file the run holds is headed through the run's descriptor.
+    bool InitFilesHeader(std::string& msg, const TFilesProgress& progress = {},
+                         const TRunFileDescriptor& runFile = {});
     bool GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot);
     // A record with this name (any case) on a channel in use; false for an empty name.
     bool IsFileRunning(const std::string& name) const;

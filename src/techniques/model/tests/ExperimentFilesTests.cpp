@@ -131,7 +131,7 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     Fill(files, {3, 4}, 4);
     Exp.StackOrBipot = true;
     std::vector<std::pair<std::string, bool>> calls;
-    TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&, bool useSecond,
+    TechModelServices().InitSaveFile.Bind([&](const std::string& name, int, TTechnique&, bool useSecond,
                                               std::string&, bool, const TDeviceInfos& infos) {
         EXPECT_EQ(infos.DeviceCode, 5);
         calls.emplace_back(name, useSecond);
@@ -142,7 +142,7 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     EXPECT_TRUE(calls[0].second);  // channel 3
     EXPECT_FALSE(calls[4].second); // channel 4, the master
     TechModelServices().InitSaveFile.Bind(
-        [](const std::string&, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
+        [](const std::string&, int, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
             m = "disk full";
             return false;
         });
