@@ -8,6 +8,8 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <qcustomplot.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -86,12 +88,16 @@ std::string MisshownName(const QString& text, const std::vector<std::pair<QStrin
     return {};
 }
 
-// Every text a window shows: its title, and in each control shown its text, entries, items (every column
-// and row of a list, tree or table) and tip.
+// Every text a window shows: its title, the entries of its menus, and in each control shown its text,
+// entries, items (every column and row of a list, tree or table) and tip; in a chart, the texts it draws
+// (each layout element's text, the legend's rows and the axes' titles).
 std::vector<std::pair<std::string, QString>> TextsShown(QWidget* window) {
     std::vector<std::pair<std::string, QString>> texts;
     const std::string where = window->metaObject()->className();
     texts.emplace_back(where + " title", window->windowTitle());
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            texts.emplace_back(where + " / " + menu->objectName().toStdString() + " entry", a->text());
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window)) continue;
         const std::string at =
@@ -102,6 +108,16 @@ std::vector<std::pair<std::string, QString>> TextsShown(QWidget* window) {
         if (auto* p = qobject_cast<QPlainTextEdit*>(w)) texts.emplace_back(at, p->toPlainText());
         if (auto* t = qobject_cast<QTextEdit*>(w)) texts.emplace_back(at, t->toPlainText());
         if (auto* b = qobject_cast<QAbstractButton*>(w)) texts.emplace_back(at, b->text());
+        if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
+            for (QCPLayoutElement* e : plot->plotLayout()->elements(true))
+                if (auto* t = qobject_cast<QCPTextElement*>(e)) texts.emplace_back(at + " text", t->text());
+            for (int i = 0; i < plot->plottableCount(); ++i)
+                if (plot->plottable(i)->visible())
+                    texts.emplace_back(at + " row", plot->plottable(i)->name());
+            for (QCPAxisRect* r : plot->axisRects())
+                for (QCPAxis* axis : r->axes())
+                    texts.emplace_back(at + " axis", axis->label());
+        }
         if (auto* c = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i)
                 texts.emplace_back(at, c->itemText(i));
@@ -241,6 +257,7 @@ TEST_P(ShownPathsApp, EveryWindowOpenOnAFileShowsItsPathAsNamed) {
     for (QWidget* root : {static_cast<QWidget*>(window), static_cast<QWidget*>(&Program->MainForm())})
         for (QMenu* menu : root->findChildren<QMenu*>())
             emit menu->aboutToShow();
+    Look(window, "menus filled");
     static const QRegularExpression files(QStringLiteral("\\b(load|open|import|export|file|files)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     std::vector<QPointer<QAction>> entries;
