@@ -236,7 +236,7 @@ TEST_F(UndecodableNamesApp, TheOpenDialogOffersTheFilesItCannotShowAndOpensThePi
 // The data folder kept in the options file is a folder copied from a Latin-1 disk: after the start the run
 // window shows it readably and the run records into it (it was refused with "cannot create the file
 // .../Donn\xEF\xBF\xBDes/..." for a folder that exists and can be written); a subfolder typed as the window
-// shows names takes the next run.
+// shows names takes the next run, and the run after it asks about replacing the file by the name as shown.
 TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptionsFile) {
     const std::string folder = Tmp.Root() + kLatinFolder + "/";
     fs::create_directories(folder + "sous");
@@ -251,17 +251,22 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
     experiments::TBrowser& browser = *form.Browser();
     auto* run = Find<QPushButton>(&form, "sbtnRun");
     // The folder as the window shows it, then a subfolder typed so (which Qt's folder chooser cannot enter).
+    const std::string shown = Tmp.Root() + kLatinFolderShown + "/";
     const struct {
         std::string Typed; // empty: the folder shown is left as it is
-        std::string Folder;
-    } runs[] = {{"", folder}, {Tmp.Root() + kLatinFolderShown + "/sous", folder + "sous/"}};
+        std::string Shown, Folder;
+        bool Replaces; // the file is there from the run before
+    } runs[] = {{"", shown, folder, false},
+                {shown + "sous", shown, folder + "sous/", false},
+                {"", shown + "sous/", folder + "sous/", true}};
     for (const auto& r : runs) {
         SCOPED_TRACE(r.Typed);
         bool answered = false;
+        if (r.Replaces) Boxes.Answer({platform::IDYES});
         WhenModalShows<experiments::TfExperimentSelectionFrm>(
             [&](experiments::TfExperimentSelectionFrm& dialog) {
                 auto* dir = Find<QLineEdit>(&dialog, "edDir");
-                EXPECT_EQ(dir->text().toStdString(), Tmp.Root() + kLatinFolderShown + "/");
+                EXPECT_EQ(dir->text().toStdString(), r.Shown);
                 if (!r.Typed.empty()) UserType(dir, QString::fromStdString(r.Typed));
                 auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
                 UserCheckItem(rows, rows->model()->index(1, 0));
@@ -274,10 +279,17 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
         Pump(20);
         ASSERT_TRUE(answered);
         ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
-        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-        Boxes.Clear();
         const std::vector<std::string> files = second.GetFilesName();
         ASSERT_EQ(files.size(), 1u);
+        if (r.Replaces) {
+            // The question names the file as the windows show it ("Donn\xE9es"), never as other letters.
+            ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+            EXPECT_EQ(Boxes.Texts()[0],
+                      "Replace existing file(s) :\r\n  " + platform::NameAsShown(files[0]) + "  ");
+        } else {
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        }
+        Boxes.Clear();
         EXPECT_EQ(files[0].rfind(r.Folder, 0), 0u) << platform::NameAsShown(files[0]);
         EXPECT_TRUE(fs::exists(files[0])) << platform::NameAsShown(files[0]);
     }
