@@ -6,6 +6,8 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -20,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/Services.h"
+#include "analysis/ui/AnalysisResults.h"
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/SettingsModule.h"
 #include "editors/LuMatrixConfig.h"
@@ -337,6 +341,37 @@ TEST_F(UndecodableNamesApp, EditSurfaceAndMassShowsTheFileAndWritesIntoIt) {
         ASSERT_TRUE(datafiles::LoadCellCharOfFile(path, cell, code));
         EXPECT_FLOAT_EQ(cell.F32(datafiles::TCellCharacteristics::oSurface), 2.5f);
     }
+}
+
+// A FIFO at the results file of a file in a folder copied from a Latin-1 disk: the Analysis Results window
+// says it cannot read it, naming it as the windows show names.
+TEST_F(UndecodableNamesApp, TheAnalysisResultsWindowNamesTheResultsFileItCannotRead) {
+    const std::string folder = Tmp.Root() + kLatinFolder + "/";
+    Tmp.WriteFile(kLatinFolder + "/caf\xE9.kxr",
+                  graphs::test::DataFileBytes({4, 6, 8}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    ASSERT_EQ(::mkfifo((folder + "caf\xE9.fit").c_str(), 0600), 0);
+    Start();
+    ShowMainWindow();
+    AcceptFileSelection();
+    graphs::GraphWinManager().ShowDataFile(folder, "caf\xE9.kxr");
+    Pump(20);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(folder + "caf\xE9.kxr");
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    analysis::AnalysisServices().ResultsShowModal.Bind([](analysis::TAnalysisResultsWin& w) -> int {
+        w.show();
+        UserClick(w.bExit);
+        return 0;
+    });
+    window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+    Pump(20);
+    analysis::AnalysisServices().ResultsShowModal.Unbind();
+    const std::vector<std::string> texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find(Tmp.Root() + kLatinFolderShown + "/caf\\xE9.fit : "), std::string::npos)
+        << texts[0];
 }
 
 // The batch window, in a data folder copied from a Latin-1 disk: its file button's dialog offers a recorded
