@@ -375,8 +375,8 @@ TEST_F(UndecodableNamesApp, TheAnalysisResultsWindowNamesTheResultsFileItCannotR
 }
 
 // The batch window, in a data folder copied from a Latin-1 disk: its file button's dialog offers a recorded
-// file whose name is not UTF-8, the list shows it readably, and the batch (no output folder chosen) writes
-// its file beside it.
+// file whose name is not UTF-8, the list shows it readably, and the batch (no output folder chosen) asks
+// about replacing the file of its name there by the name as shown, then writes its file beside it.
 TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
     Start({"debug"}); // the batch window is a debug-mode tool
     const std::string cv = RecordedCvBytes();
@@ -399,10 +399,16 @@ TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
         EXPECT_EQ(list->count() == 1 ? list->item(0)->text().toStdString() : std::string("not one file"),
                   Tmp.Root() + kLatinFolderShown + "/caf\\xE9.kxr");
         prefix = Find<QLineEdit>(&batch, "edtPrefix")->text().toStdString();
+        // A file of the batch's name is there from before: the batch asks about it by its name as shown.
+        std::ofstream(experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr"), std::ios::binary)
+            << "old";
+        Boxes.Answer({platform::IDYES});
     }));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string written = experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The data file " + platform::NameAsShown(written) +
+                                                      " already exists.\r\nDelete it ?"});
     EXPECT_TRUE(fs::exists(written)) << platform::NameAsShown(written);
+    EXPECT_GT(fs::file_size(written), 3u) << "the file from before was not replaced";
     form.Browser()->GetCurExperiment()->CloseConnection();
 }
 
