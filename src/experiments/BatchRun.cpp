@@ -7,6 +7,7 @@
 #include "foundation/LuMessages.h"
 #include "instruments/DeviceSynchro.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 
@@ -24,13 +25,15 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
             const std::string dataFile = BatchDataFileName(outputDir, prefix, static_cast<int>(i) + 1, name);
             std::error_code error;
             if (std::filesystem::exists(dataFile, error)) {
-                if (foundation::MsgBoxYN("The data file " + dataFile + " already exists.\r\nDelete it ?",
+                if (foundation::MsgBoxYN("The data file " + platform::ReadableName(dataFile) +
+                                             " already exists.\r\nDelete it ?",
                                          "Question") != platform::IDYES)
                     return;
                 // Kept out of the way until the run records: a run refused before puts it back.
                 std::string why;
                 if (!experiment->SetFileAside(dataFile, why)) {
-                    foundation::MsgBoxError("Cannot delete the data file " + dataFile + " : " + why + " !");
+                    foundation::MsgBoxError("Cannot delete the data file " +
+                                            platform::ReadableName(dataFile) + " : " + why + " !");
                     return;
                 }
             }

@@ -20,6 +20,7 @@
 #include "instruments/TechniqueLoading.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 #include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
@@ -364,7 +365,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
             if (!RecordingLocks.Take(names, reason)) return refuseMade();
             for (const auto& name : names)
                 if (!name.empty() && !SetFileAside(name, reason)) {
-                    reason = "cannot clear the file " + name + " (" + reason + ")";
+                    reason = "cannot clear the file " + platform::ReadableName(name) + " (" + reason + ")";
                     return refuseMade();
                 }
         }
@@ -401,7 +402,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason,
         const std::string settingsFile =
             std::filesystem::path(DataFilePath).replace_extension(".kxs").string();
         if (!SetFileAside(settingsFile, reason)) {
-            reason = "cannot clear the file " + settingsFile + " (" + reason + ")";
+            reason = "cannot clear the file " + platform::ReadableName(settingsFile) + " (" + reason + ")";
             return refuseMade();
         }
         // The files' headers record the connection the run gives the instrument.

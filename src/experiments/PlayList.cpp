@@ -358,8 +358,18 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         const std::string shown = platform::ReadableName(fileName);
         const std::string cannot = "Cannot load settings of file " + shown + " ! ";
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(fileName, ec)) {
+        const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+        if (!std::filesystem::exists(status)) {
             foundation::MsgBoxError(shown + " file does not exist !");
+            return;
+        }
+        // A name typed in the dialog may stand for a folder or a FIFO, which the dialog does not list.
+        if (!std::filesystem::is_regular_file(status)) {
+            foundation::MsgBoxError(cannot + "(" +
+                                    (std::filesystem::is_directory(status)
+                                         ? std::string("it is a folder, not a file")
+                                         : platform::FileErrorText(platform::kNotRegularFile)) +
+                                    ")");
             return;
         }
         // The open dialog offers names whatever the letter case of their extension ("EXP.KXS" under

@@ -33,6 +33,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -254,7 +255,7 @@ void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
         if (fit.IsOpen()) CopiedText = platform::ReadWholeOpenFile(fit);
         if (!CopiedText) reason = platform::FailureReason();
         if (!CopiedText || !WriteWorkingCopy(*CopiedText, &reason))
-            ResultsWarning("Cannot copy " + FitFile + " : " + reason + " !");
+            ResultsWarning("Cannot copy " + platform::ReadableName(FitFile) + " : " + reason + " !");
     }
     ShowFit();
 }
@@ -352,13 +353,15 @@ void TAnalysisResultsWin::SaveWorkingCopy() {
     errno = 0;
     const std::optional<std::string> work = allRemoved ? std::nullopt : Work.Read();
     if (!allRemoved && !work)
-        return ResultsWarning("Cannot save the analysis results to " + FitFile + " : the working copy " +
-                              Work.Name() + " cannot be read (" + platform::FailureReason() + ") !");
+        return ResultsWarning("Cannot save the analysis results to " + platform::ReadableName(FitFile) +
+                              " : the working copy " + platform::ReadableName(Work.Name()) +
+                              " cannot be read (" + platform::FailureReason() + ") !");
     const TFitSave save = SaveFitWorkingCopy(FitFile, work, CopiedText);
     if (!save.Saved) {
-        ResultsWarning(
-            (allRemoved ? "Cannot delete " + FitFile : "Cannot save the analysis results to " + FitFile) +
-            " : " + save.Reason + " !");
+        ResultsWarning((allRemoved
+                            ? "Cannot delete " + platform::ReadableName(FitFile)
+                            : "Cannot save the analysis results to " + platform::ReadableName(FitFile)) +
+                       " : " + save.Reason + " !");
         return;
     }
     CopiedText = save.Text;

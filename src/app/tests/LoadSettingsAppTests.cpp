@@ -2,6 +2,8 @@
 // message, and the experiment keeps its techniques.
 #include "AppFixture.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <filesystem>
 #include <fstream>
@@ -63,9 +65,14 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
         deep += "a folder of the measurements of one week/";
     std::filesystem::create_directories(deep);
     deep += "settings.kxs";
+    // A name typed in the dialog that stands for a FIFO (never waited on) or a folder is named as what it is.
+    const std::string fifo = Tmp.Root() + "pipe.kxs";
+    const std::string folder = Tmp.Root() + "folder.kxs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
     struct Case {
         std::string File;
-        std::string Content;
+        std::string Content; // written into the file unless it is there already
         std::string Box;
     };
     const Case cases[] = {
@@ -83,11 +90,14 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
         {deep, "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=150\r\n",
          "The path of the chosen file is too long (" + std::to_string(deep.size()) +
              " characters, at most 255):\r\n" + platform::ReadableName(deep)},
+        {fifo, "",
+         "Cannot load settings of file " + fifo + " ! (it is a FIFO, a device or a socket, not a file)"},
+        {folder, "", "Cannot load settings of file " + folder + " ! (it is a folder, not a file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         browser.ForceSelection(5); // the second technique's form is shown
-        std::ofstream(c.File, std::ios::binary) << c.Content;
+        if (!std::filesystem::exists(c.File)) std::ofstream(c.File, std::ios::binary) << c.Content;
         TSettingsFileChooser chooser(c.File);
         platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
         platform::PlatformServices().FileChoosers.Bind(&chooser);

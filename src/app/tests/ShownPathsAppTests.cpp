@@ -8,6 +8,8 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <qcustomplot.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -38,6 +40,7 @@
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 
@@ -86,12 +89,16 @@ std::string MisshownName(const QString& text, const std::vector<std::pair<QStrin
     return {};
 }
 
-// Every text a window shows: its title, and in each control shown its text, entries, items (every column
-// and row of a list, tree or table) and tip.
+// Every text a window shows: its title, the entries of its menus, and in each control shown its text,
+// entries, items (every column and row of a list, tree or table) and tip; in a chart, the texts it draws
+// (each layout element's text, the legend's rows and the axes' titles).
 std::vector<std::pair<std::string, QString>> TextsShown(QWidget* window) {
     std::vector<std::pair<std::string, QString>> texts;
     const std::string where = window->metaObject()->className();
     texts.emplace_back(where + " title", window->windowTitle());
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            texts.emplace_back(where + " / " + menu->objectName().toStdString() + " entry", a->text());
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window)) continue;
         const std::string at =
@@ -102,6 +109,16 @@ std::vector<std::pair<std::string, QString>> TextsShown(QWidget* window) {
         if (auto* p = qobject_cast<QPlainTextEdit*>(w)) texts.emplace_back(at, p->toPlainText());
         if (auto* t = qobject_cast<QTextEdit*>(w)) texts.emplace_back(at, t->toPlainText());
         if (auto* b = qobject_cast<QAbstractButton*>(w)) texts.emplace_back(at, b->text());
+        if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
+            for (QCPLayoutElement* e : plot->plotLayout()->elements(true))
+                if (auto* t = qobject_cast<QCPTextElement*>(e)) texts.emplace_back(at + " text", t->text());
+            for (int i = 0; i < plot->plottableCount(); ++i)
+                if (plot->plottable(i)->visible())
+                    texts.emplace_back(at + " row", plot->plottable(i)->name());
+            for (QCPAxisRect* r : plot->axisRects())
+                for (QCPAxis* axis : r->axes())
+                    texts.emplace_back(at + " axis", axis->label());
+        }
         if (auto* c = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i)
                 texts.emplace_back(at, c->itemText(i));
@@ -241,6 +258,7 @@ TEST_P(ShownPathsApp, EveryWindowOpenOnAFileShowsItsPathAsNamed) {
     for (QWidget* root : {static_cast<QWidget*>(window), static_cast<QWidget*>(&Program->MainForm())})
         for (QMenu* menu : root->findChildren<QMenu*>())
             emit menu->aboutToShow();
+    Look(window, "menus filled");
     static const QRegularExpression files(QStringLiteral("\\b(load|open|import|export|file|files)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     std::vector<QPointer<QAction>> entries;
@@ -277,6 +295,52 @@ TEST_P(ShownPathsApp, EveryWindowOpenOnAFileShowsItsPathAsNamed) {
               << " texts naming the file\n";
     EXPECT_GT(opened, 10);
     EXPECT_GT(Quotes, 10);
+    EXPECT_TRUE(Faults.empty()) << Faults.size() << " texts show the path otherwise than named:\n"
+                                << ::testing::PrintToString(Faults);
+}
+
+// Two files of one folder in one graph: the legend names each trace's file in its row, and the Active Trace
+// menu, whose two traces share a caption, follows each caption with its trace's file; every such text names
+// the folder and the files as the disk holds them.
+TEST_P(ShownPathsApp, AGraphOfTwoFilesNamesEachInItsLegendAndActiveTraceMenu) {
+    const TShownScript& script = GetParam();
+    const std::string folderMark = std::string("zqd") + script.Name + "-";
+    const std::string fileMark = std::string("zqf") + script.Name + "-";
+    const std::string folder = Tmp.Root() + folderMark + script.Folder + "/";
+    Names = {{QString::fromStdString(folderMark), QString::fromStdString(folderMark + script.FolderShown)},
+             {QString::fromStdString(fileMark), QString::fromStdString(fileMark + script.WordShown + "-")}};
+    for (const char* n : {"1", "2"})
+        Tmp.WriteFile(folderMark + script.Folder + "/" + fileMark + script.Word + "-" + n + ".kxr",
+                      graphs::test::DataFileBytes({4, 6, 8}, 20, 6, [n](int var, int i) {
+                          return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i * (*n - '0') : -1e-4 * i;
+                      }));
+    Start();
+    ShowMainWindow();
+    ShowFileWithAxes(folder, fileMark + script.Word + "-1.kxr", 4, 6);
+    graphs::TTeeGraphWin* window =
+        graphs::GraphWinManager().FindFileWin(folder + fileMark + script.Word + "-1.kxr");
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* graph = window->GetActiveGraph();
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        UserChooseAxes(legend, 4, 6, 0);
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    {
+        TOneFileChooser chooser(folder + fileMark + script.Word + "-2.kxr");
+        graph->PopupMnu2DPopup();
+        QAction* add = graph->PopupMnu2D()->findChild<QAction*>("mnuAddFiles");
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        Pump(10);
+    }
+    manager.ShowLegendModal = nullptr;
+    ASSERT_EQ(graph->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+    graph->PopupMnu2DPopup();
+    graph->PopupMnu2D()->close();
+    Look(window, "two files");
+    EXPECT_GE(Quotes, 4); // two legend rows and two menu entries name the files
     EXPECT_TRUE(Faults.empty()) << Faults.size() << " texts show the path otherwise than named:\n"
                                 << ::testing::PrintToString(Faults);
 }

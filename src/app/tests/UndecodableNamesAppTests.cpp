@@ -6,6 +6,8 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -20,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/Services.h"
+#include "analysis/ui/AnalysisResults.h"
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/SettingsModule.h"
 #include "editors/LuMatrixConfig.h"
@@ -236,7 +240,7 @@ TEST_F(UndecodableNamesApp, TheOpenDialogOffersTheFilesItCannotShowAndOpensThePi
 // The data folder kept in the options file is a folder copied from a Latin-1 disk: after the start the run
 // window shows it readably and the run records into it (it was refused with "cannot create the file
 // .../Donn\xEF\xBF\xBDes/..." for a folder that exists and can be written); a subfolder typed as the window
-// shows names takes the next run.
+// shows names takes the next run, and the run after it asks about replacing the file by the name as shown.
 TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptionsFile) {
     const std::string folder = Tmp.Root() + kLatinFolder + "/";
     fs::create_directories(folder + "sous");
@@ -251,17 +255,22 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
     experiments::TBrowser& browser = *form.Browser();
     auto* run = Find<QPushButton>(&form, "sbtnRun");
     // The folder as the window shows it, then a subfolder typed so (which Qt's folder chooser cannot enter).
+    const std::string shown = Tmp.Root() + kLatinFolderShown + "/";
     const struct {
         std::string Typed; // empty: the folder shown is left as it is
-        std::string Folder;
-    } runs[] = {{"", folder}, {Tmp.Root() + kLatinFolderShown + "/sous", folder + "sous/"}};
+        std::string Shown, Folder;
+        bool Replaces; // the file is there from the run before
+    } runs[] = {{"", shown, folder, false},
+                {shown + "sous", shown, folder + "sous/", false},
+                {"", shown + "sous/", folder + "sous/", true}};
     for (const auto& r : runs) {
         SCOPED_TRACE(r.Typed);
         bool answered = false;
+        if (r.Replaces) Boxes.Answer({platform::IDYES});
         WhenModalShows<experiments::TfExperimentSelectionFrm>(
             [&](experiments::TfExperimentSelectionFrm& dialog) {
                 auto* dir = Find<QLineEdit>(&dialog, "edDir");
-                EXPECT_EQ(dir->text().toStdString(), Tmp.Root() + kLatinFolderShown + "/");
+                EXPECT_EQ(dir->text().toStdString(), r.Shown);
                 if (!r.Typed.empty()) UserType(dir, QString::fromStdString(r.Typed));
                 auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
                 UserCheckItem(rows, rows->model()->index(1, 0));
@@ -274,10 +283,17 @@ TEST_F(UndecodableNamesApp, TheRunWindowRecordsIntoTheDataFolderKeptInTheOptions
         Pump(20);
         ASSERT_TRUE(answered);
         ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
-        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-        Boxes.Clear();
         const std::vector<std::string> files = second.GetFilesName();
         ASSERT_EQ(files.size(), 1u);
+        if (r.Replaces) {
+            // The question names the file as the windows show it ("Donn\xE9es"), never as other letters.
+            ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+            EXPECT_EQ(Boxes.Texts()[0],
+                      "Replace existing file(s) :\r\n  " + platform::NameAsShown(files[0]) + "  ");
+        } else {
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        }
+        Boxes.Clear();
         EXPECT_EQ(files[0].rfind(r.Folder, 0), 0u) << platform::NameAsShown(files[0]);
         EXPECT_TRUE(fs::exists(files[0])) << platform::NameAsShown(files[0]);
     }
@@ -327,9 +343,40 @@ TEST_F(UndecodableNamesApp, EditSurfaceAndMassShowsTheFileAndWritesIntoIt) {
     }
 }
 
+// A FIFO at the results file of a file in a folder copied from a Latin-1 disk: the Analysis Results window
+// says it cannot read it, naming it as the windows show names.
+TEST_F(UndecodableNamesApp, TheAnalysisResultsWindowNamesTheResultsFileItCannotRead) {
+    const std::string folder = Tmp.Root() + kLatinFolder + "/";
+    Tmp.WriteFile(kLatinFolder + "/caf\xE9.kxr",
+                  graphs::test::DataFileBytes({4, 6, 8}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    ASSERT_EQ(::mkfifo((folder + "caf\xE9.fit").c_str(), 0600), 0);
+    Start();
+    ShowMainWindow();
+    AcceptFileSelection();
+    graphs::GraphWinManager().ShowDataFile(folder, "caf\xE9.kxr");
+    Pump(20);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(folder + "caf\xE9.kxr");
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    analysis::AnalysisServices().ResultsShowModal.Bind([](analysis::TAnalysisResultsWin& w) -> int {
+        w.show();
+        UserClick(w.bExit);
+        return 0;
+    });
+    window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+    Pump(20);
+    analysis::AnalysisServices().ResultsShowModal.Unbind();
+    const std::vector<std::string> texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find(Tmp.Root() + kLatinFolderShown + "/caf\\xE9.fit : "), std::string::npos)
+        << texts[0];
+}
+
 // The batch window, in a data folder copied from a Latin-1 disk: its file button's dialog offers a recorded
-// file whose name is not UTF-8, the list shows it readably, and the batch (no output folder chosen) writes
-// its file beside it.
+// file whose name is not UTF-8, the list shows it readably, and the batch (no output folder chosen) asks
+// about replacing the file of its name there by the name as shown, then writes its file beside it.
 TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
     Start({"debug"}); // the batch window is a debug-mode tool
     const std::string cv = RecordedCvBytes();
@@ -352,10 +399,16 @@ TEST_F(UndecodableNamesApp, TheBatchWindowRunsAFileWhoseNameIsNotUtf8) {
         EXPECT_EQ(list->count() == 1 ? list->item(0)->text().toStdString() : std::string("not one file"),
                   Tmp.Root() + kLatinFolderShown + "/caf\\xE9.kxr");
         prefix = Find<QLineEdit>(&batch, "edtPrefix")->text().toStdString();
+        // A file of the batch's name is there from before: the batch asks about it by its name as shown.
+        std::ofstream(experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr"), std::ios::binary)
+            << "old";
+        Boxes.Answer({platform::IDYES});
     }));
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string written = experiments::BatchDataFileName(folder, prefix, 1, "caf\xE9.kxr");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The data file " + platform::NameAsShown(written) +
+                                                      " already exists.\r\nDelete it ?"});
     EXPECT_TRUE(fs::exists(written)) << platform::NameAsShown(written);
+    EXPECT_GT(fs::file_size(written), 3u) << "the file from before was not replaced";
     form.Browser()->GetCurExperiment()->CloseConnection();
 }
 

@@ -16,6 +16,7 @@
 #include "graphs/model/PointValues.h"
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -474,7 +475,9 @@ TTrace::TLegendTexts TTrace::LegendTextsFor(const TCommonSelection& common) cons
     const std::string caption = GetCaption();
     const std::string selection = GetSelectionText();
     const std::string frequency = foundation::FrequencyToText(Info.frequency);
-    const std::string file = NamePart(GetFileName());
+    // The file's name as the windows show names (platform::NameAsShown): the legend's texts are message
+    // texts, Windows-1252 with the names they quote as UTF-8.
+    const std::string file = platform::NameAsShown(NamePart(GetFileName()));
     const bool sameFile = common.SameFile, sameVars = common.SameVariables, allFreq = common.AllWithFrequency,
                sameFreq = common.SameFrequency;
     TLegendTexts t;

@@ -257,7 +257,8 @@ public:
     void RefreshTitles();
     void RefreshTitles(const TCommonSelection& common);
     // What a legend built now shows of the trace among traces with `common` in common: its row, and the
-    // two lines above the rows (shown for the selected trace, else the first).
+    // two lines above the rows (shown for the selected trace, else the first); message texts, the file's
+    // name in them as the windows show it.
     struct TLegendTexts {
         std::string Row, Line1, Line2;
     };

@@ -17,6 +17,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 #include "techniques/model/RecordedTechnique.h"
 #include "techniques/model/Technique.h"
 
@@ -159,7 +160,8 @@ std::string TSaveFiles::GetExistingFiles() const {
         std::string text;
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files)
-                if (FileExists(file.FileName)) text += "\r\n  " + file.FileName + "  ";
+                if (FileExists(file.FileName))
+                    text += "\r\n  " + platform::ReadableName(file.FileName) + "  ";
         return text;
     });
 }
@@ -172,7 +174,7 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
                 if (!FileExists(file.FileName)) continue;
                 if (!platform::DeleteFile(file.FileName)) {
                     const std::string recorded = platform::RecordedFileRefusal(file.FileName);
-                    msg = Cut255("cannot clear the file " + file.FileName + " (" +
+                    msg = Cut255("cannot clear the file " + platform::ReadableName(file.FileName) + " (" +
                                  (recorded.empty() ? "probably used by another process" : recorded) + ")");
                     return false;
                 }

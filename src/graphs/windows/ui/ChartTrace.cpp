@@ -101,7 +101,8 @@ void TChartTrace::MakePlottable(bool curve) {
         Plot = new QCPCurve(key, ValueAxis());
     else
         Plot = Chart->addGraph(key, ValueAxis());
-    Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
+    Plot->setName(LegendName.empty() ? platform::FromWin1252(GetCaption())
+                                     : platform::FromMessageText(LegendName));
     MoveLegendRow(Chart->legend, Plot, legendRow);
     ApplyLineStyle();
     ShowNewestPoint();
@@ -130,7 +131,7 @@ void TChartTrace::SetInfo(const TTraceParams& params) {
 void TChartTrace::RefreshTitles(const TCommonSelection& common) {
     Model.RefreshTitles(common);
     LegendName = Model.LegendTitle;
-    if (Plot) Plot->setName(platform::FromWin1252(LegendName));
+    if (Plot) Plot->setName(platform::FromMessageText(LegendName));
 }
 
 void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {

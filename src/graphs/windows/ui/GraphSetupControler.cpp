@@ -513,7 +513,7 @@ void TGraphSetupControler::SetLegendTitle(const std::string& line1, const std::s
     }
     LegendTitle->setFont(legend->font());
     LegendTitle->setTextColor(legend->textColor());
-    LegendTitle->setText(platform::FromWin1252(line2.empty() ? line1 : line1 + "\n" + line2));
+    LegendTitle->setText(platform::FromMessageText(line2.empty() ? line1 : line1 + "\n" + line2));
     LegendTitle->setVisible(true);
     if (!shown) {
         legend->insertRow(0);

@@ -421,8 +421,9 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
         TChartTrace* trace = Traces2D->At(i);
         const std::string& caption = captions[static_cast<size_t>(i)];
         const bool shared = std::count(captions.begin(), captions.end(), caption) > 1;
-        QAction* a = menu->addAction(
-            platform::FromWin1252(shared ? caption + " (" + trace->GetFileName() + ")" : caption));
+        QAction* a = menu->addAction(shared ? platform::FromWin1252(caption) + " (" +
+                                                  platform::FromFileName(trace->GetFileName()) + ")"
+                                            : platform::FromWin1252(caption));
         a->setCheckable(true);
         a->setChecked(trace == Traces2D->SelectedTrace());
         connect(a, &QAction::triggered, this, [this, trace] {
