@@ -198,7 +198,8 @@ TEST_F(ExceptionTest, ReportLinesAndSummary) {
         EXPECT_EQ(report[i].rfind("    Module \"", 0), 0u) << report[i];
         EXPECT_NE(report[i].find("\", Line "), std::string::npos) << report[i];
     }
-    EXPECT_EQ(summary, report[0] + ", " + report[2]);
+    // Cut to its default 255 bytes: a location naming its routine and source file may take more.
+    EXPECT_EQ(summary, (report[0] + ", " + report[2]).substr(0, 255));
 
     BuildExceptionReport(std::make_exception_ptr(std::runtime_error(std::string(400, 'm'))), summary, 40);
     EXPECT_EQ(summary.size(), 40u);
