@@ -426,11 +426,22 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMenuWindowsOfEachKindOfFi
             const std::string name = item->text().toStdString();
             const std::string key = item->objectName().toStdString() + " " + name;
             std::vector<TState> states;
+            std::vector<QWidget*> before;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) before.push_back(w);
             const std::string shown = RepickSession([item] { item->trigger(); },
                                                     [&](QWidget& window) {
                                                         states = statesOf(window);
                                                         RepickClose(window, false);
                                                     });
+            // A window shown beside the others (not modal) is closed: only modal ones are taken here. The
+            // analysis window, which many items open, stays until the end.
+            for (const QPointer<QWidget>& w : lu::test::TopLevelWindows())
+                if (w && w->isVisible() && w != analysis::AnalysisWindow() &&
+                    std::find(before.begin(), before.end(), w.data()) == before.end()) {
+                    w->close();
+                    QApplication::processEvents();
+                }
             if (shown.empty() || RepickQtsOwn(shown)) continue;
             for (const TState& state : states) {
                 // The windows as they open on the file of cycles are swept above.
@@ -462,6 +473,7 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMenuWindowsOfEachKindOfFi
             }
         }
     }
+    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
     RecordProperty("States", static_cast<int>(swept.size()));
     RecordProperty("Picked", sweep.Picked);
     std::cout << swept.size() << " states swept, " << sweep.Reached.size()
