@@ -231,6 +231,11 @@ inline std::vector<std::string> GlViewAgainstModel(graphs::TTeeGraph& g) {
     graphs::TChartTrace* selected = traces->SelectedTrace();
     for (int n = graphs::kAxisX; n <= graphs::kAxisY2 && controler; ++n) {
         QCPAxis* axis = controler->AxisOfNumber(n);
+        // Stacked Y axes: the X axis' title stands under the lower area.
+        if (n == graphs::kAxisX)
+            for (int r = 0; r < chart->axisRectCount(); ++r)
+                if (chart->axisRect(r)->objectName() == "stackedArea")
+                    axis = chart->axisRect(r)->axis(QCPAxis::atBottom);
         if (!axis || !controler->Current().Axis(n).TitleAuto) continue;
         const auto fits = [n](const graphs::TChartTrace* t) {
             return n == graphs::kAxisX || (n == graphs::kAxisY2) == t->OnY2();

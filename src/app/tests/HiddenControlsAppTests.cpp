@@ -1,12 +1,14 @@
-// Controls a state hides (a page's list of methods or outputs shows one panel of several, a tick shows a
-// field, a tab is taken away): what the program computes never comes from one of them. On every page of the
-// analysis window (taken from the window) and in every state its lists and ticks give (each entry of a list,
-// each tick, that changes which controls show), every control hidden in that state is moved to another value
-// far from its own, as its twin on the shown panel would not be, and Calculate run again: the results (the
-// texts the window shows, the boxes, the points of every graph's traces) must be those with the control as
-// it was. The noise a simulation adds is seeded, so that it gives the same twice and a control acting
-// through it shows. A control on a tab the user can open is not hidden.
+// Controls a state hides or greys (a page's list of methods or outputs shows one panel of several, a tick
+// shows a field or greys it, a tab is taken away): what the program computes never comes from one of them.
+// On every page of the analysis window (taken from the window) and in every state its lists and ticks give
+// (each entry of a list, each tick, that changes which controls show or are greyed), every control hidden or
+// greyed in that state is moved to another value far from its own, as its twin on the shown panel would not
+// be, and Calculate run again: the results (the texts the window shows, the boxes, the points of every
+// graph's traces, read after the graphs' once-a-second refresh) must be those with the control as it was,
+// and every graph must draw what its model holds. The noise a simulation adds is seeded, so that it gives
+// the same twice and a control acting through it shows. A control on a tab the user can open is not hidden.
 #include "AppFixture.h"
+#include "GraphLayers.h"
 #include "UserActions.h"
 
 #include <QAbstractButton>
@@ -70,6 +72,8 @@ namespace {
 
 // The seed of the noise the simulations add in this sweep.
 constexpr uint32_t kHcNoiseSeed = 20261218;
+// How an outcome names a graph that draws other than its model holds.
+constexpr const char* kHcDrawnOtherwise = "a graph draws other than its model: ";
 
 // Whether `w` stands on the page of a tab widget (a tab the user opens, not a panel a state hides).
 QTabWidget* HcTabWidgetOf(const QWidget* w) {
@@ -194,14 +198,19 @@ std::function<void()> HcMove(QWidget* c) {
     return {};
 }
 
-// The controls of `page` a state hides, by name.
-std::set<std::string> HcHiddenSet(QWidget* page) {
+// Whether the user cannot reach `c` under `root`: it is hidden (above), or it shows greyed.
+bool HcOutOfReach(const QWidget* c, const QWidget* root) {
+    return HcHiddenByState(c, root) || !c->isEnabled();
+}
+
+// The controls of `page` a state hides or greys, by name.
+std::set<std::string> HcOutOfReachSet(QWidget* page) {
     std::vector<QWidget*> controls;
     HcCollectValueControls(page, controls);
-    std::set<std::string> hidden;
+    std::set<std::string> out;
     for (QWidget* c : controls)
-        if (HcHiddenByState(c, page)) hidden.insert(HcName(c));
-    return hidden;
+        if (HcOutOfReach(c, page)) out.insert(HcName(c) + (HcHiddenByState(c, page) ? "" : " (greyed)"));
+    return out;
 }
 
 // The first line where two outcomes part, from both.
@@ -222,6 +231,15 @@ protected:
     // hidden controls left out), and the points of every trace of every graph.
     std::string Outcome(analysis::TTeeAnalysisFrm& frm) {
         std::ostringstream s;
+        // The graphs as the user sees them a second later: their once-a-second refresh run, each drawing
+        // what its model holds.
+        graphs::GraphWinManager().RefreshShownFiles();
+        graphs::TTeeGraphWinManager& windows = graphs::GraphWinManager();
+        for (int w = 0; w < windows.Count(); ++w)
+            for (int k = 1; windows.GetWin(w) && k <= 4; ++k)
+                if (graphs::TTeeGraph* g = windows.GetWin(w)->GetGraph(k); g && g->Traces())
+                    for (const std::string& fault : GlViewAgainstModel(*g))
+                        s << kHcDrawnOtherwise << "window " << w << " graph " << k << ": " << fault << "\n";
         for (const lu::test::TShownBox& box : Boxes.Shown())
             if ((box.Flags & 0x0F) == platform::MB_OK)
                 s << "box " << box.Text << "\n"; // questions: answered yes
@@ -231,7 +249,8 @@ protected:
             const std::string name = HcName(w);
             if (const auto* label = qobject_cast<const QLabel*>(w))
                 s << name << ": " << label->text().toStdString() << "\n";
-            else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+            else if (const auto* edit = qobject_cast<const QLineEdit*>(w);
+                     edit && (edit->isEnabled() || edit->isReadOnly())) // a greyed field is no outcome
                 s << name << ": " << edit->text().toStdString() << "\n";
             else if (const auto* table = qobject_cast<const QTableWidget*>(w))
                 for (int r = 0; r < table->rowCount(); ++r)
@@ -266,12 +285,12 @@ protected:
         return s.str();
     }
     // The values of the controls `page` shows, in their order.
-    static std::vector<std::string> ShownValues(QWidget* page) {
+    static std::vector<std::string> ShownValues(QWidget* page, const QWidget* moved) {
         std::vector<QWidget*> controls;
         HcCollectValueControls(page, controls);
         std::vector<std::string> values;
         for (QWidget* c : controls)
-            if (!HcHiddenByState(c, page)) values.push_back(HcName(c) + " " + HcValueOf(c));
+            if (c != moved && !HcHiddenByState(c, page)) values.push_back(HcName(c) + " " + HcValueOf(c));
         return values;
     }
     // Calculate clicked on the page (a simulation's earlier file removed first, so that it is written again
@@ -307,11 +326,11 @@ protected:
     };
     std::vector<TState> StatesOf(QWidget* page) {
         std::vector<TState> states = {{"as opened", [] {}, [] {}}};
-        std::set<std::set<std::string>> seen = {HcHiddenSet(page)};
+        std::set<std::set<std::string>> seen = {HcOutOfReachSet(page)};
         std::vector<QWidget*> controls;
         HcCollectValueControls(page, controls);
         for (QWidget* c : controls) {
-            if (HcHiddenByState(c, page) || !c->isEnabled()) continue;
+            if (HcOutOfReach(c, page)) continue;
             if (auto* box = qobject_cast<QComboBox*>(c)) {
                 const int was = box->currentIndex();
                 const auto pick = [box](int row) {
@@ -322,7 +341,7 @@ protected:
                 for (int i = 0; i < box->count(); ++i) {
                     if (i == was) continue;
                     pick(i);
-                    if (box->currentIndex() == i && seen.insert(HcHiddenSet(page)).second)
+                    if (box->currentIndex() == i && seen.insert(HcOutOfReachSet(page)).second)
                         states.push_back({HcName(box) + " = \"" + box->itemText(i).toStdString() + "\"",
                                           [pick, i] { pick(i); }, [pick, was] { pick(was); }});
                     pick(was);
@@ -334,7 +353,7 @@ protected:
                     if (tick->isVisible() && tick->isEnabled()) UserTick(tick, ticked);
                 };
                 set(!was);
-                if (tick->isChecked() != was && seen.insert(HcHiddenSet(page)).second)
+                if (tick->isChecked() != was && seen.insert(HcOutOfReachSet(page)).second)
                     states.push_back({HcName(tick) + (was ? " unticked" : " ticked"),
                                       [set, was] { set(!was); }, [set, was] { set(was); }});
                 set(was);
@@ -399,6 +418,9 @@ protected:
                         UserTick(tick, true);
                     }
                 const std::string base = Calculate(*frm, tool);
+                EXPECT_EQ(base.find(kHcDrawnOtherwise), std::string::npos)
+                    << caption << ", " << state.Name << ": "
+                    << base.substr(base.find(kHcDrawnOtherwise), 300);
                 if (const std::string again = Calculate(*frm, tool); again != base) {
                     // A calculation that never gives the same twice (noise of its own): left out.
                     if (std::getenv("LU_HIDDEN_CENSUS"))
@@ -410,26 +432,29 @@ protected:
                 std::vector<QWidget*> controls;
                 HcCollectValueControls(page, controls);
                 for (QWidget* c : controls) {
-                    if (!HcHiddenByState(c, page)) continue;
+                    if (!HcOutOfReach(c, page)) continue;
                     const std::string was = HcValueOf(c);
-                    const std::set<std::string> hidden = HcHiddenSet(page);
-                    const std::vector<std::string> shown = ShownValues(page);
+                    const std::set<std::string> outOfReach = HcOutOfReachSet(page);
+                    const std::vector<std::string> shown = ShownValues(page, c);
                     const std::function<void()> back = HcMove(c);
                     if (!back) continue;
                     const std::string to = HcValueOf(c);
                     // A hidden twin kept equal to a control shown (the shown one follows it) differs from
                     // nothing the user sees; one that changes what shows is a choice of its own.
-                    if (HcHiddenSet(page) == hidden && ShownValues(page) == shown) {
+                    if (HcOutOfReachSet(page) == outOfReach && ShownValues(page, c) == shown) {
                         ++moved;
                         if (std::getenv("LU_HIDDEN_CENSUS"))
-                            std::printf("%s | %s | %s | %s\n", caption.c_str(), state.Name.c_str(),
-                                        HcName(c).c_str(), base.substr(0, base.find('\n')).c_str());
+                            std::printf("%s | %s | %s%s | %s\n", caption.c_str(), state.Name.c_str(),
+                                        HcName(c).c_str(), c->isEnabled() ? "" : " (greyed)",
+                                        base.substr(0, base.find('\n')).c_str());
                         const std::string outcome = Calculate(*frm, tool);
                         EXPECT_EQ(outcome, base)
-                            << caption << ", " << state.Name << ": the hidden " << HcName(c)
+                            << caption << ", " << state.Name << ": the hidden or greyed " << HcName(c)
                             << " moved from \"" << was << "\" to \"" << to
                             << "\" changed what Calculate gives: " << HcFirstDifference(outcome, base);
-                    }
+                    } else if (std::getenv("LU_HIDDEN_CENSUS"))
+                        std::printf("%s | %s | %s%s | changes what shows\n", caption.c_str(),
+                                    state.Name.c_str(), HcName(c).c_str(), c->isEnabled() ? "" : " (greyed)");
                     back();
                     Calculate(*frm, tool);
                 }
@@ -513,11 +538,6 @@ std::string HcTechniqueOutcome(techniques::TTechnique& t) {
                 s << "\n";
             }
     return s.str();
-}
-
-// Whether the user cannot reach `c` under `root`: it is hidden (above), or it shows greyed.
-bool HcOutOfReach(const QWidget* c, const QWidget* root) {
-    return HcHiddenByState(c, root) || !c->isEnabled();
 }
 
 // The greyed controls under `root` that a tick or an option of the user there ungreys (a tick that turns a

@@ -2,13 +2,17 @@
 // it is off its first value: a pick that throws the result away, or that puts another choice back to its
 // default, changes nothing in a fresh window and shows only here. The main window after a run (each node of
 // its experiment tree shown in turn), its graph window with a fit line drawn, and every window an item of the
-// menus opens with a file and a fit line in the graph. One program start a state; the sweep is RepickSweep's.
+// menus opens with a file and a fit line in the graph, then on each kind of file that changes what those
+// windows enable. One program start a state; the sweep is RepickSweep's.
 #include "RepickAppFixture.h"
 
+#include <QAbstractItemView>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <numbers>
 
 #include "catalogue/TechniqueCodes.h"
+#include "datafiles/LoopIndexes.h"
 #include "editors/ui/TimeEditCombo.h"
 
 namespace lu::app::test {
@@ -315,6 +319,170 @@ TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheFirstMenuWindowsWithEvery
 
 TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheLastMenuWindowsWithEveryChoiceMovedChangesNothing) {
     SweepMenuWindowsMoved(1, 2);
+}
+
+// Every window an item of the menus opens, on each kind of file that changes what such a window offers: a
+// file of three cycles (the file the other sweeps of the menus' windows open on), a plain one, one of three
+// loops and an impedance spectrum, each shown alone in the graph. Each window is taken as it opens and with
+// each of the first rows of each of its lists of items clicked in turn (the files of an export, whose loops
+// or cycles show once one is clicked); a state is swept once what it enables (its choice controls in reach
+// and the entries each list offers) differs from what it enabled on every file before, so a list that only
+// some files enable is picked again where those files enable it.
+TEST_F(RepickStatesApp, PickingAgainTheShownChoiceOfTheMenuWindowsOfEachKindOfFileChangesNothing) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_NE(ShowCycleFile(), nullptr);
+    Boxes.AllowUnscripted();
+    const std::string data = Tmp.Root() + "data/";
+    const auto write = [&](const std::string& name, int16_t expCode, const std::vector<int>& vars,
+                           const std::function<double(int, int)>& value) {
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, 60, expCode, value));
+        return data + name;
+    };
+    const auto line = [](int var, int i) { return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i; };
+    write("repick-plain.kxr", 6, {4, 6, 11}, line);
+    ASSERT_TRUE(
+        datafiles::AppendLoopModule(write("repick-loops.kxr", 6, {4, 6, 11}, line), {0, 20, 40, 60}, false));
+    // Frequencies down from 100 kHz, Re(Z) and -Im(Z) of a resistance beside a capacitance.
+    write("repick-spectrum.kxr", 29, {4, 32, 37, 38, 6, 11}, [](int var, int i) {
+        const double f = 1e5 / std::pow(1.3, i), w = 2 * std::numbers::pi * f * 1e-5,
+                     r = 100 / (1 + w * w * 1e4);
+        return var == 4 ? i : var == 32 ? f : var == 37 ? 10 + r : var == 38 ? r * w * 100 : 1e-3 * i;
+    });
+    struct TKind {
+        const char* Name;
+        const char* File; // empty: the file of cycles already shown
+        int X, Y;
+    };
+    const std::vector<TKind> kinds = {{"cycles", "", 4, 6},
+                                      {"plain", "repick-plain.kxr", 4, 6},
+                                      {"loops", "repick-loops.kxr", 4, 6},
+                                      {"impedance spectrum", "repick-spectrum.kxr", 37, 38}};
+    // What a window enables: each choice control in reach, with the entries each list offers enabled.
+    const auto inReach = [](QWidget& window) {
+        std::string text;
+        for (QWidget* w : RepickChoices(&window)) {
+            if (!RepickInReach(w, &window)) continue;
+            text += RepickPath(w, &window);
+            if (auto* combo = qobject_cast<QComboBox*>(w))
+                for (int r = 0; r < combo->count(); ++r) {
+                    const auto* model = combo->model();
+                    if (model->flags(model->index(r, combo->modelColumn(), combo->rootModelIndex())) &
+                        Qt::ItemIsEnabled)
+                        text += " | " + combo->itemText(r).toStdString();
+                }
+            text += "\n";
+        }
+        return text;
+    };
+    // The lists of items of a window in reach (the files of an export, whose loops or cycles show once one
+    // is clicked), by their paths.
+    const auto itemLists = [](QWidget& window) {
+        std::vector<std::string> paths;
+        for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>())
+            if (view->window() == &window && view->model() &&
+                view->selectionMode() != QAbstractItemView::NoSelection && RepickInReach(view, &window))
+                paths.push_back(RepickPath(view, &window));
+        return paths;
+    };
+    // The item of a row of such a list clicked as a user clicks it.
+    const auto clickRow = [](QWidget& window, const std::string& path, int row) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(RepickFind(&window, path)))
+            UserClickItem(view, view->model()->index(row, 0, view->rootIndex()));
+    };
+    // The states of a window: as it opens (no row), then with each of the first rows of each list of items
+    // clicked in turn; what each enables.
+    struct TState {
+        std::string List;
+        int Row = -1;
+        std::string Offers;
+    };
+    const auto statesOf = [&](QWidget& window) {
+        std::vector<TState> states = {{"", -1, inReach(window)}};
+        for (const std::string& path : itemLists(window)) {
+            auto* view = qobject_cast<QAbstractItemView*>(RepickFind(&window, path));
+            for (int row = 0; view && row < std::min(view->model()->rowCount(view->rootIndex()), 3); ++row) {
+                clickRow(window, path, row);
+                states.push_back({path, row, inReach(window)});
+            }
+        }
+        return states;
+    };
+    TRepickSweep sweep;
+    TRepickChecks checks;
+    std::map<std::string, std::set<std::string>> seen; // by item, what its window enabled in each state
+    std::vector<std::string> swept;
+    for (const TKind& kind : kinds) {
+        if (*kind.File) {
+            ShowFileWithAxes(data, kind.File, kind.X, kind.Y);
+            graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+            ASSERT_NE(graph, nullptr);
+            ASSERT_EQ(graph->TraceCount(), 1) << kind.Name;
+            EXPECT_EQ(graph->Traces()->At(0)->DataFileName(), data + kind.File);
+            graph->MouseOverGraphTest = [] { return true; }; // offscreen windows are never active
+        }
+        for (const QPointer<QAction>& item : MenuWindowItems(form)) {
+            if (!item || !item->isEnabled()) continue;
+            const std::string name = item->text().toStdString();
+            const std::string key = item->objectName().toStdString() + " " + name;
+            std::vector<TState> states;
+            std::vector<QWidget*> before;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) before.push_back(w);
+            const std::string shown = RepickSession([item] { item->trigger(); },
+                                                    [&](QWidget& window) {
+                                                        states = statesOf(window);
+                                                        RepickClose(window, false);
+                                                    });
+            // A window shown beside the others (not modal) is closed: only modal ones are taken here. The
+            // analysis window, which many items open, stays until the end.
+            for (const QPointer<QWidget>& w : lu::test::TopLevelWindows())
+                if (w && w->isVisible() && w != analysis::AnalysisWindow() &&
+                    std::find(before.begin(), before.end(), w.data()) == before.end()) {
+                    w->close();
+                    QApplication::processEvents();
+                }
+            if (shown.empty() || RepickQtsOwn(shown)) continue;
+            for (const TState& state : states) {
+                // The windows as they open on the file of cycles are swept above.
+                if (!seen[key].insert(state.Offers).second || (state.Row < 0 && &kind == &kinds.front()))
+                    continue;
+                const std::string where = name + " on a " + kind.Name + " file" +
+                                          (state.Row < 0 ? ""
+                                                         : " with row " + std::to_string(state.Row) + " of " +
+                                                               state.List + " clicked");
+                swept.push_back(where);
+                if (state.Row < 0) { // as it opens, with the choices that bring controls into view
+                    RepickWindow([item] { item->trigger(); }, nullptr, where,
+                                 [this] { return RepickWorld(); }, sweep, checks, RepickMenuLeftOut(name));
+                    continue;
+                }
+                RepickSession([item] { item->trigger(); },
+                              [&](QWidget& window) {
+                                  clickRow(window, state.List, state.Row);
+                                  TRepickTarget target;
+                                  target.Root = &window;
+                                  target.Where = where;
+                                  target.Depth = 0;
+                                  target.VisitWindows = false;
+                                  target.LeftOut = RepickMenuLeftOut(name);
+                                  target.Stored = [this] { return RepickWorld(); };
+                                  RepickSweepWindow(target, Boxes, sweep);
+                                  RepickClose(window, false);
+                              });
+            }
+        }
+    }
+    if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
+    RecordProperty("States", static_cast<int>(swept.size()));
+    RecordProperty("Picked", sweep.Picked);
+    std::cout << swept.size() << " states swept, " << sweep.Reached.size()
+              << " choice controls picked again (" << sweep.Picked
+              << " picks): " << ::testing::PrintToString(swept) << "\n";
+    EXPECT_FALSE(swept.empty());
+    EXPECT_TRUE(sweep.Faults.empty()) << sweep.Faults.size() << " of " << sweep.Picked << "\n"
+                                      << ::testing::PrintToString(sweep.Faults);
+    EXPECT_TRUE(checks.Drifting.empty()) << ::testing::PrintToString(checks.Drifting);
 }
 
 // A pick that destroys the controls after it and makes others in their place (another list built again, back

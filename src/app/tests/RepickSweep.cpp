@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "ScriptedMessageBoxes.h"
@@ -850,6 +853,66 @@ void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBo
                                changed);
 }
 
+namespace {
+
+// Whether a number moved from `was` to `now` went far: by a quarter of itself and at least 2, so that a
+// field put back to what it held before shows whatever its display rounds.
+bool RepickFar(double was, double now) {
+    return std::fabs(now - was) >= std::max(2.0, 0.25 * std::fabs(was));
+}
+
+// The values a number field showing `was` is moved to, within its limits when it has any (`low` below
+// `high`): those far from it first, the nearest of them first (a count of points grown a hundredfold would
+// only make the sweep slow).
+std::vector<double> RepickNumberTargets(double was, double low, double high) {
+    const double step = 1.5 * std::max(2.0, 0.25 * std::fabs(was));
+    std::vector<double> targets = {was + step, was - step, was * 4 + 3, was / 4 - 3, -was * 4 - 3};
+    if (high > low) {
+        targets.insert(targets.end(), {low + (high - low) / 2, low + (high - low) / 4, high, low});
+        std::erase_if(targets, [&](double v) { return v < low || v > high; });
+    }
+    std::stable_sort(targets.begin(), targets.end(), [&](double a, double b) {
+        const bool farA = RepickFar(was, a), farB = RepickFar(was, b);
+        return farA != farB ? farA : std::fabs(a - was) < std::fabs(b - was);
+    });
+    return targets;
+}
+
+// The number field typed over as a user types it, with a value far from the one it shows where it takes
+// one, else another; false when it keeps the value it had.
+bool RepickTypeOtherNumber(QWidget* w) {
+    if (auto* edit = dynamic_cast<foundation::TNumEdit*>(w)) {
+        const double was = edit->Value();
+        const int decimals = edit->ValueReal ? std::min<int>(edit->ValueDigits(), 6) : 0;
+        for (const double to : RepickNumberTargets(was, edit->MinValue(), edit->MaxValue())) {
+            UserTypeNumber(edit, QString::number(to, 'f', decimals));
+            if (edit->Value() != was) return true;
+        }
+        return false;
+    }
+    auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+    auto* real = qobject_cast<QDoubleSpinBox*>(w);
+    auto* whole = qobject_cast<QSpinBox*>(w);
+    if (!spin || (!real && !whole)) return false;
+    const auto value = [&] { return real ? real->value() : whole->value(); };
+    const double was = value();
+    for (const double to : RepickNumberTargets(was, real ? real->minimum() : whole->minimum(),
+                                               real ? real->maximum() : whole->maximum())) {
+        UserType(spin, real ? QString::number(to, 'f', real->decimals())
+                            : QString::number(static_cast<int>(std::lround(to))));
+        UserLeave(spin);
+        if (value() != was) return true;
+    }
+    return false;
+}
+
+bool RepickNumberField(QWidget* w) {
+    return dynamic_cast<foundation::TNumEdit*>(w) || qobject_cast<QSpinBox*>(w) ||
+           qobject_cast<QDoubleSpinBox*>(w);
+}
+
+} // namespace
+
 int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* done) {
     QWidget* root = target.Root;
     const auto skipped = [&](QWidget* w) {
@@ -870,7 +933,8 @@ int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* do
                 if (button->isChecked()) continue;
                 row = "row " + RepickPath(w->parentWidget(), root);
             } else if (!(button && button->isCheckable()) && !qobject_cast<QComboBox*>(w) &&
-                       !(RepickItemList(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
+                       !(RepickItemList(w) && !qobject_cast<QComboBox*>(w->parentWidget())) &&
+                       !RepickNumberField(w)) {
                 continue;
             }
             if (done->insert(row.empty() ? RepickPath(w, root) : row).second)
@@ -911,6 +975,10 @@ int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* do
                 if (!other.isValid() || other == view->currentIndex() || !(other.flags() & Qt::ItemIsEnabled))
                     continue;
                 failed = RepickQuietly([&] { UserClickItem(view, other); });
+            } else if (RepickNumberField(w)) {
+                bool typed = false;
+                failed = RepickQuietly([&] { typed = RepickTypeOtherNumber(w); });
+                if (!typed) continue;
             }
             QApplication::processEvents();
             RepickCloseNewWindows(windows);

@@ -128,11 +128,12 @@ void RepickSweepWindow(const TRepickTarget& target, lu::test::TScriptedMessageBo
 
 // Every choice of the target's window that the user reaches now (by tabs only) set off the value it shows,
 // one after the other as a user sets them: the next entry of each list box that opens no window, the first
-// unchecked radio or page button of each row, another item of each list, each tick turned over. Windows
-// they open are cancelled; controls left out or swept elsewhere stay. The number of choices set. A sweep
-// after it picks each choice again while every other one is off its first value, where a pick that puts
-// another choice back to its default shows. With `done`, the controls it names (by path) stay as they are
-// and those it sets are added to it.
+// unchecked radio or page button of each row, another item of each list, each tick turned over, and each
+// number field (number edits, spin boxes) typed over with a value far from the one it shows, within its
+// limits. Windows they open are cancelled; controls left out or swept elsewhere stay. The number of choices
+// and numbers set. A sweep after it picks each choice again while every other one is off its first value,
+// where a pick that puts another choice or a typed number back to its default shows. With `done`, the
+// controls it names (by path) stay as they are and those it sets are added to it.
 int RepickMoveEveryChoice(const TRepickTarget& target, std::set<std::string>* done = nullptr);
 
 // Every group of choices of the target's menus (its pop-up menus too; a menu with several tickable items,

@@ -9,6 +9,9 @@
 #include <qcustomplot.h>
 
 #include <QMenu>
+#include <cmath>
+#include <string>
+#include <utility>
 
 using namespace lu::graphs;
 using namespace lu::graphs::test;
@@ -332,4 +335,33 @@ TEST_F(TeeGraphTest, MenusAndFitGuards) {
     g.mnuFilesSelectionClick();
     EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Cannot remove graph while a fit is running !",
                                                        "Operation canceled while a fit is running !"}));
+}
+
+// A file that a tool writes again whole, with another number of points, is read again by the graph (as the
+// tool asks); the live refresh after it keeps what the graph read: its first point, without a value, is
+// not drawn, so the file holds a point more than the trace, and the refresh read none again on from there.
+namespace {
+double EweWithoutFirst(int i) {
+    return i == 0 ? std::nan("") : 100.0 - i;
+}
+} // namespace
+TEST_F(TeeGraphTest, RefreshAfterTheFileWasReadAgainWholeKeepsItsPoints) {
+    for (const auto& [before, after] : {std::pair{50, 128}, std::pair{128, 50}}) {
+        SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after) + " points");
+        TTeeGraph g;
+        const std::string path = WriteTimeEweFile(Folder, "result.kxr", before, 6, &EweWithoutFirst);
+        TChartTrace* t = AddFile(g, path);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->PointCount(), before - 1);
+        WriteTimeEweFile(Folder, "result.kxr", after, 6, &EweWithoutFirst);
+        g.RefreshFile(path);
+        ASSERT_EQ(t->PointCount(), after - 1);
+        g.RefreshTracesIfShown();
+        ASSERT_EQ(t->PointCount(), after - 1);
+        ASSERT_EQ(t->ModelTrace().Main.Count(), after - 1);
+        for (int i = 1; i < after; ++i) {
+            EXPECT_DOUBLE_EQ(t->XValues()[static_cast<size_t>(i - 1)], i);
+            EXPECT_DOUBLE_EQ(t->YValues()[static_cast<size_t>(i - 1)], 100.0 - i);
+        }
+    }
 }

@@ -467,6 +467,13 @@ bool TChartTrace::RefreshFromFile() {
         FilePoints = vars.NbPoints;
         return true;
     }
+    // The model read the file as it is now (a rebuild of its own read it whole since it was written again,
+    // or this one did with fewer points): what is drawn is what it holds. A point of the file is not a point
+    // drawn (one without a frequency, a gap between cycles), so the file's count is no place to read on from.
+    if (Model.Main.Count() == PointCount() && Model.FileAsSeen()) {
+        FilePoints = vars.NbPoints;
+        return true;
+    }
     file.UserFileName = Model.FileRecord.UserFileName;
     std::vector<double> x, y;
     const TTraceParams params = Model.GetInfo();
