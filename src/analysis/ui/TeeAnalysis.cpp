@@ -435,7 +435,8 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
     // Beside the graph where there is room, else where it hides the least of the graph window's controls
     // (the panel's "<>" included), then of the points this graph draws (a Nyquist plot's high frequencies
     // are as much the data as the rest), of the labels of the axes that read the graphs, then of the points
-    // the other graphs of the window draw (a view above or below the active graph shows data too).
+    // the other graphs of the window draw (a view above or below the active graph shows data too, and so
+    // does a graph's 3D view above its 2D chart).
     std::vector<const graphs::TTeeGraph*> graphsShown{graph};
     const graphs::IGraphWindowHost* host = graph->GraphWin();
     for (int slot = 1; host && slot <= host->GraphCount(); ++slot)
@@ -449,6 +450,8 @@ void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
             (shown == graph ? kept.Points : kept.OtherPoints).push_back(platform::ScreenPointOf(p));
         for (const QRect& labels : shown->AxisLabelsOnScreen())
             kept.Labels.push_back(platform::ScreenRectOf(labels));
+        for (const QPoint& p : shown->View3DPointsOnScreen(kPlacementPoints))
+            kept.OtherPoints.push_back(platform::ScreenPointOf(p));
     }
     if (host)
         for (const QRect& control : host->ControlsOnScreen())

@@ -5,8 +5,15 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <set>
@@ -151,6 +158,60 @@ TEST_F(AppTest, ATechniqueAddedAfterARemovedOneShowsNoneOfItsData) {
     browser.ForceSelection(4);
     Pump(50);
     EXPECT_TRUE(filesShown().empty()) << ::testing::PrintToString(filesShown());
+}
+
+// The tree dragged to its least width folds the last buttons of its tool bar behind the bar's overflow
+// arrow: the arrow offers them, and the one chosen there does what its button does (Down moves the
+// technique shown below the next one).
+TEST_F(AppTest, ATreeNarrowedPastItsToolBarOffersTheFoldedButtonsFromTheArrow) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ASSERT_TRUE(AddTechniqueFromTree(kTreeCvID)); // a CV after the OCV
+    QTreeWidgetItem* techniques = browser.CurSelection().TechsNode;
+    ASSERT_EQ(techniques->childCount(), 2);
+    const std::string first = techniques->child(0)->text(0).toStdString(),
+                      second = techniques->child(1)->text(0).toStdString();
+    UserClickTreeItem(browser.Tree(), techniques->child(0));
+    Pump(50);
+    // The splitter's handle dragged to the window's left edge.
+    QSplitterHandle* handle = Find<QSplitter>(&form, "Splitter1")->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(-1000, 0));
+    QTest::mouseMove(handle, grip + QPoint(-2000, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(-2000, 0));
+    Pump(50);
+    auto* bar = Find<QToolBar>(&form, "ToolBarExp");
+    ASSERT_FALSE(Find<QToolButton>(&form, "btnDown")->isVisible())
+        << "the bar is " << bar->width() << " px and shows Down";
+    QToolButton* arrow = nullptr; // the bar's own button, none of the pane's
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        if (b->isVisible() && !b->objectName().startsWith(QStringLiteral("btn"))) arrow = b;
+    ASSERT_NE(arrow, nullptr) << "no overflow arrow";
+    bool chosen = false;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) {
+            offered << a->text();
+            if (a->text() == QStringLiteral("Down") && a->isVisible() && a->isEnabled() && !chosen) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                chosen = true;
+            }
+        }
+        if (!chosen) menu->close();
+    });
+    UserClick(arrow);
+    Pump(20);
+    const std::string list = offered.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(chosen) << "the arrow offered: " << list;
+    EXPECT_TRUE(offered.contains(QStringLiteral("Up"))) << list;
+    techniques = browser.CurSelection().TechsNode;
+    ASSERT_EQ(techniques->childCount(), 2);
+    EXPECT_EQ(techniques->child(0)->text(0).toStdString(), second);
+    EXPECT_EQ(techniques->child(1)->text(0).toStdString(), first);
 }
 
 // The only experiment removed leaves "<none>"; the options window confirmed then tells no error (there is

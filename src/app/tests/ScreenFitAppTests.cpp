@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractSpinBox>
@@ -509,6 +511,10 @@ protected:
         Pump(50);
         return form;
     }
+    // A CV technique added to the experiment and its node shown, and the graph beside its form showing a
+    // CV of two cycles (data/placed-cv.kxr) scaled to the curve, as a recorded CV shows: its points fill
+    // the graph's width. The graph, null after a failure.
+    graphs::TTeeGraph* ShowPlacedCv(experiments::TfMainForm& form);
     // The analysis window on a tool's page, opened as the graph windows' menus open it.
     analysis::TTeeAnalysisFrm* OpenTool(int tool) {
         graphs::GraphModelServices().ShowAnalysis.Get()(tool);
@@ -1154,6 +1160,26 @@ double PlacedCvValue(int var, int i) {
     }
 }
 
+graphs::TTeeGraph* ScreenFitApp::ShowPlacedCv(experiments::TfMainForm& form) {
+    if (!AddTechniqueFromTree(103)) { // a CV, its form beside the graph pane
+        ADD_FAILURE() << "no CV in the technique tree";
+        return nullptr;
+    }
+    form.Browser()->ForceSelection(5);
+    Pump(50);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/placed-cv.kxr",
+                  graphs::test::DataFileBytes({4, 6, 8, 24}, kPlacedCvPoints, 6, PlacedCvValue));
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    graphs::TTeeGraph* g = window ? window->GetActiveGraph() : nullptr;
+    if (!g || !graphs::test::ShowFileTrace(g, Tmp.Root() + "data/placed-cv.kxr", 6, 8)) {
+        ADD_FAILURE() << "the CV is not shown";
+        return nullptr;
+    }
+    g->mnuAutoScaleXYClick();
+    return g;
+}
+
 // What a user looks at in every graph of a graph window: the graph window's controls, the panel's "<>",
 // the axis labels of every graph, the points the active graph's 2D chart draws (its traces' data where
 // the chart's axes put them) and those the others draw.
@@ -1212,18 +1238,9 @@ TEST_F(ScreenFitApp, ToolPagesHideTheLeastOfTheGraphsInEveryLayoutAt1280x800) {
             ASSERT_TRUE(Settled(form)) << "the main window never stopped moving";
         }
         Pump(50);
-        ASSERT_TRUE(AddTechniqueFromTree(103)); // a CV, its form beside the graph pane
-        form.Browser()->ForceSelection(5);
-        Pump(50);
-        std::filesystem::create_directories(Tmp.Root() + "data");
-        Tmp.WriteFile("data/placed-cv.kxr",
-                      graphs::test::DataFileBytes({4, 6, 8, 24}, kPlacedCvPoints, 6, PlacedCvValue));
+        graphs::TTeeGraph* g = ShowPlacedCv(form);
+        ASSERT_NE(g, nullptr);
         graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
-        ASSERT_NE(window, nullptr);
-        graphs::TTeeGraph* g = window->GetActiveGraph();
-        ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/placed-cv.kxr", 6, 8), nullptr);
-        // Scaled to the curve, as a recorded CV shows: its points fill the graph's width.
-        g->mnuAutoScaleXYClick();
         const QRect area = form.screen()->availableGeometry();
         // The pages of the analysis menu, opened one after the other in the layout as it is, each closed
         // again; the screenshot of the pages named in `shots`.
@@ -1453,6 +1470,83 @@ TEST_F(ScreenFitApp, DebugWindowUnderAWindowManagerOpensFramedAtTheTopRightCorne
         EXPECT_TRUE(lu::test::PumpUntil(atCorner, 5000))
             << RectText(debug.frameGeometry()) << " in " << RectText(area);
     }
+}
+
+// A graph's 3D view above its CV, beside a tree dragged narrow with "<>" pressed: each tool page opens
+// where it hides none of the curves the 3D view draws (read from the screen: the view's pixels in the
+// trace's colour), wherever the screen leaves a place of the window's size that hides none of them, none
+// of the graph window's controls, none of the CV's points and none of its axes' labels.
+TEST_F(ScreenFitApp, ToolWindowsLeaveTheCurvesOfA3DViewFreeBesideANarrowTreeAt1280x800) {
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    graphs::TTeeGraph* g = ShowPlacedCv(form);
+    ASSERT_NE(g, nullptr);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    UserEnters3D(g, "Ewe/V", "I/mA", "cycle number");
+    ASSERT_TRUE(g->Show3D && g->DataChart2D()->isVisible()) << ::testing::PrintToString(Boxes.Texts());
+    UserDragsSplitter(Find<QSplitter>(&form, "Splitter1"), -200);
+    UserClick(Find<QPushButton>(&form, "sbtnExpand"));
+    ASSERT_TRUE(GraphLayoutSettled({})) << "the graph never stopped moving";
+    g->DataChart3D()->replot();
+    g->DataChart2D()->replot();
+    Pump(50);
+    // The 3D view's curves as the screen shows them.
+    std::vector<QPoint> curves;
+    const QImage view = g->DataChart3D()->grab().toImage();
+    // The trace's colour, as its 2D curve shows it.
+    const QColor ink = g->Traces()->At(0)->Plottable()->pen().color();
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x) {
+            const QColor c = view.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                90)
+                curves.push_back(g->DataChart3D()->mapToGlobal(QPoint(x, y)));
+        }
+    ASSERT_GT(curves.size(), 200u) << "the 3D view draws its curves";
+    const QRect area = form.screen()->availableGeometry();
+    int checked = 0; // the pages for which the screen leaves such a place
+    for (const char* item : {"mnuPeakAnalysis", "mnuCVsim", "mnuMinMax"}) {
+        SCOPED_TRACE(item);
+        QApplication::setActiveWindow(&form);
+        Pump(20);
+        window->popupMnuAnalysisPopup();
+        QAction* action = window->popupMnuAnalysis->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        Pump(20);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_TRUE(frm && frm->isVisible());
+        const QRect frame = ShownFrame(frm);
+        const TGraphInView seen = GraphsInView(*window);
+        TPointCounts curvesIn(curves, area), pointsIn(seen.Points, area);
+        bool freePlace = false;
+        for (int x = area.left(); !freePlace && x + frame.width() <= area.right() + 1; x += 4)
+            for (int y = area.top(); !freePlace && y + frame.height() <= area.bottom() + 1; y += 4) {
+                const QRect r(QPoint(x, y), frame.size());
+                if (std::any_of(seen.Controls.begin(), seen.Controls.end(),
+                                [&](const QRect& c) { return r.intersects(c); }) ||
+                    pointsIn.In(r) > 0 ||
+                    std::any_of(seen.Labels.begin(), seen.Labels.end(),
+                                [&](const QRect& l) { return Covered(r, l) > 0; }))
+                    continue;
+                freePlace = curvesIn.In(r) == 0;
+            }
+        if (freePlace) {
+            ++checked;
+            // A few pixels in from the frame's edges, which the window manager's decoration may shift.
+            const QRect inner = frame.adjusted(4, 4, -4, -4);
+            EXPECT_EQ(std::count_if(curves.begin(), curves.end(),
+                                    [&](const QPoint& p) { return inner.contains(p); }),
+                      0)
+                << RectText(frame) << " hides the 3D view's curves";
+        }
+        frm->close();
+        Pump(20);
+    }
+    EXPECT_GE(checked, 2) << "the layout leaves the tool windows no free place: the test shows nothing";
+    Boxes.Clear();
 }
 
 } // namespace

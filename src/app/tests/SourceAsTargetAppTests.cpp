@@ -404,6 +404,9 @@ TEST_F(SourceAsTargetApp, EverySaveUnderAChosenNameRefusesTheFileTheGraphShows) 
             if (QAction* a = entry("mnuSaveDataFileAs")) a->trigger();
             graphs::GraphModelServices().SaveDataFileChooser.Unbind();
             EXPECT_EQ(Boxes.Texts().size(), 1u) << "the refusal is told";
+            for (const std::string& text : Boxes.Texts())
+                EXPECT_NE(text.find(target + " is the file the graph shows"), std::string::npos)
+                    << "the refusal says why: " << text;
             Boxes.Clear();
             EXPECT_TRUE(SatBytes(data + "cell.kxr") == bytes);
         }

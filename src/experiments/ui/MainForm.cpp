@@ -79,6 +79,18 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* text) {
     return b;
 }
 
+// A button of the tool bar made for an action of its own: beside a pane narrower than the bar, the bar
+// folds its last buttons and its overflow arrow lists their actions (a button placed on the bar as a
+// widget is folded away out of every reach, the arrow greyed). The button shows, greys and clicks as its
+// action does; set it enabled through the action.
+QToolButton* ActionToolButton(QToolBar* bar, const char* name, const char* text, const QIcon& icon = {}) {
+    QAction* action = bar->addAction(icon, QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+    auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
 enum class EToolGlyph { Plus, Minus, Up, Down };
 
 // The picture of a tool button of the experiment pane, drawn in the button's text colour.
@@ -114,6 +126,14 @@ QToolButton* GlyphToolButton(QToolBar* bar, const char* name, const char* text, 
     b->setIcon(ToolGlyph(glyph, b->palette().color(QPalette::ButtonText)));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setToolTip(QString::fromLatin1(text));
+    return b;
+}
+
+// The same for a button the bar may fold: its action holds the picture and the name.
+QToolButton* GlyphActionButton(QToolBar* bar, const char* name, const char* text, EToolGlyph glyph) {
+    QToolButton* b =
+        ActionToolButton(bar, name, text, ToolGlyph(glyph, bar->palette().color(QPalette::ButtonText)));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     return b;
 }
 
@@ -205,15 +225,17 @@ void TfMainForm::BuildWidgets() {
     tools->setObjectName(QStringLiteral("ToolBarExp"));
     btnAdd = GlyphToolButton(tools, "btnAdd", "Add", EToolGlyph::Plus);
     btnAdd->setPopupMode(QToolButton::InstantPopup);
-    btnRemove = GlyphToolButton(tools, "btnRemove", "Remove", EToolGlyph::Minus);
-    btnUp = GlyphToolButton(tools, "btnUp", "Up", EToolGlyph::Up);
-    btnDown = GlyphToolButton(tools, "btnDown", "Down", EToolGlyph::Down);
+    // The bar shows at least its first button (Add and its menu); the others may be folded behind the
+    // overflow arrow when the tree is narrowed, and are offered there.
+    btnRemove = GlyphActionButton(tools, "btnRemove", "Remove", EToolGlyph::Minus);
+    btnUp = GlyphActionButton(tools, "btnUp", "Up", EToolGlyph::Up);
+    btnDown = GlyphActionButton(tools, "btnDown", "Down", EToolGlyph::Down);
     // A tool bar shows or hides its buttons through their actions.
     tbsBatchMode = tools->addSeparator();
     tbsBatchMode->setObjectName(QStringLiteral("tbsBatchMode"));
-    btnRunBatch = ToolButton(tools, "btnRunBatch", "Batch");
-    btnRunBatch->setToolTip(QStringLiteral("Select batch files"));
-    actRunBatch = tools->actions().constLast();
+    btnRunBatch = ActionToolButton(tools, "btnRunBatch", "Batch");
+    actRunBatch = btnRunBatch->defaultAction();
+    actRunBatch->setToolTip(QStringLiteral("Select batch files"));
     bl->addWidget(tools);
     RunRow = new QBoxLayout(QBoxLayout::LeftToRight);
     sbtnRun = new QPushButton(QStringLiteral("Run"), pnlBrowser);
@@ -453,10 +475,12 @@ void TfMainForm::FormCreate() {
             if (CurValues) CurValues->UpdateValues(true);
         });
         connect(sbtnStop, &QPushButton::clicked, this, [this] { FBrowser->Stop(); });
-        connect(btnUp, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(0); });
-        connect(btnDown, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(1); });
-        connect(btnRemove, &QToolButton::clicked, this, [this] { FBrowser->RemoveTechnique(); });
-        connect(btnRunBatch, &QToolButton::clicked, this, [this] {
+        // Through their actions: the overflow arrow's menu triggers them as the buttons do.
+        connect(btnUp->defaultAction(), &QAction::triggered, this, [this] { FBrowser->MoveTechnique(0); });
+        connect(btnDown->defaultAction(), &QAction::triggered, this, [this] { FBrowser->MoveTechnique(1); });
+        connect(btnRemove->defaultAction(), &QAction::triggered, this,
+                [this] { FBrowser->RemoveTechnique(); });
+        connect(actRunBatch, &QAction::triggered, this, [this] {
             TfBatchFilesSelectionFrm batch(*FBrowser, this);
             batch.exec();
         });
@@ -610,10 +634,10 @@ void TfMainForm::TreeViewChange() {
     FBrowser->GetMenusEnabled(add, move, connected, remove);
     btnAdd->setEnabled(true);
     mnuAddTechnique->setEnabled(add);
-    btnRemove->setEnabled(remove);
+    btnRemove->defaultAction()->setEnabled(remove);
     mnuRemove->setEnabled(remove);
-    btnUp->setEnabled(move);
-    btnDown->setEnabled(move);
+    btnUp->defaultAction()->setEnabled(move);
+    btnDown->defaultAction()->setEnabled(move);
     mnuMoveUp->setEnabled(move);
     mnuMoveDown->setEnabled(move);
     UpdateTile();

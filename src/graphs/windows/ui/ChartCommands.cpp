@@ -388,7 +388,10 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
         failure = "Cannot write " + target + ": " + reason;
         return false;
     };
-    if (!ontoSource) {
+    if (ontoSource) {
+        // Reached under another name (a link, "..", "./"), the user may not see that it is the same file.
+        failure = target + " is the file the graph shows";
+    } else {
         if (targetExt == ".KXR" || targetExt == ".KXP") {
             ok = copy(dataName);
             if (ok) renameTraces(target, "");

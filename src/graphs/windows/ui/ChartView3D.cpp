@@ -150,6 +150,29 @@ void TTeeGraph::Create3DView() {
     Panel1->adjustSize();
 }
 
+void TTeeGraph::KeepDrawnLine3D(const QPolygonF& line) {
+    // A point every few pixels along the line: a long stroke between two far points is drawn data too.
+    constexpr double kStep = 3;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        Points3D.push_back(line[i]);
+        if (i + 1 == line.size()) break;
+        const QPointF d = line[i + 1] - line[i];
+        const double length = std::hypot(d.x(), d.y());
+        for (double t = kStep; t < length; t += kStep)
+            Points3D.push_back(line[i] + d * (t / length));
+    }
+}
+
+std::vector<QPoint> TTeeGraph::View3DPointsOnScreen(size_t most) const {
+    std::vector<QPoint> points;
+    if (!Chart3D || !Chart3D->isVisible() || most == 0) return points;
+    const double stride =
+        Points3D.size() > most ? static_cast<double>(Points3D.size()) / static_cast<double>(most) : 1.0;
+    for (double k = 0; k < static_cast<double>(Points3D.size()); k += stride)
+        points.push_back(Chart3D->mapToGlobal(Points3D[static_cast<size_t>(k)].toPoint()));
+    return points;
+}
+
 TViewBox3D TTeeGraph::ViewBox() const {
     // The ranges of the 3D chart's axes: those the graph properties typed, or those the automatic
     // scaling gave from the data.
@@ -211,6 +234,7 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     // Every text of the axes where it is drawn: a tick label that would run into one already drawn (the
     // labels of two axes meeting at a corner, a title, the cut's label) is left out.
     Labels3D.clear();
+    Points3D.clear();
     if (cutLabel) Labels3D.push_back(cutRect);
     const auto freeFor = [&](const QRectF& r) {
         return std::none_of(Labels3D.begin(), Labels3D.end(),
@@ -322,8 +346,10 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
                 for (const TPoint3D& p : *edge)
                     runs.Add(p);
                 runs.Flush();
-                for (const QPolygonF& run : runs.Lines)
+                for (const QPolygonF& run : runs.Lines) {
                     painter->drawPolyline(run);
+                    KeepDrawnLine3D(run);
+                }
             }
         }
         if (thick) { // the edges joined, and the markers' stems
@@ -340,7 +366,10 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
             painter->setPen(pointsColor);
             painter->setBrush(pointsBrush);
             for (const TPoint3D& p : front)
-                if (InViewCube3D(p)) painter->drawEllipse(project(p), radius, radius);
+                if (InViewCube3D(p)) {
+                    painter->drawEllipse(project(p), radius, radius);
+                    Points3D.push_back(project(p));
+                }
             painter->setBrush(QBrush());
         }
     }

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QString>
 #include <QPointer>
+#include <QPolygonF>
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
@@ -319,6 +320,10 @@ public:
     // Where the shown axes' tick labels and titles are drawn on the screen (global coordinates): the band
     // beside the plot area each visible axis of the 2D chart takes, along the plot area.
     std::vector<QRect> AxisLabelsOnScreen() const;
+    // Where the 3D view drew its slices (their points, and points along their lines) when it was last
+    // painted, on the screen (global coordinates); none while it is hidden. Every one up to `most`, else
+    // `most` of them taken evenly.
+    std::vector<QPoint> View3DPointsOnScreen(size_t most) const;
     int GetPlotHeight() const;
     // Shades between an upper polyline and a lower one on the trace's axes (both in increasing or
     // decreasing x; nothing is shaded otherwise): a tool's own points against its baseline.
@@ -418,6 +423,10 @@ public:
     // Where the last drawing of the 3D view wrote its texts (tick labels, titles, the cut's label), in the
     // 3D chart's pixels: no two of them overlap.
     std::vector<QRectF> Labels3D;
+    // Where it drew its slices (their points, and along their lines a point every few pixels) in its box,
+    // in the 3D chart's pixels.
+    std::vector<QPointF> Points3D;
+    void KeepDrawnLine3D(const QPolygonF& line);
     // The box the 3D view draws: the 3D chart's axis ranges, with its equal scale.
     TViewBox3D ViewBox() const;
     int Split3D = 0;
