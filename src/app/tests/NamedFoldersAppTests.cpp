@@ -280,6 +280,48 @@ TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused)
         browser.Experiments().GetItem(i)->CloseConnection();
 }
 
+// The synchronization window's folder typed and Enter pressed, as in any dialog: the run goes into it, no
+// folder chooser opens over the typed folder (its "..." is no default button).
+TEST_F(AppTest, EnterInTheSynchronizationFolderRunsIntoTheTypedFolder) {
+    const std::string folder = Tmp.Root() + "typed";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TExperiment* added = StartTwoExperimentsTheSecondAnOcv();
+    ASSERT_NE(added, nullptr);
+    experiments::TExperiment& second = *added;
+    experiments::TfMainForm& form = Program->MainForm();
+    bool answered = false, chooser = false;
+    WhenModalShows<experiments::TfExperimentSelectionFrm>([&](experiments::TfExperimentSelectionFrm& dialog) {
+        auto* rows = Find<QTreeWidget>(&dialog, "ListView1");
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            UserCheckItem(rows, rows->model()->index(i, 0), i == 1);
+        QPointer<QTimer> watch = WhenModalShows<QFileDialog>([&](QFileDialog& d) {
+            chooser = true;
+            d.reject();
+        });
+        answered = true;
+        UserType(Find<QLineEdit>(&dialog, "edDir"), QString::fromStdString(folder), true);
+        if (watch) {
+            watch->stop();
+            watch->deleteLater();
+        }
+        if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
+    });
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    UserClick(run);
+    Pump(20);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(chooser) << "Enter in the folder field opened the folder chooser";
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
+    const std::vector<std::string> files = second.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind(folder + "/", 0), 0u) << files[0];
+    EXPECT_TRUE(std::filesystem::exists(files[0])) << files[0];
+    for (int i = 0; i < 2; ++i)
+        form.Browser()->Experiments().GetItem(i)->CloseConnection();
+}
+
 // The windows a file a graph shows leads to, each with its own file dialogs, in the named folder: the text
 // export ("Export As text..."): its list, its Load button and its export, one file per data file and all in
 // one under the name typed; "Import Data File...": the text chosen, its name and folder shown, imported

@@ -66,6 +66,8 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     dir->addWidget(edDir, 1);
     auto* dirButton = new QPushButton(QStringLiteral("..."));
     dirButton->setObjectName(QStringLiteral("btnSelectDir"));
+    // Enter in the folder field is the dialog's Run, not this button's chooser over the typed folder.
+    dirButton->setAutoDefault(false);
     dir->addWidget(dirButton);
     layout->addLayout(dir);
     ListView1 = new QTreeWidget;
@@ -90,9 +92,11 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(QStringLiteral("Copy Names"));
     copy->setObjectName(QStringLiteral("btnCopyNames"));
+    copy->setAutoDefault(false);
     btnOK = new QPushButton(QStringLiteral("Run      "));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setEnabled(false);
+    btnOK->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(copy);
