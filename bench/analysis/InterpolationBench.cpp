@@ -59,7 +59,8 @@ void BM_LinearInterpolation1M(benchmark::State& state) {
         if (!df::OpenFileDataCache(file.Source, header, rec) ||
             !ReadInterpolationTimes(header, rec, 0, header.NbPoints - 1, times, error) ||
             !InterpolationGridSize(true, kIntplBenchPoints, 0, times, n, dt, error) ||
-            !WriteInterpolatedFile(file.Source, file.Source, 0, times, static_cast<int32_t>(n), dt, out, error)) {
+            !WriteInterpolatedFile(file.Source, file.Source, 0, times, static_cast<int32_t>(n), dt, out,
+                                   error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -1,14 +1,19 @@
 // How the fits converge from poor starts, printed for bench/simulation/fits_vs_scipy.py:
-// - the Z fit on four spectra, each with Re and Im multiplied by 1 + noise (2u - 1), |Z| weight:
+// - the Z fit on these spectra, each with Re and Im multiplied by 1 + noise (2u - 1), |Z| weight:
 //   "2tau" R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm), 71 points from 100 kHz to 10 mHz, 3 %;
 //   "warburg" R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 30 Ohm.s^-1/2), 81 points from
 //   1 MHz to 10 mHz, 3 %; "3rc" R1+C2/R2+C3/R3+C4/R4 (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm, 10 mF,
 //   1 kOhm), 71 points from 100 kHz to 10 mHz, 2 %; "near" R1+C2/R2+C3/R3 of two close time constants
-//   (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm), 71 points from 100 kHz to 10 mHz, 2 %. From 30 starts, each
-//   value drawn within a factor 10 of the truth (log-uniform, the program's generator seeded with 2): the
+//   (10 Ohm, 10 uF, 100 Ohm, 15 uF, 120 Ohm), 71 points from 100 kHz to 10 mHz, 2 %; "wblocks"
+//   R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4 (10 Ohm; 100 Ohm, 1 uF, 50; 200 Ohm, 15 uF, 100; 1.57e-4 with a 0.85,
+//   500 Ohm), 40 points from 10 kHz, 2 %, where the noise cannot tell an end a fifth above the deepest;
+//   "q3exact", "q10", "q20", "q28": R1 and chains of 3 (exact data), 10, 20 and 28 arcs Q/R (QChainCase).
+//   From 30 starts (fewer on the long chains), each value drawn within a factor 10 of the truth
+//   (log-uniform, the program's generator seeded with 2; an exponent of Q within 0.08 of it): the
 //   chi-square reached from each start at the page's defaults (every sign "+/-"), Randomize + Simplex (10 000
 //   draws, the generator seeded with the start's number, then 5000 evaluations) and Levenberg-Marquardt (5000
-//   iterations), on "2tau" also the Simplex with the relative error 0.001; whether each result has a note;
+//   iterations), on "2tau" also the Simplex with the relative error 0.001; whether each result has a note
+//   and whether it says that the end may lie above the deepest minimum or above the noise ("says above");
 //   the elapsed and processor time per fit of the two page methods;
 // - the CV fit of E0 and k0 on the built-in example 1 from starts with k0 10 and 0.1 times the truth and
 //   E0 20 mV off, on the noiseless voltammogram and with 1 % noise (seeds 1 to 5): the errors reached,
@@ -20,7 +25,8 @@
 //   (src/analysis/tests/TafelNoisyDraw.h says which): the values and chi-square it ends at and its
 //   time per fit, for fits_vs_scipy.py to compare with scipy's minimum of the same objective.
 //
-//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | near | cv | cvfar | tafel]
+//     build/bench/fit_convergence_bench [2tau | warburg | 3rc | near | wblocks | q3exact | q10 | q20 | q28 |
+//                                        cv | cvfar | tafel]
 //
 // With ZFIT_BENCH_NOTES set in the environment, each start's line is followed by the notes of its results
 // (with the ratio of each end to the noise of the data and the starts it is the deepest end of);
@@ -87,6 +93,12 @@ const std::vector<TZCase> kZCases = {
     {"warburg", "R1+C2/R2+C3/(R3+W3)", {10, 1e-6, 50, 1e-4, 200, 30}, 1e6, 81, 0.03},
     {"3rc", "R1+C2/R2+C3/R3+C4/R4", {10, 1e-6, 50, 1e-4, 200, 1e-2, 1000}, 1e5, 71, 0.02},
     {"near", "R1+C2/R2+C3/R3", {10, 1e-5, 100, 1.5e-5, 120}, 1e5, 71, 0.02},
+    {"wblocks",
+     "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4",
+     {10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500},
+     1e4,
+     40,
+     0.02},
     QChainCase("q3exact", 3, 0, kStarts, 3),
     QChainCase("q10", 10, 0.01, 10, 1),
     QChainCase("q20", 20, 0.01, 5, 1),
@@ -127,6 +139,8 @@ struct TZOutcome {
     double Chi = std::numeric_limits<double>::infinity();
     int32_t Iterations = 0;
     bool Told = false; // the result's note is not empty
+    // The note says that the end may lie above the deepest minimum or above what the noise explains.
+    bool SaysAbove = false;
     std::string Note;
     double NoiseRatio = 0; // the end's chi-square over what the noise explains
     int32_t Starts = 1;    // the starts the end is the deepest of
@@ -166,6 +180,8 @@ TZOutcome CaseFit(const TZCase& c, const TZFitData& data, const std::vector<doub
         out.Chi = fit.ChiSquare();
         out.Note = ZFitResultNote(model, p, fit);
         out.Told = !out.Note.empty();
+        out.SaysAbove = out.Note.find("this end may lie above the deepest minimum") != std::string::npos ||
+                        out.Note.find("times above what the noise of the data explains") != std::string::npos;
         out.NoiseRatio = fit.NoiseRatio;
         out.Starts = fit.Starts;
     } catch (const std::exception&) {
@@ -211,11 +227,13 @@ void ZFitStarts(const TZCase& c) {
         if (simplex) {
             page = timed(times[0], 0,
                          [&] { return CaseFit(c, data, start, EZMethod::RandomizeSimplexPage, seed); });
-            std::printf(" rs %.12g (%d ev%s),", page.Chi, page.Iterations, page.Told ? ", told" : "");
+            std::printf(" rs %.12g (%d ev%s%s),", page.Chi, page.Iterations, page.Told ? ", told" : "",
+                        page.SaysAbove ? ", says above" : "");
         }
         const TZOutcome lm =
             timed(times[1], 0, [&] { return CaseFit(c, data, start, EZMethod::LevMarPage, seed); });
-        std::printf(" lm %.12g (%d it%s)", lm.Chi, lm.Iterations, lm.Told ? ", told" : "");
+        std::printf(" lm %.12g (%d it%s%s)", lm.Chi, lm.Iterations, lm.Told ? ", told" : "",
+                    lm.SaysAbove ? ", says above" : "");
         if (relative) {
             const TZOutcome rel = CaseFit(c, data, start, EZMethod::SimplexRelative, seed);
             std::printf(", simplex-rel %.12g (%d ev%s)", rel.Chi, rel.Iterations, rel.Told ? ", told" : "");

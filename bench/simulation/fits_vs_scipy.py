@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Compares the Z fit's convergence from poor starts with scipy.optimize.least_squares (run by hand; needs
-Debian's python3-scipy), on the four spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
+Debian's python3-scipy), on the spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
 each on noise draws of its own (NOISE_DRAWS: the program's generator seeded with 1 and more seeds), the same
 30 starts (each value within a factor 10 of the truth, log-uniform, the generator seeded with 2), |Z| weight;
 scipy in the logarithms of the values, the program at the page's defaults (Randomize + Simplex, and
 Levenberg-Marquardt, every sign "+/-"). Prints per spectrum and noise draw how many starts reach the deepest
 minimum within 0.1 % (the lowest of scipy's fits, of a scipy fit from the truth and of the program's fits),
 the chi-square ratios, how many misses have a note in their result, how many runs end above the deepest
-minimum with an empty note (goal 0), and the time ratio per fit (elapsed and processor time, measured in the
-same run); then the sums over the draws, and the CV fit on noiseless and noisy (1 %) voltammograms from
-starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0 100 mV high, k0 10^4
-times too low) on wide scans with noise draws of its own: how many runs end above the deepest minimum of their
-data with an empty note (goal 0), and the standard errors it gives for E0 and k0 against the spread of the
-values over the noise draws (numpy); then Tafel's Minimize on the bench's 30 noisy curves
+minimum with an empty note (goal 0) and how many measurably above it (by more than the noise lets two
+minima differ) with a note that does not say so (goal 0), and the time ratio per fit (elapsed and processor
+time, measured in the same run); then the sums over the draws, and the CV fit on noiseless and noisy (1 %)
+voltammograms from starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0 100 mV high,
+k0 10^4 times too low) on wide scans with noise draws of its own: how many runs end above the deepest
+minimum of their data with an empty note (goal 0), and the standard errors it gives for E0 and k0 against
+the spread of the values over the noise draws (numpy); then Tafel's Minimize on the bench's 30 noisy curves
 (src/analysis/tests/tafel_minimum_reference.py draws them and holds the objective): how far each end lies
 above scipy's minimum from it (goal below 1e-4) and the time of the whole run over scipy's from the same
 start (goal at most 2), measured in the same run.
@@ -32,7 +33,7 @@ from scipy.optimize import least_squares
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "analysis", "tests"))
-from zfit_reference import Generator, noisy_spectrum, three_rc, warburg  # noqa: E402
+from zfit_reference import Generator, noisy_spectrum, three_rc, warburg, warburg_blocks  # noqa: E402
 import tafel_minimum_reference as tafel  # noqa: E402
 
 STARTS = 30
@@ -68,6 +69,8 @@ CASES = [
     ("warburg", warburg, [10.0, 1e-6, 50.0, 1e-4, 200.0, 30.0], 1e6, 81, 0.03, STARTS, 3),
     ("3rc", three_rc, [10.0, 1e-6, 50.0, 1e-4, 200.0, 1e-2, 1000.0], 1e5, 71, 0.02, STARTS, 3),
     ("near", two_tau, [10.0, 1e-5, 100.0, 1.5e-5, 120.0], 1e5, 71, 0.02, STARTS, 3),
+    ("wblocks", warburg_blocks, [10.0, 100.0, 1e-6, 50.0, 200.0, 1.5e-5, 100.0, 1.57e-4, 0.85, 500.0], 1e4, 40, 0.02,
+     STARTS, 3),
     ("q3exact", q_chain, q_chain_truth(3), 1e6, 91, 0.0, STARTS, 3),
     ("q10", q_chain, q_chain_truth(10), 1e6, 91, 0.01, 10, 1),
     ("q20", q_chain, q_chain_truth(20), 1e6, 91, 0.01, 5, 1),
@@ -79,7 +82,9 @@ EXACT_FLOOR = 1e-20
 
 # The noise draws of each spectrum (the generator's seeds): the first is the benchmark's own.
 NOISE_DRAWS = {"2tau": [1, 2, 3], "warburg": list(range(1, 11)), "3rc": [1, 2, 3, 4, 5], "near": list(range(1, 11)),
-               "q3exact": [1], "q10": [1, 2], "q20": [1], "q28": [1]}
+               "wblocks": list(range(1, 11)), "q3exact": [1], "q10": [1, 2], "q20": [1], "q28": [1]}
+# The values that are exponents of a Q (started within 0.08 of the truth, as the bench starts them).
+EXPONENTS = {"wblocks": (8,)}
 
 
 def spectrum(model, truth, first, count, noise, seed=1):
@@ -107,7 +112,7 @@ def compare_draw(case, bench, seed, totals):
     freqs, data = spectrum(model, truth, first, count, noise, seed)
     w = 2 * np.pi * freqs
     weight = np.abs(data)
-    exponents = range(2, len(truth), 3) if model is q_chain else ()
+    exponents = range(2, len(truth), 3) if model is q_chain else EXPONENTS.get(name, ())
     fit_starts = starts(truth, nstarts, exponents)
 
     def residuals(u):
@@ -167,13 +172,20 @@ def compare_draw(case, bench, seed, totals):
         told = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if not h)
         told_hits = sum("told" in c.group(2) for c, h in zip(cells[key], hit) if h)
         silent = int(np.sum(~hit)) - told
+        # Measurably above: beyond what the noise lets two minima differ by (the variance of one residual
+        # times the values; on exact data beyond the floor of rounding), where the note must say that the end
+        # may lie above the deepest or the noise.
+        margin = best * len(truth) / (2 * count - len(truth)) + EXACT_FLOOR
+        unsaid = sum(c > best + margin and "says above" not in cell.group(2) for c, cell in zip(chi, cells[key]))
         print(f"{tag} {label}: {int(np.sum(hit))} of {nstarts} starts within 0.1 % of the best chi2; "
               f"{told} of {int(np.sum(~hit))} misses have a note ({told_hits} hits too); above the deepest "
-              f"minimum with an empty note: {silent} (goal 0); {ratios(chi, best)}")
-        t = totals.setdefault(key, [0, 0, 0])
+              f"minimum with an empty note: {silent} (goal 0); measurably above it without saying so: {unsaid} "
+              f"(goal 0); {ratios(chi, best)}")
+        t = totals.setdefault(key, [0, 0, 0, 0])
         t[0] += int(np.sum(hit))
         t[1] += nstarts
         t[2] += silent
+        t[3] += unsaid
     for key, _ in methods:
         m = re.search(rf"zfit-{name}-{key}: (\S+) us per fit, (\S+) us processor time", out)
         if not m:
@@ -197,9 +209,10 @@ def compare(case, bench):
     for key in ("rs", "lm", "simplex-rel"):
         if key not in totals:
             continue
-        hits, runs, silent = totals[key]
+        hits, runs, silent, unsaid = totals[key]
         print(f"[{name}] over {draws} noise draws, {key}: {hits} of {runs} within 0.1 % of the deepest minimum; "
-              f"{silent} end above it with an empty note (goal 0)")
+              f"{silent} end above it with an empty note (goal 0), {unsaid} measurably above it without saying so "
+              f"(goal 0)")
     for key in ("rs", "lm"):
         if key + "-time" not in totals:
             continue

@@ -264,7 +264,9 @@ std::string InterpolationFileName(const std::string& source) {
 
 bool WriteInterpolatedFile(const std::string& dataFile, const std::string& settingsSource, int32_t firstData,
                            const std::vector<float>& times, int32_t count, float dt,
-                           const std::string& output, std::string& error, TInterpolationTail* tail) {
+                           const std::string& output, std::string& error, TInterpolationTail* tail,
+                           const TStopToken* stop, const numerics::TProgressCallback& progress,
+                           const numerics::TProgressClock& clock) {
     const int32_t n = static_cast<int32_t>(times.size());
     if (n < kIntplMinPoints || count < kIntplMinPoints) {
         error = "The number of interpolated points must be greater than 3 !";
@@ -318,7 +320,14 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     TIntplWriter writer(header, source, firstData, times);
     int32_t pos = 1;
     double gridTime = times[0];
-    bool ok = writer.StartRemainder(error);
+    numerics::TProgressTicker ticker(progress, 1, clock);
+    // Asked to stop (the Stop button, or a progress that answers false): ends as a failure, said by no one.
+    const auto stopped = [&](bool goOn) {
+        if (goOn && !(stop && stop->StopRequested())) return false;
+        error.clear();
+        return true;
+    };
+    bool ok = writer.StartRemainder(error) && !stopped(ticker.Start());
     for (int32_t g = 0; g < count && ok; ++g) {
         const int32_t prevPos = pos;
         const double prevTime = gridTime;
@@ -332,8 +341,11 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
             break;
         }
         std::copy(point.begin(), point.end(), cache.begin() + static_cast<ptrdiff_t>(inCache) * pointSize);
-        if (++inCache == capacity && !flush()) {
+        if (++inCache < capacity) continue;
+        if (!flush()) {
             error = "Cannot write the processed file : " + platform::FailureReason() + " !";
+            ok = false;
+        } else if (stopped(ticker.Tick(100.0 * pointsWritten / count))) {
             ok = false;
         }
     }
@@ -341,6 +353,7 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
         error = "Cannot write the processed file : " + platform::FailureReason() + " !";
         ok = false;
     }
+    if (ok && stopped(ticker.Finish())) ok = false;
     datafiles::CloseFileSafe(handle);
     if (ok && !platform::RenameInFolder(written, output, true, &reason)) {
         error = "Cannot write the processed file : " + reason + " !";

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/StopToken.h"
 #include "datafiles/DataModule.h"
+#include "numerics/VrMathProgress.h"
 
 namespace lu::analysis {
 
@@ -44,12 +46,17 @@ struct TInterpolationTail {
 };
 
 // Writes `output` from data points firstData..firstData + times.size() - 1 of the file `dataFile` (its
-// settings copied from `settingsSource`), `count` grid points `dt` apart from the first time. The file is
+// settings copied from `settingsSource`), `count` grid points `dt` apart from the first time. The points
+// are made and written a batch at a time (the memory used does not grow with `count`). The file is
 // written beside its place under a temporary name and put in place once whole: a write that fails (a
 // disk that fills) removes what it wrote and leaves the file it was to replace as it was, with the
-// system's reason in `error`.
+// system's reason in `error`. `stop` is polled after each batch and `progress` (user data 1) called with
+// 0 before the first, the percent of the points written at most once a second (`clock`), and 100 once
+// all are written: a stop asked by either ends the write as a failure does, with `error` empty.
 bool WriteInterpolatedFile(const std::string& dataFile, const std::string& settingsSource, int32_t firstData,
                            const std::vector<float>& times, int32_t count, float dt,
-                           const std::string& output, std::string& error, TInterpolationTail* tail = nullptr);
+                           const std::string& output, std::string& error, TInterpolationTail* tail = nullptr,
+                           const TStopToken* stop = nullptr, const numerics::TProgressCallback& progress = {},
+                           const numerics::TProgressClock& clock = {});
 
 } // namespace lu::analysis

@@ -279,17 +279,37 @@ void NormalSums(const TLevMarWork& w, const CVector& jac, const CVector& r, size
     }
 }
 
-// The system of a step from the sums: A mirrored below its diagonal, the diagonal multiplied by
-// (1 + lambda). The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the
-// complex routine where it breaks down).
-void DampedSystem(const DVector& sums, size_t nf, double lambda, CMatrix& A, CVector& g) {
+// The system of a step from the sums: A mirrored below its diagonal, lambda times the scale of each
+// parameter added to its diagonal. A parameter that has never changed the model (scale 0) is held: its
+// row and column are 0, its diagonal 1 and its gradient 0, so that its step is 0 and the others still
+// move. The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the complex
+// routine where it breaks down).
+void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double lambda, CMatrix& A,
+                  CVector& g) {
     for (size_t a = 0; a < nf; ++a) {
         for (size_t b = a; b < nf; ++b) {
             A[a][b] = {sums[a * nf + b], 0};
             A[b][a] = A[a][b];
         }
-        CScale(A[a][a], 1 + lambda, A[a][a]);
         g[a] = {sums[nf * nf + a], 0};
+        if (scale[a] > 0) {
+            A[a][a].Re += lambda * scale[a];
+        } else {
+            A[a][a] = {1, 0};
+            g[a] = {0, 0};
+        }
+    }
+}
+
+// The scale of each parameter's damping: the largest diagonal of the normal matrix it has had in this
+// fit. A parameter that stops changing the model (a value at a limit of its coordinate, a block that no
+// longer shows) keeps the damping of its earlier scale, so that the system stays positive definite and
+// the steps of the others are not held back; damping the diagonal alone (times 1 + lambda) left such a
+// system singular at every damping, and the fit ended there as if it had converged.
+void GrowScale(const DVector& sums, size_t nf, DVector& scale) {
+    for (size_t a = 0; a < nf; ++a) {
+        const double d = sums[a * nf + a];
+        if (std::isfinite(d) && d > scale[a]) scale[a] = d;
     }
 }
 
@@ -353,7 +373,13 @@ bool AZeroColumn(const CMatrix& A, size_t nf) {
 // when there are no more residuals than free parameters or the matrix cannot be inverted.
 void LevMarSigmas(const DVector& sums, size_t nf, int32_t paramCount, int32_t pointCount, double chiSquare,
                   const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
-    DampedSystem(sums, nf, 0, A, g);
+    for (size_t a = 0; a < nf; ++a) {
+        for (size_t b = a; b < nf; ++b) {
+            A[a][b] = {sums[a * nf + b], 0};
+            A[b][a] = A[a][b];
+        }
+        g[a] = {sums[nf * nf + a], 0};
+    }
     bool inverted;
     if (nf == 1) {
         inverted = CAbs2(A[0][0]) != 0;
@@ -403,7 +429,12 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
     // The Jacobian row by row: jac[i * nf + a] is the derivative at point i for free parameter a.
     CVector jac(static_cast<size_t>(pointCount) * nf), trialJac;
-    if (!BatchResiduals(w, params, freeIndex, r, jac, chiSquare)) {
+    // Where the batch model answers at the current point, a trial it cannot answer is rejected (the point
+    // model would answer it only where the batch's arithmetic overflows, far from the data, at a hundred
+    // times the cost of every step). Where it does not (a start far out), the point model answers the
+    // trials the batch declines, until an accepted trial brings the fit back where the batch answers.
+    bool batchServes = BatchResiduals(w, params, freeIndex, r, jac, chiSquare);
+    if (!batchServes) {
         chiSquare = Residuals(w, params, r);
         Jacobian(w, params, freeIndex, jac);
     }
@@ -422,31 +453,35 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     double nu = kLevMarFirstGrowth;
     bool lastAccepted = true;
     NormalSums(w, jac, r, nf, sums);
+    DVector scale(nf, 0.0);
+    GrowScale(sums, nf, scale);
     for (;;) {
-        DampedSystem(sums, nf, lambda, A, g);
+        DampedSystem(sums, scale, nf, lambda, A, g);
         // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
         bool solved;
         if (nf == 1) {
             solved = CAbs2(A[0][0]) != 0;
             if (solved) CDiv(g[0], A[0][0], g[0]);
         } else {
-            // The damped matrix is real, symmetric and, unless a parameter does nothing, positive definite:
-            // a Cholesky factorisation solves it at a quarter of the complex elimination's cost. Where it
-            // breaks down, the elimination decides, unless a parameter does nothing (no damping helps then).
+            // The damped matrix is real, symmetric and positive definite (every parameter damped by its
+            // scale, those that never changed the model held): a Cholesky factorisation solves it at a
+            // quarter of the complex elimination's cost. Where rounding breaks it down, the elimination
+            // decides.
             solved =
                 CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
         }
         trial = params;
         bool moves = false;
         // The fall of chi-square the quadratic model predicts for the step d: 2 g.d - d.A.d, which the
-        // damped system makes g.d + lambda d.D.d (D the undamped diagonal).
+        // damped system makes g.d + lambda d.S.d (S the scales of the damping); a held parameter adds
+        // nothing.
         double predicted = 0;
         for (size_t a = 0; a < nf; ++a) {
             const int32_t p = freeIndex[a];
             const double d = g[a].Re;
             trial[p] = params[p] + d;
             if (trial[p] != params[p]) moves = true;
-            predicted += d * (sums[nf * nf + a] + lambda * sums[a * nf + a] * d);
+            predicted += scale[a] > 0 ? d * (sums[nf * nf + a] + lambda * scale[a] * d) : 0;
         }
 
         ++iterations;
@@ -473,7 +508,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
                 }
                 trialBatch =
                     trialDerivatives || BatchResiduals(w, trial, noDerivatives, trialR, trialJac, trialChi);
-                if (!trialBatch) trialChi = Residuals(w, trial, trialR);
+                if (!trialBatch) trialChi = batchServes ? kNotANumber : Residuals(w, trial, trialR);
             } catch (const std::exception&) {
                 trialBatch = trialDerivatives = false;
                 trialChi = kNotANumber;
@@ -505,11 +540,13 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         r.swap(trialR);
         chiSquare = trialChi;
         lastAccepted = true;
+        batchServes = trialBatch;
         if (trialDerivatives)
             jac.swap(trialJac);
         else if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac))
             Jacobian(w, params, freeIndex, jac);
         NormalSums(w, jac, r, nf, sums);
+        GrowScale(sums, nf, scale);
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
             bool settled = true;
             for (size_t k = 1; k < history.size(); ++k)

@@ -59,12 +59,15 @@ using TComplexModel =
     std::function<void(const DVector& params, int32_t paramCount, Complex& result, double x)>;
 // The model at every point and its derivatives at once: values[i] at x[i] and jac[i * freeIndex.size() + a]
 // the derivative of values[i] with respect to params[freeIndex[a]] (both arrays come sized). False when it
-// cannot answer at these parameters: the point model and its central differences then serve that step.
+// cannot answer at these parameters (ComplexLevMarFit says what then serves).
 using TComplexBatchModel =
     std::function<bool(const DVector& params, const IVector& freeIndex, CVector& values, CVector& jac)>;
 
-// Levenberg-Marquardt on complex residuals data - model over real parameters, damping on the diagonal of the
-// normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;
+// Levenberg-Marquardt on complex residuals data - model over real parameters, the normal matrix Re(J^H W J)
+// (W: the inverse weights) damped by lambda times each parameter's scale, the largest diagonal it has had in
+// the fit: a parameter that stops changing the model (its column 0) stays damped as before and the others
+// still move; one that has never changed it is held (its step 0). Only the parameters whose `free` byte is
+// non-zero move;
 // chi-square divides each |residual|^2 by its weight when `weighted` is set and the weights cover the points,
 // and the steps aim at the minimum of that chi-square. A trial whose solve fails, whose model throws (an
 // overflow) or whose chi-square is not finite or not lower is rejected: the damping grows twofold, then
@@ -81,7 +84,9 @@ using TComplexBatchModel =
 // residuals than free parameters. No free parameter: done is set, no iteration. False only when an array is
 // shorter than its count (nothing changed); a model that throws at the start parameters throws out. With a
 // batch model the values and the Jacobian come from it (a trial's values alone, its derivatives once it is
-// accepted); the iteration, the damping, the stop rules and the sigmas are the same.
+// accepted); the iteration, the damping, the stop rules and the sigmas are the same. Where it answered at
+// the current parameters, a trial it cannot answer is rejected; where it did not, the point model and its
+// central differences answer for it.
 [[nodiscard]] bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params,
                                     const I8Vector& free, const TComplexModel& model, int32_t paramCount,
                                     int32_t pointCount, int32_t& iterations, int32_t maxIterations,

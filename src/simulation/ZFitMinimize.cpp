@@ -45,6 +45,9 @@ constexpr double kZFitFlatLogDeviation = 1;
 constexpr double kZFitDeeperEnd = 1e-9;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
+// How many times kZFitDistinctMinimum a value must move the curve per unit of its logarithm for
+// DoubtfulValues to take it as followed without trying it a decade off.
+constexpr double kZFitSteepFactor = 100;
 // A residual whose root mean square lies below this fraction of the data's (in the fit's weight) is the
 // rounding of noiseless data: no noise to judge it by.
 constexpr double kZFitNoiselessShare = 1e-6;
@@ -597,6 +600,8 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     NoiseRatio = 0;
     Starts = 1;
     Outside.clear();
+    Doubtful.clear();
+    Beyond.clear();
     if (StopRequested) {
         // Stopped before it began: the values it was given, and their chi-square.
         ApplyZFitParams(Model, params);
@@ -738,7 +743,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             ApplyZFitParams(Model, params);
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = deeper;
             NoiseRatio = NoiseRatioOf(params);
-            Outside = OutsideTheData(params);
+            JudgeValues(params);
             OtherMinimum = OtherMinimumWithinTheNoise(params, deeper, ends);
             if (OnChunk) OnChunk();
         } else if (!ends.empty()) {
@@ -749,7 +754,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     // An end at the limit or stopped is judged by the noise too (it tried no other start).
     if (!ended || asked) {
         NoiseRatio = NoiseRatioOf(params);
-        Outside = OutsideTheData(params);
+        JudgeValues(params);
     }
     RestateOtherMinimum(params);
     return true;
@@ -793,6 +798,10 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
             v = std::clamp(v, kZFitExponentInside, 1 - kZFitExponentInside);
         q.Coords[k] = ToFitSpace(q.Types[k], v);
     }
+    // A start the compiled circuit cannot evaluate (a value far beyond the data, where its arithmetic
+    // overflows) would be polished by the tree walk at a hundred times the cost: no minimum of the data
+    // lies there.
+    if (!CompiledAnswers(q)) return false;
     double chi = 0;
     bool settled = false;
     const numerics::DVector deviations = Deviations;
@@ -817,6 +826,10 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
             LevMarRun(q, 0, kZFitPolishIterations, true, total);
         }
         settled = Converged;
+        // The chi-square of the end as it is given back: a value that fell below the floor of its
+        // logarithm comes back at that floor, not at 0, and the circuit may not be evaluated there (a
+        // resistance of 1e-320 in parallel overflows).
+        q = BackToFitCoordinates(q, params);
         ApplyZFitParams(Model, q);
         chi = ChiSquare();
     } catch (const std::exception&) {
@@ -830,7 +843,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     Stop = false;
     // Stopped half way: no minimum of its own.
     if (!std::isfinite(chi) || StopRequested) return false;
-    end = {chi, BackToFitCoordinates(q, params), settled};
+    end = {chi, q, settled};
     return true;
 }
 
@@ -1020,6 +1033,16 @@ void TZFitMinimizer::CompileProgram() const {
             Program.Compile(&Model, Data.Frequencies) ? EProgramState::Compiled : EProgramState::Refused;
 }
 
+bool TZFitMinimizer::CompiledAnswers(const TZFitParams& params) const {
+    CompileProgram();
+    if (ProgramState != EProgramState::Compiled) return true;
+    std::vector<double> values(params.Coords.size());
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = FromFitSpace(params.Types[k], params.Coords[k]);
+    numerics::CVector z, none;
+    return static_cast<int>(values.size()) == Program.ParamCount() && Program.Evaluate(values, {}, z, none);
+}
+
 bool TZFitMinimizer::Curve(const TCircuitModel& model, numerics::CVector& z) const {
     CompileProgram();
     if (ProgramState == EProgramState::Compiled) {
@@ -1033,7 +1056,7 @@ bool TZFitMinimizer::Curve(const TCircuitModel& model, numerics::CVector& z) con
     return ZFitCurve(model, Data, z);
 }
 
-std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
+std::vector<bool> TZFitMinimizer::OutsideFlags(const TZFitParams& params) const {
     TCircuitModel at = Model;
     ApplyZFitParams(at, params);
     std::vector<bool> outside(params.Coords.size(), false);
@@ -1044,7 +1067,7 @@ std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
         first.push_back(count);
         count += static_cast<size_t>(GetElementParamCount(e));
     }
-    if (count != params.Coords.size()) return {};
+    if (count != params.Coords.size()) return std::vector<bool>(params.Coords.size(), false);
     for (size_t e = 0; e < at.Elements.size(); ++e) {
         const TCircuitElement& x = at.Elements[e];
         const double v = std::fabs(x.Value0);
@@ -1071,11 +1094,92 @@ std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
             outside[first[arc.Capacitive]] = true;
         }
     }
+    for (size_t k = 0; k < outside.size(); ++k)
+        outside[k] = outside[k] && params.Selected[k];
+    return outside;
+}
+
+std::string TZFitMinimizer::OutsideTheData(const TZFitParams& params) const {
+    return ParamNames(OutsideFlags(params));
+}
+
+std::vector<bool> TZFitMinimizer::DoubtfulValues(const TZFitParams& params, std::vector<bool>* faded) const {
+    const size_t n = params.Coords.size();
+    std::vector<bool> doubtful(n, false);
+    if (faded) faded->assign(n, false);
+    // The values the curve may not follow: ticked, not an exponent, not 0, not of free sign below 0 (that
+    // one is doubtful as it is).
+    std::vector<double> values(n);
+    numerics::IVector asked;
+    for (size_t k = 0; k < n; ++k) {
+        values[k] = FromFitSpace(params.Types[k], params.Coords[k]);
+        if (!params.Selected[k] || params.Types[k] == kFitExponent || values[k] == 0) continue;
+        if (params.Types[k] == kFitEitherSign && values[k] < 0)
+            doubtful[k] = true;
+        else
+            asked.push_back(static_cast<int32_t>(k));
+    }
+    // A value whose curve moves, per unit of its logarithm, by a hundred times what tells two curves apart
+    // at some point follows it (a decade moves it further still): the derivatives of the compiled circuit
+    // tell it at the cost of about one evaluation, and the decade each way is tried for the others alone.
+    numerics::IVector flat;
+    CompileProgram();
+    numerics::CVector curve, moved, slopes;
+    if (ProgramState == EProgramState::Compiled && static_cast<int>(n) == Program.ParamCount() &&
+        !asked.empty() && Program.Evaluate(values, asked, curve, slopes) && curve.size() == Data.Z.size()) {
+        const size_t m = asked.size();
+        for (size_t a = 0; a < m; ++a) {
+            const double v = std::fabs(values[static_cast<size_t>(asked[a])]);
+            bool steep = false;
+            for (size_t i = 0; i < curve.size() && !steep; ++i) {
+                const numerics::Complex d = slopes[i * m + a];
+                steep = v * std::sqrt(d.Re * d.Re + d.Im * d.Im) >
+                        kZFitSteepFactor * kZFitDistinctMinimum *
+                            std::sqrt(Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im);
+            }
+            if (!steep) flat.push_back(asked[a]);
+        }
+    } else {
+        flat = asked;
+    }
+    if (flat.empty()) return doubtful;
+    TCircuitModel work = Model;
+    ApplyZFitParams(work, params);
+    if (!Curve(work, curve)) return doubtful;
+    for (const int32_t index : flat) {
+        const size_t k = static_cast<size_t>(index);
+        const double v = values[k];
+        // A decade each way leaves the curve as it is: the value's block has faded from it.
+        bool follows = false;
+        for (const double factor : {kZFitRetryFactor, 1 / kZFitRetryFactor}) {
+            if (follows) break;
+            ZFitSetParam(work, index, v * factor);
+            follows = !Curve(work, moved) || ZFitCurvesDiffer(curve, moved, Data);
+        }
+        ZFitSetParam(work, index, v);
+        doubtful[k] = !follows;
+        if (faded) (*faded)[k] = !follows;
+    }
+    return doubtful;
+}
+
+std::vector<bool> TZFitMinimizer::JudgeValues(const TZFitParams& params) {
+    const std::vector<bool> outside = OutsideFlags(params);
+    Outside = ParamNames(outside);
+    std::vector<bool> faded;
+    const std::vector<bool> doubtful = DoubtfulValues(params, &faded);
+    Doubtful = ParamNames(doubtful);
+    for (size_t k = 0; k < faded.size() && k < outside.size(); ++k)
+        faded[k] = faded[k] || outside[k];
+    Beyond = ParamNames(faded);
+    return doubtful;
+}
+
+std::string TZFitMinimizer::ParamNames(const std::vector<bool>& which) const {
     std::string names;
-    for (size_t k = 0; k < outside.size(); ++k) {
+    for (size_t k = 0; k < which.size(); ++k) {
         int e = 0, p = 0;
-        if (!outside[k] || !params.Selected[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p))
-            continue;
+        if (!which[k] || !ParamIndexToElement(static_cast<int>(k), &Model, e, p)) continue;
         std::string name;
         GetElementParamName(Model.Elements[static_cast<size_t>(e)], p, name);
         names += (names.empty() ? "" : ", ") + name;
@@ -1105,10 +1209,13 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
                                            TZFitEnd& deeper) {
     Starts = 1;
     NoiseRatio = NoiseRatioOf(params);
-    Outside = OutsideTheData(params);
+    const std::vector<bool> endDoubtful = JudgeValues(params);
     const double measurable = ZFitMeasurablyAboveNoise(PointCount());
-    // An end above the noise, or with a value the data cannot show, is looked at from other starts.
-    if (!(NoiseRatio > measurable) && Outside.empty()) return false;
+    // An end above the noise, with a value the data cannot show, a value of no physical meaning or one
+    // whose block has faded from the curve, is looked at from other starts: the noise alone cannot tell
+    // an end a fifth above the deepest on a few dozen points.
+    if (!(NoiseRatio > measurable) && Outside.empty() && Doubtful.empty()) return false;
+    const std::vector<bool> startDoubtful = DoubtfulValues(start);
     numerics::TRandomGenerator rng(kZFitRetrySeed);
     TZFitBounds bounds;
     std::string reason;
@@ -1139,20 +1246,21 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
                 }
                 values[k] = FromFitSpace(from.Types[k], u);
             }
-            // A value held next to 0 stays there when moved by a factor: it starts as Randomize draws it
-            // (from a generator of its own, so that the other starts stay those of the same fit).
-            bool negligible = false;
+            // A value held next to 0, one below 0 with no physical meaning or one whose block has faded
+            // stays there when moved by a factor: it starts as Randomize draws it (from a generator of its
+            // own, so that the other starts stay those of the same fit).
+            const std::vector<bool>& fromDoubtful = n % 3 == 1 ? endDoubtful : startDoubtful;
+            std::vector<bool> redraw(values.size(), false);
             for (size_t k = 0; k < values.size(); ++k)
-                negligible = negligible || (from.Selected[k] && from.Types[k] != kFitExponent &&
-                                            values[k] != 0 && std::fabs(values[k]) < kZFitNegligible);
-            if (negligible && drawable) {
+                redraw[k] = from.Selected[k] && from.Types[k] != kFitExponent && values[k] != 0 &&
+                            (std::fabs(values[k]) < kZFitNegligible || fromDoubtful[k]);
+            if (drawable && std::find(redraw.begin(), redraw.end(), true) != redraw.end()) {
                 ApplyZFitParams(work, from);
                 DrawZFitValues(work, from, bounds, refill);
                 ZFitModelValues(work, drawn);
                 for (size_t k = 0; k < values.size() && k < drawn.size(); ++k)
-                    if (from.Selected[k] && from.Types[k] != kFitExponent && values[k] != 0 &&
-                        std::fabs(values[k]) < kZFitNegligible)
-                        values[k] = drawn[k];
+                    if (redraw[k])
+                        values[k] = from.Types[k] == kFitEitherSign ? std::fabs(drawn[k]) : drawn[k];
             }
         }
         ++Starts;
@@ -1164,8 +1272,8 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         deeper = std::move(end);
         found = true;
         NoiseRatio = NoiseRatioOf(deeper.Params);
-        Outside = OutsideTheData(deeper.Params);
-        if (!(NoiseRatio > measurable) && Outside.empty()) break;
+        JudgeValues(deeper.Params);
+        if (!(NoiseRatio > measurable) && Outside.empty() && Doubtful.empty()) break;
     }
     ApplyZFitParams(Model, params);
     return found;
@@ -1213,7 +1321,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     // Wherever the stage ended (settled, at its limit or stopped), the note judges its end by the noise.
     if (!quiet) {
         NoiseRatio = NoiseRatioOf(params);
-        Outside = OutsideTheData(params);
+        JudgeValues(params);
         RestateOtherMinimum(params);
     }
 }
@@ -1228,6 +1336,8 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
         NoiseRatio = 0;
         Starts = 1;
         Outside.clear();
+        Doubtful.clear();
+        Beyond.clear();
     }
     int64_t total = 0;
     LevMarStage(params, tolerance, limit, quiet, total);
@@ -1708,8 +1818,10 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
             " iterations before it converged");
     const std::string starts =
         fit.Starts > 1 ? "the deepest end of " + std::to_string(fit.Starts) + " starts" : "one start";
-    if (!fit.Outside.empty())
-        add(fit.Outside + " beyond what the data can show (" + starts +
+    // A value whose block has faded from the curve is beyond what the data can show too: the end may lie
+    // on a slope towards that limit or beside the deepest minimum, where the noise cannot tell it.
+    if (!fit.Beyond.empty())
+        add(fit.Beyond + " beyond what the data can show (" + starts +
             "): this end may lie above the deepest minimum");
     if (fit.NoiseRatio > ZFitAboveNoiseToTell(fit.PointCount())) {
         add(foundation::FormatPrintf(

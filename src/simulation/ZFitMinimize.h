@@ -137,6 +137,11 @@ public:
     // The ticked values of that end which left every value the data can show (ZFitOutsideTheData), by
     // name; empty when none.
     std::string Outside;
+    // The ticked values of that end of free sign below 0 (no physical meaning) or whose block has faded
+    // from the curve (DoubtfulValues), by name; empty when none. Beyond: those of Outside and those whose
+    // block has faded, which the note names as beyond what the data can show.
+    std::string Doubtful;
+    std::string Beyond;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
     std::function<void(bool improved)> OnDraw;
@@ -195,9 +200,9 @@ public:
     // quiet and not stopped, the end is also brought down with two of its blocks exchanged (as PolishDraws
     // does): the fit goes on from the deeper of the two, and a different minimum within the noise is
     // described in OtherMinimum. An end of a fit that converged and lies above what the noise explains (or
-    // with a value beyond what the data can show) looks at its exchanged blocks first, and then, when it
-    // still lies there, goes on from the deepest end of other starts (DeeperFromOtherStarts) when that
-    // lies deeper, whose blocks are exchanged in turn.
+    // with a value beyond what the data can show) looks at its exchanged blocks first; then, when it still
+    // lies there or has a doubtful value, goes on from the deepest end of other starts
+    // (DeeperFromOtherStarts) when that lies deeper, whose blocks are exchanged in turn.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
@@ -215,19 +220,36 @@ public:
 
 private:
     // After a stage that settled, when its end (params, at chi-square chi) lies measurably above what the
-    // noise explains (ZFitNoiseRatio above ZFitMeasurablyAboveNoise): the minima reached from other starts,
-    // in turn the stage's start and its end with each ticked value moved within a factor 10, and a draw of
-    // Randomize, all from the generator seeded with kZFitRetrySeed and brought to the foot of their valleys
-    // as PolishDraws does, until one lies no longer measurably above the noise; deeper: the deepest of them
+    // noise explains (ZFitNoiseRatio above ZFitMeasurablyAboveNoise), has a value beyond what the data can
+    // show (OutsideTheData) or a doubtful value (DoubtfulValues: the noise cannot tell an end a fifth above
+    // the deepest on a few dozen points): the minima reached from other starts, in turn the stage's start
+    // and its end with each ticked value moved within a factor 10 (a value next to 0 or doubtful drawn as
+    // Randomize draws it, kept above 0 when its sign is free), and a draw of Randomize, all from the
+    // generator seeded with kZFitRetrySeed and brought to the foot of their valleys as PolishDraws does,
+    // until one lies no longer measurably above the noise with no such value; deeper: the deepest of them
     // when it lies below chi (another minimum named within the noise of the stage's end is forgotten when
-    // this one lies below that noise). Sets NoiseRatio and Starts (the stage's own start counted). False when
-    // none lies deeper.
+    // this one lies below that noise). Sets NoiseRatio, Outside, Doubtful, Beyond and Starts (the stage's
+    // own start counted). False when none lies deeper.
     bool DeeperFromOtherStarts(const TZFitParams& start, const TZFitParams& params, double chi,
                                TZFitEnd& deeper);
     // What the noise allows a minimum above another at chi-square chi: the variance of one residual (chi
     // over the residuals left free, Re and Im of each point) times the ticked values; 0 when no residual
     // is left free.
     double NoiseMargin(double chi, int selectedCount) const;
+    // Per parameter: a ticked value of params, other than an exponent or 0, that is of free sign and below
+    // 0 (no element has a negative value), or that the curve does not follow (multiplied or divided by 10
+    // it moves the curve nowhere by more than 1e-4 of the measured |Z|): its block
+    // has faded from the curve. An end with such a value may lie on a slope towards a limit or beside the
+    // circuit's deepest minimum, and looks from other starts, where such a value starts as Randomize
+    // draws it.
+    // faded, when given: per parameter, the values of the second kind.
+    std::vector<bool> DoubtfulValues(const TZFitParams& params, std::vector<bool>* faded = nullptr) const;
+    // Outside, Doubtful and Beyond of the end params; returns DoubtfulValues.
+    std::vector<bool> JudgeValues(const TZFitParams& params);
+    // Per parameter: the ticked values OutsideTheData names.
+    std::vector<bool> OutsideFlags(const TZFitParams& params) const;
+    // The grid names of the parameters marked in `which`, joined by ", ".
+    std::string ParamNames(const std::vector<bool>& which) const;
     // ZFitNoiseRatio of the values of params (the last one kept: the stages ask it of one end several times).
     double NoiseRatioOf(const TZFitParams& params) const;
     mutable numerics::DVector RatioAt;
@@ -336,6 +358,9 @@ private:
     // The impedance of `model` (the minimiser's circuit with other values) at every measured frequency, from
     // the compiled circuit or, where it cannot answer, the tree walk; false when it cannot be evaluated.
     bool Curve(const TCircuitModel& model, numerics::CVector& z) const;
+    // The compiled circuit evaluates the values of params (true too when the circuit is not compiled: the
+    // tree walk then serves every evaluation alike).
+    bool CompiledAnswers(const TZFitParams& params) const;
 };
 
 // How far a fit's end lies above the noise of the data: its chi-square over (2N - p) s^2, where s^2, the
@@ -367,7 +392,8 @@ double ZFitAboveNoiseToTell(size_t points);
 std::string ZFitTooFewPoints(size_t points, int parameters);
 
 // The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
-// settling, whether its end still lies above what the noise explains after the other starts, and whether
+// settling, which values lie beyond what the data can show (Beyond: the end may lie above the deepest
+// minimum), whether its end still lies above what the noise explains after the other starts, and whether
 // another minimum lies within the noise. Empty when there is nothing to say.
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit);
 

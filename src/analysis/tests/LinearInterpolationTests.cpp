@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 
@@ -191,6 +192,67 @@ TEST(LinearInterpolation, AWriteThatFailsLeavesNoPartOfAFileAndTheEarlierResultA
     EXPECT_EQ(lu::platform::ReadWholeFile(out), earlier) << "the earlier result as it was";
     for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
         EXPECT_NE(entry.path().filename().string().rfind(".~lu", 0), 0u) << entry.path() << " was left";
+}
+
+// A write told to stop (its progress answering false after the first batch, or the stop token asked)
+// ends with no error said, no part of the new file left and the earlier result as it was; the progress
+// starts at 0 and says how much was written.
+TEST(LinearInterpolation, AStoppedWriteLeavesNoPartOfAFileAndTheEarlierResultAsItWas) {
+    lu::test::TTempProgramFolder folder;
+    const std::string source = MakeIntplSource(folder.Root());
+    const std::vector<float> times(kIntplTestTimes.begin(), kIntplTestTimes.end());
+    const std::string out = InterpolationFileName(source);
+    std::string error;
+    ASSERT_TRUE(WriteInterpolatedFile(source, source, 0, times, 4, 3, out, error)) << error;
+    const auto earlier = lu::platform::ReadWholeFile(out);
+    ASSERT_TRUE(earlier.has_value());
+    constexpr int32_t kManyPoints = 200000; // many batches of the write cache
+    // A clock a second on at each reading: every batch is reported.
+    auto now = std::chrono::steady_clock::time_point{};
+    const lu::numerics::TProgressClock clock = [&] { return now += std::chrono::seconds(1); };
+    struct TCase {
+        const char* What;
+        bool ByToken;
+    };
+    for (const TCase c : {TCase{"progress answers false", false}, TCase{"Stop asked", true}}) {
+        SCOPED_TRACE(c.What);
+        TStopToken stop;
+        std::vector<int32_t> reported;
+        const lu::numerics::TProgressCallback progress = [&](int32_t stage, int32_t percent) {
+            EXPECT_EQ(stage, 1);
+            reported.push_back(percent);
+            if (reported.size() < 2) return true;
+            if (c.ByToken) stop.RequestStop();
+            return c.ByToken; // false: the progress itself stops the write
+        };
+        error = "untouched";
+        EXPECT_FALSE(WriteInterpolatedFile(source, source, 0, times, kManyPoints, 0.00005f, out, error,
+                                           nullptr, &stop, progress, clock));
+        EXPECT_EQ(error, "") << "a stop is no failure to tell";
+        ASSERT_EQ(reported.size(), 2u);
+        EXPECT_EQ(reported[0], 0);
+        EXPECT_GE(reported[1], 0);
+        EXPECT_LT(reported[1], 5) << "stopped after the first batch";
+        EXPECT_EQ(lu::platform::ReadWholeFile(out), earlier) << "the earlier result as it was";
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+            EXPECT_NE(entry.path().filename().string().rfind(".~lu", 0), 0u) << entry.path() << " was left";
+    }
+    // Not stopped: the progress ends at 100 and the file is whole.
+    std::vector<int32_t> reported;
+    ASSERT_TRUE(WriteInterpolatedFile(
+        source, source, 0, times, 5000, 0.001f, out, error, nullptr, nullptr,
+        [&](int32_t, int32_t percent) {
+            reported.push_back(percent);
+            return true;
+        },
+        clock))
+        << error;
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported.front(), 0);
+    EXPECT_EQ(reported.back(), 100);
+    TIntplFile res;
+    ASSERT_TRUE(df::OpenFileDataCache(out, res.Header, res.Rec));
+    EXPECT_EQ(res.Header.NbPoints, 5000);
 }
 
 TEST(LinearInterpolation, AGridIsHeldToThePointsAFileTakes) {

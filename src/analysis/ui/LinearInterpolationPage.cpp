@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -114,6 +115,11 @@ TLinearInterpolationPage::TLinearInterpolationPage(TAnalysisSession& session, QW
     grid->addWidget(neNbPts_INTPL, 1, 1);
     rbNbPts_INTPL->setChecked(true);
     Layout->addWidget(output);
+    pbWrite_INTPL = new QProgressBar(this);
+    pbWrite_INTPL->setObjectName("pbWrite_INTPL");
+    pbWrite_INTPL->setRange(0, 100);
+    pbWrite_INTPL->setVisible(false);
+    Layout->addWidget(pbWrite_INTPL);
     Layout->addStretch(1);
     connect(sbUpdateSel_INTPL, &QToolButton::clicked, this, [this] { UpdateSelection(); });
 }
@@ -215,6 +221,12 @@ bool HoldInterpolationGrid(int pointSize, const std::vector<float>& times, int64
 
 } // namespace
 
+bool TLinearInterpolationPage::WriteProgress(int32_t percent) {
+    pbWrite_INTPL->setValue(std::clamp(percent, 0, 100));
+    QApplication::processEvents(); // repaints, and lets Stop be pressed
+    return !Session.Stop.StopRequested();
+}
+
 void TLinearInterpolationPage::UpdateSelection() {
     IAnalysisGraph* graph = Session.Targets().ActiveGraph();
     IAnalysisTrace* trace = graph ? Session.Targets().ActiveTrace() : nullptr;
@@ -232,6 +244,16 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
     TIntplSelection sel;
     do {
         if (!GetInterpolationSelection(*this, graph, trace, true, error, sel)) break;
+        const std::string read = trace->DataFileName(), written = InterpolationFileName(read);
+        const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
+        // The output is made over whatever bears its name: never over the file being read (a file that
+        // already bears the suffix, or a link at the output's name to it). Checked before any question
+        // on the grid: an answer to it would be for nothing.
+        if (ResultReplacesSource(written, {read, dataFile})) {
+            error = "cannot process " + std::filesystem::path(written).filename().string() + " file !";
+            source = read;
+            break;
+        }
         StoreSettings();
         const TInterpolationSettings& s = Session.Settings.Interpolation;
         int64_t asked = 0;
@@ -246,18 +268,22 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph
             neDX_INTPL->SetValueNoBeep(dt);
         else
             neNbPts_INTPL->SetValueNoBeep(count);
-        source = trace->DataFileName();
-        result = InterpolationFileName(source);
-        const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
-        // The output is made over whatever bears its name: never over the file being read (a file that
-        // already bears the suffix, or a link at the output's name to it).
-        if (ResultReplacesSource(result, {source, dataFile})) {
-            error = "cannot process " + std::filesystem::path(result).filename().string() + " file !";
-            result.clear();
-            break;
-        }
-        if (!WriteInterpolatedFile(dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error))
-            break;
+        source = read;
+        result = written;
+        // A long write shows its progress and answers Stop: stopped, nothing of the new file is left and
+        // an earlier result stays as it was. The graph may go meanwhile: the write then stops too and the
+        // graph is not touched again.
+        Session.Stop.Reset();
+        TFitGraphWatch watch(Session.Stop, graph, trace);
+        window.btStop->setEnabled(true);
+        pbWrite_INTPL->setValue(0);
+        pbWrite_INTPL->setVisible(true);
+        const bool made = WriteInterpolatedFile(
+            dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error, nullptr, &Session.Stop,
+            [&](int32_t, int32_t percent) { return WriteProgress(percent) && watch.StillShown(); });
+        pbWrite_INTPL->setVisible(false);
+        window.btStop->setEnabled(false);
+        if (!made || !watch.StillShown()) break;
         // The file rewritten is read again wherever it is shown, whether or not the last run is still
         // remembered (the page opened again forgets it): a graph never shows the same result twice.
         if (sel.ResultTrace || graph->ContainsFile(result)) {

@@ -4,6 +4,7 @@
 // "<file>_intpl.kxp", shown in the graph.
 #include "analysis/ui/AnalysisPage.h"
 
+class QProgressBar;
 class QRadioButton;
 class QToolButton;
 
@@ -29,9 +30,14 @@ public:
     QToolButton* sbUpdateSel_INTPL = nullptr;
     QRadioButton *rbDX_INTPL = nullptr, *rbNbPts_INTPL = nullptr;
     foundation::TNumEdit *neDX_INTPL = nullptr, *neNbPts_INTPL = nullptr;
+    // The share of the file written, shown while a write runs (the window's Stop ends it).
+    QProgressBar* pbWrite_INTPL = nullptr;
 
 private:
     void EnablePage(TTeeAnalysisFrm* window, bool enabled);
+    // Shows the share written and lets the window's events through (Stop among them); false once Stop
+    // was pressed.
+    bool WriteProgress(int32_t percent);
 };
 
 } // namespace lu::analysis

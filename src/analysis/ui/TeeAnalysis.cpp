@@ -333,7 +333,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     btSave->setEnabled(false);
     btStop->setEnabled(false); // nothing runs yet
     btStop->setVisible(tool == kToolFilter || tool == kToolRpSinAmplFit || tool == kToolMultiExpFit ||
-                       tool == kToolCVfit);
+                       tool == kToolCVfit || tool == kToolLinearInterpolation);
     btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
     btPseudoCapa->setVisible(tool == kToolZfit);
     ResizeToPage(tool);

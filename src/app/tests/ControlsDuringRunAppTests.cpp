@@ -55,6 +55,7 @@
 #include "analysis/AnalysisSession.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
+#include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -1591,6 +1592,7 @@ const TLongCalculate kLongCalculates[] = {
     {foundation::kToolFilter, "analysis/ui/FilterToolPage.cpp"},
     {foundation::kToolCVsim, "simulation/ui/CVSimPage.cpp"},
     {foundation::kToolENA, "analysis/ui/NoiseAnalysisPage.cpp"},
+    {foundation::kToolLinearInterpolation, "analysis/ui/LinearInterpolationPage.cpp"},
 };
 // The other sources of the analysis and simulation windows that let messages through, and where they are
 // swept or why not here.
@@ -1671,6 +1673,13 @@ protected:
         graphs::TTeeGraph* g = ShowRamp();
         analysis::TTeeAnalysisFrm* frm = g ? ChoosePage(tool) : nullptr;
         if (!frm) return nullptr;
+        if (tool == foundation::kToolLinearInterpolation) {
+            // A grid of many points: the page shows the share written and takes Stop as it writes.
+            auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(tool));
+            UserTick(page->rbNbPts_INTPL);
+            RunLockTypeNumber(page->neNbPts_INTPL, "300000");
+            return g;
+        }
         // Many scans of many points (the most a simulation takes): long enough to be used while it runs.
         auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(tool));
         RunLockTypeNumber(page->neNbal_CVS, "25");

@@ -995,6 +995,55 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
     QApplication::processEvents();
 }
 
+// Two blocks holding a Warburg element and an arc of a constant phase element in series with R1 (10 Ohm;
+// R2 100 Ohm in parallel with C2 1 uF and s2 50; R3 200 Ohm with C3 15 uF and s3 100; Q4 1.57e-4 with a4
+// 0.85 in parallel with R4 500 Ohm) at 40 frequencies from 10 kHz with 2 % noise drawn from the generator
+// seeded with `seed`.
+std::vector<std::complex<double>> WarburgBlocksSpectrum(uint32_t seed) {
+    const std::complex<double> j(0, 1);
+    return NoisySpectrum(
+        [j](double w) {
+            const std::complex<double> warburg = (1.0 - j) / std::sqrt(w);
+            const auto parallel = [](std::complex<double> a, std::complex<double> b) {
+                return 1.0 / (1.0 / a + 1.0 / b);
+            };
+            return 10.0 + parallel(100, 1.0 / (j * w * 1e-6) + 50.0 * warburg) +
+                   parallel(200, 1.0 / (j * w * 1.5e-5) + 100.0 * warburg) +
+                   parallel(500, 1.0 / (1.57e-4 * std::pow(j * w, 0.85)));
+        },
+        1e4, 40, 0.02, seed);
+}
+
+// Randomize + Simplex at the page's defaults on 40 points, where the noise cannot tell an end a fifth
+// above the deepest: on draw 31 the run seeded with 31002 ended 23 % above scipy's deepest with a note that
+// named only s3 below 0, and on draw 14 the run seeded with 14001 ended in "Z fit error : overflow !". Both
+// now end at scipy's deepest of the values the file holds (zfit_reference.py, warburg_blocks_draws).
+TEST_F(ImpedanceApp, ZFitRandomizeAndSimplexOnWarburgBlocksEndsAtTheDeepest) {
+    Start();
+    ShowMainWindow();
+    const struct {
+        uint32_t Draw, Seed;
+        const char* Chi2;
+    } cases[] = {{31, 31002, "0.004649"}, {14, 14001, "0.004425"}};
+    for (const auto& c : cases) {
+        const std::string name = "blocks" + std::to_string(c.Draw) + ".kxr";
+        simulation::TZFitPage* page = ZFitLevMarOn(name, WarburgBlocksSpectrum(c.Draw), 1e4);
+        ASSERT_NE(page, nullptr) << c.Draw;
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+        UserType(page->cModel_ZF->lineEdit(), "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4");
+        UserPick(page->cMethod_ZF, "Randomize + Simplex");
+        page->RandomSeed = c.Seed;
+        UserClick(frm->btMinimize);
+        EXPECT_TRUE(Boxes.Texts().empty()) << c.Draw << ": " << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        EXPECT_EQ(page->lChi2_ZF->text().toStdString(), c.Chi2) << page->lNote_ZF->text().toStdString();
+        EXPECT_FALSE(page->lNote_ZF->text().contains("below 0")) << page->lNote_ZF->text().toStdString();
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
 // Three arcs Q/R in series with R1 (10 Ohm; 100, 150 and 50 Ohm; time constants 10 us, 3.2 ms and 1 s;
 // exponents 0.9, 0.85 and 0.8) at 61 frequencies from 1 MHz with 2 % noise.
 std::vector<std::complex<double>> ThreeArcSpectrum() {

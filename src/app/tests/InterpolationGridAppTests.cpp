@@ -5,8 +5,10 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -41,12 +43,12 @@ protected:
     analysis::TTeeAnalysisFrm* Frm = nullptr;
 
     // The day's record shown (time on X) and the Linear Interpolation page opened on it.
-    void ShowDayAndOpenThePage(const std::string& folder) {
-        Tmp.WriteFile(folder + "day.kxr",
+    void ShowDayAndOpenThePage(const std::string& folder, const std::string& name = "day.kxr") {
+        Tmp.WriteFile(folder + name,
                       graphs::test::DataFileBytes({4, 6, 11}, kIgPoints, 6, [](int var, int i) {
                           return var == 4 ? kIgDay_s * i / (kIgPoints - 1) : var == 6 ? 0.01 * i : 1e-3 * i;
                       }));
-        ShowFileWithAxes(Tmp.Root() + folder, "day.kxr", 4, 6);
+        ShowFileWithAxes(Tmp.Root() + folder, name, 4, 6);
         graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
         ASSERT_TRUE(g && g->TraceCount() == 1);
         g->Traces()->SelectTrace(g->Traces()->At(0));
@@ -107,6 +109,62 @@ TEST_F(InterpolationGridApp, AStepGivingBillionsOfPointsIsHeldToWhatAFileTakesOn
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Page->neNbPts_INTPL->Value(), 61);
     EXPECT_TRUE(fs::exists(result));
+    Frm->close();
+}
+
+// A record that already bears the output's name would be its own output: that is said first, before any
+// question on the grid, and the record stays byte for byte.
+TEST_F(InterpolationGridApp, ARecordThatWouldBeItsOwnOutputIsRefusedBeforeAnyQuestion) {
+    Start();
+    ShowMainWindow();
+    ShowDayAndOpenThePage("data/", "day_intpl.kxp");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string source = Tmp.Root() + "data/day_intpl.kxp";
+    const std::optional<std::string> before = platform::ReadWholeFile(source);
+    ASSERT_TRUE(before.has_value());
+    CalculateWithStep("0.00001");
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"cannot process day_intpl.kxp file !"});
+    Boxes.Clear();
+    EXPECT_EQ(platform::ReadWholeFile(source), before);
+    EXPECT_TRUE(Frm->btCalculate->isEnabled()) << "the page is given back";
+    Frm->close();
+}
+
+// A long write shows its progress and offers Stop: pressed, the write ends with nothing said, no part of
+// the new file is left, the earlier result stays byte for byte and the page is given back.
+TEST_F(InterpolationGridApp, StopEndsALongWriteAndKeepsTheEarlierResult) {
+    Start();
+    ShowMainWindow();
+    ShowDayAndOpenThePage("data/");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string result = Tmp.Root() + "data/day_intpl.kxp";
+    CalculateWithPoints("100");
+    ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::optional<std::string> earlier = platform::ReadWholeFile(result);
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_FALSE(Frm->btStop->isEnabled()) << "nothing runs";
+    // Stop pressed as soon as the write offers it, the progress looked at then.
+    auto* progress = Page->findChild<QProgressBar*>("pbWrite_INTPL");
+    bool pressed = false, progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (pressed || !Frm->btStop->isVisible() || !Frm->btStop->isEnabled()) return;
+        pressed = true;
+        progressShown = progress && progress->isVisible();
+        UserClick(Frm->btStop);
+    });
+    watcher.start();
+    CalculateWithPoints("2000000");
+    watcher.stop();
+    EXPECT_TRUE(pressed) << "Stop offered while the file is written";
+    EXPECT_TRUE(progressShown) << "the progress shown while the file is written";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(platform::ReadWholeFile(result) == earlier) << "the earlier result as it was";
+    EXPECT_TRUE(LeftBehind("data").empty()) << ::testing::PrintToString(LeftBehind("data"));
+    EXPECT_TRUE(Frm->btCalculate->isEnabled()) << "the page is given back";
+    EXPECT_FALSE(Frm->btStop->isEnabled());
+    EXPECT_FALSE(progress && progress->isVisible());
     Frm->close();
 }
 

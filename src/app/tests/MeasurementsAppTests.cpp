@@ -778,6 +778,64 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     Boxes.Clear();
 }
 
+// A spectrum measured at a single potential (three frequencies, one cycle) gives no line: Calculate says
+// why at once, before asking to switch the representation (the switch made, it ended with nothing said).
+// A staircase whose marked cycles share one potential names the frequencies without a line.
+TEST_F(MeasurementsApp, MottSchottkyOnASinglePotentialSaysWhyThereIsNoLine) {
+    Start();
+    ShowMainWindow();
+    const double frequencies[3] = {1000, 100, 10};
+    const auto value = [&](int var, int i) {
+        return var == kMeasureFreq      ? frequencies[i % 3]
+               : var == kMeasureMeanEwe ? 0.6
+               : var == kMeasureCycle   ? 1.0 + i / 3
+               : var == kMeasureReZ     ? 100.0
+                                        : 1e4 * (i + 1);
+    };
+    const std::vector<int> vars{kMeasureFreq, kMeasureMeanEwe, kMeasureReZ, kMeasureInvC2, kMeasureCycle};
+    ASSERT_NE(ShowMeasureFile("one.kxr", vars, kMeasureFreq, kMeasureReZ, 3, value, catalogue::expcode::PEIS),
+              nullptr);
+    graphs::TTeeGraph* one = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMottSchottky));
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot perform Mott-Schottky analysis : " + Tmp.Root() +
+                                       "data/one.kxr was measured at one potential only, a "
+                                       "line needs two at least !"});
+    Boxes.Clear();
+    EXPECT_EQ(one->TraceCount(), 1) << "no representation switched";
+
+    // Two cycles at the same potential: each frequency is named without a line, and the box says why.
+    ASSERT_NE(
+        ShowMeasureFile("same.kxr", vars, kMeasureMeanEwe, kMeasureInvC2, 6, value, catalogue::expcode::PEIS),
+        nullptr);
+    graphs::TTeeGraph* same = graphs::GraphWinManager().GetActiveGraph();
+    graphs::GraphWinServices().ChooseFrequencies.Bind(
+        [](const std::vector<float>& offered, std::vector<float>& checked) {
+            checked = offered;
+            return true;
+        });
+    Calculate(); // the frequencies are chosen first
+    Boxes.Clear();
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
+    ASSERT_EQ(same->TraceCount(), 3);
+    same->Traces()->SelectTrace(same->Traces()->At(0));
+    ASSERT_TRUE(same->Traces()->At(0)->ModelTrace().SelectRange(0, 1));
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot perform Mott-Schottky analysis : the selected "
+                                                      "points are at one potential only, a line needs two "
+                                                      "at least !"});
+    Boxes.Clear();
+    const std::string memo = analysis::AnalysisWindow()
+                                 ->findChild<QPlainTextEdit*>("MemoMottSchottky")
+                                 ->toPlainText()
+                                 .toStdString();
+    EXPECT_NE(memo.find("no line: the selected points are at one potential only"), std::string::npos) << memo;
+    EXPECT_EQ(memo.find("Flatband potential"), std::string::npos) << memo;
+    analysis::AnalysisWindow()->close();
+    Pump(100);
+}
+
 // A staircase impedance file given a Z fit (its Nyquist plot fitted as a user fits it: the circuit picked and
 // Calculate), then Mott-Schottky with the measured trace active: the Z fit's curve, which the graph still
 // shows, holds no 1/C² and Ewe values; the tool takes the measured traces and names the fit's file as left

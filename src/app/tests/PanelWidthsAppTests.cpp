@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -88,6 +90,25 @@ protected:
         Pump(20);
     }
 };
+
+// Run and Stop inside the pane, apart, each showing its caption whole: the room the style leaves inside
+// the button's frame holds the caption ("Rur" and a cut "Stop" at the pane's least width).
+void ExpectRunAndStopWhole(QWidget& pane) {
+    Pump(20);
+    const auto* run = Find<QPushButton>(&pane, "sbtnRun");
+    const auto* stop = Find<QPushButton>(&pane, "sbtnStop");
+    for (const QPushButton* b : {run, stop}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(pane.rect().contains(b->geometry())) << b->geometry().width() << " in " << pane.width();
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+        EXPECT_GE(room, b->fontMetrics().horizontalAdvance(b->text())) << "button " << b->width();
+    }
+    EXPECT_FALSE(run->geometry().intersects(stop->geometry()));
+}
 
 // Closed with the technique panel hidden (the device node shown, as after every start), collapsed by the
 // graph's button, or never shown in the session, and closed before the window was ever shown (a logout
@@ -276,6 +297,10 @@ TEST_F(PanelWidthsApp, APaneDraggedToTheEdgeStaysAtItsLeastWidthAndComesBackAtIt
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(shownPane()->isVisible()) << "folded away";
         EXPECT_EQ(splitter->sizes()[0], 50);
+        if (pane.TreePane) {
+            ExpectRunAndStopWhole(*shownPane());
+            shownPane()->grab().save(QString::fromStdString(ShotPath("app-run-stop-least-width.png")));
+        }
         Program->MainForm().close();
         EXPECT_EQ(StoredWidth(pane.Key), 50);
         StartOver();
@@ -283,6 +308,7 @@ TEST_F(PanelWidthsApp, APaneDraggedToTheEdgeStaysAtItsLeastWidthAndComesBackAtIt
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(lu::test::PumpUntil([&] { return shownPane()->width() == 50; }, 2000))
             << shownPane()->width() << " after a restart";
+        if (pane.TreePane) ExpectRunAndStopWhole(*shownPane());
     }
 }
 

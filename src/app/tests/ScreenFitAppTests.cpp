@@ -428,8 +428,9 @@ struct TBoxSeen {
     QRect Frame;
     QWidget* Parent = nullptr;
     bool Shown = false;
+    int Width = 0; // the box's own width, without the window manager's frame
 };
-TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready) {
+TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready, const std::string& caption = "Error") {
     TBoxSeen shown;
     platform::TQtMessageBoxService service;
     // A box that never becomes ready is looked at all the same after a while: the test then fails on
@@ -458,11 +459,11 @@ TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready) {
             QTimer::singleShot(20, look);
             return;
         }
-        shown = {box->frameGeometry(), box->parentWidget(), true};
+        shown = {box->frameGeometry(), box->parentWidget(), true, box->width()};
         static_cast<QDialog*>(box)->accept();
     };
     QTimer::singleShot(0, look);
-    service.ShowMessageBox("The file cannot be read.", "Error", platform::MB_OK | platform::MB_ICONERROR);
+    service.ShowMessageBox("The file cannot be read.", caption, platform::MB_OK | platform::MB_ICONERROR);
     return shown;
 }
 
@@ -827,6 +828,15 @@ TEST_F(ScreenFitApp, MessageBoxesAndDialogsOpenCentredOverTheirWindow) {
     EXPECT_LE((box.Frame.center() - form.frameGeometry().center()).manhattanLength(), 40)
         << RectText(box.Frame) << " over " << RectText(form.frameGeometry()) << " in "
         << RectText(form.screen()->availableGeometry());
+    // A box of a short text under a long caption is wide enough for its title bar to show the whole
+    // caption: the caption in bold beside the box's icon and buttons ("Electrochem...nalysis error").
+    const std::string caption = "Electrochemical Noise Analysis error";
+    const TBoxSeen titled = ShowServiceBox([](QWidget*) { return true; }, caption);
+    ASSERT_TRUE(titled.Shown);
+    QFont bold = form.font();
+    bold.setBold(true);
+    EXPECT_GE(titled.Width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)) + 100)
+        << caption;
     for (QDialog* dialog : {static_cast<QDialog*>(new graphs::TLegendWin(&form)),
                             static_cast<QDialog*>(new graphs::TUsersRepresentationWin(&form)),
                             static_cast<QDialog*>(new textio::TImportTextWin(&form)),

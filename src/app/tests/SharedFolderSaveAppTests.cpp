@@ -64,33 +64,45 @@ TEST_F(SharedFolderSaveApp, ANameSwapperNeverRedirectsSaveDataFileAs) {
     QAction* saveAs = g->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs");
     ASSERT_NE(saveAs, nullptr);
 
-    lu::test::TNameSwapper swapper(shared, mine, {"copy.kxr", "copy.kxt"});
-    ASSERT_TRUE(swapper.Watching());
+    // Each save has a name of its own: a data file saved as becomes the one the graph shows, so a save under
+    // an earlier save's name would replace the very file it copies.
+    const auto target = [&](int i) {
+        return shared + "copy" + std::to_string(i) + (i % 2 == 1 ? ".kxt" : ".kxr");
+    };
+    auto swapper = std::make_unique<lu::test::TNameSwapper>(
+        shared, mine, [](const std::string& name) { return name.rfind("copy", 0) == 0; });
+    ASSERT_TRUE(swapper->Watching());
     constexpr int kSaves = 12;
     int landed = 0, told = 0;
-    for (int i = 0; i < kSaves; ++i) {
-        const bool text = i % 2 == 1;
-        const std::string target = shared + (text ? "copy.kxt" : "copy.kxr");
-        ::unlink(target.c_str());
+    const auto save = [&](int i) {
+        const std::string path = target(i);
         graphs::GraphModelServices().SaveDataFileChooser.Bind(
-            [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
+            [path](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return path; });
         Boxes.Clear();
         saveAs->trigger();
         if (!Boxes.Texts().empty()) {
             ++told;
-            continue;
+            return;
         }
         ++landed;
         struct stat st {};
-        ASSERT_EQ(::lstat(target.c_str(), &st), 0) << i << ": said nothing, saved nothing";
-        EXPECT_TRUE(S_ISREG(st.st_mode)) << i << ": said nothing, left a link at " << target;
-        const std::string saved = platform::ReadWholeFile(target).value_or("");
-        if (text)
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << i << ": said nothing, saved nothing";
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << i << ": said nothing, left a link at " << path;
+        const std::string saved = platform::ReadWholeFile(path).value_or("");
+        if (i % 2 == 1)
             EXPECT_EQ(saved.rfind("Ondrix ASCII FILE\r\n", 0), 0u) << i << ": " << saved.substr(0, 80);
         else
             EXPECT_EQ(saved, original) << i;
-    }
-    EXPECT_GT(landed, 0) << told << " told";
+    };
+    for (int i = 0; i < kSaves; ++i)
+        save(i);
+    // How many saves the watcher wins depends on the machine's load; with the watcher gone a save must land,
+    // so that a program refusing every save into a shared folder does not pass.
+    swapper.reset();
+    const int before = landed;
+    save(kSaves);
+    EXPECT_EQ(landed, before + 1) << ::testing::PrintToString(Boxes.Texts()) << " (" << before << " landed, "
+                                  << told << " told beside the watcher)";
     struct stat st {};
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -148,6 +151,20 @@ IOnlineCheckWindows* TfMainForm::OnlineCheckWindows() const {
     return CheckWindows.get();
 }
 
+namespace {
+// The least width of a push button that shows its caption whole: the caption beside the style's margins
+// and frame.
+int WholeCaptionWidth(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const QStyle* style = button.style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button) +
+                             style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button));
+    return button.fontMetrics().horizontalAdvance(button.text()) + margins;
+}
+} // namespace
+
 void TfMainForm::BuildWidgets() {
     setMinimumSize(800, 600);
     auto* panel1 = new QWidget(this);
@@ -175,7 +192,6 @@ void TfMainForm::BuildWidgets() {
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     pnlBrowser = new QWidget;
     pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
-    pnlBrowser->setMinimumWidth(kLeastPaneWidth);
     auto* bl = new QVBoxLayout(pnlBrowser);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(new QLabel(QStringLiteral("Experiment"), pnlBrowser));
@@ -199,14 +215,24 @@ void TfMainForm::BuildWidgets() {
     btnRunBatch->setToolTip(QStringLiteral("Select batch files"));
     actRunBatch = tools->actions().constLast();
     bl->addWidget(tools);
-    auto* runRow = new QHBoxLayout;
+    RunRow = new QBoxLayout(QBoxLayout::LeftToRight);
     sbtnRun = new QPushButton(QStringLiteral("Run"), pnlBrowser);
     sbtnRun->setObjectName(QStringLiteral("sbtnRun"));
     sbtnStop = new QPushButton(QStringLiteral("Stop"), pnlBrowser);
     sbtnStop->setObjectName(QStringLiteral("sbtnStop"));
-    runRow->addWidget(sbtnRun);
-    runRow->addWidget(sbtnStop);
-    bl->addLayout(runRow);
+    RunRow->addWidget(sbtnRun);
+    RunRow->addWidget(sbtnStop);
+    bl->addLayout(RunRow);
+    // Run and Stop show their captions whole at every width of the pane: each may be as narrow as its
+    // caption allows (not the style's wider least button), side by side while the pane holds them so and
+    // one above the other below that (ArrangeRunAndStop); the pane's least width holds the wider of them.
+    int leastButton = 0;
+    for (QPushButton* b : {sbtnRun, sbtnStop}) {
+        b->setMinimumWidth(WholeCaptionWidth(*b));
+        leastButton = std::max(leastButton, b->minimumWidth());
+    }
+    pnlBrowser->setMinimumWidth(std::max(kLeastPaneWidth, leastButton));
+    pnlBrowser->installEventFilter(this);
     JvPanel1 = new QWidget;
     JvPanel1->setObjectName(QStringLiteral("JvPanel1"));
     Splitter1->addWidget(pnlBrowser);
@@ -764,7 +790,15 @@ void TfMainForm::CloseOnTermination() {
     close();
 }
 
+void TfMainForm::ArrangeRunAndStop() {
+    const int sideBySide = sbtnRun->minimumWidth() + sbtnStop->minimumWidth() + RunRow->spacing();
+    const QBoxLayout::Direction direction =
+        pnlBrowser->contentsRect().width() >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (RunRow->direction() != direction) RunRow->setDirection(direction);
+}
+
 bool TfMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnlBrowser && event->type() == QEvent::Resize) ArrangeRunAndStop();
     if (event->type() == QEvent::Hide && FBrowser && FBrowser->RightFrame() &&
         watched == FBrowser->RightFrame()->GraphFrame())
         ClearCursorValues();

@@ -10,6 +10,7 @@
 #include "foundation/SettingsSection.h"
 #include "platform/PostedMessages.h"
 
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -93,6 +94,8 @@ protected:
 private:
     void FormCreate();
     void BuildWidgets();
+    // Run and Stop side by side when the experiment pane holds them so, else one above the other.
+    void ArrangeRunAndStop();
     void BuildMenus();
     void HandleMessage(const platform::TPostedMessage& message);
     // The current-values panel follows the shown experiment's connection and channels.
@@ -142,6 +145,7 @@ private:
     QToolBar* ToolBarExp = nullptr;
     QPushButton* sbtnRun = nullptr;
     QPushButton* sbtnStop = nullptr;
+    QBoxLayout* RunRow = nullptr; // Run and Stop, side by side or one above the other
     QToolButton* btnAdd = nullptr;
     QToolButton* btnRemove = nullptr;
     QToolButton* btnUp = nullptr;

@@ -247,6 +247,13 @@ TEST(QtFileChooser, FilterPairsBecomeQtNameFilters) {
     EXPECT_EQ(filters[1].toStdString(), "Raw files (*.KXR *.kxr)");
     EXPECT_EQ(filters[2].toStdString(), "All files (*)");
     EXPECT_TRUE(platform::QtNameFilters("").isEmpty());
+    // Parentheses that name columns, not patterns, stay in the description.
+    EXPECT_EQ(platform::QtNameFilters("CV (Ewe/V, I/A)|*.OCW").join('|').toStdString(),
+              "CV (Ewe/V, I/A) (*.OCW)");
+    EXPECT_EQ(platform::QtNameFilters("Ondrix data files (*.KXR,*.KXP,*.KXT)|*.KXR;*.KXP;*.KXT")
+                  .join('|')
+                  .toStdString(),
+              "Ondrix data files (*.KXR *.KXP *.KXT)");
 }
 
 // Answers the open dialog once it shows: chooses `path` and accepts, or cancels when path is empty.

@@ -421,6 +421,13 @@ bool RandlesBatch(const DVector& x, const DVector& p, const IVector& freeIndex, 
     return true;
 }
 
+// The Randles spectrum with Re and Im each about 1 % off.
+void RandlesOnePercentOff(const DVector& truth, CVector& data, DVector& freq, DVector& weights) {
+    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
+        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
+    });
+}
+
 } // namespace
 
 // A batch model with exact derivatives replaces the point model and its differences: same solution, same
@@ -429,9 +436,7 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
     const DVector truth{100, 1e-5, 1000, 100};
     CVector data;
     DVector freq, weights;
-    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
-        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
-    });
+    RandlesOnePercentOff(truth, data, freq, weights);
     struct TRun {
         DVector params{130, 0.7e-5, 1300, 70}, sigmas = DVector(4);
         int32_t iterations = 0;
@@ -473,5 +478,75 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
         EXPECT_EQ(declined.params, plain.params);
         EXPECT_EQ(declined.sigmas, plain.sigmas);
         EXPECT_EQ(declined.iterations, plain.iterations);
+    }
+}
+
+// Where the batch model answered at the point a step starts from, a trial it cannot answer (its arithmetic
+// overflows far from the data) is a rejected trial, not one for the point model, which answered it at a
+// hundred times the cost of a step; the fit still reaches the same solution.
+TEST(MathLevMar, ATrialTheBatchModelCannotAnswerIsRejected) {
+    const DVector truth{100, 1e-5, 1000, 100};
+    CVector data;
+    DVector freq, weights;
+    RandlesOnePercentOff(truth, data, freq, weights);
+    int pointCalls = 0, batchCalls = 0;
+    const TComplexModel counted = [&](const DVector& p, int32_t n, Complex& z, double f) {
+        ++pointCalls;
+        RandlesModel(p, n, z, f);
+    };
+    // The first trial (the values of the second call) is declined, however often it is asked.
+    DVector declined;
+    const TComplexBatchModel declinesOnce = [&](const DVector& p, const IVector& freeIndex, CVector& values,
+                                                CVector& jac) {
+        if (++batchCalls == 2) declined = p;
+        return p != declined && RandlesBatch(freq, p, freeIndex, values, jac);
+    };
+    const TComplexBatchModel exact = [&](const DVector& p, const IVector& freeIndex, CVector& values,
+                                         CVector& jac) {
+        return RandlesBatch(freq, p, freeIndex, values, jac);
+    };
+    DVector params{130, 0.7e-5, 1300, 70}, sigmas(4), reference = params, referenceSigmas(4);
+    int32_t iterations = 0, referenceIterations = 0;
+    bool done = false, referenceDone = false;
+    double chi = 0, referenceChi = 0;
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, params, I8Vector{1, 1, 1, 1}, counted, 4, 71, iterations, 100,
+                                 done, chi, sigmas, 1, true, weights, declinesOnce));
+    EXPECT_EQ(pointCalls, 0);
+    EXPECT_GT(batchCalls, 2);
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, reference, I8Vector{1, 1, 1, 1}, counted, 4, 71,
+                                 referenceIterations, 100, referenceDone, referenceChi, referenceSigmas, 1,
+                                 true, weights, exact));
+    EXPECT_TRUE(done && referenceDone);
+    EXPECT_NEAR(chi, referenceChi, 1e-9 * referenceChi);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(params[k], reference[k], 1e-6 * truth[k]) << k;
+}
+
+// A parameter that changes nothing (tanh(p2) at p2 = 40 is 1 to the last bit: its column of the Jacobian is
+// 0) is held while the others converge: the damping of the diagonal alone left the system singular at
+// every damping, and the fit ended at its start as if it had converged. A parameter that stops changing
+// the model on the way (p2 sent past 40 by the steps) keeps the damping of its earlier scale: the others
+// still reach the line.
+TEST(MathLevMar, AParameterThatChangesNothingIsHeldWhileTheOthersConverge) {
+    const TComplexModel model = [](const DVector& p, int32_t, Complex& z, double x) {
+        z = {p[0] + p[1] * x + std::tanh(p[2]), 0};
+    };
+    CVector data;
+    DVector x;
+    for (int i = 0; i < 10; ++i) {
+        x.push_back(i);
+        data.push_back({3 + 3.0 * i, 0});
+    }
+    for (const double p2 : {40.0, 2.0}) {
+        DVector params{0, 0, p2}, sigmas(3, 0);
+        int32_t iterations = 0;
+        bool done = false;
+        double chi = 0;
+        ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1, 1}, model, 3, 10, iterations, 200, done,
+                                     chi, sigmas, 0, false, {}));
+        EXPECT_TRUE(done) << p2;
+        EXPECT_NEAR(params[0] + std::tanh(params[2]), 3, 1e-6) << p2;
+        EXPECT_NEAR(params[1], 3, 1e-6) << p2;
+        EXPECT_LT(chi, 1e-10) << p2;
     }
 }

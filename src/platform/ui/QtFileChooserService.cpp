@@ -40,10 +40,12 @@ QStringList QtNameFilters(const std::string& filter) {
         QString description = parts[i].trimmed();
         if (description.isEmpty() && parts[i + 1].trimmed().isEmpty()) continue;
         // The description usually repeats its patterns in parentheses; Qt reads the patterns from
-        // there, so the given ones replace them.
+        // there, so the given ones replace them. Parentheses that hold no pattern (the columns the
+        // files hold: "CV (Ewe/V, I/A)") stay.
         if (description.endsWith(QLatin1Char(')'))) {
             const qsizetype open = description.lastIndexOf(QLatin1Char('('));
-            if (open >= 0) description = description.left(open).trimmed();
+            if (open >= 0 && description.indexOf(QLatin1Char('*'), open) >= 0)
+                description = description.left(open).trimmed();
         }
         filters << description + QStringLiteral(" (") + QtPatterns(parts[i + 1]) + QLatin1Char(')');
     }

@@ -2,15 +2,30 @@
 
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 
 namespace lu::platform {
 namespace {
+
+// The box wide enough for the window manager to write its whole caption in the title bar ("Electrochemical
+// Noise Analysis error" was cut to "Electrochem...nalysis error"): a box takes the width its text and
+// buttons need, so a spacer across its layout holds the caption's. Called once the box is built.
+void HoldWholeCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = WholeTitleClientWidth(&box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 // The flag of the system's message boxes that makes the second button the default (No of Yes/No).
 constexpr uint32_t kSecondButtonDefault = 0x100;
@@ -95,6 +110,7 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
                                                                            : QMessageBox::Cancel;
         if (QAbstractButton* b = box.button(second)) box.setDefaultButton(qobject_cast<QPushButton*>(b));
     }
+    HoldWholeCaption(box);
     return ResultOf(box.exec());
 }
 
@@ -137,6 +153,7 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     check->setObjectName(QStringLiteral("cbDontShowAgain"));
     check->setChecked(!showAgain);
     box.setCheckBox(check);
+    HoldWholeCaption(box);
     const int result = ResultOf(box.exec());
     showAgain = !check->isChecked();
     return result;

@@ -599,6 +599,21 @@ std::vector<double> NearCaseStart(int number) {
     return start;
 }
 
+// Randomize + Simplex as the page runs them at their defaults with every value ticked (every sign in
+// `sign`): 10 000 draws from the generator seeded with `seed`, the best polished, the Simplex of 5000
+// evaluations and one Levenberg-Marquardt iteration for the deviations.
+void RandomizeAndSimplexAsThePageDoes(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p,
+                                      uint32_t seed, const std::vector<std::string>& sel,
+                                      const std::vector<std::string>& sign) {
+    lu::numerics::TRandomGenerator rng(seed);
+    std::string error;
+    ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
+    p = MakeZFitParams(model, sel, sign);
+    fit.PolishDraws(p);
+    ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+    fit.LevMar(p, 0, 1, true);
+}
+
 // The near case fitted from start `start`: Randomize (seeded with the start's number + 1), its draws
 // polished, Simplex and one step of Levenberg-Marquardt; else Levenberg-Marquardt alone.
 void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, int start, bool randomize) {
@@ -607,13 +622,7 @@ void FitNearCaseFrom(TZFitMinimizer& fit, TCircuitModel& model, TZFitParams& p, 
         return;
     }
     const std::vector<std::string> sel(5, "1"), sign(5, "+/-");
-    lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(start + 1));
-    std::string error;
-    ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-    p = MakeZFitParams(model, sel, sign);
-    fit.PolishDraws(p);
-    ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-    fit.LevMar(p, 0, 1, true);
+    RandomizeAndSimplexAsThePageDoes(fit, model, p, static_cast<uint32_t>(start + 1), sel, sign);
 }
 
 // A noise draw of the near case, the start it is fitted from and how, and the deepest end of that draw
@@ -738,7 +747,9 @@ TEST(ZFitStages, EndsAtTheNoiseWithAFadedArcOrASunkenResistanceAreLookedAtAgain)
 // which does not follow it: the points of the smallest measured |Z| weigh most and the deepest minimum bends
 // to them. Levenberg-Marquardt from the truth and from ten starts within a decade (the bench's) either
 // ends at the deepest (scipy's, zfit_reference.py near_absolute_noise) or says that its end lies above the
-// noise or may lie above the deepest; on draws 27 and 97 some end 15 and 27 % above and say so.
+// noise or may lie above the deepest; on draw 97 one end lies above and says so (three on draw 27 and two
+// on draw 97 did before the damping of Levenberg-Marquardt kept the scale of a value that stops changing
+// the curve).
 TEST(ZFitStages, AbsoluteNoiseUnderTheModulusWeightEndsAtTheDeepestOrSaysSo) {
     const TCircuitModel truth = DeepCaseModel(kNearCase, kNearCase.Truth);
     const std::vector<float> frequencies = MinimizeDecades(kNearCase.From, kNearCase.Count);
@@ -750,7 +761,7 @@ TEST(ZFitStages, AbsoluteNoiseUnderTheModulusWeightEndsAtTheDeepestOrSaysSo) {
         uint32_t NoiseSeed;
         double DeepestChi2;
         int Said; // ends above the deepest that say so
-    } cases[] = {{1, 3.66568318729, 0}, {27, 6.48284273487, 3}, {97, 11.8829856961, 2}};
+    } cases[] = {{1, 3.66568318729, 0}, {27, 6.48284273487, 0}, {97, 11.8829856961, 1}};
     for (const auto& c : cases) {
         lu::numerics::TRandomGenerator rng(c.NoiseSeed);
         const auto normal = [&rng] {
@@ -847,12 +858,12 @@ TEST(ZFitStages, AnEndMeasurablyAboveTheNoiseSaysSo) {
         const std::string note = ZFitResultNote(model, p, fit);
         if (c.Held) {
             // The held block adds next to nothing: the end lies at the one arc's minimum or a hair below,
-            // where Levenberg-Marquardt moves along R1 + R2 until R1 reaches the floor of its logarithm; no
-            // other start goes deeper.
+            // where Levenberg-Marquardt moves along R1 + R2 until one of the two falls next to 0 (here R2),
+            // which the note names; no other start goes deeper.
             EXPECT_LE(fit.ChiSquare(), c.Chi2 * (1 + 1e-6));
             EXPECT_GT(fit.ChiSquare(), c.Chi2 * (1 - 1e-5));
             EXPECT_GT(fit.NoiseRatio, ZFitMeasurablyAboveNoise(71));
-            EXPECT_EQ(note.find("R1 at a limit"), 0u) << note;
+            EXPECT_NE(note.find("R2 beyond what the data can show"), std::string::npos) << note;
             EXPECT_NE(
                 note.find("times above what the noise of the data explains (the deepest end of 10 starts)"),
                 std::string::npos)
@@ -973,13 +984,7 @@ TEST(ZFitStages, ArcsOfTwoElementKindsAreExchanged) {
         TZFitMinimizer fit(model, data, true);
         TZFitParams p = MakeZFitParams(model, sel, sign);
         if (c.Seed > 0) {
-            lu::numerics::TRandomGenerator rng(c.Seed);
-            std::string error;
-            ASSERT_TRUE(fit.Randomize(10000, p, rng, error)) << error;
-            p = MakeZFitParams(model, sel, sign);
-            fit.PolishDraws(p);
-            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
-            fit.LevMar(p, 0, 1, true);
+            ASSERT_NO_FATAL_FAILURE(RandomizeAndSimplexAsThePageDoes(fit, model, p, c.Seed, sel, sign));
         } else {
             // Q2/R2 takes C3/R3's time constant (20 ms) and resistance, C3/R3 Q2/R2's (0.66 ms).
             const double tau2 = std::pow(2e-5 * 100, 1 / 0.85), tau3 = 1e-4 * 200;
@@ -1233,4 +1238,120 @@ TEST(ZFitStages, EndsOnNoiseDrawsLieAtScipysDeepestOrSaySo) {
             }
         }
     }
+}
+
+namespace {
+
+// The circuit with one value per parameter (ParamIndexToElement order).
+TCircuitModel CircuitWithValues(const char* text, const std::vector<double>& values) {
+    TCircuitModel m = MinimizeCircuit(text);
+    for (size_t k = 0; k < values.size(); ++k) {
+        int e = 0, p = 0;
+        if (ParamIndexToElement(static_cast<int>(k), &m, e, p))
+            ElementParamValue(m.Elements[static_cast<size_t>(e)], p) = values[k];
+    }
+    return m;
+}
+
+// The circuit's impedance at `count` frequencies, 10 a decade from `from`, Re and Im each multiplied by
+// 1 + noise (2u - 1), u from the generator seeded with `seed`.
+TZFitData RelativeNoiseData(const TCircuitModel& truth, double from, int count, double noise, uint32_t seed) {
+    TMeasuredImpedance m;
+    lu::numerics::TRandomGenerator rng(seed);
+    for (float f : MinimizeDecades(from, count)) {
+        lu::numerics::Complex z;
+        int code = 0;
+        CircuitImpedance(&truth, z, code, f);
+        const double re = z.Re * (1 + noise * (2 * rng.Next() - 1));
+        const double im = z.Im * (1 + noise * (2 * rng.Next() - 1));
+        m.Frequencies.push_back(f);
+        m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+    }
+    return MakeZFitData(m);
+}
+
+} // namespace
+
+// Two blocks holding a Warburg element and an arc of a constant phase element (R1 10 Ohm; R2 100 Ohm, C2
+// 1 uF, s2 50; R3 200 Ohm, C3 15 uF, s3 100; Q4 1.57e-4 with a4 0.85, R4 500 Ohm), the blocks R2/(C2+W2) or
+// C2/(R2+W2), at 40 points from 10 kHz with 2 % noise: the page's default run (Randomize seeded as given,
+// its draws polished, Simplex, one Levenberg-Marquardt iteration for the deviations) ends at scipy's
+// deepest (zfit_reference.py, warburg_blocks_draws) or says that it may lie above it, whatever else the
+// note names. On 40 points the noise cannot tell an end a fifth above the deepest (ratios 1.0 to 1.2):
+// before, draws 31, 47 and 60 ended 23, 2.5 and 17 % above with a note that named only a Warburg
+// coefficient below 0 (and the Simplex's limit), and draw 14 ended in an overflow.
+TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
+    const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
+    const char* const randles = "R1+C2/(R2+W2)+C3/(R3+W3)+Q4/R4";
+    const std::vector<double> arcsTruth{10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500};
+    const std::vector<double> randlesTruth{10, 1e-6, 100, 50, 1.5e-5, 200, 100, 1.57e-4, 0.85, 500};
+    const struct {
+        const char* Circuit;
+        uint32_t NoiseSeed, Seed;
+        double ScipyDeepest;
+        bool Reaches;
+    } cases[] = {{arcs, 14, 14001, 0.0044249909376, true},
+                 {arcs, 31, 31002, 0.00464922897947, true},
+                 {arcs, 47, 47001, 0.00470342692107, true},
+                 {arcs, 60, 60005, 0.00484780265109, false},
+                 {randles, 3, 3001, 0.00346620857193, false}};
+    const std::vector<std::string> sel(10, "1"), sign(10, "+/-");
+    for (const auto& c : cases) {
+        const bool isArcs = c.Circuit == arcs;
+        const TCircuitModel truth = CircuitWithValues(c.Circuit, isArcs ? arcsTruth : randlesTruth);
+        const TZFitData data = RelativeNoiseData(truth, 1e4, 40, 0.02, c.NoiseSeed);
+        TCircuitModel model = truth;
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p = MakeZFitParams(model, sel, sign);
+        const std::string where = std::string(c.Circuit) + " draw " + std::to_string(c.NoiseSeed);
+        try {
+            ASSERT_NO_FATAL_FAILURE(RandomizeAndSimplexAsThePageDoes(fit, model, p, c.Seed, sel, sign));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << where << ": " << e.what();
+            continue;
+        }
+        const double chi = fit.ChiSquare();
+        const std::string note = ZFitResultNote(model, p, fit);
+        const bool says = note.find("this end may lie above the deepest minimum") != std::string::npos ||
+                          note.find("times above what the noise of the data explains") != std::string::npos;
+        EXPECT_TRUE(chi <= c.ScipyDeepest * (1 + 1e-6) || says)
+            << where << " ends " << 100 * (chi / c.ScipyDeepest - 1) << " % above scipy's deepest: " << note;
+        if (c.Reaches) {
+            EXPECT_NEAR(chi, c.ScipyDeepest, 1e-6 * c.ScipyDeepest) << where << ": " << note;
+        }
+    }
+}
+
+// R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
+// 0.85 and 0.8 in turn) at 91 points from 1 MHz with 1 % noise, Levenberg-Marquardt from the bench's first
+// start (each value within a factor 10, an exponent within 0.08): it ends within the noise of scipy's
+// deepest (zfit_reference.py, q_chain_deepest; the noise allows 20 % with 31 values on 91 points), where it
+// ended 87 times above it, at its damping's ceiling, when an exponent at its limit had made the damped
+// system singular.
+TEST(ZFitStages, LevenbergMarquardtOnTenArcsEndsWithinTheNoiseOfScipysDeepest) {
+    std::string circuit = "R1";
+    std::vector<double> truth{10};
+    for (int i = 0; i < 10; ++i) {
+        const std::string number = std::to_string(i + 2);
+        circuit += "+Q" + number + "/R" + number;
+        const double tau = std::pow(10.0, -5 + 5.0 * i / 9), r = 50.0 * (1 + i % 3), a = 0.9 - 0.05 * (i % 3);
+        truth.insert(truth.end(), {std::pow(tau, a) / r, a, r});
+    }
+    const TZFitData data = RelativeNoiseData(CircuitWithValues(circuit.c_str(), truth), 1e6, 91, 0.01, 1);
+    lu::numerics::TRandomGenerator rng(2);
+    std::vector<double> start = truth;
+    for (size_t k = 0; k < start.size(); ++k) {
+        const double u = 2 * rng.Next() - 1;
+        start[k] = k % 3 == 2 ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
+    }
+    TCircuitModel model = CircuitWithValues(circuit.c_str(), start);
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(31, "1"), std::vector<std::string>(31, "+/-"));
+    fit.LevMar(p, 0, 5000, false);
+    constexpr double kScipyDeepest = 0.00235150328119;
+    const double chi = fit.ChiSquare();
+    const std::string note = ZFitResultNote(model, p, fit);
+    EXPECT_LT(chi, kScipyDeepest * (1 + 31.0 / (2 * 91 - 31))) << chi / kScipyDeepest << ": " << note;
+    EXPECT_EQ(note.find("times above what the noise of the data explains"), std::string::npos) << note;
 }

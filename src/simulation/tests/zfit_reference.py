@@ -7,8 +7,9 @@ standard errors as curve_fit gives them (the inverse weighted normal matrix scal
 residual count minus the parameters, Re and Im being two residuals of a point); then the deepest minima of
 two more spectra (deeper_minima), the two close time constants of near_draws, and the arcs of two element
 kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
-near_within_the_spread, the one arc of one_arc_measurably_above, the normal noise of near_normal_noise, and the
-absolute noise of near_absolute_noise.
+near_within_the_spread, the one arc of one_arc_measurably_above, the normal noise of near_normal_noise, the
+absolute noise of near_absolute_noise, the two Warburg blocks and a constant phase element of
+warburg_blocks_draws, and the chain of ten arcs of q_chain_deepest.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -67,6 +68,8 @@ def main():
     one_arc_measurably_above()
     near_normal_noise()
     near_absolute_noise()
+    warburg_blocks_draws()
+    q_chain_deepest()
 
 
 def warburg(p, w):
@@ -332,6 +335,81 @@ def near_absolute_noise():
             data.append(complex(z.real + sigma * g[0], z.imag + sigma * g[1]))
         best = deepest_fit(two_tau, truth, 2 * np.pi * np.array(freqs), np.array(data))
         print(f"near absolute noise {seed}: chi2 {2 * best.cost:.12g}, values", ", ".join(f"{v:.6g}" for v in np.exp(best.x)))
+
+
+
+def parallel(a, b):
+    return 1 / (1 / a + 1 / b)
+
+
+def warburg_blocks(p, w):
+    """R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4."""
+    r1, r2, c2, s2, r3, c3, s3, q4, a4, r4 = p
+    wz = (1 - 1j) / np.sqrt(w)
+    return (r1 + parallel(r2, 1 / (1j * w * c2) + s2 * wz) + parallel(r3, 1 / (1j * w * c3) + s3 * wz) +
+            parallel(r4, 1 / (q4 * (1j * w) ** a4)))
+
+
+def randles_blocks(p, w):
+    """R1+C2/(R2+W2)+C3/(R3+W3)+Q4/R4."""
+    r1, c2, r2, s2, c3, r3, s3, q4, a4, r4 = p
+    wz = (1 - 1j) / np.sqrt(w)
+    return (r1 + parallel(1 / (1j * w * c2), r2 + s2 * wz) + parallel(1 / (1j * w * c3), r3 + s3 * wz) +
+            parallel(r4, 1 / (q4 * (1j * w) ** a4)))
+
+
+def warburg_blocks_draws():
+    """Two blocks holding a Warburg element and an arc of a constant phase element (R1 10 Ohm; R2 100 Ohm, C2
+    1 uF, s2 50; R3 200 Ohm, C3 15 uF, s3 100; Q4 1.57e-4 with a4 0.85, R4 500 Ohm), each block kind in turn
+    (R2/(C2+W2) and C2/(R2+W2)), at 40 frequencies from 10 kHz, 2 % noise drawn as above from the generator
+    seeded with the draw: the deepest chi-square (scipy from the truth and the 30 starts within a factor 10,
+    tight tolerances); then that of two draws with the values rounded to 32 bits, as a data file holds
+    them."""
+    np.seterr(all="ignore")
+    cases = ((warburg_blocks, [10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500], (14, 31, 45, 47, 60)),
+             (randles_blocks, [10, 1e-6, 100, 50, 1.5e-5, 200, 100, 1.57e-4, 0.85, 500], (3,)))
+    for model, truth, seeds in cases:
+        for seed in seeds:
+            w, data = noisy_spectrum(model, truth, 1e4, 40, 0.02, Generator(seed))
+            best = deepest_fit(model, truth, w, data)
+            print(f"{model.__name__} noise {seed}: chi2 {2 * best.cost:.12g}")
+    # As a data file holds them (Re and -Im as 32-bit values), for the app's tests: draws 14 and 31.
+    model, truth, _ = cases[0]
+    for seed in (14, 31):
+        w, data = noisy_spectrum(model, truth, 1e4, 40, 0.02, Generator(seed))
+        data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
+        best = deepest_fit(model, truth, w, data)
+        print(f"{model.__name__} noise {seed}, 32-bit values: chi2 {2 * best.cost:.12g}")
+
+
+def q_chain_deepest():
+    """R1 and ten arcs Q/R (the Z fit bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm,
+    exponents 0.9, 0.85 and 0.8 in turn) at 91 frequencies from 1 MHz with 1 % noise (the generator seeded
+    with 1): scipy's deepest chi-square from the truth and from the bench's ten starts (each value within a
+    factor 10, an exponent within 0.08, the generator seeded with 2), tight tolerances, in the logarithms."""
+    np.seterr(all="ignore")
+    truth = [10.0]
+    for i in range(10):
+        tau, r, a = 10.0 ** (-5 + 5.0 * i / 9), 50.0 * (1 + i % 3), 0.9 - 0.05 * (i % 3)
+        truth += [tau**a / r, a, r]
+
+    def chain(p, w):
+        z = p[0] + 0j
+        for k in range(1, len(p), 3):
+            z = z + 1 / (p[k] * (1j * w) ** p[k + 1] + 1 / p[k + 2])
+        return z
+
+    w, data = noisy_spectrum(chain, truth, 1e6, 91, 0.01, Generator(1))
+    rng = Generator(2)
+    starts = [truth]
+    for _ in range(10):
+        start = []
+        for k, v in enumerate(truth):
+            u = 2 * rng.next() - 1
+            start.append(v + 0.08 * u if k % 3 == 2 else v * 10.0**u)
+        starts.append(start)
+    best = min((fit_from(chain, w, data, s, **TIGHT) for s in starts), key=lambda f: f.cost)
+    print(f"q10 noise 1: chi2 {2 * best.cost:.12g}")
 
 
 if __name__ == "__main__":

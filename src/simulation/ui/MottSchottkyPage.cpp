@@ -122,6 +122,15 @@ std::string MsUnusableReason(graphs::TTrace& m) {
     return {};
 }
 
+// Whether the trace's file holds a single cycle, that is a single potential step.
+bool MsOnePotentialOnly(graphs::TTrace& m) {
+    int column = 0;
+    int32_t first = 0, last = 0;
+    return datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCycleNumber, column) &&
+           m.FileVariables.NbPoints > 1 &&
+           datafiles::GetCycleRange(m.FileVariables, m.FileRecord, first, last) == 0 && first == last;
+}
+
 bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* analysed) {
     // The analysed trace must be one the tool can use; the others it cannot use (a fitted curve, another
     // technique's data) are left aside and named, the rest are analysed.
@@ -136,6 +145,15 @@ bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph, graphs::IAnal
         foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " +
                                 platform::ReadableName(own.GetFileName()) + " !",
                             foundation::kProductCaption);
+        return false;
+    }
+    // A spectrum measured at one potential (a single cycle of the file) gives no line at any frequency:
+    // said before any question on the representation, whose answer would be for nothing.
+    if (MsOnePotentialOnly(own)) {
+        foundation::MsgBoxW(
+            "Cannot perform Mott-Schottky analysis : " + platform::ReadableName(own.GetFileName()) +
+                " was measured at one potential only, a line needs two at least !",
+            foundation::kProductCaption);
         return false;
     }
     const int index = graphs::StandardIndexes().MottSchottky;
@@ -230,6 +248,10 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisG
         const std::string analysedFile = rec.FileName;
         const TMottSchottkyParams params{neDielectricCst_MS->Value(), neTemperature_MS->Value(),
                                          neSurfaceArea_MS->Value()};
+        // A line needs two potentials: a frequency whose points hold one only (a spectrum at a single
+        // potential) gives none, and says so.
+        const std::string onePotential = "the selected points are at one potential only";
+        bool anyFitted = false;
         for (int i = 0; i < graph->TraceCount(); ++i) {
             graphs::IAnalysisTrace* t = graph->TraceAt(i);
             graphs::TTrace& m = t->ModelTrace();
@@ -247,9 +269,21 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisG
             analysis::TRegressionResult line;
             if (analysis::LinearRegression(own, false, false, line))
                 graph->DrawFitLine(t, false, line.Slope, line.Offset, own.back().X, own.front().X, true);
-            if (!fitted) continue;
+            if (!fitted) {
+                MemoLines.push_back("Frequency:\t" + foundation::FrequencyToText(m.GetInfo().frequency) +
+                                    "\tno line: " + onePotential);
+                ShowMemo();
+                continue;
+            }
+            anyFitted = true;
             MemoLines.insert(MemoLines.end(), block.begin(), block.end());
             ShowMemo();
+        }
+        if (!anyFitted) {
+            foundation::MsgBoxW("Cannot perform Mott-Schottky analysis : " + onePotential +
+                                    ", a line needs two at least !",
+                                foundation::kProductCaption);
+            return false;
         }
         return true;
     } catch (const std::exception& e) {

@@ -31,6 +31,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ui/QtFileChooserService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
 
@@ -51,10 +52,9 @@ std::string UpperExt(const std::string& name) {
 } // namespace
 
 std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& request) {
-    QStringList filters;
-    const QStringList parts = platform::FromWin1252(request.Filter).split('|');
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    // Each kind of file named once with its patterns (a description that already shows them in parentheses
+    // is not given a second pair).
+    const QStringList filters = platform::QtNameFilters(request.Filter);
     // The folder and the name are paths: handed over as the file system names them, not as stored texts.
     QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
                        platform::DialogPath(request.InitialDir));
