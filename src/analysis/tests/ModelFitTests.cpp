@@ -83,22 +83,35 @@ TEST(VaspFit, ExactStartStopsAtOnceAndNoTickIsRefused) {
     EXPECT_EQ(codes.size(), kMaxParamCodes);
 }
 
-TEST(VaspFit, TheLoopStopsOnRequestAndCalculateRunsOnce) {
+// Stop ends the loop's passes. A simplex that gives up early (at a vertex it cannot evaluate) reports few
+// evaluations at every budget: its pass still ends once the budget has reached the limit of evaluations, as
+// one that uses its budgets does. Calculate runs the model once.
+TEST(VaspFit, TheLoopStopsOnRequestOrAtItsLimitAndCalculateRunsOnce) {
     int steps = 0, shows = 0, models = 0;
-    TModelFitLoop loop;
-    loop.Minimize = true;
-    loop.Passes = 2;
-    loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
-        ++steps;
-        chi = 1;
-        spread = 1;
-        evaluations += 10;
+    // Two passes of a simplex whose evaluations after a step are `made` of those before it; stopped at the
+    // step stopAt.
+    const auto passes = [&](int32_t (*made)(int32_t), int stopAt) {
+        steps = 0;
+        TModelFitLoop loop;
+        loop.Minimize = true;
+        loop.Passes = 2;
+        loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
+            ++steps;
+            chi = 1;
+            spread = 1;
+            evaluations = made(evaluations);
+        };
+        loop.Show = [&](bool, int32_t) { ++shows; };
+        loop.Stop = [&steps, stopAt] { return steps >= stopAt; };
+        loop.Run();
+        return loop.EvaluationLimit / loop.BudgetStep;
     };
-    loop.Show = [&](bool, int32_t) { ++shows; };
-    loop.Stop = [&] { return steps >= 3; };
-    loop.Run();
+    passes([](int32_t evaluations) { return evaluations + 10; }, 3);
     EXPECT_EQ(steps, 3);
     EXPECT_GE(shows, 1);
+    // Only a pass that would not end by itself meets this stop.
+    const int32_t budgets = passes([](int32_t) { return 1; }, 1000);
+    EXPECT_EQ(steps, 2 * budgets);
 
     TModelFitLoop calc;
     calc.Model = [&](double& chi) {
@@ -314,7 +327,7 @@ TEST(MultiExp, EveryEndIsTriedAgainFromTheEstimateAndTheDeeperKept) {
 // automatic estimate). From the estimate the simplex reaches a vertex where an exponential overflows (a rate
 // far below 0) and gives up there at every budget: the pass ends at the limit of evaluations (before, it
 // never ended), the next starts afresh from the best vertex, and the fit ends at scipy's minimum
-// (multiexp_large_reference.py).
+// (multiexp_reference.py).
 TEST(MultiExp, AFitWhoseSimplexGivesUpEndsItsPassesAndReachesTheMinimum) {
     struct TDraw {
         uint32_t Draw;
@@ -349,23 +362,4 @@ TEST(MultiExp, AFitWhoseSimplexGivesUpEndsItsPassesAndReachesTheMinimum) {
         EXPECT_GE(chi, d.Chi2 * (1 - 1e-6));
         EXPECT_EQ(note, "");
     }
-}
-
-// A simplex that gives up early (at a vertex it cannot evaluate) reports few evaluations at every budget: its
-// pass still ends once the budget has reached the limit of evaluations, as one that uses its budgets does.
-TEST(VaspFit, APassWhoseSimplexGivesUpEndsAtTheLimitOfEvaluations) {
-    int steps = 0;
-    TModelFitLoop loop;
-    loop.Minimize = true;
-    loop.Passes = 2;
-    loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
-        ++steps;
-        chi = 1;
-        spread = 1;
-        evaluations = 1;
-    };
-    // Only a pass that would not end by itself meets this stop.
-    loop.Stop = [&] { return steps >= 1000; };
-    loop.Run();
-    EXPECT_EQ(steps, 2 * loop.EvaluationLimit / loop.BudgetStep);
 }
