@@ -68,7 +68,10 @@ int32_t TModelFitLoop::Run() {
             } else {
                 Step(evaluations == 0, budget, chi, spread, evaluations);
                 show = !Clock || Clock() - lastShow > DisplayMs;
-                done = !(evaluations < EvaluationLimit && spread >= Ftol && chi != 0 && !(Stop && Stop()));
+                // A pass ends at the limit of evaluations also when the simplex gave up early (a vertex it
+                // could not evaluate): its next budget would give it up at the same place again.
+                done = !(evaluations < EvaluationLimit && budget < EvaluationLimit && spread >= Ftol &&
+                         chi != 0 && !(Stop && Stop()));
             }
             if (show || done) {
                 if (Show) Show(Minimize, total + evaluations);

@@ -83,22 +83,35 @@ TEST(VaspFit, ExactStartStopsAtOnceAndNoTickIsRefused) {
     EXPECT_EQ(codes.size(), kMaxParamCodes);
 }
 
-TEST(VaspFit, TheLoopStopsOnRequestAndCalculateRunsOnce) {
+// Stop ends the loop's passes. A simplex that gives up early (at a vertex it cannot evaluate) reports few
+// evaluations at every budget: its pass still ends once the budget has reached the limit of evaluations, as
+// one that uses its budgets does. Calculate runs the model once.
+TEST(VaspFit, TheLoopStopsOnRequestOrAtItsLimitAndCalculateRunsOnce) {
     int steps = 0, shows = 0, models = 0;
-    TModelFitLoop loop;
-    loop.Minimize = true;
-    loop.Passes = 2;
-    loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
-        ++steps;
-        chi = 1;
-        spread = 1;
-        evaluations += 10;
+    // Two passes of a simplex whose evaluations after a step are `made` of those before it; stopped at the
+    // step stopAt.
+    const auto passes = [&](int32_t (*made)(int32_t), int stopAt) {
+        steps = 0;
+        TModelFitLoop loop;
+        loop.Minimize = true;
+        loop.Passes = 2;
+        loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
+            ++steps;
+            chi = 1;
+            spread = 1;
+            evaluations = made(evaluations);
+        };
+        loop.Show = [&](bool, int32_t) { ++shows; };
+        loop.Stop = [&steps, stopAt] { return steps >= stopAt; };
+        loop.Run();
+        return loop.EvaluationLimit / loop.BudgetStep;
     };
-    loop.Show = [&](bool, int32_t) { ++shows; };
-    loop.Stop = [&] { return steps >= 3; };
-    loop.Run();
+    passes([](int32_t evaluations) { return evaluations + 10; }, 3);
     EXPECT_EQ(steps, 3);
     EXPECT_GE(shows, 1);
+    // Only a pass that would not end by itself meets this stop.
+    const int32_t budgets = passes([](int32_t) { return 1; }, 1000);
+    EXPECT_EQ(steps, 2 * budgets);
 
     TModelFitLoop calc;
     calc.Model = [&](double& chi) {
@@ -196,11 +209,12 @@ TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
 
 namespace {
 
-// Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) at 200 points from 0 to xMax s with the noise
-// 0.013 (u - 0.5), u from the generator seeded with `seed`: the measured points of a fit.
-TModelFitPoints MefDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax, uint32_t seed) {
+// Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) at `count` points from 0 to xMax s with the noise
+// level (u - 0.5), u from the generator seeded with `seed`: the measured points of a fit.
+TModelFitPoints MefDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax, uint32_t seed,
+                         int32_t count = 200, float level = 0.013f) {
     TMultiExpSimSettings sim;
-    sim.NbPts = 200;
+    sim.NbPts = count;
     sim.Xmin = 0;
     sim.Xmax = xMax;
     TMultiExpModel truth;
@@ -212,7 +226,7 @@ TModelFitPoints MefDecay(std::array<float, 2> c, std::array<float, 2> k, float x
     TModelFitPoints points;
     MakeMesGrid(sim, points.Measured);
     lu::numerics::TRandomGenerator noise(seed);
-    MultiExpModel(truth, &noise, points.Measured, 0.013f);
+    MultiExpModel(truth, &noise, points.Measured, level);
     points.CopyPointsX();
     return points;
 }
@@ -305,5 +319,47 @@ TEST(MultiExp, EveryEndIsTriedAgainFromTheEstimateAndTheDeeperKept) {
         ASSERT_TRUE(AutoEstimateMultiExp(points.Measured, estimated));
         MinimizeMultiExp(points.Measured, estimated, minimize);
         EXPECT_EQ(runs, 2);
+    }
+}
+
+// A decay recorded in uA, 800 exp(-t / 0.3 s) + 500 exp(-t / 4 s) with the noise 13 (u - 0.5) at 500 points
+// over 10 s, fitted with N = 2 as the page runs it (two passes from its default start, three from the
+// automatic estimate). From the estimate the simplex reaches a vertex where an exponential overflows (a rate
+// far below 0) and gives up there at every budget: the pass ends at the limit of evaluations (before, it
+// never ended), the next starts afresh from the best vertex, and the fit ends at scipy's minimum
+// (multiexp_reference.py).
+TEST(MultiExp, AFitWhoseSimplexGivesUpEndsItsPassesAndReachesTheMinimum) {
+    struct TDraw {
+        uint32_t Draw;
+        double Chi2; // scipy's minimum
+    };
+    const TDraw draws[] = {{15, 6686.419041}, {30, 6590.252159}, {35, 7013.060435}};
+    for (const TDraw& d : draws) {
+        SCOPED_TRACE(d.Draw);
+        TModelFitPoints points = MefDecay({800, 500}, {1 / 0.3f, 0.25f}, 10, d.Draw * 2654435761u, 500, 13);
+        int runs = 0, steps = 0;
+        auto minimize = [&](TMultiExpFitSettings& from) {
+            TModelSimplexRun run;
+            TModelFitLoop loop;
+            loop.Minimize = true;
+            loop.Passes = ++runs == 1 ? 2 : 3;
+            loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+                ++steps;
+                RunMefSimplex(from, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+            };
+            // Ten budgets a pass at most; the stop only ends a fit that would not end by itself.
+            loop.Stop = [&] { return steps > 100; };
+            loop.Run();
+            return MefChiSquare(from, points);
+        };
+        TMultiExpFitSettings s;
+        s.N = 2;
+        const std::string note = MinimizeMultiExp(points.Measured, s, minimize);
+        EXPECT_LE(steps, 50) << "the passes end by themselves";
+        const double chi = MefChiSquare(s, points);
+        EXPECT_LE(chi, d.Chi2 * (1 + 1e-4))
+            << "a " << s.a << ", b " << s.b << ", k " << s.k[0] << " " << s.k[1];
+        EXPECT_GE(chi, d.Chi2 * (1 - 1e-6));
+        EXPECT_EQ(note, "");
     }
 }

@@ -1053,16 +1053,17 @@ TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
 class MultiExpDecayApp : public AppTest {
 protected:
     // Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) with the noise level (u - 0.5) of the generator seeded
-    // with `seed` at 200 points from 0 to xMax s, written to data/decay.kxr and shown; the multi-exponential
-    // fit page opened on it, N = 2 from the page's default start (every c and k 1, all ticked), and
-    // Minimize clicked. The page, null when it does not show.
+    // with `seed` at `count` points from 0 to xMax s, written to data/decay.kxr and shown; the
+    // multi-exponential fit page opened on it, N = 2 from the page's default start (every c and k 1, all
+    // ticked), and Minimize clicked; a fit still running after 20 s is stopped (StoppedAfterWaiting). The
+    // page, null when it does not show.
     analysis::TMultiExpFitPage* MinimizeDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax,
-                                              uint32_t seed) {
+                                              uint32_t seed, int32_t count = 200, float level = 0.013f) {
         Start();
         ShowMainWindow();
         std::filesystem::create_directories(Tmp.Root() + "data");
         analysis::TMultiExpSimSettings sim;
-        sim.NbPts = 200;
+        sim.NbPts = count;
         sim.Xmin = 0;
         sim.Xmax = xMax;
         analysis::TMultiExpModel truth;
@@ -1074,7 +1075,7 @@ protected:
         graphs::TTraceValueDynArray points;
         analysis::MakeMesGrid(sim, points);
         numerics::TRandomGenerator noise(seed);
-        analysis::MultiExpModel(truth, &noise, points, 0.013f);
+        analysis::MultiExpModel(truth, &noise, points, level);
         std::vector<std::vector<double>> columns(2);
         for (const graphs::TTraceValue& p : points) {
             columns[0].push_back(p.X);
@@ -1091,9 +1092,32 @@ protected:
         analysis::TMultiExpFitSettings from;
         from.N = 2;
         mef->SetMefSettings(from, true);
+        QTimer wait;
+        wait.setSingleShot(true);
+        QObject::connect(&wait, &QTimer::timeout, [&] {
+            StoppedAfterWaiting = true;
+            UserClick(frm->btStop);
+        });
+        wait.start(20000);
         UserClick(frm->btMinimize);
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         return mef;
+    }
+    bool StoppedAfterWaiting = false;
+
+    // The page shows the chi-square `chi` (within `tolerance`) and the rates `low` and `high` (within 0.001
+    // and 0.01); the analysis window is then closed.
+    void ExpectMinimumShown(analysis::TMultiExpFitPage& mef, double chi, double tolerance, double low,
+                            double high) {
+        EXPECT_NEAR(mef.lChi2_MEF->text().replace(',', '.').toDouble(), chi, tolerance)
+            << "the chi-square shown";
+        analysis::TMultiExpFitSettings result;
+        mef.GetMefSettings(result);
+        const auto [slow, fast] = std::minmax(result.k[0], result.k[1]);
+        EXPECT_NEAR(slow, low, 0.001) << fast;
+        EXPECT_NEAR(fast, high, 0.01) << slow;
+        analysis::AnalysisWindow()->close();
+        QApplication::processEvents();
     }
 };
 
@@ -1116,15 +1140,20 @@ TEST_F(MultiExpDecayApp, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRat
 TEST_F(MultiExpDecayApp, MultiExpFitFromTheDefaultStartEndsAtTheMinimum) {
     analysis::TMultiExpFitPage* mef = MinimizeDecay({0.8f, 0.5f}, {1 / 0.3f, 0.25f}, 20, 16 * 2654435761u);
     ASSERT_NE(mef, nullptr);
-    const double chi = mef->lChi2_MEF->text().replace(',', '.').toDouble();
-    EXPECT_NEAR(chi, 0.002723866693, 1e-6) << "the chi-square shown";
-    analysis::TMultiExpFitSettings result;
-    mef->GetMefSettings(result);
-    const auto [low, high] = std::minmax(result.k[0], result.k[1]);
-    EXPECT_NEAR(low, 0.249466, 0.001) << high;
-    EXPECT_NEAR(high, 3.37291, 0.01) << low;
-    analysis::AnalysisWindow()->close();
-    QApplication::processEvents();
+    ExpectMinimumShown(*mef, 0.002723866693, 1e-6, 0.249466, 3.37291);
+}
+
+// A decay recorded in uA, 800 exp(-t / 0.3 s) + 500 exp(-t / 4 s) with noise at 500 points over 10 s (the
+// draw the fit's tests call 15) fitted with N = 2 from the page's default start: from the automatic estimate
+// the simplex gives up at a vertex where an exponential overflows. Minimize still ends by itself (before, it
+// ran until Stop), at the minimum (scipy's, src/analysis/tests/multiexp_reference.py, on the readings
+// as the file holds them).
+TEST_F(MultiExpDecayApp, MultiExpFitOfADecayInMicroampsEndsByItselfAtTheMinimum) {
+    analysis::TMultiExpFitPage* mef =
+        MinimizeDecay({800, 500}, {1 / 0.3f, 0.25f}, 10, 15 * 2654435761u, 500, 13);
+    ASSERT_NE(mef, nullptr);
+    EXPECT_FALSE(StoppedAfterWaiting) << "Minimize ends by itself";
+    ExpectMinimumShown(*mef, 6686.4195, 0.5, 0.235407, 3.30254);
 }
 
 class FitRampAppTest : public AppTest {
