@@ -304,6 +304,39 @@ private:
     std::vector<double> Shape, Slopes;
 };
 
+// A sweep turns where the potential comes back by more than this (V) from the farthest it reached.
+constexpr double kTafelTurn = 0.005;
+
+// Narrows [lowest, highest] around `pos` to the sweep through it: the points over which the potential
+// moves one way only (a return by up to `turn` is noise, or the steps of a staircase), up to the point
+// where it turns on either side. The way is the first move of more than `turn` from the potential at
+// `pos`, after it on the curve or, when the curve stays there, before it.
+template <class TPotential>
+void TafelSweepAround(const TPotential& potential, int pos, double turn, int& lowest, int& highest) {
+    const double at = potential(pos);
+    int way = 0;
+    for (int i = pos + 1; i <= highest && way == 0; ++i)
+        if (std::fabs(potential(i) - at) > turn) way = potential(i) > at ? 1 : -1;
+    for (int i = pos - 1; i >= lowest && way == 0; --i)
+        if (std::fabs(potential(i) - at) > turn) way = potential(i) < at ? 1 : -1;
+    if (way == 0) return;
+    // From pos by `step`: the potential moves by `way * step` a point; the last point before it turns.
+    auto sweepEnd = [&](int step, int limit) {
+        int farthest = pos;
+        for (int i = pos + step; step > 0 ? i <= limit : i >= limit; i += step) {
+            const double beyond = (potential(i) - potential(farthest)) * way * step;
+            if (beyond >= 0)
+                farthest = i;
+            else if (-beyond > turn)
+                break;
+        }
+        return farthest;
+    };
+    const int last = sweepEnd(1, highest), first = sweepEnd(-1, lowest);
+    lowest = first;
+    highest = last;
+}
+
 } // namespace
 
 bool TafelReadingAtRangeLimit(double currentMa, double rangeCode) {
@@ -479,6 +512,13 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         --lowest;
     while (highest < count - 1 && !held(highest + 1))
         ++highest;
+    // Only the sweep through the minimum: a cyclic scan passes the same potentials again the other way with
+    // other currents, and a range reaching into that scan draws its line through both.
+    TafelSweepAround(potential, pos, kTafelTurn * voltScale, lowest, highest);
+    if (pos - lowest < kTafelEdgePoints || highest - pos < kTafelEdgePoints) {
+        message = "Cannot find the corrosion potential on the points selected !";
+        return false;
+    }
     const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
     int cFirst = lowest, cLast = lowest + (pos - lowest) / 2;
     int aFirst = pos + (highest - pos) / 2, aLast = highest;

@@ -453,7 +453,10 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
             if (line == &fit.Line1 ? fit.Lines >= 1 : fit.Lines >= 2)
                 graph->DrawFitLine(trace, false, line->Slope, line->Offset, minX, maxX, true);
         if (fit.Crossed) TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
-        if (!fit.Done) return false;
+        if (!fit.Done) {
+            if (!fit.Refusal.empty()) TafelError(fit.Refusal);
+            return false;
+        }
         model.SelectPointRanges(in.Range1.front().TraceIndex, in.Range1.back().TraceIndex,
                                 in.Range2.front().TraceIndex, in.Range2.back().TraceIndex, false);
         ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba,
