@@ -452,11 +452,12 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         for (const TRegressionResult* line : {&fit.Line1, &fit.Line2})
             if (line == &fit.Line1 ? fit.Lines >= 1 : fit.Lines >= 2)
                 graph->DrawFitLine(trace, false, line->Slope, line->Offset, minX, maxX, true);
-        if (fit.Crossed) TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
+        // The lines stay drawn after a refusal, to show why; the mark of an Ecorr only with the results.
         if (!fit.Done) {
             if (!fit.Refusal.empty()) TafelError(fit.Refusal);
             return false;
         }
+        TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
         model.SelectPointRanges(in.Range1.front().TraceIndex, in.Range1.back().TraceIndex,
                                 in.Range2.front().TraceIndex, in.Range2.back().TraceIndex, false);
         ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba,

@@ -1626,6 +1626,7 @@ TEST_F(AppTest, TafelFitOfACyclicScanTakesTheSweepThroughTheMinimum) {
                                  "Mark one range on each side of the corrosion potential !"});
     EXPECT_EQ(tafel->lbChi2_TA->text(), "....");
     EXPECT_EQ(tafel->neBa_TA->Value(), 0);
+    EXPECT_EQ(DrawnToolLines(g->DataChart2D()).size(), 2u) << "the two lines, and no mark of an Ecorr";
 
     // A curve with no cathodic branch, I = 2 (10^((E - 0.7 mV) / 80) - 1) µA, the limit of the law as beta c
     // grows without bound: Minimize does not show the beta c it ran to as a result.
