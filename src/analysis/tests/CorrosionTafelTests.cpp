@@ -264,6 +264,15 @@ TEST(TafelFit, AutomaticRangesKeepToTheSweepThroughTheMinimum) {
     // the range on the side of the lower points reached.
     ASSERT_TRUE(FindTafelRanges(cyclic(100, 0), true, 1, f1, l1, f2, l2, message));
     EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({75, 90, 110, 125}));
+    // The smallest |I| of all on the first sweep, 78 mV from where it starts (point 10), a larger one on the
+    // falling sweep (point 100), which reaches 200 mV on either side: the ranges of the falling sweep.
+    lu::graphs::TTraceValueDynArray twice = cyclic(100, 0);
+    for (int i = 0; i <= 20; ++i)
+        twice[static_cast<size_t>(i)].Y = std::fabs(i - 10) + 0.5;
+    int minimum = -1;
+    ASSERT_TRUE(FindTafelRanges(twice, true, 1, f1, l1, f2, l2, message, {}, &minimum));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({75, 90, 110, 125}));
+    EXPECT_EQ(minimum, 100);
     for (int minimum : {60, 140}) {
         EXPECT_FALSE(FindTafelRanges(cyclic(minimum, 0), true, 1, f1, l1, f2, l2, message)) << minimum;
         EXPECT_EQ(message, "Cannot find the corrosion potential on the points selected !");

@@ -371,11 +371,6 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
     graphs::TTraceValueDynArray points;
     bool contiguous = false;
     if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
-    size_t smallest = 0;
-    for (size_t i = 1; i < points.size(); ++i)
-        if ((reprA ? points[i].Y : points[i].X) < (reprA ? points[smallest].Y : points[smallest].X))
-            smallest = i;
-    if (!points.empty()) lowest = reprA ? points[smallest].X : points[smallest].Y;
     int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
     std::string message;
     const graphs::TStandardColumns& columns = model.StandardColumns;
@@ -384,9 +379,14 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
         TafelPointsAtRangeLimit(model.FileVariables, record,
                                 columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI],
                                 TafelRangeColumn(model.FileVariables, record), points);
-    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message, held)) {
+    int smallest = -1;
+    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message, held, &smallest)) {
         foundation::MsgBoxW(message, foundation::kProductCaption);
         return false;
+    }
+    if (smallest >= 0) {
+        const graphs::TTraceValue& p = points[static_cast<size_t>(smallest)];
+        lowest = reprA ? p.X : p.Y;
     }
     model.SelectPointRanges(f1, l1, f2, l2, false);
     datafiles::TCellCharacteristics cell;
