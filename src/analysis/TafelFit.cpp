@@ -308,36 +308,6 @@ private:
 // A sweep turns where the potential comes back by more than this (V) from the farthest it reached.
 constexpr double kTafelTurn = 0.005;
 
-// Narrows [lowest, highest] around `pos` to the sweep through it: the points over which the potential
-// moves one way only (a return by up to `turn` is noise, or the steps of a staircase), up to the point
-// where it turns on either side. The way is the first move of more than `turn` from the potential at
-// `pos`, after it on the curve or, when the curve stays there, before it.
-template <class TPotential>
-void TafelSweepAround(const TPotential& potential, int pos, double turn, int& lowest, int& highest) {
-    const double at = potential(pos);
-    int way = 0;
-    for (int i = pos + 1; i <= highest && way == 0; ++i)
-        if (std::fabs(potential(i) - at) > turn) way = potential(i) > at ? 1 : -1;
-    for (int i = pos - 1; i >= lowest && way == 0; --i)
-        if (std::fabs(potential(i) - at) > turn) way = potential(i) < at ? 1 : -1;
-    if (way == 0) return;
-    // From pos by `step`: the potential moves by `way * step` a point; the last point before it turns.
-    auto sweepEnd = [&](int step, int limit) {
-        int farthest = pos;
-        for (int i = pos + step; step > 0 ? i <= limit : i >= limit; i += step) {
-            const double beyond = (potential(i) - potential(farthest)) * way * step;
-            if (beyond >= 0)
-                farthest = i;
-            else if (-beyond > turn)
-                break;
-        }
-        return farthest;
-    };
-    const int last = sweepEnd(1, highest), first = sweepEnd(-1, lowest);
-    lowest = first;
-    highest = last;
-}
-
 // The sweeps of the points in order (first and last point of each; a turn's point ends one and starts the
 // next): a sweep ends where the potential comes back by more than `turn` from the farthest it reached.
 template <class TPotential>
@@ -528,11 +498,11 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         if (logI(i) < logI(pos)) pos = i;
     // A cyclic scan crosses zero current on several sweeps, some of them cut short (the first one, from the
     // start potential): the smallest |I| of the sweeps that reach 200 mV on either side of theirs.
-    const double turn = kTafelTurn * voltScale, reach = kTafelFar * voltScale;
-    const std::vector<std::pair<int, int>> sweeps = TafelSweeps(potential, count, turn);
+    const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
+    const std::vector<std::pair<int, int>> sweeps = TafelSweeps(potential, count, kTafelTurn * voltScale);
     int best = -1;
-    for (size_t k = 0; sweeps.size() > 1 && k < sweeps.size(); ++k) {
-        const auto [first, last] = sweeps[k];
+    for (const auto& [first, last] : sweeps) {
+        if (sweeps.size() < 2) break;
         int m = first;
         double low = potential(first), high = low;
         for (int i = first; i <= last; ++i) {
@@ -540,7 +510,7 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
             low = std::min(low, potential(i));
             high = std::max(high, potential(i));
         }
-        if (potential(m) - low >= reach && high - potential(m) >= reach && (best < 0 || logI(m) < logI(best)))
+        if (potential(m) - low >= far && high - potential(m) >= far && (best < 0 || logI(m) < logI(best)))
             best = m;
     }
     if (best >= 0) pos = best;
@@ -562,12 +532,16 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         ++highest;
     // Only the sweep through the minimum: a cyclic scan passes the same potentials again the other way with
     // other currents, and a range reaching into that scan draws its line through both.
-    TafelSweepAround(potential, pos, turn, lowest, highest);
+    for (const auto& [first, last] : sweeps)
+        if (first <= pos && pos <= last) {
+            lowest = std::max(lowest, first);
+            highest = std::min(highest, last);
+            break;
+        }
     if (pos - lowest < kTafelEdgePoints || highest - pos < kTafelEdgePoints) {
         message = "Cannot find the corrosion potential on the points selected !";
         return false;
     }
-    const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
     int cFirst = lowest, cLast = lowest + (pos - lowest) / 2;
     int aFirst = pos + (highest - pos) / 2, aLast = highest;
     int c200 = -1, c80 = -1;
