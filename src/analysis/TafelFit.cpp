@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/LinearRegression.h"
 #include "analysis/ResultFiles.h"
@@ -304,6 +305,37 @@ private:
     std::vector<double> Shape, Slopes;
 };
 
+// A sweep turns where the potential comes back by more than this (V) from the farthest it reached.
+constexpr double kTafelTurn = 0.005;
+
+// The sweeps of the points in order (first and last point of each; a turn's point ends one and starts the
+// next): a sweep ends where the potential comes back by more than `turn` from the farthest it reached.
+template <class TPotential>
+std::vector<std::pair<int, int>> TafelSweeps(const TPotential& potential, int count, double turn) {
+    std::vector<std::pair<int, int>> sweeps;
+    int start = 0, farthest = 0, way = 0;
+    for (int i = 1; i < count; ++i) {
+        if (way == 0) {
+            if (std::fabs(potential(i) - potential(start)) > turn) {
+                way = potential(i) > potential(start) ? 1 : -1;
+                farthest = i;
+            }
+            continue;
+        }
+        const double beyond = (potential(i) - potential(farthest)) * way;
+        if (beyond >= 0) {
+            farthest = i;
+        } else if (-beyond > turn) {
+            sweeps.emplace_back(start, farthest);
+            start = farthest;
+            way = -way;
+            farthest = i;
+        }
+    }
+    if (count > 0) sweeps.emplace_back(start, count - 1);
+    return sweeps;
+}
+
 } // namespace
 
 bool TafelReadingAtRangeLimit(double currentMa, double rangeCode) {
@@ -448,7 +480,7 @@ double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc
 
 bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
                      int32_t& last1, int32_t& first2, int32_t& last2, std::string& message,
-                     const std::vector<bool>& atRangeLimit) {
+                     const std::vector<bool>& atRangeLimit, int* minimum) {
     message.clear();
     const int count = static_cast<int>(points.size());
     if (count < kTafelMinPoints) {
@@ -464,6 +496,25 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
     int pos = 0;
     for (int i = 1; i < count; ++i)
         if (logI(i) < logI(pos)) pos = i;
+    // A cyclic scan crosses zero current on several sweeps, some of them cut short (the first one, from the
+    // start potential): the smallest |I| of the sweeps that reach 200 mV on either side of theirs.
+    const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
+    const std::vector<std::pair<int, int>> sweeps = TafelSweeps(potential, count, kTafelTurn * voltScale);
+    int best = -1;
+    for (const auto& [first, last] : sweeps) {
+        if (sweeps.size() < 2) break;
+        int m = first;
+        double low = potential(first), high = low;
+        for (int i = first; i <= last; ++i) {
+            if (logI(i) < logI(m)) m = i;
+            low = std::min(low, potential(i));
+            high = std::max(high, potential(i));
+        }
+        if (potential(m) - low >= far && high - potential(m) >= far && (best < 0 || logI(m) < logI(best)))
+            best = m;
+    }
+    if (best >= 0) pos = best;
+    if (minimum) *minimum = pos;
     if (pos < kTafelEdgePoints || pos > count - kTafelEdgePoints - 1) {
         message = "Cannot find the corrosion potential on the points selected !";
         return false;
@@ -479,7 +530,18 @@ bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, doub
         --lowest;
     while (highest < count - 1 && !held(highest + 1))
         ++highest;
-    const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
+    // Only the sweep through the minimum: a cyclic scan passes the same potentials again the other way with
+    // other currents, and a range reaching into that scan draws its line through both.
+    for (const auto& [first, last] : sweeps)
+        if (first <= pos && pos <= last) {
+            lowest = std::max(lowest, first);
+            highest = std::min(highest, last);
+            break;
+        }
+    if (pos - lowest < kTafelEdgePoints || highest - pos < kTafelEdgePoints) {
+        message = "Cannot find the corrosion potential on the points selected !";
+        return false;
+    }
     int cFirst = lowest, cLast = lowest + (pos - lowest) / 2;
     int aFirst = pos + (highest - pos) / 2, aLast = highest;
     int c200 = -1, c80 = -1;

@@ -71,14 +71,17 @@ bool TafelBestIcorr(const TTafelSamples& samples, double ecorr, double ba, doubl
 // 0 when a coefficient is 0 or the value is not finite.
 double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc);
 
-// The two ranges (trace point indexes, each in order) around the smallest log|I|. `reprA` is the
-// log|I| vs. Ewe layout (potential on X); `voltScale` turns the 80 mV and 200 mV distances into the
-// displayed potential unit. `atRangeLimit` (one flag a point, or empty) marks the readings held at their
-// current range's limit: the ranges stay within the points around the minimum that are measurements.
-// False with the message to show when the points do not allow it.
+// The two ranges (trace point indexes, each in order) around the smallest log|I|, on the sweep of the
+// potential through it (on a cyclic scan, the smallest of the sweeps that reach 200 mV on either side of
+// theirs, when one does); `minimum` is the point (index into `points`) of the smallest log|I| taken.
+// `reprA` is the log|I| vs. Ewe layout (potential on X); `voltScale` turns the distances (80 mV, 200 mV,
+// and the 5 mV of a turn of the sweep) into the displayed potential unit. `atRangeLimit` (one flag a
+// point, or empty) marks the readings held at their current range's limit: the ranges stay within the
+// points around the minimum that are measurements. False with the message to show when the points do not
+// allow it (fewer than 10, or the minimum within 5 points of an end of its sweep).
 bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
                      int32_t& last1, int32_t& first2, int32_t& last2, std::string& message,
-                     const std::vector<bool>& atRangeLimit = {});
+                     const std::vector<bool>& atRangeLimit = {}, int* minimum = nullptr);
 
 // The graphical construction from the two regression lines (in the displayed axes): the intersection
 // (x, y), Ecorr and log10 Icorr in the displayed units, and the coefficients (mV per decade of the

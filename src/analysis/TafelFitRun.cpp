@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 
@@ -29,18 +31,42 @@ TTafelRangesFit FitTafelRanges(TTafelRangesInput& in) {
             if (!held[i]) (*range)[kept++] = (*range)[i];
         range->resize(kept);
     }
-    if (in.Range1.empty() || in.Range2.empty()) return fit;
-    if (!LinearRegression(in.Range1, false, false, fit.Line1)) return fit;
+    if (in.Range1.empty() || in.Range2.empty()) {
+        fit.Refusal =
+            "a range holds no measured point: each of its readings lies at the limit of its current "
+            "range";
+        return fit;
+    }
+    const char* noLine = "a range gives no line: it holds fewer than two points, or all at one abscissa";
+    if (!LinearRegression(in.Range1, false, false, fit.Line1)) {
+        fit.Refusal = noLine;
+        return fit;
+    }
     fit.Lines = 1;
-    if (!LinearRegression(in.Range2, false, false, fit.Line2)) return fit;
+    if (!LinearRegression(in.Range2, false, false, fit.Line2)) {
+        fit.Refusal = noLine;
+        return fit;
+    }
     fit.Lines = 2;
     TTafelConstruction& c = fit.Construction;
-    if (!TafelConstruction(fit.Line1.Slope, fit.Line1.Offset, fit.Line2.Slope, fit.Line2.Offset, in.ReprA, c))
+    if (!TafelConstruction(fit.Line1.Slope, fit.Line1.Offset, fit.Line2.Slope, fit.Line2.Offset, in.ReprA,
+                           c)) {
+        fit.Refusal = "the lines of the two ranges do not cross";
         return fit;
+    }
     fit.Crossed = true;
+    if (!(c.Ba > 0) || !(c.Bc > 0)) {
+        fit.Refusal = "the lines of the two ranges both rise or both fall: they are no cathodic and anodic "
+                      "branch and give no beta c and beta a. Mark one range on each side of the corrosion "
+                      "potential";
+        return fit;
+    }
     fit.Ecorr = c.Ecorr * in.Volt * 1000;
     fit.Icorr = std::pow(10.0, c.LogIcorr) * in.MilliAmp * 1000;
-    if (!std::isfinite(fit.Icorr)) return fit;
+    if (!std::isfinite(fit.Icorr)) {
+        fit.Refusal = "the lines of the two ranges cross beyond the currents a number can hold";
+        return fit;
+    }
     fit.Ba = c.Ba * in.Volt;
     fit.Bc = c.Bc * in.Volt;
     TafelDataSpan(in.Range1.front().DataIndex, in.Range1.back().DataIndex, in.Range2.front().DataIndex,
@@ -48,12 +74,43 @@ TTafelRangesFit FitTafelRanges(TTafelRangesInput& in) {
     if (fit.First < fit.Last) {
         TTafelSamples samples;
         if (ReadTafelSamples(in.Header, in.Record, in.EweColumn, in.CurrentColumn, in.ModeColumn, fit.First,
-                             fit.Last, samples, in.RangeColumn))
-            TafelChiSquare(samples, fit.Ecorr, fit.Icorr, fit.Ba, fit.Bc, fit.ChiSquare);
+                             fit.Last, samples, in.RangeColumn) &&
+            !TafelChiSquare(samples, fit.Ecorr, fit.Icorr, fit.Ba, fit.Bc, fit.ChiSquare))
+            fit.ChiSquare = kTafelNoChiSquare;
     }
     fit.Done = true;
     return fit;
 }
+
+namespace {
+
+// A fitted coefficient this many times the potential span of the points changes its branch by less than
+// 10^(1/10) over all of them: the points hold no such branch, and the value is no measure of one.
+constexpr double kTafelUndeterminedSpans = 10;
+
+// Raises the refusal when a fitted coefficient ran beyond what the points can show.
+void TafelCheckCoefficients(const TTafelSamples& samples, const TTafelSelection& sel, const TTafelValues& r) {
+    double eMin = samples.front().E, eMax = eMin;
+    for (const TTafelSample& s : samples) {
+        eMin = std::min(eMin, s.E);
+        eMax = std::max(eMax, s.E);
+    }
+    const double span_mV = (eMax - eMin) * 1000;
+    auto check = [&](bool fitted, double beta, const char* name, const char* branch) {
+        if (!fitted || (std::isfinite(beta) && beta <= kTafelUndeterminedSpans * span_mV)) return;
+        const std::string end =
+            std::isfinite(beta)
+                ? " ran to " + foundation::FormatSignificant(beta, 4, false) + " mV, beyond ten times the "
+                : " grew without bound, beyond ten times the ";
+        throw std::runtime_error(std::string(name) + end + foundation::FormatSignificant(span_mV, 4, false) +
+                                 " mV the points span: they hold no " + branch +
+                                 " Tafel branch to fit. Select points farther on that side of Ecorr");
+    };
+    check(sel.Bc, r.Bc, "beta c", "cathodic");
+    check(sel.Ba, r.Ba, "beta a", "anodic");
+}
+
+} // namespace
 
 bool MinimizeTafelRange(TTafelMinimizeInput& in, TTafelQuestions& questions, TTafelMinimizeRun& run) {
     run = TTafelMinimizeRun{};
@@ -76,6 +133,7 @@ bool MinimizeTafelRange(TTafelMinimizeInput& in, TTafelQuestions& questions, TTa
                              run.ChiSquare, run.Evaluations))
         return false;
     const TTafelValues& r = run.Result;
+    TafelCheckCoefficients(samples, in.Selection, r);
     run.HasLines = TafelLinesOf(r.Ecorr, r.Icorr, r.Ba, r.Bc, in.Volt, in.MilliAmp, in.ReprA, run.Lines);
     if (!run.HasLines) return true;
     double eMin = samples.front().E, eMax = eMin;

@@ -30,6 +30,7 @@ struct TTafelRangesFit {
     bool Crossed = false; // the lines cross: Construction is set
     TTafelConstruction Construction;
     bool Done = false;                           // Icorr is finite too: the values below are set
+    std::string Refusal;                         // why not (empty when Done)
     double Ecorr = 0, Icorr = 0, Ba = 0, Bc = 0; // mV, µA, mV per decade
     double ChiSquare = kTafelNoChiSquare;        // kTafelNoChiSquare when not computed
     int32_t First = 0, Last = 0;                 // the data points spanned by the two ranges
@@ -40,7 +41,9 @@ void TafelDataSpan(int32_t a, int32_t b, int32_t c, int32_t d, int32_t& first, i
 
 // The construction. The readings at the limit of their current range leave the two ranges first (they
 // are no measurements). Nothing is done (Done false) for an empty range, a regression that fails, an
-// intersection or an Icorr that is not finite.
+// intersection or an Icorr that is not finite, or two lines that both rise or both fall (they give no
+// beta a and beta c); Refusal says which. The chi-square stays kTafelNoChiSquare where it cannot be
+// computed.
 TTafelRangesFit FitTafelRanges(TTafelRangesInput& input);
 
 // The simplex refinement of the Tafel Fit tool over the data points First..Last of a file.
@@ -71,7 +74,9 @@ struct TTafelMinimizeRun {
 };
 // The refinement. False when the points cannot be read, the user declines a question (a range too narrow
 // around Ecorr, an I(E) that looks linear; each asked once per file and range) or the least-squares Icorr
-// fails. Raises std::runtime_error with the refusals of MinimizeTafelValues.
+// fails. Raises std::runtime_error with the refusals of MinimizeTafelValues, and when a fitted beta a or
+// beta c ends beyond ten times the potential span of the points (they hold no such branch: the value
+// measures nothing).
 bool MinimizeTafelRange(TTafelMinimizeInput& input, TTafelQuestions& questions, TTafelMinimizeRun& run);
 
 } // namespace lu::analysis

@@ -237,6 +237,89 @@ TEST(TafelFit, AutomaticRangesFollowTheMinimumAndKeepDefaultsWhenTooNarrow) {
     EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({25, 40, 60, 75}));
 }
 
+// A cyclic scan: the ranges keep to the sweep through the smallest |I|, whose potential turns back at its
+// ends (a return of a few mV, noise or a staircase's step, is no turn); a minimum at a turn has no sweep
+// on one side of it.
+TEST(TafelFit, AutomaticRangesKeepToTheSweepThroughTheMinimum) {
+    // 7.8125 mV a point up from 0 to point 60, down to point 140 and up again to point 200; |I| smallest
+    // at `minimum`, larger by 1 a point from it.
+    auto cyclic = [](int minimum, double wobble) {
+        lu::graphs::TTraceValueDynArray points;
+        for (int i = 0; i <= 200; ++i) {
+            const int step = i <= 60 ? i : i <= 140 ? 120 - i : i - 160;
+            const double e = step * 0.0078125 + (i % 2 ? wobble : 0);
+            points.push_back({e, std::fabs(i - minimum) + 1.0, i, i});
+        }
+        return points;
+    };
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    std::string message;
+    // Rising through point 30 (0.234 V): 80 and 200 mV are 10 and 25 points away, on this sweep (the sweep
+    // back passes 0.234 +/- 0.2 V again at points 115 to 200, which the anodic range reached).
+    for (double wobble : {0.0, -0.004}) {
+        ASSERT_TRUE(FindTafelRanges(cyclic(30, wobble), true, 1, f1, l1, f2, l2, message)) << wobble;
+        EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({5, 20, 40, 55})) << wobble;
+    }
+    // Falling through point 100 (0.156 V): the first sweep passes 0.156 +/- 0.2 V from point 0 on, which
+    // the range on the side of the lower points reached.
+    ASSERT_TRUE(FindTafelRanges(cyclic(100, 0), true, 1, f1, l1, f2, l2, message));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({75, 90, 110, 125}));
+    // The smallest |I| of all on the first sweep, 78 mV from where it starts (point 10), a larger one on the
+    // falling sweep (point 100), which reaches 200 mV on either side: the ranges of the falling sweep.
+    lu::graphs::TTraceValueDynArray twice = cyclic(100, 0);
+    for (int i = 0; i <= 20; ++i)
+        twice[static_cast<size_t>(i)].Y = std::fabs(i - 10) + 0.5;
+    int minimum = -1;
+    ASSERT_TRUE(FindTafelRanges(twice, true, 1, f1, l1, f2, l2, message, {}, &minimum));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({75, 90, 110, 125}));
+    EXPECT_EQ(minimum, 100);
+    for (int minimum : {60, 140}) {
+        EXPECT_FALSE(FindTafelRanges(cyclic(minimum, 0), true, 1, f1, l1, f2, l2, message)) << minimum;
+        EXPECT_EQ(message, "Cannot find the corrosion potential on the points selected !");
+    }
+}
+
+// Every way the construction ends without results says why; no coefficient of 0 is a result.
+TEST(TafelFit, TheConstructionSaysWhyItGivesNoResults) {
+    auto line = [](double slope, double offset, std::vector<double> xs) {
+        lu::graphs::TTraceValueDynArray points;
+        for (size_t i = 0; i < xs.size(); ++i)
+            points.push_back(
+                {xs[i], slope * xs[i] + offset, static_cast<int32_t>(i), static_cast<int32_t>(i)});
+        return points;
+    };
+    struct TCase {
+        lu::graphs::TTraceValueDynArray Range1, Range2;
+        std::string Refusal;
+    };
+    const std::vector<double> xs{0.0, 0.01, 0.02, 0.03};
+    for (const TCase& c :
+         {TCase{{},
+                line(8, -3, xs),
+                "a range holds no measured point: each of its readings lies at the limit of "
+                "its current range"},
+          TCase{line(-8, -3, {0.0}), line(8, -3, xs),
+                "a range gives no line: it holds fewer than two points, or all at one abscissa"},
+          TCase{line(-8, -3, xs), line(-8, -2, xs), "the lines of the two ranges do not cross"},
+          TCase{line(-8, -3, xs), line(-4, -2, xs),
+                "the lines of the two ranges both rise or both fall: they are no cathodic and anodic branch "
+                "and give no beta c and beta a. Mark one range on each side of the corrosion potential"},
+          TCase{line(-1, 2000, xs), line(1, 0, xs),
+                "the lines of the two ranges cross beyond the currents a number can hold"},
+          TCase{line(-8, -3, xs), line(8, -3, xs), ""}}) {
+        TTafelRangesInput in;
+        in.Range1 = c.Range1;
+        in.Range2 = c.Range2;
+        const TTafelRangesFit fit = FitTafelRanges(in);
+        EXPECT_EQ(fit.Refusal, c.Refusal);
+        EXPECT_EQ(fit.Done, c.Refusal.empty()) << c.Refusal;
+        if (fit.Done) {
+            EXPECT_NEAR(fit.Ba, 125, 1e-9);
+            EXPECT_NEAR(fit.Bc, 125, 1e-9);
+        }
+    }
+}
+
 TEST(TafelFit, ConstructionRatesAndGuardsKeepToTheirRules) {
     TTafelConstruction c;
     // log|I| = -4 - (E - 0.1)/0.12 and -4 + (E - 0.1)/0.06

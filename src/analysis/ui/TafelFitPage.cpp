@@ -371,11 +371,6 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
     graphs::TTraceValueDynArray points;
     bool contiguous = false;
     if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
-    size_t smallest = 0;
-    for (size_t i = 1; i < points.size(); ++i)
-        if ((reprA ? points[i].Y : points[i].X) < (reprA ? points[smallest].Y : points[smallest].X))
-            smallest = i;
-    if (!points.empty()) lowest = reprA ? points[smallest].X : points[smallest].Y;
     int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
     std::string message;
     const graphs::TStandardColumns& columns = model.StandardColumns;
@@ -384,9 +379,14 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
         TafelPointsAtRangeLimit(model.FileVariables, record,
                                 columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI],
                                 TafelRangeColumn(model.FileVariables, record), points);
-    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message, held)) {
+    int smallest = -1;
+    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message, held, &smallest)) {
         foundation::MsgBoxW(message, foundation::kProductCaption);
         return false;
+    }
+    if (smallest >= 0) {
+        const graphs::TTraceValue& p = points[static_cast<size_t>(smallest)];
+        lowest = reprA ? p.X : p.Y;
     }
     model.SelectPointRanges(f1, l1, f2, l2, false);
     datafiles::TCellCharacteristics cell;
@@ -452,8 +452,12 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IA
         for (const TRegressionResult* line : {&fit.Line1, &fit.Line2})
             if (line == &fit.Line1 ? fit.Lines >= 1 : fit.Lines >= 2)
                 graph->DrawFitLine(trace, false, line->Slope, line->Offset, minX, maxX, true);
-        if (fit.Crossed) TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
-        if (!fit.Done) return false;
+        // The lines stay drawn after a refusal, to show why; the mark of an Ecorr only with the results.
+        if (!fit.Done) {
+            if (!fit.Refusal.empty()) TafelError(fit.Refusal);
+            return false;
+        }
+        TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
         model.SelectPointRanges(in.Range1.front().TraceIndex, in.Range1.back().TraceIndex,
                                 in.Range2.front().TraceIndex, in.Range2.back().TraceIndex, false);
         ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba,

@@ -1596,4 +1596,94 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     QApplication::processEvents();
 }
 
+// A cyclic scan every 3 mV from 0 up to 498 mV, down to -498 mV and up again to 0 (665 points, as a CV
+// from its start potential), its rising sweeps a Butler-Volmer curve (Ecorr 200.7 mV, Icorr 2 µA, beta a
+// 80, beta c 120 mV) and its falling sweep another (Ecorr 330.9 mV, Icorr 50 µA, beta c 60 mV). Calculate on
+// the whole trace takes its ranges on the sweep through the smallest |I| (201 mV, point 67) only; its values
+// are numpy's in src/analysis/tests/tafel_scan_reference.py (a range reaching into the falling sweep drew a
+// line through both sweeps: two falling lines, beta a = beta c = 0 and a chi-square of 0 shown as a
+// result). Minimize from there finds the curve of that sweep. Two ranges marked by the user that both fall
+// are refused with the reason, nothing shown as a result; so is a beta c that Minimize ran off with on a
+// curve that has no cathodic branch.
+TEST_F(AppTest, TafelFitOfACyclicScanTakesTheSweepThroughTheMinimum) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    auto potential_mV = [](int i) {
+        return i < 167 ? 3.0 * i : i < 499 ? 495 - 3.0 * (i - 167) : -495 + 3.0 * (i - 499);
+    };
+    Tmp.WriteFile("data/cv.kxr", graphs::test::DataFileBytes({4, 6, 8}, 665, 6, [&](int var, int i) {
+                      const bool falling = i >= 167 && i < 499;
+                      const double eta = potential_mV(i) - (falling ? 330.9 : 200.7);
+                      const double current = (falling ? 50 : 2) * (std::pow(10, eta / 80) -
+                                                                   std::pow(10, -eta / (falling ? 60 : 120)));
+                      return var == 4 ? i : var == 6 ? potential_mV(i) / 1000 : current / 1000;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cv.kxr", 4, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    analysis::TTafelFitPage* tafel = CalculateTafelFit(*Program, Boxes);
+    ASSERT_NE(tafel, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(tafel->lbRanges_TA->text().toStdString(),
+              "Automatic ranges around the smallest |I| (201 mV): Ewe 3 to 123 mV and 279 to 399 mV");
+    EXPECT_NEAR(tafel->neEcorr_TA->Value(), 200.687, 2e-3);
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), 1.95286, 2e-4);
+    EXPECT_NEAR(tafel->neBa_TA->Value(), 79.6156, 0.05); // shown to 0.1 mV
+    EXPECT_NEAR(tafel->neBc_TA->Value(), 119.112, 0.05);
+    EXPECT_GT(LeadingNumber(tafel->lbChi2_TA), 0) << tafel->lbChi2_TA->text().toStdString();
+
+    Boxes.Answer({platform::IDYES, platform::IDYES});
+    MinimizeTafelFrom(*frm, *tafel,
+                      {tafel->neEcorr_TA->Value(), tafel->neIcorr_TA->Value(), tafel->neBa_TA->Value(),
+                       tafel->neBc_TA->Value()});
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(tafel->neEcorr_TA->Value(), 200.7, 0.01);
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), 2, 2e-3);
+    EXPECT_NEAR(tafel->neBa_TA->Value(), 80, 0.05);
+    EXPECT_NEAR(tafel->neBc_TA->Value(), 120, 0.05);
+
+    // Both ranges on the falling sweep's cathodic side (123 down to 3 mV and -3 down to -117 mV).
+    Boxes.Clear();
+    graphs::TTrace& trace = g->Traces()->At(0)->ModelTrace();
+    ASSERT_TRUE(trace.SelectPointRanges(291, 331, 333, 371, true));
+    UserClick(frm->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Tafel fit error : the lines of the two ranges both rise or both fall: "
+                                 "they are no cathodic and anodic branch and give no beta c and beta a. "
+                                 "Mark one range on each side of the corrosion potential !"});
+    EXPECT_EQ(tafel->lbChi2_TA->text(), "....");
+    EXPECT_EQ(tafel->neBa_TA->Value(), 0);
+    EXPECT_EQ(DrawnToolLines(g->DataChart2D()).size(), 2u) << "the two lines, and no mark of an Ecorr";
+
+    // A curve with no cathodic branch, I = 2 (10^((E - 0.7 mV) / 80) - 1) µA, the limit of the law as beta c
+    // grows without bound: Minimize does not show the beta c it ran to as a result.
+    Tmp.WriteFile("data/anodic.kxr", graphs::test::DataFileBytes({4, 6, 8}, 201, 6, [](int var, int i) {
+                      const double e = -300 + 3.0 * i;
+                      return var == 4 ? i : var == 6 ? e / 1000 : 2e-3 * (std::pow(10, (e - 0.7) / 80) - 1);
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "anodic.kxr", 6, 8);
+    Boxes.Clear();
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> calculated{tafel->neEcorr_TA->Text(), tafel->neIcorr_TA->Text(),
+                                              tafel->neBa_TA->Text(), tafel->neBc_TA->Text()};
+    UserClick(frm->btMinimize);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(
+        QString::fromStdString(Boxes.Texts()[0])
+            .contains(QRegularExpression("^Tafel fit error : beta c (ran to [0-9.e]+ mV, beyond|grew "
+                                         "without bound, beyond) ten times the 396 mV the points span: "
+                                         "they hold no cathodic Tafel branch to fit. Select points "
+                                         "farther on that side of Ecorr !$")))
+        << Boxes.Texts()[0];
+    EXPECT_EQ((std::vector<std::string>{tafel->neEcorr_TA->Text(), tafel->neIcorr_TA->Text(),
+                                        tafel->neBa_TA->Text(), tafel->neBc_TA->Text()}),
+              calculated)
+        << "Calculate's values stay";
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace lu::app::test
