@@ -958,6 +958,39 @@ TEST(ZFitStages, AStoppedStageIsSaidToBeStopped) {
     }
 }
 
+// Another minimum is named only above the end kept: after the polished draws name the exchanged minimum
+// (+1.7 %), a Simplex from the deepest with R1 4 % off stops at its limit of 1 evaluation 3.2 % above the
+// deepest, above that minimum too, which it does not name; at its limit of 10 evaluations (0.93 % above
+// the deepest) it names it above its own end.
+TEST(ZFitStages, AnotherMinimumIsNamedOnlyAboveTheEndKept) {
+    const std::vector<double> warburgExchanged = {10, 1e-4, 200, 1e-6, 50, 30};
+    const TZFitData data = DeepCaseData(kWarburgNoisyCase, 1);
+    const struct {
+        int32_t Limit;
+        const char* Note;
+    } cases[] = {
+        {1, "the Simplex stopped at its limit of 1 evaluations before it settled"},
+        {10,
+         "the Simplex stopped at its limit of 10 evaluations before it settled; another minimum within the "
+         "noise (chi-square +0.73 %): R1 9.711, C2 0.0001124, R2 193.2, C3 9.969e-07, R3 50.47, s3 31.43"},
+    };
+    for (const auto& c : cases) {
+        TCircuitModel model = DeepCaseModel(kWarburgNoisyCase, kWarburgNoisyCase.Truth);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        fit.Draws = {{0, warburgExchanged}, {0, kWarburgNoisyCase.Truth}};
+        fit.PolishDraws(p);
+        const double deepest = fit.ChiSquare();
+        EXPECT_NEAR(deepest, kWarburgNoisyCase.ScipyChi2, 1e-6 * kWarburgNoisyCase.ScipyChi2);
+        model.Elements[0].Value0 *= 1.04;
+        p = MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        ASSERT_TRUE(fit.Simplex(p, 0, c.Limit));
+        EXPECT_GT(fit.ChiSquare(), deepest) << c.Limit;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), c.Note) << c.Limit;
+    }
+}
+
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.
 TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     const TZFitData data = TwoTauNoisyData();
