@@ -597,6 +597,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     HasDeviations = false;
     Iterations = 0;
     AtLimit = EZFitLimit::None;
+    Stopped = false;
     NoiseRatio = 0;
     Starts = 1;
     Outside.clear();
@@ -604,6 +605,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     Beyond.clear();
     if (StopRequested) {
         // Stopped before it began: the values it was given, and their chi-square.
+        Stopped = true;
         ApplyZFitParams(Model, params);
         try {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = ChiSquare();
@@ -716,7 +718,9 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
         if ((OnChunk && !OnChunk()) || StopRequested) Stop = asked = true;
     } while (!Stop && done < limit);
-    AtLimit = !ended && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
+    // Stopped by the user, the stage did not reach its limit, whatever it had used of it.
+    Stopped = asked || StopRequested;
+    AtLimit = !ended && !Stopped && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
     LimitCount = Iterations;
     // An end above what the noise explains: the deepest end of other starts is the stage's, shown once more.
     TZFitEnd other;
@@ -987,7 +991,7 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
     for (const TZFitEnd& e : ends) {
         // An end where the fit did not settle is no minimum of its own: a fit at its limit of iterations
         // may still be crawling down towards the deepest one.
-        if (!e.Settled || e.Chi - chi > within || (other && other->Chi <= e.Chi)) continue;
+        if (!e.Settled || e.Chi < chi || e.Chi - chi > within || (other && other->Chi <= e.Chi)) continue;
         ApplyZFitParams(work, e.Params);
         if (Curve(work, curve) && ZFitCurvesDiffer(deepest, curve, Data)) other = &e;
     }
@@ -1016,7 +1020,8 @@ std::string TZFitMinimizer::OtherMinimumWithinTheNoise(const TZFitParams& params
             stated = ChiSquareOf(printed);
         } catch (const std::exception&) {
         }
-        if (!std::isfinite(stated) || stated - chi > within) continue;
+        // Its printed values lie above the end kept, as the minimum itself does, and within the noise.
+        if (!std::isfinite(stated) || stated < chi || stated - chi > within) continue;
         StatedAt = params.Coords;
         StatedChi = chi;
         StatedText = foundation::FormatPrintf("another minimum within the noise (chi-square %+.2g %%):",
@@ -1283,9 +1288,11 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
     OtherMinimum.clear();
     if (Draws.empty()) return;
     std::vector<TZFitEnd> ends;
+    int32_t polished = 0;
     for (const TZFitDraw& draw : Draws) {
         TZFitEnd end;
         if (StopRequested) break;
+        ++polished;
         if (PolishFrom(draw.Values, params, end)) ends.push_back(std::move(end));
     }
     if (ends.empty()) {
@@ -1305,6 +1312,17 @@ void TZFitMinimizer::PolishDraws(TZFitParams& params) {
     ends.erase(best);
     ApplyZFitParams(Model, params);
     OtherMinimum = OtherMinimumWithinTheNoise(params, chi, ends);
+    // Its end is judged as a stage's: it is the fit's end when no stage can follow (a Simplex refused).
+    Sums = {};
+    Sums.PointCount = static_cast<int>(Data.Z.size());
+    (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
+    Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
+    HasDeviations = false;
+    AtLimit = EZFitLimit::None;
+    Stopped = StopRequested;
+    Starts = polished;
+    NoiseRatio = NoiseRatioOf(params);
+    JudgeValues(params);
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
@@ -1319,7 +1337,10 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         }
     }
     // Wherever the stage ended (settled, at its limit or stopped), the note judges its end by the noise.
+    // Stopped, it did not reach its limit, whichever of its inner fits it was stopped in.
     if (!quiet) {
+        Stopped = StopRequested || StoppedByCaller;
+        if (Stopped) AtLimit = EZFitLimit::None;
         NoiseRatio = NoiseRatioOf(params);
         JudgeValues(params);
         RestateOtherMinimum(params);
@@ -1810,6 +1831,7 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
         add("no deviations: the curve does not follow every value");
     else if (!loose.empty())
         add(loose + " not determined by the data (deviation above the value)");
+    if (fit.Stopped) add("stopped before the fit settled: this end may lie above the minimum");
     if (fit.AtLimit == EZFitLimit::Evaluations)
         add("the Simplex stopped at its limit of " + std::to_string(fit.LimitCount) +
             " evaluations before it settled");

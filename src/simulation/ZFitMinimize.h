@@ -128,6 +128,8 @@ public:
     // minimum lies within the noise of the kept one (its description, empty when none).
     EZFitLimit AtLimit = EZFitLimit::None;
     int32_t LimitCount = 0; // the evaluations or iterations made when AtLimit
+    // The stage was stopped (OnChunk, OnLook or StopRequested) before it settled: never AtLimit then.
+    bool Stopped = false;
     std::string OtherMinimum;
     // What the last Simplex or Levenberg-Marquardt stage (not a quiet one) found of its end against the
     // noise of the data: the chi-square over what the noise explains (ZFitNoiseRatio; 0 when not judged),
@@ -181,8 +183,9 @@ public:
     // arcs of other kinds, Q2/R2 and C3/R3, their resistances and time constants: ExchangedArcs), where
     // that changes the curve. The deepest of all becomes the model's values and the coordinates of params.
     // A different minimum within the noise of the deepest (chi-square above it by less than the variance
-    // of one residual times the number of ticked values) is described in OtherMinimum. Without kept draws
-    // nothing changes.
+    // of one residual times the number of ticked values) is described in OtherMinimum. The end is judged
+    // by the noise as a stage's (NoiseRatio, Outside, Doubtful, Beyond; Starts: the draws polished) and its
+    // chi-square is in Sums. Without kept draws nothing changes.
     void PolishDraws(TZFitParams& params);
     // Levenberg-Marquardt calls of up to 100 iterations until it converges (ComplexLevMarFit's rules, the
     // relative one with tolerance > 0) or `limit` iterations are passed. Deviations: the standard errors of

@@ -995,6 +995,40 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheEndLiesMeasurablyAboveTheNoise) {
     QApplication::processEvents();
 }
 
+// Randomize + Simplex on a circuit of more values than the Simplex takes (one arc ticked, twelve arcs of
+// 1 nOhm held): the page says it cannot run the Simplex, and the fit ends where Randomize's polished draws
+// end, at the one arc's minimum (scipy's, 0.02151), 2.33 times above what the noise explains, which the
+// grid, the chi-square and the note show.
+TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNoise) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("near.kxr", NearSpectrum(2), 1e5);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    std::string circuit = "R1+C2/R2";
+    for (int k = 3; k <= 14; ++k)
+        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
+    for (int k = 3; k <= 14; ++k)
+        for (const char* kind : {"C", "R"}) {
+            const std::string label = kind + std::to_string(k);
+            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
+            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
+        }
+    UserPick(page->cMethod_ZF, "Randomize + Simplex");
+    page->RandomSeed = 1;
+    UserClick(frm->btMinimize);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run the Simplex on more than 26 parameters !"});
+    Boxes.Clear();
+    EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.02151");
+    EXPECT_EQ(page->lNote_ZF->text().toStdString(),
+              "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
+              "8 starts): the circuit or the start values may not fit these data");
+    frm->close();
+    QApplication::processEvents();
+}
+
 // Two blocks holding a Warburg element and an arc of a constant phase element in series with R1 (10 Ohm;
 // R2 100 Ohm in parallel with C2 1 uF and s2 50; R3 200 Ohm with C3 15 uF and s3 100; Q4 1.57e-4 with a4
 // 0.85 in parallel with R4 500 Ohm) at 40 frequencies from 10 kHz with 2 % noise drawn from the generator

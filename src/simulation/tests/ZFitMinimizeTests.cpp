@@ -916,6 +916,81 @@ TEST(ZFitStages, AnEndFarAboveTheNoiseSaysSoAfterItsOtherStarts) {
     EXPECT_EQ(ZFitResultNote(model, p, fit), "");
 }
 
+// The end of Randomize's polished draws is the fit's when no stage follows (the Simplex refuses a circuit of
+// more values than it takes): on the data of two arcs (noise seed 2), R1+C2/R2 from two draws ends at the
+// one arc's minimum (scipy's), 2.33 times above what the noise explains, and the note says so.
+TEST(ZFitStages, ThePolishedDrawsEndFarAboveTheNoiseSaysSo) {
+    const TZFitData data = DeepCaseData(kNearCase, 2);
+    TCircuitModel model = MinimizeCircuit("R1+C2/R2");
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(3, "1"), std::vector<std::string>(3, "+/-"));
+    fit.Draws = {{0, {10, 1e-5, 200}}, {0, {30, 3e-6, 60}}};
+    fit.PolishDraws(p);
+    EXPECT_NEAR(fit.ChiSquare(), 0.0215135147132, 1e-6 * 0.0215135147132);
+    EXPECT_NEAR(fit.Sums.Chi2Weighted, 0.0215135147132, 1e-6 * 0.0215135147132);
+    EXPECT_NEAR(fit.NoiseRatio, 2.32873290821, 1e-4 * 2.32873290821);
+    EXPECT_EQ(ZFitResultNote(model, p, fit),
+              "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
+              "2 starts): the circuit or the start values may not fit these data");
+}
+
+// A stage stopped from the page is said to be stopped, never to have reached its limit, however much of
+// its limit it had used: Levenberg-Marquardt stopped at its first stage of a hundred with a limit of a
+// hundred, the Simplex stopped at its first chunk of a limit of a hundred evaluations.
+TEST(ZFitStages, AStoppedStageIsSaidToBeStopped) {
+    const TZFitData data = DeepCaseData(kNearCase, 1);
+    for (const bool simplex : {false, true}) {
+        TCircuitModel model = DeepCaseModel(kNearCase, NearCaseStart(0));
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+        fit.OnChunk = [] { return false; };
+        if (simplex)
+            ASSERT_TRUE(fit.Simplex(p, 0, 100));
+        else
+            fit.LevMar(p, 0, 100, false);
+        const std::string note = ZFitResultNote(model, p, fit);
+        EXPECT_TRUE(fit.Stopped) << simplex;
+        EXPECT_EQ(fit.AtLimit, EZFitLimit::None) << simplex;
+        EXPECT_NE(note.find("stopped before the fit settled"), std::string::npos) << simplex << ": " << note;
+        EXPECT_EQ(note.find("at its limit"), std::string::npos) << simplex << ": " << note;
+    }
+}
+
+// Another minimum is named only above the end kept: after the polished draws name the exchanged minimum
+// (+1.7 %), a Simplex from the deepest with R1 4 % off stops at its limit of 1 evaluation 3.2 % above the
+// deepest, above that minimum too, which it does not name; at its limit of 10 evaluations (0.93 % above
+// the deepest) it names it above its own end.
+TEST(ZFitStages, AnotherMinimumIsNamedOnlyAboveTheEndKept) {
+    const std::vector<double> warburgExchanged = {10, 1e-4, 200, 1e-6, 50, 30};
+    const TZFitData data = DeepCaseData(kWarburgNoisyCase, 1);
+    const struct {
+        int32_t Limit;
+        const char* Note;
+    } cases[] = {
+        {1, "the Simplex stopped at its limit of 1 evaluations before it settled"},
+        {10,
+         "the Simplex stopped at its limit of 10 evaluations before it settled; another minimum within the "
+         "noise (chi-square +0.73 %): R1 9.711, C2 0.0001124, R2 193.2, C3 9.969e-07, R3 50.47, s3 31.43"},
+    };
+    for (const auto& c : cases) {
+        TCircuitModel model = DeepCaseModel(kWarburgNoisyCase, kWarburgNoisyCase.Truth);
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        fit.Draws = {{0, warburgExchanged}, {0, kWarburgNoisyCase.Truth}};
+        fit.PolishDraws(p);
+        const double deepest = fit.ChiSquare();
+        EXPECT_NEAR(deepest, kWarburgNoisyCase.ScipyChi2, 1e-6 * kWarburgNoisyCase.ScipyChi2);
+        model.Elements[0].Value0 *= 1.04;
+        p = MakeZFitParams(model, std::vector<std::string>(6, "1"), std::vector<std::string>(6, "+/-"));
+        ASSERT_TRUE(fit.Simplex(p, 0, c.Limit));
+        EXPECT_GT(fit.ChiSquare(), deepest) << c.Limit;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), c.Note) << c.Limit;
+    }
+}
+
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.
 TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     const TZFitData data = TwoTauNoisyData();

@@ -381,6 +381,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 foundation::MsgBoxW("Cannot run the Simplex on more than " +
                                         std::to_string(kZFitMaxSimplexParams) + " parameters !",
                                     foundation::kProductCaption);
+                // The polished draws' end is the fit's: the page shows what the note judges.
+                if (randomize && !showStage("")) return true;
             } else {
                 ChiSquares = {};
                 ShowZFitChiSquare();
