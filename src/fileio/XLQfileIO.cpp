@@ -61,7 +61,7 @@ int OpenRetried(const std::string& fileName, const char* mode) {
         if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EROFS || errno == EACCES ||
             errno == EPERM || errno == ENOSPC || errno == EDQUOT || errno == ELOOP || errno == ENAMETOOLONG ||
             errno == EINVAL || errno == EISDIR || errno == platform::kNotRegularFile ||
-            errno == platform::kMoreThanOneName)
+            errno == platform::kMoreThanOneName || errno == platform::kOtherAccountsLink)
             return -1;
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return -1;
     }

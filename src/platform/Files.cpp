@@ -59,6 +59,9 @@ std::string FileErrorText(int error) {
         return "it is a FIFO, a device or a socket, not a file";
     case kMoreThanOneName:
         return "it has a second name (a hard link), which writing it would change too";
+    case kOtherAccountsLink:
+        return "a symbolic link another account made stands at its name and leads to a file that is not that "
+               "account's, which is not followed";
     default:
         return std::strerror(error);
     }
@@ -88,9 +91,26 @@ std::optional<std::string> ReadToEnd(int fd) {
     return out;
 }
 
-} // namespace
+// Whether the file `opened` was reached through `path` as the user would have it: no link at its last
+// component, or one this account or the system made, or one another account made to a file of its own. A
+// link another account made to any other file (the user's private one, say) is not: that account could
+// not read that file itself. False too when the name no longer leads to `opened` (changed meanwhile).
+bool ReachedAsTheUserWouldHaveIt(const std::string& path, const struct stat& opened) {
+    struct stat at {};
+    if (::lstat(path.c_str(), &at) != 0) return false;
+    if (S_ISLNK(at.st_mode)) {
+        if (at.st_uid != ::geteuid() && at.st_uid != 0 && at.st_uid != opened.st_uid) {
+            errno = kOtherAccountsLink;
+            return false;
+        }
+        if (::stat(path.c_str(), &at) != 0) return false;
+    }
+    if (at.st_dev == opened.st_dev && at.st_ino == opened.st_ino) return true;
+    errno = ESTALE;
+    return false;
+}
 
-TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, unsigned newFileMode) {
+TOpenFile OpenFileOnce(const std::string& path, EOpen how, EName name, bool* made, unsigned newFileMode) {
     if (made) *made = false;
     if (path.empty()) {
         errno = ENOENT;
@@ -125,6 +145,12 @@ TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, u
         errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
         return TOpenFile();
     }
+    // A name that may be a link: what stands at it once the file is open says how the file was reached
+    // (a name changed in between is opened again, a few times).
+    if (!(flags & O_NOFOLLOW) && !ReachedAsTheUserWouldHaveIt(path, st)) {
+        if (errno != kOtherAccountsLink) errno = ESTALE;
+        return TOpenFile();
+    }
     // A write in place through a file another name shares would change that other file too.
     if (how != EOpen::Read && st.st_nlink > 1) {
         errno = kMoreThanOneName;
@@ -133,6 +159,15 @@ TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, u
     // Reads and writes of a regular file wait for the disk as usual.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file;
+}
+
+} // namespace
+
+TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, unsigned newFileMode) {
+    for (int attempt = 1;; ++attempt) {
+        TOpenFile file = OpenFileOnce(path, how, name, made, newFileMode);
+        if (file.IsOpen() || errno != ESTALE || attempt == 3) return file;
+    }
 }
 
 bool FileHasOtherNames(const TOpenFile& file) {
@@ -664,7 +699,11 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, st
     };
     errno = 0;
     const TOpenFile sourceFile = OpenFile(source, EOpen::Read, EName::Chosen);
-    if (!sourceFile.IsOpen()) return failed();
+    if (!sourceFile.IsOpen()) {
+        // The file it would copy is the one to name.
+        if (reason) *reason = "cannot read " + source + ": " + FailureReason();
+        return false;
+    }
     const int in = sourceFile.Descriptor();
     const auto slash = target.rfind('/');
     RemoveStaleSaveTemporaries(slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1));

@@ -27,7 +27,8 @@ namespace lu::platform {
 // Whose name a file is opened by.
 enum class EName {
     // A name the user gave (a dialog, the command line, a list the user made): a symbolic link the user
-    // made there is followed.
+    // (or the system) made there is followed; one another account made only to a file of that account's
+    // (errno kOtherAccountsLink otherwise).
     Chosen,
     // A name the program makes itself (companions of a data file such as ".fit", ".rep", ".kgr", result
     // files, temporaries, the run's data and settings files, the options, log and example files): a link at
@@ -38,9 +39,13 @@ enum class EName {
 // The errno of the door's refusals, each of which FailureReason() explains in words:
 // ELOOP: a symbolic link at a name of the program's own;
 // kNotRegularFile: a FIFO, a device or a socket at the name (never waited on; a folder gives EISDIR);
-// kMoreThanOneName: a file with another name (a hard link) that a write in place would change too.
+// kMoreThanOneName: a file with another name (a hard link) that a write in place would change too;
+// kOtherAccountsLink: a symbolic link another account made at a name the user gave, which leads to a file
+// that is not that account's (the user's own, say): followed, it would have the user read for that account
+// what it cannot read itself, and copy it where it can.
 inline constexpr int kNotRegularFile = EMEDIUMTYPE;
 inline constexpr int kMoreThanOneName = EMLINK;
+inline constexpr int kOtherAccountsLink = EREMCHG;
 
 // A descriptor the door handed out: closed with the object.
 class TOpenFile {

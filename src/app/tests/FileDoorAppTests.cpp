@@ -485,5 +485,83 @@ INSTANTIATE_TEST_SUITE_P(EachThingAtTheName, FileDoorOwnFilesApp,
                          ::testing::Values(lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink,
                                            lu::test::ESwapIn::Fifo));
 
+// The data file a graph shows, in a shared folder, taken away by another account and replaced by a symbolic
+// link to a private data file of the user's (mode 0600, in a folder of mode 0700): neither the graph nor
+// "Save Data File As..." (data and text) reads the private file through that link, so no copy of it lands in
+// the folder every account reads; each save is told, naming the data file. A link another account made is
+// followed only to a file of that account's.
+TEST_F(FileDoorApp, ALinkAnotherAccountPutsAtAShownDataFilesNameIsNotFollowedToTheUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another account to make the link needs root";
+    Start();
+    ShowMainWindow();
+    const std::string shared = Shared(), mine = Tmp.Root() + "private/own.kxr";
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string privateBytes = graphs::test::DataFileBytes({4, 6, 11}, 17, 6, [](int var, int i) {
+        return var == 4 ? 1000 + i : var == 6 ? 0.777 : 0.5;
+    });
+    Tmp.WriteFile("private/own.kxr", privateBytes);
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Tmp.Root().c_str(), 0711), 0);
+    constexpr uid_t kOther = 65534;
+    const auto asOther = [&](const std::function<bool()>& body) {
+        return lu::test::TOtherProcess(
+                   [&] { return ::setgid(kOther) == 0 && ::setuid(kOther) == 0 && body(); })
+            .Holding();
+    };
+    const std::string cell = shared + "cell.kxr";
+
+    struct TCommand {
+        const char* What;
+        const char* Target;
+        const char* Action;
+    };
+    const TCommand commands[] = {
+        {"Save Data File As..., a data file", "copy.kxr", "mnuSaveDataFileAs"},
+        {"Save Data File As..., a text data file", "copy.kxt", "mnuSaveDataFileAs"},
+    };
+    for (const TCommand& command : commands) {
+        const std::string what = command.What, target = shared + command.Target;
+        ShowFileWithAxes(shared, "cell.kxr", 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr) << what;
+        ASSERT_TRUE(asOther([&] {
+            return ::rename(cell.c_str(), (cell + ".taken").c_str()) == 0 &&
+                   ::symlink(mine.c_str(), cell.c_str()) == 0;
+        })) << what;
+        Boxes.Clear();
+        graphs::GraphModelServices().SaveDataFileChooser.Bind(
+            [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
+        {
+            TNoCommandWaits bounded(60);
+            window->GetGraph(1)->PopupMnu2D()->findChild<QAction*>(command.Action)->trigger();
+        }
+        graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+        ASSERT_FALSE(HasFatalFailure()) << what;
+        const std::vector<std::string> texts = Boxes.Texts();
+        Boxes.Clear();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return t.find(cell) != std::string::npos; }))
+            << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) {
+            EXPECT_EQ(platform::ReadWholeFile(target).value_or("").find("1016"), std::string::npos)
+                << what << ": " << target << " (mode " << std::oct << (st.st_mode & 0777) << std::dec
+                << ") holds the private data file's points";
+        }
+        EXPECT_FALSE(platform::ReadWholeFile(target).value_or("") == privateBytes)
+            << what << ": " << target << " is a copy of the private data file";
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << what;
+        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateBytes) << what;
+        window->close();
+        lu::test::Pump(20);
+        ::unlink(target.c_str());
+        ::unlink(cell.c_str());
+        ASSERT_EQ(::rename((cell + ".taken").c_str(), cell.c_str()), 0) << what;
+    }
+}
+
 } // namespace
 } // namespace lu::app::test

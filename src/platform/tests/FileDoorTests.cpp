@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -375,6 +376,48 @@ TEST(FileDoor, WhatAnotherAccountPutsAtANameIsNeitherWaitedOnNorFollowedNorWritt
                 EXPECT_TRUE(mayGoOn) << what << ": copied";
             }
         }
+}
+
+// A symbolic link at a name the user gave is followed when the user (or the system) made it, or when the
+// account that made it leads to a file of its own; one another account made to a file of the user's is not,
+// since that account could not read the file itself, and the refusal says so.
+TEST(FileDoor, ALinkAnotherAccountMadeIsFollowedOnlyToAFileOfThatAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another account to make the links needs root";
+    lu::test::TTempProgramFolder tmp;
+    const std::string shared = tmp.Root() + "shared/", mine = tmp.Root() + "private/thesis.txt";
+    ASSERT_TRUE(CreateFolders(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(tmp.Root().c_str(), 0711), 0);
+    tmp.WriteFile("private/thesis.txt", "unpublished");
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((tmp.Root() + "private").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), (shared + "by me.txt").c_str()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kOther = 65534;
+        const std::string theirs = shared + "theirs.txt";
+        const bool made = ::setgid(kOther) == 0 && ::setuid(kOther) == 0 &&
+                          ::symlink(mine.c_str(), (shared + "to mine.txt").c_str()) == 0 &&
+                          ::close(::open(theirs.c_str(), O_CREAT | O_WRONLY, 0644)) == 0 &&
+                          ::symlink(theirs.c_str(), (shared + "to theirs.txt").c_str()) == 0;
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other account made no links";
+
+    EXPECT_EQ(ReadWholeFile(shared + "by me.txt").value_or("refused"), "unpublished");
+    EXPECT_EQ(ReadWholeFile(shared + "to theirs.txt").value_or("refused"), "");
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(shared + "to mine.txt").has_value())
+        << "read through the other account's link";
+    EXPECT_EQ(errno, kOtherAccountsLink);
+    EXPECT_NE(FailureReason().find("another account"), std::string::npos) << FailureReason();
+    std::string reason;
+    EXPECT_FALSE(CopyFileAtomically(shared + "to mine.txt", shared + "copy.txt", &reason));
+    EXPECT_NE(reason.find(shared + "to mine.txt"), std::string::npos) << reason;
+    EXPECT_FALSE(FileExists(shared + "copy.txt"));
 }
 
 } // namespace
