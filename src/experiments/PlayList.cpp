@@ -299,11 +299,12 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             bytes += "; " + note + "\r\n";
         std::string why;
         if (!platform::ReplaceFileAtomically(fileName, bytes, &why)) {
-            reason = "cannot write the file " + fileName + " (" + why + ")";
+            reason = "cannot write the file " + platform::ReadableName(fileName) + " (" + why + ")";
             return false;
         }
         for (const std::string& note : notes)
-            foundation::WriteLogMessage("Warning", "Settings file " + fileName + ": " + note);
+            foundation::WriteLogMessage("Warning",
+                                        "Settings file " + platform::ReadableName(fileName) + ": " + note);
         return true;
     });
 }

@@ -249,7 +249,8 @@ platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
             return;
         }
         outcome = WriteOptionsIni(path, [this](TIniFileP& ini) { Compose(ini); });
-        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
+        if (!outcome)
+            throw EResult::CreateText("Cannot write " + platform::ReadableName(path) + ": " + outcome.Why);
     });
     return outcome;
 }
@@ -293,8 +294,8 @@ bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
         if (target.empty() || target == path || !platform::FileExists(path)) return false;
         errno = 0;
         if (!CopyWhole(path, target))
-            throw EResult::CreateText("Cannot copy " + path + " to " + target + ": " +
-                                      platform::FailureReason());
+            throw EResult::CreateText("Cannot copy " + platform::ReadableName(path) + " to " +
+                                      platform::ReadableName(target) + ": " + platform::FailureReason());
         return true;
     });
 }
@@ -306,8 +307,8 @@ bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
             return false;
         errno = 0;
         if (!CopyWhole(source, path))
-            throw EResult::CreateText("Cannot copy " + source + " to " + path + ": " +
-                                      platform::FailureReason());
+            throw EResult::CreateText("Cannot copy " + platform::ReadableName(source) + " to " +
+                                      platform::ReadableName(path) + ": " + platform::FailureReason());
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,7 +208,8 @@ platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettings
                 lists.push_back(std::move(list));
         outcome = WriteOptionsIni(
             path, [&](TIniFileP& ini) { WriteSettingsSections(ini, sections); }, lists);
-        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
+        if (!outcome)
+            throw EResult::CreateText("Cannot write " + platform::ReadableName(path) + ": " + outcome.Why);
     });
     return outcome;
 }

@@ -8,6 +8,7 @@
 #include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
 #include "ondlib_codes.h"
+#include "platform/Win1252.h"
 
 #include <chrono>
 #include <cstring>
@@ -138,7 +139,8 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
             return false;
         }
         if (IsFirmwareFileTooOld(file)) {
-            foundation::WriteLogMessage("Error", "Selected firmware (" + file + ") is too old");
+            foundation::WriteLogMessage("Error", "Selected firmware (" + platform::ReadableName(file) +
+                                                     ") is too old");
             return false;
         }
         const TOndlibApi& lib = Api();
