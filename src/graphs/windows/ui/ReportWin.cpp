@@ -278,7 +278,8 @@ void TReportWin::bDeleteClick() {
     std::string upper = ReportPath;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (foundation::MyMessageBox("Send the report file " + platform::ReadableName(upper) + " to the recycle bin ?",
+    if (foundation::MyMessageBox("Send the report file " + platform::ReadableName(upper) +
+                                     " to the recycle bin ?",
                                  platform::ToWin1252(windowTitle()),
                                  platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
         return;
