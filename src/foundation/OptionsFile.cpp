@@ -243,7 +243,7 @@ bool TIniOptions::Load(const std::string& path) {
 
 platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
     platform::TSaveOutcome outcome = platform::SaveRefused("the options could not be composed");
-    GuardedVoid("TIniOptions", "Save", {path}, [&] {
+    GuardedVoid("TIniOptions", "Save", {platform::ReadableName(path)}, [&] {
         if (path.empty()) {
             outcome = platform::SaveRefused("the program has no folder for its options");
             return;
@@ -289,7 +289,7 @@ std::string TIniOptions::BackupPathOf(const std::string& path) {
 }
 
 bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
-    return Guarded("TIniOptions", "CopyFileIntoWinDir", {path}, false, [&] {
+    return Guarded("TIniOptions", "CopyFileIntoWinDir", {platform::ReadableName(path)}, false, [&] {
         const std::string target = BackupPathOf(path);
         if (target.empty() || target == path || !platform::FileExists(path)) return false;
         errno = 0;
@@ -301,7 +301,7 @@ bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
 }
 
 bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
-    return Guarded("TIniOptions", "CopyFileFromWinDir", {path}, false, [&] {
+    return Guarded("TIniOptions", "CopyFileFromWinDir", {platform::ReadableName(path)}, false, [&] {
         const std::string source = BackupPathOf(path);
         if (source.empty() || source == path || platform::FileExists(path) || !platform::FileExists(source))
             return false;

@@ -201,7 +201,7 @@ bool LoadUserSettings(const std::string& path, const TSettingsSections& sections
 platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettingsSections& sections) {
     if (path.empty()) return platform::SaveRefused("the program has no folder for its settings");
     platform::TSaveOutcome outcome = platform::SaveRefused("the settings could not be composed");
-    GuardedVoid("", "SaveUserSettings", {path}, [&] {
+    GuardedVoid("", "SaveUserSettings", {platform::ReadableName(path)}, [&] {
         std::vector<TNumberedIniList> lists;
         for (const ISettingsSection* section : sections)
             for (TNumberedIniList& list : section->NumberedLists())

@@ -131,7 +131,8 @@ std::vector<int32_t> TDeviceComm::GetAmplList(TAmplifierSummary& summary) const 
 // Flash ------------------------------------------------------------------------------------------------
 
 bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
-    return foundation::Guarded(kDeviceCommClass, "LoadFlash", {file, reconnect}, false, [&] {
+    const std::string shown = platform::ReadableName(file);
+    return foundation::Guarded(kDeviceCommClass, "LoadFlash", {shown, reconnect}, false, [&] {
         std::error_code ec;
         if (!IsConnected() || !std::filesystem::is_regular_file(file, ec)) return false;
         if (GetDeviceInfos().CPU != ondlib::KCpuLoadable) {
