@@ -95,7 +95,8 @@ void ReadCvPoints(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, 
     bool started = !hasMode;
     points.reserve(dataIndexes.size());
     for (int32_t i : dataIndexes) {
-        const std::string readError = "Cannot read point " + std::to_string(i) + " into " + name + " file";
+        const std::string readError =
+            "Cannot read point " + std::to_string(i) + " into " + platform::ReadableName(name) + " file";
         if (!started) {
             uint8_t flags = 0;
             if (!datafiles::GetPointByte(i, kMode, header, rec, flags)) CvFail(readError);

@@ -19,6 +19,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 
 namespace lu::analysis {
 
@@ -174,7 +175,8 @@ bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header,
 bool MayWriteResultFile(const std::string& fileName, bool askRewrite) {
     std::error_code ec;
     return !askRewrite || !std::filesystem::exists(fileName, ec) ||
-           foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
+           foundation::MyMessageBox("Rewrite " + platform::ReadableName(fileName) + " ?",
+                                    foundation::kProductCaption,
                                     platform::MB_OKCANCEL | platform::MB_ICONQUESTION) == platform::IDOK;
 }
 
@@ -213,14 +215,15 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     errno = 0;
     platform::TNewFileBeside written(fileName);
     if (!written.Made()) {
-        TellResultFailure("Cannot create " + fileName + " : " + written.Failure(), failure);
+        TellResultFailure("Cannot create " + platform::ReadableName(fileName) + " : " + written.Failure(),
+                          failure);
         return false;
     }
     datafiles::TDataFileRec rec;
     rec.FileName = written.OwnName();
     std::string error;
     if (!create(rec, header, error)) {
-        TellResultFailure("Cannot create " + fileName + " : " + error, failure);
+        TellResultFailure("Cannot create " + platform::ReadableName(fileName) + " : " + error, failure);
         return false;
     }
     size_t count = columns.front().size();
@@ -247,7 +250,7 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     } else {
         reason = platform::FailureReason();
     }
-    TellResultFailure("Cannot write " + fileName + " : " + reason, failure);
+    TellResultFailure("Cannot write " + platform::ReadableName(fileName) + " : " + reason, failure);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 
 namespace lu::analysis {
 
@@ -99,7 +100,7 @@ bool AppendFitResults(const std::string& fitFile, const TTextLines& block, std::
 }
 
 std::string FitResultsSaveFailure(const std::string& fitFile, const std::string& reason) {
-    return "The results could not be written to " + fitFile + " : " + reason + " !";
+    return "The results could not be written to " + platform::ReadableName(fitFile) + " : " + reason + " !";
 }
 
 } // namespace lu::analysis

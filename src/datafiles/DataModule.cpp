@@ -14,6 +14,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 #include "catalogue/TechniqueCodes.h"
+#include "platform/Win1252.h"
 
 namespace lu::datafiles {
 
@@ -247,7 +248,7 @@ bool CompleteFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t buff
     rec.FirstCachedPoint = -1;
     rec.LastCachedPoint = -1;
     if (rec.PointSize < 1) {
-        DataLog("CompleteFileData(" + rec.FileName + "), PointSize = 0 !");
+        DataLog("CompleteFileData(" + ShownFileName(rec.FileName) + "), PointSize = 0 !");
         return false;
     }
     int32_t capacity = bufferBytes / rec.PointSize;

@@ -119,7 +119,8 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
                                      : platform::OpenFileForLocks(name, true);
         if (fd < 0) {
             if (createMissing)
-                return refuse("cannot create the file " + name + " (" + platform::FailureReason() + ")");
+                return refuse("cannot create the file " + platform::ReadableName(name) + " (" +
+                              platform::FailureReason() + ")");
             continue; // nothing to protect yet
         }
         if (made) created.push_back(name);
@@ -154,7 +155,7 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             gRecordingTable.Files.erase(key);
             const int channel = platform::RecordingHolderOf(name).Channel;
             // A file made here and locked first by the other copy is theirs now: left alone.
-            return refuse("the file " + name + " is being recorded by " +
+            return refuse("the file " + platform::ReadableName(name) + " is being recorded by " +
                           (channel >= 0 ? "channel " + std::to_string(channel) + " of " : std::string()) +
                           "another copy of the program" +
                           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));

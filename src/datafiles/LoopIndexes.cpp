@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
+#include "platform/Win1252.h"
 
 namespace lu::datafiles {
 
@@ -93,7 +94,8 @@ bool AppendLoopModule(const std::string& fileName, const TLoopTable& table, bool
         CloseFileSafe(h);
     }
     if (!ok && showErrors)
-        DataWarning("Can not append loops information to " + fileName + " file : " + why + " !");
+        DataWarning("Can not append loops information to " + platform::ReadableName(fileName) +
+                    " file : " + why + " !");
     return ok;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/HiddenMark.h"
+#include "platform/Win1252.h"
 
 namespace lu::datafiles {
 
@@ -126,7 +127,8 @@ bool CheckSavedFile(TFileVarRec& rawHeader, const std::string& rawFileName, int 
         return false;
     }
     if (!DataFileExists(rawFileName)) {
-        message = "Channel " + n + " saved file (" + rawFileName + ") does not exist !";
+        message =
+            "Channel " + n + " saved file (" + platform::ReadableName(rawFileName) + ") does not exist !";
         return false;
     }
     if (rawHeader.NbVar == 0) {
@@ -136,7 +138,8 @@ bool CheckSavedFile(TFileVarRec& rawHeader, const std::string& rawFileName, int 
         const bool read = OpenDataFileHeader(rawFileName, handle, rawHeader, size, rec);
         CloseFileSafe(handle);
         if (!read || rawHeader.NbVar == 0) {
-            message = "Invalid saved file header (" + rawFileName + ") on channel " + n + " !";
+            message = "Invalid saved file header (" + platform::ReadableName(rawFileName) + ") on channel " +
+                      n + " !";
             return false;
         }
     }

@@ -202,11 +202,11 @@ void SortFromNumPad(TElectrodesMatrix& config, const TElectrodesMatrix& scratch)
 
 TMatrixConfig::TMatrixConfig(const std::string& fileName)
     : Matrix(std::make_unique<TElectrodesMatrix>(0, 0)) {
-    GuardedVoid(kConfigClass, "Create", {fileName}, [&] { LoadConfig(fileName); });
+    GuardedVoid(kConfigClass, "Create", {platform::ReadableName(fileName)}, [&] { LoadConfig(fileName); });
 }
 
 void TMatrixConfig::LoadConfig(const std::string& fileName) {
-    GuardedVoid(kConfigClass, "LoadConfig", {fileName}, [&] {
+    GuardedVoid(kConfigClass, "LoadConfig", {platform::ReadableName(fileName)}, [&] {
         if (fileName.empty()) {
             ConfigName.clear();
             NbCols = NbRows = NbElec = NbWell = 0;

@@ -18,6 +18,7 @@
 #include "catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
+#include "platform/Win1252.h"
 
 namespace lu::editors {
 
@@ -91,7 +92,9 @@ TThreadRefSv::~TThreadRefSv() {
 void TThreadRefSv::Init(techniques::TTechniqueSv* technique, IRefInstrument* instrument,
                         std::vector<std::string>* list, const std::string& blankFilePath,
                         const std::string& refFilePath, bool blankEnabled, bool keepHVBlank) {
-    foundation::GuardedVoid(kClass, "Init", {blankFilePath, refFilePath}, [&] {
+    const std::string shownBlank = platform::ReadableName(blankFilePath),
+                      shownRef = platform::ReadableName(refFilePath);
+    foundation::GuardedVoid(kClass, "Init", {shownBlank, shownRef}, [&] {
         Technique = technique;
         Instrument = instrument;
         List = list;

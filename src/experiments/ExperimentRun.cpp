@@ -483,7 +483,7 @@ bool TExperiment::SetFileAside(const std::string& name, std::string& reason) {
 }
 
 void TExperiment::PutBackFilesLeftAside(const std::string& folder) {
-    GuardedVoid(kExperimentRunClass, "PutBackFilesLeftAside", {folder}, [&] {
+    GuardedVoid(kExperimentRunClass, "PutBackFilesLeftAside", {platform::ReadableName(folder)}, [&] {
         for (const auto& left : platform::PutBackFilesLeftAside(folder))
             if (!left.PutBack)
                 foundation::MsgBoxW((left.Name.empty() ? std::string("A file") : "The file " + left.Name) +

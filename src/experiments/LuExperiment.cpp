@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueFactory.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 
@@ -94,7 +95,7 @@ bool TExperiment::AddTechnique(int32_t techID) {
 
 bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bool* told) {
     if (told) *told = false;
-    return Guarded(kLuExperimentClass, "AddTechnique", {fileName, ask}, false, [&] {
+    return Guarded(kLuExperimentClass, "AddTechnique", {platform::ReadableName(fileName), ask}, false, [&] {
         datafiles::TTechniqueSettings settings(0);
         datafiles::TParamBlock block;
         int32_t techID = 0;
@@ -331,7 +332,7 @@ std::vector<std::string> TExperiment::GetFilesName() const {
 }
 
 bool TExperiment::IsFileRunning(const std::string& fileName) const {
-    return Guarded(kLuExperimentClass, "IsFileRunning", {fileName}, false, [&] {
+    return Guarded(kLuExperimentClass, "IsFileRunning", {platform::ReadableName(fileName)}, false, [&] {
         // Once the run is over (or the instrument gone) its files are complete: a stack's element files
         // only once the recording has completed them, after the channels.
         const bool recording = !RunOver.load() || (CommThread && CommThread->IsRecording());
@@ -416,7 +417,7 @@ void TExperimentList::RemoveChannelUsed(int32_t connectionId, int32_t ownIndex,
 }
 
 bool TExperimentList::IsFileRunning(const std::string& fileName, const TExperiment* skip) const {
-    return Guarded(kListClass, "IsFileRunning", {fileName}, false, [&] {
+    return Guarded(kListClass, "IsFileRunning", {platform::ReadableName(fileName)}, false, [&] {
         for (const auto& e : Items)
             if (e.get() != skip && e->IsFileRunning(fileName)) return true;
         return false;

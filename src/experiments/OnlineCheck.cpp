@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 namespace {
@@ -520,8 +521,8 @@ bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInf
             }
             return true;
         }
-        if (showErrors) foundation::MsgBoxW("Cannot find " + file, "Warning");
-        if (failure) *failure = reason.empty() ? "Cannot find " + file : reason;
+        if (showErrors) foundation::MsgBoxW("Cannot find " + platform::ReadableName(file), "Warning");
+        if (failure) *failure = reason.empty() ? "Cannot find " + platform::ReadableName(file) : reason;
         return false;
     });
 }

@@ -234,7 +234,9 @@ bool IsInlineEntry(const std::string& entry) {
 bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
                                const std::string& dataFolder, std::string& reason) {
     reason.clear();
-    return Guarded(kPlayListClass, "CreatePlayList", {dataFilePath, dataFolder}, false, [&] {
+    const std::string shownPath = platform::ReadableName(dataFilePath),
+                      shownFolder = platform::ReadableName(dataFolder);
+    return Guarded(kPlayListClass, "CreatePlayList", {shownPath, shownFolder}, false, [&] {
         const auto& channels = experiment.SaveFiles().Channels();
         if (channels.empty() || channels.front().Files.size() <= 1) return true;
 
@@ -299,11 +301,12 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             bytes += "; " + note + "\r\n";
         std::string why;
         if (!platform::ReplaceFileAtomically(fileName, bytes, &why)) {
-            reason = "cannot write the file " + fileName + " (" + why + ")";
+            reason = "cannot write the file " + platform::ReadableName(fileName) + " (" + why + ")";
             return false;
         }
         for (const std::string& note : notes)
-            foundation::WriteLogMessage("Warning", "Settings file " + fileName + ": " + note);
+            foundation::WriteLogMessage("Warning",
+                                        "Settings file " + platform::ReadableName(fileName) + ": " + note);
         return true;
     });
 }

@@ -37,6 +37,7 @@
 #include "platform/Folders.h"
 #include "techniques/model/RecordedTechnique.h"
 #include "ondlib_codes.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 
@@ -110,7 +111,7 @@ void TExperiment::EndRecordedFiles(int32_t channelIdx) {
             const int held = file.FileName.empty() ? -1 : RecordingLocks.DescriptorOf(file.FileName);
             const std::string name = held >= 0 ? platform::DescriptorName(held) : file.FileName;
             if (!file.FileName.empty() && platform::FileSize(name) >= 0 && !platform::SyncFileToDisk(name))
-                foundation::WriteLogMessage("Error", "Cannot flush " + file.FileName +
+                foundation::WriteLogMessage("Error", "Cannot flush " + platform::ReadableName(file.FileName) +
                                                          " to the disk: " + platform::LastErrorText());
         }
     }
@@ -159,10 +160,11 @@ void TExperiment::ReportOverRange(const std::vector<std::string>& files) {
         it->second.Told = true;
         const std::string text = OverRangeText(it->second);
         if (!datafiles::AppendCommentsModule(file, text))
-            foundation::WriteLogMessage("Error", "Cannot write the comments of " + file + ": " +
+            foundation::WriteLogMessage("Error", "Cannot write the comments of " +
+                                                     platform::ReadableName(file) + ": " +
                                                      platform::LastErrorText());
-        const std::string told =
-            "Channel " + std::to_string(it->second.ChannelNo) + ", " + file + ": " + text;
+        const std::string told = "Channel " + std::to_string(it->second.ChannelNo) + ", " +
+                                 platform::ReadableName(file) + ": " + text;
         foundation::WriteLogMessage("Warning", told);
         const auto window = GetMainWindow();
         if (window != 0) foundation::TWinMessages().SendMsg(window, foundation::MsgShowError, told);
@@ -194,7 +196,8 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
         if (!Lost.empty() || !Recovered.empty()) ReportLostPoints(fileName, false);
         return true;
     }
-    if (waiting) reason = "error on file " + fileName + ": waiting for earlier points";
+    if (waiting)
+        reason = "error on file " + platform::ReadableName(fileName) + ": waiting for earlier points";
     TPendingAppend kept;
     kept.FileName = fileName;
     kept.Vars = vars;
@@ -332,7 +335,7 @@ bool TExperiment::KeepInRecoveryFile(const TPendingAppend& kept, std::string& re
                     secondSet = IsStackOrBipotExperiment() && channel.IsMaster == 0;
                 }
         if (!technique) {
-            reason = "no technique records " + kept.FileName;
+            reason = "no technique records " + platform::ReadableName(kept.FileName);
             return false;
         }
         const std::string folder = foundation::WritableFolder(platform::EUserFolder::State);
@@ -378,8 +381,8 @@ void TExperiment::DropPendingBeyondBounds() {
             // recovery file's name, which the user needs whole.
             if (Recovered.find(it->FileName) == Recovered.end()) {
                 const std::string head = "Cannot save data (";
-                const std::string tail =
-                    "), the points it cannot take are saved into the recovery file " + recoveryFile;
+                const std::string tail = "), the points it cannot take are saved into the recovery file " +
+                                         platform::NameAsShown(recoveryFile);
                 std::string why = it->Reason;
                 if (head.size() + why.size() + tail.size() > foundation::kShortStringCapacity &&
                     head.size() + tail.size() + 3 < foundation::kShortStringCapacity)

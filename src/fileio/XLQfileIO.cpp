@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 
 #include <cerrno>
 #include <chrono>
@@ -150,7 +151,7 @@ void InitTextReader(TTextReader& reader, size_t blockSize) {
 }
 
 std::string TooLongLineMessage(const std::string& fileName) {
-    return "The file " + fileName + " was not read: it holds a line longer than " +
+    return "The file " + platform::ReadableName(fileName) + " was not read: it holds a line longer than " +
            std::to_string(kMaxTextLineBytes >> 20) + " MB, which no file of the program has.";
 }
 

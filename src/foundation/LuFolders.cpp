@@ -166,7 +166,8 @@ std::string GetDataDir() {
     // A data folder that does not exist would make every later save fail: use one that works, and say so.
     const std::string fallback = WritableFallbackFolder();
     if (!gState.DataDirFailureReported.exchange(true)) {
-        WriteLogMessage("Error", "The data folder \"" + folder + "\" cannot be created; \"" + fallback +
+        WriteLogMessage("Error", "The data folder \"" + platform::ReadableName(folder) +
+                                     "\" cannot be created; \"" + platform::ReadableName(fallback) +
                                      "\" is used instead");
         // The user must know where the data go: once, through the message-box service.
         MsgBoxW("The data folder \"" + folder + "\" cannot be created !\r\nData files will be saved in \"" +

@@ -4,6 +4,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuFolders.h"
+#include "platform/Win1252.h"
 
 namespace lu::foundation {
 namespace {
@@ -214,7 +215,7 @@ bool TTechIDConverter::Get(int32_t row, std::string& shortName, std::string& cat
 }
 
 std::string CvtToXLQ4vqcFile(const std::string& fileName) {
-    return Guarded({}, "CvtToXLQ4vqcFile", {fileName}, fileName, [&] {
+    return Guarded({}, "CvtToXLQ4vqcFile", {platform::ReadableName(fileName)}, fileName, [&] {
         // Only a "." of the file name itself starts an extension, not one of a folder.
         const size_t folderEnd = fileName.find_last_of("/\\");
         const size_t dot = fileName.rfind('.');

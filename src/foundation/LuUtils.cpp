@@ -8,6 +8,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/Trash.h"
 #include "fileio/TextFiles.h"
+#include "platform/Win1252.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -300,16 +301,18 @@ bool RecycleFile(const std::string& fileName, bool confirm) {
     try {
         if (confirm) {
             const int answer = platform::MessageBoxes().ShowMessageBox(
-                "Move file " + fileName + " to the trash ?", "Confirm",
+                "Move file " + platform::ReadableName(fileName) + " to the trash ?", "Confirm",
                 platform::MB_YESNO | platform::MB_ICONQUESTION);
             if (answer != platform::IDYES) return false;
         }
         std::string error;
         if (platform::MoveToTrash(fileName, error)) return true;
-        MyMessageBox("Cannot recycle file " + fileName + " : " + error + " !", "Error", 48);
+        MyMessageBox("Cannot recycle file " + platform::ReadableName(fileName) + " : " + error + " !",
+                     "Error", 48);
         return false;
     } catch (const std::exception& e) {
-        MyMessageBox("Cannot recycle file " + fileName + " : " + e.what() + " !", "Error", 48);
+        MyMessageBox("Cannot recycle file " + platform::ReadableName(fileName) + " : " + e.what() + " !",
+                     "Error", 48);
         return false;
     }
 }

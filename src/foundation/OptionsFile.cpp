@@ -243,13 +243,14 @@ bool TIniOptions::Load(const std::string& path) {
 
 platform::TSaveOutcome TIniOptions::Save(const std::string& path) {
     platform::TSaveOutcome outcome = platform::SaveRefused("the options could not be composed");
-    GuardedVoid("TIniOptions", "Save", {path}, [&] {
+    GuardedVoid("TIniOptions", "Save", {platform::ReadableName(path)}, [&] {
         if (path.empty()) {
             outcome = platform::SaveRefused("the program has no folder for its options");
             return;
         }
         outcome = WriteOptionsIni(path, [this](TIniFileP& ini) { Compose(ini); });
-        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
+        if (!outcome)
+            throw EResult::CreateText("Cannot write " + platform::ReadableName(path) + ": " + outcome.Why);
     });
     return outcome;
 }
@@ -288,26 +289,26 @@ std::string TIniOptions::BackupPathOf(const std::string& path) {
 }
 
 bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
-    return Guarded("TIniOptions", "CopyFileIntoWinDir", {path}, false, [&] {
+    return Guarded("TIniOptions", "CopyFileIntoWinDir", {platform::ReadableName(path)}, false, [&] {
         const std::string target = BackupPathOf(path);
         if (target.empty() || target == path || !platform::FileExists(path)) return false;
         errno = 0;
         if (!CopyWhole(path, target))
-            throw EResult::CreateText("Cannot copy " + path + " to " + target + ": " +
-                                      platform::FailureReason());
+            throw EResult::CreateText("Cannot copy " + platform::ReadableName(path) + " to " +
+                                      platform::ReadableName(target) + ": " + platform::FailureReason());
         return true;
     });
 }
 
 bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
-    return Guarded("TIniOptions", "CopyFileFromWinDir", {path}, false, [&] {
+    return Guarded("TIniOptions", "CopyFileFromWinDir", {platform::ReadableName(path)}, false, [&] {
         const std::string source = BackupPathOf(path);
         if (source.empty() || source == path || platform::FileExists(path) || !platform::FileExists(source))
             return false;
         errno = 0;
         if (!CopyWhole(source, path))
-            throw EResult::CreateText("Cannot copy " + source + " to " + path + ": " +
-                                      platform::FailureReason());
+            throw EResult::CreateText("Cannot copy " + platform::ReadableName(source) + " to " +
+                                      platform::ReadableName(path) + ": " + platform::FailureReason());
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,14 +201,15 @@ bool LoadUserSettings(const std::string& path, const TSettingsSections& sections
 platform::TSaveOutcome SaveUserSettings(const std::string& path, const TSettingsSections& sections) {
     if (path.empty()) return platform::SaveRefused("the program has no folder for its settings");
     platform::TSaveOutcome outcome = platform::SaveRefused("the settings could not be composed");
-    GuardedVoid("", "SaveUserSettings", {path}, [&] {
+    GuardedVoid("", "SaveUserSettings", {platform::ReadableName(path)}, [&] {
         std::vector<TNumberedIniList> lists;
         for (const ISettingsSection* section : sections)
             for (TNumberedIniList& list : section->NumberedLists())
                 lists.push_back(std::move(list));
         outcome = WriteOptionsIni(
             path, [&](TIniFileP& ini) { WriteSettingsSections(ini, sections); }, lists);
-        if (!outcome) throw EResult::CreateText("Cannot write " + path + ": " + outcome.Why);
+        if (!outcome)
+            throw EResult::CreateText("Cannot write " + platform::ReadableName(path) + ": " + outcome.Why);
     });
     return outcome;
 }

@@ -8,6 +8,7 @@
 #include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
 #include "ondlib_codes.h"
+#include "platform/Win1252.h"
 
 #include <chrono>
 #include <cstring>
@@ -130,7 +131,8 @@ std::vector<int32_t> TDeviceComm::GetAmplList(TAmplifierSummary& summary) const 
 // Flash ------------------------------------------------------------------------------------------------
 
 bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
-    return foundation::Guarded(kDeviceCommClass, "LoadFlash", {file, reconnect}, false, [&] {
+    const std::string shown = platform::ReadableName(file);
+    return foundation::Guarded(kDeviceCommClass, "LoadFlash", {shown, reconnect}, false, [&] {
         std::error_code ec;
         if (!IsConnected() || !std::filesystem::is_regular_file(file, ec)) return false;
         if (GetDeviceInfos().CPU != ondlib::KCpuLoadable) {
@@ -138,7 +140,8 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
             return false;
         }
         if (IsFirmwareFileTooOld(file)) {
-            foundation::WriteLogMessage("Error", "Selected firmware (" + file + ") is too old");
+            foundation::WriteLogMessage("Error", "Selected firmware (" + platform::ReadableName(file) +
+                                                     ") is too old");
             return false;
         }
         const TOndlibApi& lib = Api();

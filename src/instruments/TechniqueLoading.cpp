@@ -15,6 +15,7 @@
 #include "instruments/Ondlib_func.h"
 #include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"
+#include "platform/Win1252.h"
 
 namespace lu::instruments {
 
@@ -77,7 +78,8 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         }
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) {
-            comm.DisplayErrorMessage(verb + name + ": file " + file + " not found !", 0, true);
+            comm.DisplayErrorMessage(verb + name + ": file " + platform::ReadableName(file) + " not found !",
+                                     0, true);
             return false;
         }
         const auto count = static_cast<int32_t>(params.size());

@@ -1,4 +1,5 @@
 #include "platform/HiddenMark.h"
+#include "platform/Win1252.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,12 +35,12 @@ bool HiddenMarkSupported(const std::string& folder, std::string& reason) {
     std::string name = probe;
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        reason = "cannot create a file in " + folder + ": " + std::strerror(errno);
+        reason = "cannot create a file in " + ReadableName(folder) + ": " + std::strerror(errno);
         return false;
     }
     ::close(fd);
     const bool ok = SetFileHidden(name, true) && IsFileHidden(name);
-    if (!ok) reason = "the file system of " + folder + " refuses user extended attributes";
+    if (!ok) reason = "the file system of " + ReadableName(folder) + " refuses user extended attributes";
     ::unlink(name.c_str());
     return ok;
 }

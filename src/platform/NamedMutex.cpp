@@ -4,6 +4,7 @@
 #include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 #include <cctype>
 #include <cerrno>
@@ -194,8 +195,8 @@ std::string LockFileFailure(const std::string& path, int error, bool beside) {
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (beside && exists && S_ISREG(st.st_mode) && (error == EACCES || error == EPERM))
-        return "the lock file " + path + " cannot be opened (" + std::strerror(error) + "): the account " +
-               AccountName(st.st_uid) +
+        return "the lock file " + ReadableName(path) + " cannot be opened (" + std::strerror(error) +
+               "): the account " + AccountName(st.st_uid) +
                " made it for itself alone. When no program of that account is saving the file, remove "
                "the lock file or let every writer of the file write it (chmod a+rw), then try again";
     // Something else at the lock's name (planted by another account, or left by a mistake) is never
@@ -206,15 +207,15 @@ std::string LockFileFailure(const std::string& path, int error, bool beside) {
                            : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
                            : S_ISDIR(st.st_mode)  ? "a folder"
                                                   : "something that is no file";
-        return "the lock file " + path + " cannot be opened: the account " + AccountName(st.st_uid) +
-               " put " + what +
+        return "the lock file " + ReadableName(path) + " cannot be opened: the account " +
+               AccountName(st.st_uid) + " put " + what +
                " at its name, which is not a lock file and is not used as one. Remove it (or have that "
                "account remove it), then try again";
     }
     const bool folderRefuses =
         error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
     if (beside && folderRefuses) return std::strerror(error);
-    return "the lock file " + path + " cannot be opened (" + std::strerror(error) + ")";
+    return "the lock file " + ReadableName(path) + " cannot be opened (" + std::strerror(error) + ")";
 }
 
 } // namespace
@@ -279,10 +280,10 @@ std::string TNamedMutex::BusyText() const {
     struct stat st {};
     if (::lstat(Impl->Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
         return "a program of the account " + AccountName(st.st_uid) +
-               " keeps the file busy (it holds the lock file " + Impl->Path +
+               " keeps the file busy (it holds the lock file " + ReadableName(Impl->Path) +
                "): try again once it has saved. If no program of that account is saving the file, remove the "
                "lock file (or have that account remove it), then try again";
-    return "another program keeps the file busy (it holds the lock file " + Impl->Path +
+    return "another program keeps the file busy (it holds the lock file " + ReadableName(Impl->Path) +
            "); try again once it has saved";
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "simulation/SimulationServices.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <array>
@@ -399,7 +400,8 @@ int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable) {
 int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx) {
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
-    const std::string missing = "Do not find Ewe, I, time and cycle variables into " + fileName;
+    const std::string missing =
+        "Do not find Ewe, I, time and cycle variables into " + platform::ReadableName(fileName);
     if (!datafiles::OpenFileData(fileName, header, rec)) throw TCVsimError(missing);
     graphs::TStandardColumns columns;
     graphs::LocateStandardVariables(header, columns);

@@ -1,6 +1,7 @@
 #include "textio/ExportTarget.h"
 
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 
 namespace lu::textio {
 
@@ -27,7 +28,9 @@ bool WriteExportTarget(const std::string& targetName, const char* prefix,
                        const std::function<bool(const std::string& written, std::string& reason)>& write,
                        std::string* failure) {
     auto fail = [&](const std::string& reason) {
-        if (failure) *failure = reason.empty() ? std::string() : "Cannot write " + targetName + ": " + reason;
+        if (failure)
+            *failure = reason.empty() ? std::string()
+                                      : "Cannot write " + platform::ReadableName(targetName) + ": " + reason;
         return false;
     };
     if (targetName.empty() || targetName.back() == '/') return fail("");

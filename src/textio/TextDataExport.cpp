@@ -906,7 +906,9 @@ bool WriteTextDataFile(const std::string& targetName, const std::string& dataFil
     }
     // The text never takes the place of the file it is made from.
     if (platform::IsSameFile(targetName, dataFileName)) {
-        if (failure) *failure = "Cannot write " + targetName + ": it is the data file exported";
+        if (failure)
+            *failure =
+                "Cannot write " + platform::ReadableName(targetName) + ": it is the data file exported";
         return false;
     }
     return WriteExportTarget(

@@ -630,7 +630,8 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     if (!fromTextLog && read.Known) {
         datafiles::TLogHead head = read.Settings.LogHead();
         if (!datafiles::AppendLogModule(target, head, read.Changes))
-            datafiles::DataLog("Cannot add the settings history of " + textFileName + " to " + target);
+            datafiles::DataLog("Cannot add the settings history of " + platform::ReadableName(textFileName) +
+                               " to " + platform::ReadableName(target));
     }
     datafiles::TLoopTable loops;
     if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)

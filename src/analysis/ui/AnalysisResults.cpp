@@ -406,7 +406,8 @@ void TAnalysisResultsWin::bDeleteClick() {
     const bool removed = kept && Work.Rewrite(*kept);
     if (kept && !removed) reason = platform::FailureReason();
     if (!removed) {
-        ResultsWarning("Cannot remove the analysis result from " + Work.Name() + " : " + reason + " !");
+        ResultsWarning("Cannot remove the analysis result from " + platform::ReadableName(Work.Name()) +
+                       " : " + reason + " !");
         return;
     }
     bSave->setEnabled(true);

@@ -28,6 +28,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
+#include "platform/Win1252.h"
 
 namespace lu::analysis {
 
@@ -237,7 +238,8 @@ TTrace3ValueDynArray SubReadPoints(ESubtractKind kind, IAnalysisTrace* trace,
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
     if (!datafiles::OpenFileDataCache(m.FileRecord.FileName, header, rec))
-        throw TSubtractError("Cannot read point 0 into " + SubFileOnly(trace->DataFileName()) + " file");
+        throw TSubtractError("Cannot read point 0 into " +
+                             platform::ReadableName(SubFileOnly(trace->DataFileName())) + " file");
     if (kind == ESubtractKind::Eis) {
         int32_t cycle = -1;
         if (GetSelectionCycle(m, points, cycle))

@@ -513,7 +513,8 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAn
         in.EweColumn = columns[graphs::scEwe];
         in.ModeColumn = columns[graphs::scMode];
         if (in.EweColumn < 1 || in.CurrentColumn < 1)
-            throw std::runtime_error("Cannot find Ewe and I variables into " + trace->DataFileName());
+            throw std::runtime_error("Cannot find Ewe and I variables into " +
+                                     platform::ReadableName(trace->DataFileName()));
         in.Header = model.FileVariables;
         in.Record = trace->FileRecord();
         in.RangeColumn = TafelRangeColumn(in.Header, in.Record);

@@ -63,6 +63,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ScreenFit.h"
+#include "platform/Win1252.h"
 
 namespace lu::analysis {
 
@@ -623,8 +624,8 @@ void TTeeAnalysisFrm::GetResultsText(TTextLines& list) const {
         localtime_r(&at, &local);
         when = " (last written " + FitResultsDate(local) + ")";
     }
-    list.insert(list.begin() + 1, "   Computed from " + r.ResultsDataFile + " as it was" + when +
-                                      ": the file was replaced or changed since.");
+    list.insert(list.begin() + 1, "   Computed from " + platform::ReadableName(r.ResultsDataFile) +
+                                      " as it was" + when + ": the file was replaced or changed since.");
 }
 
 void TTeeAnalysisFrm::CopyResults() {
@@ -665,7 +666,7 @@ void TTeeAnalysisFrm::SaveResults() {
         reason = lock.BusyText();
     } else if (wait == foundation::ELockWait::Cancelled) {
         reason = "the save was cancelled while another program kept the file busy (it holds the lock file " +
-                 lock.LockFilePath() + ")";
+                 platform::ReadableName(lock.LockFilePath()) + ")";
     }
     if (!saved) AnalysisWarning(FitResultsSaveFailure(fitFile, reason));
 }

@@ -28,6 +28,7 @@
 
 #include "FullDiskFolder.h"
 #include "analysis/AnalysisTools.h"
+#include "analysis/ResultsText.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "graphs/model/Services.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
@@ -41,6 +42,8 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
+#include "platform/NamedMutex.h"
 #include "platform/Services.h"
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
@@ -262,6 +265,13 @@ bool WroteAny(const std::string& path) {
 
 std::string NameOf(const QAction* a) {
     return a->text().remove(QLatin1Char('&')).toStdString() + " (" + a->objectName().toStdString() + ")";
+}
+
+// A data file of that many points: time, Ewe and I.
+std::string Cell(int points) {
+    return graphs::test::DataFileBytes({4, 6, 8}, points, 6, [](int var, int i) {
+        return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+    });
 }
 
 class ToldCommandsApp : public AppTest {
@@ -521,10 +531,13 @@ TEST_F(ToldCommandsApp, EveryFileCommandOfTheAnalysisWindowThatFailsIsToldEveryT
 }
 
 // Every box a failing file command of the main window and its graph shows, and every line it logs, quotes a
-// path as the file system names it, in a folder named with accented, Cyrillic and Chinese letters: the file
-// to open there is missing or holds random bytes, the file to write is on a disk with no room left, each
-// named with the folder's letters. The box's text is taken as the program's box shows it; a log line, as
-// its bytes read as a message's text.
+// path as the file system names it, in a folder named with accented, Cyrillic and Chinese letters and in one
+// copied from a Latin-1 disk: the file to open there is missing or holds random bytes, the file to write is
+// on a disk with no room left, each named with the folder's letters. So do the tools a graph offers on a file
+// of the folder when they fail or ask: its report (none yet, then one the trash cannot take), the analysis
+// results saved beside it where a folder holds the name of their lock file, and the file replaced by another
+// program. The box's text is taken as the program's box shows it; a log line, as its bytes read as a
+// message's text.
 TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNamed) {
     StartWithCell();
     ASSERT_FALSE(HasFatalFailure());
@@ -539,6 +552,25 @@ TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNa
     std::vector<std::string> faults;
     std::set<std::string> quoting;
     int commands = 0, texts = 0, quotes = 0;
+    // The boxes shown and the lines logged since the mark, each looked at.
+    const auto judge = [&](const char* folder, const std::string& name, const std::vector<std::string>& boxes,
+                           const TLogMark& mark) {
+        std::vector<std::pair<std::string, QString>> shown;
+        for (const std::string& text : boxes)
+            shown.emplace_back("box", platform::TQtMessageBoxService::ShownText(text));
+        const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
+        for (size_t i = std::min(mark.Count, log.size()); i < log.size(); ++i)
+            shown.emplace_back("log", QString::fromStdString(platform::MessageTextToUtf8(log[i].Text)));
+        for (const auto& [kind, text] : shown) {
+            ++texts;
+            const int before = quotes;
+            const std::string wrong =
+                MisquotedFolder(text, root, platform::FromFileName(folder), ends, quotes);
+            if (quotes > before) quoting.insert(name + " (" + kind + ")");
+            if (!wrong.empty())
+                faults.push_back(name + ", " + kind + ": " + wrong + ": " + text.toStdString());
+        }
+    };
     for (const char* folder : folders) {
         const std::string dir = Tmp.Root() + folder + "/";
         fs::create_directories(dir + "full");
@@ -548,29 +580,90 @@ TEST_F(ToldCommandsApp, EveryBoxAndLogLineOfAFailingFileCommandQuotesItsPathAsNa
                       std::string("\x13\x97\xfe\x01 not a file of this program \x80\x81", 36));
         const std::string opens[] = {dir + folder + "-cell.kxr", dir + "gone/" + folder + "-cell.kxr"};
         const std::string save = dir + "full/" + folder + "-written";
-        const QString named = platform::FromFileName(folder); // a Latin-1 byte marked
         for (const std::string& open : opens)
             for (QAction* command : FileCommands(Program->MainForm())) {
                 ++commands;
                 const TLogMark mark = MarkLog();
-                const TMetRun run = RunCommand([command] { command->trigger(); }, open, save);
-                std::vector<std::pair<std::string, QString>> shown;
-                for (const std::string& text : run.Texts)
-                    shown.emplace_back("box", platform::TQtMessageBoxService::ShownText(text));
-                const std::vector<foundation::TLogEntry> log = foundation::ApplicationLogEntries();
-                for (size_t i = std::min(mark.Count, log.size()); i < log.size(); ++i)
-                    shown.emplace_back("log",
-                                       QString::fromStdString(platform::MessageTextToUtf8(log[i].Text)));
-                for (const auto& [kind, text] : shown) {
-                    ++texts;
-                    const int before = quotes;
-                    const std::string wrong = MisquotedFolder(text, root, named, ends, quotes);
-                    if (quotes > before) quoting.insert(NameOf(command) + " (" + kind + ")");
-                    if (!wrong.empty())
-                        faults.push_back(NameOf(command) + ", " + kind + ": " + wrong + ": " +
-                                         text.toStdString());
-                }
+                judge(folder, NameOf(command),
+                      RunCommand([command] { command->trigger(); }, open, save).Texts, mark);
             }
+    }
+    // The graph's tools on a file of each folder.
+    for (const char* folder : folders) {
+        const std::string dir = Tmp.Root() + folder + "/";
+        // A file of the folder shown in a graph, its trace selected, for the graph's tools.
+        const std::string file = std::string(folder) + "-cell-shown.kxr", path = dir + file;
+        Tmp.WriteFile(std::string(folder) + "/" + file, Cell(40));
+        ShowFileWithAxes(dir, file, 4, 6);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(path);
+        ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+        graphs::TTeeGraph* graph = window->GetActiveGraph();
+        ASSERT_NE(graph, nullptr);
+        const auto selectFile = [graph, path] {
+            for (int i = 0; i < graph->Traces()->Count(); ++i)
+                if (graph->Traces()->At(i)->FileRecord().FileName == path)
+                    graph->Traces()->SelectTrace(graph->Traces()->At(i));
+            return graph->Traces()->SelectedTrace() &&
+                   graph->Traces()->SelectedTrace()->FileRecord().FileName == path;
+        };
+        ASSERT_TRUE(selectFile());
+        const std::string noTrash = Tmp.Root() + "no-trash/";
+        Tmp.WriteFile("no-trash/Trash", "a file where the trash's folder would be");
+        const struct {
+            const char* Name;
+            std::function<void()> Act;
+        } tools[] = {
+            {"Report... (mnuReport) of a file with no report",
+             [&] { graph->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger(); }},
+            {"Report... (mnuReport) / Delete (bDelete), the trash unable to take the report",
+             [&] {
+                 Tmp.WriteFile(std::string(folder) + "/" + folder + "-cell-shown.rep",
+                               "[Notes]\r\nOperator=me\r\n");
+                 const char* data = std::getenv("XDG_DATA_HOME");
+                 const std::string kept = data ? data : "";
+                 ::setenv("XDG_DATA_HOME", noTrash.c_str(), 1);
+                 Boxes.Answer({platform::IDYES});
+                 QTimer::singleShot(0, [] {
+                     if (QWidget* w = QApplication::activeModalWidget())
+                         if (auto* b = w->findChild<QPushButton*>(QStringLiteral("bDelete"))) UserClick(b);
+                 });
+                 graph->PopupMnu2D()->findChild<QAction*>("mnuReport")->trigger();
+                 if (data)
+                     ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+                 else
+                     ::unsetenv("XDG_DATA_HOME");
+             }},
+            {"Min Max... (mnuMinMax) / Save (btSave), a folder at the name of the results' lock file",
+             [&] {
+                 fs::create_directories(platform::LockFileBeside(analysis::FitResultsFileName(path)));
+                 UserMarksBand(graph, window, 2, 30);
+                 window->findChild<QAction*>("mnuMinMax")->trigger();
+                 analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+                 if (!frm) return;
+                 UserClick(frm->btCalculate);
+                 UserClick(frm->btSave);
+                 frm->close();
+             }},
+            {"the graphs' refresh after another program replaced the file",
+             [&] {
+                 platform::ReplaceFileAtomically(path, Cell(30));
+                 graphs::GraphWinManager().RefreshShownFiles();
+             }},
+        };
+        for (const auto& tool : tools) {
+            ++commands;
+            ASSERT_TRUE(selectFile()) << tool.Name;
+            const TLogMark mark = MarkLog();
+            Boxes.Clear();
+            tool.Act();
+            Pump(20);
+            const int before = quotes;
+            judge(folder, tool.Name, Boxes.Texts(), mark);
+            if (quotes == before)
+                faults.push_back(std::string(tool.Name) + " in " + folder +
+                                 ": no box or log line quotes the path");
+            Boxes.Clear();
+        }
     }
     std::cout << commands << " failing commands, " << texts << " texts, " << quotes << " quotes of a path by "
               << ::testing::PrintToString(quoting) << "\n";

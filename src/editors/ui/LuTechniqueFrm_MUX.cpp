@@ -21,6 +21,7 @@
 #include "catalogue/FileParameters.h"
 #include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
+#include "platform/Win1252.h"
 
 namespace lu::editors {
 
@@ -153,7 +154,7 @@ void TfTechniqueFrm_MUX::ShowMatrix() {
 }
 
 void TfTechniqueFrm_MUX::LoadMatrixFile(const std::string& path) {
-    GuardedVoid(FormClassName(), "LoadMatrixFile", {path}, [&] {
+    GuardedVoid(FormClassName(), "LoadMatrixFile", {platform::ReadableName(path)}, [&] {
         if (!Technique) return;
         Config() = editors::TMatrixConfig(path.substr(0, 255));
         ShowMatrix();

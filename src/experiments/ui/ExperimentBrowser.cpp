@@ -37,6 +37,7 @@
 #include "instruments/ui/InfoWindows.h"
 #include "ondlib_codes.h"
 #include "platform/ui/QtText.h"
+#include "platform/Win1252.h"
 
 namespace lu::experiments {
 namespace {
@@ -223,7 +224,8 @@ void TBrowser::SetCurExperiment(int32_t index) {
 }
 
 bool TBrowser::IsFileRunning(const std::string& fileName) const {
-    return foundation::Guarded(kExperimentBrowserClass, "IsFileRunning", {fileName}, false, [&] {
+    const std::string shown = platform::ReadableName(fileName);
+    return foundation::Guarded(kExperimentBrowserClass, "IsFileRunning", {shown}, false, [&] {
         return FExperiments && FExperiments->IsFileRunning(fileName, nullptr);
     });
 }
@@ -586,7 +588,8 @@ bool TBrowser::MoveTechnique(int32_t direction) {
 }
 
 void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
-    foundation::GuardedVoid(kExperimentBrowserClass, "LoadSettingsFromFile", {fileName}, [&] {
+    const std::string shown = platform::ReadableName(fileName);
+    foundation::GuardedVoid(kExperimentBrowserClass, "LoadSettingsFromFile", {shown}, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;

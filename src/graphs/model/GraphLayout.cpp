@@ -7,6 +7,7 @@
 #include "foundation/LuException.h"
 #include "foundation/OptionsFile.h"
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -388,7 +389,7 @@ std::string WriteLayoutTree(const TLayoutNode& root) {
 TMGR::TMGR() : FileName(EPropKind::AnsiString, std::string(), std::string()) {}
 
 bool TMGR::SaveToXML(const std::string& fileName) const {
-    return foundation::Guarded("TMGR", "SaveToXML", {fileName}, false, [&] {
+    return foundation::Guarded("TMGR", "SaveToXML", {platform::ReadableName(fileName)}, false, [&] {
         TLayoutNode document;
         TLayoutNode* root = nullptr;
         TLayoutNode* target = nullptr;
@@ -438,7 +439,7 @@ bool TMGR::SaveToXML(const std::string& fileName) const {
 }
 
 bool TMGR::LoadFromXML(const std::string& fileName) {
-    return foundation::Guarded("TMGR", "LoadFromXML", {fileName}, false, [&] {
+    return foundation::Guarded("TMGR", "LoadFromXML", {platform::ReadableName(fileName)}, false, [&] {
         const TLayoutNode document = ReadLayoutTree(fileName);
         const TLayoutNode* root = nullptr;
         for (const TLayoutNode& c : document.Children)

@@ -8,6 +8,7 @@
 #include "graphs/model/GraphStyleFiles.h"
 #include "platform/Files.h"
 #include "platform/HiddenMark.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -159,7 +160,7 @@ bool TGraphSetupList::MergeWithFolder(const std::string& folder, std::vector<std
     // Files past the merged set held types that are now under another number.
     for (size_t i = Styles.size(); i < names.size(); ++i)
         stale.push_back(names[i]);
-    foundation::WriteLogMessage("Info", "The graph styles of " + folder +
+    foundation::WriteLogMessage("Info", "The graph styles of " + platform::ReadableName(folder) +
                                             " were saved by another copy of the program since this one read "
                                             "them: its styles are kept and this copy's follow them.");
     return true;

@@ -206,7 +206,7 @@ bool TSaveFiles::CreateFiles(std::string& msg, const TFilesProgress& progress,
                                             (errno == ESTALE ? std::string("another file took its name")
                                                              : platform::LastErrorText()) +
                                             ")";
-                    std::string head = "cannot create the file " + file.FileName;
+                    std::string head = "cannot create the file " + platform::ReadableName(file.FileName);
                     if (head.size() + why.size() > 255) head.resize(255 - why.size());
                     msg = head + why;
                     return false;

@@ -576,12 +576,12 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
     }
     // A file already named as its text (a text data file) is never asked about, nor replaced.
     if (platform::IsSameFile(target, fileName)) {
-        Warn("Cannot copy " + fileName + " into text format !\r\nCannot write " + target +
-             ": it is the data file exported");
+        Warn("Cannot copy " + platform::ReadableName(fileName) + " into text format !\r\nCannot write " +
+             platform::ReadableName(target) + ": it is the data file exported");
         return true;
     }
     if (platform::FileExists(target)) {
-        const int answer = Warn("File " + target + " still exists, rewrite it ?",
+        const int answer = Warn("File " + platform::ReadableName(target) + " still exists, rewrite it ?",
                                 platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
         if (answer == platform::IDCANCEL) return false;
         if (answer == platform::IDNO) return true;
@@ -606,7 +606,8 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
     }
     // The reason of a failed write follows, with the target named (an earlier target stays as it was).
     if (!written)
-        Warn("Cannot copy " + fileName + " into text format !" + (failure.empty() ? "" : "\r\n" + failure));
+        Warn("Cannot copy " + platform::ReadableName(fileName) + " into text format !" +
+             (failure.empty() ? "" : "\r\n" + failure));
     return true;
 }
 

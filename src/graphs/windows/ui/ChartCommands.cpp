@@ -34,6 +34,7 @@
 #include "platform/ui/QtFileChooserService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueTables.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -385,7 +386,7 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     const auto copy = [&](const std::string& source) {
         std::string reason;
         if (platform::CopyFileAtomically(source, target, &reason)) return true;
-        failure = "Cannot write " + target + ": " + reason;
+        failure = "Cannot write " + platform::ReadableName(target) + ": " + reason;
         return false;
     };
     if (ontoSource) {
@@ -407,7 +408,8 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     }
     QApplication::restoreOverrideCursor();
     if (!ok)
-        foundation::ReportMessageDefault("Can not save " + shown + "\r\ninto " + target + " file" +
+        foundation::ReportMessageDefault("Can not save " + shown + "\r\ninto " +
+                                             platform::ReadableName(target) + " file" +
                                              (failure.empty() ? std::string() : "\r\n" + failure),
                                          true);
     Controler2D->RefreshTraceTitles();

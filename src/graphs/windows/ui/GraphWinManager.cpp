@@ -29,6 +29,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "catalogue/TechniqueCodes.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -142,7 +143,7 @@ std::string ReplacedFileNotice(const std::string& path) {
               ", which is recording it";
     else if (const std::string account = platform::OtherOwnerOf(path); !account.empty())
         who = "by a program of the account " + account;
-    return "The data file " + path + " was replaced " + who +
+    return "The data file " + platform::ReadableName(path) + " was replaced " + who +
            ".\r\nThe graphs now show the points it holds: the points marked on it are no longer marked, and "
            "the analysis cursors and drawings on it were removed. Results computed before came from the file "
            "as it was.";

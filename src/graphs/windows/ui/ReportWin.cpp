@@ -146,7 +146,7 @@ TReportWin::~TReportWin() = default;
 
 bool TReportWin::LoadReport(const std::string& fileToRead, const std::string& reportPath) {
     if (ReportIni) {
-        ReportError("Can not open the report file " + reportPath + " !");
+        ReportError("Can not open the report file " + platform::ReadableName(reportPath) + " !");
         return false;
     }
     // A data file's report is a file the program names itself: what another account put at its name (a
@@ -278,7 +278,8 @@ void TReportWin::bDeleteClick() {
     std::string upper = ReportPath;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (foundation::MyMessageBox("Send the report file " + upper + " to the recycle bin ?",
+    if (foundation::MyMessageBox("Send the report file " + platform::ReadableName(upper) +
+                                     " to the recycle bin ?",
                                  platform::ToWin1252(windowTitle()),
                                  platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
         return;
@@ -344,7 +345,7 @@ bool OpenReportFile(const std::string& path) {
         return false;
     }
     if (!platform::FileExists(path)) {
-        ReportError("Can not open the report file " + path + " !");
+        ReportError("Can not open the report file " + platform::ReadableName(path) + " !");
         return false;
     }
     return RunReport(path, path);
@@ -357,7 +358,7 @@ bool NewReportFromTemplate(const std::string& path) {
     }
     const std::string templatePath = DefaultReportPath();
     if (!platform::FileExists(templatePath)) {
-        ReportError("Can not find the default report file " + templatePath + " !");
+        ReportError("Can not find the default report file " + platform::ReadableName(templatePath) + " !");
         return false;
     }
     return RunReport(templatePath, path);
@@ -372,9 +373,11 @@ void ShowFileReport(const std::string& dataFileName, const std::string& userFile
             OpenReportFile(report);
             return;
         }
-        if (foundation::MyMessageBox(
-                "No report associated with the file " + name + " !\r\nDo you want to create one ?", "Ondrix",
-                platform::MB_YESNO | platform::MB_ICONQUESTION | kSecondButtonDefault) == platform::IDYES)
+        if (foundation::MyMessageBox("No report associated with the file " + platform::ReadableName(name) +
+                                         " !\r\nDo you want to create one ?",
+                                     "Ondrix",
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION | kSecondButtonDefault) ==
+            platform::IDYES)
             NewReportFromTemplate(report);
     } catch (...) {
     }

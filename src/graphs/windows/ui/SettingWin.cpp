@@ -115,9 +115,10 @@ EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std:
             const std::string name = WithoutFolderName(dataFile);
             const bool headRead = !got.empty();
             lines.insert(lines.end(), got.begin(), got.end());
-            lines.push_back(headRead ? "The settings history of " + name +
+            lines.push_back(headRead ? "The settings history of " + platform::ReadableName(name) +
                                            " is cut: the changes after these could not be read."
-                                     : "The settings history of " + name + " could not be read.");
+                                     : "The settings history of " + platform::ReadableName(name) +
+                                           " could not be read.");
             if (headRead) return kind;
         }
     }

@@ -37,6 +37,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -446,7 +447,8 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
     if (!trace) {
         if (!full) {
             const std::string name = file.UserFileName.empty() ? file.FileName : file.UserFileName;
-            foundation::ReportMessageDefault("Cannot load the file " + name + " in the graph !", interactive);
+            foundation::ReportMessageDefault(
+                "Cannot load the file " + platform::ReadableName(name) + " in the graph !", interactive);
         }
         return nullptr;
     }
@@ -780,7 +782,7 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
                 (hasY2 && !FindAvailableVarAnyKind(r.Y2Var, copy.Vars, copy.File, copy.Y2)))
                 throw std::runtime_error("Cannot display " + title(r.Y1Var) +
                                          (hasY2 ? "," + title(r.Y2Var) : "") + "=f(" + title(r.XVar) + ")" +
-                                         " for the file " + t->GetFileName());
+                                         " for the file " + platform::ReadableName(t->GetFileName()));
             datafiles::ResetReadCache(copy.File);
             files.push_back(std::move(copy));
         }
@@ -1156,7 +1158,8 @@ void TTeeGraph::mnuRemoveTraceClick() {
         platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         return;
     }
-    const std::string question = "Remove " + trace->GetFileName() + " " + trace->GetCaption() + " trace ?";
+    const std::string question =
+        "Remove " + platform::ReadableName(trace->GetFileName()) + " " + trace->GetCaption() + " trace ?";
     if (foundation::MyMessageBox(question, "Ondrix", platform::MB_OKCANCEL | platform::MB_ICONWARNING) !=
         platform::IDOK)
         return;

@@ -39,6 +39,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "platform/Win1252.h"
 
 namespace lu::graphs {
 
@@ -361,8 +362,8 @@ bool TTeePrintFrm::PrintPage() {
     const std::string file =
         chosen == platform::FromFileName(PdfFile) ? PdfFile : platform::ToFileName(chosen);
     const auto refuse = [&](const std::string& why) {
-        foundation::MyMessageBox("Cannot print into " + file + " : " + why + " !", "Ondrix",
-                                 platform::MB_OK | platform::MB_ICONWARNING);
+        foundation::MyMessageBox("Cannot print into " + platform::ReadableName(file) + " : " + why + " !",
+                                 "Ondrix", platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     };
     if (const std::string recorded = platform::RecordedFileRefusal(file); !recorded.empty())
