@@ -76,6 +76,14 @@ const TNamedFolder kNamedFolders[] = {
     {"\xE6\x95\xB0\xE6\x8D\xAE", "\xE7\xB3\xBB\xE5\x88\x97"}, // 数据, 系列
 };
 
+// The main window's Run clicked once it is offered (the experiments' connections settle first).
+void ClickRunOnceOffered(experiments::TfMainForm& form) {
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    UserClick(run);
+    Pump(20);
+}
+
 QString Shown(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -253,10 +261,7 @@ TEST_P(NamedFoldersApp, TheRunWindowsFolderAndPrefixNameTheRunsFileOrAreRefused)
         UserClick(Find<QPushButton>(&dialog, "btnOK"));
         if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
     });
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    UserClick(run);
-    Pump(20);
+    ClickRunOnceOffered(form);
     ASSERT_TRUE(answered);
     EXPECT_TRUE(chose) << "the folder dialog";
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
@@ -307,10 +312,7 @@ TEST_F(AppTest, EnterInTheSynchronizationFolderRunsIntoTheTypedFolder) {
         }
         if (dialog.isVisible()) UserClick(Find<QPushButton>(&dialog, "btnCancel"));
     });
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    UserClick(run);
-    Pump(20);
+    ClickRunOnceOffered(form);
     ASSERT_TRUE(answered);
     EXPECT_FALSE(chooser) << "Enter in the folder field opened the folder chooser";
     ASSERT_TRUE(lu::test::PumpUntil([&] { return !second.IsRunning(); }, 60000));
