@@ -1,7 +1,8 @@
 // A file that is both what a command reads or shows and what it writes. Every analysis tool run on a file
 // that already bears the name of its own result, or with a link at its result's name to the file it
 // reads, leaves that file as it was; every command that saves under a name the user chooses refuses the
-// file it shows, whatever name reaches it.
+// file it shows, whatever name reaches it. The results the tools write, read back against the values of
+// the file they read at its loop and cycle boundaries.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -526,26 +527,6 @@ TEST_F(SourceAsTargetApp, AllInOneExportOffersTextFiles) {
 // that the list does not know fails until it is placed.
 class ToolResultsReadBackApp : public SourceAsTargetApp {};
 
-// The values of those of these variables a data file holds, by id.
-std::map<int, std::vector<double>> TrbValuesOf(const std::string& name, const std::vector<int>& ids) {
-    std::map<int, std::vector<double>> values;
-    datafiles::TFileVarRec header;
-    datafiles::TDataFileRec rec;
-    datafiles::ClearFileRecord(header, rec);
-    if (!datafiles::OpenFileData(name, header, rec)) return values;
-    for (const int id : ids) {
-        int position = 0;
-        if (!datafiles::FindVarPosition(header, id, position)) continue;
-        for (int32_t i = 0; i < header.NbPoints; ++i) {
-            double v = 0;
-            datafiles::GetPointValue(i, position, header, rec, v);
-            values[id].push_back(v);
-        }
-    }
-    datafiles::ClearFileRecord(header, rec);
-    return values;
-}
-
 TEST_F(ToolResultsReadBackApp, EveryToolsResultReadsBackAgainstTheSourceAtLoopAndCycleBoundaries) {
     namespace dv = datafiles;
     Start();
@@ -662,7 +643,7 @@ TEST_F(ToolResultsReadBackApp, EveryToolsResultReadsBackAgainstTheSourceAtLoopAn
                 dv::ClearFileRecord(raw.Header, raw.Rec);
                 ASSERT_TRUE(dv::AppendLoopModule(raw.Name, s.Loops, false));
                 // The points the tool is given, from the file's own values.
-                const std::map<int, std::vector<double>> file = TrbValuesOf(raw.Name, s.Vars);
+                const std::map<int, std::vector<double>> file = ReadFileValues(raw.Name, s.Vars);
                 std::vector<int> given;
                 for (int i = 0; i < s.Points; ++i) {
                     const bool inLoop = i >= static_cast<int>(s.Loops[static_cast<size_t>(s.Loop)]) &&
@@ -750,7 +731,7 @@ TEST_F(ToolResultsReadBackApp, EveryToolsResultReadsBackAgainstTheSourceAtLoopAn
                     }
                     const int key = r->Key ? r->Key : s.X, carrier = r->Carrier ? r->Carrier : key;
                     const std::map<int, std::vector<double>> read =
-                        TrbValuesOf(dir + name, {carrier, kVarCycleNumber});
+                        ReadFileValues(dir + name, {carrier, kVarCycleNumber}, false);
                     const auto compare = [&](int sourceVar, int resultVar, const char* what) {
                         std::vector<double> expected;
                         for (const int i : analysed)
