@@ -411,7 +411,8 @@ TFileHardware ReadFileHardware(const std::string& name) {
     return {stored.AdvParams, stored.RecordOptions};
 }
 
-std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids) {
+std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids,
+                                                  bool everyVariable) {
     std::map<int, std::vector<double>> values;
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -419,7 +420,9 @@ std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const
     EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
     for (const int id : ids) {
         int position = 0;
-        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        const bool held = datafiles::FindVarPosition(header, id, position);
+        EXPECT_TRUE(held || !everyVariable) << name << " " << id;
+        if (!held) continue;
         for (int32_t i = 0; i < header.NbPoints; ++i) {
             double v = 0;
             datafiles::GetPointValue(i, position, header, rec, v);

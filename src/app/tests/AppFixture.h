@@ -65,8 +65,10 @@ template <class T> T* Find(QObject* root, const char* name) {
 // Where the screenshots go: beside the build's bin folder, else the working folder.
 std::string ShotPath(const char* name);
 
-// The values of some variables of every point of a data file, by variable id.
-std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids);
+// The values of some variables of every point of a data file, by variable id; a variable the file does not
+// hold fails the test, or with `everyVariable` off is left out.
+std::map<int, std::vector<double>> ReadFileValues(const std::string& name, const std::vector<int>& ids,
+                                                  bool everyVariable = true);
 // The values of one variable of every point a data file (being recorded) holds so far; empty while the file
 // cannot be read yet (the run has not written its header) or has no such variable.
 using lu::test::FileColumn;

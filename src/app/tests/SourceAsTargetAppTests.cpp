@@ -1,7 +1,8 @@
 // A file that is both what a command reads or shows and what it writes. Every analysis tool run on a file
 // that already bears the name of its own result, or with a link at its result's name to the file it
 // reads, leaves that file as it was; every command that saves under a name the user chooses refuses the
-// file it shows, whatever name reaches it.
+// file it shows, whatever name reaches it. The results the tools write, read back against the values of
+// the file they read at its loop and cycle boundaries.
 #include "AppFixture.h"
 #include "UserActions.h"
 
@@ -28,7 +29,9 @@
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/NoiseAnalysisPage.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
+#include "datafiles/tests/RawFileMaker.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/Services.h"
@@ -136,8 +139,8 @@ protected:
 
     // The active window emptied: its other graphs removed, its first graph without traces, no analysis
     // window.
-    void EmptyGraphs() {
-        if (analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow()) {
+    void EmptyGraphs(bool closeAnalysis = true) {
+        if (analysis::TTeeAnalysisFrm* frm = closeAnalysis ? analysis::AnalysisWindow() : nullptr) {
             frm->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -149,8 +152,8 @@ protected:
     }
 
     // `path` shown alone in the active graph against the kind's axes, its trace selected.
-    graphs::TChartTrace* ShowAlone(const std::string& path, const TSatKind& kind) {
-        EmptyGraphs();
+    graphs::TChartTrace* ShowAlone(const std::string& path, const TSatKind& kind, bool closeAnalysis = true) {
+        EmptyGraphs(closeAnalysis);
         ShowFileWithAxes("", path, kind.X, kind.Y);
         graphs::TTeeGraph* g = Active();
         if (!g || g->TraceCount() == 0) return nullptr;
@@ -161,8 +164,8 @@ protected:
 
     // The tool's page opened on the selected trace and Calculate (Minimize where the page has no
     // Calculate) clicked, the user agreeing to every question; a long fit is stopped once it runs (the file
-    // was read before it started). The boxes' texts.
-    std::vector<std::string> RunTool(int tool) {
+    // was read before it started) unless `runToItsEnd`; then the events of `settle` ms. The boxes' texts.
+    std::vector<std::string> RunTool(int tool, bool runToItsEnd = false, int settle = 20) {
         TAgreeingBoxes agree;
         if (!analysis::ShowAnalysis(Program->AnalysisSession(), tool)) return {"(the page did not open)"};
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
@@ -173,11 +176,11 @@ protected:
             UserPickRow(noise->cmboITimeDeriveCorr_ENA, 1);
             UserPickRow(noise->cmboMethod_ENA, 1);
         }
-        QTimer::singleShot(0, frm, [frm] {
-            if (frm->btStop->isVisible() && frm->btStop->isEnabled()) frm->btStop->click();
+        QTimer::singleShot(0, frm, [frm, runToItsEnd] {
+            if (!runToItsEnd && frm->btStop->isVisible() && frm->btStop->isEnabled()) frm->btStop->click();
         });
         UserClick(frm->btCalculate->isVisible() ? frm->btCalculate : frm->btMinimize);
-        Pump(20);
+        Pump(settle);
         return agree.Texts;
     }
 };
@@ -512,6 +515,270 @@ TEST_F(SourceAsTargetApp, AllInOneExportOffersTextFiles) {
     g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
     EXPECT_EQ(offered.join(";;").toStdString(), "Text files (*.TXT);;All files (*)");
     EXPECT_EQ(proposed.toStdString(), data + "cell.txt");
+}
+
+// A record of three cycles whose loops cut across them, and impedance spectra of two cycles, one loop each:
+// every analysis tool that writes a result file is run on the points marked across a cycle and a loop
+// boundary, on one loop shown and on one cycle shown, and each result read back against what the source
+// file holds there: a result computed point by point from the source carries the source's values of its
+// key variable (time, frequency) one for one, the first and last point of the cycle or loop included; an
+// interpolation spans them. The relation of each result to its source is listed below by tool and name;
+// a result with no simple relation to the source is named, and printed, as such; a new tool's result
+// that the list does not know fails until it is placed.
+class ToolResultsReadBackApp : public SourceAsTargetApp {};
+
+TEST_F(ToolResultsReadBackApp, EveryToolsResultReadsBackAgainstTheSourceAtLoopAndCycleBoundaries) {
+    namespace dv = datafiles;
+    Start();
+    OfferEveryTool();
+    ShowMainWindow();
+    // How a result relates to the points of the source the tool analysed: Each, the result's `Carrier`
+    // column holds the source's `Key` value of every point (0: the trace's X variable), in order, and a
+    // cycle column their cycles; Spans, from the first point's to the last's. A tool that analyses one cycle
+    // takes the first cycle among the points given; a result of one loop shown bears "_loop<n>" in its name.
+    enum class ERelation { Each, Spans, None };
+    struct TRelation {
+        int Tool;
+        const char* Suffix; // the result's name after the source's base name, "_loop<n>" left out
+        ERelation Relation;
+        int Key = 0, Carrier = 0;
+        bool OneCycle = false, NamesLoop = true;
+        const char* Why = ""; // a result not related simply: why
+    };
+    using foundation::kToolCVfit, foundation::kToolENA, foundation::kToolFilter, foundation::kToolFourier,
+        foundation::kToolHarmonics;
+    using foundation::kToolKramersKronig, foundation::kToolLinearInterpolation, foundation::kToolMultiExpFit,
+        foundation::kToolQcmFit;
+    using foundation::kToolSmooth, foundation::kToolTafelFit, foundation::kToolZfit;
+    const TRelation relations[] = {
+        {kToolSmooth, "_smooth.kxp", ERelation::Each},
+        {kToolTafelFit, "_tafel.kxp", ERelation::Each},
+        {kToolZfit, "_zfit.kxp", ERelation::Each, kVarFreq_Hz, 0, true},
+        {kToolKramersKronig, "_kk.kxp", ERelation::Each, kVarFreq_Hz, 0, true},
+        {kToolENA, "_ena_fit.kxp", ERelation::Each, kVarTime_s, 0, true, false},
+        {kToolENA, "_ena_psd.kxp", ERelation::None, 0, 0, false, false,
+         "a spectral density over frequencies of its own"},
+        {kToolFourier, "_dft.kxp", ERelation::None, 0, 0, false, false,
+         "a spectrum over frequencies of its own"},
+        {kToolQcmFit, "_qcmfit.kxp", ERelation::Each, 0, kVarFreq_Hz},
+        {kToolMultiExpFit, "_mexpfit.kxp", ERelation::Each},
+        {kToolHarmonics, "_dft.kxp", ERelation::None, 0, 0, false, false,
+         "a spectrum over frequencies of its own"},
+        {kToolCVfit, "_cvfit.kxp", ERelation::Each},
+        {kToolLinearInterpolation, "_intpl.kxp", ERelation::Spans, 0, 0, false, false},
+        {kToolFilter, "_filter.kxp", ERelation::Each},
+    };
+    struct TSource {
+        const char* Name;
+        int ExpCode;
+        std::vector<int> Vars;
+        std::function<double(int id, int i)> Value;
+        int Points;
+        dv::TLoopTable Loops;
+        int X, Y;
+        std::pair<int, int> Marked; // the points marked across the boundaries
+        int Loop, Cycle;            // the loop and the cycle shown alone
+    };
+    const std::vector<TSource> sources = {
+        {"record",
+         6,
+         {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+         [](int id, int i) {
+             const double e = 0.1 + 0.0005 * i + 0.02 * std::sin(i / 5.0);
+             return id == kVarMode          ? kPointModePotential
+                    : id == kVarTime_s      ? 0.5 * i + 0.25
+                    : id == kVarEwe_V       ? e
+                    : id == kVarCycleNumber ? 1 + i / 20
+                                            : 10 * (e - 0.1) + 0.001 * std::cos(i / 3.0);
+         },
+         60,
+         {0, 25, 45, 60},
+         kVarTime_s,
+         kVarEwe_V,
+         {12, 31},
+         1,
+         2},
+        {"spectra",
+         29,
+         {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg, kVarCycleNumber},
+         [](int id, int i) {
+             const double f = std::pow(10.0, 5 - 0.5 * (i % 15)), w = 2 * M_PI * f;
+             const double r = i < 15 ? 100 : 120, c = 1e-5, d = 1 + std::pow(w * r * c, 2);
+             const double re = 10 + r / d, im = -w * r * r * c / d;
+             return id == kVarFreq_Hz        ? f
+                    : id == kVarReZ_Ohm      ? re
+                    : id == kVarMinusImZ_Ohm ? -im
+                    : id == kVarAbsZ_Ohm     ? std::hypot(re, im)
+                    : id == kVarCycleNumber  ? 1 + i / 15
+                                             : std::atan2(im, re) * 180 / M_PI;
+         },
+         30,
+         {0, 15, 30},
+         kVarReZ_Ohm,
+         kVarMinusImZ_Ohm,
+         {9, 20},
+         1,
+         2},
+    };
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolLinearFit));
+    const int tools = analysis::AnalysisWindow()->Notebook1->count();
+    ASSERT_GE(tools, 30);
+    std::vector<std::string> faults;
+    std::set<std::string> checked, unrelated;
+    int folders = 0;
+    for (const TSource& s : sources) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < s.Points; ++i) {
+            std::vector<double> point;
+            for (const int id : s.Vars)
+                point.push_back(s.Value(id, i));
+            points.push_back(point);
+        }
+        for (const char* round : {"marked", "loop", "cycle"})
+            for (int tool = 0; tool < tools; ++tool) {
+                const std::string dir = Tmp.Root() + "r" + std::to_string(++folders) + "/";
+                fs::create_directories(dir);
+                dv::test::TRawFile raw;
+                ASSERT_TRUE(dv::test::MakeRawFile(dir + "cell.kxr", s.ExpCode, s.Vars, points, raw));
+                dv::ClearFileRecord(raw.Header, raw.Rec);
+                ASSERT_TRUE(dv::AppendLoopModule(raw.Name, s.Loops, false));
+                // The points the tool is given, from the file's own values.
+                const std::map<int, std::vector<double>> file = ReadFileValues(raw.Name, s.Vars);
+                std::vector<int> given;
+                for (int i = 0; i < s.Points; ++i) {
+                    const bool inLoop = i >= static_cast<int>(s.Loops[static_cast<size_t>(s.Loop)]) &&
+                                        i < static_cast<int>(s.Loops[static_cast<size_t>(s.Loop) + 1]);
+                    if (std::string(round) == "marked" ? i >= s.Marked.first && i <= s.Marked.second
+                        : std::string(round) == "loop"
+                            ? inLoop
+                            : file.at(kVarCycleNumber)[static_cast<size_t>(i)] == s.Cycle)
+                        given.push_back(i);
+                }
+                const std::set<std::string> before = SatFilesOf(dir);
+                graphs::TChartTrace* trace = ShowAlone(raw.Name, {s.Name, s.Vars, {}, s.X, s.Y}, false);
+                ASSERT_NE(trace, nullptr);
+                graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+                if (std::string(round) == "marked") {
+                    ASSERT_TRUE(trace->ModelTrace().SelectDataRange(s.Marked.first, s.Marked.second));
+                } else {
+                    // The graph's own "Show :" choice, driven in code (the window is not shown here).
+                    if (!win->chkCycleLoopSelection->isChecked()) win->chkCycleLoopSelection->click();
+                    const int kind = win->cmboCycleLoopSelection->findText(QString::fromLatin1(round));
+                    ASSERT_GE(kind, 0) << round;
+                    win->cmboCycleLoopSelection->setCurrentIndex(kind);
+                    emit win->cmboCycleLoopSelection->activated(kind);
+                    win->neCycleLoopSelection->setValue(std::string(round) == "loop" ? s.Loop : s.Cycle);
+                    Pump(5);
+                    ASSERT_EQ(trace->GetInfo().HLightNum, std::string(round) == "loop" ? s.Loop : s.Cycle)
+                        << round;
+                }
+                // The interpolation is asked for a number of points.
+                if (tool == foundation::kToolLinearInterpolation) {
+                    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
+                    auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(
+                        analysis::AnalysisWindow()->Page(tool));
+                    ASSERT_NE(page, nullptr);
+                    UserTick(page->rbNbPts_INTPL);
+                    UserTypeNumber(page->neNbPts_INTPL, "41");
+                }
+                // The filter and the interpolation write their result at their end; a long fit is stopped
+                // (its trace is written as it stands).
+                const std::vector<std::string> told = RunTool(
+                    tool, tool == foundation::kToolFilter || tool == foundation::kToolLinearInterpolation, 1);
+                if (win->chkCycleLoopSelection->isChecked()) win->chkCycleLoopSelection->click();
+                for (const std::string& name : SatFilesOf(dir)) {
+                    if (before.count(name) || fs::path(name).extension() == ".fit") continue;
+                    const std::string suffix = name.substr(4);
+                    const std::string where =
+                        std::string(s.Name) + ", " + round + ", tool " + std::to_string(tool) + ", " + name;
+                    std::string shownSuffix = suffix;
+                    const std::string loopPart = "_loop" + std::to_string(s.Loop);
+                    if (const size_t at = shownSuffix.find(loopPart); at != std::string::npos)
+                        shownSuffix.erase(at, loopPart.size());
+                    const TRelation* r = nullptr;
+                    for (const TRelation& c : relations)
+                        if (c.Tool == tool && shownSuffix == c.Suffix) r = &c;
+                    if (!r) {
+                        faults.push_back(where +
+                                         ": a result whose relation to its source is not known here " +
+                                         ::testing::PrintToString(told));
+                        continue;
+                    }
+                    if (r->Relation == ERelation::None) {
+                        unrelated.insert("tool " + std::to_string(tool) + " " + r->Suffix + ": " + r->Why);
+                        continue;
+                    }
+                    if (std::string(round) == "loop" && r->NamesLoop &&
+                        suffix.find(loopPart) == std::string::npos)
+                        faults.push_back(where + ": the result of loop " + std::to_string(s.Loop) +
+                                         " shown alone does not name it");
+                    // The points analysed: a representation changed on the user's word shows the file anew,
+                    // unmarked; a tool of one cycle keeps the first cycle of those given.
+                    std::vector<int> analysed = given;
+                    if (std::string(round) == "marked" &&
+                        std::any_of(told.begin(), told.end(), [](const std::string& t) {
+                            return t.find("representation") != std::string::npos;
+                        })) {
+                        analysed.clear();
+                        for (int i = 0; i < s.Points; ++i)
+                            analysed.push_back(i);
+                    }
+                    const std::vector<double>& cycles = file.at(kVarCycleNumber);
+                    if (r->OneCycle && !analysed.empty()) {
+                        const double first = cycles[static_cast<size_t>(analysed.front())];
+                        std::erase_if(analysed,
+                                      [&](int i) { return cycles[static_cast<size_t>(i)] != first; });
+                    }
+                    const int key = r->Key ? r->Key : s.X, carrier = r->Carrier ? r->Carrier : key;
+                    const std::map<int, std::vector<double>> read =
+                        ReadFileValues(dir + name, {carrier, kVarCycleNumber}, false);
+                    const auto compare = [&](int sourceVar, int resultVar, const char* what) {
+                        std::vector<double> expected;
+                        for (const int i : analysed)
+                            expected.push_back(file.at(sourceVar)[static_cast<size_t>(i)]);
+                        const std::vector<double> got =
+                            read.count(resultVar) ? read.at(resultVar) : std::vector<double>{};
+                        const auto same = [](double a, double b) {
+                            return std::fabs(a - b) <= 2e-7 * std::max(std::fabs(a), std::fabs(b)) + 1e-12;
+                        };
+                        const auto span = [](const std::vector<double>& v) {
+                            std::ostringstream o;
+                            o << v.size() << " points";
+                            if (!v.empty()) o << ", from " << v.front() << " to " << v.back();
+                            return o.str();
+                        };
+                        bool ok = !got.empty() && !expected.empty();
+                        if (ok && r->Relation == ERelation::Each) {
+                            ok = got.size() == expected.size();
+                            for (size_t k = 0; ok && k < got.size(); ++k)
+                                ok = same(got[k], expected[k]);
+                        } else if (ok) {
+                            ok = same(got.front(), expected.front()) && same(got.back(), expected.back());
+                        }
+                        checked.insert(std::to_string(tool) + r->Suffix);
+                        if (!ok)
+                            faults.push_back(where + ": its " + what + " holds " + span(got) +
+                                             "; the source's " + round + " points analysed hold " +
+                                             span(expected) + " " + ::testing::PrintToString(told));
+                    };
+                    compare(key, carrier, "key column");
+                    if (r->Relation == ERelation::Each && read.count(kVarCycleNumber))
+                        compare(kVarCycleNumber, kVarCycleNumber, "cycle column");
+                }
+            }
+    }
+    for (const std::string& u : unrelated)
+        std::printf("not related to its source simply: %s\n", u.c_str());
+    for (const std::string& c : checked)
+        std::printf("read back against the source: tool %s\n", c.c_str());
+    // Every result of the list was written and read back at least once.
+    for (const TRelation& r : relations) {
+        if (r.Relation == ERelation::None) continue;
+        EXPECT_TRUE(checked.count(std::to_string(r.Tool) + r.Suffix))
+            << "tool " << r.Tool << " wrote no " << r.Suffix << ": nothing of it was read back";
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EmptyGraphs();
 }
 
 } // namespace
