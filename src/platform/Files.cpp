@@ -91,12 +91,22 @@ std::optional<std::string> ReadToEnd(int fd) {
     return out;
 }
 
-// Whether the file `opened` was reached through `path` as the user would have it: no link at its last
-// component, or one this account or the system made, or one another account made to a file of its own. A
+// Whether the file `opened` was reached through `path` as the user would have it: no link at any of its
+// components, or one this account or the system made, or one another account made to a file of its own. A
 // link another account made to any other file (the user's private one, say) is not: that account could
 // not read that file itself. False too when the name no longer leads to `opened` (changed meanwhile).
 bool ReachedAsTheUserWouldHaveIt(const std::string& path, const struct stat& opened) {
     struct stat at {};
+    // The folders on the way are held to the same rule: a folder another account swapped for a link to a
+    // folder of the user's (holding a file of the same name) does not lead to the user's file.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue;
+        if (::lstat(path.substr(0, slash).c_str(), &at) != 0) return false;
+        if (S_ISLNK(at.st_mode) && at.st_uid != ::geteuid() && at.st_uid != 0 && at.st_uid != opened.st_uid) {
+            errno = kOtherAccountsLink;
+            return false;
+        }
+    }
     if (::lstat(path.c_str(), &at) != 0) return false;
     if (S_ISLNK(at.st_mode)) {
         if (at.st_uid != ::geteuid() && at.st_uid != 0 && at.st_uid != opened.st_uid) {
@@ -145,9 +155,10 @@ TOpenFile OpenFileOnce(const std::string& path, EOpen how, EName name, bool* mad
         errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
         return TOpenFile();
     }
-    // A name that may be a link: what stands at it once the file is open says how the file was reached
-    // (a name changed in between is opened again, a few times).
-    if (!(flags & O_NOFOLLOW) && !ReachedAsTheUserWouldHaveIt(path, st)) {
+    // What stands at the name and at the folders on its way once the file is open says how the file was
+    // reached (a name changed in between is opened again, a few times). A name of the program's own is
+    // never a link itself, but its folders may be.
+    if (!ReachedAsTheUserWouldHaveIt(path, st)) {
         if (errno != kOtherAccountsLink) errno = ESTALE;
         return TOpenFile();
     }

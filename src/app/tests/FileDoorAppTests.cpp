@@ -521,46 +521,60 @@ TEST_F(FileDoorApp, ALinkAnotherAccountPutsAtAShownDataFilesNameIsNotFollowedToT
         {"Save Data File As..., a data file", "copy.kxr", "mnuSaveDataFileAs"},
         {"Save Data File As..., a text data file", "copy.kxt", "mnuSaveDataFileAs"},
     };
-    for (const TCommand& command : commands) {
-        const std::string what = command.What, target = shared + command.Target;
-        ShowFileWithAxes(shared, "cell.kxr", 4, 6);
-        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
-        ASSERT_NE(window, nullptr) << what;
-        ASSERT_TRUE(asOther([&] {
-            return ::rename(cell.c_str(), (cell + ".taken").c_str()) == 0 &&
-                   ::symlink(mine.c_str(), cell.c_str()) == 0;
-        })) << what;
-        Boxes.Clear();
-        graphs::GraphModelServices().SaveDataFileChooser.Bind(
-            [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
-        {
-            TNoCommandWaits bounded(60);
-            window->GetGraph(1)->PopupMnu2D()->findChild<QAction*>(command.Action)->trigger();
+    // The same through a folder: the shown file's folder swapped for a link to the user's private folder,
+    // which holds a file of the shown file's name.
+    const std::string run = shared + "run", runCell = run + "/cell.kxr";
+    std::filesystem::create_directories(run);
+    std::filesystem::copy_file(cell, runCell);
+    ASSERT_EQ(::chmod(run.c_str(), 0777), 0);
+    Tmp.WriteFile("private/cell.kxr", privateBytes);
+    ASSERT_EQ(::chmod((Tmp.Root() + "private/cell.kxr").c_str(), 0600), 0);
+    for (const bool throughFolder : {false, true})
+        for (const TCommand& command : commands) {
+            const std::string what =
+                                  std::string(command.What) + (throughFolder ? ", its folder swapped" : ""),
+                              target = shared + command.Target;
+            const std::string shown = throughFolder ? runCell : cell;
+            const std::string taken = throughFolder ? run : cell;
+            ShowFileWithAxes(throughFolder ? run + "/" : shared, "cell.kxr", 4, 6);
+            graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+            ASSERT_NE(window, nullptr) << what;
+            ASSERT_TRUE(asOther([&] {
+                return ::rename(taken.c_str(), (taken + ".taken").c_str()) == 0 &&
+                       ::symlink(throughFolder ? (Tmp.Root() + "private").c_str() : mine.c_str(),
+                                 taken.c_str()) == 0;
+            })) << what;
+            Boxes.Clear();
+            graphs::GraphModelServices().SaveDataFileChooser.Bind(
+                [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
+            {
+                TNoCommandWaits bounded(60);
+                window->GetGraph(1)->PopupMnu2D()->findChild<QAction*>(command.Action)->trigger();
+            }
+            graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+            ASSERT_FALSE(HasFatalFailure()) << what;
+            const std::vector<std::string> texts = Boxes.Texts();
+            Boxes.Clear();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const std::string& t) { return t.find(shown) != std::string::npos; }))
+                << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0) {
+                EXPECT_EQ(platform::ReadWholeFile(target).value_or("").find("1016"), std::string::npos)
+                    << what << ": " << target << " (mode " << std::oct << (st.st_mode & 0777) << std::dec
+                    << ") holds the private data file's points";
+            }
+            EXPECT_FALSE(platform::ReadWholeFile(target).value_or("") == privateBytes)
+                << what << ": " << target << " is a copy of the private data file";
+            ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << what;
+            EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateBytes) << what;
+            window->close();
+            lu::test::Pump(20);
+            ::unlink(target.c_str());
+            ::unlink(taken.c_str());
+            ASSERT_EQ(::rename((taken + ".taken").c_str(), taken.c_str()), 0) << what;
         }
-        graphs::GraphModelServices().SaveDataFileChooser.Unbind();
-        ASSERT_FALSE(HasFatalFailure()) << what;
-        const std::vector<std::string> texts = Boxes.Texts();
-        Boxes.Clear();
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [&](const std::string& t) { return t.find(cell) != std::string::npos; }))
-            << what << ": not told; the boxes: " << ::testing::PrintToString(texts);
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            EXPECT_EQ(platform::ReadWholeFile(target).value_or("").find("1016"), std::string::npos)
-                << what << ": " << target << " (mode " << std::oct << (st.st_mode & 0777) << std::dec
-                << ") holds the private data file's points";
-        }
-        EXPECT_FALSE(platform::ReadWholeFile(target).value_or("") == privateBytes)
-            << what << ": " << target << " is a copy of the private data file";
-        ASSERT_EQ(::stat(mine.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << what;
-        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), privateBytes) << what;
-        window->close();
-        lu::test::Pump(20);
-        ::unlink(target.c_str());
-        ::unlink(cell.c_str());
-        ASSERT_EQ(::rename((cell + ".taken").c_str(), cell.c_str()), 0) << what;
-    }
 }
 
 } // namespace

@@ -400,7 +400,9 @@ TEST(FileDoor, ALinkAnotherAccountMadeIsFollowedOnlyToAFileOfThatAccount) {
         const bool made = ::setgid(kOther) == 0 && ::setuid(kOther) == 0 &&
                           ::symlink(mine.c_str(), (shared + "to mine.txt").c_str()) == 0 &&
                           ::close(::open(theirs.c_str(), O_CREAT | O_WRONLY, 0644)) == 0 &&
-                          ::symlink(theirs.c_str(), (shared + "to theirs.txt").c_str()) == 0;
+                          ::symlink(theirs.c_str(), (shared + "to theirs.txt").c_str()) == 0 &&
+                          ::symlink((tmp.Root() + "private").c_str(), (shared + "folder").c_str()) == 0 &&
+                          ::symlink(shared.c_str(), (shared + "their folder").c_str()) == 0;
         ::_exit(made ? 0 : 1);
     }
     int status = 0;
@@ -414,6 +416,12 @@ TEST(FileDoor, ALinkAnotherAccountMadeIsFollowedOnlyToAFileOfThatAccount) {
         << "read through the other account's link";
     EXPECT_EQ(errno, kOtherAccountsLink);
     EXPECT_NE(FailureReason().find("another account"), std::string::npos) << FailureReason();
+    // A folder of the path swapped for a link to the user's private folder, which holds a file of that name.
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(shared + "folder/thesis.txt").has_value())
+        << "read through the other account's link to a folder";
+    EXPECT_EQ(errno, kOtherAccountsLink);
+    EXPECT_EQ(ReadWholeFile(shared + "their folder/theirs.txt").value_or("refused"), "");
     std::string reason;
     EXPECT_FALSE(CopyFileAtomically(shared + "to mine.txt", shared + "copy.txt", &reason));
     EXPECT_NE(reason.find(shared + "to mine.txt"), std::string::npos) << reason;
