@@ -60,11 +60,15 @@ bool CheckRegularIntervals(const std::vector<float>& x, int32_t n, bool dropLast
     const double p = m == 0 ? 0 : std::fabs(s * 100 / m);
     if (warned || p <= kDftIrregularPercent || automatic) return true;
     warned = true;
+    // The interval's average and deviation as values of the variable are written everywhere (a number and a
+    // prefixed unit: "1.765 mV", not "1.765 e-3 V"); the share of the average is a plain percentage.
+    const auto inUnit = [&unit](double v) {
+        return unit.empty() ? foundation::FormatFixed(v, 3) : foundation::FormatValueUnit(3, "", unit, v);
+    };
     const std::string text =
-        "Warning : " + name +
-        " intervals are not regular :\r\n . average = " + foundation::FormatValueUnit(3, "", "", m) + " " +
-        unit + "\r\n . standard deviation = " + foundation::FormatValueUnit(3, "", "", s) + " " + unit +
-        " = " + foundation::FormatValueUnit(3, "", "", p) + " % of the average\r\n\r\nPerform the analysis ?";
+        "Warning : " + name + " intervals are not regular :\r\n . average = " + inUnit(m) +
+        "\r\n . standard deviation = " + inUnit(s) + " = " + foundation::FormatFixed(p, 3) +
+        " % of the average\r\n\r\nPerform the analysis ?";
     return foundation::MyMessageBox(text, foundation::kProductCaption,
                                     platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
 }

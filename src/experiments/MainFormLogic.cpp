@@ -4,6 +4,7 @@
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
@@ -218,6 +219,14 @@ std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files
                                     reason);
     }
     return openable;
+}
+
+bool FileHoldsRunSettings(const std::string& file) {
+    datafiles::TTechniqueSettings settings(0);
+    datafiles::TParamBlock block;
+    int32_t techID = 0;
+    std::string reason;
+    return datafiles::GetParamsFromFile(file, techID, block, settings, reason);
 }
 
 std::optional<instruments::TDeviceAddress> DeviceForAddedExperiment(const TExperimentList& experiments) {

@@ -83,6 +83,10 @@ std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& ar
 // The data files of the list that open. Each one that does not is told in one box naming the file and
 // the reason, and left out, so that no later step (the browser, the graphs) reports it again.
 std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files);
+// Whether the data file holds the settings of its run in a form this program takes as techniques of an
+// experiment (the settings module read whole, a technique this program has). A file of points alone, or
+// of settings cut short, gives false; nothing is shown.
+bool FileHoldsRunSettings(const std::string& file);
 
 // "Add Experiment...": the instrument the experiment just added takes over from the one before it, when
 // that one is connected and its instrument still has channels no experiment uses; none otherwise.

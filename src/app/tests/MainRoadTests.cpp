@@ -45,6 +45,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -730,6 +731,49 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     ShowMainWindow();
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
         << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A data file without the settings of a run (the points alone, as another program or a cut copy leaves
+// them) given on the command line is drawn as the Open dialog draws it: its points in a graph window, and
+// no box about the settings the file never held.
+TEST_F(MainRoad, ADataFileWithoutRunSettingsGivenOnTheCommandLineIsDrawn) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/points.kxr";
+    Tmp.WriteFile("data/points.kxr", graphs::test::DataFileBytes({4, 6, 11}, 30, 6, [](int var, int i) {
+                      return var == 4 ? 0.5 * i : var == 6 ? 0.01 * i : 1e-3 * (i % 7);
+                  }));
+    // The points the user sees: those of the file's trace in a graph window on the screen.
+    const auto shownPoints = [&] {
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(file);
+        graphs::TTeeGraph* graph = window && window->isVisible() ? window->GetActiveGraph() : nullptr;
+        return graph && graph->TraceCount() > 0 ? graph->Traces()->At(0)->PointCount() : -1;
+    };
+    // Through the Open dialog.
+    Start();
+    ShowMainWindow();
+    LoadDataFileFromMenu(file, [](graphs::TLegendWin& legend) {
+        legend.show();
+        UserClick(legend.bOK);
+        return legend.result();
+    });
+    const int opened = shownPoints();
+    const std::vector<std::string> openedTexts = Boxes.Texts();
+    Boxes.Clear();
+    EXPECT_EQ(opened, 30) << ::testing::PrintToString(openedTexts);
+    EXPECT_TRUE(openedTexts.empty()) << ::testing::PrintToString(openedTexts);
+
+    // Given on the command line.
+    graphs::GraphWinManager().ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.show();
+        UserClick(legend.bOK);
+        return legend.result();
+    };
+    StartAfresh({file});
+    ShowMainWindow();
+    Pump(50);
+    graphs::GraphWinManager().ShowLegendModal = nullptr;
+    EXPECT_EQ(shownPoints(), 30) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // Module headers carry the day they were written as "mm/dd/yy" with the user's date separator: a user

@@ -158,6 +158,34 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     frm->close();
 }
 
+// Fourier Transform of a current against Ewe swept up and part of the way back: the question about the
+// irregular Ewe intervals gives their average and deviation as the program writes potentials (a number and
+// a unit, the prefix stepping down only while 3 decimals miss the value by more than 1 %) and the share of
+// the average as a plain percentage; No ends the calculation.
+TEST_F(SpectraApp, FourierAsksAboutIrregularIntervalsInTheirOwnUnit) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Ewe from 0 to 0.2 V by 10 mV steps and back to 0.06 V: 34 intervals, 20 of +10 mV and 14 of -10 mV,
+    // whose average is 60 mV / 34 = 1.765 mV and sample deviation 9.991 mV (566.161 % of the average).
+    Tmp.WriteFile("data/sweep.kxr", graphs::test::DataFileBytes({4, 6, 11}, 35, 6, [](int var, int i) {
+                      const double ewe = i <= 20 ? 0.01 * i : 0.2 - 0.01 * (i - 20);
+                      return var == 4 ? 0.1 * i : var == 6 ? ewe : 1e-3 * ewe * ewe;
+                  }));
+    graphs::TChartTrace* trace = ShowAgainst(Tmp.Root() + "data/sweep.kxr", 6, 11);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
+    Boxes.Answer({platform::IDNO});
+    UserClick(analysis::AnalysisWindow()->btCalculate);
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Warning : Ewe intervals are not regular :\r\n"
+                                     " . average = 1.765 mV\r\n"
+                                     " . standard deviation = 0.010 V = 566.161 % of the average\r\n\r\n"
+                                     "Perform the analysis ?");
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/sweep_dft.kxp"));
+    analysis::AnalysisWindow()->close();
+}
+
 TEST_F(SpectraApp, FilterRefusesAFileWithoutTime) {
     Start();
     ShowMainWindow();

@@ -518,5 +518,57 @@ TEST_F(AppTest, ATextOfNoKnownLayoutLeavesTheFormatAndTheConvention) {
     EXPECT_FALSE(chiSeen.Oxidation);
 }
 
+// After a text is loaded the format box says how the text is read: the format whose layout it has (a tab
+// text with titles: "CView ZView", the first of those that read it), the format the user chose when the
+// text has its layout, or, for a text of no known format's layout (a comma text with titles), that it is
+// read as a plain text as the controls above set it; never nothing.
+TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string csv = Tmp.Root() + "cell.csv", tab = Tmp.Root() + "cell.txt";
+    std::ofstream(csv, std::ios::binary) << "time/s,Ewe/V,I/mA\r\n0.5,0.10,0.39734\r\n1.0,0.20,-0.0125\r\n";
+    std::ofstream(tab, std::ios::binary)
+        << "time/s\tEwe/V\tI/mA\r\n0.5\t0.10\t0.39734\r\n1.0\t0.20\t-0.0125\r\n";
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextImportChooser chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    const std::string plain = "Plain text, read as set above";
+    struct TLoad {
+        std::string File;
+        int Filter;
+        int Picked; // the row the user picks before loading, -1 for none
+        std::string Shown;
+    };
+    const std::vector<TLoad> loads = {
+        {csv, 22, -1, plain},         {tab, 22, -1, "CView ZView"},          {csv, 23, -1, plain},
+        {tab, 23, -1, "CView ZView"}, {tab, 23, 15, "PowerCV (Ewe/V, I/A)"},
+    };
+    std::vector<std::string> shown;
+    WhenModalShows<QDialog>([&](QDialog& win) {
+        auto* box = win.findChild<QComboBox*>(QStringLiteral("cFileFormat"));
+        for (const TLoad& load : loads) {
+            if (load.Picked >= 0) UserPickRow(box, load.Picked);
+            chooser.Answer.Files = {load.File};
+            chooser.Answer.FilterIndex = load.Filter;
+            Click(&win, "bLoad");
+            // What the closed list shows: its current entry, or its placeholder when it has none.
+            shown.push_back(
+                (box->currentIndex() >= 0 ? box->currentText() : box->placeholderText()).toStdString());
+            if (shown.size() == 1) Click(&win, "bImport");
+        }
+        win.reject();
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    ASSERT_EQ(shown.size(), loads.size());
+    for (size_t i = 0; i < loads.size(); ++i)
+        EXPECT_EQ(shown[i], loads[i].Shown) << loads[i].File << " under filter " << loads[i].Filter;
+    // The plain text is imported as its title line says.
+    const auto values = ReadFileValues(Tmp.Root() + "cell.kxr", {datafiles::kVarI_mA});
+    ASSERT_EQ(values.at(datafiles::kVarI_mA).size(), 2u);
+    EXPECT_NEAR(values.at(datafiles::kVarI_mA)[1], -0.0125, 1e-6);
+}
+
 } // namespace
 } // namespace lu::app::test

@@ -723,11 +723,18 @@ void TfMainForm::TimerSplashScreenTimer() {
         const std::vector<std::string> given = CommandLineDataFiles(platform::CommandLineArguments());
         const std::vector<std::string> files = given.empty() ? given : OpenableDataFiles(given);
         if (!files.empty() && GraphWindowServices()) {
-            FBrowser->ForceSelection(5);
-            FBrowser->RemoveTechniques();
-            if (!FBrowser->AddTechnique(-1, files.front(), -1, true))
-                FBrowser->AddTechnique(100, std::string(), -1, false);
-            ShowDataFilesInGraphs(files);
+            if (FileHoldsRunSettings(files.front())) {
+                // The experiment takes the techniques of the file's run.
+                FBrowser->ForceSelection(5);
+                FBrowser->RemoveTechniques();
+                if (!FBrowser->AddTechnique(-1, files.front(), -1, true))
+                    FBrowser->AddTechnique(100, std::string(), -1, true);
+                ShowDataFilesInGraphs(files);
+            } else {
+                // A file of points alone (no settings of a run, or settings cut short) is drawn as the Open
+                // dialog draws it: the experiment stays as it is and the graph shows the points.
+                ShowFilesInGraphPane(files);
+            }
         }
         const auto* o = foundation::GetIniOptions();
         // A second copy of the program leaves the instrument to the first.

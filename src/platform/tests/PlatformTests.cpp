@@ -712,8 +712,13 @@ TEST(NamedMutex, AnotherProcessHoldingTheLockTimesUsOut) {
     m.Release();
 }
 
+// A process keeps its marks for as long as it lives, and a process it forks inherits them (the other copy
+// here is such a fork): every run of the test marks an installation of its own, or the other copy of a
+// repeated run would find its parent's mark and take it for its own.
 TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
-    const std::string installation = "/opt/test-instance-" + std::to_string(::getpid()) + "/bin/";
+    static int run = 0;
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++run);
+    const std::string installation = "/opt/test-instance-" + tag + "/bin/";
     lu::test::TOtherProcess other([&] {
         lu::platform::MarkRunningInstance(installation);
         return true;
@@ -725,13 +730,14 @@ TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
     other.Quit();
     EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation)); // the other copy has ended
     // The mark is the user's alone, in the private runtime folder, never in the shared temporary folder.
-    const std::string mark = lu::platform::PrivateRuntimeFolder() + "OndrixLuvenor-_opt_test-instance-" +
-                             std::to_string(::getpid()) + "_bin_.instance";
+    const std::string mark =
+        lu::platform::PrivateRuntimeFolder() + "OndrixLuvenor-_opt_test-instance-" + tag + "_bin_.instance";
     struct stat st {};
     ASSERT_EQ(::stat(mark.c_str(), &st), 0) << mark;
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const char* shared = std::getenv("TMPDIR");
     EXPECT_NE(mark.rfind(std::string(shared && *shared ? shared : "/tmp") + "/OndrixLuvenor-_opt", 0), 0u);
+    std::filesystem::remove(mark); // no installation of that name is ever marked again
 }
 
 // A file set aside keeps its name in its hidden one, which never begins as the temporaries of saves and

@@ -153,6 +153,9 @@ TImportTextWin::TImportTextWin(QWidget* parent) : QDialog(parent) {
     bCustomiUnits = static_cast<QPushButton*>(
         named(new QPushButton(QStringLiteral("Custom Variables"), params), "bCustomiUnits"));
     cFileFormat = static_cast<QComboBox*>(named(new QComboBox(params), "cFileFormat"));
+    // No format's layout matches the settings: the text is read as the controls above say, and the box
+    // says so rather than showing nothing.
+    cFileFormat->setPlaceholderText(QStringLiteral("Plain text, read as set above"));
     rbEuropeanCurrentConv = static_cast<QRadioButton*>(
         named(new QRadioButton(QStringLiteral("Positive oxidation (standard IUPAC convention)"), params),
               "rbEuropeanCurrentConv"));
