@@ -363,6 +363,7 @@ TEST_F(RepickDialogKindsApp, PickingAgainTheShownChoiceOfThePrintWindowOnEachKin
             EXPECT_TRUE(printWindow) << where;
             return RepickWorld() + kept() + "page " + composed + "\n";
         };
+        graphs::PrintChoices() = {}; // each kind walked from the choices the program starts with
         session(1);
         const std::string first = session(-1), second = session(-1);
         if (first != second) {
