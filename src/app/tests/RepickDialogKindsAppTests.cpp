@@ -19,7 +19,6 @@
 #include <numbers>
 
 #include "datafiles/LoopIndexes.h"
-#include "editors/ui/TimeEditCombo.h"
 #include "graphs/windows/ui/TeePrint.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
@@ -279,22 +278,7 @@ TEST_F(RepickDialogKindsApp, PickingAgainTheShownChoiceOfThePrintWindowOnEachKin
         if (analysis::AnalysisWindow()) analysis::AnalysisWindow()->close();
         ConnectSimulator({1});
         ASSERT_FALSE(HasFatalFailure());
-        experiments::TBrowser& browser = *form.Browser();
-        browser.ForceSelection(4);
-        ASSERT_TRUE(browser.RemoveTechniques());
-        ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
-        editors::TTechniqueForm* ocv = ShowTechniqueForm(0);
-        ASSERT_NE(ocv, nullptr);
-        auto* duration = Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration");
-        ASSERT_NE(duration, nullptr);
-        lu::test::TypeDuration(*duration, "sec", "5");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(RunToItsEnd(*browser.GetCurExperiment(), "print-run.kxr").size(), 1u);
-        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(lu::test::PumpUntil(
-            [&] { return g->TraceCount() > 0 && g->Traces()->At(0)->PointCount() > 0; }, 10000));
-        WaitUntilStoredHolds(form);
+        RecordAFiveSecondOcv(form, "print-run.kxr");
     };
     struct TKind {
         const char* Name;
