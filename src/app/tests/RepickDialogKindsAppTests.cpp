@@ -15,10 +15,12 @@
 #include <QPicture>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
 #include <numbers>
 
 #include "datafiles/LoopIndexes.h"
+#include "graphs/windows/PrintLayout.h"
 #include "graphs/windows/ui/TeePrint.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
@@ -235,9 +237,10 @@ TEST_F(RepickDialogKindsApp, PickingAgainTheShownChoiceOfTheImportWindowOnEachKi
 
 // The print window (the graph's "Print...") on each kind of file that changes what it shows: a plain file,
 // an impedance spectrum, a file of cycles with marked points and a line fitted to them (the second column is
-// the analysis), and a recorded run (its LOG). Every choice it shows moved off its value as a user moves it,
-// then each picked again: the window's other fields, the page it composes for the printer and what the
-// program stores stay as they are; Cancel after every choice picked again keeps what it keeps without.
+// the analysis), and a recorded run (its LOG). Every choice it shows (and the graph's size) moved off its
+// value as a user moves it, then each picked again: the window's other fields, the page it composes for the
+// printer and what the program stores stay as they are; Cancel after every choice picked again keeps what it
+// keeps without.
 TEST_F(RepickDialogKindsApp, PickingAgainTheShownChoiceOfThePrintWindowOnEachKindOfFileChangesNothing) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     Start();
@@ -338,6 +341,12 @@ TEST_F(RepickDialogKindsApp, PickingAgainTheShownChoiceOfThePrintWindowOnEachKin
                             << RepickEnabledState(w);
                         target.Moved = &movedKeys;
                         moved += RepickMoveEveryChoice(target, &movedKeys);
+                        // The graph's size too, the bar taken to its start with the keyboard.
+                        QSlider* size = static_cast<graphs::TTeePrintFrm&>(w).trckbGraphSize;
+                        UserShowTabs(size);
+                        size->setFocus();
+                        QTest::keyClick(size, Qt::Key_Home);
+                        moved += size->value() != graphs::kDefaultGraphSize;
                         swept.push_back(where);
                     }
                     if (mode >= 0) RepickSweepWindow(target, Boxes, sweep);
