@@ -3,7 +3,8 @@
 // another separator, a text longer or wider than the preview, a format its filter chooses, an impedance
 // set, loops), loaded and then imported; the print window once for each kind of file shown (a plain file,
 // an impedance spectrum, a file with marked points and their analysis, a recorded run with its LOG). Each
-// state must be one that no kind before reached; in each, every choice the window enables is picked again
+// kind must reach a state that no kind before reached (but the spectrum, which the print window shows as it
+// shows the plain file); in each state, every choice the window enables is picked again
 // (and the choices a tick or another entry brings into reach), with what the window shows, what the program
 // stores and the file the import writes (the page the print composes) compared; then what Close stores and
 // what the import writes, or what Cancel keeps, after every choice picked again against without.
