@@ -50,6 +50,7 @@
 #include "catalogue/FileParameters.h"
 #include "catalogue/TechniqueCodes.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
@@ -482,6 +483,30 @@ protected:
             QApplication::processEvents();
             if (RepickStored() == before) break;
         }
+    }
+    // An OCV of five seconds, the only technique of the current experiment, run to its end into `file` on
+    // the connected instrument: its points shown in the active graph window and what the program stores
+    // settled.
+    void RecordAFiveSecondOcv(experiments::TfMainForm& form, const std::string& file) {
+        experiments::TBrowser& browser = *form.Browser();
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
+        editors::TTechniqueForm* ocv = ShowTechniqueForm(0);
+        ASSERT_NE(ocv, nullptr);
+        auto* duration = Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration");
+        ASSERT_NE(duration, nullptr);
+        lu::test::TypeDuration(*duration, "sec", "5");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(RunToItsEnd(*browser.GetCurExperiment(), file).size(), 1u);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->GetActiveGraph(), nullptr);
+        ASSERT_GT(window->GetActiveGraph()->TraceCount(), 0) << "the graph shows the run";
+        ASSERT_TRUE(lu::test::PumpUntil(
+            [&] { return window->GetActiveGraph()->Traces()->At(0)->PointCount() > 0; }, 10000))
+            << "the graph shows the run's points";
+        WaitUntilStoredHolds(form);
     }
     // The items of the main window's menus and of its graph's pop-up menus that open a window ("..."), each
     // once; the menus opened first as a user opens them fill their items ("Selector..." of the Plot menu).

@@ -13,7 +13,6 @@
 
 #include "catalogue/TechniqueCodes.h"
 #include "datafiles/LoopIndexes.h"
-#include "editors/ui/TimeEditCombo.h"
 
 namespace lu::app::test {
 
@@ -92,25 +91,9 @@ TEST_F(RepickStatesApp,
     };
     const TRepickShown greyed = greyedChoices();
     ASSERT_GE(greyed.size(), 4u) << ::testing::PrintToString(greyed);
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::OCV));
-    editors::TTechniqueForm* ocv = ShowTechniqueForm(0);
-    ASSERT_NE(ocv, nullptr);
-    auto* duration = Find<editors::TTimeEditCombo>(ocv, "tecmbo_Duration");
-    ASSERT_NE(duration, nullptr);
-    lu::test::TypeDuration(*duration, "sec", "5");
+    RecordAFiveSecondOcv(form, "run.kxr");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(RunToItsEnd(*browser.GetCurExperiment(), "run.kxr").size(), 1u);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(window->GetActiveGraph(), nullptr);
-    ASSERT_GT(window->GetActiveGraph()->TraceCount(), 0) << "the graph shows the run";
-    ASSERT_TRUE(lu::test::PumpUntil(
-        [&] { return window->GetActiveGraph()->Traces()->At(0)->PointCount() > 0; }, 10000))
-        << "the graph shows the run's points";
-    WaitUntilStoredHolds(form);
-    ASSERT_FALSE(HasFatalFailure());
     Boxes.AllowUnscripted();
     RepickZoomIn(*window);
 

@@ -291,8 +291,12 @@ void TImportTextWin::InstallHooks() {
         tColNb->setText(QString::number(columns));
         if (columns < EditNumber(tCurCol, 1)) tCurCol->setText(QStringLiteral("1"));
         const int current = std::clamp(EditNumber(tCurCol, 1), 1, kMaxImportColumns);
-        cColVar->setCurrentIndex(
-            foundation::UserSettings().ColumnVariables[static_cast<size_t>(current - 1)]);
+        // The title's columns are stored as the window now shows them, beside the types the title gave:
+        // the options never wait for the next choice of the window to follow the title.
+        auto& s = foundation::UserSettings();
+        s.NumberOfColumns = static_cast<uint8_t>(std::clamp(columns, 1, kMaxImportColumns));
+        s.CurrentColumn = static_cast<uint8_t>(std::clamp(current, 1, int{s.NumberOfColumns}));
+        cColVar->setCurrentIndex(s.ColumnVariables[static_cast<size_t>(current - 1)]);
         SettingEdits = false;
     };
     h.OnImportFileWritten = [this](const datafiles::TFileVarRec& header, const std::string& outputName,
