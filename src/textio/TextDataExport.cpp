@@ -434,7 +434,8 @@ bool TTextExporter::WriteOwnHeader() {
         // What stands at its name and cannot be opened (a FIFO, a link) is told too.
         if (!rendered && unread.empty()) unread = platform::OpenRefusal(textLog, platform::EName::Own);
         if (!unread.empty())
-            foundation::MyMessageBox("The settings log " + textLog + " was not read: " + unread +
+            foundation::MyMessageBox("The settings log " + platform::ReadableName(textLog) +
+                                         " was not read: " + unread +
                                          ". The export is written without its settings.",
                                      foundation::kProductCaption, platform::MB_ICONWARNING);
         if (rendered && !writer.FirstUnreadChange.empty())

@@ -152,9 +152,11 @@ std::string ReplacedFileNotice(const std::string& path) {
 }
 
 // Why a shown data file (as the graphs read it, `dataFile`; as the user named it, `shown`) can no longer be
-// read, and what the graphs keep; empty when it reads again.
+// read, and what the graphs keep; empty when it reads again, is gone, or a channel of another copy of the
+// program records it (caught between its writes).
 std::string UnreadableFileNotice(const std::string& dataFile, const std::string& shown) {
-    if (!platform::SomethingStandsAt(dataFile)) return {};
+    if (!platform::SomethingStandsAt(dataFile) || platform::RecordingHolderOf(dataFile).Channel >= 0)
+        return {};
     std::string why = datafiles::UnreadableDataFileReason(dataFile);
     if (why.empty()) {
         foundation::TFileVarRec vars;
@@ -192,9 +194,10 @@ void TTeeGraphWinManager::TellUnreadableFiles() {
     });
     for (const auto& [name, user] : unreadable) {
         if (std::find(UnreadableTold.begin(), UnreadableTold.end(), name) != UnreadableTold.end()) continue;
+        const std::string notice = UnreadableFileNotice(name, user);
+        if (notice.empty()) continue;   // asked again at the next refresh
         UnreadableTold.push_back(name); // before the box: a refresh while it is open tells nothing again
-        if (const std::string notice = UnreadableFileNotice(name, user); !notice.empty())
-            foundation::MyMessageBox(notice, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
+        foundation::MyMessageBox(notice, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
     }
 }
 
