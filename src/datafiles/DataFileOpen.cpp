@@ -66,6 +66,11 @@ int GetDataFileKind(const std::string& fileName) {
 }
 
 std::string UnreadableDataFileReason(const std::string& fileName) {
+    // What the door refuses (a FIFO, a link another account made to a file not its own, a file this account
+    // may not read) is told as such, whatever its content.
+    if (const std::string refused = platform::OpenRefusal(fileName, platform::EName::Chosen);
+        !refused.empty())
+        return "The file cannot be opened: " + refused + ".";
     if (!DataFileExists(fileName)) return "The file does not exist.";
     // The first bytes decide the kind, never the name: a text file named like a modular one is
     // converted as text, and its converter tells its own faults.

@@ -14,7 +14,8 @@ namespace lu::datafiles {
 // 1 modular ("VARNOLITH MODULAR FILE" 0x1A), 2 the system's text data file ("Ondrix ASCII FILE" or
 // "XLQ ASCII FILE"), 0 anything else (also shorter than 23 bytes, missing or unreadable).
 int GetDataFileKind(const std::string& fileName);
-// Why a data file of this program cannot be opened, as a sentence for the user: missing, a broken
+// Why a data file of this program cannot be opened, as a sentence for the user: missing, refused by the
+// file door (a FIFO or device, a link another account made, a file this account may not read), a broken
 // module chain or a data module that cannot be read (an unknown variable id...). Empty when it opens,
 // and for every file whose first bytes are not those of a modular file (whatever its name): those are
 // converted as text, and their converters tell their own faults.

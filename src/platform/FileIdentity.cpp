@@ -41,6 +41,28 @@ std::optional<TFileIdentity> EntryIdentityAt(int dir, const std::string& leaf) {
     return IdentityOfStat(st);
 }
 
+std::optional<TEntryOwners> EntryOwnersAt(const std::string& path) {
+    struct stat st {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    TEntryOwners owners;
+    owners.Entry = st.st_uid;
+    owners.Link = S_ISLNK(st.st_mode);
+    if (!owners.Link)
+        owners.File = st.st_uid;
+    else if (::stat(path.c_str(), &st) == 0)
+        owners.File = st.st_uid;
+    return owners;
+}
+
+bool SomethingStandsAt(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
 bool DescriptorIsAt(int fd, const std::string& leaf, int dir) {
     const std::optional<TFileIdentity> file = FileIdentityOf(fd);
     if (!file) return false;

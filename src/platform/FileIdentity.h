@@ -30,6 +30,20 @@ std::optional<TFileIdentity> FileIdentityOf(int fd);
 // followed: a symbolic link there is the link itself. Nothing (errno set) when nothing stands there.
 std::optional<TFileIdentity> EntryIdentityAt(int dir, const std::string& leaf);
 
+// Who owns what stands at a name: the entry itself, its last component not followed (a symbolic link there:
+// the account that made the link), and the file it leads to (links followed; nothing when the link leads
+// nowhere or to what cannot be looked at).
+struct TEntryOwners {
+    uint32_t Entry = 0;
+    std::optional<uint32_t> File;
+    bool Link = false; // the entry is a symbolic link
+};
+// Nothing (errno set) when nothing stands at `path`.
+std::optional<TEntryOwners> EntryOwnersAt(const std::string& path);
+// True when anything stands at `path` (a file, a link, even one that leads nowhere, a FIFO, a folder), its
+// last component not followed.
+bool SomethingStandsAt(const std::string& path);
+
 // True when the entry `leaf` of the folder open as `dir` (AT_FDCWD: `leaf` is a path), its last component
 // not followed, is the file open as `fd`: a file written through a descriptor it keeps is still the one the
 // user finds under its name. False with errno ENOENT when nothing stands there, ESTALE when something else

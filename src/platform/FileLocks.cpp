@@ -1,5 +1,6 @@
 #include "platform/FileLocks.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace lu::platform {
@@ -132,9 +134,18 @@ std::string AccountName(uint32_t uid) {
 }
 
 std::string OtherOwnerOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
-    return AccountName(st.st_uid);
+    const int error = errno;
+    const std::optional<TEntryOwners> owners = EntryOwnersAt(path);
+    errno = error;
+    if (!owners) return {};
+    const uint32_t self = ::geteuid();
+    const auto named = [self](uint32_t uid) {
+        return uid == self ? std::string("this account") : "the account " + AccountName(uid);
+    };
+    if (owners->Link && owners->File && *owners->File != owners->Entry)
+        return named(owners->Entry) + ", through a symbolic link to a file of " + named(*owners->File);
+    if (owners->Entry == self) return {};
+    return named(owners->Entry);
 }
 
 std::string RecordedFileRefusal(const std::string& path) {

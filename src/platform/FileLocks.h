@@ -69,8 +69,12 @@ int RecordingProcessOf(int handle);
 
 // The login name of an account with its number ("nobody (65534)"), or the number alone.
 std::string AccountName(uint32_t uid);
-// The account that owns the file at `path` when it is not this program's own, else empty (also when the
-// file cannot be looked at): who wrote a file another account put in place.
+// Who put what stands at `path` there, when that is not this program's account alone, as words for a
+// message: the account that owns the entry, its last component not followed ("the account nobody (65534)"),
+// and, when the entry is a symbolic link to a file of another owner, that file's owner as well ("the account
+// nobody (65534), through a symbolic link to a file of this account", "this account, through a symbolic link
+// to a file of the account nobody (65534)"). Empty when the entry and its file are both this account's, or
+// when nothing stands there.
 std::string OtherOwnerOf(const std::string& path);
 
 // The check every command that replaces or removes a file calls before it touches it: empty when no

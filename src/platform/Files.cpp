@@ -181,6 +181,16 @@ TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made, u
     }
 }
 
+std::string OpenRefusal(const std::string& path, EName name) {
+    const int before = errno;
+    errno = 0;
+    const TOpenFile file = OpenFile(path, EOpen::Read, name);
+    const int error = errno;
+    errno = before;
+    if (file.IsOpen() || error == ENOENT || error == ENOTDIR) return {};
+    return error != 0 ? FileErrorText(error) : std::string("unexplained failure");
+}
+
 bool FileHasOtherNames(const TOpenFile& file) {
     struct stat st {};
     if (!file.IsOpen() || ::fstat(file.Descriptor(), &st) != 0 || st.st_nlink <= 1) return false;

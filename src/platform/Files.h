@@ -84,6 +84,10 @@ enum class EOpen {
 TOpenFile OpenFile(const std::string& path, EOpen how, EName name, bool* made = nullptr,
                    unsigned newFileMode = 0666);
 
+// Why the door refuses what stands at `path` for reading (FileErrorText: a FIFO, a link, "Permission
+// denied"); empty when it opens or when nothing stands there (a missing companion is nothing to tell).
+std::string OpenRefusal(const std::string& path, EName name);
+
 // True, with errno kMoreThanOneName, when the open file has another name too (a hard link): reading it
 // into a file that replaces it, or writing it in place, would reach that other file's content.
 bool FileHasOtherNames(const TOpenFile& file);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -427,9 +428,14 @@ bool TTextExporter::WriteOwnHeader() {
         rendered = platform::FileExists(textLog) && datafiles::RenderTextLogFile(textLog, reader, writer) &&
                    writer.HeadWritten;
         // The export goes on, but the user learns which stored settings it is written without, and where.
-        if (!rendered && !reader.BadValueLine().empty())
-            foundation::MyMessageBox("The settings log " + textLog +
-                                         " was not read: " + ValueNotConvertedText(reader.BadValueLine()) +
+        std::string unread = rendered || reader.BadValueLine().empty()
+                                 ? std::string()
+                                 : ValueNotConvertedText(reader.BadValueLine());
+        // What stands at its name and cannot be opened (a FIFO, a link) is told too.
+        if (!rendered && unread.empty()) unread = platform::OpenRefusal(textLog, platform::EName::Own);
+        if (!unread.empty())
+            foundation::MyMessageBox("The settings log " + platform::ReadableName(textLog) +
+                                         " was not read: " + unread +
                                          ". The export is written without its settings.",
                                      foundation::kProductCaption, platform::MB_ICONWARNING);
         if (rendered && !writer.FirstUnreadChange.empty())
@@ -474,8 +480,16 @@ bool TTextExporter::WriteOwnHeader() {
     // inputs under their own titles).
     graphs::TGraphSetup style;
     if (Request.UserUnits) {
-        if (!graphs::ReadGraphStyleFile(graphs::GraphStyleFileName(DataFile), style))
+        const std::string styleFile = graphs::GraphStyleFileName(DataFile);
+        std::string refusal;
+        if (!graphs::ReadGraphStyleFile(styleFile, style, false, &refusal)) {
             graphs::GraphSetupList().GetCurrent(style);
+            if (!refusal.empty())
+                foundation::MyMessageBox(
+                    "The graph style file " + platform::ReadableName(styleFile) + " is not read: " + refusal +
+                        ".\r\nThe titles are written in the units of the current graph type.",
+                    foundation::kProductCaption, platform::MB_ICONWARNING);
+        }
     }
     std::string titles;
     auto add = [&](const std::string& t) {

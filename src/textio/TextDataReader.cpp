@@ -18,6 +18,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 #include "textio/SettingsTextReader.h"
@@ -659,6 +660,17 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
         tell("The settings log " + shownLog + " was not read", history.BadValueLine(),
              read.Known ? "The points are loaded with the settings of " + shown + "."
                         : std::string("The points are loaded without the settings it holds."));
+    // What stands at its name and cannot be opened (a FIFO, a link) is told too.
+    if (const std::string refused = fromTextLog || !history.BadValueLine().empty() || history.LineTooLong()
+                                        ? std::string()
+                                        : platform::OpenRefusal(textLog, platform::EName::Own);
+        !refused.empty())
+        foundation::MyMessageBox("The settings log " + shownLog + " was not read: " + refused + ". " +
+                                     (read.Known
+                                          ? "The points are loaded with the settings of " + shown + "."
+                                          : std::string("The points are loaded without the settings it "
+                                                        "holds.")),
+                                 foundation::kProductCaption, platform::MB_ICONWARNING);
     const std::string& badChange =
         fromTextLog ? history.BadValueLine() : (read.Known ? read.BadChangeLine : std::string());
     if (!badChange.empty())

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,7 @@
 #include "platform/Files.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
+#include "textio/ui/ExpTextWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -575,6 +577,107 @@ TEST_F(FileDoorApp, ALinkAnotherAccountPutsAtAShownDataFilesNameIsNotFollowedToT
             ::unlink(taken.c_str());
             ASSERT_EQ(::rename((taken + ".taken").c_str(), taken.c_str()), 0) << what;
         }
+}
+
+// What stands at the name of a data file's graph style (".kgr" beside it) and cannot be read is told once
+// as the user opens the file, naming the style file and why; the file is then shown without it. A missing
+// style (a file never shown before) is nothing to tell.
+TEST_F(FileDoorApp, WhatStandsAtAGraphStylesNameAndCannotBeReadIsToldAsTheDataFileOpens) {
+    Start();
+    ShowMainWindow();
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string style = Shared() + "cell.kgr";
+    const struct {
+        const char* What;
+        std::function<bool()> Plant;
+        std::string Why; // empty: nothing is told
+    } plants[] = {
+        {"a FIFO", [&] { return ::mkfifo(style.c_str(), 0666) == 0; },
+         platform::FileErrorText(platform::kNotRegularFile)},
+        {"a symbolic link", [&] { return ::symlink(Mine().c_str(), style.c_str()) == 0; },
+         platform::FileErrorText(ELOOP)},
+        {"nothing", [] { return true; }, ""},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.What);
+        ::unlink(style.c_str());
+        ASSERT_TRUE(plant.Plant());
+        Boxes.Clear();
+        int listed = -1;
+        {
+            TNoCommandWaits bounded(60);
+            listed = LoadDataFileFromMenu(Shared() + "cell.kxr");
+        }
+        EXPECT_EQ(listed, 1) << "the file selection window lists the file";
+        std::vector<std::string> told;
+        for (const std::string& text : Boxes.Texts())
+            if (text.find(style) != std::string::npos && text.find(" is not read") != std::string::npos)
+                told.push_back(text);
+        if (plant.Why.empty())
+            EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+        else
+            EXPECT_EQ(told,
+                      std::vector<std::string>{"The graph style file " + style +
+                                               " is not read: " + plant.Why +
+                                               ".\r\nThe data file's default axes are ticked instead of "
+                                               "those of its graph style."})
+                << ::testing::PrintToString(Boxes.Texts());
+        ExpectPrivateFileKept(plant.What);
+    }
+}
+
+// A text export in the user's units reads the data file's graph style for its titles, and a file without a
+// LOG module its run's text log (".kxl") for its settings: what stands at either name and cannot be read is
+// told, naming it, and the export is written without it.
+TEST_F(FileDoorApp, AnExportToldOfTheStyleAndSettingsLogItCannotRead) {
+    Start();
+    ShowMainWindow();
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowFileWithAxes(Shared(), "cell.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(Shared() + "cell.kxr");
+    ASSERT_NE(window, nullptr);
+    const std::string style = Shared() + "cell.kgr", log = Shared() + "cell.kxl";
+    bool shown = false;
+    WhenModalShows<textio::TExpTextWin>([&](textio::TExpTextWin& win) {
+        shown = true;
+        // Planted once the window is open: what the graph window saved of its style before is replaced.
+        ::unlink(style.c_str());
+        EXPECT_EQ(::mkfifo(style.c_str(), 0666), 0);
+        EXPECT_EQ(::mkfifo(log.c_str(), 0666), 0);
+        UserTick(win.rUsersUnits);
+        TNoCommandWaits bounded(60);
+        UserClick(win.bExport);
+        UserClick(win.bClose);
+    });
+    Boxes.Clear();
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    ASSERT_TRUE(shown);
+    const std::string fifo = platform::FileErrorText(platform::kNotRegularFile);
+    const std::vector<std::string> expected = {
+        "The settings log " + log + " was not read: " + fifo +
+            ". The export is written without its settings.",
+        "The graph style file " + style + " is not read: " + fifo +
+            ".\r\nThe titles are written in the units of the current graph type."};
+    EXPECT_EQ(Boxes.Texts(), expected);
+    EXPECT_NE(Tmp.ReadFile("shared/cell.kxt").find("time/s\t"), std::string::npos)
+        << "the export was written";
+    // The text file opened again: its settings log is told the same way.
+    Boxes.Clear();
+    {
+        TNoCommandWaits bounded(60);
+        LoadDataFileFromMenu(Shared() + "cell.kxt");
+    }
+    const std::string prefix =
+        "The settings log " + log + " was not read: " + fifo + ". The points are loaded";
+    const std::vector<std::string> texts = Boxes.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.starts_with(prefix); }),
+              1)
+        << ::testing::PrintToString(texts);
+    ::unlink(style.c_str());
+    ::unlink(log.c_str());
 }
 
 } // namespace

@@ -17,9 +17,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +280,151 @@ TEST_F(ReplacedFilesApp, AToolRunBeforeTheRefreshTakesTheFilesPointsAndNamesTheA
     for (const std::string& fault : RfLayersAgainstTheFile(Data))
         ADD_FAILURE() << fault;
     analysis::AnalysisWindow()->close();
+}
+
+// What another account or program may put at the name of a file shown that the graphs can no longer read.
+struct TRfUnreadable {
+    const char* Name;
+    // Empty when the case can be made here, else why not.
+    std::function<std::string()> CannotBeMade;
+    // Puts it at `data` (made at `beside` and renamed over `data`, as a save puts a file); true once done.
+    std::function<bool(const std::string& data, const std::string& beside)> Put;
+    std::string Why;        // the reason the notice gives
+    std::string PutThereBy; // the account the notice names, or empty
+};
+
+std::string RfUnreadableNotice(const std::string& path, const TRfUnreadable& c) {
+    return "The data file " + path + " can no longer be read.\r\n" + c.Why +
+           (c.PutThereBy.empty()
+                ? std::string()
+                : "\r\nWhat stands at its name was put there by a program of " + c.PutThereBy + ".") +
+           "\r\nThe graphs keep the points read from it before, as the file was then: they are not what it "
+           "holds "
+           "now. They follow the file again once it can be read.";
+}
+
+// Each is told once at the graph timer's tick, naming the file and why; every graph keeps the points it
+// drew; once the file reads again nothing more is told, and a new failure is told again.
+TEST_F(ReplacedFilesApp, AFileThatCanNoLongerBeReadIsToldOnceAndTheGraphsKeepTheirPoints) {
+    const std::string mine = Tmp.Root() + "private/own.kxr";
+    const std::string other = graphs::test::DataFileBytes({4, 6, 11}, kRfOtherPoints, 6, RfOtherValue);
+    const auto asRoot = [] { return ::geteuid() == 0 ? std::string() : "the other account needs root"; };
+    const auto asUser = [] { return ::geteuid() != 0 ? std::string() : "root reads any file"; };
+    const auto always = [] { return std::string(); };
+    const auto moved = [](bool made, const std::string& beside, const std::string& data) {
+        return made && ::rename(beside.c_str(), data.c_str()) == 0;
+    };
+    const std::vector<TRfUnreadable> cases = {
+        {"a FIFO", always,
+         [&](const std::string& data, const std::string& beside) {
+             return moved(::mkfifo(beside.c_str(), 0666) == 0, beside, data);
+         },
+         "The file cannot be opened: it is a FIFO, a device or a socket, not a file.", ""},
+        {"bytes that are no data file", always,
+         [&](const std::string& data, const std::string&) {
+             return platform::ReplaceFileAtomically(data, std::string(300, 'x'));
+         },
+         "It no longer holds a data file this program reads.", ""},
+        {"a data file cut inside the header of its data module", always,
+         [&](const std::string& data, const std::string&) {
+             const size_t module = other.find("MODULEXLQ data");
+             return module != std::string::npos &&
+                    platform::ReplaceFileAtomically(data, other.substr(0, module + 57 + 100));
+         },
+         "The header of the data module is cut short.", ""},
+        {"a link another account made to a data file of the user's", asRoot,
+         [&](const std::string& data, const std::string& beside) {
+             Tmp.WriteFile("private/own.kxr", other);
+             return moved(::symlink(mine.c_str(), beside.c_str()) == 0 &&
+                              ::lchown(beside.c_str(), 65534, 65534) == 0,
+                          beside, data);
+         },
+         "The file cannot be opened: a symbolic link another account made stands at its name and leads to a "
+         "file that is not that account's, which is not followed.",
+         "the account " + platform::AccountName(65534) +
+             ", through a symbolic link to a file of this account"},
+        {"a file this account may no longer read", asUser,
+         [&](const std::string& data, const std::string&) { return ::chmod(data.c_str(), 0) == 0; },
+         "The file cannot be opened: Permission denied.", ""},
+    };
+    Start();
+    ShowMainWindow();
+    const std::vector<graphs::TTeeGraph*> graphs = ShowInThreeGraphs();
+    ASSERT_EQ(graphs.size(), 3u);
+    const std::string shownBytes = Tmp.ReadFile("data/z23.kxr");
+    const auto tick = [&] {
+        Program->GraphWindows().RefreshGraphTraces(); // the main window's graph timer ticks
+        Pump(20);
+    };
+    const auto keepsItsPoints = [&] {
+        for (graphs::TTeeGraph* g : graphs) {
+            const graphs::TChartTrace* t = g->FindFileTrace(Data);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(t->PointCount(), kRfShownPoints);
+            for (int i = 0; i < kRfShownPoints; ++i)
+                ASSERT_NEAR(t->YValues()[static_cast<size_t>(i)], RfShownValue(6, i), 1e-6) << i;
+        }
+    };
+    for (const TRfUnreadable& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (const std::string why = c.CannotBeMade(); !why.empty()) {
+            std::cout << "[ SKIPPED  ] " << c.Name << ": " << why << std::endl;
+            continue;
+        }
+        ASSERT_TRUE(c.Put(Data, Tmp.Root() + "data/planted"));
+        tick();
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{RfUnreadableNotice(Data, c)});
+        Boxes.Clear();
+        keepsItsPoints();
+        tick();
+        EXPECT_TRUE(Boxes.Texts().empty()) << "told again: " << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        // The file as it was, put back: read again without a word.
+        ASSERT_EQ(::unlink(Data.c_str()), 0);
+        ASSERT_TRUE(platform::ReplaceFileAtomically(Data, shownBytes));
+        tick();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        keepsItsPoints();
+    }
+}
+
+// A symbolic link put in the place of the file shown: the notice names the account that made the link and,
+// where it differs, the one whose file it leads to.
+TEST_F(ReplacedFilesApp, ALinkPutInPlaceOfTheFileNamesWhoMadeItAndWhoseFileItLeadsTo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the other account needs the test to run as root";
+    const std::string theirs = Tmp.Root() + "theirs/z23.kxr";
+    Tmp.WriteFile("theirs/z23.kxr", graphs::test::DataFileBytes({4, 6, 11}, kRfOtherPoints, 6, RfOtherValue));
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    struct TLinkCase {
+        uint32_t LinkOwner;
+        std::string Who;
+    };
+    const std::string nobody = "the account " + platform::AccountName(65534);
+    const std::vector<TLinkCase> cases = {
+        {0, "by a program of this account, through a symbolic link to a file of " + nobody},
+        {65534, "by a program of " + nobody},
+    };
+    Start();
+    ShowMainWindow();
+    ASSERT_EQ(ShowInThreeGraphs().size(), 3u);
+    const std::string shownBytes = Tmp.ReadFile("data/z23.kxr");
+    const std::string beside = Tmp.Root() + "data/planted";
+    for (const TLinkCase& c : cases) {
+        SCOPED_TRACE(c.Who);
+        ASSERT_EQ(::symlink(theirs.c_str(), beside.c_str()), 0);
+        ASSERT_EQ(::lchown(beside.c_str(), c.LinkOwner, c.LinkOwner), 0);
+        ASSERT_EQ(::rename(beside.c_str(), Data.c_str()), 0);
+        Program->GraphWindows().RefreshGraphTraces();
+        Pump(20);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{RfNotice(Data, c.Who)});
+        Boxes.Clear();
+        ASSERT_EQ(::unlink(Data.c_str()), 0);
+        ASSERT_TRUE(platform::ReplaceFileAtomically(Data, shownBytes));
+        Program->GraphWindows().RefreshGraphTraces();
+        Pump(20);
+        Boxes.Clear();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "datafiles/LeBytes.h"
@@ -212,32 +213,39 @@ bool ParseGraphStyleImage(const uint8_t* bytes, size_t size, TGraphWindowSetups&
     return true;
 }
 
-bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser) {
+bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser,
+                         std::string* refusal) {
     FillDefaults(setups);
+    if (refusal) refusal->clear();
     // One open of the name: its size is that of what is read.
+    errno = 0;
     const auto contents = platform::ReadWholeFileUpTo(
         fileName, kMaxStyleFileBytes, chosenByUser ? platform::EName::Chosen : platform::EName::Own);
+    if (!contents && refusal && errno != ENOENT && errno != ENOTDIR) *refusal = platform::FailureReason();
     if (!contents || contents->empty()) return false;
     return ParseGraphStyleImage(reinterpret_cast<const uint8_t*>(contents->data()), contents->size(), setups);
 }
 
-bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser) {
+bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser,
+                        std::string* refusal) {
     TGraphWindowSetups setups;
-    const bool ok = ReadGraphStyleFile4(fileName, setups, chosenByUser);
+    const bool ok = ReadGraphStyleFile4(fileName, setups, chosenByUser, refusal);
     setup = setups[0];
     return ok;
 }
 
-void ReadFileGraphVariables(const std::string& dataFileName, int index,
-                            const std::function<bool(uint16_t, int, int)>& callback) {
-    if (index < 1 || index > kMaxTraces || !callback) return;
+std::string ReadFileGraphVariables(const std::string& dataFileName, int index,
+                                   const std::function<bool(uint16_t, int, int)>& callback) {
+    if (index < 1 || index > kMaxTraces || !callback) return {};
     TGraphSetup setup;
-    if (!ReadGraphStyleFile(GraphStyleFileName(dataFileName), setup)) return;
+    std::string refusal;
+    if (!ReadGraphStyleFile(GraphStyleFileName(dataFileName), setup, false, &refusal)) return refusal;
     bool xTaken = false;
     for (const auto& t : setup.Traces) {
         if (!xTaken && t.Params.XVar != 0) xTaken = callback(t.Params.XVar, index, 0);
         if (t.Params.YVar != 0) callback(t.Params.YVar, index, t.Params.Y2Axis ? 2 : 1);
     }
+    return {};
 }
 
 } // namespace lu::graphs

@@ -44,14 +44,18 @@ bool WriteGraphStyleFile(const std::string& fileName, const TGraphSetup& setup,
 // type's defaults (TGraphSetupList::GetCurrent). A style file is a name of the program's own (a data file's
 // companion ".kgr", the graph types "GraphType<n>.kgr"): a link at its name is not followed, and what is no
 // regular file is not waited on. A file the user picked (`chosenByUser`) is read through a link the user
-// made.
+// made. `refusal` (when given) takes why what stands at the name could not be read at all (refused by the
+// file door, too large, unreadable); it stays empty for a missing file and for one read that holds no style.
 bool ParseGraphStyleImage(const uint8_t* bytes, size_t size, TGraphWindowSetups& setups);
-bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser = false);
-bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser = false);
+bool ReadGraphStyleFile4(const std::string& fileName, TGraphWindowSetups& setups, bool chosenByUser = false,
+                         std::string* refusal = nullptr);
+bool ReadGraphStyleFile(const std::string& fileName, TGraphSetup& setup, bool chosenByUser = false,
+                        std::string* refusal = nullptr);
 
 // For the legend's preselection: the variables of graph 1 of a data file's companion file, passed
 // as (id, index, 0) for X until the callback once answers true, (id, index, 1 or 2) for Y1 or Y2.
-void ReadFileGraphVariables(const std::string& dataFileName, int index,
-                            const std::function<bool(uint16_t id, int index, int axis)>& callback);
+// Returns why the companion could not be read at all (ReadGraphStyleFile's `refusal`), else empty.
+std::string ReadFileGraphVariables(const std::string& dataFileName, int index,
+                                   const std::function<bool(uint16_t id, int index, int axis)>& callback);
 
 } // namespace lu::graphs

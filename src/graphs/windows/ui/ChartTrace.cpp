@@ -13,10 +13,12 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
+#include "graphs/model/GraphOptions.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartHelpers.h"
+#include "platform/FileIdentity.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -459,7 +461,14 @@ bool TChartTrace::Rebuild() {
 bool TChartTrace::RefreshFromFile() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
-    if (!datafiles::OpenFileData(Model.FileRecord.FileName, vars, file)) return false;
+    if (!datafiles::OpenFileData(Model.FileRecord.FileName, vars, file)) {
+        // A file that is gone is no file refused, and one a channel records may be caught between its
+        // writes.
+        Unreadable = platform::SomethingStandsAt(Model.FileRecord.FileName) &&
+                     !IsFileRunning(Model.FileRecord.FileName);
+        return false;
+    }
+    Unreadable = false;
     // Nothing new, unless the file was written again in place with as many points.
     if (vars.NbPoints == FilePoints && Model.Main.Count() == PointCount() && Model.FileAsSeen()) return true;
     const int before = Model.Main.Count();

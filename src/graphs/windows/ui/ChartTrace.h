@@ -62,6 +62,10 @@ public:
     bool Rebuild();
     // Reads only the points the file gained since the last read; false when it cannot be read.
     bool RefreshFromFile();
+    // The last live refresh found the file at its name but could not read it (refused at the door, no
+    // longer a data file this program reads, a channel not recording it): the trace keeps the points it
+    // had, which are then no longer what the file holds. Cleared by the next refresh that reads it.
+    bool FileUnreadable() const { return Unreadable; }
     // Replaces or extends the points (values as drawn, NaN for a null point).
     void SetPoints(const std::vector<double>& x, const std::vector<double>& y);
     void AppendPoints(const std::vector<double>& x, const std::vector<double>& y);
@@ -136,6 +140,7 @@ private:
     TTrace& Model;
     TChartTraces* Host = nullptr;
     int32_t FilePoints = 0; // in the file when the live refresh last read it
+    bool Unreadable = false;
     // The points drawn: the model trace's arrays while they hold no null point (Shared), else a copy
     // of its own with NaN for each null point (or points given by SetPoints/AppendPoints).
     TValues X, Y;

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
@@ -24,6 +25,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileLocks.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -142,20 +144,69 @@ std::string ReplacedFileNotice(const std::string& path) {
               (holder.ProcessId > 0 ? " (process " + std::to_string(holder.ProcessId) + ")" : std::string()) +
               ", which is recording it";
     else if (const std::string account = platform::OtherOwnerOf(path); !account.empty())
-        who = "by a program of the account " + account;
+        who = "by a program of " + account;
     return "The data file " + platform::ReadableName(path) + " was replaced " + who +
            ".\r\nThe graphs now show the points it holds: the points marked on it are no longer marked, and "
            "the analysis cursors and drawings on it were removed. Results computed before came from the file "
            "as it was.";
 }
 
+// Why a shown data file (as the graphs read it, `dataFile`; as the user named it, `shown`) can no longer be
+// read, and what the graphs keep; empty when it reads again, is gone, or a channel of another copy of the
+// program records it (caught between its writes).
+std::string UnreadableFileNotice(const std::string& dataFile, const std::string& shown) {
+    if (!platform::SomethingStandsAt(dataFile) || platform::RecordingHolderOf(dataFile).Channel >= 0)
+        return {};
+    std::string why = datafiles::UnreadableDataFileReason(dataFile);
+    if (why.empty()) {
+        foundation::TFileVarRec vars;
+        foundation::TDataFileRec file;
+        if (datafiles::OpenFileData(dataFile, vars, file)) return {};
+        why = "It no longer holds a data file this program reads.";
+    }
+    std::string text = "The data file " + platform::ReadableName(shown) + " can no longer be read.\r\n" + why;
+    if (const std::string account = platform::OtherOwnerOf(dataFile); !account.empty())
+        text += "\r\nWhat stands at its name was put there by a program of " + account + ".";
+    return text +
+           "\r\nThe graphs keep the points read from it before, as the file was then: they are not what "
+           "it holds now. They follow the file again once it can be read.";
+}
+
 } // namespace
+
+void TTeeGraphWinManager::TellUnreadableFiles() {
+    std::vector<std::pair<std::string, std::string>> unreadable; // as read, as named
+    for (const QPointer<TTeeGraphWin>& w : Windows)
+        for (int k = 1; w && k <= 4; ++k) {
+            const TTeeGraph* g = w->GetGraph(k);
+            for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
+                const TChartTrace* t = g->Traces()->At(i);
+                const std::string& name = t->FileRecord().FileName;
+                if (t->FileUnreadable() && std::none_of(unreadable.begin(), unreadable.end(),
+                                                        [&](const auto& u) { return u.first == name; }))
+                    unreadable.emplace_back(name, t->DataFileName());
+            }
+        }
+    // A file read again (or no longer shown) is told again when it can no longer be read another time.
+    std::erase_if(UnreadableTold, [&](const std::string& f) {
+        return std::none_of(unreadable.begin(), unreadable.end(),
+                            [&](const auto& u) { return u.first == f; });
+    });
+    for (const auto& [name, user] : unreadable) {
+        if (std::find(UnreadableTold.begin(), UnreadableTold.end(), name) != UnreadableTold.end()) continue;
+        const std::string notice = UnreadableFileNotice(name, user);
+        if (notice.empty()) continue;   // asked again at the next refresh
+        UnreadableTold.push_back(name); // before the box: a refresh while it is open tells nothing again
+        foundation::MyMessageBox(notice, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
 
 void TTeeGraphWinManager::RefreshShownFiles() {
     std::vector<std::string> replaced;
     for (const QPointer<TTeeGraphWin>& w : std::vector<QPointer<TTeeGraphWin>>(Windows))
         if (w) w->RefreshGraphTraces(&replaced);
     TellReplacedFiles(replaced);
+    TellUnreadableFiles();
 }
 
 void TTeeGraphWinManager::FollowReplacedFiles(TTeeGraph* graph) {
@@ -168,6 +219,7 @@ void TTeeGraphWinManager::FollowReplacedFiles(TTeeGraph* graph) {
             for (int k = 1; w && k <= 4; ++k)
                 if (TTeeGraph* g = w->GetGraph(k); g && g != graph) g->RefreshTracesNow(&replaced);
     TellReplacedFiles(replaced);
+    TellUnreadableFiles();
 }
 
 void TTeeGraphWinManager::TellReplacedFiles(const std::vector<std::string>& files) {

@@ -108,6 +108,10 @@ public:
 private:
     // Tells each file once; a file found while the box of another is open is told after it.
     void TellReplacedFiles(const std::vector<std::string>& files);
+    // Tells once each shown file that a graph's refresh found at its name but could not read (the traces
+    // keep their points), naming why; told again only after it was read (or no longer shown) meanwhile.
+    void TellUnreadableFiles();
+    std::vector<std::string> UnreadableTold;
     std::vector<std::string> ReplacedToTell;
     bool TellingReplaced = false;
     std::vector<QPointer<TTeeGraphWin>> Windows;

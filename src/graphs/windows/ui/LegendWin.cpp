@@ -38,6 +38,7 @@
 #include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 #include "foundation/ui/LuUtilsUi.h"
 
@@ -296,8 +297,17 @@ void TLegendWin::PreselectFromGraphStyles() {
     for (int s = 1; s <= Model.Count(); ++s) {
         const std::string name = Model.Slot(s).File.FileName;
         if (!platform::FileExists(name)) continue;
-        ReadFileGraphVariables(
+        const std::string refusal = ReadFileGraphVariables(
             name, s, [this, s](uint16_t id, int, int axis) { return Model.SelectSlotVar(id, s, axis); });
+        // What stands at the style's name and cannot be read (a FIFO, a link, a file this account may not
+        // read) is told: the file is then shown as one without a style.
+        if (!refusal.empty())
+            foundation::MyMessageBox("The graph style file " +
+                                         platform::ReadableName(GraphStyleFileName(name)) +
+                                         " is not read: " + refusal +
+                                         ".\r\nThe data file's default axes are "
+                                         "ticked instead of those of its graph style.",
+                                     "Warning", platform::MB_OK | platform::MB_ICONWARNING);
         // A file without a graph style of its own is not shown with nothing ticked.
         Model.PreselectDefaultAxes(s);
     }
