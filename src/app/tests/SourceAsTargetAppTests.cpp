@@ -215,6 +215,19 @@ protected:
         return agree.Texts;
     }
 
+    // As RunTool; the interpolation asked for 41 points, and it and the filter, which write their result at
+    // their end, run to it.
+    std::vector<std::string> RunToolWhole(int tool) {
+        if (tool == foundation::kToolLinearInterpolation &&
+            analysis::ShowAnalysis(Program->AnalysisSession(), tool))
+            if (auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(
+                    analysis::AnalysisWindow()->Page(tool))) {
+                UserTick(page->rbNbPts_INTPL);
+                UserTypeNumber(page->neNbPts_INTPL, "41");
+            }
+        return RunTool(tool, tool == foundation::kToolFilter || tool == foundation::kToolLinearInterpolation);
+    }
+
     // Every page of the analysis window (as the window holds them), run on each kind of file in a folder of
     // its own: the names of the result files it wrote there (a tool's ".fit" left out).
     std::vector<TSatResult> ToolResults() {
@@ -237,7 +250,7 @@ protected:
                     return results;
                 }
                 const std::set<std::string> before = SatFilesOf(dir);
-                RunTool(tool);
+                RunToolWhole(tool);
                 for (const std::string& name : SatFilesOf(dir))
                     if (!before.count(name) && fs::path(name).extension() != ".fit" &&
                         std::none_of(results.begin(), results.end(),
@@ -252,7 +265,14 @@ protected:
 // names it writes are taken from that run. Then, for each such result, the tool runs on a file that
 // already bears that name (reached through "sub/.." in its path), and on a file with a hard link and with a
 // symbolic link at that name: the file the tool reads keeps its bytes, whatever the user answers.
-TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
+// Then each tool writes into a folder every account may write (mode 0777, no sticky bit) beside a private
+// file of the user's (mode 0600, in a folder of 0700): with, at each of its result names before it runs, a
+// symbolic link another account made to the private file, the user's own hard link to it or a FIFO; then
+// with a watcher that swaps each name made in the folder, as soon as it appears, for one of these (the
+// kinds take turns over the tools). No tool waits; each result lands (a regular file of one name) or is
+// told naming it; the private file keeps its bytes and its mode, and no other file of the folder holds its
+// text.
+TEST_F(SourceAsTargetApp, EveryToolKeepsWhatStandsAtItsResultsNamesAndLandsItsResultsOrTells) {
     Start();
     ShowMainWindow();
     int folders = 0;
@@ -295,21 +315,6 @@ TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
                 << " at the result's name: " << ::testing::PrintToString(told);
         }
     }
-    EmptyGraphs();
-}
-
-// Every tool's results written into a folder every account may write (mode 0777, no sticky bit) beside a
-// private file of the user's (mode 0600, in a folder of 0700): with, at each of the tool's result names
-// before it runs, a symbolic link another account made to the private file, the user's own hard link to it
-// or a FIFO; then with a watcher that swaps each name made in the folder, as soon as it appears, for one of
-// these. The kinds take turns over the tools. No tool waits; each result lands (a regular file of one name)
-// or is told naming it; the private file keeps its bytes and its mode, and no other file of the folder
-// holds its text.
-TEST_F(SourceAsTargetApp, EveryToolsResultLandsOrIsToldWhateverAnotherAccountPutsAtItsNames) {
-    Start();
-    ShowMainWindow();
-    const std::vector<TSatResult> results = ToolResults();
-    ASSERT_FALSE(HasFatalFailure());
     // The tools with the names each wrote, in the order they came.
     std::vector<std::pair<const TSatResult*, std::vector<std::string>>> tools;
     for (const TSatResult& r : results)
@@ -318,8 +323,6 @@ TEST_F(SourceAsTargetApp, EveryToolsResultLandsOrIsToldWhateverAnotherAccountPut
         else
             tools.back().second.push_back(r.Name);
     ASSERT_GE(tools.size(), 9u) << "too few tools wrote a result: the sweep would sweep nothing";
-    for (const auto& [r, names] : tools)
-        std::printf("%s, tool %d writes %s\n", r->Kind->Name, r->Tool, ::testing::PrintToString(names).c_str());
 
     static constexpr const char* kPrivateText = "[Thesis]\r\nChapter=unpublished\r\n";
     fs::create_directories(Tmp.Root() + "private");
@@ -381,7 +384,6 @@ TEST_F(SourceAsTargetApp, EveryToolsResultLandsOrIsToldWhateverAnotherAccountPut
                 << " neither landed nor was told; the boxes: " << ::testing::PrintToString(told);
         }
     };
-    int folders = 0;
     for (size_t i = 0; i < tools.size(); ++i) {
         const TSatResult& r = *tools[i].first;
         const std::vector<std::string>& names = tools[i].second;
@@ -390,8 +392,7 @@ TEST_F(SourceAsTargetApp, EveryToolsResultLandsOrIsToldWhateverAnotherAccountPut
             const std::string what = std::string(r.Kind->Name) + ", tool " + std::to_string(r.Tool) +
                                      (watched ? ", each new name swapped for " : ", its results' names ") +
                                      lu::test::SwapInText(kind);
-            const std::string dir = Tmp.Root() + "s" + std::to_string(++folders) + "/";
-            fs::create_directories(dir);
+            const std::string dir = folder();
             ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
             ASSERT_TRUE(analysis::WriteResultFile(dir + "cell.kxr", r.Kind->Vars, r.Kind->Columns, false));
             ASSERT_NE(ShowAlone(dir + "cell.kxr", *r.Kind), nullptr) << what;
@@ -407,7 +408,7 @@ TEST_F(SourceAsTargetApp, EveryToolsResultLandsOrIsToldWhateverAnotherAccountPut
             std::vector<std::string> told;
             {
                 lu::test::TNoCommandWaits bounded(60);
-                told = RunTool(r.Tool);
+                told = RunToolWhole(r.Tool);
             }
             swapper.reset();
             expectKept(dir, names, told, what);
