@@ -449,8 +449,11 @@ bool WriteAverageFile(const std::vector<TAverageSource>& files, const TAverageVa
         columns[0].push_back(v.X);
         columns[1].push_back(v.Y);
     }
-    return WriteResultFile(name, {files.front().XVar, files.front().YVar}, columns, false) &&
-           datafiles::AppendCommentsModule(name, AverageComment(files));
+    // The comment goes into the file before it takes its name, which is never opened again to finish it.
+    TResultFileSource source;
+    datafiles::ClearExtDevConfig(source.ExtDevice);
+    source.Comments = AverageComment(files);
+    return WriteResultFileFrom(name, {files.front().XVar, files.front().YVar}, columns, source, false);
 }
 
 } // namespace lu::analysis

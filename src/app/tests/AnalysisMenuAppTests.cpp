@@ -4,12 +4,16 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include "NameSwapper.h"
+#include "NoCommandWaits.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -243,6 +247,45 @@ TEST_F(AnalysisMenuApp, TheAverageFilesCommentNamesTheAveragedFileAsItReads) {
     EXPECT_TRUE(shown.join("\n").contains(QString::fromUtf8("General Comments : Average : donn\xC3\xA9"
                                                             "es.kxp")))
         << shown.join("\n").toStdString();
+}
+
+// Average Shots into a folder where another account swaps the average's name, as soon as the average takes
+// it, for a symbolic link to a file of the user's, a hard link to it or a FIFO: the average is written whole,
+// its comment included, before it takes its name, and is not reopened by that name to be finished; each
+// Average Shots shows the average or says why not (naming the file, or the graph refusing the trace it
+// read), and none waits.
+TEST_F(AnalysisMenuApp, AverageShotsShowsTheAverageOrSaysWhyWhateverTakesItsNameOnceWritten) {
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/", mine = Tmp.Root() + "mine.txt";
+    Tmp.WriteFile("mine.txt", "not a data file");
+    int round = 0;
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo})
+        for (int n = 0; n < 4; ++n) {
+            const std::string source = "shots" + std::to_string(++round);
+            const std::string average = source + "_Average.kxp";
+            const std::string what = average + " swapped for " + lu::test::SwapInText(kind);
+            graphs::TTeeGraphWin* window = ShowSquares(source + ".kxp", 6, {});
+            ASSERT_NE(window, nullptr) << what;
+            const int traces = window->GetActiveGraph()->TraceCount();
+            Boxes.Clear();
+            {
+                lu::test::TNameSwapper swapper(
+                    data, mine, [&](const std::string& name) { return name != average; }, true, kind);
+                ASSERT_TRUE(swapper.Watching()) << what;
+                lu::test::TNoCommandWaits bounded(60);
+                Item(window, "mnuAverageShots")->trigger();
+            }
+            const std::vector<std::string> texts = Boxes.Texts();
+            const bool shown = window->GetActiveGraph()->TraceCount() == traces + 1;
+            // Told by name, or by the graph's refusal of the trace read from it.
+            const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return t.find(average) != std::string::npos || t.starts_with("Cannot load the trace ");
+            });
+            EXPECT_TRUE(shown || told)
+                << what << ": neither shown nor told; the boxes: " << ::testing::PrintToString(texts);
+        }
 }
 
 // The open dialog of Delete Shots, answering with one file and a filter entry; it keeps the request.
