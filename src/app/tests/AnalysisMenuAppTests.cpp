@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 #include "analysis/AnalysisSession.h"
 #include "analysis/ResultFiles.h"
@@ -32,6 +33,7 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/Services.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -364,6 +366,68 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
     EXPECT_EQ(shots->OutputFile, Tmp.Root() + "data/kept.kxp");
     EXPECT_EQ(foundation::DataFolder(), other);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    shots->close();
+    QApplication::processEvents();
+}
+
+// Delete Shots processing into a folder where another account swaps each name made there, as soon as it
+// appears, for a symbolic link to a file of the user's, a hard link to it or a FIFO (the data file read
+// is spared): the processed file lands (a regular file of one name holding every point kept) or the user
+// is told, naming it; the user's file keeps its bytes, and nothing waits.
+TEST_F(AnalysisMenuApp, DeleteShotsProcessedFileLandsOrIsToldWhateverANameIsSwappedFor) {
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = ShowSquares("squares.kxp", 6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string shared = Tmp.Root() + "shared/", mine = Tmp.Root() + "mine.txt";
+    Tmp.WriteFile("mine.txt", "the user's own");
+    std::filesystem::create_directories(shared);
+    std::vector<std::vector<double>> columns(3);
+    for (int i = 0; i < 6; ++i) {
+        columns[0].push_back(i);
+        columns[1].push_back(0.1 * i);
+        columns[2].push_back(1 + i / 2);
+    }
+    ASSERT_TRUE(analysis::WriteTitledResultFile(shared + "cycles.kxr", {4, 6, 24}, {}, columns));
+    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
+    emit window->popupMnuAnalysis->aboutToShow();
+    Item(window, "mnuDeleteShots")->trigger();
+    analysis::TfSvdeleteshot* shots = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    ASSERT_NE(shots, nullptr);
+    {
+        TShotsOpenChooser chooser(shared + "cycles.kxr", 3);
+        UserClick(shots->bLoad);
+    }
+    const std::string output = shared + "cycles.kxp";
+    ASSERT_EQ(shots->OutputFile, output);
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo}) {
+        const std::string what = std::string("each new name swapped for ") + lu::test::SwapInText(kind);
+        std::filesystem::remove(output);
+        Boxes.Clear();
+        {
+            lu::test::TNameSwapper swapper(
+                shared, mine, [](const std::string& name) { return name == "cycles.kxr"; }, false, kind);
+            ASSERT_TRUE(swapper.Watching()) << what;
+            lu::test::TNoCommandWaits bounded(60);
+            UserClick(shots->bExtract);
+        }
+        const std::vector<std::string> texts = Boxes.Texts();
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(output) != std::string::npos;
+        });
+        struct stat st {};
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        const bool landed = ::lstat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                            datafiles::OpenFileData(output, header, rec) && header.NbPoints == 6;
+        EXPECT_TRUE(landed || told) << what << ": said nothing, and " << output
+                                    << " is not the processed file; the boxes: "
+                                    << ::testing::PrintToString(texts);
+        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), "the user's own") << what;
+    }
     shots->close();
     QApplication::processEvents();
 }
