@@ -66,6 +66,26 @@ protected:
     QAction* Item(graphs::TTeeGraphWin* window, const char* name) {
         return window->popupMnuAnalysis->findChild<QAction*>(QString::fromLatin1(name));
     }
+    // A record of three shots (cycle numbers 1 to 3 over six points) written as <folder>cycles.kxr, and the
+    // Delete Shots dialog opened from the window's analysis menu in the kinetics mode; null when it is not
+    // shown.
+    analysis::TfSvdeleteshot* DeleteShotsBesideCycles(graphs::TTeeGraphWin* window,
+                                                      const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        std::vector<std::vector<double>> columns(3);
+        for (int i = 0; i < 6; ++i) {
+            columns[0].push_back(i);
+            columns[1].push_back(0.1 * i);
+            columns[2].push_back(1 + i / 2);
+        }
+        if (!analysis::WriteTitledResultFile(folder + "cycles.kxr", {4, 6, 24}, {}, columns)) return nullptr;
+        Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
+        emit window->popupMnuAnalysis->aboutToShow();
+        Item(window, "mnuDeleteShots")->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) return d;
+        return nullptr;
+    }
     static constexpr int kSquarePoints = 10;
 };
 
@@ -322,20 +342,7 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
     graphs::TTeeGraphWin* window = ShowSquares("squares.kxp", 6, {});
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     const std::string other = Tmp.Root() + "data/other/";
-    std::filesystem::create_directories(other);
-    std::vector<std::vector<double>> columns(3);
-    for (int i = 0; i < 6; ++i) {
-        columns[0].push_back(i);
-        columns[1].push_back(0.1 * i);
-        columns[2].push_back(1 + i / 2);
-    }
-    ASSERT_TRUE(analysis::WriteTitledResultFile(other + "cycles.kxr", {4, 6, 24}, {}, columns));
-    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
-    emit window->popupMnuAnalysis->aboutToShow();
-    Item(window, "mnuDeleteShots")->trigger();
-    analysis::TfSvdeleteshot* shots = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    analysis::TfSvdeleteshot* shots = DeleteShotsBesideCycles(window, other);
     ASSERT_NE(shots, nullptr);
 
     const std::string before = Tmp.Root() + "elsewhere/";
@@ -381,20 +388,7 @@ TEST_F(AnalysisMenuApp, DeleteShotsProcessedFileLandsOrIsToldWhateverANameIsSwap
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     const std::string shared = Tmp.Root() + "shared/", mine = Tmp.Root() + "mine.txt";
     Tmp.WriteFile("mine.txt", "the user's own");
-    std::filesystem::create_directories(shared);
-    std::vector<std::vector<double>> columns(3);
-    for (int i = 0; i < 6; ++i) {
-        columns[0].push_back(i);
-        columns[1].push_back(0.1 * i);
-        columns[2].push_back(1 + i / 2);
-    }
-    ASSERT_TRUE(analysis::WriteTitledResultFile(shared + "cycles.kxr", {4, 6, 24}, {}, columns));
-    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
-    emit window->popupMnuAnalysis->aboutToShow();
-    Item(window, "mnuDeleteShots")->trigger();
-    analysis::TfSvdeleteshot* shots = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    analysis::TfSvdeleteshot* shots = DeleteShotsBesideCycles(window, shared);
     ASSERT_NE(shots, nullptr);
     {
         TShotsOpenChooser chooser(shared + "cycles.kxr", 3);
