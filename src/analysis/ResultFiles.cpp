@@ -202,10 +202,12 @@ void TellResultFailure(const std::string& text, std::string* failure) {
 // Creates the file of `rec` with `header` through `create` (which closes what it opened), then writes
 // the columns as its points. The file is made beside its place under a temporary name and put in place
 // once written whole: a result that cannot be written leaves the file it was to replace as it was.
+// `comments`, when not empty, is written as the file's comments module before it takes its name: the
+// file is never reopened by that name, which another account may have given to something else by then.
 template <typename TCreate>
 bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars,
                        const std::vector<std::vector<double>>& columns, TCreate&& create,
-                       std::string* failure = nullptr) {
+                       std::string* failure = nullptr, const std::string& comments = {}) {
     if (vars.empty() || columns.size() != vars.size()) return false;
     datafiles::TFileVarRec header;
     for (int id : vars)
@@ -244,8 +246,9 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
     // in place goes with `written`, so no file whose count disagrees with its points is left.
     errno = 0;
     std::string reason;
-    if (bytes.empty() ||
-        datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) {
+    if ((bytes.empty() ||
+         datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec)) &&
+        (comments.empty() || datafiles::AppendCommentsModule(written.OwnName(), comments))) {
         if (written.PutInPlace(&reason)) return true;
     } else {
         reason = platform::FailureReason();
@@ -282,7 +285,7 @@ bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& va
             datafiles::CloseFileSafe(handle);
             return created;
         },
-        failure);
+        failure, source.Comments);
 }
 
 bool WriteResultFileWithCell(const std::string& fileName, const std::vector<int>& vars,

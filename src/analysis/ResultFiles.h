@@ -74,6 +74,9 @@ bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& 
 struct TResultFileSource {
     datafiles::TExtDevConfig ExtDevice{}; // not in use when cleared
     datafiles::TTextIDstrDynArray CustomUnits;
+    // The file's general comments, written into it (a comments module) before it takes its name; none
+    // when empty.
+    std::string Comments;
 };
 // As WriteResultFile, the new file taking the source's custom-variable titles (cut to 30 characters) and
 // external-device configuration.

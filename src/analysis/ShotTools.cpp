@@ -151,22 +151,20 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     TFileVarRec outHeader = header;
     outHeader.NbPoints = 0;
     TDataFileRec out;
-    out.FileName = output;
-    // The file the user agreed to replace stays whole until the new one is: written beside it under a
-    // temporary name and put in its place at the end; a processing error leaves it as it was.
-    // The new file is reached only through its own descriptor (TNewFileBeside::OwnName), never through
-    // a name in the folder, and a file not put in place goes with `newFile`.
+    // The file is written beside its place and put there at the end, so a file the user agreed to replace
+    // stays whole until the new one is (a processing error leaves it as it was). The new file is reached
+    // only through its own descriptor (TNewFileBeside::OwnName), never through its name in the folder,
+    // which another account that may write the folder could give to something else meanwhile; a file not
+    // put in place goes with `newFile`.
     const bool replacing = std::filesystem::exists(output, ec);
+    errno = 0;
     std::optional<platform::TNewFileBeside> newFile;
-    if (replacing) {
-        errno = 0;
-        newFile.emplace(output);
-        if (!newFile->Made()) {
-            message = "Cannot write " + output + " : " + newFile->Failure();
-            return false;
-        }
-        out.FileName = newFile->OwnName();
+    newFile.emplace(output);
+    if (!newFile->Made()) {
+        message = "Cannot write " + output + " : " + newFile->Failure();
+        return false;
     }
+    out.FileName = newFile->OwnName();
     const auto dropWritten = [&] { newFile.reset(); };
     int handle = -1;
     std::string reason;
@@ -226,16 +224,15 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
     if (!ok) datafiles::UpdatePointCount(handle, written, out.DataOffset, out.PointSize);
     datafiles::CloseFileSafe(handle);
     if (!ok) message = kShotProcessError;
-    if (replacing) {
-        // Whole, or stopped by the user: what was written replaces the file.
-        std::string why;
-        if (!ok) {
-            dropWritten();
-        } else if (!newFile->PutInPlace(&why)) {
-            dropWritten();
-            message = "Cannot write " + output + " : " + why;
-            return false;
-        }
+    // Whole, or stopped by the user: what was written takes the name. A processing error leaves a file
+    // replaced as it was, and a new one holding the points written so far.
+    std::string why;
+    if (!ok && replacing) {
+        dropWritten();
+    } else if (!newFile->PutInPlace(&why)) {
+        dropWritten();
+        message = "Cannot write " + output + " : " + why;
+        return false;
     }
     return ok && !stopped;
 }
@@ -449,8 +446,11 @@ bool WriteAverageFile(const std::vector<TAverageSource>& files, const TAverageVa
         columns[0].push_back(v.X);
         columns[1].push_back(v.Y);
     }
-    return WriteResultFile(name, {files.front().XVar, files.front().YVar}, columns, false) &&
-           datafiles::AppendCommentsModule(name, AverageComment(files));
+    // The comment goes into the file before it takes its name, which is never opened again to finish it.
+    TResultFileSource source;
+    datafiles::ClearExtDevConfig(source.ExtDevice);
+    source.Comments = AverageComment(files);
+    return WriteResultFileFrom(name, {files.front().XVar, files.front().YVar}, columns, source, false);
 }
 
 } // namespace lu::analysis

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cerrno>
 #include <filesystem>
 
 #include "analysis/ui/TeeAnalysis.h"
@@ -24,7 +25,9 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/Services.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -285,9 +288,16 @@ void AverageShots(graphs::IAnalysisTargets& targets) {
             } else {
                 datafiles::TFileVarRec header;
                 datafiles::TDataFileRec rec;
+                errno = 0;
                 if (datafiles::OpenFileData(name, header, rec)) {
                     rec.Cache.clear();
                     graph->AddTrace(header, rec, trace->ModelTrace().GetInfo(), false, true);
+                } else {
+                    // Written, but what stands at its name now cannot be read (another program or account
+                    // may have put something else there).
+                    foundation::MsgBoxW("The average was written to " + platform::ReadableName(name) +
+                                            " but cannot be shown: " + platform::FailureReason() + " !",
+                                        "Average Files Error");
                 }
             }
         }

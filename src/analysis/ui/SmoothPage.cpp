@@ -82,8 +82,8 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, gra
         }
         Session.Results.LastResultSource = source;
         // The result names its variables as the source does (custom and external-device titles).
-        if (!WriteResultFileFrom(name, {info.XVar, info.YVar}, columns, {model.ExtDevice, model.CustomUnits},
-                                 !autoCalc))
+        if (!WriteResultFileFrom(name, {info.XVar, info.YVar}, columns,
+                                 {model.ExtDevice, model.CustomUnits, {}}, !autoCalc))
             return false;
         Session.Results.LastResultFile = name;
         ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);

@@ -4,14 +4,19 @@
 #include "AppFixture.h"
 #include "UserActions.h"
 
+#include "NameSwapper.h"
+#include "NoCommandWaits.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 #include "analysis/AnalysisSession.h"
 #include "analysis/ResultFiles.h"
@@ -28,6 +33,7 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/Services.h"
 #include "platform/FileChooserService.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -59,6 +65,26 @@ protected:
     }
     QAction* Item(graphs::TTeeGraphWin* window, const char* name) {
         return window->popupMnuAnalysis->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    // A record of three shots (cycle numbers 1 to 3 over six points) written as <folder>cycles.kxr, and the
+    // Delete Shots dialog opened from the window's analysis menu in the kinetics mode; null when it is not
+    // shown.
+    analysis::TfSvdeleteshot* DeleteShotsBesideCycles(graphs::TTeeGraphWin* window,
+                                                      const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        std::vector<std::vector<double>> columns(3);
+        for (int i = 0; i < 6; ++i) {
+            columns[0].push_back(i);
+            columns[1].push_back(0.1 * i);
+            columns[2].push_back(1 + i / 2);
+        }
+        if (!analysis::WriteTitledResultFile(folder + "cycles.kxr", {4, 6, 24}, {}, columns)) return nullptr;
+        Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
+        emit window->popupMnuAnalysis->aboutToShow();
+        Item(window, "mnuDeleteShots")->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) return d;
+        return nullptr;
     }
     static constexpr int kSquarePoints = 10;
 };
@@ -245,6 +271,45 @@ TEST_F(AnalysisMenuApp, TheAverageFilesCommentNamesTheAveragedFileAsItReads) {
         << shown.join("\n").toStdString();
 }
 
+// Average Shots into a folder where another account swaps the average's name, as soon as the average takes
+// it, for a symbolic link to a file of the user's, a hard link to it or a FIFO: the average is written whole,
+// its comment included, before it takes its name, and is not reopened by that name to be finished; each
+// Average Shots shows the average or says why not (naming the file, or the graph refusing the trace it
+// read), and none waits.
+TEST_F(AnalysisMenuApp, AverageShotsShowsTheAverageOrSaysWhyWhateverTakesItsNameOnceWritten) {
+    Start();
+    ShowMainWindow();
+    const std::string data = Tmp.Root() + "data/", mine = Tmp.Root() + "mine.txt";
+    Tmp.WriteFile("mine.txt", "not a data file");
+    int round = 0;
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo})
+        for (int n = 0; n < 4; ++n) {
+            const std::string source = "shots" + std::to_string(++round);
+            const std::string average = source + "_Average.kxp";
+            const std::string what = average + " swapped for " + lu::test::SwapInText(kind);
+            graphs::TTeeGraphWin* window = ShowSquares(source + ".kxp", 6, {});
+            ASSERT_NE(window, nullptr) << what;
+            const int traces = window->GetActiveGraph()->TraceCount();
+            Boxes.Clear();
+            {
+                lu::test::TNameSwapper swapper(
+                    data, mine, [&](const std::string& name) { return name != average; }, true, kind);
+                ASSERT_TRUE(swapper.Watching()) << what;
+                lu::test::TNoCommandWaits bounded(60);
+                Item(window, "mnuAverageShots")->trigger();
+            }
+            const std::vector<std::string> texts = Boxes.Texts();
+            const bool shown = window->GetActiveGraph()->TraceCount() == traces + 1;
+            // Told by name, or by the graph's refusal of the trace read from it.
+            const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return t.find(average) != std::string::npos || t.starts_with("Cannot load the trace ");
+            });
+            EXPECT_TRUE(shown || told)
+                << what << ": neither shown nor told; the boxes: " << ::testing::PrintToString(texts);
+        }
+}
+
 // The open dialog of Delete Shots, answering with one file and a filter entry; it keeps the request.
 class TShotsOpenChooser final : public platform::IFileChooserService {
 public:
@@ -277,20 +342,7 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
     graphs::TTeeGraphWin* window = ShowSquares("squares.kxp", 6, {});
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     const std::string other = Tmp.Root() + "data/other/";
-    std::filesystem::create_directories(other);
-    std::vector<std::vector<double>> columns(3);
-    for (int i = 0; i < 6; ++i) {
-        columns[0].push_back(i);
-        columns[1].push_back(0.1 * i);
-        columns[2].push_back(1 + i / 2);
-    }
-    ASSERT_TRUE(analysis::WriteTitledResultFile(other + "cycles.kxr", {4, 6, 24}, {}, columns));
-    Program->ToolOffer().ProgramMode = foundation::kProgramModeKinetics;
-    emit window->popupMnuAnalysis->aboutToShow();
-    Item(window, "mnuDeleteShots")->trigger();
-    analysis::TfSvdeleteshot* shots = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    analysis::TfSvdeleteshot* shots = DeleteShotsBesideCycles(window, other);
     ASSERT_NE(shots, nullptr);
 
     const std::string before = Tmp.Root() + "elsewhere/";
@@ -321,6 +373,55 @@ TEST_F(AnalysisMenuApp, DeleteShotsLoadAndChangeShareTheDataFolderAndFilter) {
     EXPECT_EQ(shots->OutputFile, Tmp.Root() + "data/kept.kxp");
     EXPECT_EQ(foundation::DataFolder(), other);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    shots->close();
+    QApplication::processEvents();
+}
+
+// Delete Shots processing into a folder where another account swaps each name made there, as soon as it
+// appears, for a symbolic link to a file of the user's, a hard link to it or a FIFO (the data file read
+// is spared): the processed file lands (a regular file of one name holding every point kept) or the user
+// is told, naming it; the user's file keeps its bytes, and nothing waits.
+TEST_F(AnalysisMenuApp, DeleteShotsProcessedFileLandsOrIsToldWhateverANameIsSwappedFor) {
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = ShowSquares("squares.kxp", 6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string shared = Tmp.Root() + "shared/", mine = Tmp.Root() + "mine.txt";
+    Tmp.WriteFile("mine.txt", "the user's own");
+    analysis::TfSvdeleteshot* shots = DeleteShotsBesideCycles(window, shared);
+    ASSERT_NE(shots, nullptr);
+    {
+        TShotsOpenChooser chooser(shared + "cycles.kxr", 3);
+        UserClick(shots->bLoad);
+    }
+    const std::string output = shared + "cycles.kxp";
+    ASSERT_EQ(shots->OutputFile, output);
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo}) {
+        const std::string what = std::string("each new name swapped for ") + lu::test::SwapInText(kind);
+        std::filesystem::remove(output);
+        Boxes.Clear();
+        {
+            lu::test::TNameSwapper swapper(
+                shared, mine, [](const std::string& name) { return name == "cycles.kxr"; }, false, kind);
+            ASSERT_TRUE(swapper.Watching()) << what;
+            lu::test::TNoCommandWaits bounded(60);
+            UserClick(shots->bExtract);
+        }
+        const std::vector<std::string> texts = Boxes.Texts();
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(output) != std::string::npos;
+        });
+        struct stat st {};
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        const bool landed = ::lstat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                            datafiles::OpenFileData(output, header, rec) && header.NbPoints == 6;
+        EXPECT_TRUE(landed || told) << what << ": said nothing, and " << output
+                                    << " is not the processed file; the boxes: "
+                                    << ::testing::PrintToString(texts);
+        EXPECT_EQ(platform::ReadWholeFile(mine).value_or(""), "the user's own") << what;
+    }
     shots->close();
     QApplication::processEvents();
 }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "NameSwapper.h"
+#include "NoCommandWaits.h"
 #include "OtherProcess.h"
 #include "catalogue/TechniqueCodes.h"
 #include "experiments/LuExperiment.h"
@@ -50,29 +51,7 @@
 namespace lu::app::test {
 namespace {
 
-// A command that waits on a FIFO fails the test program at once instead of hanging it: the alarm's handler
-// says so and ends the program (a blocked open cannot be undone from within).
-class TNoCommandWaits {
-public:
-    explicit TNoCommandWaits(unsigned seconds) {
-        Before = std::signal(SIGALRM, [](int) {
-            static const char kText[] =
-                "\nA command waited for 60 seconds (on a FIFO?): the test program ends.\n";
-            (void)!::write(2, kText, sizeof kText - 1);
-            ::_exit(3);
-        });
-        ::alarm(seconds);
-    }
-    ~TNoCommandWaits() {
-        ::alarm(0);
-        std::signal(SIGALRM, Before);
-    }
-    TNoCommandWaits(const TNoCommandWaits&) = delete;
-    TNoCommandWaits& operator=(const TNoCommandWaits&) = delete;
-
-private:
-    void (*Before)(int) = nullptr;
-};
+using lu::test::TNoCommandWaits;
 
 class FileDoorApp : public AppTest {
 protected:

@@ -19,11 +19,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "NameSwapper.h"
+#include "NoCommandWaits.h"
+#include "OtherProcess.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/AnalysisPage.h"
 #include "analysis/ui/LinearInterpolationPage.h"
@@ -133,6 +140,30 @@ struct TSatKind {
     int X, Y;
 };
 
+// The kinds of file the tools are given: a record in time and an impedance spectrum.
+const std::vector<TSatKind>& SatKinds() {
+    static const std::vector<TSatKind> kinds = {
+        {"a record in time",
+         {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
+         SatTimeRecord(),
+         kVarTime_s,
+         kVarEwe_V},
+        {"an impedance spectrum",
+         {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg},
+         SatSpectrum(),
+         kVarReZ_Ohm,
+         kVarMinusImZ_Ohm},
+    };
+    return kinds;
+}
+
+// A result file a tool wrote beside the file it read, with the kind of that file.
+struct TSatResult {
+    const TSatKind* Kind;
+    int Tool;
+    std::string Name;
+};
+
 class SourceAsTargetApp : public AppTest {
 protected:
     graphs::TTeeGraph* Active() const { return graphs::GraphWinManager().GetActiveGraph(); }
@@ -183,65 +214,82 @@ protected:
         Pump(settle);
         return agree.Texts;
     }
+
+    // As RunTool; the interpolation asked for 41 points, and it and the filter, which write their result at
+    // their end, run to it.
+    std::vector<std::string> RunToolWhole(int tool) {
+        if (tool == foundation::kToolLinearInterpolation &&
+            analysis::ShowAnalysis(Program->AnalysisSession(), tool))
+            if (auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(
+                    analysis::AnalysisWindow()->Page(tool))) {
+                UserTick(page->rbNbPts_INTPL);
+                UserTypeNumber(page->neNbPts_INTPL, "41");
+            }
+        return RunTool(tool, tool == foundation::kToolFilter || tool == foundation::kToolLinearInterpolation);
+    }
+
+    // Every page of the analysis window (as the window holds them), run on each kind of file in a folder of
+    // its own: the names of the result files it wrote there (a tool's ".fit" left out).
+    std::vector<TSatResult> ToolResults() {
+        OfferEveryTool();
+        std::vector<TSatResult> results;
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolLinearFit)) {
+            ADD_FAILURE() << "the analysis window did not open";
+            return results;
+        }
+        const int tools = analysis::AnalysisWindow()->Notebook1->count();
+        EXPECT_GE(tools, 30);
+        int folders = 0;
+        for (const TSatKind& kind : SatKinds())
+            for (int tool = 0; tool < tools; ++tool) {
+                const std::string dir = Tmp.Root() + "w" + std::to_string(++folders) + "/";
+                fs::create_directories(dir);
+                if (!analysis::WriteResultFile(dir + "cell.kxr", kind.Vars, kind.Columns, false) ||
+                    !ShowAlone(dir + "cell.kxr", kind)) {
+                    ADD_FAILURE() << kind.Name << " was not shown";
+                    return results;
+                }
+                const std::set<std::string> before = SatFilesOf(dir);
+                RunToolWhole(tool);
+                for (const std::string& name : SatFilesOf(dir))
+                    if (!before.count(name) && fs::path(name).extension() != ".fit" &&
+                        std::none_of(results.begin(), results.end(),
+                                     [&](const TSatResult& r) { return r.Tool == tool && r.Name == name; }))
+                        results.push_back({&kind, tool, name});
+            }
+        return results;
+    }
 };
 
 // Every page of the analysis window, run on each kind of file, writes its results beside the file; the
 // names it writes are taken from that run. Then, for each such result, the tool runs on a file that
 // already bears that name (reached through "sub/.." in its path), and on a file with a hard link and with a
 // symbolic link at that name: the file the tool reads keeps its bytes, whatever the user answers.
-TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
+// Then each tool writes into a folder every account may write (mode 0777, no sticky bit) beside a private
+// file of the user's (mode 0600, in a folder of 0700): with, at each of its result names before it runs, a
+// symbolic link another account made to the private file, the user's own hard link to it or a FIFO; then
+// with a watcher that swaps each name made in the folder, as soon as it appears, for one of these (the
+// kinds take turns over the tools). No tool waits; each result lands (a regular file of one name) or is
+// told naming it; the private file keeps its bytes and its mode, and no other file of the folder holds its
+// text.
+TEST_F(SourceAsTargetApp, EveryToolKeepsWhatStandsAtItsResultsNamesAndLandsItsResultsOrTells) {
     Start();
-    OfferEveryTool();
     ShowMainWindow();
-    const TSatKind kinds[] = {
-        {"a record in time",
-         {kVarMode, kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber},
-         SatTimeRecord(),
-         kVarTime_s,
-         kVarEwe_V},
-        {"an impedance spectrum",
-         {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg},
-         SatSpectrum(),
-         kVarReZ_Ohm,
-         kVarMinusImZ_Ohm},
-    };
-    // The tools, as the analysis window holds their pages.
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolLinearFit));
-    const int tools = analysis::AnalysisWindow()->Notebook1->count();
-    ASSERT_GE(tools, 30);
     int folders = 0;
     const auto folder = [&] {
         const std::string f = Tmp.Root() + "d" + std::to_string(++folders) + "/";
         fs::create_directories(f + "sub");
         return f;
     };
-    // Each result a tool wrote, with the kind of file it read.
-    struct TResult {
-        const TSatKind* Kind;
-        int Tool;
-        std::string Name;
-    };
-    std::vector<TResult> results;
-    for (const TSatKind& kind : kinds)
-        for (int tool = 0; tool < tools; ++tool) {
-            const std::string dir = folder();
-            ASSERT_TRUE(analysis::WriteResultFile(dir + "cell.kxr", kind.Vars, kind.Columns, false));
-            const std::set<std::string> before = SatFilesOf(dir);
-            ASSERT_NE(ShowAlone(dir + "cell.kxr", kind), nullptr);
-            RunTool(tool);
-            for (const std::string& name : SatFilesOf(dir))
-                if (!before.count(name) && fs::path(name).extension() != ".fit" &&
-                    std::none_of(results.begin(), results.end(),
-                                 [&](const TResult& r) { return r.Tool == tool && r.Name == name; }))
-                    results.push_back({&kind, tool, name});
-        }
+    const std::vector<TSatResult> results = ToolResults();
+    ASSERT_FALSE(HasFatalFailure());
     std::set<int> writers;
-    for (const TResult& r : results)
+    for (const TSatResult& r : results)
         writers.insert(r.Tool);
     // Smooth, Kramers-Kronig, noise analysis, Fourier, interpolation, QCM fit, multi-exponential fit,
     // harmonics and CV fit at least.
     EXPECT_GE(writers.size(), 9u) << "too few tools wrote a result: the sweep would sweep nothing";
-    for (const TResult& r : results) {
+    for (const TSatResult& r : results) {
         SCOPED_TRACE(std::string(r.Kind->Name) + ", tool " + std::to_string(r.Tool) + ", " + r.Name);
         // The file already bears the result's name.
         std::string dir = folder();
@@ -265,6 +313,105 @@ TEST_F(SourceAsTargetApp, EveryToolLeavesAFileBearingItsResultsNameWhole) {
             EXPECT_TRUE(SatBytes(dir + "cell.kxr") == bytes)
                 << "the file read changed through " << (hard ? "a hard link" : "a symbolic link")
                 << " at the result's name: " << ::testing::PrintToString(told);
+        }
+    }
+    // The tools with the names each wrote, in the order they came.
+    std::vector<std::pair<const TSatResult*, std::vector<std::string>>> tools;
+    for (const TSatResult& r : results)
+        if (tools.empty() || tools.back().first->Tool != r.Tool || tools.back().first->Kind != r.Kind)
+            tools.push_back({&r, {r.Name}});
+        else
+            tools.back().second.push_back(r.Name);
+    ASSERT_GE(tools.size(), 9u) << "too few tools wrote a result: the sweep would sweep nothing";
+
+    static constexpr const char* kPrivateText = "[Thesis]\r\nChapter=unpublished\r\n";
+    fs::create_directories(Tmp.Root() + "private");
+    const std::string mine = Tmp.Root() + "private/thesis.txt";
+    { std::ofstream(mine, std::ios::binary) << kPrivateText; }
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((Tmp.Root() + "private").c_str(), 0700), 0);
+    // Another account where the test can become one: the folders on the way are opened to it.
+    constexpr uid_t kOther = 65534;
+    bool otherAccount = ::geteuid() == 0 && ::chmod(Tmp.Root().c_str(), 0711) == 0;
+    if (!otherAccount)
+        std::printf("The symbolic links are planted by the test's own account: becoming another account "
+                    "needs root\n");
+    const auto plantAsOther = [&](const std::string& name) {
+        const auto plant = [&] { return ::symlink(mine.c_str(), name.c_str()) == 0; };
+        if (!otherAccount) return plant();
+        return lu::test::TOtherProcess(
+                   [&] { return ::setgid(kOther) == 0 && ::setuid(kOther) == 0 && plant(); })
+            .Holding();
+    };
+    const lu::test::ESwapIn kinds[] = {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink,
+                                       lu::test::ESwapIn::Fifo};
+    const auto plantAt = [&](lu::test::ESwapIn kind, const std::string& name) {
+        switch (kind) {
+        case lu::test::ESwapIn::SymbolicLink:
+            return plantAsOther(name);
+        case lu::test::ESwapIn::HardLink:
+            return ::link(mine.c_str(), name.c_str()) == 0;
+        case lu::test::ESwapIn::Fifo:
+            return ::mkfifo(name.c_str(), 0666) == 0;
+        }
+        return false;
+    };
+    // The private file kept; each result landed or told, naming it.
+    const auto expectKept = [&](const std::string& dir, const std::vector<std::string>& names,
+                                const std::vector<std::string>& told, const std::string& what) {
+        struct stat st {};
+        ASSERT_EQ(::stat(mine.c_str(), &st), 0) << what;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << what << ": the private file's mode changed";
+        EXPECT_EQ(SatBytes(mine), kPrivateText) << what << ": the private file changed";
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            struct stat there {};
+            if (::lstat(e.path().c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+                (there.st_dev == st.st_dev && there.st_ino == st.st_ino))
+                continue;
+            EXPECT_EQ(SatBytes(e.path().string()).find("unpublished"), std::string::npos)
+                << what << ": " << e.path().filename() << " (mode " << std::oct << (there.st_mode & 0777)
+                << std::dec << ") holds the private file's text";
+        }
+        for (const std::string& name : names) {
+            struct stat there {};
+            const bool landed =
+                ::lstat((dir + name).c_str(), &there) == 0 && S_ISREG(there.st_mode) && there.st_nlink == 1;
+            const bool named = std::any_of(told.begin(), told.end(), [&](const std::string& t) {
+                return t.find(name) != std::string::npos;
+            });
+            EXPECT_TRUE(landed || named)
+                << what << ": " << name
+                << " neither landed nor was told; the boxes: " << ::testing::PrintToString(told);
+        }
+    };
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const TSatResult& r = *tools[i].first;
+        const std::vector<std::string>& names = tools[i].second;
+        for (const bool watched : {false, true}) {
+            const lu::test::ESwapIn kind = kinds[(i + (watched ? 1 : 0)) % 3];
+            const std::string what = std::string(r.Kind->Name) + ", tool " + std::to_string(r.Tool) +
+                                     (watched ? ", each new name swapped for " : ", its results' names ") +
+                                     lu::test::SwapInText(kind);
+            const std::string dir = folder();
+            ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+            ASSERT_TRUE(analysis::WriteResultFile(dir + "cell.kxr", r.Kind->Vars, r.Kind->Columns, false));
+            ASSERT_NE(ShowAlone(dir + "cell.kxr", *r.Kind), nullptr) << what;
+            std::unique_ptr<lu::test::TNameSwapper> swapper;
+            if (watched) {
+                swapper = std::make_unique<lu::test::TNameSwapper>(
+                    dir, mine, [](const std::string& n) { return n == "cell.kxr"; }, false, kind);
+                ASSERT_TRUE(swapper->Watching()) << what;
+            } else {
+                for (const std::string& name : names)
+                    ASSERT_TRUE(plantAt(kind, dir + name)) << what << ": " << name;
+            }
+            std::vector<std::string> told;
+            {
+                lu::test::TNoCommandWaits bounded(60);
+                told = RunToolWhole(r.Tool);
+            }
+            swapper.reset();
+            expectKept(dir, names, told, what);
         }
     }
     EmptyGraphs();
