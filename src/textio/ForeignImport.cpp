@@ -265,8 +265,8 @@ private:
         bool LoopsBegun = false;
     };
     std::map<std::string, TOutputFile> Files;
-    std::string Current;              // the output being written
-    platform::TFileAside Replaced;    // the file Current replaces, under its hidden name meanwhile
+    std::string Current;           // the output being written
+    platform::TFileAside Replaced; // the file Current replaces, under its hidden name meanwhile
     int32_t PointIndex = 0;
     int FileCounter = 0;
 };
@@ -357,7 +357,8 @@ bool TImportRun::OpenOutput(const std::string& name) {
         PointIndex = 0;
     } else {
         if (!OutputAtItsName(name))
-            Fail("Cannot reopen " + platform::ReadableName(name) + " !", "error : another file took its name");
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !",
+                 "error : another file took its name");
         const std::string own = Files[name].File->OwnName();
         int handle = -1;
         int64_t dataSize = 0;
@@ -445,8 +446,7 @@ void TImportRun::FinishOutputs() {
         const auto it = Files.find(name);
         if (it == Files.end() || !it->second.File || it->second.Loops.size() <= 2) continue;
         errno = 0;
-        if (!OutputAtItsName(name) ||
-            !AppendLoopModule(it->second.File->OwnName(), it->second.Loops, false))
+        if (!OutputAtItsName(name) || !AppendLoopModule(it->second.File->OwnName(), it->second.Loops, false))
             Fail("Cannot write " + platform::ReadableName(name) + " !",
                  "error : its loops could not be written (" +
                      (errno == ESTALE || errno == ENOENT ? std::string("another file took its name")

@@ -454,8 +454,8 @@ TEST_F(FileDoorApp, AnImportsOutputHoldsItsTextsLoopsOrIsToldWhateverANameIsSwap
                 lu::test::TNameSwapper swapper(
                     Shared(), Mine(),
                     [&](const std::string& name) {
-                        return (name.starts_with("loops") && !name.starts_with(stem)) || name == stem + ".txt" ||
-                               (outputSpared && name == stem + ".kxr");
+                        return (name.starts_with("loops") && !name.starts_with(stem)) ||
+                               name == stem + ".txt" || (outputSpared && name == stem + ".kxr");
                     },
                     false, kind);
                 ASSERT_TRUE(swapper.Watching());
