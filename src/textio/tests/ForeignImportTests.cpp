@@ -280,8 +280,9 @@ TEST_F(ForeignImportTest, LoopsOfOneOutputAndSkippedLines) {
 // A run that fails after an output of loops was written whole keeps that output, without its loop module,
 // and its loop index text beside it; the output that failed goes.
 TEST_F(ForeignImportTest, AFailedRunLeavesTheLoopTextsOfItsCompletedOutputs) {
-    Write("two.txt", "Loop no: 0\r\nTime\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n"
-                     "Protocol index: 2\r\nLoop no: 0\r\nTime\tEwe(V)\r\n");
+    Write("two.txt",
+          "Loop no: 0\r\nTime\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n"
+          "Protocol index: 2\r\nLoop no: 0\r\nTime\tEwe(V)\r\n");
     Boxes.AllowUnscripted();
     EXPECT_FALSE(Import("two.txt", kFmtGamry));
     EXPECT_EQ(Read("two.kxr").Points, 3);
