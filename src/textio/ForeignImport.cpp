@@ -326,16 +326,14 @@ bool TImportRun::OpenOutput(const std::string& name) {
     if (Protocol.LoopNumber > 0 && IsOwnOutput(name)) {
         append = true;
     } else if (DataFileExists(name)) {
-        {
-            const int answer =
-                GivenOutput.empty()
-                    ? foundation::MyMessageBox("Replace " + platform::ReadableName(name) + " file ?",
-                                               foundation::kProductCaption,
-                                               platform::MB_YESNO | platform::MB_ICONQUESTION)
-                    : platform::IDYES;
-            if (answer != platform::IDYES) return false;
-            SetReplacedAside(name);
-        }
+        const int answer =
+            GivenOutput.empty()
+                ? foundation::MyMessageBox("Replace " + platform::ReadableName(name) + " file ?",
+                                           foundation::kProductCaption,
+                                           platform::MB_YESNO | platform::MB_ICONQUESTION)
+                : platform::IDYES;
+        if (answer != platform::IDYES) return false;
+        SetReplacedAside(name);
     }
     Current = name;
     if (!IsOwnOutput(name)) Outputs.push_back(name);
