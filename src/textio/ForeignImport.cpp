@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -225,6 +226,16 @@ private:
     bool IsOwnOutput(const std::string& name) const {
         return std::find(Outputs.begin(), Outputs.end(), name) != Outputs.end();
     }
+    // True when the file this run wrote for `name` still stands at that name.
+    bool OutputAtItsName(const std::string& name) const {
+        const auto it = Files.find(name);
+        return it != Files.end() && it->second.File &&
+               platform::DescriptorIsAt(it->second.File->Descriptor(), name);
+    }
+    // The output being written goes (a failed or stopped run), unless another file took its name.
+    void DropCurrent();
+    // The loop index texts of the outputs completed, beside them, as a run that ended on the way leaves them.
+    void KeepLoopTextsOfCompleted();
 
     const std::string Input, GivenOutput;
     const bool Inverted;
@@ -244,8 +255,18 @@ private:
     TFileVarRec Header;
     TDataFileRec Rec;
     std::vector<std::string> Outputs; // created by this run, each once
-    std::string Current;              // the output being written
-    platform::TFileAside Replaced;    // the file Current replaces, under its hidden name meanwhile
+    // Each output: made as a new file in its folder and put in place once its block is written whole, then
+    // reached only through its own descriptor (the blocks of further loops, its loop module), never again
+    // through its name, which another account that may write the folder can swap meanwhile. Its loop
+    // index is kept here during the run, not in a file beside it that such an account could change.
+    struct TOutputFile {
+        std::unique_ptr<platform::TNewFileBeside> File;
+        TLoopTable Loops;
+        bool LoopsBegun = false;
+    };
+    std::map<std::string, TOutputFile> Files;
+    std::string Current;           // the output being written
+    platform::TFileAside Replaced; // the file Current replaces, under its hidden name meanwhile
     int32_t PointIndex = 0;
     int FileCounter = 0;
 };
@@ -301,20 +322,18 @@ bool TImportRun::OpenOutput(const std::string& name) {
     if (platform::IsSameFile(name, Input))
         Fail("Cannot write " + platform::ReadableName(name) + " !", "error : it is the text file imported");
     bool append = false;
-    if (DataFileExists(name)) {
-        // Only an output of this run takes further loops; any other file is replaced or kept.
-        if (Protocol.LoopNumber > 0 && IsOwnOutput(name)) {
-            append = true;
-        } else {
-            const int answer =
-                GivenOutput.empty()
-                    ? foundation::MyMessageBox("Replace " + platform::ReadableName(name) + " file ?",
-                                               foundation::kProductCaption,
-                                               platform::MB_YESNO | platform::MB_ICONQUESTION)
-                    : platform::IDYES;
-            if (answer != platform::IDYES) return false;
-            SetReplacedAside(name);
-        }
+    // Only an output of this run takes further loops; any other file is replaced or kept.
+    if (Protocol.LoopNumber > 0 && IsOwnOutput(name)) {
+        append = true;
+    } else if (DataFileExists(name)) {
+        const int answer =
+            GivenOutput.empty()
+                ? foundation::MyMessageBox("Replace " + platform::ReadableName(name) + " file ?",
+                                           foundation::kProductCaption,
+                                           platform::MB_YESNO | platform::MB_ICONQUESTION)
+                : platform::IDYES;
+        if (answer != platform::IDYES) return false;
+        SetReplacedAside(name);
     }
     Current = name;
     if (!IsOwnOutput(name)) Outputs.push_back(name);
@@ -322,6 +341,12 @@ bool TImportRun::OpenOutput(const std::string& name) {
     Rec.FileName = name.substr(0, 255);
     if (!append) {
         Header = Layout.Header;
+        TOutputFile& file = Files[name];
+        file = TOutputFile{};
+        file.File = std::make_unique<platform::TNewFileBeside>(name);
+        if (!file.File->Made())
+            Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + file.File->Failure());
+        Rec.FileName = file.File->OwnName();
         std::string error;
         if (!CreateDataFileDefault(Rec, Output, Header, Layout.CustomNames, error)) {
             CloseFileSafe(Output);
@@ -329,9 +354,13 @@ bool TImportRun::OpenOutput(const std::string& name) {
         }
         PointIndex = 0;
     } else {
+        if (!OutputAtItsName(name))
+            Fail("Cannot reopen " + platform::ReadableName(name) + " !",
+                 "error : another file took its name");
+        const std::string own = Files[name].File->OwnName();
         int handle = -1;
         int64_t dataSize = 0;
-        const bool opened = OpenDataFileHeader(name, handle, Header, dataSize, Rec);
+        const bool opened = OpenDataFileHeader(own, handle, Header, dataSize, Rec);
         CloseFileSafe(handle);
         if (!opened)
             Fail("Cannot reopen " + platform::ReadableName(name) + " !", "error : the file cannot be read");
@@ -342,7 +371,7 @@ bool TImportRun::OpenOutput(const std::string& name) {
             Fail("Cannot reopen " + platform::ReadableName(name) + " !",
                  "error : the columns differ from those of the file");
         errno = 0;
-        Output = OpenFileShared(name, fmReadWrite);
+        Output = OpenFileShared(own, fmReadWrite);
         PointIndex = Header.NbPoints;
         const int64_t end = Rec.DataOffset + static_cast<int64_t>(PointIndex) * Rec.PointSize;
         if (Output < 0 || FileSeek(Output, end, 0) != end)
@@ -410,12 +439,34 @@ void TImportRun::DropReplaced() {
 }
 
 void TImportRun::FinishOutputs() {
+    Current.clear(); // every output is whole: none goes when its loops cannot be written
     for (const std::string& name : Outputs) {
+        const auto it = Files.find(name);
+        if (it == Files.end() || !it->second.File || it->second.Loops.size() <= 2) continue;
+        errno = 0;
+        if (!OutputAtItsName(name) || !AppendLoopModule(it->second.File->OwnName(), it->second.Loops, false))
+            Fail("Cannot write " + platform::ReadableName(name) + " !",
+                 "error : its loops could not be written (" +
+                     (errno == ESTALE || errno == ENOENT ? std::string("another file took its name")
+                                                         : platform::FailureReason()) +
+                     ")");
+    }
+}
+
+void TImportRun::DropCurrent() {
+    if (Current.empty() || !IsOwnOutput(Current)) return;
+    if (OutputAtItsName(Current)) platform::DeleteFile(Current);
+    Files.erase(Current); // a file not put in place goes with it
+}
+
+void TImportRun::KeepLoopTextsOfCompleted() {
+    for (const auto& [name, file] : Files) {
         std::string loopText;
-        if (!MakeLoopFileName(name, loopText) || !DataFileExists(loopText)) continue;
-        TLoopTable table;
-        if (ReadLoopIndexText(loopText, table) && table.size() > 2) AppendLoopModule(name, table, false);
-        platform::DeleteFile(loopText);
+        if (name == Current || !file.LoopsBegun || !MakeLoopFileName(name, loopText)) continue;
+        std::string text = std::string(kLoopIndexFirstLine) + "\r\n";
+        for (const uint32_t index : file.Loops)
+            text += std::to_string(index) + "\r\n";
+        platform::ReplaceFileAtomically(loopText, text);
     }
 }
 
@@ -481,11 +532,24 @@ bool TImportRun::Run() {
                      "error : the point count could not be written (" + platform::FailureReason() + ")");
             std::string loopText;
             if (Protocol.LoopNumber >= 0 && MakeLoopFileName(name, loopText)) {
-                if (Protocol.LoopNumber == 0) CreateLoopIndexText(loopText);
-                AppendLoopIndex(loopText, PointIndex);
+                TOutputFile& file = Files[name];
+                if (Protocol.LoopNumber == 0) {
+                    file.Loops = {0};
+                    file.LoopsBegun = true;
+                }
+                if (file.LoopsBegun) file.Loops.push_back(static_cast<uint32_t>(PointIndex));
             }
             if (PointIndex == 0) Fail("Do not find points into " + platform::ReadableName(Input) + " !");
             CloseFileSafe(Output);
+            {
+                // Put in place (once) and still there: a save another account undid is told.
+                std::string why;
+                if (!Files[name].File->PutInPlace(&why))
+                    Fail("Cannot write " + platform::ReadableName(name) + " !", "error : " + why);
+                if (!OutputAtItsName(name))
+                    Fail("Cannot write " + platform::ReadableName(name) + " !",
+                         "error : another file took its name");
+            }
             Current.clear();
             DropReplaced(); // written whole: it replaces the file before
             if (hooks.OnImportFileWritten)
@@ -515,14 +579,14 @@ bool TImportRun::Run() {
     } catch (const TRunStopped&) {
         // Stopped by the user: the output being written goes, as when a replacement is refused.
         CloseFileSafe(Output);
-        if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
-            platform::DeleteFile(Current);
+        DropCurrent();
+        KeepLoopTextsOfCompleted();
         PutReplacedBack();
         if (hooks.OnImportAborted) hooks.OnImportAborted();
     } catch (const TRunFailure& failure) {
         CloseFileSafe(Output);
-        if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
-            platform::DeleteFile(Current);
+        DropCurrent();
+        KeepLoopTextsOfCompleted();
         PutReplacedBack();
         foundation::MsgBoxW(failure.Second.empty() ? failure.First : failure.First + "\r\n" + failure.Second,
                             foundation::kProductCaption);

@@ -9,6 +9,7 @@
 #include "UserActions.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,12 +25,15 @@
 #include "NoCommandWaits.h"
 #include "OtherProcess.h"
 #include "catalogue/TechniqueCodes.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/LoopIndexes.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuLOG.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
 #include "analysis/AnalysisSession.h"
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
@@ -43,7 +47,9 @@
 #include "graphs/windows/ui/ReportWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/FileChooserService.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 #include "textio/ui/ExpTextWin.h"
@@ -384,6 +390,95 @@ TEST_F(FileDoorApp, ARunsSettingsFileIsNeverAssembledThroughANameAnotherAccountS
         swaps += swapper.Swaps();
     }
     std::printf("%d names swapped during %d runs\n", swaps, 3 * kRunsOfAKind);
+}
+
+// File > "Import Data File..." of a text of two loops beside it in the shared folder, every new name there
+// swapped for a symbolic link to a private file of the user's, a hard link to it or a FIFO: the output holds
+// the text's points and its loops, or the import says why not, naming the file; nothing waits on the FIFO,
+// nothing is read through a link or written through either, and the private file keeps its bytes and mode.
+TEST_F(FileDoorApp, AnImportsOutputHoldsItsTextsLoopsOrIsToldWhateverANameIsSwappedFor) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    MakeSharedCellAndPrivateFile();
+    ASSERT_FALSE(HasFatalFailure());
+    foundation::UserSettings().AutoDetectVariables = true;
+    struct TChooser final : platform::IFileChooserService {
+        std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return File; }
+        platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+            platform::TOpenFilesAnswer answer;
+            answer.Files = {File};
+            answer.FilterIndex = 22; // the text files
+            return answer;
+        }
+        std::string File;
+    } chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    Boxes.AllowUnscripted(); // a refusal is a box, whose words are checked below
+    int swaps = 0;
+    for (const lu::test::ESwapIn kind :
+         {lu::test::ESwapIn::SymbolicLink, lu::test::ESwapIn::HardLink, lu::test::ESwapIn::Fifo})
+        for (int n = 0; n < 3; ++n) {
+            // Every name made swapped (the output's, its temporaries', its loops'), for a text of two loops
+            // and of one block; then every one but the output's. A name a rename puts in place is the save's
+            // end, which another account may undo afterwards as it may delete the file: it is left alone.
+            const bool loops = n != 1, outputSpared = n == 2;
+            const std::string stem = "loops" + std::to_string(static_cast<int>(kind)) + std::to_string(n);
+            const std::string what = std::string(lu::test::SwapInText(kind)) + ", " + stem;
+            chooser.File = Shared() + stem + ".txt";
+            Tmp.WriteFile("shared/" + stem + ".txt",
+                          loops ? "Loop no: 0\r\nTime\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\n"
+                                  "Loop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n4\t0.4\r\n5\t0.5\r\n"
+                                : "Time\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\n3\t0.3\r\n4\t0.4\r\n5\t0.5\r\n");
+            Boxes.Clear();
+            {
+                lu::test::TNameSwapper swapper(
+                    Shared(), Mine(),
+                    [&](const std::string& name) {
+                        return (name.starts_with("loops") && !name.starts_with(stem)) ||
+                               name == stem + ".txt" || (outputSpared && name == stem + ".kxr");
+                    },
+                    false, kind);
+                ASSERT_TRUE(swapper.Watching());
+                TNoCommandWaits bounded(60);
+                WhenModalShows<QDialog>([&](QDialog& win) {
+                    UserClick(Find<QPushButton>(&win, "bLoad"));
+                    UserClick(Find<QPushButton>(&win, "bImport"));
+                    if (win.isVisible()) win.reject();
+                });
+                form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+                swaps += swapper.Swaps();
+            }
+            const std::vector<std::string> texts = Boxes.Texts();
+            const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return t.find(Shared() + stem) != std::string::npos;
+            });
+            if (!told) {
+                const std::string output = Shared() + stem + ".kxr";
+                struct stat st {};
+                ASSERT_EQ(::lstat(output.c_str(), &st), 0) << what << ": no output, nothing told";
+                EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1)
+                    << what << ": the output is no file of its own, nothing told";
+                datafiles::TLoopTable table;
+                const bool module = datafiles::ReadLoopModule(output, table);
+                if (loops) {
+                    EXPECT_TRUE(module && table == datafiles::TLoopTable({0, 2, 5}))
+                        << what << ": the output's loops are " << ::testing::PrintToString(table)
+                        << ", nothing told; the boxes: " << ::testing::PrintToString(texts);
+                }
+                int handle = -1;
+                datafiles::TFileVarRec header;
+                int64_t dataSize = 0;
+                foundation::TDataFileRec rec;
+                EXPECT_TRUE(datafiles::OpenDataFileHeader(output, handle, header, dataSize, rec) &&
+                            header.NbPoints == 5)
+                    << what << ": the output holds " << header.NbPoints << " points, nothing told";
+                datafiles::CloseFileSafe(handle);
+            }
+            ExpectPrivateFileKept(what);
+        }
+    platform::PlatformServices().FileChoosers.Bind(before);
+    std::printf("%d names swapped during 9 imports\n", swaps);
 }
 
 // The files the program keeps for itself (the options file, the application log, the CV simulation

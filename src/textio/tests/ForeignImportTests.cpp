@@ -277,6 +277,22 @@ TEST_F(ForeignImportTest, LoopsOfOneOutputAndSkippedLines) {
     EXPECT_EQ(Read("end.kxr").Points, 1);
 }
 
+// A run that fails after an output of loops was written whole keeps that output, without its loop module,
+// and its loop index text beside it; the output that failed goes.
+TEST_F(ForeignImportTest, AFailedRunLeavesTheLoopTextsOfItsCompletedOutputs) {
+    Write("two.txt",
+          "Loop no: 0\r\nTime\tEwe(V)\r\n1\t0.1\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n"
+          "Protocol index: 2\r\nLoop no: 0\r\nTime\tEwe(V)\r\n");
+    Boxes.AllowUnscripted();
+    EXPECT_FALSE(Import("two.txt", kFmtGamry));
+    EXPECT_EQ(Read("two.kxr").Points, 3);
+    datafiles::TLoopTable table;
+    EXPECT_FALSE(datafiles::ReadLoopModule(Path("two.kxr"), table));
+    ASSERT_TRUE(datafiles::ReadLoopIndexText(Path("two_LOOP.txt"), table));
+    EXPECT_EQ(table, (datafiles::TLoopTable{0, 2, 3}));
+    EXPECT_FALSE(fs::exists(Path("two_2.kxr")));
+}
+
 TEST_F(ForeignImportTest, LoopIndexTextLines) {
     std::string loopText;
     ASSERT_TRUE(MakeLoopFileName(Path("a.kxr"), loopText));
