@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/Files.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <climits>
@@ -288,7 +289,8 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     errno = 0;
     platform::TNewFileBeside written(output);
     if (!written.Made()) {
-        error = "Cannot write processed file header :" + written.Failure() + " !";
+        error = "Cannot write processed file header " + platform::ReadableName(output) + " : " +
+                written.Failure() + " !";
         return false;
     }
     TDataFileRec out;
@@ -355,7 +357,7 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     datafiles::CloseFileSafe(handle);
     // A file not put in place goes with `written`.
     if (ok && !written.PutInPlace(&reason)) {
-        error = "Cannot write the processed file : " + reason + " !";
+        error = "Cannot write the processed file " + platform::ReadableName(output) + " : " + reason + " !";
         ok = false;
     }
     if (tail) {

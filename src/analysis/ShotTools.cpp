@@ -231,7 +231,7 @@ bool ProcessShots(const std::string& input, const std::string& output, const std
         dropWritten();
     } else if (!newFile->PutInPlace(&why)) {
         dropWritten();
-        message = "Cannot write " + output + " : " + why;
+        message = "Cannot write " + platform::ReadableName(output) + " : " + why;
         return false;
     }
     return ok && !stopped;
