@@ -3,7 +3,8 @@
 Debian's python3-scipy), on the spectra of fit_convergence_bench (FitConvergenceBench.cpp says which),
 each on noise draws of its own (NOISE_DRAWS: the program's generator seeded with 1 and more seeds), the same
 30 starts (each value within a factor 10 of the truth, log-uniform, the generator seeded with 2), |Z| weight;
-scipy in the logarithms of the values, the program at the page's defaults (Randomize + Simplex, and
+scipy in the program's fit coordinates (the logarithms of the values, the exponent a of a Q as (tanh u + 1) / 2,
+so that both fit the same model: a Q's exponent lies between 0 and 1), the program at the page's defaults (Randomize + Simplex, and
 Levenberg-Marquardt, every sign "+/-"). Prints per spectrum and noise draw how many starts reach the deepest
 minimum within 0.1 % (the lowest of scipy's fits, of a scipy fit from the truth and of the program's fits),
 the chi-square ratios, how many misses have a note in their result, how many runs end above the deepest
@@ -106,17 +107,39 @@ def starts(truth, count=STARTS, exponents=()):
     return out
 
 
+# The program's limit of artanh(2a - 1) for a Q's exponent a, and of exp (a larger coordinate is infinity).
+TANH_LIMIT = 0.9999999999999999
+EXP_CEILING = 709.0
+
+
+def to_fit_space(values, exponents):
+    """The program's fit coordinates of the values: logarithms, artanh(2a - 1) for the exponents."""
+    u = np.log(np.abs(np.array(values, dtype=float)))
+    for k in exponents:
+        u[k] = np.arctanh(np.clip(2 * values[k] - 1, -TANH_LIMIT, TANH_LIMIT))
+    return u
+
+
+def from_fit_space(u, exponents):
+    values = np.exp(np.minimum(u, EXP_CEILING))
+    for k in exponents:
+        values[k] = (np.tanh(u[k]) + 1) / 2
+    return values
+
+
 def compare_draw(case, bench, seed, totals):
     """One noise draw of a spectrum: scipy's fits, then the program's from the same starts."""
     name, model, truth, first, count, noise, nstarts, rounds = case
     freqs, data = spectrum(model, truth, first, count, noise, seed)
     w = 2 * np.pi * freqs
     weight = np.abs(data)
-    exponents = range(2, len(truth), 3) if model is q_chain else EXPONENTS.get(name, ())
+    exponents = list(range(2, len(truth), 3) if model is q_chain else EXPONENTS.get(name, ()))
     fit_starts = starts(truth, nstarts, exponents)
 
+    # In the logarithms of every value scipy took a Q's exponent above 1 (up to 2 on 20 arcs), a model the
+    # program does not fit: its ends lay a third below any end of exponents within [0, 1].
     def residuals(u):
-        d = (data - model(np.exp(u), w)) / weight
+        d = (data - model(from_fit_space(u, exponents), w)) / weight
         return np.concatenate([d.real, d.imag])
 
     # The median of the rounds over the starts, as the bench times its own fits.
@@ -125,12 +148,12 @@ def compare_draw(case, bench, seed, totals):
         scipy_chi = []
         t0, c0 = time.perf_counter(), time.process_time()
         for start in fit_starts:
-            fit = least_squares(residuals, np.log(start), method="lm")
+            fit = least_squares(residuals, to_fit_space(start, exponents), method="lm")
             scipy_chi.append(float(np.sum(fit.fun**2)))
         walls.append((time.perf_counter() - t0) / nstarts * 1e6)
         cpus.append((time.process_time() - c0) / nstarts * 1e6)
     scipy_us, scipy_cpu = float(np.median(walls)), float(np.median(cpus))
-    from_truth = least_squares(residuals, np.log(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
+    from_truth = least_squares(residuals, to_fit_space(truth, exponents), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
     tag = f"[{name} noise {seed}]"
 
     def reached(chi, best):
