@@ -232,7 +232,9 @@ TEST_F(DerivedVariablesApp, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLiv
     ASSERT_NE(run, nullptr);
     experiments::TExperiment& e = *run;
     RunInto("cv.kxr");
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    // On a busy machine the sped-up CV may be over before the click returns: it started once it names its
+    // file.
+    ASSERT_EQ(e.GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     const std::string raw = e.GetFilesName().front();
     auto recorded = [&] {
         TFileVarRec h;
