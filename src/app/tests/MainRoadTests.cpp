@@ -240,7 +240,10 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
         TOneSaveAnswer save(Tmp.Root() + "data/road-again.kxr");
         UserClick(run);
     }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    // The sped-up run may be over already on a busy machine: it started once it names its file.
+    const std::vector<std::string> again = e.GetFilesName();
+    ASSERT_TRUE(!again.empty() && again.front().find("road-again_") != std::string::npos)
+        << ::testing::PrintToString(again) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
     EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500))
         << ::testing::PrintToString(Controls());

@@ -87,9 +87,9 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
         TOneSaveAnswer save(Tmp.Root() + "data/families.kxr");
         UserClick(run);
     }
-    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    // The sped-up run may be over already on a busy machine: it started once it names its files.
     const std::vector<std::string> files = e.GetFilesName();
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
     EXPECT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 2000));
     form.grab().save(QString::fromStdString(ShotPath("app-families2-after-run.png")));
