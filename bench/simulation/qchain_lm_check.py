@@ -12,7 +12,8 @@ own (so that both fit the same circuit and weight), then fits the same starts wi
 logarithms of Q and R and a itself bounded to [0, 1]; and "lm" from the truth with tight tolerances. Prints
 per start each end over the deepest end any of them found, the program's note, whether an end measurably
 above the deepest (by more than the noise lets two minima differ: deepest x values / (2 points - values))
-says so, and whether an end at the deepest (within 0.1 %) has an empty note; then the times (the program's
+says so, and whether an end at the deepest (within 0.1 %) has a note and whether that note says it may lie
+above; then the times (the program's
 processor time per fit over scipy's, measured in the same run).
 
     OMP_NUM_THREADS=1 /usr/bin/python3 bench/simulation/qchain_lm_check.py build/bench/zfit_levmar_driver \
@@ -25,6 +26,7 @@ import time
 import numpy as np
 from scipy.optimize import least_squares
 
+EXACT_FLOOR = 1e-20
 SAYS_ABOVE = ("this end may lie above the deepest minimum", "times above what the noise of the data explains")
 
 
@@ -86,7 +88,7 @@ def main():
         elif line.startswith("note "):
             k, _, text = line[5:].partition(": ")
             notes[int(k)] = text
-    mismatch = max(abs(chi2(p["values"]) / p["chi"] - 1) for p in prog)
+    mismatch = max(abs(chi2(p["values"]) - p["chi"]) / max(p["chi"], EXACT_FLOOR) for p in prog)
     bad_a = sum(int(np.any((p["values"][exponent] < 0) | (p["values"][exponent] > 1))) for p in prog)
 
     # scipy from the same starts.
@@ -127,35 +129,45 @@ def main():
         trf.append((chi2(from_b(fit.x)), time.process_time() - c0, fit.nfev))
     tight = least_squares(res_tanh, to_u(truth), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
     from_truth = chi2(from_u(tight.x))
-    deepest = min([from_truth] + [p["chi"] for p in prog] + [c for c, _, _ in lm + trf])
-    margin = deepest * nv / (2 * len(freqs) - nv)
+    found = [("scipy from the truth", from_truth)] + [(f"program start {k}", p["chi"]) for k, p in enumerate(prog)]
+    found += [(f"scipy lm start {k}", c) for k, (c, _, _) in enumerate(lm)]
+    found += [(f"scipy trf start {k}", c) for k, (c, _, _) in enumerate(trf)]
+    where, deepest = min(found, key=lambda f: f[1])
+    negative = sum(int(np.any(p["values"] < 0)) for p in prog)
+    # On exact data an end within rounding (EXACT_FLOOR) of 0 is at the deepest.
+    margin = deepest * nv / (2 * len(freqs) - nv) + EXACT_FLOOR
 
     tag = f"[q{arcs} noise seed {noise_seed} start seed {start_seed}]"
-    print(f"{tag} deepest chi2 {deepest:.10g} (scipy from the truth {from_truth / deepest:.6g}); measurably above: "
+    print(f"{tag} deepest chi2 {deepest:.10g} ({where}; scipy from the truth {from_truth / deepest:.6g}); program "
+          f"ends with a value below 0: {negative}; measurably above: "
           f"beyond {1 + margin / deepest:.4f} x deepest; the program's chi2 recomputed here: largest relative "
           f"difference {mismatch:.2e}; ends with an exponent outside [0, 1]: {bad_a}")
-    unsaid = said_at_deepest = 0
+    unsaid = said_at_deepest = above_at_deepest = 0
     for k, p in enumerate(prog):
         note = notes.get(k, "")
         says = any(s in note for s in SAYS_ABOVE)
         above = p["chi"] > deepest + margin
-        at = p["chi"] <= deepest * 1.001
+        at = p["chi"] <= deepest * 1.001 + EXACT_FLOOR
         unsaid += above and not says
         said_at_deepest += at and bool(note)
+        above_at_deepest += at and says
+        where_k = "measurably above" if above else "at the deepest" if at else "near"
         print(f"{tag} start {k}: program {p['chi'] / deepest:.6g} ({p['it']} it, {p['cpu']:.3f} s), scipy lm "
               f"{lm[k][0] / deepest:.6g} ({lm[k][2]} ev, {lm[k][1]:.1f} s), trf {trf[k][0] / deepest:.6g} "
-              f"({trf[k][2]} ev, {trf[k][1]:.1f} s); {'measurably above' if above else 'at the deepest' if at else 'near'}"
-              f"{', says so' if says else ''}; note: \"{note}\"")
+              f"({trf[k][2]} ev, {trf[k][1]:.1f} s); {where_k}{', says so' if says else ''}; note: \"{note}\"")
     cpu = np.array([p["cpu"] for p in prog])
     lm_cpu = np.array([t for _, t, _ in lm])
     trf_cpu = np.array([t for _, t, _ in trf])
     best_scipy = np.minimum([c for c, _, _ in lm], [c for c, _, _ in trf])
     prog_chi = np.array([p["chi"] for p in prog])
-    print(f"{tag} program at the deepest (0.1 %) {int(np.sum(prog_chi <= deepest * 1.001))} of {count}, scipy lm "
-          f"{sum(c <= deepest * 1.001 for c, _, _ in lm)}, trf {sum(c <= deepest * 1.001 for c, _, _ in trf)}; "
+    print(f"{tag} program at the deepest (0.1 %) {int(np.sum(prog_chi <= deepest * 1.001 + EXACT_FLOOR))} of "
+          f"{count}, scipy lm {sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in lm)}, trf "
+          f"{sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in trf)}; "
           f"program end over the better scipy end from the same start: median "
-          f"{np.median(prog_chi / best_scipy):.4g}, worst {np.max(prog_chi / best_scipy):.4g}; measurably above "
-          f"without saying so: {unsaid} (goal 0); a note at the deepest: {said_at_deepest}")
+          f"{np.median((prog_chi + EXACT_FLOOR) / (best_scipy + EXACT_FLOOR)):.4g}, worst "
+          f"{np.max((prog_chi + EXACT_FLOOR) / (best_scipy + EXACT_FLOOR)):.4g}; measurably above "
+          f"without saying so: {unsaid} (goal 0); at the deepest: {said_at_deepest} with a note, "
+          f"{above_at_deepest} of them saying the end may lie above (goal 0)")
     print(f"{tag} processor time per fit: program {np.mean(cpu):.3f} s, scipy lm {np.mean(lm_cpu):.1f} s, trf "
           f"{np.mean(trf_cpu):.1f} s; program / scipy lm {np.sum(cpu) / np.sum(lm_cpu):.4f}, program / trf "
           f"{np.sum(cpu) / np.sum(trf_cpu):.4f}")
