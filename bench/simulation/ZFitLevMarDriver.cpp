@@ -6,8 +6,8 @@
 //     <points>            then one line per point: <frequency> <Re> <-Im>
 //     <starts>            then one line per start: its values in parameter order
 //
-// Prints per start its chi-square, iterations, elapsed and processor seconds, the values it ends at and its
-// note (empty when the page shows none).
+// Prints per start its chi-square, iterations, elapsed and processor seconds, whether it stopped at the
+// iteration limit, the values it ends at and its note (empty when the page shows none).
 #include "simulation/ZFitMinimize.h"
 
 #include <chrono>
@@ -75,8 +75,8 @@ int main() {
         }
         const double cpu = ProcessSeconds() - c0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f values", s, chi, fit.Iterations, wall,
-                    cpu);
+        std::printf("start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f at-limit %d values", s, chi,
+                    fit.Iterations, wall, cpu, fit.AtLimit == EZFitLimit::Iterations ? 1 : 0);
         for (size_t k = 0; k < n; ++k) {
             int e = 0, p = 0;
             ParamIndexToElement(static_cast<int>(k), &model, e, p);

@@ -17,7 +17,7 @@ above; then the times (the program's
 processor time per fit over scipy's, measured in the same run).
 
     OMP_NUM_THREADS=1 /usr/bin/python3 bench/simulation/qchain_lm_check.py build/bench/zfit_levmar_driver \
-        <arcs> <noise seed> <start seed> <starts> [noise, 0.01]
+        <arcs> <noise seed> <start seed> <starts> [noise, 0.01] [--program-only: the driver's lines alone]
 """
 import subprocess
 import sys
@@ -51,7 +51,7 @@ def chain_impedance(values, omega):
 def main():
     np.seterr(all="ignore")
     driver, arcs, noise_seed, start_seed, count = sys.argv[1], *map(int, sys.argv[2:6])
-    noise = float(sys.argv[6]) if len(sys.argv) > 6 else 0.01
+    noise = float(sys.argv[6]) if len(sys.argv) > 6 and sys.argv[6] != "--program-only" else 0.01
     truth = chain_truth(arcs)
     nv = truth.size
     exponent = np.zeros(nv, dtype=bool)
@@ -78,6 +78,9 @@ def main():
     lines = [circuit, str(len(freqs))] + [f"{f:.9g} {d.real:.17g} {-d.imag:.17g}" for f, d in zip(freqs, data)]
     lines += [str(count)] + [" ".join(f"{v:.17g}" for v in s) for s in starts]
     out = subprocess.run([driver], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True).stdout
+    if "--program-only" in sys.argv:
+        print(out, end="")
+        return
     prog = []
     notes = {}
     for line in out.splitlines():
