@@ -21,16 +21,6 @@
 
 using namespace lu::simulation;
 
-namespace {
-
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-} // namespace
-
 int main() {
     std::string circuit;
     int points = 0;
@@ -63,7 +53,7 @@ int main() {
         const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
         TZFitParams params = MakeZFitParams(model, sel, sign);
         const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = ProcessSeconds();
+        const std::clock_t c0 = std::clock();
         double chi = -1;
         std::string note;
         try {
@@ -73,7 +63,7 @@ int main() {
         } catch (const std::exception& e) {
             note = std::string("error: ") + e.what();
         }
-        const double cpu = ProcessSeconds() - c0;
+        const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f at-limit %d values", s, chi,
                     fit.Iterations, wall, cpu, fit.AtLimit == EZFitLimit::Iterations ? 1 : 0);
