@@ -137,6 +137,10 @@ def main():
     found += [(f"scipy trf start {k}", c) for k, (c, _, _) in enumerate(trf)]
     where, deepest = min(found, key=lambda f: f[1])
     negative = sum(int(np.any(p["values"] < 0)) for p in prog)
+    # The program's ends may hold values below 0 (every sign "+/-"), a circuit scipy's coordinates cannot reach:
+    # the deepest end of values all at or above 0 too.
+    physical = min(c for (label, c) in found if not label.startswith("program") or
+                   not np.any(prog[int(label.split()[-1])]["values"] < 0))
     # On exact data an end within rounding (EXACT_FLOOR) of 0 is at the deepest.
     margin = deepest * nv / (2 * len(freqs) - nv) + EXACT_FLOOR
 
@@ -163,9 +167,12 @@ def main():
     trf_cpu = np.array([t for _, t, _ in trf])
     best_scipy = np.minimum([c for c, _, _ in lm], [c for c, _, _ in trf])
     prog_chi = np.array([p["chi"] for p in prog])
+    physical_hits = sum(int(p["chi"] <= physical * 1.001 + EXACT_FLOOR and not np.any(p["values"] < 0))
+                        for p in prog)
     print(f"{tag} program at the deepest (0.1 %) {int(np.sum(prog_chi <= deepest * 1.001 + EXACT_FLOOR))} of "
-          f"{count}, scipy lm {sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in lm)}, trf "
-          f"{sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in trf)}; "
+          f"{count} ({physical_hits} with values at or above 0 within 0.1 % of the deepest such end, "
+          f"{physical / deepest:.6g} x deepest), scipy lm {sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in lm)}, "
+          f"trf {sum(c <= deepest * 1.001 + EXACT_FLOOR for c, _, _ in trf)}; "
           f"program end over the better scipy end from the same start: median "
           f"{np.median((prog_chi + EXACT_FLOOR) / (best_scipy + EXACT_FLOOR)):.4g}, worst "
           f"{np.max((prog_chi + EXACT_FLOOR) / (best_scipy + EXACT_FLOOR)):.4g}; measurably above "
