@@ -1,0 +1,79 @@
+// The Z fit's Levenberg-Marquardt as the page runs it at its defaults (every value ticked, every sign
+// "+/-", |Z| weight, 5000 iterations) on a spectrum and from starts read from standard input, for scripts
+// that fit the same data elsewhere (qchain_lm_check.py):
+//
+//     <circuit>
+//     <points>            then one line per point: <frequency> <Re> <-Im>
+//     <starts>            then one line per start: its values in parameter order
+//
+// Prints per start its chi-square, iterations, elapsed and processor seconds, whether it stopped at the
+// iteration limit, the values it ends at and its note (empty when the page shows none).
+#include "simulation/ZFitMinimize.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace lu::simulation;
+
+int main() {
+    std::string circuit;
+    int points = 0;
+    if (!(std::cin >> circuit >> points) || points <= 0) return 2;
+    std::optional<TCircuitModel> parsed;
+    int code = 0;
+    ParseCircuit(circuit, parsed, code);
+    if (!parsed) return 2;
+    TMeasuredImpedance measured;
+    for (int i = 0; i < points; ++i) {
+        double f = 0, re = 0, negIm = 0;
+        if (!(std::cin >> f >> re >> negIm)) return 2;
+        measured.Frequencies.push_back(static_cast<float>(f));
+        measured.Points.push_back({re, negIm, i, i});
+    }
+    const TZFitData data = MakeZFitData(measured);
+    const size_t n = static_cast<size_t>(GetCircuitParamCount(&*parsed));
+    int starts = 0;
+    std::cin >> starts;
+    for (int s = 0; s < starts; ++s) {
+        TCircuitModel model = *parsed;
+        for (size_t k = 0; k < n; ++k) {
+            double v = 0;
+            if (!(std::cin >> v)) return 2;
+            int e = 0, p = 0;
+            if (ParamIndexToElement(static_cast<int>(k), &model, e, p))
+                ElementParamValue(model.Elements[static_cast<size_t>(e)], p) = v;
+        }
+        TZFitMinimizer fit(model, data, true);
+        const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
+        TZFitParams params = MakeZFitParams(model, sel, sign);
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();
+        double chi = -1;
+        std::string note;
+        try {
+            fit.LevMar(params, 0, 5000, false);
+            chi = fit.ChiSquare();
+            note = ZFitResultNote(model, params, fit);
+        } catch (const std::exception& e) {
+            note = std::string("error: ") + e.what();
+        }
+        const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f at-limit %d values", s, chi,
+                    fit.Iterations, wall, cpu, fit.AtLimit == EZFitLimit::Iterations ? 1 : 0);
+        for (size_t k = 0; k < n; ++k) {
+            int e = 0, p = 0;
+            ParamIndexToElement(static_cast<int>(k), &model, e, p);
+            std::printf(" %.17g", ElementParamValue(model.Elements[static_cast<size_t>(e)], p));
+        }
+        std::printf("\nnote %d: %s\n", s, note.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
