@@ -542,8 +542,8 @@ TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
         std::string Shown;
     };
     const std::vector<TLoad> loads = {
-        {csv, 22, -1, plain},         {tab, 1, -1, "CView ZView"},           {tab, 22, -1, "CView ZView"},
-        {csv, 23, -1, plain},         {tab, 23, -1, "CView ZView"},          {tab, 23, 15, "PowerCV (Ewe/V, I/A)"},
+        {csv, 22, -1, plain}, {tab, 1, -1, "CView ZView"},  {tab, 22, -1, "CView ZView"},
+        {csv, 23, -1, plain}, {tab, 23, -1, "CView ZView"}, {tab, 23, 15, "PowerCV (Ewe/V, I/A)"},
     };
     std::vector<std::string> shown;
     std::vector<bool> oxidation;
