@@ -782,7 +782,10 @@ bool TextHasFormatLayout(const std::string& fileName, int code, int32_t maxLines
         ++number;
         TProtocolNumbers protocol;
         if (ReadProtocolLine(text, protocol)) continue;
-        if (defaults.AutoDetect ? IsTitleLine(text, number, voltamaster, *titles)
+        // A title line separated otherwise than the format's columns (a tab text under a comma format)
+        // is not that format's text: taking the format would bring its convention to another text.
+        if (defaults.AutoDetect ? IsTitleLine(text, number, voltamaster, *titles) &&
+                                      TitleLineSeparator(text, defaults.Separator) == defaults.Separator
                                 : ReadPointLine(text, defaults.Separator, layout, nullptr, false, 0))
             return true;
     }

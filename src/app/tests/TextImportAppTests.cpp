@@ -521,7 +521,8 @@ TEST_F(AppTest, ATextOfNoKnownLayoutLeavesTheFormatAndTheConvention) {
 // After a text is loaded the format box says how the text is read: the format whose layout it has (a tab
 // text with titles: "CView ZView", the first of those that read it), the format the user chose when the
 // text has its layout, or, for a text of no known format's layout (a comma text with titles), that it is
-// read as a plain text as the controls above set it; never nothing.
+// read as a plain text as the controls above set it; never nothing. A tab text loaded under the filter of a
+// comma format (Chi, the dialog's first) is not taken for that format: the user's current convention stays.
 TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
@@ -541,10 +542,11 @@ TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
         std::string Shown;
     };
     const std::vector<TLoad> loads = {
-        {csv, 22, -1, plain},         {tab, 22, -1, "CView ZView"},          {csv, 23, -1, plain},
-        {tab, 23, -1, "CView ZView"}, {tab, 23, 15, "PowerCV (Ewe/V, I/A)"},
+        {csv, 22, -1, plain}, {tab, 1, -1, "CView ZView"},  {tab, 22, -1, "CView ZView"},
+        {csv, 23, -1, plain}, {tab, 23, -1, "CView ZView"}, {tab, 23, 15, "PowerCV (Ewe/V, I/A)"},
     };
     std::vector<std::string> shown;
+    std::vector<bool> oxidation;
     WhenModalShows<QDialog>([&](QDialog& win) {
         auto* box = win.findChild<QComboBox*>(QStringLiteral("cFileFormat"));
         for (const TLoad& load : loads) {
@@ -555,6 +557,8 @@ TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
             // What the closed list shows: its current entry, or its placeholder when it has none.
             shown.push_back(
                 (box->currentIndex() >= 0 ? box->currentText() : box->placeholderText()).toStdString());
+            oxidation.push_back(
+                win.findChild<QRadioButton*>(QStringLiteral("rbEuropeanCurrentConv"))->isChecked());
             if (shown.size() == 1) Click(&win, "bImport");
         }
         win.reject();
@@ -562,8 +566,12 @@ TEST_F(AppTest, ImportFormatBoxSaysHowTheLoadedTextIsRead) {
     form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
     platform::PlatformServices().FileChoosers.Bind(before);
     ASSERT_EQ(shown.size(), loads.size());
-    for (size_t i = 0; i < loads.size(); ++i)
+    for (size_t i = 0; i < loads.size(); ++i) {
         EXPECT_EQ(shown[i], loads[i].Shown) << loads[i].File << " under filter " << loads[i].Filter;
+        EXPECT_TRUE(oxidation[i]) << loads[i].File << " under filter " << loads[i].Filter
+                                  << " changed the current convention";
+    }
+    EXPECT_EQ(foundation::UserSettings().CurrentConv, 0);
     // The plain text is imported as its title line says.
     const auto values = ReadFileValues(Tmp.Root() + "cell.kxr", {datafiles::kVarI_mA});
     ASSERT_EQ(values.at(datafiles::kVarI_mA).size(), 2u);
