@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <complex>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -291,6 +292,21 @@ bool ZFitWithinReach(const std::vector<std::pair<uint8_t, size_t>>& places, uint
     const std::optional<size_t> pa = place(a), pb = place(b);
     if (!pa || !pb) return true;
     return (*pa > *pb ? *pa - *pb : *pb - *pa) <= kZFitArcReach;
+}
+
+// The largest share of the measured |Z| the arc's own impedance, R / (1 + R Q (j w)^a), takes at the
+// measured frequencies.
+double ZFitArcShare(const TCircuitModel& model, const TZFitArc& arc, const TZFitData& data) {
+    const TCircuitElement& c = model.Elements[arc.Capacitive];
+    const double r = model.Elements[arc.R].Value0, a = c.Type == kElemC ? 1 : c.Value1;
+    double share = 0;
+    for (size_t i = 0; i < data.Z.size() && i < data.Frequencies.size(); ++i) {
+        const std::complex<double> jw(0, kZFitTwoPi * data.Frequencies[i]);
+        const double size = std::abs(r / (1.0 + r * c.Value0 * std::pow(jw, a)));
+        const double measured = std::hypot(data.Z[i].Re, data.Z[i].Im);
+        if (measured > 0) share = std::max(share, size / measured);
+    }
+    return std::isfinite(share) ? share : std::numeric_limits<double>::infinity();
 }
 
 // The capacitive value that gives the arc the resistance r and the time constant tau.
@@ -955,9 +971,12 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
             const double rx = at.Elements[x.R].Value0, ry = at.Elements[y.R].Value0;
             const double tx = ZFitArcTimeConstant(at, x), ty = ZFitArcTimeConstant(at, y);
             if (!ticked || !(rx > 0 && tx > 0 && std::isfinite(rx) && std::isfinite(tx))) continue;
-            // Arc y has faded (a small share of x's resistance, a time constant outside the measured ones,
-            // a value of no physical meaning) while x may hold two time constants.
-            const bool faded = !(std::fabs(ry) >= kZFitFadedShare * rx) || !(ty >= shortest && ty <= longest);
+            // Arc y has faded (a small share of x's resistance and of the measured |Z| wherever it is
+            // measured, a time constant outside the measured ones, a value of no physical meaning) while x
+            // may hold two time constants. An arc that still shapes the curve somewhere has not.
+            const bool faded = (!(std::fabs(ry) >= kZFitFadedShare * rx) &&
+                                !(ZFitArcShare(at, y, Data) >= kZFitFadedShare)) ||
+                               !(ty >= shortest && ty <= longest);
             if (!faded) continue;
             for (const double side : {kZFitSplitFactor, 1 / kZFitSplitFactor}) {
                 std::vector<double> split = values;
