@@ -1785,7 +1785,11 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     if (Home && HomeCurve.size() == Data.Z.size() && ProgramState == EProgramState::Compiled &&
         program.ParamCount() == count)
         goOn = [&](const numerics::DVector& u, double chi) {
-            if (chi < HomeChi * (1 - kZFitDeeperEnd)) return true;
+            // A curve that close lies within (1 + kZFitSameEnd)^2 of the end's chi-square: one further
+            // above has not come back yet (and is not evaluated again).
+            if (chi < HomeChi * (1 - kZFitDeeperEnd) ||
+                chi > HomeChi * (1 + kZFitSameEnd) * (1 + kZFitSameEnd))
+                return true;
             for (size_t k = 0; k < values.size(); ++k)
                 values[k] = FromFitSpace(params.Types[k], u[k]);
             if (!program.Evaluate(values, {}, homeward, none) || homeward.size() != HomeCurve.size())
