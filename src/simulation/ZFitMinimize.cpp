@@ -957,6 +957,7 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
     if (low == Data.Frequencies.end() || !(*low > 0)) return;
     const double shortest = 1 / (kZFitTwoPi * *high), longest = 1 / (kZFitTwoPi * *low);
     const auto places = ZFitArcPlaces(at, arcs);
+    const bool atTheNoise = AtTheNoise(params);
     // The curves of the starts polished so far.
     std::vector<numerics::CVector> polished;
     TCircuitModel work = at;
@@ -971,11 +972,11 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
             const double rx = at.Elements[x.R].Value0, ry = at.Elements[y.R].Value0;
             const double tx = ZFitArcTimeConstant(at, x), ty = ZFitArcTimeConstant(at, y);
             if (!ticked || !(rx > 0 && tx > 0 && std::isfinite(rx) && std::isfinite(tx))) continue;
-            // Arc y has faded (a small share of x's resistance and of the measured |Z| wherever it is
-            // measured, a time constant outside the measured ones, a value of no physical meaning) while x
-            // may hold two time constants. An arc that still shapes the curve somewhere has not.
+            // Arc y has faded (a small share of x's resistance, a time constant outside the measured ones,
+            // a value of no physical meaning) while x may hold two time constants. At an end within the
+            // noise of the data, an arc that still takes a tenth of the measured |Z| somewhere has not.
             const bool faded = (!(std::fabs(ry) >= kZFitFadedShare * rx) &&
-                                !(ZFitArcShare(at, y, Data) >= kZFitFadedShare)) ||
+                                !(atTheNoise && ZFitArcShare(at, y, Data) >= kZFitFadedShare)) ||
                                !(ty >= shortest && ty <= longest);
             if (!faded) continue;
             for (const double side : {kZFitSplitFactor, 1 / kZFitSplitFactor}) {
@@ -1782,6 +1783,12 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     CameHome = false;
     numerics::TLevMarGoOn goOn;
     numerics::CVector homeward, none;
+    double scale = 0;
+    for (size_t i = 0; Home && i < Data.Z.size(); ++i) {
+        const double size = Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im;
+        scale += !WeightModulus ? size : Data.Weights[i] > 0 ? size / Data.Weights[i] : 0;
+    }
+    const bool homeExact = HomeChi <= kZFitNoiselessShare * kZFitNoiselessShare * scale;
     if (Home && HomeCurve.size() == Data.Z.size() && ProgramState == EProgramState::Compiled &&
         program.ParamCount() == count)
         goOn = [&](const numerics::DVector& u, double chi) {
@@ -1801,6 +1808,16 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
                 distance += !WeightModulus ? term : Data.Weights[i] > 0 ? term / Data.Weights[i] : 0;
             }
             if (!(distance <= kZFitSameEnd * kZFitSameEnd * HomeChi)) return true;
+            // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
+            // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
+            // curve that close is as deep).
+            for (size_t k = 0; k < values.size() && !homeExact; ++k) {
+                if (!params.Selected[k]) continue;
+                const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
+                const double reach =
+                    params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
+                if (!(std::fabs(values[k] - home) <= reach)) return true;
+            }
             CameHome = true;
             return false;
         };

@@ -482,10 +482,10 @@ TEST(ZFitStages, RandomizeAndSimplexReachTheDeepestMinimum) {
     }
 }
 
-// An arc of a tenth of another's resistance that still holds most of the measured |Z| at its own
-// frequencies (50 Ohm beside 1000 Ohm on three RC pairs) has not faded: Levenberg-Marquardt at the page's
-// defaults ends at scipy's deepest with an empty note without splitting the larger arc between the two
-// (each such look came back to the same end).
+// At an end within the noise of the data, an arc of a tenth of another's resistance that still holds
+// most of the measured |Z| at its own frequencies (50 Ohm beside 1000 Ohm on three RC pairs) has not
+// faded: Levenberg-Marquardt at the page's defaults ends at scipy's deepest with an empty note without
+// splitting the larger arc between the two (each such look came back to the same end).
 TEST(ZFitStages, AnArcThatStillShapesTheCurveIsNotSplitBesideAnother) {
     const TZFitData data = DeepCaseData(kThreeRCCase);
     lu::numerics::TRandomGenerator starts(2);
