@@ -1799,6 +1799,16 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
                 return true;
             for (size_t k = 0; k < values.size(); ++k)
                 values[k] = FromFitSpace(params.Types[k], u[k]);
+            // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
+            // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
+            // curve that close is as deep). They are compared first: they cost no evaluation.
+            for (size_t k = 0; k < values.size() && !homeExact; ++k) {
+                if (!params.Selected[k]) continue;
+                const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
+                const double reach =
+                    params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
+                if (!(std::fabs(values[k] - home) <= reach)) return true;
+            }
             if (!program.Evaluate(values, {}, homeward, none) || homeward.size() != HomeCurve.size())
                 return true;
             double distance = 0;
@@ -1808,16 +1818,6 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
                 distance += !WeightModulus ? term : Data.Weights[i] > 0 ? term / Data.Weights[i] : 0;
             }
             if (!(distance <= kZFitSameEnd * kZFitSameEnd * HomeChi)) return true;
-            // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
-            // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
-            // curve that close is as deep).
-            for (size_t k = 0; k < values.size() && !homeExact; ++k) {
-                if (!params.Selected[k]) continue;
-                const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
-                const double reach =
-                    params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
-                if (!(std::fabs(values[k] - home) <= reach)) return true;
-            }
             CameHome = true;
             return false;
         };
