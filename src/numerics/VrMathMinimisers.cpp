@@ -401,7 +401,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
                       double convergenceSwitch, bool weighted, const DVector& weights,
-                      const TComplexBatchModel& batch) {
+                      const TComplexBatchModel& batch, const TLevMarGoOn& goOn) {
     if (paramCount < 0 || pointCount < 0 || params.size() < static_cast<size_t>(paramCount) ||
         free.size() < static_cast<size_t>(paramCount) || sigmas.size() < static_cast<size_t>(paramCount) ||
         data.size() < static_cast<size_t>(pointCount) || x.size() < static_cast<size_t>(pointCount))
@@ -547,6 +547,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             Jacobian(w, params, freeIndex, jac);
         NormalSums(w, jac, r, nf, sums);
         GrowScale(sums, nf, scale);
+        if (goOn && !goOn(params, chiSquare)) {
+            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, A, g, sigmas);
+            return true;
+        }
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
             bool settled = true;
             for (size_t k = 1; k < history.size(); ++k)

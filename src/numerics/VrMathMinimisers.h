@@ -86,12 +86,14 @@ using TComplexBatchModel =
 // batch model the values and the Jacobian come from it (a trial's values alone, its derivatives once it is
 // accepted); the iteration, the damping, the stop rules and the sigmas are the same. Where it answered at
 // the current parameters, a trial it cannot answer is rejected; where it did not, the point model and its
-// central differences answer for it.
+// central differences answer for it. With goOn set, it is asked after every accepted step with the new
+// parameters and chi-square: false ends the fit there as at maxIterations (done not set).
+using TLevMarGoOn = std::function<bool(const DVector& params, double chiSquare)>;
 [[nodiscard]] bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params,
                                     const I8Vector& free, const TComplexModel& model, int32_t paramCount,
                                     int32_t pointCount, int32_t& iterations, int32_t maxIterations,
                                     bool& done, double& chiSquare, DVector& sigmas, double convergenceSwitch,
                                     bool weighted, const DVector& weights,
-                                    const TComplexBatchModel& batch = {});
+                                    const TComplexBatchModel& batch = {}, const TLevMarGoOn& goOn = {});
 
 } // namespace lu::numerics

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <complex>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -43,6 +44,9 @@ constexpr double kZFitFloorMargin = 1;
 constexpr double kZFitFlatLogDeviation = 1;
 // An exchanged minimum below the end of Levenberg-Marquardt by more than this fraction is deeper.
 constexpr double kZFitDeeperEnd = 1e-9;
+// A polish whose curve lies within this fraction of the root of an end's chi-square from that end's curve
+// (in the fit's weight) has come back to that end.
+constexpr double kZFitSameEnd = 1e-3;
 // Two minima differ when their curves differ somewhere by more than this fraction of the measured |Z|.
 constexpr double kZFitDistinctMinimum = 1e-4;
 // How many times kZFitDistinctMinimum a value must move the curve per unit of its logarithm for
@@ -76,6 +80,9 @@ constexpr double kZFitFadedShare = 0.1, kZFitSplitFactor = 2;
 constexpr size_t kZFitArcReach = 3;
 // A time constant this far beyond 1 / (2 pi f) of the measured frequencies leaves what the data can show.
 constexpr double kZFitOutsideSpan = 100;
+// Two starts whose curves differ nowhere by more than this share of the measured |Z| are one start (two
+// arcs of the same shape, split the one way or the other): a fit from either ends at the same curve.
+constexpr double kZFitSameStart = 1e-9;
 // A value of any type below this is 0 in all but name (the floor of a fit's logarithm is 1e-320).
 constexpr double kZFitNegligible = 1e-300;
 // The largest value of each type the data can show (above it a value only stands for "infinite").
@@ -131,12 +138,14 @@ bool ZFitCurve(const TCircuitModel& model, const TZFitData& data, numerics::CVec
     return true;
 }
 
-// Two curves differ when they differ somewhere by more than kZFitDistinctMinimum of the measured |Z|.
-bool ZFitCurvesDiffer(const numerics::CVector& a, const numerics::CVector& b, const TZFitData& data) {
+// Two curves differ when they differ somewhere by more than `share` (kZFitDistinctMinimum unless told) of
+// the measured |Z|.
+bool ZFitCurvesDiffer(const numerics::CVector& a, const numerics::CVector& b, const TZFitData& data,
+                      double share = kZFitDistinctMinimum) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const double dr = a[i].Re - b[i].Re, di = a[i].Im - b[i].Im;
         if (std::sqrt(dr * dr + di * di) >
-            kZFitDistinctMinimum * std::sqrt(data.Z[i].Re * data.Z[i].Re + data.Z[i].Im * data.Z[i].Im))
+            share * std::sqrt(data.Z[i].Re * data.Z[i].Re + data.Z[i].Im * data.Z[i].Im))
             return true;
     }
     return false;
@@ -283,6 +292,21 @@ bool ZFitWithinReach(const std::vector<std::pair<uint8_t, size_t>>& places, uint
     const std::optional<size_t> pa = place(a), pb = place(b);
     if (!pa || !pb) return true;
     return (*pa > *pb ? *pa - *pb : *pb - *pa) <= kZFitArcReach;
+}
+
+// The largest share of the measured |Z| the arc's own impedance, R / (1 + R Q (j w)^a), takes at the
+// measured frequencies.
+double ZFitArcShare(const TCircuitModel& model, const TZFitArc& arc, const TZFitData& data) {
+    const TCircuitElement& c = model.Elements[arc.Capacitive];
+    const double r = model.Elements[arc.R].Value0, a = c.Type == kElemC ? 1 : c.Value1;
+    double share = 0;
+    for (size_t i = 0; i < data.Z.size() && i < data.Frequencies.size(); ++i) {
+        const std::complex<double> jw(0, kZFitTwoPi * data.Frequencies[i]);
+        const double size = std::abs(r / (1.0 + r * c.Value0 * std::pow(jw, a)));
+        const double measured = std::hypot(data.Z[i].Re, data.Z[i].Im);
+        if (measured > 0) share = std::max(share, size / measured);
+    }
+    return std::isfinite(share) ? share : std::numeric_limits<double>::infinity();
 }
 
 // The capacitive value that gives the arc the resistance r and the time constant tau.
@@ -807,7 +831,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     // lies there.
     if (!CompiledAnswers(q)) return false;
     double chi = 0;
-    bool settled = false;
+    bool settled = false, home = false;
     const numerics::DVector deviations = Deviations;
     const bool hasDeviations = HasDeviations;
     const bool converged = Converged;
@@ -822,7 +846,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         // minimum.
         if (std::isfinite(PolishCeiling) && !(ChiSquare() <= PolishCeiling)) {
             LevMarRun(q, kZFitLooseSettle, kZFitPolishIterations, true, total);
-            if (!(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
+            if (!CameHome && !(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
                 Stop = false;
                 LevMarRun(q, 0, kZFitPolishIterations - total, true, total);
             }
@@ -830,6 +854,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
             LevMarRun(q, 0, kZFitPolishIterations, true, total);
         }
         settled = Converged;
+        home = CameHome;
         // The chi-square of the end as it is given back: a value that fell below the floor of its
         // logarithm comes back at that floor, not at 0, and the circuit may not be evaluated there (a
         // resistance of 1e-320 in parallel overflows).
@@ -845,8 +870,9 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
     LastChi = lastChi;
     Iterations = iterations;
     Stop = false;
-    // Stopped half way: no minimum of its own.
-    if (!std::isfinite(chi) || StopRequested) return false;
+    CameHome = false;
+    // Stopped half way, or back at the end it was looked from: no minimum of its own.
+    if (!std::isfinite(chi) || StopRequested || home) return false;
     end = {chi, q, settled};
     return true;
 }
@@ -870,6 +896,13 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
     for (const TCircuitElement& e : at.Elements)
         if (std::find(numbers.begin(), numbers.end(), e.Number) == numbers.end()) numbers.push_back(e.Number);
     const auto places = ZFitArcPlaces(at, ZFitArcs(at));
+    // A polish that comes back to params stops there.
+    double chi = std::numeric_limits<double>::infinity();
+    try {
+        chi = ChiSquareOf(at);
+    } catch (const std::exception&) {
+    }
+    const THomeLook look(*this, std::isfinite(chi) ? &params : nullptr, chi, curve);
     for (size_t a = 0; a < numbers.size() && !StopRequested; ++a)
         for (size_t b = a + 1; b < numbers.size() && !StopRequested; ++b) {
             if (!ZFitWithinReach(places, numbers[a], numbers[b])) continue;
@@ -924,6 +957,11 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
     if (low == Data.Frequencies.end() || !(*low > 0)) return;
     const double shortest = 1 / (kZFitTwoPi * *high), longest = 1 / (kZFitTwoPi * *low);
     const auto places = ZFitArcPlaces(at, arcs);
+    const bool atTheNoise = AtTheNoise(params);
+    // The curves of the starts polished so far.
+    std::vector<numerics::CVector> polished;
+    TCircuitModel work = at;
+    numerics::CVector curve;
     for (const TZFitArc& x : arcs)
         for (const TZFitArc& y : arcs) {
             if (x.Number == y.Number || StopRequested || !ZFitWithinReach(places, x.Number, y.Number))
@@ -935,8 +973,11 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
             const double tx = ZFitArcTimeConstant(at, x), ty = ZFitArcTimeConstant(at, y);
             if (!ticked || !(rx > 0 && tx > 0 && std::isfinite(rx) && std::isfinite(tx))) continue;
             // Arc y has faded (a small share of x's resistance, a time constant outside the measured ones,
-            // a value of no physical meaning) while x may hold two time constants.
-            const bool faded = !(std::fabs(ry) >= kZFitFadedShare * rx) || !(ty >= shortest && ty <= longest);
+            // a value of no physical meaning) while x may hold two time constants. At an end within the
+            // noise of the data, an arc that still takes a tenth of the measured |Z| somewhere has not.
+            const bool faded = (!(std::fabs(ry) >= kZFitFadedShare * rx) &&
+                                !(atTheNoise && ZFitArcShare(at, y, Data) >= kZFitFadedShare)) ||
+                               !(ty >= shortest && ty <= longest);
             if (!faded) continue;
             for (const double side : {kZFitSplitFactor, 1 / kZFitSplitFactor}) {
                 std::vector<double> split = values;
@@ -944,6 +985,15 @@ void TZFitMinimizer::AddSplitArcEnds(const TCircuitModel& at, const TZFitParams&
                 split[first[y.R]] = rx / 2;
                 split[first[x.Capacitive]] = ZFitArcCapacitance(at.Elements[x.Capacitive], rx / 2, tx * side);
                 split[first[y.Capacitive]] = ZFitArcCapacitance(at.Elements[y.Capacitive], rx / 2, tx / side);
+                for (size_t i = 0; i < split.size(); ++i)
+                    ZFitSetParam(work, static_cast<int>(i), split[i]);
+                if (Curve(work, curve)) {
+                    if (std::any_of(polished.begin(), polished.end(), [&](const numerics::CVector& other) {
+                            return !ZFitCurvesDiffer(curve, other, Data, kZFitSameStart);
+                        }))
+                        continue;
+                    polished.push_back(curve);
+                }
                 TZFitEnd end;
                 if (PolishFrom(split, params, end)) ends.push_back(std::move(end));
             }
@@ -1230,6 +1280,11 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
     numerics::TRandomGenerator refill(kZFitRetrySeed + 1);
     bool found = false;
     double deepest = chi;
+    // A start that comes back to the end looked from stops there.
+    numerics::CVector curve;
+    ApplyZFitParams(work, params);
+    if (!Curve(work, curve)) curve.clear();
+    const THomeLook look(*this, &params, chi, curve);
     for (int n = 0; n < kZFitRetryStarts && !StopRequested; ++n) {
         // Around the start, around the end, and drawn as Randomize draws, in turn.
         if (n % 3 == 2 && drawable) {
@@ -1723,6 +1778,49 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
             }
             return true;
         };
+    // A polish that has come back to the end it was looked from (its curve within kZFitSameEnd of the
+    // root of that end's chi-square from it, in the fit's weight, and no deeper) stops there.
+    CameHome = false;
+    numerics::TLevMarGoOn goOn;
+    numerics::CVector homeward, none;
+    double scale = 0;
+    for (size_t i = 0; Home && i < Data.Z.size(); ++i) {
+        const double size = Data.Z[i].Re * Data.Z[i].Re + Data.Z[i].Im * Data.Z[i].Im;
+        scale += !WeightModulus ? size : Data.Weights[i] > 0 ? size / Data.Weights[i] : 0;
+    }
+    const bool homeExact = HomeChi <= kZFitNoiselessShare * kZFitNoiselessShare * scale;
+    if (Home && HomeCurve.size() == Data.Z.size() && ProgramState == EProgramState::Compiled &&
+        program.ParamCount() == count)
+        goOn = [&](const numerics::DVector& u, double chi) {
+            // A curve that close lies within (1 + kZFitSameEnd)^2 of the end's chi-square: one further
+            // above has not come back yet (and is not evaluated again).
+            if (chi < HomeChi * (1 - kZFitDeeperEnd) ||
+                chi > HomeChi * (1 + kZFitSameEnd) * (1 + kZFitSameEnd))
+                return true;
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = FromFitSpace(params.Types[k], u[k]);
+            // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
+            // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
+            // curve that close is as deep). They are compared first: they cost no evaluation.
+            for (size_t k = 0; k < values.size() && !homeExact; ++k) {
+                if (!params.Selected[k]) continue;
+                const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
+                const double reach =
+                    params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
+                if (!(std::fabs(values[k] - home) <= reach)) return true;
+            }
+            if (!program.Evaluate(values, {}, homeward, none) || homeward.size() != HomeCurve.size())
+                return true;
+            double distance = 0;
+            for (size_t i = 0; i < homeward.size(); ++i) {
+                const double dr = homeward[i].Re - HomeCurve[i].Re, di = homeward[i].Im - HomeCurve[i].Im;
+                const double term = dr * dr + di * di;
+                distance += !WeightModulus ? term : Data.Weights[i] > 0 ? term / Data.Weights[i] : 0;
+            }
+            if (!(distance <= kZFitSameEnd * kZFitSameEnd * HomeChi)) return true;
+            CameHome = true;
+            return false;
+        };
     bool asked = false;
     int64_t done = 0;
     do {
@@ -1733,7 +1831,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         const bool ran = numerics::ComplexLevMarFit(
             Data.Z, Data.Frequencies, params.Coords, free, model, count, points, iterations,
             static_cast<int32_t>(std::min<int64_t>(kZFitStageChunk, std::max<int64_t>(limit, 1))), converged,
-            chi, sigmas, tolerance, WeightModulus, weights, batch);
+            chi, sigmas, tolerance, WeightModulus, weights, batch, goOn);
         LastChi = ran ? chi : std::numeric_limits<double>::infinity();
         ApplyZFitParams(Model, params);
         done += iterations;
@@ -1746,7 +1844,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
             if (params.Selected[k])
                 Deviations[k] = FitSigmaToValue(params.Types[k], params.Coords[k], sigmas[k]);
         Converged = converged || iterations == 0;
-        if (Converged) Stop = true;
+        if (Converged || CameHome) Stop = true;
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
             if (OnChunk && !OnChunk()) Stop = asked = StoppedByCaller = true;

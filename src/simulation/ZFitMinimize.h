@@ -273,6 +273,27 @@ private:
     // exchanged blocks of a Levenberg-Marquardt end sets it to what could still be deeper or within its
     // noise).
     double PolishCeiling = std::numeric_limits<double>::infinity();
+    // While set: the end a look starts its polishes from (Home, with its chi-square HomeChi and its curve
+    // HomeCurve). A polish that comes back to it (its curve that close, no deeper) stops there and gives
+    // no end: it would only settle at that end again, or at the same curve with its blocks exchanged.
+    const TZFitParams* Home = nullptr;
+    double HomeChi = 0;
+    numerics::CVector HomeCurve;
+    // The last LevMarRun stopped where it came back to Home.
+    bool CameHome = false;
+    // Sets Home for the looks of one scope, and clears it when the scope ends.
+    struct THomeLook {
+        THomeLook(TZFitMinimizer& fit, const TZFitParams* home, double chi, const numerics::CVector& curve)
+            : Fit(fit) {
+            Fit.Home = home;
+            Fit.HomeChi = chi;
+            Fit.HomeCurve = curve;
+        }
+        ~THomeLook() { Fit.Home = nullptr; }
+        THomeLook(const THomeLook&) = delete;
+        THomeLook& operator=(const THomeLook&) = delete;
+        TZFitMinimizer& Fit;
+    };
     // Adds to ends the minima reached from the end params with the values of two of its
     // blocks exchanged, where that changes the curve. Two arcs are exchanged only when at most
     // kZFitArcReach - 1 arcs lie between their time constants: a far exchange seldom ends deeper, and every

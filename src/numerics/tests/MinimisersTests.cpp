@@ -253,6 +253,46 @@ TEST(MathLevMar, RandlesRoundTrip) {
         EXPECT_GT(s, 0.0);
 }
 
+// A fit asked after each accepted step ends where it is told to (done not set), at the parameters and
+// chi-square it was asked with; told to go on, it ends as without the question.
+TEST(MathLevMar, AFitEndsWhereItsCallerStopsIt) {
+    const DVector truth{100, 1e-5, 1000, 100};
+    CVector data;
+    DVector freq, weights;
+    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int) { return z; });
+    const DVector start{130, 0.7e-5, 1300, 70};
+    DVector plain = start, sigmas(4);
+    int32_t plainIterations = 0, iterations = 0;
+    bool done = false;
+    double plainChi = 0, chi = 0;
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, plain, I8Vector{1, 1, 1, 1}, RandlesModel, 4, 71,
+                                 plainIterations, 100, done, plainChi, sigmas, 1, true, weights));
+    ASSERT_TRUE(done);
+    int asked = 0;
+    DVector params = start, seen;
+    double seenChi = 0;
+    const TLevMarGoOn stopSecond = [&](const DVector& p, double c) {
+        seen = p;
+        seenChi = c;
+        return ++asked < 2;
+    };
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, params, I8Vector{1, 1, 1, 1}, RandlesModel, 4, 71, iterations,
+                                 100, done, chi, sigmas, 1, true, weights, {}, stopSecond));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(done);
+    EXPECT_LT(iterations, plainIterations);
+    EXPECT_EQ(params, seen);
+    EXPECT_EQ(chi, seenChi);
+    params = start;
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, params, I8Vector{1, 1, 1, 1}, RandlesModel, 4, 71, iterations,
+                                 100, done, chi, sigmas, 1, true, weights, {},
+                                 [](const DVector&, double) { return true; }));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(iterations, plainIterations);
+    EXPECT_EQ(params, plain);
+    EXPECT_EQ(chi, plainChi);
+}
+
 // A model linear in its parameters, m = p0 (1 + i x) + p1 (x - 2i), on data it cannot fit exactly, with
 // weights: the fit reaches the weighted least-squares solution of the closed form and its chi-square; the
 // sigmas are the standard errors: the inverse weighted normal matrix scaled by chi-square over the residual

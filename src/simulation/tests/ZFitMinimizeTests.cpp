@@ -482,6 +482,30 @@ TEST(ZFitStages, RandomizeAndSimplexReachTheDeepestMinimum) {
     }
 }
 
+// At an end within the noise of the data, an arc of a tenth of another's resistance that still holds
+// most of the measured |Z| at its own frequencies (50 Ohm beside 1000 Ohm on three RC pairs) has not
+// faded: Levenberg-Marquardt at the page's defaults ends at scipy's deepest with an empty note without
+// splitting the larger arc between the two (each such look came back to the same end).
+TEST(ZFitStages, AnArcThatStillShapesTheCurveIsNotSplitBesideAnother) {
+    const TZFitData data = DeepCaseData(kThreeRCCase);
+    lu::numerics::TRandomGenerator starts(2);
+    for (int s = -1; s < 3; ++s) {
+        std::vector<double> start = kThreeRCCase.Truth;
+        if (s >= 0)
+            for (double& v : start)
+                v *= std::pow(10.0, 2 * starts.Next() - 1);
+        TCircuitModel model = DeepCaseModel(kThreeRCCase, start);
+        const size_t n = start.size();
+        TZFitMinimizer fit(model, data, true);
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(n, "1"), std::vector<std::string>(n, "+/-"));
+        fit.LevMar(p, 0, 5000, false);
+        EXPECT_NEAR(fit.ChiSquare(), kThreeRCCase.ScipyChi2, 1e-6 * kThreeRCCase.ScipyChi2) << s;
+        EXPECT_EQ(ZFitResultNote(model, p, fit), "") << s;
+        EXPECT_EQ(fit.Looks, 0) << s;
+    }
+}
+
 // Brought to the foot of their valleys, the draws end in one minimum or another; the deepest end is also
 // looked at with its two blocks exchanged. The result is the deepest minimum found and names the other one
 // when it lies within the noise of the deepest (scipy: +1.67 % with 10 % noise, +11.2 % with 3 %, -0.59 %
