@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -167,9 +168,11 @@ constexpr double kLevMarFirstGrowth = 2;
 // diagonal of the matrix, and a damping of 0 could never grow again.
 constexpr double kLevMarLeastShrink = 1.0 / 3;
 constexpr double kLevMarDampingFloor = 1e-20;
-// Steps whose change of chi-square is within its rounding (relative), accepted or not, in a row of accepted
-// ones, that end a fit.
-constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
+// Accepted steps that lower chi-square by at most this fraction, two in a row (a rejected trial within the
+// rounding below counts as one), end a fit. Near a minimum the steps converge fast and cross this at once;
+// what stays above it is a crawl along a flat valley, where thousands of steps would lower chi-square by a
+// part in a billion at most: nothing a fit's figures or its comparisons of ends could show.
+constexpr double kLevMarResolution = 1e-12;
 constexpr int32_t kLevMarResolvedSteps = 2;
 // A rejected trial whose chi-square lies within this of the current one (relative: the rounding of a sum of
 // some hundred terms) changes nothing either.
@@ -250,31 +253,86 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
     }
 }
 
+// Work space of the normal sums, kept for the whole fit.
+struct TLevMarSumsWork {
+    DVector Re, Im;
+};
+
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
 // J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], summed into `sums` (A's entries on and above
 // the diagonal row by row, then g). For the steps each term carries the weight that divides it in the
 // chi-square, so a step aims at the minimum of the chi-square the fit reports. A rejected trial changes
 // only the damping: the sums serve every trial from the same point.
-void NormalSums(const TLevMarWork& w, const CVector& jac, const CVector& r, size_t nf, DVector& sums) {
-    // The matrix is symmetric term by term: each entry on and above the diagonal is summed once. The points
-    // are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in the order
-    // of the points.
+// Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
+// each adding its terms in the same order and with the same operations as one at a time.
+using TLevMarLanes = double __attribute__((vector_size(32)));
+
+// A[a][b] and g[a] sum, in the order of the points, Re conj(u) v / w[i] with u the derivative of parameter
+// a and v that of parameter b or the residual: the residual is taken as a column after the derivatives.
+// Each point's columns are laid out apart by their real and imaginary parts, with room for whole blocks;
+// two rows by eight columns are summed at a time (enough sums for the additions not to wait on each other),
+// only the entries on and above the diagonal kept. Built twice, for processors with wide registers and for
+// all others, both giving the same sums to the bit.
+[[gnu::target_clones("avx2", "default")]] void NormalSums(const TLevMarWork& w, const CVector& jac,
+                                                          const CVector& r, size_t nf, DVector& sums,
+                                                          TLevMarSumsWork& work) {
+    const size_t n = static_cast<size_t>(w.PointCount);
+    const size_t width = nf + 8;
+    work.Re.assign(n * width, 0.0);
+    work.Im.assign(n * width, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        double* const re = work.Re.data() + i * width;
+        double* const im = work.Im.data() + i * width;
+        const Complex* row = jac.data() + i * nf;
+        for (size_t b = 0; b < nf; ++b) {
+            re[b] = row[b].Re;
+            im[b] = row[b].Im;
+        }
+        re[nf] = r[i].Re;
+        im[nf] = r[i].Im;
+    }
     sums.assign(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
-    const bool scaled = w.Weighted && w.Inverse.size() >= static_cast<size_t>(w.PointCount);
-    for (int32_t i = 0; i < w.PointCount; ++i) {
-        const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
-        // Each term is multiplied by the inverse weight, computed once for the fit.
-        const double inverse = scaled ? w.Inverse[static_cast<size_t>(i)] : 1;
-        for (size_t a = 0; a < nf; ++a) {
-            const Complex ja = row[a];
-            double* const line = sums.data() + a * nf;
-            for (size_t b = a; b < nf; ++b) {
-                const double term = ja.Re * row[b].Re + ja.Im * row[b].Im;
-                line[b] += term * inverse;
+    const bool scaled = w.Weighted && w.Inverse.size() >= n;
+    const auto keep = [&](size_t row, size_t first, const TLevMarLanes& values) {
+        for (size_t l = 0; l < 4; ++l) {
+            const size_t column = first + l;
+            if (column < row || row >= nf || column > nf) continue;
+            (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
+        }
+    };
+    for (size_t a = 0; a < nf; a += 2) {
+        const size_t a1 = a + 1 < nf ? a + 1 : a;
+        for (size_t b = a; b <= nf; b += 8) {
+            TLevMarLanes s0 = {}, s1 = {}, t0 = {}, t1 = {};
+            for (size_t i = 0; i < n; ++i) {
+                const double* re = work.Re.data() + i * width;
+                const double* im = work.Im.data() + i * width;
+                TLevMarLanes re0, re1, im0, im1;
+                std::memcpy(&re0, re + b, sizeof re0);
+                std::memcpy(&re1, re + b + 4, sizeof re1);
+                std::memcpy(&im0, im + b, sizeof im0);
+                std::memcpy(&im1, im + b + 4, sizeof im1);
+                const double ra = re[a], ia = im[a], rn = re[a1], in = im[a1];
+                TLevMarLanes u0 = ra * re0 + ia * im0, u1 = ra * re1 + ia * im1;
+                TLevMarLanes v0 = rn * re0 + in * im0, v1 = rn * re1 + in * im1;
+                if (scaled) {
+                    const double k = w.Inverse[i];
+                    u0 *= k;
+                    u1 *= k;
+                    v0 *= k;
+                    v1 *= k;
+                }
+                s0 += u0;
+                s1 += u1;
+                t0 += v0;
+                t1 += v1;
             }
-            const double term = ja.Re * r[i].Re + ja.Im * r[i].Im;
-            gs[a] += term * inverse;
+            keep(a, b, s0);
+            keep(a, b + 4, s1);
+            if (a1 == a) continue;
+            keep(a1, b, t0);
+            keep(a1, b + 4, t1);
         }
     }
 }
@@ -288,8 +346,9 @@ void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double l
                   CVector& g) {
     for (size_t a = 0; a < nf; ++a) {
         for (size_t b = a; b < nf; ++b) {
-            A[a][b] = {sums[a * nf + b], 0};
-            A[b][a] = A[a][b];
+            const Complex v{sums[a * nf + b], 0};
+            A[a][b] = v;
+            A[b][a] = v;
         }
         g[a] = {sums[nf * nf + a], 0};
         if (scale[a] > 0) {
@@ -375,8 +434,9 @@ void LevMarSigmas(const DVector& sums, size_t nf, int32_t paramCount, int32_t po
                   const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
     for (size_t a = 0; a < nf; ++a) {
         for (size_t b = a; b < nf; ++b) {
-            A[a][b] = {sums[a * nf + b], 0};
-            A[b][a] = A[a][b];
+            const Complex v{sums[a * nf + b], 0};
+            A[a][b] = v;
+            A[b][a] = v;
         }
         g[a] = {sums[nf * nf + a], 0};
     }
@@ -446,13 +506,14 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
     DVector cholesky(nf * nf + 2 * nf), sums;
+    TLevMarSumsWork sumsWork;
     DVector trial(params);
     // The damping grows by nu after a rejected trial, nu doubling with each rejection in a row; an accepted
     // step shrinks it by what the gain ratio (the fall of chi-square over the fall its quadratic model
     // predicts) tells of the model's trust: at most threefold, and none at a ratio of 1/2.
     double nu = kLevMarFirstGrowth;
     bool lastAccepted = true;
-    NormalSums(w, jac, r, nf, sums);
+    NormalSums(w, jac, r, nf, sums, sumsWork);
     DVector scale(nf, 0.0);
     GrowScale(sums, nf, scale);
     for (;;) {
@@ -545,7 +606,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             jac.swap(trialJac);
         else if (!trialBatch || !w.Batch(params, freeIndex, trialR, jac))
             Jacobian(w, params, freeIndex, jac);
-        NormalSums(w, jac, r, nf, sums);
+        NormalSums(w, jac, r, nf, sums, sumsWork);
         GrowScale(sums, nf, scale);
         if (goOn && !goOn(params, chiSquare)) {
             LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, A, g, sigmas);

@@ -75,7 +75,8 @@ using TComplexBatchModel =
 // as the fall of chi-square matches the fall the step's quadratic model predicts, so that a fit along a
 // curved valley keeps the damping that serves it instead of swinging past it tenfold.
 // Ends (done set) when nothing can change any more: the damping at its ceiling, a step that moves no
-// parameter, or three accepted steps in a row lowering chi-square by no more than its rounding; with
+// parameter, or two steps in a row that change nothing (accepted ones lowering chi-square by at most a part in
+// 10^12, rejected ones within its rounding); with
 // convergenceSwitch > 0 also after four accepted steps in a row each lowering it by at most 0.001 of its
 // value (rejected trials do not count). Otherwise at maxIterations (done not set). The sigmas are then the
 // standard errors of the free parameters: the inverse of the undamped weighted normal matrix scaled by

@@ -227,6 +227,7 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
     Z.resize(slots * n);
     Adjoint.resize(slots * n);
     Reached.resize(slots);
+    AdjointAt.resize(slots);
     Share.resize(slots * n);
     Terms.resize(ElementTypes.size());
     DZ0.resize(ElementTypes.size() * n);
@@ -259,8 +260,9 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
                                derivatives.empty() ? nullptr : &DZ0[e * n], &DZ1[e * n]))
             return false;
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
-    // checked (its overflow alone would give 0), with its zero.
-    double check = 0;
+    // checked (its overflow alone would give 0), with its zero. Each value is checked on its own: a sum of
+    // them all would make every step wait on the one before.
+    bool finite = true;
     for (const TStep& s : Steps) {
         const Complex* a = &Z[s.First * n];
         const Complex* b = &Z[s.Second * n];
@@ -276,7 +278,7 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
             const Complex sum = EvalAdd(a[i], b[i]);
             const double n2 = sum.Re * sum.Re + sum.Im * sum.Im;
             const double inv = 1 / n2;
-            check += n2 + inv;
+            finite &= std::isfinite(n2 + inv);
             share[i] = {(b[i].Re * sum.Re + b[i].Im * sum.Im) * inv,
                         (b[i].Im * sum.Re - b[i].Re * sum.Im) * inv};
             out[i] = EvalMul(a[i], share[i]);
@@ -286,42 +288,53 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
     z.resize(n);
     for (size_t i = 0; i < n; ++i) {
         z[i] = root[i];
-        check += root[i].Re + root[i].Im;
+        finite &= std::isfinite(root[i].Re + root[i].Im);
     }
-    if (!std::isfinite(check)) return false;
+    if (!finite) return false;
 
     const size_t nd = derivatives.size();
     dz.resize(n * nd);
     if (nd == 0) return true;
     // A slot's adjoint is set by the first step that reaches it and added to by any later one (in a tree
-    // each slot has one parent); a slot no step reaches has none (0).
+    // each slot has one parent); a slot no step reaches has none (0). Both sides of a series step have the
+    // adjoint of the step itself: they point at its values rather than copying them, until a second step
+    // adds to one of them.
     std::fill(Reached.begin(), Reached.end(), uint8_t{0});
-    std::fill_n(Adjoint.begin() + static_cast<ptrdiff_t>(Root) * PointCount, n, Complex{1, 0});
+    Complex* const top = &Adjoint[static_cast<size_t>(Root) * n];
+    std::fill_n(top, n, Complex{1, 0});
+    AdjointAt[static_cast<size_t>(Root)] = top;
     Reached[static_cast<size_t>(Root)] = 1;
-    const auto pass = [n](Complex* to, bool reached, auto&& term) {
-        if (reached)
+    const auto pass = [this, n](uint16_t slot, auto&& term) {
+        Complex* const to = &Adjoint[slot * n];
+        if (Reached[slot]) {
+            if (AdjointAt[slot] != to) std::copy_n(AdjointAt[slot], n, to);
             for (size_t i = 0; i < n; ++i)
                 to[i] = EvalAdd(to[i], term(i));
-        else
+        } else {
             for (size_t i = 0; i < n; ++i)
                 to[i] = term(i);
+        }
+        AdjointAt[slot] = to;
+        Reached[slot] = 1;
     };
     for (auto s = Steps.rbegin(); s != Steps.rend(); ++s) {
         if (!Reached[s->Out]) continue;
-        const Complex* up = &Adjoint[s->Out * n];
-        Complex* a = &Adjoint[s->First * n];
-        Complex* b = &Adjoint[s->Second * n];
-        const bool reachedA = Reached[s->First], reachedB = Reached[s->Second];
-        Reached[s->First] = Reached[s->Second] = 1;
+        const Complex* up = AdjointAt[s->Out];
         if (s->Op == kOpSeries) {
-            pass(a, reachedA, [up](size_t i) { return up[i]; });
-            pass(b, reachedB, [up](size_t i) { return up[i]; });
+            for (const uint16_t side : {s->First, s->Second}) {
+                if (Reached[side]) {
+                    pass(side, [up](size_t i) { return up[i]; });
+                } else {
+                    AdjointAt[side] = up;
+                    Reached[side] = 1;
+                }
+            }
             continue;
         }
         // Z2 / (Z1 + Z2) and Z1 / (Z1 + Z2), squared.
         const Complex* share = &Share[s->Out * n];
-        pass(a, reachedA, [up, share](size_t i) { return EvalMul(up[i], EvalMul(share[i], share[i])); });
-        pass(b, reachedB, [up, share](size_t i) {
+        pass(s->First, [up, share](size_t i) { return EvalMul(up[i], EvalMul(share[i], share[i])); });
+        pass(s->Second, [up, share](size_t i) {
             const Complex rb{1 - share[i].Re, -share[i].Im};
             return EvalMul(up[i], EvalMul(rb, rb));
         });
@@ -333,14 +346,22 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
                 dz[i * nd + d] = Complex{0, 0};
             continue;
         }
-        const Complex* adjoint = &Adjoint[slot.Element * n];
+        const Complex* adjoint = AdjointAt[slot.Element];
+        // A resistance's own derivative is 1: the root's is its adjoint.
+        if (ElementTypes[slot.Element] == kElemR) {
+            for (size_t i = 0; i < n; ++i) {
+                dz[i * nd + d] = adjoint[i];
+                finite &= std::isfinite(adjoint[i].Re + adjoint[i].Im);
+            }
+            continue;
+        }
         const Complex* own = &(slot.Param == 0 ? DZ0 : DZ1)[slot.Element * n];
         for (size_t i = 0; i < n; ++i) {
             const Complex v = EvalMul(adjoint[i], own[i]);
             dz[i * nd + d] = v;
-            check += v.Re + v.Im;
+            finite &= std::isfinite(v.Re + v.Im);
         }
     }
-    return std::isfinite(check);
+    return finite;
 }
 } // namespace lu::simulation

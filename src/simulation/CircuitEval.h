@@ -70,8 +70,10 @@ private:
     // impedance, the derivative of the root with respect to it and, for a parallel step's result, the share
     // Z2 / (Z1 + Z2); per element the derivatives of its impedance with respect to its two parameters.
     std::vector<numerics::Complex> Z, Adjoint, Share, DZ0, DZ1;
-    // Per slot: a step reached it in the pass down (its adjoint is set).
+    // Per slot: a step reached it in the pass down (its adjoint is set), and where its adjoint lies (its own
+    // row of Adjoint, or that of the series step above it).
     std::vector<uint8_t> Reached;
+    std::vector<const numerics::Complex*> AdjointAt;
 };
 
 } // namespace lu::simulation

@@ -1580,24 +1580,32 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         LimitCount = e.LimitCount;
         ApplyZFitParams(Model, params);
     };
-    const auto values = [&](const TZFitParams& from) {
+    // Under a ceiling (the fit from the start, which counts only where it ends deeper than the end it is
+    // looked from or within the noise of it), a fit that settles loosely above the ceiling is left there:
+    // one crawling down a long valley far above would take every iteration the page allows.
+    const auto values = [&](const TZFitParams& from, double ceiling) {
         params = from;
         Stop = false;
         try {
             ApplyZFitParams(Model, params);
+            if (std::isfinite(ceiling) && tolerance < kZFitLooseSettle && !(ChiSquare() <= ceiling)) {
+                if (!LevMarValues(params, kZFitLooseSettle, limit - total, quiet, total)) return false;
+                if ((Converged && LastChi > ceiling) || total >= limit) return true;
+                Stop = false;
+            }
             if (!LevMarValues(params, tolerance, limit - total, quiet, total)) return false;
         } catch (const std::exception&) {
             return false;
         }
         return true;
     };
-    const bool went = values(logEnd.Params);
+    const bool went = values(logEnd.Params, std::numeric_limits<double>::infinity());
     if (StoppedByCaller) return;
     if (!went || !(LastChi <= logEnd.Chi)) restore(logEnd);
     if (!flat || total >= limit) return;
     const TEnd deepest = snapshot(params);
     const EZFitLimit deepestAtLimit = AtLimit;
-    const bool ran = values(start);
+    const bool ran = values(start, deepest.Chi + 2 * NoiseMargin(deepest.Chi, params.SelectedCount()));
     if (StoppedByCaller) return;
     if (!ran || !(LastChi < deepest.Chi)) {
         restore(deepest);
@@ -1700,7 +1708,18 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
         bool ran = false, asked = false;
         try {
             ApplyZFitParams(Model, again);
-            asked = !LevMarRun(again, tolerance, limit - total, false, total);
+            // Only a deeper end counts: a restart that settles loosely above the deepest end and its
+            // noise is left there.
+            const double ceiling = deepest + 2 * NoiseMargin(deepest, again.SelectedCount());
+            if (tolerance < kZFitLooseSettle && !(ChiSquare() <= ceiling)) {
+                asked = !LevMarRun(again, kZFitLooseSettle, limit - total, false, total);
+                if (!asked && !(Converged && LastChi > ceiling) && total < limit) {
+                    Stop = false;
+                    asked = !LevMarRun(again, tolerance, limit - total, false, total);
+                }
+            } else {
+                asked = !LevMarRun(again, tolerance, limit - total, false, total);
+            }
             ran = true;
         } catch (const std::exception&) {
         }

@@ -338,6 +338,103 @@ TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
     EXPECT_NEAR(sigmas[1], std::sqrt(a11 / det * variance), 1e-6 * std::sqrt(a11 / det * variance));
 }
 
+// The same for every count of free parameters from 1 to 9 (the normal sums are taken in blocks of rows and
+// columns: every size ends a block differently), with one parameter held between free ones: m = sum p_k u_k
+// with u_k = (1 + i x)^k / (k + 1) + i cos(k x), weighted; the reference solves the weighted normal
+// equations by Gaussian elimination and takes the standard errors from their inverse.
+TEST(MathLevMar, NormalEquationsOfEverySizeGiveTheWeightedLeastSquares) {
+    using C = std::complex<double>;
+    constexpr int kPoints = 17;
+    const auto basis = [](int k, double x) {
+        return std::pow(C(1, x), k) / static_cast<double>(k + 1) + C(0, std::cos(k * x));
+    };
+    for (int nf = 1; nf <= 9; ++nf) {
+        // Parameter 1 is held at 0.5 when there are three or more: the free ones are the others.
+        const int count = nf >= 3 ? nf + 1 : nf;
+        const auto isFree = [&](int k) { return !(nf >= 3 && k == 1); };
+        const TComplexModel model = [&](const DVector& p, int32_t, Complex& z, double x) {
+            C m = 0;
+            for (int k = 0; k < count; ++k)
+                m += p[static_cast<size_t>(k)] * basis(k, x);
+            z = {m.real(), m.imag()};
+        };
+        CVector data;
+        DVector x, weights;
+        for (int i = 0; i < kPoints; ++i) {
+            const double xi = 0.15 * i;
+            C d = C(std::sin(7.0 * i), 0.4 * std::cos(3.0 * i));
+            for (int k = 0; k < count; ++k)
+                d += (k % 2 ? -1.5 : 2.0) * basis(k, xi);
+            x.push_back(xi);
+            weights.push_back(1 + xi * xi);
+            data.push_back({d.real(), d.imag()});
+        }
+        // The reference: A p = g over the free parameters, the held one's share taken from the data.
+        std::vector<int> freeIndex;
+        for (int k = 0; k < count; ++k)
+            if (isFree(k)) freeIndex.push_back(k);
+        std::vector<std::vector<double>> a(nf, std::vector<double>(2 * nf + 1, 0));
+        for (int i = 0; i < kPoints; ++i) {
+            C r = C(data[i].Re, data[i].Im);
+            if (nf >= 3) r -= 0.5 * basis(1, x[i]);
+            for (int s = 0; s < nf; ++s) {
+                const C u = basis(freeIndex[s], x[i]);
+                for (int t = 0; t < nf; ++t)
+                    a[s][t] += (std::conj(u) * basis(freeIndex[t], x[i])).real() / weights[i];
+                a[s][2 * nf] += (std::conj(u) * r).real() / weights[i];
+                a[s][nf + s] = 1; // the identity beside A: its inverse after the elimination
+            }
+        }
+        for (int c = 0; c < nf; ++c) {
+            int pivot = c;
+            for (int s = c + 1; s < nf; ++s)
+                if (std::fabs(a[s][c]) > std::fabs(a[pivot][c])) pivot = s;
+            std::swap(a[c], a[pivot]);
+            const double d = a[c][c];
+            for (double& v : a[c])
+                v /= d;
+            for (int s = 0; s < nf; ++s)
+                if (s != c) {
+                    const double f = a[s][c];
+                    for (int t = 0; t <= 2 * nf; ++t)
+                        a[s][t] -= f * a[c][t];
+                }
+        }
+        DVector expected(count, 0.5);
+        for (int s = 0; s < nf; ++s)
+            expected[freeIndex[s]] = a[s][2 * nf];
+        double chiExpected = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            Complex m;
+            model(expected, count, m, x[i]);
+            chiExpected += std::norm(C(data[i].Re - m.Re, data[i].Im - m.Im)) / weights[i];
+        }
+
+        DVector params(count, 0.5), sigmas(count, 0);
+        I8Vector free(count, 1);
+        if (nf >= 3) free[1] = 0;
+        int32_t iterations = 0;
+        bool done = false;
+        double chi = 0;
+        ASSERT_TRUE(ComplexLevMarFit(data, x, params, free, model, count, kPoints, iterations, 60, done, chi,
+                                     sigmas, 0, true, weights))
+            << nf;
+        EXPECT_TRUE(done) << nf;
+        EXPECT_NEAR(chi, chiExpected, 1e-9 * chiExpected) << nf;
+        const double variance = chiExpected / (2 * kPoints - nf);
+        for (int s = 0; s < nf; ++s) {
+            const int k = freeIndex[s];
+            EXPECT_NEAR(params[k], expected[k], 1e-7 * (1 + std::fabs(expected[k]))) << nf << " p" << k;
+            const double sigma = std::sqrt(a[s][nf + s] * variance);
+            EXPECT_NEAR(sigmas[k], sigma, 1e-6 * sigma) << nf << " p" << k;
+        }
+        if (nf >= 3) {
+            EXPECT_EQ(params[1], 0.5);
+            EXPECT_EQ(sigmas[1], 0);
+        }
+    }
+}
+
 // A fit coordinate near 0 but not 0 (the logarithm of a value of about 1): its relative step would not move
 // the model at all; the fit still moves it (exact data: its standard error is 0).
 TEST(MathLevMar, ParameterNearZeroStillMoves) {
