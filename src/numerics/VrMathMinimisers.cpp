@@ -278,8 +278,8 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
                                                           TLevMarSumsWork& work) {
     const size_t n = static_cast<size_t>(w.PointCount);
     const size_t width = nf + 8;
-    work.Re.assign(n * width, 0.0);
-    work.Im.assign(n * width, 0.0);
+    work.Re.resize(n * width);
+    work.Im.resize(n * width);
     for (size_t i = 0; i < n; ++i) {
         double* const re = work.Re.data() + i * width;
         double* const im = work.Im.data() + i * width;
@@ -290,6 +290,9 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
         }
         re[nf] = r[i].Re;
         im[nf] = r[i].Im;
+        // The room after the residual: its sums are never kept, but they are sums of numbers.
+        std::fill(re + nf + 1, re + width, 0.0);
+        std::fill(im + nf + 1, im + width, 0.0);
     }
     sums.assign(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;

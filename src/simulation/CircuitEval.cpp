@@ -236,8 +236,9 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
 }
 
 bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVector& derivatives,
-                               numerics::CVector& z, numerics::CVector& dz) {
+                               numerics::CVector& z, numerics::CVector& dz, std::span<const double> factors) {
     if (ElementTypes.empty() || values.size() < ParamSlots.size()) return false;
+    if (!factors.empty() && factors.size() != derivatives.size()) return false;
     for (int32_t k : derivatives)
         if (k < 0 || static_cast<size_t>(k) >= ParamSlots.size()) return false;
     const size_t ne = ElementTypes.size();
@@ -347,19 +348,21 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
             continue;
         }
         const Complex* adjoint = AdjointAt[slot.Element];
+        const double factor = factors.empty() ? 1 : factors[d];
         // A resistance's own derivative is 1: the root's is its adjoint.
         if (ElementTypes[slot.Element] == kElemR) {
             for (size_t i = 0; i < n; ++i) {
-                dz[i * nd + d] = adjoint[i];
-                finite &= std::isfinite(adjoint[i].Re + adjoint[i].Im);
+                const Complex v = adjoint[i];
+                finite &= std::isfinite(v.Re + v.Im);
+                dz[i * nd + d] = factor == 1 ? v : EvalScale(v, factor);
             }
             continue;
         }
         const Complex* own = &(slot.Param == 0 ? DZ0 : DZ1)[slot.Element * n];
         for (size_t i = 0; i < n; ++i) {
             const Complex v = EvalMul(adjoint[i], own[i]);
-            dz[i * nd + d] = v;
             finite &= std::isfinite(v.Re + v.Im);
+            dz[i * nd + d] = factor == 1 ? v : EvalScale(v, factor);
         }
     }
     return finite;

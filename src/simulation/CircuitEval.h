@@ -41,9 +41,10 @@ public:
     // d value[derivatives[a]] (dz sized to match). False, with z and dz undefined, when a divisor is zero or
     // a value or a derivative is not finite at some frequency, or a listed index is outside the parameters:
     // the caller then turns to the tree walk, which tells which error it is. Uses the program's work space:
-    // one program serves one thread.
+    // one program serves one thread. With `factors` (one per listed index), each derivative comes multiplied
+    // by its factor (the chain rule of a fit's coordinates), its finiteness checked before.
     bool Evaluate(std::span<const double> values, const numerics::IVector& derivatives, numerics::CVector& z,
-                  numerics::CVector& dz);
+                  numerics::CVector& dz, std::span<const double> factors = {});
 
 private:
     struct TStep {

@@ -1780,22 +1780,20 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     CompileProgram();
     TCircuitProgram& program = Program;
     numerics::TComplexBatchModel batch;
-    numerics::DVector values(params.Coords.size());
+    numerics::DVector values(params.Coords.size()), slopes;
     if (ProgramState == EProgramState::Compiled && program.ParamCount() == count)
         batch = [&](const numerics::DVector& u, const numerics::IVector& freeIndex, numerics::CVector& z,
                     numerics::CVector& jac) {
             for (size_t k = 0; k < values.size(); ++k)
                 values[k] = FromFitSpace(params.Types[k], u[k]);
-            if (!program.Evaluate(values, freeIndex, z, jac)) return false;
-            const size_t nf = freeIndex.size();
-            for (size_t a = 0; a < nf; ++a) {
+            // The derivatives in the fit's coordinates: each value's by the slope of the value in its
+            // coordinate (a value of free sign is its own coordinate, slope 1).
+            slopes.resize(freeIndex.size());
+            for (size_t a = 0; a < freeIndex.size(); ++a) {
                 const size_t k = static_cast<size_t>(freeIndex[a]);
-                const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
-                if (slope == 1) continue; // a value of free sign is its own coordinate
-                for (size_t i = a; i < jac.size(); i += nf)
-                    jac[i] = numerics::Complex{jac[i].Re * slope, jac[i].Im * slope};
+                slopes[a] = ZFitSlope(params.Types[k], u[k], values[k]);
             }
-            return true;
+            return program.Evaluate(values, freeIndex, z, jac, slopes);
         };
     // A polish that has come back to the end it was looked from (its curve within kZFitSameEnd of the
     // root of that end's chi-square from it, in the fit's weight, and no deeper) stops there.

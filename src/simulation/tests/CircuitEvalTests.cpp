@@ -86,6 +86,23 @@ TEST(CircuitProgram, ValuesAndDerivativesMatchTheTreeWalk) {
                     << c.Text << " parameter " << k << " f " << freqs[i];
             }
         }
+        // With a factor per derivative (the chain rule of a fit's coordinates), each comes multiplied by
+        // its own, in the order asked (here backwards); a factor missing refuses.
+        lu::numerics::IVector backwards(all.rbegin(), all.rend());
+        std::vector<double> factors;
+        for (size_t a = 0; a < backwards.size(); ++a)
+            factors.push_back(a % 2 ? 1.0 : -0.5 - static_cast<double>(a));
+        lu::numerics::CVector scaled;
+        ASSERT_TRUE(program.Evaluate(c.Values, backwards, z, scaled, factors)) << c.Text;
+        const size_t nd = backwards.size();
+        for (size_t i = 0; i < freqs.size(); ++i)
+            for (size_t a = 0; a < nd; ++a) {
+                const Complex d = dz[i * nd + static_cast<size_t>(backwards[a])];
+                EXPECT_EQ(scaled[i * nd + a].Re, d.Re * factors[a]) << c.Text << " f " << freqs[i];
+                EXPECT_EQ(scaled[i * nd + a].Im, d.Im * factors[a]) << c.Text << " f " << freqs[i];
+            }
+        factors.pop_back();
+        EXPECT_FALSE(program.Evaluate(c.Values, backwards, z, scaled, factors)) << c.Text;
     }
 }
 
