@@ -75,20 +75,20 @@ using TComplexBatchModel =
 // as the fall of chi-square matches the fall the step's quadratic model predicts, so that a fit along a
 // curved valley keeps the damping that serves it instead of swinging past it tenfold.
 // Ends (done set) when nothing can change any more: the damping at its ceiling, a step that moves no
-// parameter, or two steps in a row that change nothing (accepted ones lowering chi-square by at most a part in
-// 10^12, rejected ones within its rounding); with
-// convergenceSwitch > 0 also after four accepted steps in a row each lowering it by at most 0.001 of its
-// value (rejected trials do not count). Otherwise at maxIterations (done not set). The sigmas are then the
-// standard errors of the free parameters: the inverse of the undamped weighted normal matrix scaled by
-// chi-square / (2 pointCount - free parameters), as a least-squares fit of the real and imaginary parts
-// gives them; 0 for fixed parameters, NaN for free ones when that inverse fails or there are no more
-// residuals than free parameters. No free parameter: done is set, no iteration. False only when an array is
-// shorter than its count (nothing changed); a model that throws at the start parameters throws out. With a
-// batch model the values and the Jacobian come from it (a trial's values alone, its derivatives once it is
-// accepted); the iteration, the damping, the stop rules and the sigmas are the same. Where it answered at
-// the current parameters, a trial it cannot answer is rejected; where it did not, the point model and its
-// central differences answer for it. With goOn set, it is asked after every accepted step with the new
-// parameters and chi-square: false ends the fit there as at maxIterations (done not set).
+// parameter, or two steps in a row that change nothing (accepted ones lowering chi-square by at most a part
+// in 10^12, rejected ones within its rounding); with convergenceSwitch > 0 also after four accepted steps in
+// a row each lowering it by at most 0.001 of its value (rejected trials do not count). Otherwise at
+// maxIterations (done not set). The sigmas are then the standard errors of the free parameters: the inverse
+// of the undamped weighted normal matrix scaled by chi-square / (2 pointCount - free parameters), as a
+// least-squares fit of the real and imaginary parts gives them; 0 for fixed parameters, NaN for free ones
+// when that inverse fails or there are no more residuals than free parameters. No free parameter: done is
+// set, no iteration. False only when an array is shorter than its count (nothing changed); a model that
+// throws at the start parameters throws out. With a batch model the values and the Jacobian come from it (a
+// trial's values alone, its derivatives once it is accepted); the iteration, the damping, the stop rules and
+// the sigmas are the same. Where it answered at the current parameters, a trial it cannot answer is rejected;
+// where it did not, the point model and its central differences answer for it. With goOn set, it is asked
+// after every accepted step with the new parameters and chi-square: false ends the fit there as at
+// maxIterations (done not set).
 using TLevMarGoOn = std::function<bool(const DVector& params, double chiSquare)>;
 [[nodiscard]] bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params,
                                     const I8Vector& free, const TComplexModel& model, int32_t paramCount,
