@@ -36,7 +36,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
 from zfit_reference import Generator, noisy_spectrum, three_rc, warburg, warburg_blocks  # noqa: E402
-from fits_vs_scipy import from_fit_space, q_chain, q_chain_truth, to_fit_space, two_tau  # noqa: E402
+from fits_vs_scipy import from_fit_space, q_chain, q_chain_truth, starts as bench_starts, to_fit_space  # noqa: E402
+from fits_vs_scipy import two_tau  # noqa: E402
 
 SUCCESS = 1e-3
 EXACT_FLOOR = 1e-20
@@ -58,19 +59,6 @@ CASES = {
     "q5exact": (chain_circuit(5), q_chain, q_chain_truth(5), 1e6, 91, 0.0, tuple(range(2, 16, 3))),
     "q10": (chain_circuit(10), q_chain, q_chain_truth(10), 1e6, 91, 0.01, tuple(range(2, 31, 3))),
 }
-
-
-def make_starts(truth, count, exponents, seed):
-    """As the bench draws them: per start and value one number of the generator."""
-    rng = Generator(seed)
-    out = []
-    for _ in range(count):
-        start = []
-        for k, v in enumerate(truth):
-            u = 2 * rng.next() - 1
-            start.append(v + 0.08 * u if k in exponents else v * 10.0**u)
-        out.append(np.array(start))
-    return out
 
 
 def run_driver(driver, circuit, freqs, data, starts):
@@ -113,7 +101,7 @@ def main():
     rounds = int(sys.argv[7]) if len(sys.argv) > 7 else 3
     circuit, model, truth, first, points, noise, exponents = CASES[name]
     nv = len(truth)
-    starts = make_starts(truth, count, exponents, start_seed)
+    starts = bench_starts(truth, count, exponents, start_seed)
     totals = dict(lost_negative=0, new_hit=0, old_hit=0, scipy_hit=0, runs=0, lost=0, gained=0, silent=0, unsaid=0,
                   new_note=0, old_silent=0, old_unsaid=0, notes_at=0, old_notes_at=0, new_limit=0, old_limit=0)
     ratios = []  # per draw: new cpu, new wall, old cpu, old wall over scipy
