@@ -7,9 +7,12 @@
 //     <starts>            then one line per start: its values in parameter order
 //
 // Prints per start its chi-square, iterations, elapsed and processor seconds, whether it stopped at the
-// iteration limit, the values it ends at and its note (empty when the page shows none).
+// iteration limit, how often the fit called back (the page's progress and Stop: after each stage's chunk of
+// iterations and before each look elsewhere) and the longest elapsed time without a call back (from the
+// fit's start to its end), the values it ends at and its note (empty when the page shows none).
 #include "simulation/ZFitMinimize.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -50,10 +53,24 @@ int main() {
                 ElementParamValue(model.Elements[static_cast<size_t>(e)], p) = v;
         }
         TZFitMinimizer fit(model, data, true);
+        // The page's call backs, answered at once: how many, and the longest time between two of them.
+        int callbacks = 0;
+        double longestGap = 0;
+        auto last = std::chrono::steady_clock::now();
+        const auto calledBack = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
+            last = now;
+            ++callbacks;
+            return true;
+        };
+        fit.OnChunk = calledBack;
+        fit.OnLook = calledBack;
         const std::vector<std::string> sel(n, "1"), sign(n, "+/-");
         TZFitParams params = MakeZFitParams(model, sel, sign);
         const auto t0 = std::chrono::steady_clock::now();
         const std::clock_t c0 = std::clock();
+        last = t0;
         double chi = -1;
         std::string note;
         try {
@@ -64,9 +81,14 @@ int main() {
             note = std::string("error: ") + e.what();
         }
         const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f at-limit %d values", s, chi,
-                    fit.Iterations, wall, cpu, fit.AtLimit == EZFitLimit::Iterations ? 1 : 0);
+        const auto end = std::chrono::steady_clock::now();
+        const double wall = std::chrono::duration<double>(end - t0).count();
+        longestGap = std::max(longestGap, std::chrono::duration<double>(end - last).count());
+        std::printf(
+            "start %d: chi2 %.17g iterations %d wall %.6f cpu %.6f at-limit %d callbacks %d longest-gap %.6f "
+            "values",
+            s, chi, fit.Iterations, wall, cpu, fit.AtLimit == EZFitLimit::Iterations ? 1 : 0, callbacks,
+            longestGap);
         for (size_t k = 0; k < n; ++k) {
             int e = 0, p = 0;
             ParamIndexToElement(static_cast<int>(k), &model, e, p);

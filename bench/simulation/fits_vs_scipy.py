@@ -93,10 +93,10 @@ def spectrum(model, truth, first, count, noise, seed=1):
     return w / (2 * np.pi), data
 
 
-def starts(truth, count=STARTS, exponents=()):
+def starts(truth, count=STARTS, exponents=(), seed=2):
     """Each value within a factor 10 of the truth (log-uniform); the values at `exponents` (a Q's exponent)
-    within 0.08 of it."""
-    rng = Generator(2)
+    within 0.08 of it; the generator seeded with `seed` (the bench's is 2)."""
+    rng = Generator(seed)
     out = []
     for _ in range(count):
         start = []
