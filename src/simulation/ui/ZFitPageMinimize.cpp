@@ -415,8 +415,13 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         }
         if (!ZFitRunAlive(run)) return true;
         // Stopped in a look (the grid, curve and file show the last chunk's values): the values kept. The
-        // count shown is the stage's, not that of its looks.
-        if (fit.StopRequested && !showStage(suffix)) return true;
+        // count shown is the stage's, not that of its looks. Levenberg-Marquardt may also end on values
+        // other than those of its last chunk (it goes back to a deeper end after a fit from elsewhere
+        // ended higher): the grid, the curve, the file, the chi-square and the deviations show the end
+        // the note judges.
+        const bool levMar = method == kZMinMethodLM || method == kZMinMethodRandomizeLM;
+        if ((fit.StopRequested || levMar) && !showStage(suffix)) return true;
+        if (levMar) ShowZFitDeviations(fit.Deviations);
         if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
         lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
