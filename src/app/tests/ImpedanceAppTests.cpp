@@ -1026,6 +1026,8 @@ TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNois
     EXPECT_EQ(page->lNote_ZF->text().toStdString(),
               "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
               "8 starts): the circuit or the start values may not fit these data");
+    // The count shown at the end is that of the draws, not the polishing's looks at other starts.
+    EXPECT_EQ(page->lNbIt_ZF->text().toStdString(), "10000 (Randomize)");
     frm->close();
     QApplication::processEvents();
 }

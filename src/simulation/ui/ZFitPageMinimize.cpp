@@ -370,6 +370,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         fit.Stop = false;
         lNote_ZF->clear();
         // The best draws are brought to the foot of their valleys and the stage starts from the deepest.
+        const QString drawn = lNbIt_ZF->text();
         if (randomize) {
             stageName = "Randomize, ";
             fit.PolishDraws(params);
@@ -383,6 +384,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                                     foundation::kProductCaption);
                 // The polished draws' end is the fit's: the page shows what the note judges.
                 if (randomize && !showStage("")) return true;
+                // The count shown is the draws', not that of the polishing's looks.
+                if (randomize) lNbIt_ZF->setText(drawn);
             } else {
                 ChiSquares = {};
                 ShowZFitChiSquare();
