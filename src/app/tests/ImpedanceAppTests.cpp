@@ -974,6 +974,15 @@ TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStay
         page, Boxes, "0.02151",
         "the chi-square lies 2.33 times above what the noise of the data explains (the deepest "
         "end of 10 starts): the circuit or the start values may not fit these data");
+    // A Randomize alone then ends on a draw, which no note judges: the last fit's note goes with its end,
+    // and the results a Save writes hold no note.
+    UserPick(page->cMethod_ZF, "Randomize");
+    UserTypeNumber(page->neNbIterRand_ZF, "100");
+    page->RandomSeed = 1;
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(page->lChi2_ZF->text().toStdString(), "0.02151");
+    EXPECT_EQ(page->lNote_ZF->text().toStdString(), "");
     frm->close();
     QApplication::processEvents();
 }

@@ -321,6 +321,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         return ZFitRunAlive(run) && !ZFitStopCycles;
     };
 
+    // The note judges this fit's end: the last fit's note does not stay beside values it did not reach (a
+    // Randomize alone, or one stopped or failed, ends before a note is made).
+    lNote_ZF->clear();
     try {
         // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
         const std::string tooFew =
@@ -368,7 +371,6 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
         if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
         fit.Stop = false;
-        lNote_ZF->clear();
         // The best draws are brought to the foot of their valleys and the stage starts from the deepest.
         const QString drawn = lNbIt_ZF->text();
         if (randomize) {
