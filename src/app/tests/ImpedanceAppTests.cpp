@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -973,6 +974,15 @@ TEST_F(ImpedanceApp, ZFitAboveTheNoiseOfTheDataTriesOtherStartsAndSaysWhenItStay
         page, Boxes, "0.02151",
         "the chi-square lies 2.33 times above what the noise of the data explains (the deepest "
         "end of 10 starts): the circuit or the start values may not fit these data");
+    // A Randomize alone then ends on a draw, which no note judges: the last fit's note goes with its end,
+    // and the results a Save writes hold no note.
+    UserPick(page->cMethod_ZF, "Randomize");
+    UserTypeNumber(page->neNbIterRand_ZF, "100");
+    page->RandomSeed = 1;
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(page->lChi2_ZF->text().toStdString(), "0.02151");
+    EXPECT_EQ(page->lNote_ZF->text().toStdString(), "");
     frm->close();
     QApplication::processEvents();
 }
@@ -1025,6 +1035,8 @@ TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNois
     EXPECT_EQ(page->lNote_ZF->text().toStdString(),
               "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
               "8 starts): the circuit or the start values may not fit these data");
+    // The count shown at the end is that of the draws, not the polishing's looks at other starts.
+    EXPECT_EQ(page->lNbIt_ZF->text().toStdString(), "10000 (Randomize)");
     frm->close();
     QApplication::processEvents();
 }
@@ -1033,17 +1045,23 @@ TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNois
 // R2 100 Ohm in parallel with C2 1 uF and s2 50; R3 200 Ohm with C3 15 uF and s3 100; Q4 1.57e-4 with a4
 // 0.85 in parallel with R4 500 Ohm) at 40 frequencies from 10 kHz with 2 % noise drawn from the generator
 // seeded with `seed`.
-std::vector<std::complex<double>> WarburgBlocksSpectrum(uint32_t seed) {
+// R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4 with the values p (in that order: R1, R2, C2, s2, R3, C3, s3, Q4, a4, R4) at
+// the angular frequency w.
+std::complex<double> WarburgBlocksImpedance(const std::array<double, 10>& p, double w) {
     const std::complex<double> j(0, 1);
+    const std::complex<double> warburg = (1.0 - j) / std::sqrt(w);
+    const auto parallel = [](std::complex<double> a, std::complex<double> b) {
+        return 1.0 / (1.0 / a + 1.0 / b);
+    };
+    return p[0] + parallel(p[1], 1.0 / (j * w * p[2]) + p[3] * warburg) +
+           parallel(p[4], 1.0 / (j * w * p[5]) + p[6] * warburg) +
+           parallel(p[9], 1.0 / (p[7] * std::pow(j * w, p[8])));
+}
+
+std::vector<std::complex<double>> WarburgBlocksSpectrum(uint32_t seed) {
     return NoisySpectrum(
-        [j](double w) {
-            const std::complex<double> warburg = (1.0 - j) / std::sqrt(w);
-            const auto parallel = [](std::complex<double> a, std::complex<double> b) {
-                return 1.0 / (1.0 / a + 1.0 / b);
-            };
-            return 10.0 + parallel(100, 1.0 / (j * w * 1e-6) + 50.0 * warburg) +
-                   parallel(200, 1.0 / (j * w * 1.5e-5) + 100.0 * warburg) +
-                   parallel(500, 1.0 / (1.57e-4 * std::pow(j * w, 0.85)));
+        [](double w) {
+            return WarburgBlocksImpedance({10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500}, w);
         },
         1e4, 40, 0.02, seed);
 }
@@ -1076,6 +1094,58 @@ TEST_F(ImpedanceApp, ZFitRandomizeAndSimplexOnWarburgBlocksEndsAtTheDeepest) {
         frm->close();
         QApplication::processEvents();
     }
+}
+
+// Levenberg-Marquardt at the page's defaults from values a decade off, on the noise draw 29 of the two
+// Warburg blocks, ends at scipy's deepest end of values of either sign (zfit_reference.py,
+// warburg_blocks_either_sign), s2 below 0, as its note says. On its way it fitted with every value kept
+// above 0 and ended 4.9 % higher, with s2 at 2.5e-9: the page went on showing that end (its values, its
+// chi-square and its curve in the result file, which Save then wrote) under the note of the other. The page
+// shows the end the note judges.
+TEST_F(ImpedanceApp, ZFitShowsTheEndItsNoteJudges) {
+    Start();
+    ShowMainWindow();
+    const std::vector<std::complex<double>> spectrum = WarburgBlocksSpectrum(29);
+    simulation::TZFitPage* page = ZFitLevMarOn("blocks29.kxr", spectrum, 1e4);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    UserType(page->cModel_ZF->lineEdit(), "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4");
+    const char* const labels[10] = {"R1", "R2", "C2", "s2", "R3", "C3", "s3", "Q4", "a4", "R4"};
+    const char* const start[10] = {"100",    "10", "1e-5",    "500",  "2000",
+                                   "1.5e-6", "10", "1.57e-3", "0.85", "50"};
+    for (int k = 0; k < 10; ++k)
+        SetGridValue(page->GridParam_ZF, labels[k], start[k], 3);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::array<double, 10> deepest = {
+        10.9339950202,     95.3871340134, 1.00707096946e-06, -185.057365446, 204.732125792,
+        1.51293403428e-05, 215.677886251, 0.000161388521993, 0.843611921723, 501.68416669};
+    const std::string note = page->lNote_ZF->text().toStdString();
+    EXPECT_TRUE(page->lNote_ZF->text().startsWith("s2 below 0: no physical meaning")) << note;
+    EXPECT_NEAR(page->lChi2_ZF->text().toDouble() / 0.005350141714, 1, 1e-3) << note;
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    for (int k = 0; k < 10; ++k)
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            if (grid->CellText(row, 0) != labels[k]) continue;
+            EXPECT_NEAR(grid->CellText(row, 3).toDouble() / deepest[static_cast<size_t>(k)], 1, 1e-3)
+                << labels[k] << " " << grid->CellText(row, 3).toStdString();
+        }
+    // The fitted curve written beside the data is that end's.
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/blocks29_zfit.kxp", header, rec));
+    ASSERT_EQ(header.NbPoints, static_cast<int32_t>(spectrum.size()));
+    for (int i = 0; i < header.NbPoints; ++i) {
+        double f = 0, re = 0, negIm = 0;
+        ASSERT_TRUE(datafiles::GetPointValue(i, 1, header, rec, f));
+        ASSERT_TRUE(datafiles::GetPointValue(i, 2, header, rec, re));
+        ASSERT_TRUE(datafiles::GetPointValue(i, 3, header, rec, negIm));
+        const std::complex<double> z = WarburgBlocksImpedance(deepest, 2 * 3.14159265358979323846 * f);
+        EXPECT_LT(std::abs(std::complex<double>(re, -negIm) - z) / std::abs(z), 1e-4) << "point " << i;
+    }
+    frm->close();
+    QApplication::processEvents();
 }
 
 // Three arcs Q/R in series with R1 (10 Ohm; 100, 150 and 50 Ohm; time constants 10 us, 3.2 ms and 1 s;

@@ -9,7 +9,8 @@ two more spectra (deeper_minima), the two close time constants of near_draws, an
 kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
 near_within_the_spread, the one arc of one_arc_measurably_above, the normal noise of near_normal_noise, the
 absolute noise of near_absolute_noise, the two Warburg blocks and a constant phase element of
-warburg_blocks_draws, and the chain of ten arcs of q_chain_deepest.
+warburg_blocks_draws, the end of either sign of warburg_blocks_either_sign, and the chain of ten arcs of
+q_chain_deepest.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -69,6 +70,7 @@ def main():
     near_normal_noise()
     near_absolute_noise()
     warburg_blocks_draws()
+    warburg_blocks_either_sign()
     q_chain_deepest()
 
 
@@ -380,6 +382,41 @@ def warburg_blocks_draws():
         data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
         best = deepest_fit(model, truth, w, data)
         print(f"{model.__name__} noise {seed}, 32-bit values: chi2 {2 * best.cost:.12g}")
+
+
+def warburg_blocks_either_sign():
+    """The two Warburg blocks of warburg_blocks_draws, noise draw 29, the values rounded to 32 bits as a data
+    file holds them: scipy's deepest end with every value of either sign (the fit in the values themselves,
+    the exponent a4 through tanh within [0, 1]; the page's sign "+/-"), from the truth and the 30 starts of
+    deepest_fit, tight tolerances: its chi-square and values."""
+    np.seterr(all="ignore")
+    truth = np.array([10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500])
+    w, data = noisy_spectrum(warburg_blocks, truth, 1e4, 40, 0.02, Generator(29))
+    data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
+    weight = np.abs(data)
+
+    def values(u):
+        p = np.array(u, dtype=float)
+        p[8] = (np.tanh(u[8]) + 1) / 2
+        return p
+
+    def residuals(u):
+        d = (data - warburg_blocks(values(u), w)) / weight
+        return np.concatenate([d.real, d.imag])
+
+    rng = Generator(2)
+    starts = [truth] + [truth * np.array([10.0 ** (2 * rng.next() - 1) for _ in truth]) for _ in range(30)]
+    fits = []
+    for start in starts:
+        u = np.array(start, dtype=float)
+        u[8] = np.arctanh(2 * min(start[8], 0.99) - 1)
+        try:
+            fits.append(least_squares(residuals, u, max_nfev=20000, **TIGHT))
+        except ValueError:
+            pass
+    best = min(fits, key=lambda f: f.cost)
+    print(f"warburg_blocks noise 29, either sign: chi2 {2 * best.cost:.12g}")
+    print("values", ", ".join(f"{v:.12g}" for v in values(best.x)))
 
 
 def q_chain_deepest():

@@ -321,6 +321,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         return ZFitRunAlive(run) && !ZFitStopCycles;
     };
 
+    // The note judges this fit's end: the last fit's note does not stay beside values it did not reach (a
+    // Randomize alone, or one stopped or failed, ends before a note is made).
+    lNote_ZF->clear();
     try {
         // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
         const std::string tooFew =
@@ -368,8 +371,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
         if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
         fit.Stop = false;
-        lNote_ZF->clear();
         // The best draws are brought to the foot of their valleys and the stage starts from the deepest.
+        const QString drawn = lNbIt_ZF->text();
         if (randomize) {
             stageName = "Randomize, ";
             fit.PolishDraws(params);
@@ -383,6 +386,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                                     foundation::kProductCaption);
                 // The polished draws' end is the fit's: the page shows what the note judges.
                 if (randomize && !showStage("")) return true;
+                // The count shown is the draws', not that of the polishing's looks.
+                if (randomize) lNbIt_ZF->setText(drawn);
             } else {
                 ChiSquares = {};
                 ShowZFitChiSquare();
@@ -415,8 +420,13 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         }
         if (!ZFitRunAlive(run)) return true;
         // Stopped in a look (the grid, curve and file show the last chunk's values): the values kept. The
-        // count shown is the stage's, not that of its looks.
-        if (fit.StopRequested && !showStage(suffix)) return true;
+        // count shown is the stage's, not that of its looks. Levenberg-Marquardt may also end on values
+        // other than those of its last chunk (it goes back to a deeper end after a fit from elsewhere
+        // ended higher): the grid, the curve, the file, the chi-square and the deviations show the end
+        // the note judges.
+        const bool levMar = method == kZMinMethodLM || method == kZMinMethodRandomizeLM;
+        if ((fit.StopRequested || levMar) && !showStage(suffix)) return true;
+        if (levMar) ShowZFitDeviations(fit.Deviations);
         if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
         lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
