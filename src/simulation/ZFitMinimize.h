@@ -329,19 +329,24 @@ private:
     // chi-square may differ from the one it was first stated against (the Simplex after PolishDraws moves
     // on); empty when the other end no longer lies within the noise of this one.
     void RestateOtherMinimum(const TZFitParams& params);
-    // What a Levenberg-Marquardt stage found of its end, given back when a look elsewhere goes no deeper.
+    // What a Levenberg-Marquardt stage found of its end, given back when a look elsewhere goes no deeper
+    // (its chi-square too: the stage compares it with the ends it found before).
     struct TStageState {
         TZFitChiSquares Sums;
         numerics::DVector Deviations;
         EZFitLimit AtLimit = EZFitLimit::None;
         int32_t LimitCount = 0;
+        double LastChi = 0;
+        bool Converged = false;
     };
-    TStageState SaveStage() const { return {Sums, Deviations, AtLimit, LimitCount}; }
+    TStageState SaveStage() const { return {Sums, Deviations, AtLimit, LimitCount, LastChi, Converged}; }
     void RestoreStage(const TStageState& state) {
         Sums = state.Sums;
         Deviations = state.Deviations;
         AtLimit = state.AtLimit;
         LimitCount = state.LimitCount;
+        LastChi = state.LastChi;
+        Converged = state.Converged;
     }
     // Levenberg-Marquardt in the values goes on from `from` with what is left of the limit: kept when it
     // ends below chi (chi then its chi-square); otherwise params and the stage's state come back. False

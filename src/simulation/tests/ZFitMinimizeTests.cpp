@@ -1450,6 +1450,30 @@ TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
     EXPECT_EQ(note.find("stopped at its limit"), std::string::npos) << note;
 }
 
+// The same circuit on noise draw 5, Levenberg-Marquardt from the bench's first start: the fit in the values
+// ends deeper than the fit in the logarithms (s2 below 0); its looks from the start with every value kept
+// above 0 end higher, and the stage gives back the deeper end with its chi-square. It ended 4.6e-4 above it
+// (at the end of the logarithms, said to lie above) when the chi-square of the last look was kept in its
+// place. scipy's deepest end of either sign: zfit_reference.py, warburg_blocks_either_sign.
+TEST(ZFitStages, AFitInTheValuesThatEndsDeeperIsKeptAfterItsLooksEndHigher) {
+    const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
+    const std::vector<double> truth{10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500};
+    const TZFitData data = RelativeNoiseData(CircuitWithValues(arcs, truth), 1e4, 40, 0.02, 5);
+    lu::numerics::TRandomGenerator rng(2);
+    std::vector<double> start = truth;
+    for (size_t k = 0; k < start.size(); ++k) {
+        const double u = 2 * rng.Next() - 1;
+        start[k] = k == 8 ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
+    }
+    TCircuitModel model = CircuitWithValues(arcs, start);
+    TZFitMinimizer fit(model, data, true);
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(10, "1"), std::vector<std::string>(10, "+/-"));
+    fit.LevMar(p, 0, 5000, false);
+    constexpr double kScipyDeepest = 0.00479679504806;
+    EXPECT_NEAR(fit.ChiSquare(), kScipyDeepest, 1e-6 * kScipyDeepest) << ZFitResultNote(model, p, fit);
+}
+
 // R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
 // 0.85 and 0.8 in turn) at 91 points from 1 MHz with 1 % noise, Levenberg-Marquardt from the bench's first
 // start (each value within a factor 10, an exponent within 0.08): it ends within the noise of scipy's

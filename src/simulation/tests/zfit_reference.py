@@ -385,13 +385,18 @@ def warburg_blocks_draws():
 
 
 def warburg_blocks_either_sign():
-    """The two Warburg blocks of warburg_blocks_draws, noise draw 29, the values rounded to 32 bits as a data
-    file holds them: scipy's deepest end with every value of either sign (the fit in the values themselves,
-    the exponent a4 through tanh within [0, 1]; the page's sign "+/-"), from the truth and the 30 starts of
-    deepest_fit, tight tolerances: its chi-square and values."""
+    """The two Warburg blocks of warburg_blocks_draws, noise draws 29 and 5, the values rounded to 32 bits as a
+    data file holds them: scipy's deepest end with every value of either sign (the fit in the values
+    themselves, the exponent a4 through tanh within [0, 1]; the page's sign "+/-"), from the truth and the 30
+    starts of deepest_fit, tight tolerances: its chi-square and values."""
+    for seed in (29, 5):
+        warburg_blocks_either_sign_draw(seed)
+
+
+def warburg_blocks_either_sign_draw(seed):
     np.seterr(all="ignore")
     truth = np.array([10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500])
-    w, data = noisy_spectrum(warburg_blocks, truth, 1e4, 40, 0.02, Generator(29))
+    w, data = noisy_spectrum(warburg_blocks, truth, 1e4, 40, 0.02, Generator(seed))
     data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
     weight = np.abs(data)
 
@@ -415,7 +420,7 @@ def warburg_blocks_either_sign():
         except ValueError:
             pass
     best = min(fits, key=lambda f: f.cost)
-    print(f"warburg_blocks noise 29, either sign: chi2 {2 * best.cost:.12g}")
+    print(f"warburg_blocks noise {seed}, either sign: chi2 {2 * best.cost:.12g}")
     print("values", ", ".join(f"{v:.12g}" for v in values(best.x)))
 
 
