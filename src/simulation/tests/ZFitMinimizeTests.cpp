@@ -1421,18 +1421,25 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
     }
 }
 
-// The same circuit on the bench's first noise draw, Levenberg-Marquardt from the bench's start 26 (each
-// value within a factor 10, the exponent within 0.08): the fit in the logarithms ends at the deepest end
-// these starts reach with s2 not determined; the fit in the values from the start then crawled down a long
-// valley some hundred times above that end, 100 iterations after 100, until the page's 5000 were spent. It
-// is left there once it settles loosely above the end it looks from, and the fit ends where it was.
-TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
+namespace {
+
+// The Warburg blocks' circuit on a noise draw (40 points from 10 kHz, 2 %) and Levenberg-Marquardt at the
+// page's defaults (every value ticked, every sign "+/-", 5000 iterations) from the bench's start of the given
+// number (the generator seeded with 2; each value within a factor 10, the exponent within 0.08): its
+// chi-square, iterations and note.
+struct TBlocksLevMarEnd {
+    double Chi = 0;
+    int32_t Iterations = 0;
+    std::string Note;
+};
+
+TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int startNumber) {
     const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
     const std::vector<double> truth{10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500};
-    const TZFitData data = RelativeNoiseData(CircuitWithValues(arcs, truth), 1e4, 40, 0.02, 1);
+    const TZFitData data = RelativeNoiseData(CircuitWithValues(arcs, truth), 1e4, 40, 0.02, noiseSeed);
     lu::numerics::TRandomGenerator rng(2);
     std::vector<double> start;
-    for (int n = 0; n < 26; ++n) {
+    for (int n = 0; n <= startNumber; ++n) {
         start = truth;
         for (size_t k = 0; k < start.size(); ++k) {
             const double u = 2 * rng.Next() - 1;
@@ -1444,10 +1451,21 @@ TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
     TZFitParams p =
         MakeZFitParams(model, std::vector<std::string>(10, "1"), std::vector<std::string>(10, "+/-"));
     fit.LevMar(p, 0, 5000, false);
-    const std::string note = ZFitResultNote(model, p, fit);
-    EXPECT_NEAR(fit.ChiSquare(), 0.00515225253423, 1e-9) << note;
-    EXPECT_LT(fit.Iterations, 1000) << note;
-    EXPECT_EQ(note.find("stopped at its limit"), std::string::npos) << note;
+    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit)};
+}
+
+} // namespace
+
+// The same circuit on the bench's first noise draw, Levenberg-Marquardt from the bench's start 26: the fit in
+// the logarithms ends at the deepest end these starts reach with s2 not determined; the fit in the values
+// from the start then crawled down a long valley some hundred times above that end, 100 iterations after 100,
+// until the page's 5000 were spent. It is left there once it settles loosely above the end it looks from, and
+// the fit ends where it was.
+TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
+    const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(1, 25);
+    EXPECT_NEAR(end.Chi, 0.00515225253423, 1e-9) << end.Note;
+    EXPECT_LT(end.Iterations, 1000) << end.Note;
+    EXPECT_EQ(end.Note.find("stopped at its limit"), std::string::npos) << end.Note;
 }
 
 // The same circuit on noise draw 5, Levenberg-Marquardt from the bench's first start: the fit in the values
@@ -1456,22 +1474,9 @@ TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
 // (at the end of the logarithms, said to lie above) when the chi-square of the last look was kept in its
 // place. scipy's deepest end of either sign: zfit_reference.py, warburg_blocks_either_sign.
 TEST(ZFitStages, AFitInTheValuesThatEndsDeeperIsKeptAfterItsLooksEndHigher) {
-    const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
-    const std::vector<double> truth{10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500};
-    const TZFitData data = RelativeNoiseData(CircuitWithValues(arcs, truth), 1e4, 40, 0.02, 5);
-    lu::numerics::TRandomGenerator rng(2);
-    std::vector<double> start = truth;
-    for (size_t k = 0; k < start.size(); ++k) {
-        const double u = 2 * rng.Next() - 1;
-        start[k] = k == 8 ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
-    }
-    TCircuitModel model = CircuitWithValues(arcs, start);
-    TZFitMinimizer fit(model, data, true);
-    TZFitParams p =
-        MakeZFitParams(model, std::vector<std::string>(10, "1"), std::vector<std::string>(10, "+/-"));
-    fit.LevMar(p, 0, 5000, false);
+    const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 0);
     constexpr double kScipyDeepest = 0.00479679504806;
-    EXPECT_NEAR(fit.ChiSquare(), kScipyDeepest, 1e-6 * kScipyDeepest) << ZFitResultNote(model, p, fit);
+    EXPECT_NEAR(end.Chi, kScipyDeepest, 1e-6 * kScipyDeepest) << end.Note;
 }
 
 // R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
