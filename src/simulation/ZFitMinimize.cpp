@@ -844,15 +844,7 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         // Under a ceiling, a fit from above it that settles loosely above it is left there (its end can be
         // neither deeper nor within the noise of the end it is looked at from); others go on to their
         // minimum.
-        if (std::isfinite(PolishCeiling) && !(ChiSquare() <= PolishCeiling)) {
-            LevMarRun(q, kZFitLooseSettle, kZFitPolishIterations, true, total);
-            if (!CameHome && !(Converged && LastChi > PolishCeiling) && total < kZFitPolishIterations) {
-                Stop = false;
-                LevMarRun(q, 0, kZFitPolishIterations - total, true, total);
-            }
-        } else {
-            LevMarRun(q, 0, kZFitPolishIterations, true, total);
-        }
+        LevMarUnder(q, 0, PolishCeiling, kZFitPolishIterations, true, total);
         settled = Converged;
         home = CameHome;
         // The chi-square of the end as it is given back: a value that fell below the floor of its
@@ -1710,16 +1702,8 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
             ApplyZFitParams(Model, again);
             // Only a deeper end counts: a restart that settles loosely above the deepest end and its
             // noise is left there.
-            const double ceiling = deepest + 2 * NoiseMargin(deepest, again.SelectedCount());
-            if (tolerance < kZFitLooseSettle && !(ChiSquare() <= ceiling)) {
-                asked = !LevMarRun(again, kZFitLooseSettle, limit - total, false, total);
-                if (!asked && !(Converged && LastChi > ceiling) && total < limit) {
-                    Stop = false;
-                    asked = !LevMarRun(again, tolerance, limit - total, false, total);
-                }
-            } else {
-                asked = !LevMarRun(again, tolerance, limit - total, false, total);
-            }
+            asked = !LevMarUnder(again, tolerance, deepest + 2 * NoiseMargin(deepest, again.SelectedCount()),
+                                 limit, false, total);
             ran = true;
         } catch (const std::exception&) {
         }
@@ -1742,6 +1726,16 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
     for (size_t k = 0; k < kept.Coords.size(); ++k)
         if (flatAt(kept, k)) return true;
     return false;
+}
+
+bool TZFitMinimizer::LevMarUnder(TZFitParams& params, double tolerance, double ceiling, int64_t limit,
+                                 bool quiet, int64_t& total) {
+    if (std::isfinite(ceiling) && tolerance < kZFitLooseSettle && !(ChiSquare() <= ceiling)) {
+        if (!LevMarRun(params, kZFitLooseSettle, limit - total, quiet, total)) return false;
+        if (CameHome || (Converged && LastChi > ceiling) || total >= limit) return true;
+        Stop = false;
+    }
+    return LevMarRun(params, tolerance, limit - total, quiet, total);
 }
 
 bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,

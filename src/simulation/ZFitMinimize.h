@@ -367,6 +367,12 @@ private:
                            int64_t& total);
     // One Levenberg-Marquardt run; false when the caller's OnChunk stopped it.
     bool LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
+    // A run that counts only where it ends below `ceiling` (an end deeper than the one it is looked from, or
+    // within its noise): from above the ceiling it settles loosely first (kZFitLooseSettle) and is left
+    // there when it settles above it or comes back to the end it left; otherwise it goes on to its minimum.
+    // `limit` bounds `total` (iterations counted before it included); false when the caller stopped it.
+    bool LevMarUnder(TZFitParams& params, double tolerance, double ceiling, int64_t limit, bool quiet,
+                     int64_t& total);
 
     TCircuitModel& Model;
     const TZFitData& Data;
