@@ -258,21 +258,20 @@ struct TLevMarSumsWork {
     DVector Re, Im;
 };
 
+// Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
+// each adding its terms in the same order and with the same operations as one at a time.
+using TLevMarLanes = double __attribute__((vector_size(32)));
+
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
 // J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], summed into `sums` (A's entries on and above
 // the diagonal row by row, then g). For the steps each term carries the weight that divides it in the
 // chi-square, so a step aims at the minimum of the chi-square the fit reports. A rejected trial changes
 // only the damping: the sums serve every trial from the same point.
-// Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
-// each adding its terms in the same order and with the same operations as one at a time.
-using TLevMarLanes = double __attribute__((vector_size(32)));
-
-// A[a][b] and g[a] sum, in the order of the points, Re conj(u) v / w[i] with u the derivative of parameter
-// a and v that of parameter b or the residual: the residual is taken as a column after the derivatives.
-// Each point's columns are laid out apart by their real and imaginary parts, with room for whole blocks;
-// two rows by eight columns are summed at a time (enough sums for the additions not to wait on each other),
-// only the entries on and above the diagonal kept. Built twice, for processors with wide registers and for
-// all others, both giving the same sums to the bit.
+// Each entry adds its terms in the order of the points, the residual taken as a column after the
+// derivatives. Each point's columns are laid out apart by their real and imaginary parts, with room for
+// whole blocks; two rows by eight columns are summed at a time (enough sums for the additions not to wait on
+// each other), only the entries on and above the diagonal kept. Built twice, for processors with wide
+// registers and for all others, both giving the same sums to the bit.
 [[gnu::target_clones("avx2", "default")]] void NormalSums(const TLevMarWork& w, const CVector& jac,
                                                           const CVector& r, size_t nf, DVector& sums,
                                                           TLevMarSumsWork& work) {
@@ -300,7 +299,7 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
     const auto keep = [&](size_t row, size_t first, const TLevMarLanes& values) {
         for (size_t l = 0; l < 4; ++l) {
             const size_t column = first + l;
-            if (column < row || row >= nf || column > nf) continue;
+            if (column < row || column > nf) continue;
             (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
         }
     };
