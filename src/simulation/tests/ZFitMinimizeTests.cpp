@@ -1421,16 +1421,64 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
     }
 }
 
+// A run's last chi-squares, oldest first: on a linear tail (falls shrinking by a steady share) far enough
+// above the ceiling it is left there; near the ceiling, converging quadratically, leaving a saddle (falls
+// that grow), with a step that changed nothing or with too few steps it is not.
+TEST(ZFitTail, OnlyASteadyLinearTailThatCannotReachTheCeilingIsOutOfReach) {
+    const auto tail = [](double floor, double first, double shrink) {
+        std::vector<double> chis;
+        for (size_t k = 0; k < kZFitTailSteps; ++k)
+            chis.push_back(floor + first * std::pow(shrink, static_cast<double>(k)));
+        return chis;
+    };
+    std::vector<double> quadratic{2};
+    for (size_t k = 1; k < kZFitTailSteps; ++k)
+        quadratic.push_back(1 + (quadratic.back() - 1) * (quadratic.back() - 1));
+    // The same tail backwards: falls that grow.
+    std::vector<double> leaving = tail(1, 1e-3, 0.7);
+    std::reverse(leaving.begin(), leaving.end());
+    for (double& chi : leaving)
+        chi = 2 - chi;
+    std::vector<double> stalled = tail(1, 1e-3, 0.7);
+    stalled[3] = stalled[2];
+    const std::vector<double> steady = tail(1, 1e-3, 0.7);
+    const struct {
+        const char* Case;
+        std::vector<double> Chis;
+        double Ceiling;
+        bool Out;
+    } cases[] = {
+        {"linear tail far above", steady, 0.5, true},
+        {"slower linear tail far above", tail(1, 1e-3, 0.85), 0.5, true},
+        {"linear tail within ten times its reach", steady, 0.9999, false},
+        {"linear tail below the ceiling", steady, 1.5, false},
+        {"falls shrinking faster than the least share", tail(1, 1e-3, 0.1), 0.5, false},
+        {"falls shrinking slower than the most share", tail(1, 1e-3, 0.95), 0.5, false},
+        {"quadratic convergence", quadratic, 0.5, false},
+        {"falls that grow", leaving, 0.5, false},
+        {"a step that changed nothing", stalled, 0.5, false},
+        {"too few steps", std::vector<double>(steady.begin() + 1, steady.end()), 0.5, false},
+        {"no ceiling", steady, std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZFitTailOutOfReach(c.Chis, c.Ceiling), c.Out) << c.Case;
+}
+
 namespace {
 
 // The Warburg blocks' circuit on a noise draw (40 points from 10 kHz, 2 %) and Levenberg-Marquardt at the
 // page's defaults (every value ticked, every sign "+/-", 5000 iterations) from the bench's start of the given
 // number (the generator seeded with 2; each value within a factor 10, the exponent within 0.08): its
 // chi-square, iterations and note.
+// scipy's deepest end of either sign on the Warburg blocks' noise draw 5 (zfit_reference.py,
+// warburg_blocks_either_sign).
+constexpr double kWarburgBlocksDraw5Deepest = 0.00479679504806;
+
 struct TBlocksLevMarEnd {
     double Chi = 0;
     int32_t Iterations = 0;
     std::string Note;
+    int64_t Work = 0;
 };
 
 TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int startNumber) {
@@ -1451,7 +1499,7 @@ TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int start
     TZFitParams p =
         MakeZFitParams(model, std::vector<std::string>(10, "1"), std::vector<std::string>(10, "+/-"));
     fit.LevMar(p, 0, 5000, false);
-    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit)};
+    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit), fit.Work};
 }
 
 } // namespace
@@ -1475,8 +1523,20 @@ TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
 // place. scipy's deepest end of either sign: zfit_reference.py, warburg_blocks_either_sign.
 TEST(ZFitStages, AFitInTheValuesThatEndsDeeperIsKeptAfterItsLooksEndHigher) {
     const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 0);
-    constexpr double kScipyDeepest = 0.00479679504806;
-    EXPECT_NEAR(end.Chi, kScipyDeepest, 1e-6 * kScipyDeepest) << end.Note;
+    EXPECT_NEAR(end.Chi, kWarburgBlocksDraw5Deepest, 1e-6 * kWarburgBlocksDraw5Deepest) << end.Note;
+}
+
+// The same draw from the bench's start 3: the deepest end has s3 below 0, so the fit looks from nine other
+// starts. Several of them settle some ten to a hundred times above it, the last part of the way on a linear
+// tail (each fall of chi-square about 0.7 of the one before, a value walking towards where its block fades),
+// which took up to two thirds of their iterations. Such a polish is left where its tail cannot reach below
+// the deepest end: the fit ends where it did (the same chi-square, at scipy's deepest) in 989 iterations of
+// work where it took 1720.
+TEST(ZFitStages, OtherStartsOnALinearTailFarAboveTheDeepestAreLeftThere) {
+    const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 3);
+    EXPECT_NEAR(end.Chi, kWarburgBlocksDraw5Deepest, 1e-6 * kWarburgBlocksDraw5Deepest) << end.Note;
+    EXPECT_NE(end.Note.find("s3 below 0: no physical meaning"), std::string::npos) << end.Note;
+    EXPECT_LT(end.Work, 1300);
 }
 
 // R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
