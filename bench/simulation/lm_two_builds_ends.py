@@ -27,7 +27,7 @@ from scipy.optimize import least_squares
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
-from lm_two_builds_vs_scipy import CASES, parse_seeds, run_driver  # noqa: E402
+from lm_two_builds_vs_scipy import CASES, arguments, run_driver  # noqa: E402
 from zfit_reference import Generator, noisy_spectrum  # noqa: E402
 from fits_vs_scipy import starts as bench_starts  # noqa: E402
 
@@ -66,10 +66,7 @@ def other_minimum_check(note, chi, model, exponents, w, data, weight):
 
 def main():
     np.seterr(all="ignore")
-    newer, older, name = sys.argv[1], sys.argv[2], sys.argv[3]
-    seeds = parse_seeds(sys.argv[4])
-    start_seed = int(sys.argv[5]) if len(sys.argv) > 5 else 2
-    count = int(sys.argv[6]) if len(sys.argv) > 6 else 30
+    newer, older, name, seeds, start_seed, count, _ = arguments(sys.argv)
     circuit, model, truth, first, points, noise, exponents = CASES[name]
     starts = bench_starts(truth, count, exponents, start_seed)
     totals = dict(runs=0, chi=0, lower=0, iterations=0, notes=0, values=0, named=0, named_false=0)
