@@ -92,13 +92,15 @@ def parse_seeds(text):
     return seeds
 
 
+def arguments(argv):
+    """The newer and older driver, the case, the noise seeds, the start seed, the starts and the rounds."""
+    return (argv[1], argv[2], argv[3], parse_seeds(argv[4]), int(argv[5]) if len(argv) > 5 else 2,
+            int(argv[6]) if len(argv) > 6 else 30, int(argv[7]) if len(argv) > 7 else 3)
+
+
 def main():
     np.seterr(all="ignore")
-    newer, older, name = sys.argv[1], sys.argv[2], sys.argv[3]
-    seeds = parse_seeds(sys.argv[4])
-    start_seed = int(sys.argv[5]) if len(sys.argv) > 5 else 2
-    count = int(sys.argv[6]) if len(sys.argv) > 6 else 30
-    rounds = int(sys.argv[7]) if len(sys.argv) > 7 else 3
+    newer, older, name, seeds, start_seed, count, rounds = arguments(sys.argv)
     circuit, model, truth, first, points, noise, exponents = CASES[name]
     nv = len(truth)
     starts = bench_starts(truth, count, exponents, start_seed)
