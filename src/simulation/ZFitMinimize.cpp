@@ -41,6 +41,9 @@ constexpr double kZFitLooseSettle = 0.001;
 // is on a linear tail (ZFitTailOutOfReach); it is left there when it lies above the ceiling by more than
 // kZFitTailReach times what that tail can still take off.
 constexpr double kZFitTailLeastShrink = 0.2, kZFitTailMostShrink = 0.9, kZFitTailReach = 10;
+// Only a run this many times above its ceiling is judged so: nearer, a tail's falls may shrink steadily for a
+// while and then grow again as the run turns down a valley to below the ceiling.
+constexpr double kZFitTailAbove = 1.1;
 // A logarithm within this of its floor holds its value at 0.
 constexpr double kZFitFloorMargin = 1;
 // A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
@@ -1282,8 +1285,12 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
     if (!Curve(work, curve)) curve.clear();
     const THomeLook look(*this, &params, chi, curve);
     // Only an end deeper than the deepest so far counts. A polish that settles loosely above it may still
-    // leave a saddle for a deeper end: it is left above only where its tail cannot reach below.
-    PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
+    // leave a saddle for a deeper end: it is left above only where its tail cannot reach below, and only
+    // where the end looked from lies within the noise of the data. Below an end far above the noise the
+    // deepest may lie far deeper still, and a run that seems to settle well above that end can still fall
+    // through to it (on exact data, a run on a steady tail a tenth above the end went on to the exact fit).
+    const bool tailed = !(NoiseRatio > measurable);
+    if (tailed) PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
     for (int n = 0; n < kZFitRetryStarts && !StopRequested; ++n) {
         // Around the start, around the end, and drawn as Randomize draws, in turn.
         if (n % 3 == 2 && drawable) {
@@ -1328,7 +1335,7 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         // Another minimum named within the noise of the stage's end lies outside that of this one.
         if (chi - end.Chi > NoiseMargin(chi, params.SelectedCount())) OtherMinimum.clear();
         deepest = end.Chi;
-        PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
+        if (tailed) PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
         deeper = std::move(end);
         found = true;
         NoiseRatio = NoiseRatioOf(deeper.Params);
@@ -1757,7 +1764,8 @@ bool TZFitMinimizer::LevMarUnder(TZFitParams& params, double tolerance, const TZ
 }
 
 bool ZFitTailOutOfReach(std::span<const double> chis, double ceiling) {
-    if (chis.size() < kZFitTailSteps || !std::isfinite(ceiling)) return false;
+    if (chis.size() < kZFitTailSteps || !std::isfinite(ceiling) || !(chis.back() > kZFitTailAbove * ceiling))
+        return false;
     const std::span<const double> last = chis.last(kZFitTailSteps);
     double shrink = 0;
     for (size_t k = 2; k < last.size(); ++k) {

@@ -113,9 +113,10 @@ inline constexpr size_t kZFitTailSteps = 7;
 // True when the chi-squares of a run's last kZFitTailSteps accepted steps (oldest first; fewer: false) fall
 // by a steady share, each fall between kZFitTailLeastShrink and kZFitTailMostShrink of the one before (the
 // linear tail of a value walking towards where its block fades, each step taking off a like share of what
-// is left), and the last lies above ceiling by more than kZFitTailReach times what that geometric series
-// can still take off: such a run ends above the ceiling. Quadratic convergence (falls shrinking faster),
-// falls that grow (a run leaving a saddle) and a run near the ceiling are never judged so.
+// is left), the last lies above kZFitTailAbove times the ceiling and above it by more than kZFitTailReach
+// times what that geometric series can still take off: such a run ends above the ceiling. Quadratic
+// convergence (falls shrinking faster), falls that grow (a run leaving a saddle) and a run near the ceiling
+// are never judged so.
 [[nodiscard]] bool ZFitTailOutOfReach(std::span<const double> chis, double ceiling);
 
 class TZFitMinimizer {

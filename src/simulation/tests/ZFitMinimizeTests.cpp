@@ -1378,7 +1378,9 @@ TZFitData RelativeNoiseData(const TCircuitModel& truth, double from, int count, 
 // deepest (zfit_reference.py, warburg_blocks_draws) or says that it may lie above it, whatever else the
 // note names. On 40 points the noise cannot tell an end a fifth above the deepest (ratios 1.0 to 1.2):
 // before, draws 31, 47 and 60 ended 23, 2.5 and 17 % above with a note that named only a Warburg
-// coefficient below 0 (and the Simplex's limit), and draw 14 ended in an overflow.
+// coefficient below 0 (and the Simplex's limit), and draw 14 ended in an overflow. On draw 38 the polish
+// of another start that goes on to the deepest end first falls on a linear tail half a percent above the
+// end it looks from: a tail that near is never judged out of reach (it was, and the fit ended 2.4 % above).
 TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
     const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
     const char* const randles = "R1+C2/(R2+W2)+C3/(R3+W3)+Q4/R4";
@@ -1389,11 +1391,9 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
         uint32_t NoiseSeed, Seed;
         double ScipyDeepest;
         bool Reaches;
-    } cases[] = {{arcs, 14, 14001, 0.0044249909376, true},
-                 {arcs, 31, 31002, 0.00464922897947, true},
-                 {arcs, 47, 47001, 0.00470342692107, true},
-                 {arcs, 60, 60005, 0.00484780265109, false},
-                 {randles, 3, 3001, 0.00346620857193, false}};
+    } cases[] = {{arcs, 14, 14001, 0.0044249909376, true},   {arcs, 31, 31002, 0.00464922897947, true},
+                 {arcs, 47, 47001, 0.00470342692107, true},  {arcs, 38, 7, 0.00482100548749, true},
+                 {arcs, 60, 60005, 0.00484780265109, false}, {randles, 3, 3001, 0.00346620857193, false}};
     const std::vector<std::string> sel(10, "1"), sign(10, "+/-");
     for (const auto& c : cases) {
         const bool isArcs = c.Circuit == arcs;
@@ -1422,8 +1422,8 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
 }
 
 // A run's last chi-squares, oldest first: on a linear tail (falls shrinking by a steady share) far enough
-// above the ceiling it is left there; near the ceiling, converging quadratically, leaving a saddle (falls
-// that grow), with a step that changed nothing or with too few steps it is not.
+// above the ceiling it is left there; within reach of the ceiling or near it, converging quadratically,
+// leaving a saddle (falls that grow), with a step that changed nothing or with too few steps it is not.
 TEST(ZFitTail, OnlyASteadyLinearTailThatCannotReachTheCeilingIsOutOfReach) {
     const auto tail = [](double floor, double first, double shrink) {
         std::vector<double> chis;
@@ -1450,7 +1450,8 @@ TEST(ZFitTail, OnlyASteadyLinearTailThatCannotReachTheCeilingIsOutOfReach) {
     } cases[] = {
         {"linear tail far above", steady, 0.5, true},
         {"slower linear tail far above", tail(1, 1e-3, 0.85), 0.5, true},
-        {"linear tail within ten times its reach", steady, 0.9999, false},
+        {"linear tail that ten times its reach takes below the ceiling", tail(1, 0.5, 0.7), 0.5, false},
+        {"linear tail a tenth above the ceiling", steady, 0.95, false},
         {"linear tail below the ceiling", steady, 1.5, false},
         {"falls shrinking faster than the least share", tail(1, 1e-3, 0.1), 0.5, false},
         {"falls shrinking slower than the most share", tail(1, 1e-3, 0.95), 0.5, false},
@@ -1502,6 +1503,38 @@ TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int start
     return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit), fit.Work};
 }
 
+// R1 followed by `arcs` arcs Q/R (the bench's chains: time constants from 10 us to 1 s, 50, 100 and 150 Ohm,
+// exponents 0.9, 0.85 and 0.8 in turn) at 91 points from 1 MHz with relative noise (drawn with seed 1), and
+// Levenberg-Marquardt at the page's defaults from start `startNumber` of the starts drawn with `startSeed`
+// (each value within a factor 10, an exponent within 0.08).
+TBlocksLevMarEnd QChainLevMarFromBenchStart(int arcs, double noise, uint32_t startSeed, int startNumber) {
+    std::string circuit = "R1";
+    std::vector<double> truth{10};
+    for (int i = 0; i < arcs; ++i) {
+        const std::string number = std::to_string(i + 2);
+        circuit += "+Q" + number + "/R" + number;
+        const double tau = std::pow(10.0, -5 + 5.0 * i / (arcs - 1)), r = 50.0 * (1 + i % 3),
+                     a = 0.9 - 0.05 * (i % 3);
+        truth.insert(truth.end(), {std::pow(tau, a) / r, a, r});
+    }
+    const TZFitData data = RelativeNoiseData(CircuitWithValues(circuit.c_str(), truth), 1e6, 91, noise, 1);
+    lu::numerics::TRandomGenerator rng(startSeed);
+    std::vector<double> start;
+    for (int n = 0; n <= startNumber; ++n) {
+        start = truth;
+        for (size_t k = 0; k < start.size(); ++k) {
+            const double u = 2 * rng.Next() - 1;
+            start[k] = k % 3 == 2 ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
+        }
+    }
+    TCircuitModel model = CircuitWithValues(circuit.c_str(), start);
+    TZFitMinimizer fit(model, data, true);
+    const std::vector<std::string> ticked(truth.size(), "1"), signs(truth.size(), "+/-");
+    TZFitParams p = MakeZFitParams(model, ticked, signs);
+    fit.LevMar(p, 0, 5000, false);
+    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit), fit.Work};
+}
+
 } // namespace
 
 // The same circuit on the bench's first noise draw, Levenberg-Marquardt from the bench's start 26: the fit in
@@ -1530,13 +1563,13 @@ TEST(ZFitStages, AFitInTheValuesThatEndsDeeperIsKeptAfterItsLooksEndHigher) {
 // starts. Several of them settle some ten to a hundred times above it, the last part of the way on a linear
 // tail (each fall of chi-square about 0.7 of the one before, a value walking towards where its block fades),
 // which took up to two thirds of their iterations. Such a polish is left where its tail cannot reach below
-// the deepest end: the fit ends where it did (the same chi-square, at scipy's deepest) in 989 iterations of
+// the deepest end: the fit ends where it did (the same chi-square, at scipy's deepest) in 1067 iterations of
 // work where it took 1720.
 TEST(ZFitStages, OtherStartsOnALinearTailFarAboveTheDeepestAreLeftThere) {
     const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 3);
     EXPECT_NEAR(end.Chi, kWarburgBlocksDraw5Deepest, 1e-6 * kWarburgBlocksDraw5Deepest) << end.Note;
     EXPECT_NE(end.Note.find("s3 below 0: no physical meaning"), std::string::npos) << end.Note;
-    EXPECT_LT(end.Work, 1300);
+    EXPECT_LT(end.Work, 1300) << end.Work;
 }
 
 // R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
@@ -1546,29 +1579,20 @@ TEST(ZFitStages, OtherStartsOnALinearTailFarAboveTheDeepestAreLeftThere) {
 // ended 87 times above it, at its damping's ceiling, when an exponent at its limit had made the damped
 // system singular.
 TEST(ZFitStages, LevenbergMarquardtOnTenArcsEndsWithinTheNoiseOfScipysDeepest) {
-    std::string circuit = "R1";
-    std::vector<double> truth{10};
-    for (int i = 0; i < 10; ++i) {
-        const std::string number = std::to_string(i + 2);
-        circuit += "+Q" + number + "/R" + number;
-        const double tau = std::pow(10.0, -5 + 5.0 * i / 9), r = 50.0 * (1 + i % 3), a = 0.9 - 0.05 * (i % 3);
-        truth.insert(truth.end(), {std::pow(tau, a) / r, a, r});
-    }
-    const TZFitData data = RelativeNoiseData(CircuitWithValues(circuit.c_str(), truth), 1e6, 91, 0.01, 1);
-    lu::numerics::TRandomGenerator rng(2);
-    std::vector<double> start = truth;
-    for (size_t k = 0; k < start.size(); ++k) {
-        const double u = 2 * rng.Next() - 1;
-        start[k] = k % 3 == 2 ? start[k] + 0.08 * u : start[k] * std::pow(10.0, u);
-    }
-    TCircuitModel model = CircuitWithValues(circuit.c_str(), start);
-    TZFitMinimizer fit(model, data, true);
-    TZFitParams p =
-        MakeZFitParams(model, std::vector<std::string>(31, "1"), std::vector<std::string>(31, "+/-"));
-    fit.LevMar(p, 0, 5000, false);
+    const TBlocksLevMarEnd end = QChainLevMarFromBenchStart(10, 0.01, 2, 0);
     constexpr double kScipyDeepest = 0.00235150328119;
-    const double chi = fit.ChiSquare();
-    const std::string note = ZFitResultNote(model, p, fit);
-    EXPECT_LT(chi, kScipyDeepest * (1 + 31.0 / (2 * 91 - 31))) << chi / kScipyDeepest << ": " << note;
-    EXPECT_EQ(note.find("times above what the noise of the data explains"), std::string::npos) << note;
+    EXPECT_LT(end.Chi, kScipyDeepest * (1 + 31.0 / (2 * 91 - 31)))
+        << end.Chi / kScipyDeepest << ": " << end.Note;
+    EXPECT_EQ(end.Note.find("times above what the noise of the data explains"), std::string::npos)
+        << end.Note;
+}
+
+// R1 and three arcs Q/R (the bench's q3exact) on exact data, Levenberg-Marquardt from start 10 of the starts
+// drawn with seed 30: the fit in the logarithms ends at 0.648 with a3 at its limit, far above what the data
+// explain, and one of the other starts goes on to the exact fit, first settling for a while on a steady
+// linear tail near 0.73. Such a tail is judged out of reach only below an end within the noise of the data
+// and when it lies well above that end: it was left there, and the fit ended at 0.648 (said to lie above).
+TEST(ZFitStages, AnEndFarAboveTheNoiseLooksFromOtherStartsToTheirMinimum) {
+    const TBlocksLevMarEnd end = QChainLevMarFromBenchStart(3, 0, 30, 10);
+    EXPECT_LT(end.Chi, 1e-20) << end.Note;
 }
