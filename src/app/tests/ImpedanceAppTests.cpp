@@ -1216,5 +1216,53 @@ TEST_F(ImpedanceApp, ZFitLookingElsewhereShowsItAndAnswersStop) {
     QApplication::processEvents();
 }
 
+// The grid of a long circuit: typing "R1+Q2/R2+...+Q29/R29" (88 rows) into the circuit box refilled the grid
+// at every key, and each cell it set measured the text of every cell again to fit the columns: the page
+// hung for seconds while the user typed, and a fit, which refills the grid at every stage, spent most of
+// its time there (28 arcs: 7.4 s on the page for 0.7 s of fitting). A change now measures its own cells
+// only, and the columns still fit their texts, shrinking back when the texts go.
+TEST_F(ImpedanceApp, ZFitGridOfALongCircuitMeasuresOnlyTheCellsThatChange) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    std::string circuit = "R1";
+    for (int n = 2; n <= 29; ++n)
+        circuit += "+Q" + std::to_string(n) + "/R" + std::to_string(n);
+    // Every key but the last, then the last alone: its refill sets each cell of the grid at most twice.
+    UserType(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit.substr(0, circuit.size() - 1)));
+    const int64_t before = grid->TextsMeasured();
+    QTest::keyClicks(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit.substr(circuit.size() - 1)));
+    ASSERT_EQ(grid->rowCount(), 1 + 28 * 3 + 1);
+    ASSERT_EQ(grid->CellText(grid->rowCount() - 1, 0), "R29");
+    const int64_t cells = static_cast<int64_t>(grid->rowCount()) * grid->columnCount();
+    EXPECT_LE(grid->TextsMeasured() - before, 2 * cells) << "texts measured by one key";
+    // Each column as wide as its widest text with its margins, or its own width when that is wider.
+    const auto fitted = [grid](const char* when) {
+        const int own[] = {40, 18, 23, 59, 65, 59};
+        ASSERT_EQ(grid->columnCount(), 6);
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            int widest = own[c];
+            for (int row = 0; row < grid->rowCount(); ++row)
+                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(grid->CellText(row, c)) + 10);
+            EXPECT_EQ(grid->columnWidth(c), widest) << when << ", column " << c;
+        }
+    };
+    fitted("28 arcs");
+    // A long value typed in the last row widens its column; a short circuit gives the width back.
+    UserTypeInCell(grid, grid->model()->index(grid->rowCount() - 1, 3), "0.000000000123456789");
+    fitted("a long value");
+    EXPECT_GT(grid->columnWidth(3), 59);
+    UserType(page->cModel_ZF->lineEdit(), "R1");
+    fitted("R1");
+    EXPECT_EQ(grid->columnWidth(3), 59);
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test
