@@ -1216,6 +1216,43 @@ TEST_F(ImpedanceApp, ZFitLookingElsewhereShowsItAndAnswersStop) {
     QApplication::processEvents();
 }
 
+// A file whose frequency column holds a frequency below 0 at one point (a sign lost in an export): Minimize
+// ended in "Z fit error : overflow !", which said nothing of the point. It names the point and its
+// frequency, and the file stays as it was. (A point at 0 Hz or at no number is left out before the fit.)
+TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
+    Start();
+    ShowMainWindow();
+    const struct {
+        double Frequency;
+        const char* Shown;
+    } cases[] = {{-10, "-10 Hz"}, {-0.25, "-0.25 Hz"}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const std::string name = "badfrequency" + std::to_string(++number) + ".kxr";
+        ASSERT_NE(ShowSpectrum(
+                      name, kEisPoints, [&c](int i) { return i == 5 ? c.Frequency : EisFrequency(i); },
+                      [](int i) { return EisCellImpedance(EisFrequency(i)); }),
+                  nullptr);
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        ASSERT_NE(page, nullptr);
+        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Z fit error : point 5 has the frequency " + std::string(c.Shown) +
+                                           ": a circuit is fitted only at frequencies above 0 !"});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
 // The grid of a long circuit: typing "R1+Q2/R2+...+Q29/R29" (88 rows) into the circuit box refilled the grid
 // at every key, and each cell it set measured the text of every cell again to fit the columns: the page
 // hung for seconds while the user typed, and a fit, which refills the grid at every stage, spent most of
