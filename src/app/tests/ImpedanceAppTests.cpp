@@ -150,6 +150,12 @@ protected:
         if (page) UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
         return page;
     }
+
+    // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
+    simulation::TZFitPage* ZFitOnEis() {
+        if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        return dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    }
 };
 
 void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char* value, int column) {
@@ -456,10 +462,8 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
 TEST_F(ImpedanceApp, TheCircuitEditorKeepsADeletedTailAndAClickOnTheSelectedItemShowsIt) {
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
-    ASSERT_NE(page, nullptr);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     QString completed, afterDelete, afterClick, selected;
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
@@ -814,10 +818,8 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
 TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
-    ASSERT_NE(page, nullptr);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     bool editorUserBlue = false, editorPredefinedBlue = true;
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
@@ -1256,15 +1258,13 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
 // The grid of a long circuit: typing "R1+Q2/R2+...+Q29/R29" (88 rows) into the circuit box refilled the grid
 // at every key, and each cell it set measured the text of every cell again to fit the columns: the page
 // hung for seconds while the user typed, and a fit, which refills the grid at every stage, spent most of
-// its time there (28 arcs: 7.4 s on the page for 0.7 s of fitting). A change now measures its own cells
-// only, and the columns still fit their texts, shrinking back when the texts go.
+// its processor time there. A change now measures its own cells only, and the columns still fit their
+// texts, shrinking back when the texts go.
 TEST_F(ImpedanceApp, ZFitGridOfALongCircuitMeasuresOnlyTheCellsThatChange) {
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
-    ASSERT_NE(page, nullptr);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
     analysis::TParameterGrid* grid = page->GridParam_ZF;
     std::string circuit = "R1";
