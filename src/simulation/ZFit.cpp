@@ -143,6 +143,19 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const TTraceValueDynArray& poi
     return true;
 }
 
+std::string ZFitFrequencyFault(const TMeasuredImpedance& measured) {
+    for (size_t i = 0; i < measured.Frequencies.size() && i < measured.Points.size(); ++i) {
+        const float f = measured.Frequencies[i];
+        if (std::isfinite(f) && f > 0) continue;
+        const std::string shown =
+            std::isnan(f) ? "no number"
+                          : foundation::FormatSignificant(static_cast<double>(f), 4, false) + " Hz";
+        return "point " + std::to_string(measured.Points[i].DataIndex) + " has the frequency " + shown +
+               ": a circuit is fitted only at frequencies above 0";
+    }
+    return {};
+}
+
 // ---- chi-square --------------------------------------------------------------------------------------
 
 bool ComputeZFitChiSquares(TZFitChiSquares& sums, bool weightModulus, bool weightOne,

@@ -40,6 +40,9 @@ struct TMeasuredImpedance {
 };
 bool ReadMeasuredImpedance(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points,
                            TMeasuredImpedance& measured, std::string& error);
+// What keeps a circuit from being fitted at the measured frequencies: the first point whose frequency is
+// not a number above 0 ("point 5 has the frequency 0 Hz: ..."), by its data index; empty when none.
+std::string ZFitFrequencyFault(const TMeasuredImpedance& measured);
 
 // ---- chi-square --------------------------------------------------------------------------------------
 

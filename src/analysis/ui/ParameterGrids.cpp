@@ -239,28 +239,64 @@ void TParameterGrid::KeepColumnsFittedToText(std::span<const int> widths, int sh
     MinimumWidths.assign(widths.begin(), widths.end());
     ShownRows = shownRows;
     QAbstractItemModel* cells = model();
-    connect(cells, &QAbstractItemModel::dataChanged, this, [this] { FitColumnsToText(); });
+    connect(cells, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { FitChangedCells(first, last); });
     connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsToText(); });
     connect(cells, &QAbstractItemModel::rowsRemoved, this, [this] { FitColumnsToText(); });
+    connect(cells, &QAbstractItemModel::columnsInserted, this, [this] { FitColumnsToText(); });
+    connect(cells, &QAbstractItemModel::columnsRemoved, this, [this] { FitColumnsToText(); });
     FitColumnsToText();
 }
 
-void TParameterGrid::FitColumnsToText() {
+void TParameterGrid::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !MinimumWidths.empty()) FitColumnsToText();
+}
+
+int TParameterGrid::MeasuredTextWidth(int row, int column) {
     constexpr int kCellPadding = 10; // a cell's margins around its text
+    const QTableWidgetItem* cell = item(row, column);
+    if (!cell) return 0;
+    ++Measured;
+    return fontMetrics().horizontalAdvance(cell->text()) + kCellPadding;
+}
+
+void TParameterGrid::FitColumnsToText() {
+    TextWidths.assign(static_cast<size_t>(columnCount()),
+                      std::vector<int>(static_cast<size_t>(rowCount()), 0));
+    for (int c = 0; c < columnCount(); ++c)
+        for (int row = 0; row < rowCount(); ++row)
+            TextWidths[static_cast<size_t>(c)][static_cast<size_t>(row)] = MeasuredTextWidth(row, c);
+    ApplyColumnWidths();
+}
+
+void TParameterGrid::FitChangedCells(const QModelIndex& first, const QModelIndex& last) {
+    const bool shaped = static_cast<int>(TextWidths.size()) == columnCount() &&
+                        (TextWidths.empty() || static_cast<int>(TextWidths[0].size()) == rowCount());
+    if (!shaped || !first.isValid() || !last.isValid()) {
+        FitColumnsToText();
+        return;
+    }
+    for (int c = std::max(0, first.column()); c <= std::min(last.column(), columnCount() - 1); ++c)
+        for (int row = std::max(0, first.row()); row <= std::min(last.row(), rowCount() - 1); ++row)
+            TextWidths[static_cast<size_t>(c)][static_cast<size_t>(row)] = MeasuredTextWidth(row, c);
+    ApplyColumnWidths();
+}
+
+void TParameterGrid::ApplyColumnWidths() {
     int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < columnCount(); ++c) {
         int wanted = c < static_cast<int>(MinimumWidths.size()) ? MinimumWidths[static_cast<size_t>(c)] : 0;
-        for (int row = 0; row < rowCount(); ++row)
-            if (const QTableWidgetItem* cell = item(row, c))
-                wanted = std::max(wanted, fontMetrics().horizontalAdvance(cell->text()) + kCellPadding);
-        setColumnWidth(c, wanted);
+        for (int text : TextWidths[static_cast<size_t>(c)])
+            wanted = std::max(wanted, text);
+        if (columnWidth(c) != wanted) setColumnWidth(c, wanted);
         width += wanted;
     }
     const int rows = std::min(rowCount(), ShownRows);
     int height = 2 * frameWidth();
     for (int row = 0; row < rows; ++row)
         height += rowHeight(row);
-    setMinimumSize(width, height);
+    if (minimumSize() != QSize(width, height)) setMinimumSize(width, height);
 }
 
 } // namespace lu::analysis

@@ -4,6 +4,7 @@
 // toggled by a click, the keys that the selection and sign columns take, and the sign cycle of the Z Fit
 // grid by double click. Row 0 holds the column titles; the pages fill and read the cells.
 #include <QTableWidget>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -44,8 +45,11 @@ public:
 
     // Every column at least its width in `widths` and as wide as its longest text (titles included),
     // kept so as the cells change; the grid asks for that width whole and for the titles and
-    // `shownRows` rows below them.
+    // `shownRows` rows below them. A change measures only the texts of the cells it changed (a fit that
+    // refills a grid of a hundred rows at every stage measured every cell for every cell it set).
     void KeepColumnsFittedToText(std::span<const int> widths, int shownRows);
+    // How many cell texts the grid has measured to fit its columns since it was made.
+    int64_t TextsMeasured() const { return Measured; }
 
     // Columns: -1 when the grid has none.
     int SelectionColumn() const;
@@ -56,10 +60,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Every text measured again (the rows or columns or the font changed), or only those of the cells
+    // from `first` to `last`; then the columns and the grid's size follow.
     void FitColumnsToText();
+    void FitChangedCells(const QModelIndex& first, const QModelIndex& last);
+    int MeasuredTextWidth(int row, int column);
+    void ApplyColumnWidths();
     std::vector<int> MinimumWidths;
+    // Per column, per row: the width its cell's text asks (0 for no cell); empty until the grid fits.
+    std::vector<std::vector<int>> TextWidths;
+    int64_t Measured = 0;
     int ShownRows = 0;
     int FirstKeyRow() const;
     int FirstToggledRow() const;

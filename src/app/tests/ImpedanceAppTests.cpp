@@ -150,6 +150,12 @@ protected:
         if (page) UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
         return page;
     }
+
+    // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
+    simulation::TZFitPage* ZFitOnEis() {
+        if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        return dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    }
 };
 
 void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char* value, int column) {
@@ -456,10 +462,8 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
 TEST_F(ImpedanceApp, TheCircuitEditorKeepsADeletedTailAndAClickOnTheSelectedItemShowsIt) {
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
-    ASSERT_NE(page, nullptr);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     QString completed, afterDelete, afterClick, selected;
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
@@ -814,10 +818,8 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
 TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
-    ASSERT_NE(page, nullptr);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     bool editorUserBlue = false, editorPredefinedBlue = true;
     QTimer::singleShot(0, [&] {
         auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
@@ -1213,6 +1215,89 @@ TEST_F(ImpedanceApp, ZFitLookingElsewhereShowsItAndAnswersStop) {
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     }
     frm->close();
+    QApplication::processEvents();
+}
+
+// A file whose frequency column holds a frequency below 0 at one point (a sign lost in an export): Minimize
+// ended in "Z fit error : overflow !", which said nothing of the point. It names the point and its
+// frequency, and the file stays as it was. (A point at 0 Hz or at no number is left out before the fit.)
+TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
+    Start();
+    ShowMainWindow();
+    const struct {
+        double Frequency;
+        const char* Shown;
+    } cases[] = {{-10, "-10 Hz"}, {-0.25, "-0.25 Hz"}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const std::string name = "badfrequency" + std::to_string(++number) + ".kxr";
+        ASSERT_NE(ShowSpectrum(
+                      name, kEisPoints, [&c](int i) { return i == 5 ? c.Frequency : EisFrequency(i); },
+                      [](int i) { return EisCellImpedance(EisFrequency(i)); }),
+                  nullptr);
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        ASSERT_NE(page, nullptr);
+        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Z fit error : point 5 has the frequency " + std::string(c.Shown) +
+                                           ": a circuit is fitted only at frequencies above 0 !"});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
+// The grid of a long circuit: typing "R1+Q2/R2+...+Q29/R29" (88 rows) into the circuit box refilled the grid
+// at every key, and each cell it set measured the text of every cell again to fit the columns: the page
+// hung for seconds while the user typed, and a fit, which refills the grid at every stage, spent most of
+// its processor time there. A change now measures its own cells only, and the columns still fit their
+// texts, shrinking back when the texts go.
+TEST_F(ImpedanceApp, ZFitGridOfALongCircuitMeasuresOnlyTheCellsThatChange) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    std::string circuit = "R1";
+    for (int n = 2; n <= 29; ++n)
+        circuit += "+Q" + std::to_string(n) + "/R" + std::to_string(n);
+    // Every key but the last, then the last alone: its refill sets each cell of the grid at most twice.
+    UserType(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit.substr(0, circuit.size() - 1)));
+    const int64_t before = grid->TextsMeasured();
+    QTest::keyClicks(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit.substr(circuit.size() - 1)));
+    ASSERT_EQ(grid->rowCount(), 1 + 28 * 3 + 1);
+    ASSERT_EQ(grid->CellText(grid->rowCount() - 1, 0), "R29");
+    const int64_t cells = static_cast<int64_t>(grid->rowCount()) * grid->columnCount();
+    EXPECT_LE(grid->TextsMeasured() - before, 2 * cells) << "texts measured by one key";
+    // Each column as wide as its widest text with its margins, or its own width when that is wider.
+    const auto fitted = [grid](const char* when) {
+        const int own[] = {40, 18, 23, 59, 65, 59};
+        ASSERT_EQ(grid->columnCount(), 6);
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            int widest = own[c];
+            for (int row = 0; row < grid->rowCount(); ++row)
+                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(grid->CellText(row, c)) + 10);
+            EXPECT_EQ(grid->columnWidth(c), widest) << when << ", column " << c;
+        }
+    };
+    fitted("28 arcs");
+    // A long value typed in the last row widens its column; a short circuit gives the width back.
+    UserTypeInCell(grid, grid->model()->index(grid->rowCount() - 1, 3), "0.000000000123456789");
+    fitted("a long value");
+    EXPECT_GT(grid->columnWidth(3), 59);
+    UserType(page->cModel_ZF->lineEdit(), "R1");
+    fitted("R1");
+    EXPECT_EQ(grid->columnWidth(3), 59);
+    analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
 

@@ -325,6 +325,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     // Randomize alone, or one stopped or failed, ends before a note is made).
     lNote_ZF->clear();
     try {
+        // A frequency of 0, below 0 or no number at all gives no impedance to fit (it ended in "overflow").
+        const std::string badFrequency = ZFitFrequencyFault(measured);
+        if (!badFrequency.empty()) throw std::runtime_error(badFrequency);
         // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
         const std::string tooFew =
             ZFitTooFewPoints(data.Z.size(), MakeZFitParams(run.Model, selCells, signCells).SelectedCount());
