@@ -508,17 +508,37 @@ TEST_F(TextDataReaderTest, AbsoluteTimesKeepTheirFractionWithAnyNumberOfDecimals
             EXPECT_NEAR(r.Points[i][0], c.Seconds[i], 1e-9) << i;
     }
     EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\ntime/s\r\n12/09/2025 00:00:00.5x\r\n", "x.kxr"));
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot read " + Path("in.kxt") +
+                                       " : the line 3 \"12/09/2025 00:00:00.5x\" holds a value "
+                                       "that does not convert."});
 }
 
 TEST_F(TextDataReaderTest, MalformedTexts) {
     const std::string head = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\r\n";
-    // A value that is not a number ends the data, unless it is in the last column.
+    // A value that is not a number ends the data, as the user is told, unless it is in the last column,
+    // which refuses the file with a word.
     ASSERT_TRUE(Convert(head + "0\t1\r\nx\t2\r\n3\t4\r\n"));
     EXPECT_EQ(Read().Points.size(), 1u);
     EXPECT_FALSE(Convert(head + "0\t1\r\n1\tnot a number\r\n", "u.kxr"));
     // A line with fewer values than columns ends the data.
     ASSERT_TRUE(Convert(head + "0\t1\r\n1\r\n2\t3\r\n", "v.kxr"));
     EXPECT_EQ(Read("v.kxr").Points.size(), 1u);
+    const std::string text = Path("in.kxt");
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{
+                                 "The points of " + text +
+                                     " end at line 4 : \"x 2\" holds a value that does not convert. "
+                                     "The point before it is loaded; the lines from it on are not.",
+                                 "Cannot read " + text +
+                                     " : the line 4 \"1 not a number\" holds a value that does not convert.",
+                                 "The points of " + text +
+                                     " end at line 4 : \"1\" holds fewer values than the columns. "
+                                     "The point before it is loaded; the lines from it on are not."}));
+    Boxes.Clear();
+    // Empty lines after the points end them without a word.
+    ASSERT_TRUE(Convert(head + "0\t1\r\n1\t2\r\n\r\n\r\n", "e.kxr"));
+    EXPECT_EQ(Read("e.kxr").Points.size(), 2u);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     // No point, no title line, not a text data file, no file.
     EXPECT_FALSE(Convert(head, "w.kxr"));
     EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\nnothing\r\n1\t2\r\n", "w.kxr"));
@@ -526,6 +546,8 @@ TEST_F(TextDataReaderTest, MalformedTexts) {
     EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("w.kxr"), Path("missing.kxt")));
     // A number beyond the range of its single field.
     EXPECT_FALSE(Convert(head + "0\t" + std::string(100, '1') + "\r\n", "w.kxr"));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_NE(Boxes.Texts()[0].find("the line 3 \"0 111"), std::string::npos) << Boxes.Texts()[0];
 }
 
 // A data header lists at most 199 variables: the columns after the 199th are left out.
