@@ -1018,9 +1018,11 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
             ++p;
         gap = gap || (separator != ' ' && p - after > 1 && p < end);
     }
-    // Separators in a row count as one (columns aligned by tabs); on a line of fewer values than the
-    // layout's columns they left a value out, and the values after it would stand under the wrong columns.
-    if (gap && c < layout.Columns) return false;
+    // Separators in a row count as one (columns aligned by tabs or blanks): on a line of fewer values than
+    // the layout's columns they left a value out, and the values after it would stand under the wrong
+    // columns. A run of blanks always stands between two values, so a blank-separated line must give
+    // every column; any other separator only where separators in a row left a value out.
+    if ((gap || separator == ' ') && c < layout.Columns) return false;
     if (anyImpedance)
         for (size_t g = 0; g < kImpedanceGroups.size(); ++g)
             counted += DeriveImpedance(kImpedanceGroups[g], imp[g], layout, rec, store, pointIndex);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -430,7 +431,27 @@ TEST_F(ForeignImportTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
                         << "row " << r << " value " << k;
             for (int r = 0; r < std::min(got.Points, kBadRow); ++r)
                 ExpectRow(got.Rows[static_cast<size_t>(r)], clean.Rows[static_cast<size_t>(r)]);
-            if (got.Points == kRows) continue; // every row, the bad one as a number its variable holds
+            if (got.Points == kRows) {
+                // Every row as the clean text gives it, the bad one differing in its one value only, which
+                // must then be the number its text holds (in the unit the clean row's value shows).
+                for (int r = kBadRow + 1; r < kRows; ++r)
+                    ExpectRow(got.Rows[static_cast<size_t>(r)], clean.Rows[static_cast<size_t>(r)]);
+                const std::vector<double>&cleanRow = clean.Rows[kBadRow], &badRow = got.Rows[kBadRow];
+                int differing = 0;
+                for (size_t k = 0; k < badRow.size(); ++k) {
+                    if (badRow[k] == cleanRow[k]) continue;
+                    ++differing;
+                    char* stop = nullptr;
+                    const double number = std::strtod(bad.c_str(), &stop);
+                    EXPECT_TRUE(!bad.empty() && *stop == '\0' && std::isfinite(number))
+                        << "\"" << bad << "\" was imported as " << badRow[k];
+                    EXPECT_NEAR(badRow[k] / cleanRow[k], number / 0.4, 1e-5 * std::fabs(number / 0.4))
+                        << "value " << k;
+                }
+                EXPECT_EQ(differing, 1) << "the row holding \"" << bad << "\" was imported as "
+                                        << ::testing::PrintToString(badRow);
+                continue;
+            }
             // The rows stop before the bad one, and the user learns where.
             EXPECT_EQ(got.Points, kBadRow) << "imported " << ok;
             std::string shown = row(kBadRow, bad);
