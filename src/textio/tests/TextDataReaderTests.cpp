@@ -550,6 +550,52 @@ TEST_F(TextDataReaderTest, MalformedTexts) {
     EXPECT_NE(Boxes.Texts()[0].find("the line 3 \"0 111"), std::string::npos) << Boxes.Texts()[0];
 }
 
+// The program's own text data file given, in the middle of its points, a value that is no number (NaN,
+// inf, an empty field, a lone "-") or a number beyond its single: either every row is read, each value as
+// the text holds it, or the points end before that row, every row before it as written, and the user is
+// told the line's number and text (a value of the last column refuses the file, naming the line).
+TEST_F(TextDataReaderTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
+    constexpr int kRows = 12, kBadRow = 3, kBadLine = 6; // the first line, the titles, three rows
+    auto row = [](int r, const std::string& second, const std::string& third) {
+        return std::to_string(r) + ".5\t" + second + "\t" + third;
+    };
+    const std::vector<std::string> bads = {"NaN", "inf", "", "-", "1e39", "1e400", "-1e39"};
+    for (const bool last : {false, true})
+        for (const std::string& bad : bads) {
+            SCOPED_TRACE("\"" + bad + "\"" + (last ? " in the last column" : ""));
+            Boxes.Clear();
+            std::string text = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\tI/mA\r\n";
+            for (int r = 0; r < kRows; ++r) {
+                const std::string value = "0." + std::to_string(r + 1);
+                text +=
+                    (r == kBadRow ? row(r, last ? value : bad, last ? bad : value) : row(r, value, value)) +
+                    "\r\n";
+            }
+            const bool converted = Convert(text);
+            std::string shown = row(kBadRow, last ? "0.4" : bad, last ? bad : "0.4");
+            std::replace(shown.begin(), shown.end(), '\t', ' ');
+            const std::vector<std::string> boxes = Boxes.Texts();
+            const std::string line = "line " + std::to_string(kBadLine) + " \"" + shown + "\"";
+            const std::string endedAt = "end at line " + std::to_string(kBadLine) + " : \"" + shown + "\"";
+            if (last && !bad.empty()) { // an empty last value leaves the line short of a value
+                EXPECT_FALSE(converted);
+                EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(line) != std::string::npos)
+                    << ::testing::PrintToString(boxes);
+                continue;
+            }
+            ASSERT_TRUE(converted);
+            const TReadBack r = Read();
+            ASSERT_EQ(r.Points.size(), static_cast<size_t>(kBadRow));
+            for (int i = 0; i < kBadRow; ++i) {
+                EXPECT_NEAR(r.Points[i][0], i + 0.5, 1e-9);
+                EXPECT_NEAR(r.Points[i][1], (i + 1) / 10.0, 1e-6);
+            }
+            EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(endedAt) != std::string::npos)
+                << "the rows from line " << kBadLine
+                << " on were dropped without a word; boxes: " << ::testing::PrintToString(boxes);
+        }
+}
+
 // A data header lists at most 199 variables: the columns after the 199th are left out.
 TEST_F(TextDataReaderTest, TitleLineKeepsTheColumnsAHeaderLists) {
     std::string titles, values;
