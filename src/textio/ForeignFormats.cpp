@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "datafiles/LeBytes.h"
 #include "datafiles/VarAvailability.h"
@@ -970,6 +971,7 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
     bool anyImpedance = false;
     int counted = 0;
     int c = 0;
+    bool gap = false; // separators in a row between two values
     while (p < end) {
         if (++c > kMaxImportColumns) return false;
         const char* field = p;
@@ -988,6 +990,10 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
             const int id = layout.Header.VarIds[static_cast<size_t>(k - 1)];
             const uint8_t type = layout.Types[static_cast<size_t>(k)];
             uint8_t* target = point ? point + rec->VarOffsets[static_cast<size_t>(k)] : nullptr;
+            // A number beyond what its variable stores would become an infinity taken for a measure.
+            if (!std::isfinite(value) ||
+                (type == kVarSingle && std::fabs(value) > std::numeric_limits<float>::max()))
+                return false;
             if (type == kVarSingle) {
                 const auto v = static_cast<float>(value);
                 if (target) PutF32(target, v);
@@ -1007,9 +1013,16 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
             }
             ++counted;
         }
+        const char* const after = p;
         while (p < end && *p == separator)
             ++p;
+        gap = gap || (separator != ' ' && p - after > 1 && p < end);
     }
+    // Separators in a row count as one (columns aligned by tabs or blanks): on a line of fewer values than
+    // the layout's columns they left a value out, and the values after it would stand under the wrong
+    // columns. A run of blanks always stands between two values, so a blank-separated line must give
+    // every column; any other separator only where separators in a row left a value out.
+    if ((gap || separator == ' ') && c < layout.Columns) return false;
     if (anyImpedance)
         for (size_t g = 0; g < kImpedanceGroups.size(); ++g)
             counted += DeriveImpedance(kImpedanceGroups[g], imp[g], layout, rec, store, pointIndex);

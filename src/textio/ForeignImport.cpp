@@ -98,6 +98,10 @@ bool StartsWithText(std::string_view line, std::string_view start) {
     return true;
 }
 
+bool IsBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t\x01") == std::string_view::npos;
+}
+
 bool SameLine(std::string_view line, std::string_view text) {
     return line.size() == text.size() && StartsWithText(line, text);
 }
@@ -198,6 +202,7 @@ private:
         if (Stop.stop_requested()) throw TRunStopped{};
         if (!Reader->Next(Line)) return false;
         ++LineNumber;
+        if (EndLine > 0 && !IsBlankLine(Line)) ++LinesFromEnd;
         if (const auto& hook = TextImportHooks().OnImportLine)
             hook(Progress, FileSize,
                  std::string_view(Line).substr(0, std::min(Line.size(), kReportedLineLength)));
@@ -208,6 +213,9 @@ private:
     }
     bool FindTitleLine();
     bool FindFirstPoint();
+    // The points stop at a line that is no point and no block follows: the outputs stand, and the user
+    // learns where the import ended and that the lines from there on were not imported.
+    void TellEarlyEnd();
     std::string OutputName() const;
     // False when the user keeps the existing file.
     bool OpenOutput(const std::string& name);
@@ -269,6 +277,10 @@ private:
     platform::TFileAside Replaced; // the file Current replaces, under its hidden name meanwhile
     int32_t PointIndex = 0;
     int FileCounter = 0;
+    // The line that ended the last block (0: the text's end did).
+    int EndLine = 0;
+    std::string EndText;
+    int LinesFromEnd = 0; // lines of text (not blank) from that line on
 };
 
 bool TImportRun::FindTitleLine() {
@@ -395,6 +407,7 @@ void TImportRun::WriteCache(const std::string& name, int32_t points) {
 
 void TImportRun::ReadPoints(const std::string& name) {
     const char sep = foundation::UserSettings().ColumnSeparator;
+    EndLine = LinesFromEnd = 0;
     while (NextLine()) {
         if (ReadPointLine(Line, sep, Layout, &Rec, true, PointIndex)) {
             ++PointIndex;
@@ -411,7 +424,26 @@ void TImportRun::ReadPoints(const std::string& name) {
             StartsWithText(l, "Number of Data Points"))
             continue;
         Pending = true; // the line that ended the block begins the next one
+        EndLine = LineNumber;
+        EndText = Line;
+        LinesFromEnd = 1;
         return;
+    }
+}
+
+void TImportRun::TellEarlyEnd() {
+    std::string shown = EndText;
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    const std::string first = "The points end at line " + std::to_string(EndLine) + " of " +
+                              platform::ReadableName(Input) + " : \"" + platform::ReadableExcerpt(shown) +
+                              "\" is not a point.";
+    const std::string second = LinesFromEnd == 1 ? std::string("That line was not imported.")
+                                                 : "That line and the " + std::to_string(LinesFromEnd - 1) +
+                                                       " lines after it were not imported.";
+    foundation::MsgBoxW(first + "\r\n" + second, foundation::kProductCaption);
+    if (const auto& message = TextImportHooks().OnImportMessage) {
+        message(first);
+        message(second);
     }
 }
 
@@ -498,12 +530,14 @@ bool TImportRun::Run() {
     bool ok = false;
     try {
         const foundation::TUserSettings& settings = foundation::UserSettings();
+        bool endedEarly = false;
         for (;;) {
             if (!NextFromLog) {
                 if (settings.AutoDetectVariables) {
                     if (!FindTitleLine()) {
                         if (Outputs.empty())
                             Fail("Do not find variables titles into " + platform::ReadableName(Input) + " !");
+                        endedEarly = LinesFromEnd > 0;
                         break;
                     }
                 } else {
@@ -512,6 +546,7 @@ bool TImportRun::Run() {
                     if (!FindFirstPoint()) {
                         if (Outputs.empty())
                             Fail("Do not find points into " + platform::ReadableName(Input) + " !");
+                        endedEarly = LinesFromEnd > 0;
                         break;
                     }
                 }
@@ -519,6 +554,15 @@ bool TImportRun::Run() {
             }
             NextFromLog = false;
             const std::string name = OutputName();
+            // A further block that would take the place of an output of this very run (no protocol line
+            // between them tells them apart) ends the import there: what was written stays.
+            if (IsOwnOutput(name) && Protocol.LoopNumber <= 0 && EndLine > 0) {
+                Pending = false; // counted already
+                while (NextLine()) {
+                }
+                endedEarly = true;
+                break;
+            }
             if (!OpenOutput(name)) {
                 if (hooks.OnImportAborted) hooks.OnImportAborted();
                 return false;
@@ -574,6 +618,7 @@ bool TImportRun::Run() {
             if (!Pending) break; // the text has ended
         }
         FinishOutputs();
+        if (endedEarly) TellEarlyEnd();
         if (hooks.OnImportDone) hooks.OnImportDone();
         ok = true;
     } catch (const TRunStopped&) {

@@ -89,7 +89,10 @@ char TitleLineSeparator(const std::string& line, char current);
 // Imports the text file `inputName` with the layout of the user settings ("Text Importation") into
 // modular data files: beside the input with derived names when `outputName` is empty, else into
 // `outputName`. `formatCode` 23 marks a Voltamaster file; `inverted`: the file's currents follow
-// positive reduction. True when the whole text was imported. An empty or unreadable input returns
+// positive reduction. True when the run ended well; when its points stop at a line that is no point and
+// no further block follows (or the next would replace an output of the same run), the outputs written
+// stay, and the line's number and text are told in a warning box and through OnImportMessage, with the
+// number of lines from it on that were not imported. An empty or unreadable input returns
 // false at once; other failures show their texts in a warning box and through OnImportMessage and
 // delete the output being written when this run created it (outputs completed before stay). A title
 // line is looked for up to the end of the text. `stop` ends the run between two

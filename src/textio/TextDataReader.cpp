@@ -421,6 +421,12 @@ private:
     bool EndOfFile = false, Error = false, Done = false, SkipLf = false, LineTooLong = false;
 };
 
+// A data line as a message quotes it: its tabs as blanks.
+std::string ShownDataLine(std::string line) {
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    return platform::ReadableExcerpt(line);
+}
+
 // Splits one data line: one text per title column (TABs in a row are one separator). The number of
 // columns handled; `bad` when a value did not convert (`lastBad`: in the last column).
 int ReadTextDataLine(std::string_view line, int32_t i, const TTextColumns& columns, TPointWriter& writer,
@@ -524,6 +530,7 @@ bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& col
         }
         if (!titleLine || found.Header.NbVar == 0) continue;
         found.HasLoopTable = columns.HasLoopTable;
+        found.TitleLine = read;
         columns = std::move(found);
         pointCount = lines - read;
         return pointCount >= 1 && !source.Reader.EndOfFile && !source.Reader.Error;
@@ -604,11 +611,27 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     int32_t i = 0;
     const int columnCount = static_cast<int>(columns.Position.size());
     std::string_view line;
+    // The line that ended the points before the text's end, and whether text stands from it on.
+    std::string endLine;
+    bool textAfter = false, endBad = false;
     while (i < pointCount && lines.Next(line)) {
         bool bad = false, lastBad = false;
         const int handled = ReadTextDataLine(line, i, columns, writer, bad, lastBad);
-        if (lastBad) return false;
-        if (bad || handled < columnCount) break;
+        if (bad || handled < columnCount) {
+            endLine = line;
+            endBad = bad;
+            textAfter = line.find_first_not_of(" \t") != std::string_view::npos;
+            for (std::string_view rest; !textAfter && lines.Next(rest);)
+                textAfter = rest.find_first_not_of(" \t") != std::string_view::npos;
+            if (lastBad) {
+                foundation::MyMessageBox(
+                    "Cannot read " + shown + " : the line " + std::to_string(columns.TitleLine + i + 1) +
+                        " \"" + ShownDataLine(endLine) + "\" holds a value that does not convert.",
+                    foundation::kProductCaption, platform::MB_ICONERROR);
+                return false;
+            }
+            break;
+        }
         if (!writer.PointDone(i)) return false;
         ++i;
     }
@@ -671,6 +694,15 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
                                           : std::string("The points are loaded without the settings it "
                                                         "holds.")),
                                  foundation::kProductCaption, platform::MB_ICONWARNING);
+    if (textAfter)
+        foundation::MyMessageBox(
+            "The points of " + shown + " end at line " + std::to_string(columns.TitleLine + i + 1) + " : \"" +
+                ShownDataLine(endLine) + "\" " +
+                (endBad ? "holds a value that does not convert." : "holds fewer values than the columns.") +
+                (i == 1 ? std::string(" The point before it is loaded")
+                        : " The " + std::to_string(i) + " points before it are loaded") +
+                "; the lines from it on are not.",
+            foundation::kProductCaption, platform::MB_ICONWARNING);
     const std::string& badChange =
         fromTextLog ? history.BadValueLine() : (read.Known ? read.BadChangeLine : std::string());
     if (!badChange.empty())

@@ -22,6 +22,7 @@ struct TTextColumns {
     std::vector<int> Position;
     std::vector<double> Factor;
     bool HasLoopTable = false; // a "Number of loops : " line comes before the titles
+    int32_t TitleLine = 0;     // the title line's number (from 1)
 };
 
 // The variable a title matches at the start of `text` (any case, a candidate that is a prefix of a
@@ -48,7 +49,9 @@ bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& re
 
 // Converts the text data file `textFileName` into the modular file `target`: its settings (the defaults
 // when the description cannot be read), its points, its changes as the LOG module and its loops. True
-// when at least one point was written.
+// when at least one point was written. The points end at a line that is not one (a value that does not
+// convert, fewer values than columns); a line of text left after them is told in a warning box, and a
+// value that does not convert in the last column refuses the file with an error box naming the line.
 bool ConvertTextDataFile(const std::string& target, const std::string& textFileName);
 
 } // namespace lu::textio

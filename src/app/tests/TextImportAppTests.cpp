@@ -327,8 +327,8 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
         for (int i = 0; i < 20000; ++i)
             out << i * 0.001 << "\t0.5\t0.001\r\n";
         std::ofstream(dashes, std::ios::binary) << std::string(400'000, '-');
-        // A first block of points, then a second title with no point under it: the run fails near
-        // the end of the text.
+        // A first block of points, then a second title with no point under it: the import ends at that
+        // title, near the end of the text, and keeps the first block.
         std::ofstream second(Tmp.Root() + "second.txt", std::ios::binary);
         second << "time/s\tEwe/V\tI/mA\r\n";
         for (int i = 0; i < 2000; ++i)
@@ -371,7 +371,6 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
         failedProgress = win->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value();
         chooser.Answer.Files = {Tmp.Root() + "second.txt"};
         Click(win, "bLoad");
-        Boxes.Answer({platform::IDYES}); // the second block replaces the first block's output
         UserClick(import);
         if (list && list->count() > 0) secondFailure = list->item(list->count() - 1)->text().toStdString();
         secondProgress = win->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value();
@@ -389,13 +388,107 @@ TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "long.kxr"));
     EXPECT_EQ(refused, "Do not find variables titles into " + dashes + " !");
     EXPECT_EQ(failedProgress, 0) << "a failed import made nothing";
-    EXPECT_EQ(secondFailure, "Do not find points into " + Tmp.Root() + "second.txt !");
-    EXPECT_EQ(secondProgress, 0) << "a failed import made nothing";
+    // The second title would begin a block replacing the first block's output: the first stays whole.
+    EXPECT_EQ(secondFailure, "That line and the 100 lines after it were not imported.");
+    EXPECT_EQ(secondProgress, 100);
     const std::vector<std::string> boxes = Boxes.Texts();
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Do not find variables titles into " + dashes + " !",
-                                               "Replace " + Tmp.Root() + "second.kxr file ?",
-                                               "Do not find points into " + Tmp.Root() + "second.txt !"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "Do not find variables titles into " + dashes + " !",
+                         "The points end at line 2002 of " + Tmp.Root() +
+                             "second.txt : \"time/s Ewe/V I/mA\" is not a point.\r\nThat line and the 100 "
+                             "lines after it were not imported."}));
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileDataCache(Tmp.Root() + "second.kxr", header, rec));
+    EXPECT_EQ(header.NbPoints, 2000);
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "dashes.kxr"));
+}
+
+// A line that is no point in the middle of the data (a "NaN" where a number stands) ends the points
+// there, as the user is told: the window lists and a box says the line's number and text, the output
+// holds every row before it, and a further run of points never takes the place of the output made by
+// the same import (it asked "Replace ... file ?" of its own output, and Yes lost the rows before).
+TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    struct TCase {
+        const char* File;
+        const char* Format; // picked in the window; "" keeps the automatic detection on
+        const char* Title;  // the title line, or "" for a text of numbers alone
+        int Points;         // the rows before the bad line
+        int BadLine;
+    };
+    const TCase cases[] = {{"titled.txt", "", "time/s\tEwe/V\tI/mA", 2, 4},
+                           {"numbers.txt", "PowerCV (Ewe/V, I/A)", "", 3, 4}};
+    for (const TCase& c : cases) {
+        const std::string input = Tmp.Root() + c.File;
+        const std::string output = foundation::RemoveExtension(input) + ".kxr";
+        std::string badText;
+        {
+            std::ofstream out(input, std::ios::binary);
+            int line = 0;
+            if (*c.Title) {
+                out << c.Title << "\r\n";
+                ++line;
+            }
+            for (int i = 0; line < 40; ++i) {
+                ++line;
+                const std::string row = *c.Title ? std::to_string(i) + "\t0." + std::to_string(i) + "\t1.5"
+                                                 : "0." + std::to_string(i) + "\t1.5";
+                if (line == c.BadLine) {
+                    badText = *c.Title ? std::to_string(i) + " NaN 1.5" : "0." + std::to_string(i) + " NaN";
+                    out << (*c.Title ? std::to_string(i) + "\tNaN\t1.5" : "0." + std::to_string(i) + "\tNaN")
+                        << "\r\n";
+                } else {
+                    out << row << "\r\n";
+                }
+            }
+        }
+        foundation::UserSettings().AutoDetectVariables = true;
+        TTextImportChooser chooser;
+        chooser.Answer.Files = {input};
+        chooser.Answer.FilterIndex = 22; // the text files
+        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+        platform::PlatformServices().FileChoosers.Bind(&chooser);
+        std::vector<std::string> listed;
+        WhenModalShows<QDialog>([&](QDialog& win) {
+            Click(&win, "bLoad");
+            if (*c.Format) UserPick(win.findChild<QComboBox*>(QStringLiteral("cFileFormat")), c.Format);
+            Click(&win, "bImport");
+            auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
+            for (int r = 0; list && r < list->count(); ++r)
+                listed.push_back(list->item(r)->text().toStdString());
+            Click(&win, "bClose");
+        });
+        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+        platform::PlatformServices().FileChoosers.Bind(before);
+
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        EXPECT_TRUE(datafiles::OpenFileDataCache(output, header, rec)) << c.File;
+        EXPECT_EQ(header.NbPoints, c.Points) << c.File;
+        int k = 0;
+        EXPECT_TRUE(datafiles::FindVarInHeader(datafiles::kVarEwe_V, header, k)) << c.File;
+        for (int i = 0; i < std::min(c.Points, header.NbPoints); ++i) {
+            double ewe = 0;
+            ASSERT_TRUE(datafiles::GetPointValue(i, k, header, rec, ewe)) << c.File;
+            EXPECT_NEAR(ewe, std::stod("0." + std::to_string(i)), 1e-6) << c.File << " point " << i;
+        }
+        const std::string told = "The points end at line " + std::to_string(c.BadLine) + " of " + input +
+                                 " : \"" + badText + "\" is not a point.";
+        const std::string rest =
+            "That line and the " + std::to_string(40 - c.BadLine) + " lines after it were not imported.";
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{told + "\r\n" + rest}) << c.File;
+        Boxes.Clear();
+        EXPECT_EQ(listed.size(), 3u) << c.File << ": " << ::testing::PrintToString(listed);
+        if (listed.size() != 3) continue;
+        EXPECT_EQ(listed[0].substr(0, listed[0].find("   (")),
+                  "File 1 : " + output.substr(output.find_last_of('/') + 1))
+            << c.File;
+        EXPECT_NE(listed[0].find("(" + std::to_string(c.Points) + " points, "), std::string::npos) << c.File;
+        EXPECT_EQ(listed[1], told) << c.File;
+        EXPECT_EQ(listed[2], rest) << c.File;
+    }
 }
 
 TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {

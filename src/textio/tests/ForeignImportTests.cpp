@@ -2,6 +2,9 @@
 // and the run's refusals, protocol names, loops, fuel-cell logs and questions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -267,13 +270,15 @@ TEST_F(ForeignImportTest, LoopsOfOneOutputAndSkippedLines) {
     EXPECT_EQ(table, (datafiles::TLoopTable{0, 2, 5}));
     EXPECT_FALSE(fs::exists(Path("loops_LOOP.txt")));
 
-    // "End" ends a block; the next block of the same name asks, and No keeps the first output.
+    // "End" ends a block; a next block of the same name would replace the output this run just wrote:
+    // the import ends there, keeps the first output and says where.
     Write("end.txt", "Time\tEwe(V)\r\n1\t0.1\r\nEnd\r\nTime\tEwe(V)\r\n2\t0.2\r\n3\t0.3\r\n");
-    Boxes.Answer({platform::IDNO});
-    EXPECT_FALSE(Import("end.txt", kFmtGamry));
-    ASSERT_EQ(Boxes.Texts().size(), 1u);
-    EXPECT_EQ(Boxes.Texts()[0], "Replace " + Path("end.kxr") + " file ?");
-    EXPECT_EQ(Messages, (std::vector<std::string>{"aborted"}));
+    EXPECT_TRUE(Import("end.txt", kFmtGamry));
+    const std::vector<std::string> told = {"The points end at line 3 of " + Path("end.txt") +
+                                               " : \"End\" is not a point.",
+                                           "That line and the 3 lines after it were not imported."};
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{told[0] + "\r\n" + told[1]});
+    EXPECT_EQ(Messages, told);
     EXPECT_EQ(Read("end.kxr").Points, 1);
 }
 
@@ -373,6 +378,97 @@ TEST_F(ForeignImportTest, DataFileOpeningImportsThroughTheConverter) {
     EXPECT_EQ(Read("t.tmp").Points, 1);
     EXPECT_FALSE(TextDataConverter().ImportForeignText(Path("open.dta"), Path("u.tmp"), 24));
     EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("v.tmp"), Path("open.dta")));
+}
+
+// Every format of the import window (its layout: separator, titles or the columns by hand) given a text of
+// twelve rows whose fourth holds, in its second column, a value that is no number (NaN, inf, an empty field,
+// a lone "-") or a number beyond the variable's stored type: either every row is imported, each value as the
+// text holds it, or the points stop before that row, every row before it as the clean text gives it, and
+// the user is told the line's number and text. The titled texts end in a column the import reads over, so
+// that a value moved into the next column would still make a point.
+TEST_F(ForeignImportTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
+    constexpr int kRows = 12, kBadRow = 3;
+    const std::vector<std::string> bads = {"NaN", "inf", "", "-", "1e39", "1e400", "-1e39"};
+    int formats = 0;
+    for (const TFormatEntry& format : ForeignFormatList) {
+        TImportLayoutDefaults layout;
+        ASSERT_TRUE(GetImportLayout(format.Code, layout)) << format.Name;
+        ++formats;
+        const std::string sep(1, layout.Separator);
+        const int columns = layout.AutoDetect ? 4 : layout.Columns;
+        const std::string title =
+            layout.AutoDetect ? "time/s" + sep + "Ewe/V" + sep + "I/mA" + sep + "Pt" : "";
+        auto row = [&](int r, const std::string& second) {
+            std::string text = std::to_string(r + 1) + ".5";
+            for (int c = 1; c < columns; ++c)
+                text += sep + (c == 1 ? second : std::to_string(c) + "." + std::to_string(r + 1));
+            return text;
+        };
+        auto text = [&](const std::string* bad) {
+            std::string t = title.empty() ? "" : title + "\r\n";
+            for (int r = 0; r < kRows; ++r)
+                t += row(r, r == kBadRow && bad ? *bad : "0." + std::to_string(r + 1)) + "\r\n";
+            return t;
+        };
+        const std::string name = std::string("f") + std::to_string(format.Code);
+        Write(name + ".txt", text(nullptr));
+        ASSERT_TRUE(Import(name + ".txt", format.Code)) << format.Name;
+        const TReadBack clean = Read(name + ".kxr", kRows);
+        ASSERT_EQ(clean.Points, kRows) << format.Name;
+        ASSERT_TRUE(Boxes.Texts().empty()) << format.Name << ": " << ::testing::PrintToString(Boxes.Texts());
+        const int badLine = kBadRow + 1 + (title.empty() ? 0 : 1);
+        for (const std::string& bad : bads) {
+            SCOPED_TRACE(std::string(format.Name) + ", \"" + bad + "\"");
+            Boxes.Clear();
+            Messages.clear();
+            Write(name + ".txt", text(&bad));
+            fs::remove(Path(name + ".kxr"));
+            const bool ok = Import(name + ".txt", format.Code);
+            const TReadBack got = fs::exists(Path(name + ".kxr")) ? Read(name + ".kxr", kRows) : TReadBack{};
+            for (int r = 0; r < got.Points && r < kRows; ++r)
+                for (size_t k = 0; k < got.Rows[static_cast<size_t>(r)].size(); ++k)
+                    EXPECT_TRUE(std::isfinite(got.Rows[static_cast<size_t>(r)][k]))
+                        << "row " << r << " value " << k;
+            for (int r = 0; r < std::min(got.Points, kBadRow); ++r)
+                ExpectRow(got.Rows[static_cast<size_t>(r)], clean.Rows[static_cast<size_t>(r)]);
+            if (got.Points == kRows) {
+                // Every row as the clean text gives it, the bad one differing in its one value only, which
+                // must then be the number its text holds (in the unit the clean row's value shows).
+                for (int r = kBadRow + 1; r < kRows; ++r)
+                    ExpectRow(got.Rows[static_cast<size_t>(r)], clean.Rows[static_cast<size_t>(r)]);
+                const std::vector<double>&cleanRow = clean.Rows[kBadRow], &badRow = got.Rows[kBadRow];
+                int differing = 0;
+                for (size_t k = 0; k < badRow.size(); ++k) {
+                    if (badRow[k] == cleanRow[k]) continue;
+                    ++differing;
+                    char* stop = nullptr;
+                    const double number = std::strtod(bad.c_str(), &stop);
+                    EXPECT_TRUE(!bad.empty() && *stop == '\0' && std::isfinite(number))
+                        << "\"" << bad << "\" was imported as " << badRow[k];
+                    EXPECT_NEAR(badRow[k] / cleanRow[k], number / 0.4, 1e-5 * std::fabs(number / 0.4))
+                        << "value " << k;
+                }
+                EXPECT_EQ(differing, 1) << "the row holding \"" << bad << "\" was imported as "
+                                        << ::testing::PrintToString(badRow);
+                continue;
+            }
+            // The rows stop before the bad one, and the user learns where.
+            EXPECT_EQ(got.Points, kBadRow) << "imported " << ok;
+            std::string shown = row(kBadRow, bad);
+            std::replace(shown.begin(), shown.end(), '\t', ' ');
+            const std::string told = "The points end at line " + std::to_string(badLine) + " of " +
+                                     Path(name + ".txt") + " : \"" + shown + "\" is not a point.";
+            const std::vector<std::string> boxes = Boxes.Texts();
+            EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(told) != std::string::npos)
+                << "the rows from line " << badLine
+                << " on were dropped without a word; boxes: " << ::testing::PrintToString(boxes);
+            EXPECT_TRUE(Messages.size() == 2 && Messages[0].find(told) != std::string::npos)
+                << ::testing::PrintToString(Messages);
+        }
+        Boxes.Clear();
+        Messages.clear();
+    }
+    EXPECT_EQ(formats, static_cast<int>(ForeignFormatList.size()));
 }
 
 } // namespace

@@ -508,17 +508,37 @@ TEST_F(TextDataReaderTest, AbsoluteTimesKeepTheirFractionWithAnyNumberOfDecimals
             EXPECT_NEAR(r.Points[i][0], c.Seconds[i], 1e-9) << i;
     }
     EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\ntime/s\r\n12/09/2025 00:00:00.5x\r\n", "x.kxr"));
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Cannot read " + Path("in.kxt") +
+                                       " : the line 3 \"12/09/2025 00:00:00.5x\" holds a value "
+                                       "that does not convert."});
 }
 
 TEST_F(TextDataReaderTest, MalformedTexts) {
     const std::string head = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\r\n";
-    // A value that is not a number ends the data, unless it is in the last column.
+    // A value that is not a number ends the data, as the user is told, unless it is in the last column,
+    // which refuses the file with a word.
     ASSERT_TRUE(Convert(head + "0\t1\r\nx\t2\r\n3\t4\r\n"));
     EXPECT_EQ(Read().Points.size(), 1u);
     EXPECT_FALSE(Convert(head + "0\t1\r\n1\tnot a number\r\n", "u.kxr"));
     // A line with fewer values than columns ends the data.
     ASSERT_TRUE(Convert(head + "0\t1\r\n1\r\n2\t3\r\n", "v.kxr"));
     EXPECT_EQ(Read("v.kxr").Points.size(), 1u);
+    const std::string text = Path("in.kxt");
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{
+                                 "The points of " + text +
+                                     " end at line 4 : \"x 2\" holds a value that does not convert. "
+                                     "The point before it is loaded; the lines from it on are not.",
+                                 "Cannot read " + text +
+                                     " : the line 4 \"1 not a number\" holds a value that does not convert.",
+                                 "The points of " + text +
+                                     " end at line 4 : \"1\" holds fewer values than the columns. "
+                                     "The point before it is loaded; the lines from it on are not."}));
+    Boxes.Clear();
+    // Empty lines after the points end them without a word.
+    ASSERT_TRUE(Convert(head + "0\t1\r\n1\t2\r\n\r\n\r\n", "e.kxr"));
+    EXPECT_EQ(Read("e.kxr").Points.size(), 2u);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     // No point, no title line, not a text data file, no file.
     EXPECT_FALSE(Convert(head, "w.kxr"));
     EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\nnothing\r\n1\t2\r\n", "w.kxr"));
@@ -526,6 +546,54 @@ TEST_F(TextDataReaderTest, MalformedTexts) {
     EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("w.kxr"), Path("missing.kxt")));
     // A number beyond the range of its single field.
     EXPECT_FALSE(Convert(head + "0\t" + std::string(100, '1') + "\r\n", "w.kxr"));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_NE(Boxes.Texts()[0].find("the line 3 \"0 111"), std::string::npos) << Boxes.Texts()[0];
+}
+
+// The program's own text data file given, in the middle of its points, a value that is no number (NaN,
+// inf, an empty field, a lone "-") or a number beyond its single: either every row is read, each value as
+// the text holds it, or the points end before that row, every row before it as written, and the user is
+// told the line's number and text (a value of the last column refuses the file, naming the line).
+TEST_F(TextDataReaderTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
+    constexpr int kRows = 12, kBadRow = 3, kBadLine = 6; // the first line, the titles, three rows
+    auto row = [](int r, const std::string& second, const std::string& third) {
+        return std::to_string(r) + ".5\t" + second + "\t" + third;
+    };
+    const std::vector<std::string> bads = {"NaN", "inf", "", "-", "1e39", "1e400", "-1e39"};
+    for (const bool last : {false, true})
+        for (const std::string& bad : bads) {
+            SCOPED_TRACE("\"" + bad + "\"" + (last ? " in the last column" : ""));
+            Boxes.Clear();
+            std::string text = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\tI/mA\r\n";
+            for (int r = 0; r < kRows; ++r) {
+                const std::string value = "0." + std::to_string(r + 1);
+                text +=
+                    (r == kBadRow ? row(r, last ? value : bad, last ? bad : value) : row(r, value, value)) +
+                    "\r\n";
+            }
+            const bool converted = Convert(text);
+            std::string shown = row(kBadRow, last ? "0.4" : bad, last ? bad : "0.4");
+            std::replace(shown.begin(), shown.end(), '\t', ' ');
+            const std::vector<std::string> boxes = Boxes.Texts();
+            const std::string line = "line " + std::to_string(kBadLine) + " \"" + shown + "\"";
+            const std::string endedAt = "end at line " + std::to_string(kBadLine) + " : \"" + shown + "\"";
+            if (last && !bad.empty()) { // an empty last value leaves the line short of a value
+                EXPECT_FALSE(converted);
+                EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(line) != std::string::npos)
+                    << ::testing::PrintToString(boxes);
+                continue;
+            }
+            ASSERT_TRUE(converted);
+            const TReadBack r = Read();
+            ASSERT_EQ(r.Points.size(), static_cast<size_t>(kBadRow));
+            for (int i = 0; i < kBadRow; ++i) {
+                EXPECT_NEAR(r.Points[i][0], i + 0.5, 1e-9);
+                EXPECT_NEAR(r.Points[i][1], (i + 1) / 10.0, 1e-6);
+            }
+            EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(endedAt) != std::string::npos)
+                << "the rows from line " << kBadLine
+                << " on were dropped without a word; boxes: " << ::testing::PrintToString(boxes);
+        }
 }
 
 // A data header lists at most 199 variables: the columns after the 199th are left out.
