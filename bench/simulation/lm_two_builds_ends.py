@@ -55,8 +55,13 @@ def other_minimum_check(note, chi, model, exponents, w, data, weight):
         low[k], high[k] = 0.0, 1.0
     # trf wants a start strictly inside its bounds.
     x0 = np.clip(values, low + 1e-9, high - 1e-9)
-    fit = least_squares(residuals, x0, method="trf", bounds=(low, high), x_scale=np.maximum(np.abs(x0), 1e-30),
-                        xtol=1e-14, ftol=1e-14, gtol=1e-14, max_nfev=20000)
+    try:
+        fit = least_squares(residuals, x0, method="trf", bounds=(low, high),
+                            x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-14, ftol=1e-14, gtol=1e-14,
+                            max_nfev=20000)
+    except ValueError:
+        # Values at the ends of the floating-point range (a C of 8e+307) give a curve scipy cannot go on from.
+        return float(m.group(1)), (chi2(values) / chi - 1) * 100, float("nan"), float("nan")
     # A value that has faded (a Warburg's 1e-320) moves by any factor without changing the curve: the
     # move is measured on the values that shape it.
     shaping = np.abs(x0) > 1e-9 * np.max(np.abs(x0))
@@ -64,12 +69,26 @@ def other_minimum_check(note, chi, model, exponents, w, data, weight):
     return float(m.group(1)), (chi2(values) / chi - 1) * 100, (chi2(fit.x) / chi - 1) * 100, moved
 
 
+def compare_ends(label, n, o, detail, totals):
+    """Prints the start label names where the two builds' chi-squares (n and o) differ, with both notes, or
+    where only their notes do; counts the chi-squares that differ, those lower now and the notes that differ."""
+    same = n["chi"] == o["chi"] or abs(n["chi"] - o["chi"]) <= SAME_CHI * abs(o["chi"])
+    if not same:
+        totals["chi"] += 1
+        totals["lower"] += n["chi"] < o["chi"]
+        print(f"{label}: chi2 new {n['chi']:.12g} old {o['chi']:.12g} ({detail}); new note: \"{n['note']}\"; "
+              f"old note: \"{o['note']}\"")
+    elif n["note"] != o["note"]:
+        print(f"{label}: the same chi2 {n['chi']:.12g}, new note: \"{n['note']}\"; old note: \"{o['note']}\"")
+    totals["notes"] += n["note"] != o["note"]
+
+
 def main():
     np.seterr(all="ignore")
     newer, older, name, seeds, start_seed, count, _ = arguments(sys.argv)
     circuit, model, truth, first, points, noise, exponents = CASES[name]
     starts = bench_starts(truth, count, exponents, start_seed)
-    totals = dict(runs=0, chi=0, lower=0, iterations=0, notes=0, values=0, named=0, named_false=0)
+    totals = dict(runs=0, chi=0, lower=0, iterations=0, notes=0, values=0, named=0, named_false=0, unchecked=0)
     for seed in seeds:
         w, data = noisy_spectrum(model, truth, first, points, noise, Generator(seed))
         weight = np.abs(data)
@@ -79,17 +98,8 @@ def main():
         checked = set()
         for k, (n, o) in enumerate(zip(new, old)):
             totals["runs"] += 1
-            same = n["chi"] == o["chi"] or abs(n["chi"] - o["chi"]) <= SAME_CHI * abs(o["chi"])
-            if not same:
-                totals["chi"] += 1
-                totals["lower"] += n["chi"] < o["chi"]
-                print(f"{tag} start {k}: chi2 new {n['chi']:.12g} old {o['chi']:.12g} ({n['it']} / {o['it']} it); "
-                      f"new note: \"{n['note']}\"; old note: \"{o['note']}\"")
-            elif n["note"] != o["note"]:
-                print(f"{tag} start {k}: the same chi2 {n['chi']:.12g}, new note: \"{n['note']}\"; old note: "
-                      f"\"{o['note']}\"")
+            compare_ends(f"{tag} start {k}", n, o, f"{n['it']} / {o['it']} it", totals)
             totals["iterations"] += n["it"] != o["it"]
-            totals["notes"] += n["note"] != o["note"]
             totals["values"] += not np.allclose(n["values"], o["values"], rtol=1e-6, atol=0)
             key = OTHER_MINIMUM.search(n["note"])
             if key and (key.group(0), n["chi"]) not in checked:
@@ -100,14 +110,16 @@ def main():
                 # minimum keeps scipy within a hundredth of the end's chi-square of where it started.
                 false = went < at - 1 or moved > 0.05
                 totals["named_false"] += false
+                totals["unchecked"] += np.isnan(went)
                 print(f"{tag} start {k}: another minimum named at +{figure} %: the printed values give {at:+.2f} %, "
-                      f"scipy from them ends at {went:+.2f} % (values moved by up to {moved:.2g})"
+                      + (f"scipy from them ends at {went:+.2f} % (values moved by up to {moved:.2g})"
+                         if not np.isnan(went) else "scipy cannot go on from them (a curve not finite)")
                       + ("; NOT A MINIMUM" if false else ""))
     t = totals
     print(f"[{name}] noise draws {sys.argv[4]}, starts seed {start_seed}: of {t['runs']} starts the chi-square differs "
           f"in {t['chi']} ({t['lower']} of them lower now), iterations in {t['iterations']}, notes in {t['notes']}, "
           f"values in {t['values']}; other minima named by the newer build: {t['named']}, not a minimum: "
-          f"{t['named_false']}")
+          f"{t['named_false']}, not checked (scipy cannot go on from the printed values): {t['unchecked']}")
 
 
 if __name__ == "__main__":
