@@ -37,13 +37,6 @@ constexpr int32_t kZFitPolishIterations = 200;
 // A polish under a ceiling first settles to this (four steps in a row each lowering chi-square by at most
 // 0.1 %) before it is taken on to its minimum.
 constexpr double kZFitLooseSettle = 0.001;
-// A run above its ceiling whose falls of chi-square each shrink to between these shares of the one before
-// is on a linear tail (ZFitTailOutOfReach); it is left there when it lies above the ceiling by more than
-// kZFitTailReach times what that tail can still take off.
-constexpr double kZFitTailLeastShrink = 0.2, kZFitTailMostShrink = 0.9, kZFitTailReach = 10;
-// Only a run this many times above its ceiling is judged so: nearer, a tail's falls may shrink steadily for a
-// while and then grow again as the run turns down a valley to below the ceiling.
-constexpr double kZFitTailAbove = 1.1;
 // A logarithm within this of its floor holds its value at 0.
 constexpr double kZFitFloorMargin = 1;
 // A fit in the logarithms starts again with the values the curve no longer follows: a standard error of the
@@ -848,9 +841,9 @@ bool TZFitMinimizer::PolishFrom(const std::vector<double>& values, const TZFitPa
         ApplyZFitParams(Model, q);
         int64_t total = 0;
         Stop = false;
-        // Under a ceiling, a fit from above it that settles loosely above it, or whose tail cannot reach
-        // below it, is left there (its end can be neither deeper nor within the noise of the end it is
-        // looked at from); others go on to their minimum.
+        // Under a ceiling, a fit from above it that settles loosely above it is left there (its end can be
+        // neither deeper nor within the noise of the end it is looked at from); others go on to their
+        // minimum.
         LevMarUnder(q, 0, PolishCeiling, kZFitPolishIterations, true, total);
         settled = Converged;
         home = CameHome;
@@ -1284,13 +1277,6 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
     ApplyZFitParams(work, params);
     if (!Curve(work, curve)) curve.clear();
     const THomeLook look(*this, &params, chi, curve);
-    // Only an end deeper than the deepest so far counts. A polish that settles loosely above it may still
-    // leave a saddle for a deeper end: it is left above only where its tail cannot reach below, and only
-    // where the end looked from lies within the noise of the data. Below an end far above the noise the
-    // deepest may lie far deeper still, and a run that seems to settle well above that end can still fall
-    // through to it (on exact data, a run on a steady tail a tenth above the end went on to the exact fit).
-    const bool tailed = !(NoiseRatio > measurable);
-    if (tailed) PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
     for (int n = 0; n < kZFitRetryStarts && !StopRequested; ++n) {
         // Around the start, around the end, and drawn as Randomize draws, in turn.
         if (n % 3 == 2 && drawable) {
@@ -1335,14 +1321,12 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         // Another minimum named within the noise of the stage's end lies outside that of this one.
         if (chi - end.Chi > NoiseMargin(chi, params.SelectedCount())) OtherMinimum.clear();
         deepest = end.Chi;
-        if (tailed) PolishCeiling = {deepest * (1 - kZFitDeeperEnd), false};
         deeper = std::move(end);
         found = true;
         NoiseRatio = NoiseRatioOf(deeper.Params);
         JudgeValues(deeper.Params);
         if (!(NoiseRatio > measurable) && Outside.empty() && Doubtful.empty()) break;
     }
-    PolishCeiling = {};
     ApplyZFitParams(Model, params);
     return found;
 }
@@ -1439,9 +1423,9 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
         ends.clear();
         kept = true;
         // An exchanged end counts only when it lies deeper or within the noise of this one.
-        PolishCeiling = {chi + 2 * NoiseMargin(chi, params.SelectedCount()), true};
+        PolishCeiling = chi + 2 * NoiseMargin(chi, params.SelectedCount());
         AddExchangedEnds(params, ends);
-        PolishCeiling = {};
+        PolishCeiling = std::numeric_limits<double>::infinity();
         if (ends.empty()) return;
         const auto best = std::min_element(
             ends.begin(), ends.end(), [](const TZFitEnd& a, const TZFitEnd& b) { return a.Chi < b.Chi; });
@@ -1718,9 +1702,8 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
             ApplyZFitParams(Model, again);
             // Only a deeper end counts: a restart that settles loosely above the deepest end and its
             // noise is left there.
-            asked = !LevMarUnder(again, tolerance,
-                                 {deepest + 2 * NoiseMargin(deepest, again.SelectedCount()), true}, limit,
-                                 false, total);
+            asked = !LevMarUnder(again, tolerance, deepest + 2 * NoiseMargin(deepest, again.SelectedCount()),
+                                 limit, false, total);
             ran = true;
         } catch (const std::exception&) {
         }
@@ -1745,37 +1728,14 @@ bool TZFitMinimizer::RestartFlatValues(TZFitParams& kept, const TZFitParams& fro
     return false;
 }
 
-bool TZFitMinimizer::LevMarUnder(TZFitParams& params, double tolerance, const TZFitCeiling& ceiling,
-                                 int64_t limit, bool quiet, int64_t& total) {
-    struct TScope {
-        TScope(TZFitMinimizer& fit, double ceiling) : Fit(fit) { Fit.RunCeiling = ceiling; }
-        ~TScope() { Fit.RunCeiling = std::numeric_limits<double>::infinity(); }
-        TScope(const TScope&) = delete;
-        TScope& operator=(const TScope&) = delete;
-        TZFitMinimizer& Fit;
-    } scope(*this, ceiling.Chi);
-    if (ceiling.Loose && std::isfinite(ceiling.Chi) && tolerance < kZFitLooseSettle &&
-        !(ChiSquare() <= ceiling.Chi)) {
+bool TZFitMinimizer::LevMarUnder(TZFitParams& params, double tolerance, double ceiling, int64_t limit,
+                                 bool quiet, int64_t& total) {
+    if (std::isfinite(ceiling) && tolerance < kZFitLooseSettle && !(ChiSquare() <= ceiling)) {
         if (!LevMarRun(params, kZFitLooseSettle, limit - total, quiet, total)) return false;
-        if (CameHome || LeftAbove || (Converged && LastChi > ceiling.Chi) || total >= limit) return true;
+        if (CameHome || (Converged && LastChi > ceiling) || total >= limit) return true;
         Stop = false;
     }
     return LevMarRun(params, tolerance, limit - total, quiet, total);
-}
-
-bool ZFitTailOutOfReach(std::span<const double> chis, double ceiling) {
-    if (chis.size() < kZFitTailSteps || !std::isfinite(ceiling) || !(chis.back() > kZFitTailAbove * ceiling))
-        return false;
-    const std::span<const double> last = chis.last(kZFitTailSteps);
-    double shrink = 0;
-    for (size_t k = 2; k < last.size(); ++k) {
-        const double before = last[k - 2] - last[k - 1], fall = last[k - 1] - last[k];
-        if (!(before > 0) || !(fall >= kZFitTailLeastShrink * before && fall <= kZFitTailMostShrink * before))
-            return false;
-        shrink = std::max(shrink, fall / before);
-    }
-    const double fall = last[last.size() - 2] - last.back();
-    return last.back() - kZFitTailReach * fall * shrink / (1 - shrink) > ceiling;
 }
 
 bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
@@ -1832,7 +1792,6 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
     // A polish that has come back to the end it was looked from (its curve within kZFitSameEnd of the
     // root of that end's chi-square from it, in the fit's weight, and no deeper) stops there.
     CameHome = false;
-    LeftAbove = false;
     numerics::TLevMarGoOn goOn;
     numerics::CVector homeward, none;
     double scale = 0;
@@ -1841,50 +1800,37 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
         scale += !WeightModulus ? size : Data.Weights[i] > 0 ? size / Data.Weights[i] : 0;
     }
     const bool homeExact = HomeChi <= kZFitNoiselessShare * kZFitNoiselessShare * scale;
-    const bool homeLook = Home && HomeCurve.size() == Data.Z.size() &&
-                          ProgramState == EProgramState::Compiled && program.ParamCount() == count;
-    const auto comeHome = [&](const numerics::DVector& u, double chi) {
-        // A curve that close lies within (1 + kZFitSameEnd)^2 of the end's chi-square: one further
-        // above has not come back yet (and is not evaluated again).
-        if (chi < HomeChi * (1 - kZFitDeeperEnd) || chi > HomeChi * (1 + kZFitSameEnd) * (1 + kZFitSameEnd))
-            return true;
-        for (size_t k = 0; k < values.size(); ++k)
-            values[k] = FromFitSpace(params.Types[k], u[k]);
-        // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
-        // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
-        // curve that close is as deep). They are compared first: they cost no evaluation.
-        for (size_t k = 0; k < values.size() && !homeExact; ++k) {
-            if (!params.Selected[k]) continue;
-            const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
-            const double reach =
-                params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
-            if (!(std::fabs(values[k] - home) <= reach)) return true;
-        }
-        if (!program.Evaluate(values, {}, homeward, none) || homeward.size() != HomeCurve.size()) return true;
-        double distance = 0;
-        for (size_t i = 0; i < homeward.size(); ++i) {
-            const double dr = homeward[i].Re - HomeCurve[i].Re, di = homeward[i].Im - HomeCurve[i].Im;
-            const double term = dr * dr + di * di;
-            distance += !WeightModulus ? term : Data.Weights[i] > 0 ? term / Data.Weights[i] : 0;
-        }
-        if (!(distance <= kZFitSameEnd * kZFitSameEnd * HomeChi)) return true;
-        CameHome = true;
-        return false;
-    };
-    // Under a ceiling, the chi-squares of the accepted steps tell when the run's tail cannot reach below it.
-    std::vector<double> tail;
-    const double ceiling = RunCeiling;
-    if (homeLook || std::isfinite(ceiling))
+    if (Home && HomeCurve.size() == Data.Z.size() && ProgramState == EProgramState::Compiled &&
+        program.ParamCount() == count)
         goOn = [&](const numerics::DVector& u, double chi) {
-            if (std::isfinite(ceiling)) {
-                if (tail.size() == kZFitTailSteps) tail.erase(tail.begin());
-                tail.push_back(chi);
-                if (ZFitTailOutOfReach(tail, ceiling)) {
-                    LeftAbove = true;
-                    return false;
-                }
+            // A curve that close lies within (1 + kZFitSameEnd)^2 of the end's chi-square: one further
+            // above has not come back yet (and is not evaluated again).
+            if (chi < HomeChi * (1 - kZFitDeeperEnd) ||
+                chi > HomeChi * (1 + kZFitSameEnd) * (1 + kZFitSameEnd))
+                return true;
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = FromFitSpace(params.Types[k], u[k]);
+            // Along a valley the curve hardly changes: the values too lie within kZFitSameEnd of the end's
+            // (an exponent within kZFitSameEnd of it), unless the end fits the data to their rounding (the
+            // curve that close is as deep). They are compared first: they cost no evaluation.
+            for (size_t k = 0; k < values.size() && !homeExact; ++k) {
+                if (!params.Selected[k]) continue;
+                const double home = FromFitSpace(Home->Types[k], Home->Coords[k]);
+                const double reach =
+                    params.Types[k] == kFitExponent ? kZFitSameEnd : kZFitSameEnd * std::fabs(home);
+                if (!(std::fabs(values[k] - home) <= reach)) return true;
             }
-            return !homeLook || comeHome(u, chi);
+            if (!program.Evaluate(values, {}, homeward, none) || homeward.size() != HomeCurve.size())
+                return true;
+            double distance = 0;
+            for (size_t i = 0; i < homeward.size(); ++i) {
+                const double dr = homeward[i].Re - HomeCurve[i].Re, di = homeward[i].Im - HomeCurve[i].Im;
+                const double term = dr * dr + di * di;
+                distance += !WeightModulus ? term : Data.Weights[i] > 0 ? term / Data.Weights[i] : 0;
+            }
+            if (!(distance <= kZFitSameEnd * kZFitSameEnd * HomeChi)) return true;
+            CameHome = true;
+            return false;
         };
     bool asked = false;
     int64_t done = 0;
@@ -1909,7 +1855,7 @@ bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t li
             if (params.Selected[k])
                 Deviations[k] = FitSigmaToValue(params.Types[k], params.Coords[k], sigmas[k]);
         Converged = converged || iterations == 0;
-        if (Converged || CameHome || LeftAbove) Stop = true;
+        if (Converged || CameHome) Stop = true;
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
             if (OnChunk && !OnChunk()) Stop = asked = StoppedByCaller = true;

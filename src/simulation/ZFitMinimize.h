@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -100,24 +99,6 @@ struct TZFitEnd {
     TZFitParams Params;
     bool Settled = true;
 };
-
-// The chi-square under which a polish counts; Loose: from above it the polish settles loosely first and
-// is left there when it settles above it.
-struct TZFitCeiling {
-    double Chi = std::numeric_limits<double>::infinity();
-    bool Loose = true;
-};
-
-// How many accepted steps ZFitTailOutOfReach looks back over.
-inline constexpr size_t kZFitTailSteps = 7;
-// True when the chi-squares of a run's last kZFitTailSteps accepted steps (oldest first; fewer: false) fall
-// by a steady share, each fall between kZFitTailLeastShrink and kZFitTailMostShrink of the one before (the
-// linear tail of a value walking towards where its block fades, each step taking off a like share of what
-// is left), the last lies above kZFitTailAbove times the ceiling and above it by more than kZFitTailReach
-// times what that geometric series can still take off: such a run ends above the ceiling. Quadratic
-// convergence (falls shrinking faster), falls that grow (a run leaving a saddle) and a run near the ceiling
-// are never judged so.
-[[nodiscard]] bool ZFitTailOutOfReach(std::span<const double> chis, double ceiling);
 
 class TZFitMinimizer {
 public:
@@ -288,11 +269,10 @@ private:
     // from `values` (one per parameter); end: where it settled, in the coordinates of params. False when
     // it cannot be evaluated. The state of the last stage (deviations, chi-square) is left as it was.
     bool PolishFrom(const std::vector<double>& values, const TZFitParams& params, TZFitEnd& end);
-    // While finite: the chi-square under which a PolishFrom counts (the look at the exchanged blocks of a
-    // Levenberg-Marquardt end sets it to what could still be deeper or within its noise, and a polish
-    // that settles loosely above it stops there; the other starts to the deepest end so far, and a polish
-    // goes on to its minimum unless its tail cannot reach below it).
-    TZFitCeiling PolishCeiling;
+    // While finite: a PolishFrom that settles loosely above this chi-square stops there (the look at the
+    // exchanged blocks of a Levenberg-Marquardt end sets it to what could still be deeper or within its
+    // noise).
+    double PolishCeiling = std::numeric_limits<double>::infinity();
     // While set: the end a look starts its polishes from (Home, with its chi-square HomeChi and its curve
     // HomeCurve). A polish that comes back to it (its curve that close, no deeper) stops there and gives
     // no end: it would only settle at that end again, or at the same curve with its blocks exchanged.
@@ -388,16 +368,11 @@ private:
     // One Levenberg-Marquardt run; false when the caller's OnChunk stopped it.
     bool LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
     // A run that counts only where it ends below `ceiling` (an end deeper than the one it is looked from, or
-    // within its noise): from above the ceiling it settles loosely first (kZFitLooseSettle, where the
-    // ceiling asks for it) and is left there when it settles above it or comes back to the end it left;
-    // otherwise it goes on to its minimum. Either run is left above the ceiling where the falls of its
-    // chi-square shrink so steadily that what they can still take off leaves it above (ZFitTailOutOfReach).
+    // within its noise): from above the ceiling it settles loosely first (kZFitLooseSettle) and is left
+    // there when it settles above it or comes back to the end it left; otherwise it goes on to its minimum.
     // `limit` bounds `total` (iterations counted before it included); false when the caller stopped it.
-    bool LevMarUnder(TZFitParams& params, double tolerance, const TZFitCeiling& ceiling, int64_t limit,
-                     bool quiet, int64_t& total);
-    // While finite: the ceiling of the running LevMarUnder; LeftAbove, set when its tail left it above.
-    double RunCeiling = std::numeric_limits<double>::infinity();
-    bool LeftAbove = false;
+    bool LevMarUnder(TZFitParams& params, double tolerance, double ceiling, int64_t limit, bool quiet,
+                     int64_t& total);
 
     TCircuitModel& Model;
     const TZFitData& Data;

@@ -1379,8 +1379,8 @@ TZFitData RelativeNoiseData(const TCircuitModel& truth, double from, int count, 
 // note names. On 40 points the noise cannot tell an end a fifth above the deepest (ratios 1.0 to 1.2):
 // before, draws 31, 47 and 60 ended 23, 2.5 and 17 % above with a note that named only a Warburg
 // coefficient below 0 (and the Simplex's limit), and draw 14 ended in an overflow. On draw 38 the polish
-// of another start that goes on to the deepest end first falls on a linear tail half a percent above the
-// end it looks from: a tail that near is never judged out of reach (it was, and the fit ended 2.4 % above).
+// of another start that reaches the deepest end first falls on a steady linear tail half a percent above
+// the end it looks from; one left there ends the fit 2.4 % above.
 TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
     const char* const arcs = "R1+R2/(C2+W2)+R3/(C3+W3)+Q4/R4";
     const char* const randles = "R1+C2/(R2+W2)+C3/(R3+W3)+Q4/R4";
@@ -1421,65 +1421,16 @@ TEST(ZFitStages, RandomizeAndSimplexOnWarburgBlocksEndAtTheDeepestOrSaySo) {
     }
 }
 
-// A run's last chi-squares, oldest first: on a linear tail (falls shrinking by a steady share) far enough
-// above the ceiling it is left there; within reach of the ceiling or near it, converging quadratically,
-// leaving a saddle (falls that grow), with a step that changed nothing or with too few steps it is not.
-TEST(ZFitTail, OnlyASteadyLinearTailThatCannotReachTheCeilingIsOutOfReach) {
-    const auto tail = [](double floor, double first, double shrink) {
-        std::vector<double> chis;
-        for (size_t k = 0; k < kZFitTailSteps; ++k)
-            chis.push_back(floor + first * std::pow(shrink, static_cast<double>(k)));
-        return chis;
-    };
-    std::vector<double> quadratic{2};
-    for (size_t k = 1; k < kZFitTailSteps; ++k)
-        quadratic.push_back(1 + (quadratic.back() - 1) * (quadratic.back() - 1));
-    // The same tail backwards: falls that grow.
-    std::vector<double> leaving = tail(1, 1e-3, 0.7);
-    std::reverse(leaving.begin(), leaving.end());
-    for (double& chi : leaving)
-        chi = 2 - chi;
-    std::vector<double> stalled = tail(1, 1e-3, 0.7);
-    stalled[3] = stalled[2];
-    const std::vector<double> steady = tail(1, 1e-3, 0.7);
-    const struct {
-        const char* Case;
-        std::vector<double> Chis;
-        double Ceiling;
-        bool Out;
-    } cases[] = {
-        {"linear tail far above", steady, 0.5, true},
-        {"slower linear tail far above", tail(1, 1e-3, 0.85), 0.5, true},
-        {"linear tail that ten times its reach takes below the ceiling", tail(1, 0.5, 0.7), 0.5, false},
-        {"linear tail a tenth above the ceiling", steady, 0.95, false},
-        {"linear tail below the ceiling", steady, 1.5, false},
-        {"falls shrinking faster than the least share", tail(1, 1e-3, 0.1), 0.5, false},
-        {"falls shrinking slower than the most share", tail(1, 1e-3, 0.95), 0.5, false},
-        {"quadratic convergence", quadratic, 0.5, false},
-        {"falls that grow", leaving, 0.5, false},
-        {"a step that changed nothing", stalled, 0.5, false},
-        {"too few steps", std::vector<double>(steady.begin() + 1, steady.end()), 0.5, false},
-        {"no ceiling", steady, std::numeric_limits<double>::infinity(), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ZFitTailOutOfReach(c.Chis, c.Ceiling), c.Out) << c.Case;
-}
-
 namespace {
 
 // The Warburg blocks' circuit on a noise draw (40 points from 10 kHz, 2 %) and Levenberg-Marquardt at the
 // page's defaults (every value ticked, every sign "+/-", 5000 iterations) from the bench's start of the given
 // number (the generator seeded with 2; each value within a factor 10, the exponent within 0.08): its
 // chi-square, iterations and note.
-// scipy's deepest end of either sign on the Warburg blocks' noise draw 5 (zfit_reference.py,
-// warburg_blocks_either_sign).
-constexpr double kWarburgBlocksDraw5Deepest = 0.00479679504806;
-
 struct TBlocksLevMarEnd {
     double Chi = 0;
     int32_t Iterations = 0;
     std::string Note;
-    int64_t Work = 0;
 };
 
 TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int startNumber) {
@@ -1500,7 +1451,7 @@ TBlocksLevMarEnd WarburgBlocksLevMarFromBenchStart(uint32_t noiseSeed, int start
     TZFitParams p =
         MakeZFitParams(model, std::vector<std::string>(10, "1"), std::vector<std::string>(10, "+/-"));
     fit.LevMar(p, 0, 5000, false);
-    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit), fit.Work};
+    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit)};
 }
 
 // R1 followed by `arcs` arcs Q/R (the bench's chains: time constants from 10 us to 1 s, 50, 100 and 150 Ohm,
@@ -1532,7 +1483,7 @@ TBlocksLevMarEnd QChainLevMarFromBenchStart(int arcs, double noise, uint32_t sta
     const std::vector<std::string> ticked(truth.size(), "1"), signs(truth.size(), "+/-");
     TZFitParams p = MakeZFitParams(model, ticked, signs);
     fit.LevMar(p, 0, 5000, false);
-    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit), fit.Work};
+    return {fit.ChiSquare(), fit.Iterations, ZFitResultNote(model, p, fit)};
 }
 
 } // namespace
@@ -1556,20 +1507,8 @@ TEST(ZFitStages, AFitFromTheStartCrawlingFarAboveTheEndItLooksFromIsLeftThere) {
 // place. scipy's deepest end of either sign: zfit_reference.py, warburg_blocks_either_sign.
 TEST(ZFitStages, AFitInTheValuesThatEndsDeeperIsKeptAfterItsLooksEndHigher) {
     const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 0);
-    EXPECT_NEAR(end.Chi, kWarburgBlocksDraw5Deepest, 1e-6 * kWarburgBlocksDraw5Deepest) << end.Note;
-}
-
-// The same draw from the bench's start 3: the deepest end has s3 below 0, so the fit looks from nine other
-// starts. Several of them settle some ten to a hundred times above it, the last part of the way on a linear
-// tail (each fall of chi-square about 0.7 of the one before, a value walking towards where its block fades),
-// which took up to two thirds of their iterations. Such a polish is left where its tail cannot reach below
-// the deepest end: the fit ends where it did (the same chi-square, at scipy's deepest) in 1067 iterations of
-// work where it took 1720.
-TEST(ZFitStages, OtherStartsOnALinearTailFarAboveTheDeepestAreLeftThere) {
-    const TBlocksLevMarEnd end = WarburgBlocksLevMarFromBenchStart(5, 3);
-    EXPECT_NEAR(end.Chi, kWarburgBlocksDraw5Deepest, 1e-6 * kWarburgBlocksDraw5Deepest) << end.Note;
-    EXPECT_NE(end.Note.find("s3 below 0: no physical meaning"), std::string::npos) << end.Note;
-    EXPECT_LT(end.Work, 1300) << end.Work;
+    constexpr double kScipyDeepest = 0.00479679504806;
+    EXPECT_NEAR(end.Chi, kScipyDeepest, 1e-6 * kScipyDeepest) << end.Note;
 }
 
 // R1 and ten arcs Q/R (the bench's q10: time constants from 10 us to 1 s, 50, 100 and 150 Ohm, exponents 0.9,
@@ -1587,12 +1526,19 @@ TEST(ZFitStages, LevenbergMarquardtOnTenArcsEndsWithinTheNoiseOfScipysDeepest) {
         << end.Note;
 }
 
-// R1 and three arcs Q/R (the bench's q3exact) on exact data, Levenberg-Marquardt from start 10 of the starts
-// drawn with seed 30: the fit in the logarithms ends at 0.648 with a3 at its limit, far above what the data
-// explain, and one of the other starts goes on to the exact fit, first settling for a while on a steady
-// linear tail near 0.73. Such a tail is judged out of reach only below an end within the noise of the data
-// and when it lies well above that end: it was left there, and the fit ended at 0.648 (said to lie above).
-TEST(ZFitStages, AnEndFarAboveTheNoiseLooksFromOtherStartsToTheirMinimum) {
-    const TBlocksLevMarEnd end = QChainLevMarFromBenchStart(3, 0, 30, 10);
-    EXPECT_LT(end.Chi, 1e-20) << end.Note;
+// Polishes from other starts run to their minimum, however steadily their chi-square seems to settle above
+// the end they look from: a run that falls by a steady share step after step (a linear tail) can still turn
+// down a valley to a deeper end, ten times above it as well as just above it. R1 and three arcs Q/R (the
+// bench's q3exact) on exact data, from start 10 of the starts drawn with seed 30: the fit in the logarithms
+// ends at 0.648 with a3 at its limit, far above what the data explain, and one of the other starts goes on
+// to the exact fit after settling for a while on a steady tail near 0.73; one left there ends the fit at
+// 0.648. The Warburg blocks on noise draw 161 from the bench's start 1: a polish settles on a steady tail
+// twelve times above the end looked from (s2 below 0) and goes on to scipy's deepest, where every value is
+// above 0 (zfit_reference.py, warburg_blocks_draws); one left there ends the fit 1 % above it.
+TEST(ZFitStages, PolishesOnASteadyTailAboveTheEndGoOnToTheirMinimum) {
+    const TBlocksLevMarEnd exact = QChainLevMarFromBenchStart(3, 0, 30, 10);
+    EXPECT_LT(exact.Chi, 1e-20) << exact.Note;
+    const TBlocksLevMarEnd blocks = WarburgBlocksLevMarFromBenchStart(161, 1);
+    constexpr double kScipyDeepest = 0.00525604811458;
+    EXPECT_NEAR(blocks.Chi, kScipyDeepest, 1e-6 * kScipyDeepest) << blocks.Note;
 }

@@ -368,7 +368,7 @@ def warburg_blocks_draws():
     tight tolerances); then that of two draws with the values rounded to 32 bits, as a data file holds
     them."""
     np.seterr(all="ignore")
-    cases = ((warburg_blocks, [10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500], (14, 31, 38, 45, 47, 60)),
+    cases = ((warburg_blocks, [10, 100, 1e-6, 50, 200, 1.5e-5, 100, 1.57e-4, 0.85, 500], (14, 31, 38, 45, 47, 60, 161)),
              (randles_blocks, [10, 1e-6, 100, 50, 1.5e-5, 200, 100, 1.57e-4, 0.85, 500], (3,)))
     for model, truth, seeds in cases:
         for seed in seeds:
