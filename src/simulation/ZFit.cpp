@@ -156,6 +156,86 @@ std::string ZFitFrequencyFault(const TMeasuredImpedance& measured) {
     return {};
 }
 
+namespace {
+
+std::string PointsText(int count) {
+    return std::to_string(count) + (count == 1 ? " point" : " points");
+}
+
+} // namespace
+
+TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImpedance& measured,
+                                     bool weightModulus) {
+    TZFitPointsLeftOut out;
+    if (weightModulus)
+        for (const TTraceValue& p : measured.Points)
+            if (p.X == 0 && p.Y == 0) ++out.ZeroOhm;
+    if (measured.Points.empty() || trace.SkippedPoints.empty()) return out;
+    int32_t first = 0, last = trace.FileVariables.NbPoints - 1;
+    if (trace.HasSelection()) {
+        first = measured.Points.front().DataIndex;
+        last = measured.Points.back().DataIndex;
+    }
+    const std::array<int, 4> vars = ImpedanceVariablesOf(trace.GetInfo().XVar, trace.GetInfo().YVar);
+    int fColumn = 0, reColumn = 0, imColumn = 0, cycleColumn = 0;
+    const bool columns = datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarFreq_Hz, fColumn) &&
+                         datafiles::FindVarPosition(trace.FileVariables, vars[0], reColumn) &&
+                         datafiles::FindVarPosition(trace.FileVariables, vars[1], imColumn);
+    if (!columns) return out;
+    // Within the cycles of the analysed points: a trace limited to a cycle skips points of the others too.
+    const bool cycles =
+        !measured.Cycles.empty() &&
+        datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarCycleNumber, cycleColumn);
+    double lowCycle = 0, highCycle = 0;
+    if (cycles) {
+        const auto [low, high] = std::minmax_element(measured.Cycles.begin(), measured.Cycles.end());
+        lowCycle = *low;
+        highCycle = *high;
+    }
+    for (int32_t d : trace.SkippedPoints) {
+        if (d < first || d > last) continue;
+        double f = 0, re = 0, minusIm = 0, cycle = 0;
+        if (cycles &&
+            (!datafiles::GetPointValue(d, cycleColumn, trace.FileVariables, trace.FileRecord, cycle) ||
+             cycle < lowCycle || cycle > highCycle))
+            continue;
+        // A value the file's reader refuses (a float that is no number) is no number to fit either.
+        const auto number = [&](int column, double& value) {
+            return datafiles::GetPointValue(d, column, trace.FileVariables, trace.FileRecord, value) &&
+                   std::isfinite(value);
+        };
+        if (!number(fColumn, f) || !number(reColumn, re) || !number(imColumn, minusIm))
+            ++out.NoNumber;
+        else if (f <= 0)
+            ++out.NotAboveZeroHz;
+        else
+            ++out.NotShown;
+    }
+    return out;
+}
+
+std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut) {
+    std::vector<std::string> kinds;
+    if (leftOut.NoNumber) kinds.push_back(PointsText(leftOut.NoNumber) + " with no number");
+    if (leftOut.NotAboveZeroHz) kinds.push_back(PointsText(leftOut.NotAboveZeroHz) + " at 0 Hz or below");
+    if (leftOut.NotShown) kinds.push_back(PointsText(leftOut.NotShown) + " the plot's axes cannot show");
+    std::string text;
+    for (size_t k = 0; k < kinds.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == kinds.size() ? " and " : ", ") + kinds[k];
+    if (!text.empty()) text += " left out";
+    if (leftOut.ZeroOhm)
+        text += (text.empty() ? "" : "; ") + PointsText(leftOut.ZeroOhm) +
+                " at 0 Ohm left out of the |Z|-weighted sum";
+    return text;
+}
+
+std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus) {
+    if (!weightModulus || measured.Points.empty()) return {};
+    for (const TTraceValue& p : measured.Points)
+        if (p.X != 0 || p.Y != 0) return {};
+    return "every point lies at 0 Ohm: with the weight |Z| no point is left to fit";
+}
+
 // ---- chi-square --------------------------------------------------------------------------------------
 
 bool ComputeZFitChiSquares(TZFitChiSquares& sums, bool weightModulus, bool weightOne,

@@ -44,6 +44,23 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const graphs::TTraceValueDynAr
 // not a number above 0 ("point 5 has the frequency 0 Hz: ..."), by its data index; empty when none.
 std::string ZFitFrequencyFault(const TMeasuredImpedance& measured);
 
+// What a fit of the analysed points leaves out, and why: the points of the analysed range that the
+// trace does not hold (a frequency, Re or -Im that is no number; a frequency at or below 0 Hz; a value the
+// plot's axes cannot show) and, with the |Z| weight, the points at 0 Ohm, which add nothing to the
+// weighted sum. The analysed range runs from the first to the last analysed point (the whole file when
+// nothing is marked), within the cycles of the analysed points.
+struct TZFitPointsLeftOut {
+    int NoNumber = 0, NotAboveZeroHz = 0, NotShown = 0, ZeroOhm = 0;
+    int Count() const { return NoNumber + NotAboveZeroHz + NotShown + ZeroOhm; }
+};
+TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImpedance& measured,
+                                     bool weightModulus);
+// The clauses that say so ("2 points with no number left out; 3 points at 0 Ohm left out of the
+// |Z|-weighted sum"), joined by "; "; empty when none was left out.
+std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut);
+// Why the measured points leave a fit nothing to fit, or "": with the |Z| weight, every point at 0 Ohm.
+std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus);
+
 // ---- chi-square --------------------------------------------------------------------------------------
 
 // The two sums kept between calculations; -1 for a sum not computed.

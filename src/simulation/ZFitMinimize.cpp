@@ -1916,9 +1916,13 @@ std::string ZFitTooFewPoints(size_t points, int parameters) {
            std::to_string(parameters) + " parameters";
 }
 
-std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit) {
-    std::string text = ZFitResultWarning(model, params);
-    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit,
+                           const std::string& leftOut) {
+    std::string text = leftOut;
+    auto add = [&text](const std::string& part) {
+        if (!part.empty()) text += (text.empty() ? "" : "; ") + part;
+    };
+    add(ZFitResultWarning(model, params));
     // A value the data do not determine: its standard error is above the value itself; none at all when
     // the curve does not change with some value (the normal matrix cannot be inverted).
     std::string loose;

@@ -426,10 +426,12 @@ double ZFitAboveNoiseToTell(size_t points);
 // degree of freedom and the deviations divide by what is left).
 std::string ZFitTooFewPoints(size_t points, int parameters);
 
-// The note of a fit's result: ZFitResultWarning, then whether the stage ended at its limit without
+// The note of a fit's result: what the fit left out of the data (leftOut, ZFitPointsLeftOutText), then
+// ZFitResultWarning, then whether the stage ended at its limit without
 // settling, which values lie beyond what the data can show (Beyond: the end may lie above the deepest
 // minimum), whether its end still lies above what the noise explains after the other starts, and whether
 // another minimum lies within the noise. Empty when there is nothing to say.
-std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit);
+std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit,
+                           const std::string& leftOut = {});
 
 } // namespace lu::simulation

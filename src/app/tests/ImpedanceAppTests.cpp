@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -1250,6 +1251,111 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
         Boxes.Clear();
         EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
         EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
+// A spectrum whose every point lies at 0 Ohm gives the |Z| weight nothing to divide by: every point added
+// nothing to the weighted sum, and the fit ended on chi-square 0 after one iteration as if it had fitted.
+// It is refused before it runs; nothing is written.
+TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0OhmWithTheModulusWeight) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowSpectrum("zero.kxr", kEisPoints, EisFrequency, [](int) { return std::complex<double>(); }),
+              nullptr);
+    const std::string bytes = Tmp.ReadFile("data/zero.kxr");
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    UserPick(page->cChi2Weight_ZF, "|Z|");
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    UserClick(frm->btMinimize);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Z fit error : every point lies at 0 Ohm: with the weight "
+                                       "|Z| no point is left to fit !"});
+    Boxes.Clear();
+    EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+    EXPECT_EQ(page->lChi2_ZF->text(), "xxxx");
+    EXPECT_EQ(page->lNote_ZF->text(), "");
+    EXPECT_EQ(Tmp.ReadFile("data/zero.kxr"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Points the fit cannot use were left out without a word, and the chi-square read as one over the whole
+// spectrum: points at 0 Ohm with the |Z| weight (they add nothing to the weighted sum), points whose
+// frequency, Re or -Im is no number and points at 0 Hz (the trace does not hold them). The note says how many
+// were left out and why, for every method; the fit itself stays as it was.
+TEST_F(ImpedanceApp, ZFitSaysWhichPointsItLeftOut) {
+    Start();
+    ShowMainWindow();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* Case;
+        int X, Y;
+        const char* Method;
+        std::function<double(int)> Frequency;
+        std::function<std::complex<double>(int)> Impedance;
+        std::string Clause;
+        int Fitted; // the points of the result file
+    } cases[] = {
+        {"at 0 Ohm", 37, 38, "Levenberg-Marquardt", EisFrequency,
+         [](int i) { return i == 3 || i == 7 ? std::complex<double>() : EisCellImpedance(EisFrequency(i)); },
+         "2 points at 0 Ohm left out of the |Z|-weighted sum", kEisPoints},
+        {"no number, Randomize alone", 37, 38, "Randomize", EisFrequency,
+         [nan](int i) { return i == 3 ? std::complex<double>(nan, 1) : EisCellImpedance(EisFrequency(i)); },
+         "1 point with no number left out", kEisPoints - 1},
+        {"no number in Re and -Im", 37, 38, "Randomize + Simplex", EisFrequency,
+         [nan, inf](int i) {
+             const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+             return i == 4   ? std::complex<double>(nan, z.imag())
+                    : i == 6 ? std::complex<double>(z.real(), inf)
+                             : z;
+         },
+         "2 points with no number left out", kEisPoints - 2},
+        {"no number and 0 Hz on a Bode plot", 32, 36, "Levenberg-Marquardt",
+         [nan](int i) { return i == 5                ? nan
+                               : i == kEisPoints - 1 ? 0.0
+                                                     : EisFrequency(i); },
+         [](int i) { return EisCellImpedance(EisFrequency(i)); },
+         "1 point with no number and 1 point at 0 Hz or below left out", kEisPoints - 2},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string name = "leftout" + std::to_string(++number);
+        ASSERT_NE(ShowSpectrum(name + ".kxr", kEisPoints, c.Frequency, c.Impedance, c.X, c.Y), nullptr);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        ASSERT_NE(page, nullptr);
+        UserPick(page->cMethod_ZF, c.Method);
+        UserPick(page->cChi2Weight_ZF, "|Z|");
+        page->neNbIterRand_ZF->SetValueNoBeep(200);
+        page->RandomSeed = 7;
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
+        UserClick(frm->btMinimize);
+        EXPECT_TRUE(Boxes.Texts().empty() ||
+                    Boxes.Texts() ==
+                        std::vector<std::string>{"Warning : the fit will be performed on Re(Z) and "
+                                                 "Im(Z), even if it does not correspond to the "
+                                                 "selected representation !"})
+            << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const std::string note = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_EQ(note.substr(0, c.Clause.size()), c.Clause) << note;
+        EXPECT_NE(page->lChi2_ZF->text(), "xxxx");
+        const analysis::TTextLines lines = page->ResultsText("");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "   note: " + note), lines.end());
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/" + name + "_zfit.kxp", header, rec));
+        EXPECT_EQ(header.NbPoints, c.Fitted);
         frm->close();
         QApplication::processEvents();
     }

@@ -82,7 +82,8 @@ public:
     QLineEdit* tStopIter_ZF = nullptr;
     foundation::TNumEdit* neNbIterRand_ZF = nullptr;
     QLabel *lChi2_ZF = nullptr, *lChiN_ZF = nullptr, *lNbIt_ZF = nullptr, *lCycleNum_ZF = nullptr;
-    // What the last fit's values say of themselves (a value of no physical meaning, one at a limit).
+    // What the last fit left out of the data and what its values say of themselves (a value of no
+    // physical meaning, one at a limit).
     QLabel* lNote_ZF = nullptr;
     // The analysed points measured beyond a range, which the fit leaves aside (empty when none).
     QLabel* lAside_ZF = nullptr;

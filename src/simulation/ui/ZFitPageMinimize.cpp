@@ -328,6 +328,13 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         // A frequency of 0, below 0 or no number at all gives no impedance to fit (it ended in "overflow").
         const std::string badFrequency = ZFitFrequencyFault(measured);
         if (!badFrequency.empty()) throw std::runtime_error(badFrequency);
+        // Nor on points that all add nothing to the sum (every one at 0 Ohm with the |Z| weight).
+        const std::string noPoint = ZFitNoUsablePoint(measured, run.WeightModulus);
+        if (!noPoint.empty()) throw std::runtime_error(noPoint);
+        // What the fit leaves out is said with its result.
+        const TZFitPointsLeftOut leftOut =
+            ZFitPointsLeftOut(trace->ModelTrace(), measured, run.WeightModulus);
+        const std::string leftOutText = ZFitPointsLeftOutText(leftOut);
         // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
         const std::string tooFew =
             ZFitTooFewPoints(data.Z.size(), MakeZFitParams(run.Model, selCells, signCells).SelectedCount());
@@ -369,7 +376,11 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
             graph->FocusParentForm();
             RestoreZFitScales(run);
-            if (fit.Abort || method == kZMinMethodRandomize) return true;
+            if (fit.Abort) return true;
+            if (method == kZMinMethodRandomize) {
+                lNote_ZF->setText(platform::FromWin1252(leftOutText));
+                return true;
+            }
         }
         TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
         if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
@@ -431,7 +442,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         if ((fit.StopRequested || levMar) && !showStage(suffix)) return true;
         if (levMar) ShowZFitDeviations(fit.Deviations);
         if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
-        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit)));
+        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit, leftOutText)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();
