@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <unistd.h>
@@ -74,6 +75,31 @@ void Click(QWidget* root, const char* name) {
         UserClick(button);
     else
         ADD_FAILURE() << name;
+}
+
+// File > "Import Data File..." with automatic detection: Load picks `input` (the text files' filter),
+// `afterLoad` acts in the window, Import runs and Close ends it. The lines of the window's output list.
+std::vector<std::string> ImportThroughTheWindow(experiments::TfMainForm& form, const std::string& input,
+                                                const std::function<void(QDialog&)>& afterLoad) {
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextImportChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // the text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    std::vector<std::string> listed;
+    WhenModalShows<QDialog>([&](QDialog& win) {
+        Click(&win, "bLoad");
+        afterLoad(win);
+        Click(&win, "bImport");
+        auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
+        for (int r = 0; list && r < list->count(); ++r)
+            listed.push_back(list->item(r)->text().toStdString());
+        Click(&win, "bClose");
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    return listed;
 }
 
 TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
@@ -447,24 +473,9 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
                 }
             }
         }
-        foundation::UserSettings().AutoDetectVariables = true;
-        TTextImportChooser chooser;
-        chooser.Answer.Files = {input};
-        chooser.Answer.FilterIndex = 22; // the text files
-        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-        platform::PlatformServices().FileChoosers.Bind(&chooser);
-        std::vector<std::string> listed;
-        WhenModalShows<QDialog>([&](QDialog& win) {
-            Click(&win, "bLoad");
+        const std::vector<std::string> listed = ImportThroughTheWindow(form, input, [&](QDialog& win) {
             if (*c.Format) UserPick(win.findChild<QComboBox*>(QStringLiteral("cFileFormat")), c.Format);
-            Click(&win, "bImport");
-            auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
-            for (int r = 0; list && r < list->count(); ++r)
-                listed.push_back(list->item(r)->text().toStdString());
-            Click(&win, "bClose");
         });
-        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
-        platform::PlatformServices().FileChoosers.Bind(before);
 
         datafiles::TFileVarRec header;
         datafiles::TDataFileRec rec;
@@ -524,26 +535,11 @@ TEST_F(AppTest, ImportSaysWhyItCannotReadTheText) {
         }
         if (c.Mishap == TMishap::NotReadable)
             std::filesystem::permissions(input, std::filesystem::perms::none);
-        foundation::UserSettings().AutoDetectVariables = true;
-        TTextImportChooser chooser;
-        chooser.Answer.Files = {input};
-        chooser.Answer.FilterIndex = 22; // the text files
-        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-        platform::PlatformServices().FileChoosers.Bind(&chooser);
-        std::vector<std::string> listed;
-        WhenModalShows<QDialog>([&](QDialog& win) {
-            Click(&win, "bLoad");
+        const std::vector<std::string> listed = ImportThroughTheWindow(form, input, [&](QDialog&) {
             if (c.Mishap == TMishap::GoneAfterLoad || c.Mishap == TMishap::FolderAfterLoad)
                 std::filesystem::remove(input);
             if (c.Mishap == TMishap::FolderAfterLoad) std::filesystem::create_directory(input);
-            Click(&win, "bImport");
-            auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
-            for (int r = 0; list && r < list->count(); ++r)
-                listed.push_back(list->item(r)->text().toStdString());
-            Click(&win, "bClose");
         });
-        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
-        platform::PlatformServices().FileChoosers.Bind(before);
 
         const std::string first = c.First + input + " !";
         const std::vector<std::string> boxes = Boxes.Texts();
