@@ -1286,6 +1286,46 @@ TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0OhmWithTheModulus
     QApplication::processEvents();
 }
 
+// Randomize draws its start values from every point's -Im(Z) and cannot start on a point where it is 0:
+// its refusal named no point ("a -Im(Z) value is zero"), leaving the user to search the spectrum. It names
+// the point by its data index and frequency, for Randomize alone and before the Simplex.
+TEST_F(ImpedanceApp, ZFitRandomizeNamesThePointItCannotStartFrom) {
+    Start();
+    ShowMainWindow();
+    int number = 0;
+    for (const char* method : {"Randomize", "Randomize + Simplex"}) {
+        SCOPED_TRACE(method);
+        const std::string name = "realpoint" + std::to_string(++number) + ".kxr";
+        ASSERT_NE(ShowSpectrum(name, kEisPoints, EisFrequency,
+                               [](int i) {
+                                   const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+                                   return i == 4   ? std::complex<double>(z.real(), 0)
+                                          : i == 9 ? std::complex<double>()
+                                                   : z;
+                               }),
+                  nullptr);
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        ASSERT_NE(page, nullptr);
+        UserPick(page->cMethod_ZF, method);
+        UserPick(page->cChi2Weight_ZF, "1");
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Randomize error : point 4 (" +
+                                           foundation::FormatSignificant(EisFrequency(4), 4, false) +
+                                           " Hz) has -Im(Z) = 0, from which Randomize cannot draw "
+                                           "its start values !"});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
 // Points the fit cannot use were left out without a word, and the chi-square read as one over the whole
 // spectrum: points at 0 Ohm with the |Z| weight (they add nothing to the weighted sum), points whose
 // frequency, Re or -Im is no number and points at 0 Hz (the trace does not hold them). The note says how many
