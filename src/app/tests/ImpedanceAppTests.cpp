@@ -152,6 +152,14 @@ protected:
         return page;
     }
 
+    // The Z Fit page opened on the trace shown, `method` picked: the page (null when it does not show).
+    simulation::TZFitPage* OpenZFit(const char* method) {
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+        if (page) UserPick(page->cMethod_ZF, method);
+        return page;
+    }
+
     // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
     simulation::TZFitPage* ZFitOnEis() {
         if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
@@ -1238,11 +1246,9 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
                       [](int i) { return EisCellImpedance(EisFrequency(i)); }),
                   nullptr);
         const std::string bytes = Tmp.ReadFile("data/" + name);
-        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
         ASSERT_NE(page, nullptr);
-        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
         UserClick(frm->btMinimize);
         EXPECT_EQ(Boxes.Texts(),
@@ -1305,11 +1311,9 @@ TEST_F(ImpedanceApp, ZFitRandomizeNamesThePointItCannotStartFrom) {
                                }),
                   nullptr);
         const std::string bytes = Tmp.ReadFile("data/" + name);
-        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        simulation::TZFitPage* page = OpenZFit(method);
         ASSERT_NE(page, nullptr);
-        UserPick(page->cMethod_ZF, method);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserPick(page->cChi2Weight_ZF, "1");
         UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
         UserClick(frm->btMinimize);
