@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace lu::fileio {
@@ -71,7 +72,13 @@ int OpenRetried(const std::string& fileName, const char* mode) {
 } // namespace
 
 int OpenFileShared(const std::string& fileName, int mode) {
-    if (!platform::FileExists(fileName)) return -1;
+    if (!platform::FileExists(fileName)) {
+        // errno says what stands at the name, as the door would: nothing, a folder, or what is no file.
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+        errno = ec ? ec.value() : std::filesystem::is_directory(status) ? EISDIR : platform::kNotRegularFile;
+        return -1;
+    }
     return OpenRetried(fileName, mode == fmWrite || mode == fmReadWrite ? "r+b" : "rb");
 }
 

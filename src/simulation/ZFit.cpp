@@ -156,6 +156,16 @@ std::string ZFitFrequencyFault(const TMeasuredImpedance& measured) {
     return {};
 }
 
+std::string ZFitRandomizeFault(const TMeasuredImpedance& measured) {
+    for (size_t i = 0; i < measured.Frequencies.size() && i < measured.Points.size(); ++i) {
+        if (measured.Points[i].Y != 0) continue;
+        return "point " + std::to_string(measured.Points[i].DataIndex) + " (" +
+               foundation::FormatSignificant(static_cast<double>(measured.Frequencies[i]), 4, false) +
+               " Hz) has -Im(Z) = 0, from which Randomize cannot draw its start values";
+    }
+    return {};
+}
+
 namespace {
 
 std::string PointsText(int count) {

@@ -43,6 +43,9 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const graphs::TTraceValueDynAr
 // What keeps a circuit from being fitted at the measured frequencies: the first point whose frequency is
 // not a number above 0 ("point 5 has the frequency 0 Hz: ..."), by its data index; empty when none.
 std::string ZFitFrequencyFault(const TMeasuredImpedance& measured);
+// The first point whose -Im(Z) is 0 ("" when none): Randomize draws its start values from 1 / (w |-Im(Z)|)
+// and |-Im(Z)| / w of every point and cannot start on it. Its data index and frequency are named.
+std::string ZFitRandomizeFault(const TMeasuredImpedance& measured);
 
 // What a fit of the analysed points leaves out, and why: the points of the analysed range that the
 // trace does not hold (a frequency, Re or -Im that is no number; a frequency at or below 0 Hz; a value the

@@ -437,9 +437,11 @@ void TImportRun::TellEarlyEnd() {
     const std::string first = "The points end at line " + std::to_string(EndLine) + " of " +
                               platform::ReadableName(Input) + " : \"" + platform::ReadableExcerpt(shown) +
                               "\" is not a point.";
-    const std::string second = LinesFromEnd == 1 ? std::string("That line was not imported.")
-                                                 : "That line and the " + std::to_string(LinesFromEnd - 1) +
-                                                       " lines after it were not imported.";
+    const std::string second =
+        LinesFromEnd == 1 ? std::string("That line was not imported.")
+        : LinesFromEnd == 2
+            ? std::string("That line and the line after it were not imported.")
+            : "That line and the " + std::to_string(LinesFromEnd - 1) + " lines after it were not imported.";
     foundation::MsgBoxW(first + "\r\n" + second, foundation::kProductCaption);
     if (const auto& message = TextImportHooks().OnImportMessage) {
         message(first);
@@ -503,10 +505,29 @@ void TImportRun::KeepLoopTextsOfCompleted() {
 }
 
 bool TImportRun::Run() {
-    FileSize = TextFileSize(Input);
-    if (FileSize == 0) return false;
+    // A text that cannot be read, or holds nothing, ends the run before it begins; the import window
+    // says why (the data-file opening, which runs without the window, says its own "Cannot load").
+    const auto refuse = [&](const std::string& first, const std::string& second) {
+        if (const auto& message = TextImportHooks().OnImportMessage) {
+            foundation::MsgBoxW(first + "\r\n" + second, foundation::kProductCaption);
+            message(first);
+            message(second);
+        }
+        return false;
+    };
+    errno = 0;
     Text = OpenFileShared(Input, fmRead);
-    if (Text < 0) return false;
+    const std::string cannotRead = "Cannot read " + platform::ReadableName(Input) + " !";
+    if (Text < 0) return refuse(cannotRead, "error : " + platform::FailureReason());
+    // Its size as the file read holds it, not as its name may show another file meanwhile.
+    FileSize = FileSeek(Text, 0, 2);
+    if (FileSize <= 0 || FileSeek(Text, 0, 0) != 0) {
+        const std::string why = FileSize == 0 ? std::string("the file is empty") : platform::FailureReason();
+        CloseFileSafe(Text);
+        return FileSize == 0 ? refuse("Do not find points into " + platform::ReadableName(Input) + " !",
+                                      "error : " + why)
+                             : refuse(cannotRead, "error : " + why);
+    }
     Reader = std::make_unique<TImportLineReader>(Text);
     // Whatever way the run ends, the files are closed before the window hears of the end.
     struct TEndReport {

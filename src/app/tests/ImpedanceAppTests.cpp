@@ -152,6 +152,14 @@ protected:
         return page;
     }
 
+    // The Z Fit page opened on the trace shown, `method` picked: the page (null when it does not show).
+    simulation::TZFitPage* OpenZFit(const char* method) {
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+        if (page) UserPick(page->cMethod_ZF, method);
+        return page;
+    }
+
     // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
     simulation::TZFitPage* ZFitOnEis() {
         if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
@@ -1238,11 +1246,9 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
                       [](int i) { return EisCellImpedance(EisFrequency(i)); }),
                   nullptr);
         const std::string bytes = Tmp.ReadFile("data/" + name);
-        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
-        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
         ASSERT_NE(page, nullptr);
-        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
         UserClick(frm->btMinimize);
         EXPECT_EQ(Boxes.Texts(),
@@ -1284,6 +1290,44 @@ TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0OhmWithTheModulus
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
     frm->close();
     QApplication::processEvents();
+}
+
+// Randomize draws its start values from every point's -Im(Z) and cannot start on a point where it is 0:
+// its refusal named no point ("a -Im(Z) value is zero"), leaving the user to search the spectrum. It names
+// the point by its data index and frequency, for Randomize alone and before the Simplex.
+TEST_F(ImpedanceApp, ZFitRandomizeNamesThePointItCannotStartFrom) {
+    Start();
+    ShowMainWindow();
+    int number = 0;
+    for (const char* method : {"Randomize", "Randomize + Simplex"}) {
+        SCOPED_TRACE(method);
+        const std::string name = "realpoint" + std::to_string(++number) + ".kxr";
+        ASSERT_NE(ShowSpectrum(name, kEisPoints, EisFrequency,
+                               [](int i) {
+                                   const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+                                   return i == 4   ? std::complex<double>(z.real(), 0)
+                                          : i == 9 ? std::complex<double>()
+                                                   : z;
+                               }),
+                  nullptr);
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        simulation::TZFitPage* page = OpenZFit(method);
+        ASSERT_NE(page, nullptr);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        UserPick(page->cChi2Weight_ZF, "1");
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Randomize error : point 4 (" +
+                                           foundation::FormatSignificant(EisFrequency(4), 4, false) +
+                                           " Hz) has -Im(Z) = 0, from which Randomize cannot draw "
+                                           "its start values !"});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        frm->close();
+        QApplication::processEvents();
+    }
 }
 
 // Points the fit cannot use were left out without a word, and the chi-square read as one over the whole

@@ -23,7 +23,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+
+#include <unistd.h>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
@@ -72,6 +75,31 @@ void Click(QWidget* root, const char* name) {
         UserClick(button);
     else
         ADD_FAILURE() << name;
+}
+
+// File > "Import Data File..." with automatic detection: Load picks `input` (the text files' filter),
+// `afterLoad` acts in the window, Import runs and Close ends it. The lines of the window's output list.
+std::vector<std::string> ImportThroughTheWindow(experiments::TfMainForm& form, const std::string& input,
+                                                const std::function<void(QDialog&)>& afterLoad) {
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextImportChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // the text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    std::vector<std::string> listed;
+    WhenModalShows<QDialog>([&](QDialog& win) {
+        Click(&win, "bLoad");
+        afterLoad(win);
+        Click(&win, "bImport");
+        auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
+        for (int r = 0; list && r < list->count(); ++r)
+            listed.push_back(list->item(r)->text().toStdString());
+        Click(&win, "bClose");
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    return listed;
 }
 
 TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
@@ -419,7 +447,8 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
         int BadLine;
     };
     const TCase cases[] = {{"titled.txt", "", "time/s\tEwe/V\tI/mA", 2, 4},
-                           {"numbers.txt", "PowerCV (Ewe/V, I/A)", "", 3, 4}};
+                           {"numbers.txt", "PowerCV (Ewe/V, I/A)", "", 3, 4},
+                           {"late.txt", "", "time/s\tEwe/V\tI/mA", 37, 39}};
     for (const TCase& c : cases) {
         const std::string input = Tmp.Root() + c.File;
         const std::string output = foundation::RemoveExtension(input) + ".kxr";
@@ -444,24 +473,9 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
                 }
             }
         }
-        foundation::UserSettings().AutoDetectVariables = true;
-        TTextImportChooser chooser;
-        chooser.Answer.Files = {input};
-        chooser.Answer.FilterIndex = 22; // the text files
-        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-        platform::PlatformServices().FileChoosers.Bind(&chooser);
-        std::vector<std::string> listed;
-        WhenModalShows<QDialog>([&](QDialog& win) {
-            Click(&win, "bLoad");
+        const std::vector<std::string> listed = ImportThroughTheWindow(form, input, [&](QDialog& win) {
             if (*c.Format) UserPick(win.findChild<QComboBox*>(QStringLiteral("cFileFormat")), c.Format);
-            Click(&win, "bImport");
-            auto* list = win.findChild<QListWidget*>(QStringLiteral("lbImport"));
-            for (int r = 0; list && r < list->count(); ++r)
-                listed.push_back(list->item(r)->text().toStdString());
-            Click(&win, "bClose");
         });
-        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
-        platform::PlatformServices().FileChoosers.Bind(before);
 
         datafiles::TFileVarRec header;
         datafiles::TDataFileRec rec;
@@ -476,8 +490,10 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
         }
         const std::string told = "The points end at line " + std::to_string(c.BadLine) + " of " + input +
                                  " : \"" + badText + "\" is not a point.";
-        const std::string rest =
-            "That line and the " + std::to_string(40 - c.BadLine) + " lines after it were not imported.";
+        const std::string rest = c.BadLine == 39
+                                     ? std::string("That line and the line after it were not imported.")
+                                     : "That line and the " + std::to_string(40 - c.BadLine) +
+                                           " lines after it were not imported.";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{told + "\r\n" + rest}) << c.File;
         Boxes.Clear();
         EXPECT_EQ(listed.size(), 3u) << c.File << ": " << ::testing::PrintToString(listed);
@@ -488,6 +504,57 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
         EXPECT_NE(listed[0].find("(" + std::to_string(c.Points) + " points, "), std::string::npos) << c.File;
         EXPECT_EQ(listed[1], told) << c.File;
         EXPECT_EQ(listed[2], rest) << c.File;
+    }
+}
+
+// A text the run cannot read, or that holds nothing, is refused with its reason in a box and in the
+// window's list (the Import button did nothing at all), and no output is written.
+TEST_F(AppTest, ImportSaysWhyItCannotReadTheText) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    enum class TMishap { Empty, GoneAfterLoad, FolderAfterLoad, NotReadable };
+    struct TCase {
+        const char* File;
+        TMishap Mishap;
+        const char* First; // before the file's name
+        const char* Why;   // "" where the system's words vary
+    };
+    std::vector<TCase> cases = {
+        {"empty.txt", TMishap::Empty, "Do not find points into ", "error : the file is empty"},
+        {"gone.txt", TMishap::GoneAfterLoad, "Cannot read ", "error : No such file or directory"},
+        {"folder.txt", TMishap::FolderAfterLoad, "Cannot read ", ""}};
+    // Only another account meets a file it may not read (the superuser reads every file).
+    if (geteuid() != 0)
+        cases.push_back({"locked.txt", TMishap::NotReadable, "Cannot read ", "error : Permission denied"});
+    for (const TCase& c : cases) {
+        const std::string input = Tmp.Root() + c.File;
+        const std::string output = foundation::RemoveExtension(input) + ".kxr";
+        {
+            std::ofstream out(input, std::ios::binary);
+            if (c.Mishap != TMishap::Empty) out << "Ewe/V\tI/mA\r\n0.1\t1.0\r\n0.2\t2.0\r\n";
+        }
+        if (c.Mishap == TMishap::NotReadable)
+            std::filesystem::permissions(input, std::filesystem::perms::none);
+        const std::vector<std::string> listed = ImportThroughTheWindow(form, input, [&](QDialog&) {
+            if (c.Mishap == TMishap::GoneAfterLoad || c.Mishap == TMishap::FolderAfterLoad)
+                std::filesystem::remove(input);
+            if (c.Mishap == TMishap::FolderAfterLoad) std::filesystem::create_directory(input);
+        });
+
+        const std::string first = c.First + input + " !";
+        const std::vector<std::string> boxes = Boxes.Texts();
+        Boxes.Clear();
+        ASSERT_EQ(boxes.size(), 1u) << c.File << ": " << ::testing::PrintToString(boxes);
+        ASSERT_EQ(listed.size(), 2u) << c.File << ": " << ::testing::PrintToString(listed);
+        EXPECT_EQ(listed[0], first) << c.File;
+        if (*c.Why)
+            EXPECT_EQ(listed[1], c.Why) << c.File;
+        else
+            EXPECT_TRUE(listed[1].rfind("error : ", 0) == 0 && listed[1].size() > 8 &&
+                        listed[1].find("unexplained") == std::string::npos)
+                << c.File << ": " << listed[1];
+        EXPECT_EQ(boxes[0], listed[0] + "\r\n" + listed[1]) << c.File;
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.File;
     }
 }
 

@@ -369,8 +369,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             const TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
             std::string error;
             if (!fit.Randomize(static_cast<int32_t>(std::lround(neNbIterRand_ZF->Value())), params, rng,
-                               error))
-                foundation::MsgBoxW("Randomize error : " + error + " !", foundation::kProductCaption);
+                               error)) {
+                // A point Randomize cannot start from is named (the data holds no index to tell it by).
+                const std::string point = ZFitRandomizeFault(measured);
+                foundation::MsgBoxW("Randomize error : " + (point.empty() ? error : point) + " !",
+                                    foundation::kProductCaption);
+            }
             if (!ZFitRunAlive(run)) return true;
             ReloadZFitParamFile(run);
             Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());

@@ -194,13 +194,20 @@ TEST_F(ForeignImportTest, RefusalsOfTheRun) {
     EXPECT_EQ(Messages, (std::vector<std::string>{"Do not find points into " + Path("empty.txt") + " !"}));
     EXPECT_FALSE(fs::exists(Path("empty.kxr")));
     Boxes.Clear();
+    Messages.clear();
 
-    // Empty, missing: false at once, nothing reported.
+    // Empty, missing: false before the run begins (no end reported), and the window is told why.
     const int ends = Ends;
     Write("zero.txt", "");
     EXPECT_FALSE(Import("zero.txt", kFmtGamry));
     EXPECT_FALSE(Import("missing.txt", kFmtGamry));
     EXPECT_EQ(Ends, ends);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Do not find points into " + Path("zero.txt") + " !",
+                                                  "error : the file is empty",
+                                                  "Cannot read " + Path("missing.txt") + " !",
+                                                  "error : No such file or directory"}));
+    EXPECT_EQ(Boxes.Texts().size(), 2u);
+    Boxes.Clear();
     Messages.clear();
     // Bytes of no text, one long line without line end: no title, no crash.
     std::string binary;
