@@ -240,10 +240,13 @@ std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut) {
 }
 
 std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus) {
-    if (!weightModulus || measured.Points.empty()) return {};
+    if (measured.Points.empty()) return {};
     for (const TTraceValue& p : measured.Points)
         if (p.X != 0 || p.Y != 0) return {};
-    return "every point lies at 0 Ohm: with the weight |Z| no point is left to fit";
+    // With the weight 1 the fit would drive the circuit to 0 Ohm everywhere and judge that end by a noise
+    // the data cannot hold: there is no impedance to fit either.
+    return weightModulus ? "every point lies at 0 Ohm: with the weight |Z| no point is left to fit"
+                         : "every point lies at 0 Ohm: there is no impedance to fit";
 }
 
 // ---- chi-square --------------------------------------------------------------------------------------

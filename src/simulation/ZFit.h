@@ -61,7 +61,8 @@ TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImped
 // The clauses that say so ("2 points with no number left out; 3 points at 0 Ohm left out of the
 // |Z|-weighted sum"), joined by "; "; empty when none was left out.
 std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut);
-// Why the measured points leave a fit nothing to fit, or "": with the |Z| weight, every point at 0 Ohm.
+// Why the measured points leave a fit nothing to fit, or "": every point at 0 Ohm (with the |Z| weight no
+// point adds to the sum; with the weight 1 there is no impedance to fit).
 std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus);
 
 // ---- chi-square --------------------------------------------------------------------------------------

@@ -1264,8 +1264,9 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
 
 // A spectrum whose every point lies at 0 Ohm gives the |Z| weight nothing to divide by: every point added
 // nothing to the weighted sum, and the fit ended on chi-square 0 after one iteration as if it had fitted.
-// It is refused before it runs; nothing is written.
-TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0OhmWithTheModulusWeight) {
+// With the weight 1 the fit drove the circuit to 0 Ohm (chi-square 4e-162) and its note said the end lay
+// 575 times above what the noise of the data explains. It is refused before it runs; nothing is written.
+TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0Ohm) {
     Start();
     ShowMainWindow();
     ASSERT_NE(ShowSpectrum("zero.kxr", kEisPoints, EisFrequency, [](int) { return std::complex<double>(); }),
@@ -1276,18 +1277,25 @@ TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0OhmWithTheModulus
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
     UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
-    UserPick(page->cChi2Weight_ZF, "|Z|");
     UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
-    UserClick(frm->btMinimize);
-    EXPECT_EQ(Boxes.Texts(),
-              std::vector<std::string>{"Z fit error : every point lies at 0 Ohm: with the weight "
-                                       "|Z| no point is left to fit !"});
-    Boxes.Clear();
-    EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
-    EXPECT_EQ(page->lChi2_ZF->text(), "xxxx");
-    EXPECT_EQ(page->lNote_ZF->text(), "");
-    EXPECT_EQ(Tmp.ReadFile("data/zero.kxr"), bytes);
-    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
+    const struct {
+        const char* Weight;
+        const char* Box;
+    } cases[] = {
+        {"|Z|", "Z fit error : every point lies at 0 Ohm: with the weight |Z| no point is left to fit !"},
+        {"1", "Z fit error : every point lies at 0 Ohm: there is no impedance to fit !"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Weight);
+        UserPick(page->cChi2Weight_ZF, c.Weight);
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Box});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(page->lChi2_ZF->text(), "xxxx");
+        EXPECT_EQ(page->lNote_ZF->text(), "");
+        EXPECT_EQ(Tmp.ReadFile("data/zero.kxr"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
+    }
     frm->close();
     QApplication::processEvents();
 }
