@@ -1355,13 +1355,17 @@ TEST_F(ImpedanceApp, ZFitSaysWhichPointsItLeftOut) {
         std::function<std::complex<double>(int)> Impedance;
         std::string Clause;
         int Fitted; // the points of the result file
+        // What Calculate says after the fit: the fit marks the range it fitted (without the 0 Hz point at
+        // the end), and Calculate evaluates that range.
+        std::string CalculateClause;
     } cases[] = {
         {"at 0 Ohm", 37, 38, "Levenberg-Marquardt", EisFrequency,
          [](int i) { return i == 3 || i == 7 ? std::complex<double>() : EisCellImpedance(EisFrequency(i)); },
-         "2 points at 0 Ohm left out of the |Z|-weighted sum", kEisPoints},
+         "2 points at 0 Ohm left out of the |Z|-weighted sum", kEisPoints,
+         "2 points at 0 Ohm left out of the |Z|-weighted sum"},
         {"no number, Randomize alone", 37, 38, "Randomize", EisFrequency,
          [nan](int i) { return i == 3 ? std::complex<double>(nan, 1) : EisCellImpedance(EisFrequency(i)); },
-         "1 point with no number left out", kEisPoints - 1},
+         "1 point with no number left out", kEisPoints - 1, "1 point with no number left out"},
         {"no number in Re and -Im", 37, 38, "Randomize + Simplex", EisFrequency,
          [nan, inf](int i) {
              const std::complex<double> z = EisCellImpedance(EisFrequency(i));
@@ -1369,13 +1373,14 @@ TEST_F(ImpedanceApp, ZFitSaysWhichPointsItLeftOut) {
                     : i == 6 ? std::complex<double>(z.real(), inf)
                              : z;
          },
-         "2 points with no number left out", kEisPoints - 2},
+         "2 points with no number left out", kEisPoints - 2, "2 points with no number left out"},
         {"no number and 0 Hz on a Bode plot", 32, 36, "Levenberg-Marquardt",
          [nan](int i) { return i == 5                ? nan
                                : i == kEisPoints - 1 ? 0.0
                                                      : EisFrequency(i); },
          [](int i) { return EisCellImpedance(EisFrequency(i)); },
-         "1 point with no number and 1 point at 0 Hz or below left out", kEisPoints - 2},
+         "1 point with no number and 1 point at 0 Hz or below left out", kEisPoints - 2,
+         "1 point with no number left out"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -1408,6 +1413,11 @@ TEST_F(ImpedanceApp, ZFitSaysWhichPointsItLeftOut) {
         datafiles::TDataFileRec rec;
         ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/" + name + "_zfit.kxp", header, rec));
         EXPECT_EQ(header.NbPoints, c.Fitted);
+        // Calculate evaluates the values as they stand and says the same.
+        UserClick(page->Button1);
+        EXPECT_TRUE(Boxes.Texts().size() <= 1) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        EXPECT_EQ(platform::ToWin1252(page->lNote_ZF->text()), c.CalculateClause);
         frm->close();
         QApplication::processEvents();
     }

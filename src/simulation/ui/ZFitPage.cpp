@@ -400,6 +400,11 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
             lChiN_ZF->setText(analysis::kNotComputed);
             ShowZFitChiSquare();
         }
+        // The grid's values evaluated as they stand: the note says what the chi-square left out, as a fit's
+        // does.
+        if (parsed)
+            lNote_ZF->setText(FromWin1252(ZFitPointsLeftOutText(ZFitPointsLeftOut(
+                trace->ModelTrace(), measured, cChi2Weight_ZF->currentIndex() == kChi2WeightModulus))));
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(ToWin1252(window.windowTitle()) + " error : " + e.what() + " !",
