@@ -54,7 +54,6 @@ std::string ZFitRandomizeFault(const TMeasuredImpedance& measured);
 // nothing is marked), within the cycles of the analysed points.
 struct TZFitPointsLeftOut {
     int NoNumber = 0, NotAboveZeroHz = 0, NotShown = 0, ZeroOhm = 0;
-    int Count() const { return NoNumber + NotAboveZeroHz + NotShown + ZeroOhm; }
 };
 TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImpedance& measured,
                                      bool weightModulus);

@@ -106,6 +106,16 @@ protected:
             y);
     }
 
+    // Minimize refused with the one box `box`: the page ready again and data/<name> still `bytes`.
+    void ExpectMinimizeRefused(analysis::TTeeAnalysisFrm* frm, const std::string& box,
+                               const std::string& name, const std::string& bytes) {
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{box});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+    }
+
     // A graph window showing y against x (-Im(Z) against Re(Z) unless told) of data/<name>, an impedance
     // file of `count` points at frequency(i) with the impedance z(i); its trace selected (null when none
     // shows).
@@ -1250,13 +1260,10 @@ TEST_F(ImpedanceApp, ZFitNamesThePointWhoseFrequencyCannotBeFitted) {
         ASSERT_NE(page, nullptr);
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+W2)");
-        UserClick(frm->btMinimize);
-        EXPECT_EQ(Boxes.Texts(),
-                  std::vector<std::string>{"Z fit error : point 5 has the frequency " + std::string(c.Shown) +
-                                           ": a circuit is fitted only at frequencies above 0 !"});
-        Boxes.Clear();
-        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
-        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        ExpectMinimizeRefused(frm,
+                              "Z fit error : point 5 has the frequency " + std::string(c.Shown) +
+                                  ": a circuit is fitted only at frequencies above 0 !",
+                              name, bytes);
         frm->close();
         QApplication::processEvents();
     }
@@ -1287,13 +1294,9 @@ TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0Ohm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Weight);
         UserPick(page->cChi2Weight_ZF, c.Weight);
-        UserClick(frm->btMinimize);
-        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Box});
-        Boxes.Clear();
-        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        ExpectMinimizeRefused(frm, c.Box, "zero.kxr", bytes);
         EXPECT_EQ(page->lChi2_ZF->text(), "xxxx");
         EXPECT_EQ(page->lNote_ZF->text(), "");
-        EXPECT_EQ(Tmp.ReadFile("data/zero.kxr"), bytes);
         EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
     }
     frm->close();
@@ -1324,15 +1327,11 @@ TEST_F(ImpedanceApp, ZFitRandomizeNamesThePointItCannotStartFrom) {
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserPick(page->cChi2Weight_ZF, "1");
         UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
-        UserClick(frm->btMinimize);
-        EXPECT_EQ(Boxes.Texts(),
-                  std::vector<std::string>{"Randomize error : point 4 (" +
-                                           foundation::FormatSignificant(EisFrequency(4), 4, false) +
-                                           " Hz) has -Im(Z) = 0, from which Randomize cannot draw "
-                                           "its start values !"});
-        Boxes.Clear();
-        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
-        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        ExpectMinimizeRefused(frm,
+                              "Randomize error : point 4 (" +
+                                  foundation::FormatSignificant(EisFrequency(4), 4, false) +
+                                  " Hz) has -Im(Z) = 0, from which Randomize cannot draw its start values !",
+                              name, bytes);
         frm->close();
         QApplication::processEvents();
     }

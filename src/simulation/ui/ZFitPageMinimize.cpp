@@ -328,7 +328,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         // A frequency of 0, below 0 or no number at all gives no impedance to fit (it ended in "overflow").
         const std::string badFrequency = ZFitFrequencyFault(measured);
         if (!badFrequency.empty()) throw std::runtime_error(badFrequency);
-        // Nor on points that all add nothing to the sum (every one at 0 Ohm with the |Z| weight).
+        // Nor on points that are all at 0 Ohm (nothing to divide by with the |Z| weight, nothing to fit with
+        // 1).
         const std::string noPoint = ZFitNoUsablePoint(measured, run.WeightModulus);
         if (!noPoint.empty()) throw std::runtime_error(noPoint);
         // What the fit leaves out is said with its result.
