@@ -6,18 +6,18 @@ each on noise draws of its own (NOISE_DRAWS: the program's generator seeded with
 scipy in the program's fit coordinates (the logarithms of the values, the exponent a of a Q as (tanh u + 1) / 2,
 so that both fit the same model: a Q's exponent lies between 0 and 1), the program at the page's defaults (Randomize + Simplex, and
 Levenberg-Marquardt, every sign "+/-"). Prints per spectrum and noise draw how many starts reach the deepest
-minimum within 0.1 % (the lowest of scipy's fits, of a scipy fit from the truth and of the program's fits),
-the chi-square ratios, how many misses have a note in their result, how many runs end above the deepest
-minimum with an empty note (goal 0) and how many measurably above it (by more than the noise lets two
-minima differ) with a note that does not say so (goal 0), and the time ratio per fit (elapsed and processor
-time, measured in the same run); then the sums over the draws, and the CV fit on noiseless and noisy (1 %)
-voltammograms from starts with k0 10 and 0.1 times off; then the CV fit from the far start (E0 100 mV high,
-k0 10^4 times too low) on wide scans with noise draws of its own: how many runs end above the deepest
-minimum of their data with an empty note (goal 0), and the standard errors it gives for E0 and k0 against
-the spread of the values over the noise draws (numpy); then Tafel's Minimize on the bench's 30 noisy curves
-(src/analysis/tests/tafel_minimum_reference.py draws them and holds the objective): how far each end lies
-above scipy's minimum from it (goal below 1e-4) and the time of the whole run over scipy's from the same
-start (goal at most 2), measured in the same run.
+minimum within 0.1 % (the lowest of scipy's fits, of a scipy fit from the truth and of the program's fits), the
+chi-square ratios, how many misses have a note in their result, how many runs end above the deepest minimum with an
+empty note (goal 0) and how many measurably above it (by more than the noise lets two minima differ) with a note
+that does not say so (goal 0), and the time ratio per fit (elapsed and processor time, measured in the same run)
+and per start that reaches the deepest minimum (processor time); then the sums over the draws, and the CV fit on
+noiseless and noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off; then the CV fit from the far
+start (E0 100 mV high, k0 10^4 times too low) on wide scans with noise draws of its own: how many runs end above
+the deepest minimum of their data with an empty note (goal 0), and the standard errors it gives for E0 and k0
+against the spread of the values over the noise draws (numpy); then Tafel's Minimize on the bench's 30 noisy curves
+(src/analysis/tests/tafel_minimum_reference.py draws them and holds the objective): how far each end lies above
+scipy's minimum from it (goal below 1e-4) and the time of the whole run over scipy's from the same start (goal at
+most 2), measured in the same run.
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench [spectrum | tafel]
 """
@@ -215,8 +215,26 @@ def compare_draw(case, bench, seed, totals):
             continue
         ratio = (float(m.group(1)) / scipy_us, float(m.group(2)) / scipy_cpu)
         totals.setdefault(key + "-time", []).append(ratio)
+        # The processor time per start that reaches the deepest minimum, of both, summed over the draws.
+        hits = int(sum(reached(c, best) for c in (float(c.group(1)) for c in cells[key])))
+        spent = totals.setdefault(key + "-deepest", [0.0, 0, 0.0, 0])
+        spent[0] += float(m.group(2)) * nstarts
+        spent[1] += hits
+        spent[2] += scipy_cpu * nstarts
+        spent[3] += scipy_ok
         print(f"{tag} time ratio ours/scipy per fit, {key} at the page defaults: elapsed {ratio[0]:.4f}, "
-              f"processor {ratio[1]:.4f}")
+              f"processor {ratio[1]:.4f}; per start that reaches the deepest minimum: "
+              f"{per_deepest(float(m.group(2)) * nstarts, hits, scipy_cpu * nstarts, scipy_ok)}")
+
+
+def per_deepest(ours, hits, theirs, their_hits):
+    """Processor time over the starts that reach the deepest minimum, ours over scipy's (a scientist runs
+    more starts where fewer reach it)."""
+    if hits == 0:
+        return "ours reach it from none of the starts"
+    if their_hits == 0:
+        return f"scipy reaches it from none of the starts ({hits} of ours do)"
+    return f"{(ours / hits) / (theirs / their_hits):.4f}"
 
 
 def compare(case, bench):
@@ -243,7 +261,8 @@ def compare(case, bench):
         print(f"[{name}] over {draws} noise draws, time ratio ours/scipy, {key}: elapsed "
               f"{ratios[:, 0].min():.4f} to {ratios[:, 0].max():.4f} (median {np.median(ratios[:, 0]):.4f}), "
               f"processor {ratios[:, 1].min():.4f} to {ratios[:, 1].max():.4f} "
-              f"(median {np.median(ratios[:, 1]):.4f})")
+              f"(median {np.median(ratios[:, 1]):.4f}); processor time per start that reaches the deepest "
+              f"minimum over all draws: {per_deepest(*totals[key + '-deepest'])}")
 
 
 def compare_cv_far(bench):
