@@ -1317,7 +1317,16 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         }
         ++Starts;
         TZFitEnd end;
-        if (!PolishFrom(values, params, end) || !(end.Chi < deepest * (1 - kZFitDeeperEnd))) continue;
+        // A start counts only where it ends deeper than the deepest end so far. Where that end lies within
+        // what the noise explains, one that settles loosely above it and its noise is left there (as an
+        // exchanged arc's is): most of such a polish is a slow slide towards a minimum far above. Where the
+        // end lies above the noise (a false minimum on exact data), a deeper one may lie far below and a
+        // start that has slowed down above it may still reach it: each goes on to its minimum.
+        if (NoiseRatio > 0 && NoiseRatio <= ZFitAboveNoiseToTell(PointCount()))
+            PolishCeiling = deepest + 2 * NoiseMargin(deepest, params.SelectedCount());
+        const bool polished = PolishFrom(values, params, end);
+        PolishCeiling = std::numeric_limits<double>::infinity();
+        if (!polished || !(end.Chi < deepest * (1 - kZFitDeeperEnd))) continue;
         // Another minimum named within the noise of the stage's end lies outside that of this one.
         if (chi - end.Chi > NoiseMargin(chi, params.SelectedCount())) OtherMinimum.clear();
         deepest = end.Chi;
