@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -27,24 +28,18 @@ namespace {
 constexpr int kReadOnlySpectrumPoints = 31;
 constexpr int16_t kReadOnlySpectrumExpCode = 29; // an impedance technique
 
+// Frequency, Re(Z), -Im(Z), |Z| and phase: the variables of the spectrum.
+const std::vector<int> kReadOnlySpectrumVars = {32, 37, 38, 36, 35};
+
 // The value of variable `var` at point `i` of a spectrum of 20 Ohm in series with 20 uF parallel to 150 Ohm,
 // from 100 kHz down, 5 frequencies a decade.
 double ReadOnlySpectrumValue(int var, int i) {
     const double f = static_cast<double>(static_cast<float>(1e5 * std::pow(10.0, -i / 5.0)));
     const std::complex<double> j(0, 1);
     const std::complex<double> z = 20.0 + 1.0 / (j * 2.0 * 3.14159265358979323846 * f * 2e-5 + 1.0 / 150.0);
-    switch (var) {
-    case 32:
-        return f;
-    case 37:
-        return z.real();
-    case 38:
-        return -z.imag();
-    case 36:
-        return std::abs(z);
-    default:
-        return std::arg(z) * 180 / 3.14159265358979323846;
-    }
+    const double values[] = {f, z.real(), -z.imag(), std::abs(z), std::arg(z) * 180 / 3.14159265358979323846};
+    const auto at = std::find(kReadOnlySpectrumVars.begin(), kReadOnlySpectrumVars.end(), var);
+    return values[at - kReadOnlySpectrumVars.begin()];
 }
 
 class ReadOnlyResultsApp : public AppTest {
@@ -53,7 +48,7 @@ protected:
     bool ShowSpectrumFile() {
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile("data/spectrum.kxr",
-                      graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kReadOnlySpectrumPoints,
+                      graphs::test::DataFileBytes(kReadOnlySpectrumVars, kReadOnlySpectrumPoints,
                                                   kReadOnlySpectrumExpCode, ReadOnlySpectrumValue));
         ShowFileWithAxes(Tmp.Root() + "data/", "spectrum.kxr", 37, 38);
         graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
