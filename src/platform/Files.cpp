@@ -324,6 +324,17 @@ mode_t SavedFileMode(bool replaces, const struct stat& replaced) {
     return 0666 & ~mask & 0777;
 }
 
+// A file at `leaf` in `dir` (`st` its status) that its permissions keep from this account: a rename puts a
+// new file in its place whatever they say, so a result or a file the user made read-only to keep it would be
+// replaced without a word. The account with every right goes by the write bits alone, as editors do.
+bool ReadOnlyForThisAccount(int dir, const std::string& leaf, const struct stat& st) {
+    if (::geteuid() == 0) return (st.st_mode & 0222) == 0;
+    errno = 0;
+    return ::faccessat(dir, leaf.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+constexpr const char* kReadOnlyFileText = "the file is read-only for this account; it was kept as it is";
+
 } // namespace
 
 bool CreateEmptyFile(const std::string& path) {
@@ -520,6 +531,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
     // usual ones.
     struct stat st {};
     const bool replaces = ::fstatat(Dir, Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (replaces && ReadOnlyForThisAccount(Dir, Leaf, st)) return failed(kReadOnlyFileText);
     errno = 0;
     if (::fchmod(Fd, SavedFileMode(replaces, st)) != 0) return failed(FailureReason());
     // On the disk before it takes the target's name: a power loss after the rename would otherwise
@@ -672,6 +684,7 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
         struct stat old {};
         const bool replaces =
             ::fstatat(dir, toLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+        if (replaces && ReadOnlyForThisAccount(dir, toLeaf, old)) return done(failed(kReadOnlyFileText));
         errno = 0;
         if (::fchmod(fd, SavedFileMode(replaces, old)) != 0 || ::fsync(fd) != 0)
             return done(failed(FailureReason()));

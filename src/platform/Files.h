@@ -196,8 +196,9 @@ private:
 // A whole new file for `target`, made in the target's folder and put in its place once written: the file
 // is made unnamed (O_TMPFILE; where the file system cannot, under a fresh hidden name "<prefix>XXXXXX"
 // made with O_EXCL and O_NOFOLLOW) in the folder opened once, and is only ever reached through its
-// descriptor. PutInPlace gives it the permissions of the file it replaces (its read, write and execute bits;
-// else the usual ones less the umask), flushes it, gives it a short hidden name and renames it over the
+// descriptor. PutInPlace refuses to replace a file that is read-only for this account (for the superuser:
+// one without any write bit), gives it the permissions of the file it replaces (its read, write and execute
+// bits; else the usual ones less the umask), flushes it, gives it a short hidden name and renames it over the
 // target relative to the folder's descriptor, then checks that the target is this very file: when another
 // program or account changed the folder meanwhile (put a link at the temporary's name, say), the save is told
 // as failed and a link carried to the target's name is taken away again. Nothing is ever written through a
@@ -236,7 +237,8 @@ private:
 // rename is made relative to the folder's descriptor and the result checked to be that very file (a link
 // another account carried there is taken away again, never followed). With `asReplacement` the file first
 // takes the permissions of the file it replaces (its read, write and execute bits; else the usual ones less
-// the umask) and is flushed to the disk, as a save is. A file a channel records is never replaced. False with
+// the umask) and is flushed to the disk, as a save is; a file that is read-only for this account is not
+// replaced. A file a channel records is never replaced. False with
 // the reason in `reason`; nothing was renamed.
 bool RenameInFolder(const std::string& from, const std::string& to, bool asReplacement,
                     std::string* reason = nullptr);

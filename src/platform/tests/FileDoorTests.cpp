@@ -128,7 +128,7 @@ TEST(FileDoor, ANameSwapperInAFolderOthersWriteNeverRedirectsASave) {
 // The permissions a save gives its file: a new file those of the user's umask (077 keeps it to the user),
 // a replaced file its own read, write and execute bits, never the set-user or set-group bit another
 // account put on the file it planted at the name.
-TEST(FileDoor, ASavedFileTakesTheUmaskOrTheReplacedFilesBitsAndNeverASetUserBit) {
+TEST(FileDoor, ASavedFileTakesTheUmaskOrTheReplacedFilesBitsAndNeverASetUserBitNorReplacesAReadOnlyFile) {
     lu::test::TTempProgramFolder tmp;
     const std::string folder = tmp.Root() + "saves/";
     ASSERT_TRUE(CreateFolders(folder));
@@ -161,6 +161,15 @@ TEST(FileDoor, ASavedFileTakesTheUmaskOrTheReplacedFilesBitsAndNeverASetUserBit)
         ASSERT_TRUE(save.Run(target, "bytes", reason)) << save.What << ": " << reason;
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0775u) << save.What << ": a file of mode 6775 replaced";
+        // A file the user made read-only to keep it: the rename would replace it whatever its mode says.
+        ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        const ino_t kept = st.st_ino;
+        EXPECT_FALSE(save.Run(target, "bytes", reason)) << save.What << ": a read-only file replaced";
+        EXPECT_NE(reason.find("read-only"), std::string::npos) << save.What << ": " << reason;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, kept) << save.What << ": the read-only file is the one that was there";
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << save.What;
     }
     ::umask(umaskBefore);
 }
