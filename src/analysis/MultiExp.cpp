@@ -152,6 +152,27 @@ std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s) {
     return {};
 }
 
+std::string MultiExpHeldTermsNote(const TMultiExpFitSettings& s) {
+    const int n = std::clamp(s.N, 0, kMultiExpMaxTerms);
+    std::string note;
+    int exponentials = n;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        const int term = static_cast<int>(i) + 1;
+        if (!s.sel_c[i] && s.c[i] == 0)
+            note += foundation::FormatPrintf("c%d = 0 is held (not ticked): term %d adds nothing.\r\n", term,
+                                             term);
+        else if (!s.sel_k[i] && s.k[i] == 0)
+            note += foundation::FormatPrintf(
+                "k%d = 0 is held (not ticked): term %d is a constant beside b.\r\n", term, term);
+        else
+            continue;
+        --exponentials;
+    }
+    if (note.empty()) return note;
+    return note + foundation::FormatPrintf("The fit has %d exponential%s where N = %d.", exponentials,
+                                           exponentials == 1 ? "" : "s", n);
+}
+
 std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMultiExpFitSettings& s,
                              const std::function<double(TMultiExpFitSettings&)>& minimize) {
     TMultiExpFitSettings again = s;

@@ -63,6 +63,10 @@ std::string MinimizeMultiExp(const graphs::TTraceValueDynArray& measured, TMulti
 bool SameMultiExpStart(const TMultiExpFitSettings& a, const TMultiExpFitSettings& b);
 // The note on two equal rates of these settings (within 1 %), empty when none.
 std::string MultiExpEqualRatesNote(const TMultiExpFitSettings& s);
+// The note on the terms of the first N that a fit of these settings holds where they are no exponential:
+// a cj of 0 not ticked (the term adds nothing) or a kj of 0 not ticked (the term is a constant beside b),
+// with the number of exponentials the fit then has; empty when every term can be one.
+std::string MultiExpHeldTermsNote(const TMultiExpFitSettings& s);
 
 // Parameter codes: 0 a, 1 b, 2..7 c1..c6, 8..13 k1..k6.
 std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s);

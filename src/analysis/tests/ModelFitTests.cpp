@@ -182,6 +182,43 @@ TEST(MultiExp, AutoEstimateTakesTheLastThirdAndNeedsTenPoints) {
     }
 }
 
+// A term held where it is no exponential (its c or its k at 0, not ticked) is named with the number of
+// exponentials the fit then has; a term fitted, or held at other values, is not.
+TEST(MultiExp, TermsHeldWhereTheyAreNoExponentialAreNamed) {
+    struct TCase {
+        int N;
+        std::array<bool, 3> SelC, SelK;
+        std::array<float, 3> C, K;
+        const char* Note;
+    };
+    const char* c2Held = "c2 = 0 is held (not ticked): term 2 adds nothing.\r\n"
+                         "The fit has 1 exponential where N = 2.";
+    const char* k1k3Held = "k1 = 0 is held (not ticked): term 1 is a constant beside b.\r\n"
+                           "k3 = 0 is held (not ticked): term 3 is a constant beside b.\r\n"
+                           "The fit has 1 exponential where N = 3.";
+    const char* c1Held = "c1 = 0 is held (not ticked): term 1 adds nothing.\r\n"
+                         "The fit has 0 exponentials where N = 1.";
+    const TCase cases[] = {
+        {2, {true, true}, {true, true}, {1, 0}, {1, 0}, ""},
+        {2, {true, false}, {true, false}, {1, 0.5f}, {1, 2}, ""},
+        {2, {true, false}, {true, false}, {1, 0}, {1, 0}, c2Held},
+        {3, {true, true, true}, {false, true, false}, {1, 1, 1}, {0, 1, 0}, k1k3Held},
+        {1, {false}, {true}, {0}, {1}, c1Held},
+        {1, {true, false}, {true}, {1, 0}, {1}, ""}, // a term beyond N counts for nothing
+    };
+    for (const TCase& c : cases) {
+        TMultiExpFitSettings s;
+        s.N = c.N;
+        for (size_t i = 0; i < 3; ++i) {
+            s.sel_c[i] = c.SelC[i];
+            s.sel_k[i] = c.SelK[i];
+            s.c[i] = c.C[i];
+            s.k[i] = c.K[i];
+        }
+        EXPECT_EQ(MultiExpHeldTermsNote(s), c.Note) << c.Note;
+    }
+}
+
 TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
     TMultiExpSimSettings sim;
     TModelFitPoints points;

@@ -95,6 +95,12 @@ int MesRows(int n) {
     return 2 * std::clamp(n, 0, kMultiExpMaxTerms) + 4;
 }
 
+// The exponentials of `n` whose rows the grid has: while N changes the grid still has the rows of the
+// N before, and a term it has no rows for keeps the values it was given.
+int MesTermsShown(const TParameterGrid* grid, int n) {
+    return std::clamp(std::min(n, (grid->rowCount() - 4) / 2), 0, kMultiExpMaxTerms);
+}
+
 // Row names of a model grid: x0, a, b, then c1, k1, c2, k2...
 void MesRowNames(TParameterGrid* grid, int n) {
     grid->setRowCount(MesRows(n));
@@ -140,7 +146,8 @@ void MesWriteValues(TParameterGrid* grid, int column, const TMultiExpModel& m, b
 }
 
 // The values of the grid's rows into the model, which holds those the grid was given: a cell that still
-// shows its value with the grid's significant digits keeps it as it was.
+// shows its value with the grid's significant digits keeps it as it was, and a term the grid has no rows
+// for keeps its values.
 void MesReadValues(const TParameterGrid* grid, int column, TMultiExpModel& m) {
     auto read = [&](int row, float& value) {
         const std::string text = ToWin1252(grid->CellText(row, column));
@@ -149,7 +156,7 @@ void MesReadValues(const TParameterGrid* grid, int column, TMultiExpModel& m) {
     read(1, m.x0);
     read(2, m.a);
     read(3, m.b);
-    for (int i = 0; i < std::clamp(m.N, 0, kMultiExpMaxTerms); ++i) {
+    for (int i = 0; i < MesTermsShown(grid, m.N); ++i) {
         read(4 + 2 * i, m.c[static_cast<size_t>(i)]);
         read(5 + 2 * i, m.k[static_cast<size_t>(i)]);
     }
@@ -234,6 +241,7 @@ TMultiExpSimPage::TMultiExpSimPage(TAnalysisSession& session, QWidget* parent)
 }
 
 void TMultiExpSimPage::NChanged() {
+    // A term added comes with the model's first values.
     TMultiExpSimSettings s;
     GetMesSettings(s, true);
     MesRowNames(GridParam_MES, s.N);
@@ -409,6 +417,7 @@ TMultiExpFitPage::TMultiExpFitPage(TAnalysisSession& session, QWidget* parent)
 }
 
 void TMultiExpFitPage::NChanged() {
+    // A term added comes ticked, with the model's first values: a term the page shows is fitted.
     TMultiExpFitSettings s;
     GetMefSettings(s);
     SetMefSettings(s, true);
@@ -435,7 +444,7 @@ void TMultiExpFitPage::GetMefSettings(TMultiExpFitSettings& s) const {
     auto sel = [&](int row) { return GridParam_MEF->CellText(row, kMefSelColumn) == "1"; };
     s.sel_a = sel(2);
     s.sel_b = sel(3);
-    for (int i = 0; i < std::clamp(s.N, 0, kMultiExpMaxTerms); ++i) {
+    for (int i = 0; i < MesTermsShown(GridParam_MEF, s.N); ++i) {
         s.sel_c[static_cast<size_t>(i)] = sel(4 + 2 * i);
         s.sel_k[static_cast<size_t>(i)] = sel(5 + 2 * i);
     }
@@ -522,6 +531,14 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
         MesUnits(GridParam_MEF, s.N, kMefUnitColumn, MesVarUnit(info.XVar), MesVarUnit(info.YVar));
         const std::string refusal = CheckMultiExp(s.N, static_cast<int32_t>(points.Measured.size()));
         if (!refusal.empty()) throw std::runtime_error(refusal);
+        // The model file: a result of an earlier run is replaced after one question, asked before the fit
+        // starts (Cancel ends the tool with the page as it was); the displays of this run then rewrite it.
+        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        std::string name;
+        if (!MakeResultFileName(source, foundation::kToolMultiExpFit, info, name, true) ||
+            !MayWriteResultFile(name, !OverwritesWithoutAsking(foundation::kToolMultiExpFit)) ||
+            !watch.StillShown())
+            return false;
         TModelFitLoop loop;
         loop.Minimize = minimize;
         loop.Passes = minimize ? kMefPasses : 1;
@@ -549,8 +566,8 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
             RunMefSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
             lastChi = chi;
         };
-        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
-        bool failed = false, firstWrite = true;
+        bool failed = false;
+        std::string failure; // told once the run has ended
         loop.Show = [&](bool minimizing, int32_t evaluations) {
             if (watch.Gone()) return;
             const size_t n = std::min(points.Measured.size(), points.Simulated.size());
@@ -559,17 +576,12 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
                 FromWin1252(MesSignificant(n ? std::sqrt(lastChi / static_cast<double>(n)) : 0)));
             SetMefSettings(s, false);
             lNbIt_MEF->setText(minimizing ? QString::number(evaluations) : QString(kNotComputed));
-            std::string name;
             std::vector<std::vector<double>> columns(2);
             for (const graphs::TTraceValue& p : points.Simulated) {
                 columns[0].push_back(p.X);
                 columns[1].push_back(p.Y);
             }
-            // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
-            const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolMultiExpFit);
-            firstWrite = false;
-            if (!MakeResultFileName(source, foundation::kToolMultiExpFit, info, name, true) ||
-                !WriteResultFile(name, {info.XVar, info.YVar}, columns, ask)) {
+            if (!WriteResultFile(name, {info.XVar, info.YVar}, columns, false, &failure)) {
                 failed = true;
                 Session.Stop.RequestStop();
                 return;
@@ -582,6 +594,8 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
                 trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
                                                 points.Measured.back().TraceIndex);
             trace->ModelTrace().SetSelected(true);
+            // The chart shows the straight line of the values shown, not those of the displays before.
+            graph->ClearFitLines();
             if (!points.Measured.empty())
                 graph->DrawFitLine(trace, false, s.a, s.b - s.a * s.x0, points.Measured.back().X,
                                    points.Measured.front().X, false);
@@ -589,10 +603,16 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
             if (OnDisplay) OnDisplay();
             watch.StillShown();
         };
+        // A result file that could not be written ends the run, and is told once it has ended.
+        const auto tellFailure = [&] {
+            if (failed && !failure.empty()) foundation::MsgBoxError(failure + " !");
+            return !failed && !watch.Gone();
+        };
         if (!minimize) {
             loop.Run();
-            return !failed && !watch.Gone();
+            return tellFailure();
         }
+        const std::string held = MultiExpHeldTermsNote(s);
         // A second start from the automatic estimate (unless the first was it); the deeper end is kept, with
         // the evaluations of its own run.
         std::vector<std::pair<TMultiExpFitSettings, int32_t>> ends;
@@ -613,10 +633,12 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGr
         int32_t lastEvaluations = 0;
         for (const auto& [end, evaluations] : ends)
             if (SameMultiExpStart(end, s)) lastEvaluations = evaluations;
-        if (failed || watch.Gone() || Session.Stop.StopRequested()) return !failed && !watch.Gone();
+        if (failed || watch.Gone() || Session.Stop.StopRequested()) return tellFailure();
         loop.Model(lastChi);
         loop.Show(true, lastEvaluations);
-        if (!note.empty() && watch.StillShown()) foundation::MsgBoxW(note, foundation::kProductCaption);
+        if (failed) return tellFailure();
+        const std::string notes = held.empty() || note.empty() ? held + note : held + "\r\n" + note;
+        if (!notes.empty() && watch.StillShown()) foundation::MsgBoxW(notes, foundation::kProductCaption);
         return !failed && !watch.Gone();
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpFitCaption);

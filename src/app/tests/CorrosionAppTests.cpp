@@ -1006,6 +1006,9 @@ TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
     for (int r = 1; r < grid->rowCount(); ++r)
         names << grid->CellText(r, 0);
     EXPECT_EQ(names.join(','), "x0,a,b,c1,k1,c2,k2");
+    for (int row : {6, 7})
+        EXPECT_EQ(grid->CellText(row, 1).toStdString(), "1")
+            << "a term added comes at the model's first values";
     UserClick(page->sbDecN_MES);
     UserClick(page->sbDecN_MES);
     EXPECT_EQ(page->neN_MES->Value(), 0);
@@ -1023,7 +1026,7 @@ TEST_F(AppTest, MultiExponentialSimulationPageRowsUnitsRefusalAndDefaultCurve) {
     UserTypeNumber(page->neN_MES, "7");
     EXPECT_EQ(page->neN_MES->Value(), 6) << "the edit takes no N above 6";
     Boxes.Clear();
-    // Rows added by N come empty (read as 0): the defaults are loaded again for the run.
+    // The defaults are loaded again for the run.
     page->SetMesSettings(analysis::TMultiExpSimSettings{});
     UserTick(page->cbAddNoise_MES, false);
     UserPick(page->cbUnitY_MES, "I/mA");
@@ -1055,10 +1058,23 @@ protected:
     // Two exponentials c1 exp(-k1 t) + c2 exp(-k2 t) with the noise level (u - 0.5) of the generator seeded
     // with `seed` at `count` points from 0 to xMax s, written to data/decay.kxr and shown; the
     // multi-exponential fit page opened on it, N = 2 from the page's default start (every c and k 1, all
-    // ticked), and Minimize clicked; a fit still running after 20 s is stopped (StoppedAfterWaiting). The
-    // page, null when it does not show.
+    // ticked), and Minimize clicked (MinimizeShown). The page, null when it does not show.
     analysis::TMultiExpFitPage* MinimizeDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax,
                                               uint32_t seed, int32_t count = 200, float level = 0.013f) {
+        analysis::TMultiExpFitPage* mef = ShowDecay(c, k, xMax, seed, count, level);
+        if (!mef) return nullptr;
+        analysis::TMultiExpFitSettings from;
+        from.N = 2;
+        mef->SetMefSettings(from, true);
+        MinimizeShown();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        return mef;
+    }
+
+    // The decay of MinimizeDecay written, shown and the fit page opened on it: the page, null when it does
+    // not show.
+    analysis::TMultiExpFitPage* ShowDecay(std::array<float, 2> c, std::array<float, 2> k, float xMax,
+                                          uint32_t seed, int32_t count = 200, float level = 0.013f) {
         Start();
         ShowMainWindow();
         std::filesystem::create_directories(Tmp.Root() + "data");
@@ -1087,11 +1103,13 @@ protected:
         if (!g) return nullptr;
         g->Traces()->SelectTrace(g->Traces()->At(0));
         if (!analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit)) return nullptr;
+        return static_cast<analysis::TMultiExpFitPage*>(
+            analysis::AnalysisWindow()->Page(foundation::kToolMultiExpFit));
+    }
+
+    // Minimize clicked on the page shown; a fit still running after 20 s is stopped (StoppedAfterWaiting).
+    void MinimizeShown() {
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-        auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
-        analysis::TMultiExpFitSettings from;
-        from.N = 2;
-        mef->SetMefSettings(from, true);
         QTimer wait;
         wait.setSingleShot(true);
         QObject::connect(&wait, &QTimer::timeout, [&] {
@@ -1100,15 +1118,13 @@ protected:
         });
         wait.start(20000);
         UserClick(frm->btMinimize);
-        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-        return mef;
     }
     bool StoppedAfterWaiting = false;
 
     // The page shows the chi-square `chi` (within `tolerance`) and the rates `low` and `high` (within 0.001
-    // and 0.01); the analysis window is then closed.
+    // and 0.01); the analysis window is then closed, unless `keepOpen`.
     void ExpectMinimumShown(analysis::TMultiExpFitPage& mef, double chi, double tolerance, double low,
-                            double high) {
+                            double high, bool keepOpen = false) {
         EXPECT_NEAR(mef.lChi2_MEF->text().replace(',', '.').toDouble(), chi, tolerance)
             << "the chi-square shown";
         analysis::TMultiExpFitSettings result;
@@ -1116,10 +1132,44 @@ protected:
         const auto [slow, fast] = std::minmax(result.k[0], result.k[1]);
         EXPECT_NEAR(slow, low, 0.001) << fast;
         EXPECT_NEAR(fast, high, 0.01) << slow;
+        if (keepOpen) return;
         analysis::AnalysisWindow()->close();
         QApplication::processEvents();
     }
 };
+
+// "+" adds a term that the fit fits: its rows come ticked, at the model's first values (c and k 1), and
+// Minimize ends at the two-exponential minimum of MultiExpFitFromTheDefaultStartEndsAtTheMinimum. A term the
+// user holds where it adds nothing (c2 unticked at 0) is told when the fit ends.
+TEST_F(MultiExpDecayApp, ATermAddedWithPlusIsFittedAndOneHeldAtZeroIsTold) {
+    analysis::TMultiExpFitPage* mef = ShowDecay({0.8f, 0.5f}, {1 / 0.3f, 0.25f}, 20, 16 * 2654435761u);
+    ASSERT_NE(mef, nullptr);
+    mef->SetMefSettings(analysis::TMultiExpFitSettings{}, true); // N = 1, the factory values
+    analysis::TParameterGrid* grid = mef->GridParam_MEF;
+    UserClick(mef->sbIncN_MEF);
+    ASSERT_EQ(grid->rowCount(), 8);
+    for (int row : {6, 7}) {
+        EXPECT_EQ(grid->CellText(row, 0).toStdString(), row == 6 ? "c2" : "k2");
+        EXPECT_EQ(grid->CellText(row, 1).toStdString(), "1") << "ticked: the term is fitted";
+        EXPECT_EQ(grid->CellText(row, 2).toStdString(), "1") << "the model's first value";
+    }
+    MinimizeShown();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ExpectMinimumShown(*mef, 0.002723866693, 1e-6, 0.249466, 3.37291, true);
+
+    UserClickItem(grid, grid->model()->index(6, 1));
+    UserTypeInCell(grid, grid->model()->index(6, 2), "0");
+    ASSERT_EQ(grid->CellText(6, 1).toStdString(), "0");
+    Boxes.Answer({platform::IDOK}); // the model file of the run before is replaced
+    MinimizeShown();
+    ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Rewrite ", 0), 0u) << Boxes.Texts()[0];
+    EXPECT_EQ(Boxes.Texts()[1], "c2 = 0 is held (not ticked): term 2 adds nothing.\r\n"
+                                "The fit has 1 exponential where N = 2.");
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
 
 TEST_F(MultiExpDecayApp, MultiExpFitFromTheDefaultStartDoesNotEndWithTwoEqualRates) {
     analysis::TMultiExpFitPage* mef = MinimizeDecay({1.0f, 0.3f}, {2.0f, 0.2f}, 25, 1);
@@ -1168,6 +1218,18 @@ protected:
         ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
         return graphs::GraphWinManager().GetActiveGraph();
     }
+
+    // The ramp file shown (Graph), its trace selected and the multi-exponential fit page opened on it: the
+    // page, null when it does not show.
+    analysis::TMultiExpFitPage* ShowRampOnMultiExpFit() {
+        Graph = StartWithRampFile();
+        if (!Graph) return nullptr;
+        Graph->Traces()->SelectTrace(Graph->Traces()->At(0));
+        if (!analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit)) return nullptr;
+        return static_cast<analysis::TMultiExpFitPage*>(
+            analysis::AnalysisWindow()->Page(foundation::kToolMultiExpFit));
+    }
+    graphs::TTeeGraph* Graph = nullptr;
 };
 
 TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
@@ -1399,24 +1461,37 @@ TEST_F(FitRampAppTest, WhileAFitRunsOnlyStopCanBeUsed) {
     QApplication::processEvents();
 }
 
-// A multi-exponential fit over a file kept from before asks first; Cancel keeps it, OK replaces it once
-// for the whole run.
+// A multi-exponential fit over a file kept from before asks first, before the fit starts: Cancel (to
+// Calculate or to Minimize) keeps the file and the page as it was; OK replaces the file once for the whole
+// run.
 TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
-    graphs::TTeeGraph* g = StartWithRampFile();
-    ASSERT_NE(g, nullptr);
+    analysis::TMultiExpFitPage* mef = ShowRampOnMultiExpFit();
+    ASSERT_NE(mef, nullptr);
+    graphs::TTeeGraph* g = Graph;
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     const std::string kept = Tmp.Root() + "data/cell_mexpfit.kxp";
     Tmp.WriteFile("data/cell_mexpfit.kxp", std::string(24, 'k'));
-    g->Traces()->SelectTrace(g->Traces()->At(0));
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
-    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    Boxes.Answer({platform::IDCANCEL});
-    UserClick(Find<QPushButton>(frm, "bCalculate_MEF")); // the page's own Calculate (the window's is hidden)
-    ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"});
-    Boxes.Clear();
-    EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";
-    EXPECT_EQ(g->TraceCount(), 1);
+    const auto pageShows = [mef] {
+        std::vector<std::string> shown;
+        for (const QLabel* label : {mef->lChi2_MEF, mef->lChiN_MEF, mef->lNbIt_MEF})
+            shown.push_back(label->text().toStdString());
+        for (int row = 2; row < mef->GridParam_MEF->rowCount(); ++row)
+            shown.push_back(mef->GridParam_MEF->CellText(row, 2).toStdString());
+        return shown;
+    };
+    const std::vector<std::string> before = pageShows();
+    // The page's own Calculate (the window's is hidden), then Minimize.
+    for (QPushButton* button : {Find<QPushButton>(frm, "bCalculate_MEF"), frm->btMinimize}) {
+        Boxes.Answer({platform::IDCANCEL});
+        UserClick(button);
+        const std::string clicked = button->text().toStdString();
+        ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + kept + " ?"}) << clicked;
+        Boxes.Clear();
+        EXPECT_EQ(std::filesystem::file_size(kept), 24u) << "kept";
+        EXPECT_EQ(g->TraceCount(), 1);
+        EXPECT_EQ(pageShows(), before) << "nothing was fitted: " << clicked;
+    }
 
-    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
     int displays = 0;
     mef->OnDisplay = [&] { ++displays; };
     Boxes.Answer({platform::IDOK});
@@ -1429,6 +1504,33 @@ TEST_F(FitRampAppTest, MultiExponentialFitAsksBeforeReplacingAnEarlierResult) {
     datafiles::TDataFileRec rec;
     ASSERT_TRUE(datafiles::OpenFileData(kept, header, rec));
     EXPECT_EQ(header.NbPoints, 20);
+    frm->close();
+    QApplication::processEvents();
+}
+
+// The chart shows the straight-line part of the model the page shows, a x + (b - a x0), and no line of the
+// displays before it: at every display of a Minimize, and at its end.
+TEST_F(FitRampAppTest, MultiExponentialFitDrawsTheLineOfTheValuesShownOnly) {
+    analysis::TMultiExpFitPage* mef = ShowRampOnMultiExpFit();
+    ASSERT_NE(mef, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    const auto expectLineShown = [&](int display) {
+        const std::vector<std::array<double, 4>> lines = DrawnToolLines(Graph->DataChart2D());
+        ASSERT_EQ(lines.size(), 1u) << "display " << display;
+        analysis::TMultiExpFitSettings shown;
+        mef->GetMefSettings(shown);
+        for (size_t end : {0u, 2u}) // the values shown have 4 significant digits
+            EXPECT_NEAR(lines[0][end + 1], shown.a * (lines[0][end] - shown.x0) + shown.b,
+                        1e-3 * (std::fabs(shown.a * lines[0][end]) + std::fabs(shown.b)) + 1e-9)
+                << "display " << display;
+    };
+    int displays = 0;
+    mef->OnDisplay = [&] { expectLineShown(++displays); };
+    UserClick(frm->btMinimize);
+    mef->OnDisplay = nullptr;
+    EXPECT_GE(displays, 2);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    expectLineShown(displays + 1);
     frm->close();
     QApplication::processEvents();
 }

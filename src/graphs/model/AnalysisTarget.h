@@ -99,6 +99,9 @@ public:
     virtual bool GetCursorPositions(std::array<TCursorPoint, 4>& points) const = 0;
     virtual void DrawFitLine(IAnalysisTrace* trace, bool second, double slope, double offset, double x1,
                              double x2, bool clip) = 0;
+    // Takes the lines of both draw-line tools off the chart (fit lines and segments); the cursors and the
+    // other drawings stay.
+    virtual void ClearFitLines() = 0;
     // The segment between two points with the first (or second) draw-line tool.
     virtual void DrawSegment(IAnalysisTrace* trace, TCursorPoint a, bool second, TCursorPoint b) = 0;
     // Makes result series n (0 or 1) on the trace's axes, shown and empty until points are added.

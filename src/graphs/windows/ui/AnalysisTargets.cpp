@@ -115,6 +115,10 @@ void TGraphAnalysisTarget::DrawFitLine(IAnalysisTrace* trace, bool second, doubl
     Graph.DrawFitLine(Graph.ChartTraceOf(trace), second, slope, offset, x1, x2, clip);
 }
 
+void TGraphAnalysisTarget::ClearFitLines() {
+    Graph.ClearFitLines();
+}
+
 void TGraphAnalysisTarget::DrawSegment(IAnalysisTrace* trace, TCursorPoint a, bool second, TCursorPoint b) {
     if (TChartTrace* own = Graph.ChartTraceOf(trace)) Graph.DrawSegment(own, a, second, b);
 }

@@ -40,6 +40,7 @@ public:
     bool GetCursorPositions(std::array<TCursorPoint, 4>& points) const override;
     void DrawFitLine(IAnalysisTrace* trace, bool second, double slope, double offset, double x1, double x2,
                      bool clip) override;
+    void ClearFitLines() override;
     void DrawSegment(IAnalysisTrace* trace, TCursorPoint a, bool second, TCursorPoint b) override;
     void StartResultSeries(int n, IAnalysisTrace* trace) override;
     void AddResultPoint(int n, double x, double y, bool visible) override;

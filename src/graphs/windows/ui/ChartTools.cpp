@@ -459,11 +459,7 @@ void TTeeGraph::ClearCursorsAndTools() {
     PlaceCursorLabels();
     CursorsTrace = nullptr;
     ToolsTrace = nullptr;
-    for (auto& lines : FitLines) {
-        for (QCPItemLine* l : lines)
-            Chart2D->removeItem(l);
-        lines.clear();
-    }
+    RemoveFitLines();
     CircleShown = false;
     CircleShapeRec = {};
     CirclePlan = {};
@@ -474,6 +470,20 @@ void TTeeGraph::ClearCursorsAndTools() {
         BandTop->setVisible(false);
         BandTop->setChannelFillGraph(nullptr);
     }
+}
+
+bool TTeeGraph::RemoveFitLines() {
+    bool removed = false;
+    for (auto& lines : FitLines) {
+        for (QCPItemLine* l : lines)
+            removed = Chart2D->removeItem(l) || removed;
+        lines.clear();
+    }
+    return removed;
+}
+
+void TTeeGraph::ClearFitLines() {
+    if (Chart2D && RemoveFitLines()) ReplotChart(Chart2D);
 }
 
 void TTeeGraph::DrawFitLine(TChartTrace* trace, bool second, double slope, double offset, double x1,

@@ -293,6 +293,10 @@ public:
     void ShowCursorAnnotation(int x, int y, int index);
     void DrawFitLine(TChartTrace* trace, bool second, double slope, double offset, double x1, double x2,
                      bool clip);
+    // The lines of both draw-line tools removed from the chart.
+    void ClearFitLines();
+    // As ClearFitLines without the replot; true when a line went.
+    bool RemoveFitLines();
     // Runs a rebuild of the traces (other units, processes, surface or mass) and carries what the tools
     // drew and the cursors to the rebuilt values: each follows the map its trace's points took along X
     // and Y. Drawings whose trace took no such map (log|x| switched on or off, other points shown) go.
