@@ -1468,5 +1468,38 @@ TEST_F(ImpedanceApp, ZFitGridOfALongCircuitMeasuresOnlyTheCellsThatChange) {
     QApplication::processEvents();
 }
 
+// A circuit longer than the 255 characters the page takes was cut there before it was parsed: the cut failed
+// as "syntax error", which said nothing of the length, or parsed as another circuit (R100 cut to R10),
+// which the page then fitted without a word. Minimize and Calculate refuse it with the reason; nothing is
+// written.
+TEST_F(ImpedanceApp, ZFitRefusesACircuitLongerThanItTakesAndSaysWhy) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    const std::string bytes = Tmp.ReadFile("data/eis.kxr");
+    // 251 characters: R1, R11 ... R71 and R200 in series.
+    std::string base = "R1";
+    for (int n = 11; n <= 71; ++n)
+        base += "+R" + std::to_string(n);
+    base += "+R200";
+    ASSERT_EQ(base.size(), 251u);
+    for (const std::string& circuit : {base + "+C2/R2", base + "+R100"}) {
+        SCOPED_TRACE(circuit.substr(base.size()));
+        UserType(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit));
+        ExpectMinimizeRefused(frm, "Error : circuit definition error : circuit longer than 255 characters !",
+                              "eis.kxr", bytes);
+        UserClick(page->Button1);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : circuit definition error : circuit "
+                                                          "longer than 255 characters !"});
+        Boxes.Clear();
+        EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/eis_zfit.kxp"));
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test
