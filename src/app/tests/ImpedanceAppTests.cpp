@@ -1501,5 +1501,67 @@ TEST_F(ImpedanceApp, ZFitRefusesACircuitLongerThanItTakesAndSaysWhy) {
     QApplication::processEvents();
 }
 
+// Levenberg-Marquardt's last call of up to 100 iterations may pass its limit, and the count the page shows
+// is the stage's whole count, the fits that go on from a deeper end it found included. A count past the
+// limit came with no word of the limit when the fit converged in that call, and one that stopped there named
+// the count as its limit ("its limit of 200 iterations" under a limit of 150). The note names the limit,
+// and the count made when it passed it, whenever the count shown reaches the limit. While the fit looks
+// elsewhere the page showed the count of the look's own polish beside the looks ("3 (LM, 1 other starts)"
+// after 190): it keeps the stage's. Three arcs fitted with four, from two starts, under a limit of 150.
+TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheCountShownReachedTheLimit) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("limit.kxr", ThreeArcSpectrum(), 1e6);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cChi2Weight_ZF, "|Z|");
+    UserPickRow(page->cmboStopIterOption_ZF, 1); // iterations
+    UserType(page->tStopIter_ZF, "150");
+    UserType(page->cModel_ZF->lineEdit(), "R1+Q2/R2+Q3/R3+Q4/R4");
+    const char* const labels[] = {"R1", "Q2", "a2", "R2", "Q3", "a3", "R3", "Q4", "a4", "R4"};
+    const struct {
+        std::array<const char*, 10> Start;
+        const char* Count;
+        const char* Clause;
+    } cases[] = {
+        {{"7.2", "2.7e-05", "0.8", "150", "0.0099", "0.51", "82", "0.19", "0.54", "19"},
+         "190",
+         "Levenberg-Marquardt converged as it reached its limit of 150 iterations (190 made): it looked no "
+         "further for a deeper end"},
+        {{"56", "8.1e-05", "0.75", "560", "0.00016", "0.81", "710", "0.67", "0.72", "170"},
+         "200",
+         "Levenberg-Marquardt stopped at its limit of 150 iterations (200 made) before it converged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Count);
+        for (size_t k = 0; k < c.Start.size(); ++k)
+            SetGridValue(page->GridParam_ZF, labels[k], c.Start[k], 3);
+        // Each count shown beside the looks is the one the stage showed last.
+        QString stage;
+        std::vector<std::string> looks;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, frm, [&] {
+            const QString shown = page->lNbIt_ZF->text();
+            if (!shown.contains("other starts"))
+                stage = shown;
+            else if (!shown.startsWith(stage + " ("))
+                looks.push_back(shown.toStdString() + " after " + stage.toStdString());
+        });
+        watch.start();
+        UserClick(frm->btMinimize);
+        watch.stop();
+        EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        EXPECT_EQ(page->lNbIt_ZF->text().toStdString(), c.Count);
+        const std::string note = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_NE(note.find(c.Clause), std::string::npos) << note;
+        EXPECT_EQ(note.find("limit of " + std::string(c.Count)), std::string::npos) << note;
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test

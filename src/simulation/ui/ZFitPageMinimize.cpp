@@ -293,6 +293,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         selCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSelColumn)));
         signCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSignColumn)));
     }
+    // The count the page last showed of a stage (its draws, evaluations or iterations): while the fit looks
+    // elsewhere it stays that, not the count of the polish the look runs.
+    int32_t shownCount = 0;
     // The page follows the model: values, chi-square and the written curve. False stops the stage.
     auto showStage = [&](const char* suffix) {
         if (!ZFitRunAlive(run)) return false;
@@ -305,7 +308,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             run.WeightModulus ? sums.Chi2Weighted : sums.Chi2;
         ChiSquares.PointCount = sums.PointCount;
         ShowZFitChiSquare();
-        if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
+        if (*suffix) {
+            shownCount = fit.Iterations;
+            lNbIt_ZF->setText(QString::number(shownCount) + (combined ? suffix : ""));
+        }
         ReloadZFitParamFile(run);
         ZMinProcessMessages();
         return ZFitRunAlive(run);
@@ -315,7 +321,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     const char* stageName = "";
     fit.OnLook = [&] {
         if (!ZFitRunAlive(run)) return false;
-        lNbIt_ZF->setText(QString::number(fit.Iterations) + " (" + stageName + QString::number(fit.Looks) +
+        lNbIt_ZF->setText(QString::number(shownCount) + " (" + stageName + QString::number(fit.Looks) +
                           " other starts)");
         ZMinProcessMessages();
         return ZFitRunAlive(run) && !ZFitStopCycles;
@@ -354,7 +360,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 rng.Reseed();
             fit.OnDraw = [&](bool improved) {
                 if (!ZFitRunAlive(run)) return;
-                lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
+                shownCount = fit.Iterations;
+                lNbIt_ZF->setText(QString::number(shownCount) + (combined ? " (Randomize)" : ""));
                 if (improved) {
                     FillZFitParamGrid(&run.Model, false, false);
                     ChiSquares = fit.Sums;
