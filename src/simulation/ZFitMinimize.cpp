@@ -1910,11 +1910,17 @@ double ZFitAboveNoiseToTell(size_t points) {
     return 1 + kZFitTellSpreads * ZFitNoiseRatioSpread(points);
 }
 
-std::string ZFitTooFewPoints(size_t points, int parameters) {
+std::string ZFitTooFewPoints(size_t points, int parameters, size_t zeroOhm) {
     if (parameters <= 0 || 2 * points > static_cast<size_t>(parameters)) return {};
-    return std::to_string(points) + (points == 1 ? " point gives " : " points give ") +
-           std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
-           std::to_string(parameters) + " parameters";
+    std::string text = std::to_string(points) + (points == 1 ? " point" : " points") +
+                       (zeroOhm ? " away from 0 Ohm" : "") + (points == 1 ? " gives " : " give ") +
+                       std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
+                       std::to_string(parameters) + " parameters";
+    if (zeroOhm)
+        text += "; the " + std::to_string(zeroOhm) +
+                (zeroOhm == 1 ? " point at 0 Ohm adds" : " points at 0 Ohm add") +
+                " nothing to the |Z|-weighted sum";
+    return text;
 }
 
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit,

@@ -427,8 +427,9 @@ double ZFitAboveNoiseToTell(size_t points);
 
 // Why N measured points cannot be fitted with this many free parameters, or "": every point gives two
 // values (its real and imaginary parts), and a fit needs more values than parameters (the chi-square per
-// degree of freedom and the deviations divide by what is left).
-std::string ZFitTooFewPoints(size_t points, int parameters);
+// degree of freedom and the deviations divide by what is left). zeroOhm: the points at 0 Ohm left out of
+// the N under the |Z| weight (they add nothing to the weighted sum), named with the reason.
+std::string ZFitTooFewPoints(size_t points, int parameters, size_t zeroOhm = 0);
 
 // The note of a fit's result: what the fit left out of the data (leftOut, ZFitPointsLeftOutText), then
 // ZFitResultWarning, then whether the stage ended at its limit without

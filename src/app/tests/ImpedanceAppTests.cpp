@@ -1563,5 +1563,31 @@ TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheCountShownReachedTheLimit) {
     QApplication::processEvents();
 }
 
+// With the |Z| weight a point at 0 Ohm adds nothing to the sum: the check of too few points counted it, and a
+// spectrum with one point away from 0 Ohm ran a fit of three parameters on two values. It is refused with
+// the reason; nothing is written.
+TEST_F(ImpedanceApp, ZFitCountsOnlyThePointsAwayFrom0OhmUnderTheModulusWeight) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowSpectrum(
+                  "onepoint.kxr", kEisPoints, EisFrequency,
+                  [](int i) { return i == 6 ? EisCellImpedance(EisFrequency(i)) : std::complex<double>(); }),
+              nullptr);
+    const std::string bytes = Tmp.ReadFile("data/onepoint.kxr");
+    simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cChi2Weight_ZF, "|Z|");
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    ExpectMinimizeRefused(
+        frm,
+        "Z fit error : 1 point away from 0 Ohm gives 2 values (real and imaginary parts): too "
+        "few to fit 3 parameters; the 42 points at 0 Ohm add nothing to the |Z|-weighted sum !",
+        "onepoint.kxr", bytes);
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/onepoint_zfit.kxp"));
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test

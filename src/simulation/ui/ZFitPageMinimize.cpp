@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -342,9 +343,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         const TZFitPointsLeftOut leftOut =
             ZFitPointsLeftOut(trace->ModelTrace(), measured, run.WeightModulus);
         const std::string leftOutText = ZFitPointsLeftOutText(leftOut);
-        // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
+        // Nothing is fitted, drawn or written on fewer values than the parameters to fit (under the |Z|
+        // weight a point at 0 Ohm gives none).
+        const size_t zeroOhm = static_cast<size_t>(leftOut.ZeroOhm);
         const std::string tooFew =
-            ZFitTooFewPoints(data.Z.size(), MakeZFitParams(run.Model, selCells, signCells).SelectedCount());
+            ZFitTooFewPoints(data.Z.size() - std::min(zeroOhm, data.Z.size()),
+                             MakeZFitParams(run.Model, selCells, signCells).SelectedCount(), zeroOhm);
         if (!tooFew.empty()) throw std::runtime_error(tooFew);
         const bool randomize =
             method == kZMinMethodRandomize ||
