@@ -1589,5 +1589,81 @@ TEST_F(ImpedanceApp, ZFitCountsOnlyThePointsAwayFrom0OhmUnderTheModulusWeight) {
     QApplication::processEvents();
 }
 
+// On a Bode plot the trace holds a point whose Re(Z) or -Im(Z) is no number while its frequency and |Z|
+// are: Minimize and Calculate refused it as "cannot read point 8", naming the point but not why.
+TEST_F(ImpedanceApp, ZFitSaysWhyItCannotReadAPoint) {
+    Start();
+    ShowMainWindow();
+    for (const int column : {37, 38}) {
+        const std::string name = "nan" + std::to_string(column) + ".kxr";
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile(
+            "data/" + name,
+            graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kEisPoints, kEisExpCode, [&](int var, int i) {
+                const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+                if (var == column && i == 8) return std::numeric_limits<double>::quiet_NaN();
+                switch (var) {
+                case 32:
+                    return EisFrequency(i);
+                case 37:
+                    return z.real();
+                case 38:
+                    return -z.imag();
+                case 36:
+                    return std::abs(z);
+                default:
+                    return std::arg(z) * 180 / 3.14159265358979323846;
+                }
+            }));
+        ShowFileWithAxes(Tmp.Root() + "data/", name, 32, 36);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_TRUE(g && g->TraceCount() > 0);
+        g->Traces()->SelectTrace(g->Traces()->At(0));
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+        ASSERT_NE(page, nullptr);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+        const std::string reason =
+            std::string("cannot read point 8: its ") + (column == 37 ? "Re(Z)" : "-Im(Z)") + " is no number";
+        UserClick(frm->btMinimize);
+        std::vector<std::string> texts = Boxes.Texts();
+        // The warning that the fit reads Re(Z) and -Im(Z) comes once.
+        std::erase_if(texts, [](const std::string& t) { return t.rfind("Warning : ", 0) == 0; });
+        EXPECT_EQ(texts, std::vector<std::string>{"Error : " + reason + " !"});
+        Boxes.Clear();
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        UserClick(page->Button1);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : " + reason + " !"});
+        Boxes.Clear();
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
+// A spectrum whose every point has no number leaves the trace no point: Minimize showed two boxes, "No
+// selected points !" and "Error : the selection is empty !", neither saying why. One box says it.
+TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
+    Start();
+    ShowMainWindow();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_NE(ShowSpectrum("nonumber.kxr", kEisPoints, EisFrequency,
+                           [nan](int) { return std::complex<double>(nan, nan); }),
+              nullptr);
+    const std::string bytes = Tmp.ReadFile("data/nonumber.kxr");
+    simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    ExpectMinimizeRefused(
+        frm,
+        "Error : the selection is empty: the trace holds no point to fit (43 points with no "
+        "number) !",
+        "nonumber.kxr", bytes);
+    frm->close();
+    QApplication::processEvents();
+}
+
 } // namespace
 } // namespace lu::app::test

@@ -251,6 +251,9 @@ bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedanc
         }
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
+        // A trace that holds no point says why in this one box, not in the selection's own before it.
+        const std::string noPoint = ZFitEmptyTraceReason(trace->ModelTrace());
+        if (!noPoint.empty()) throw std::runtime_error("the selection is empty: " + noPoint);
         if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, true) || points.empty())
             throw std::runtime_error("the selection is empty");
         int32_t selCycle = -1;
