@@ -117,16 +117,18 @@ protected:
     }
 
     // A graph window showing y against x (-Im(Z) against Re(Z) unless told) of data/<name>, an impedance
-    // file of `count` points at frequency(i) with the impedance z(i); its trace selected (null when none
-    // shows).
+    // file of `count` points at frequency(i) with the impedance z(i), no number where noNumber(variable, i)
+    // says so; its trace selected (null when none shows).
     graphs::TChartTrace* ShowSpectrum(const std::string& name, int count,
                                       const std::function<double(int)>& frequency,
                                       const std::function<std::complex<double>(int)>& impedance, int x = 37,
-                                      int y = 38) {
+                                      int y = 38, const std::function<bool(int, int)>& noNumber = {}) {
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(
                                           {32, 37, 38, 36, 35}, count, kEisExpCode, [&](int var, int i) {
                                               const std::complex<double> z = impedance(i);
+                                              if (noNumber && noNumber(var, i))
+                                                  return std::numeric_limits<double>::quiet_NaN();
                                               switch (var) {
                                               case 32:
                                                   return frequency(i);
@@ -1597,29 +1599,10 @@ TEST_F(ImpedanceApp, ZFitSaysWhyItCannotReadAPoint) {
     for (const int column : {37, 38}) {
         const std::string name = "nan" + std::to_string(column) + ".kxr";
         SCOPED_TRACE(name);
-        std::filesystem::create_directories(Tmp.Root() + "data");
-        Tmp.WriteFile(
-            "data/" + name,
-            graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kEisPoints, kEisExpCode, [&](int var, int i) {
-                const std::complex<double> z = EisCellImpedance(EisFrequency(i));
-                if (var == column && i == 8) return std::numeric_limits<double>::quiet_NaN();
-                switch (var) {
-                case 32:
-                    return EisFrequency(i);
-                case 37:
-                    return z.real();
-                case 38:
-                    return -z.imag();
-                case 36:
-                    return std::abs(z);
-                default:
-                    return std::arg(z) * 180 / 3.14159265358979323846;
-                }
-            }));
-        ShowFileWithAxes(Tmp.Root() + "data/", name, 32, 36);
-        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-        ASSERT_TRUE(g && g->TraceCount() > 0);
-        g->Traces()->SelectTrace(g->Traces()->At(0));
+        ASSERT_NE(ShowSpectrum(
+                      name, kEisPoints, EisFrequency, [](int i) { return EisCellImpedance(EisFrequency(i)); },
+                      32, 36, [column](int var, int i) { return var == column && i == 8; }),
+                  nullptr);
         const std::string bytes = Tmp.ReadFile("data/" + name);
         simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
         ASSERT_NE(page, nullptr);
