@@ -1508,7 +1508,7 @@ TEST_F(ImpedanceApp, ZFitRefusesACircuitLongerThanItTakesAndSaysWhy) {
 // limit came with no word of the limit when the fit converged in that call, and one that stopped there named
 // the count as its limit ("its limit of 200 iterations" under a limit of 150). The note names the limit,
 // and the count made when it passed it, whenever the count shown reaches the limit. While the fit looks
-// elsewhere the page showed the count of the look's own polish beside the looks ("3 (LM, 1 other starts)"
+// elsewhere the page showed the count of the look's own polish beside the looks ("11 (LM, 1 other starts)"
 // after 190): it keeps the stage's. Three arcs fitted with four, from two starts, under a limit of 150.
 TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheCountShownReachedTheLimit) {
     Start();
