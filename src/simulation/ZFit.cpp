@@ -9,6 +9,7 @@
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuDurations.h"
@@ -130,10 +131,23 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const TTraceValueDynArray& poi
             measured.Cycles.push_back(cycle);
         double f = 0;
         TTraceValue m = p;
-        if (!datafiles::GetPointValue(p.DataIndex, fColumn, trace.FileVariables, trace.FileRecord, f) ||
-            !datafiles::GetPointValue(p.DataIndex, reColumn, trace.FileVariables, trace.FileRecord, m.X) ||
-            !datafiles::GetPointValue(p.DataIndex, imColumn, trace.FileVariables, trace.FileRecord, m.Y)) {
+        const struct {
+            int Column, Var;
+            double* Value;
+        } fields[] = {
+            {fColumn, datafiles::kVarFreq_Hz, &f}, {reColumn, vars[0], &m.X}, {imColumn, vars[1], &m.Y}};
+        for (const auto& field : fields) {
+            const uint8_t* read = nullptr;
+            bool outOfRange = false, truncated = false;
+            if (datafiles::GetPointVarData(p.DataIndex, field.Column, trace.FileVariables, trace.FileRecord,
+                                           *field.Value, &read, outOfRange, truncated))
+                continue;
+            // Read but not decoded: the value stored there is no number (a plot of other columns holds the
+            // point).
             error = "cannot read point " + std::to_string(p.DataIndex);
+            if (read)
+                error +=
+                    ": its " + datafiles::VarTitleName(datafiles::GetVarTitle(field.Var)) + " is no number";
             measured = {};
             return false;
         }
@@ -172,36 +186,19 @@ std::string PointsText(int count) {
     return std::to_string(count) + (count == 1 ? " point" : " points");
 }
 
-} // namespace
-
-TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImpedance& measured,
-                                     bool weightModulus) {
-    TZFitPointsLeftOut out;
-    if (weightModulus)
-        for (const TTraceValue& p : measured.Points)
-            if (p.X == 0 && p.Y == 0) ++out.ZeroOhm;
-    if (measured.Points.empty() || trace.SkippedPoints.empty()) return out;
-    int32_t first = 0, last = trace.FileVariables.NbPoints - 1;
-    if (trace.HasSelection()) {
-        first = measured.Points.front().DataIndex;
-        last = measured.Points.back().DataIndex;
-    }
+// The points of data indices first to last (of the cycles low to high, when cycles) that the trace does
+// not hold, by why: a frequency, Re or -Im that is no number, a frequency at or below 0 Hz, or a value the
+// plot's axes cannot show. Nothing is counted when the file lacks a column.
+void CountSkippedPoints(graphs::TTrace& trace, int32_t first, int32_t last, bool cycles, double lowCycle,
+                        double highCycle, TZFitPointsLeftOut& out) {
     const std::array<int, 4> vars = ImpedanceVariablesOf(trace.GetInfo().XVar, trace.GetInfo().YVar);
     int fColumn = 0, reColumn = 0, imColumn = 0, cycleColumn = 0;
     const bool columns = datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarFreq_Hz, fColumn) &&
                          datafiles::FindVarPosition(trace.FileVariables, vars[0], reColumn) &&
                          datafiles::FindVarPosition(trace.FileVariables, vars[1], imColumn);
-    if (!columns) return out;
-    // Within the cycles of the analysed points: a trace limited to a cycle skips points of the others too.
-    const bool cycles =
-        !measured.Cycles.empty() &&
-        datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarCycleNumber, cycleColumn);
-    double lowCycle = 0, highCycle = 0;
-    if (cycles) {
-        const auto [low, high] = std::minmax_element(measured.Cycles.begin(), measured.Cycles.end());
-        lowCycle = *low;
-        highCycle = *high;
-    }
+    if (!columns) return;
+    cycles =
+        cycles && datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarCycleNumber, cycleColumn);
     for (int32_t d : trace.SkippedPoints) {
         if (d < first || d > last) continue;
         double f = 0, re = 0, minusIm = 0, cycle = 0;
@@ -221,22 +218,71 @@ TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImped
         else
             ++out.NotShown;
     }
-    return out;
 }
 
-std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut) {
+// "2 points with no number and 1 point at 0 Hz or below" (and the points hidden); empty when none.
+std::string SkippedPointsText(const TZFitPointsLeftOut& leftOut, int hidden = 0) {
     std::vector<std::string> kinds;
     if (leftOut.NoNumber) kinds.push_back(PointsText(leftOut.NoNumber) + " with no number");
     if (leftOut.NotAboveZeroHz) kinds.push_back(PointsText(leftOut.NotAboveZeroHz) + " at 0 Hz or below");
     if (leftOut.NotShown) kinds.push_back(PointsText(leftOut.NotShown) + " the plot's axes cannot show");
+    if (hidden) kinds.push_back(PointsText(hidden) + " hidden");
     std::string text;
     for (size_t k = 0; k < kinds.size(); ++k)
         text += (k == 0 ? "" : k + 1 == kinds.size() ? " and " : ", ") + kinds[k];
+    return text;
+}
+
+} // namespace
+
+TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImpedance& measured,
+                                     bool weightModulus) {
+    TZFitPointsLeftOut out;
+    if (weightModulus)
+        for (const TTraceValue& p : measured.Points)
+            if (p.X == 0 && p.Y == 0) ++out.ZeroOhm;
+    if (measured.Points.empty() || trace.SkippedPoints.empty()) return out;
+    int32_t first = 0, last = trace.FileVariables.NbPoints - 1;
+    if (trace.HasSelection()) {
+        first = measured.Points.front().DataIndex;
+        last = measured.Points.back().DataIndex;
+    }
+    // Within the cycles of the analysed points: a trace limited to a cycle skips points of the others too.
+    double lowCycle = 0, highCycle = 0;
+    if (!measured.Cycles.empty()) {
+        const auto [low, high] = std::minmax_element(measured.Cycles.begin(), measured.Cycles.end());
+        lowCycle = *low;
+        highCycle = *high;
+    }
+    CountSkippedPoints(trace, first, last, !measured.Cycles.empty(), lowCycle, highCycle, out);
+    return out;
+}
+
+std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut) {
+    std::string text = SkippedPointsText(leftOut);
     if (!text.empty()) text += " left out";
     if (leftOut.ZeroOhm)
         text += (text.empty() ? "" : "; ") + PointsText(leftOut.ZeroOhm) +
                 " at 0 Ohm left out of the |Z|-weighted sum";
     return text;
+}
+
+std::string ZFitEmptyTraceReason(graphs::TTrace& trace) {
+    if (trace.HasSelection()) return {};
+    int hidden = 0;
+    for (int i = 0; i < trace.Main.Count(); ++i) {
+        if (!trace.Main.IsNull(i)) return {};
+        ++hidden;
+    }
+    // Of the whole file, or of the cycle the trace shows.
+    TZFitPointsLeftOut out;
+    const graphs::TTraceParams& info = trace.GetInfo();
+    const bool oneCycle = info.HLightSel == graphs::kSelectionCycle;
+    CountSkippedPoints(trace, 0, trace.FileVariables.NbPoints - 1, oneCycle, info.HLightNum, info.HLightNum,
+                       out);
+    const std::string kinds = SkippedPointsText(out, hidden);
+    if (kinds.empty()) return {};
+    return "the trace holds no point to fit (" + kinds + ")";
 }
 
 std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus) {

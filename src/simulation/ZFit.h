@@ -32,7 +32,8 @@ std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar);
 
 // The data file's frequencies (variable 32) and measured impedance (Re, -Im of the trace's kind) at the
 // points' data indices. False when the file has no frequency or no Re/-Im column of that kind, or a
-// read fails.
+// read fails: the error names the point ("cannot read point 8") and the column whose value is no number
+// (": its Re(Z) is no number"), which a plot of other columns still holds.
 struct TMeasuredImpedance {
     std::vector<float> Frequencies;
     graphs::TTraceValueDynArray Points; // x = Re(Z), y = -Im(Z), data index of the analysed point
@@ -60,6 +61,11 @@ TZFitPointsLeftOut ZFitPointsLeftOut(graphs::TTrace& trace, const TMeasuredImped
 // The clauses that say so ("2 points with no number left out; 3 points at 0 Ohm left out of the
 // |Z|-weighted sum"), joined by "; "; empty when none was left out.
 std::string ZFitPointsLeftOutText(const TZFitPointsLeftOut& leftOut);
+// Why the trace holds no point to fit, when it holds none and nothing is marked ("the trace holds no point
+// to fit (43 points with no number)"): the points of the file, or of the cycle it shows, that it does not
+// hold (as ZFitPointsLeftOut tells them) and those hidden. Empty when it holds a point, when points are
+// marked, or when nothing tells why.
+std::string ZFitEmptyTraceReason(graphs::TTrace& trace);
 // Why the measured points leave a fit nothing to fit, or "": every point at 0 Ohm (with the |Z| weight no
 // point adds to the sum; with the weight 1 there is no impedance to fit).
 std::string ZFitNoUsablePoint(const TMeasuredImpedance& measured, bool weightModulus);

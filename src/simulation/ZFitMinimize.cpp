@@ -745,7 +745,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     // Stopped by the user, the stage did not reach its limit, whatever it had used of it.
     Stopped = asked || StopRequested;
     AtLimit = !ended && !Stopped && done >= limit ? EZFitLimit::Evaluations : EZFitLimit::None;
-    LimitCount = Iterations;
+    Limit = limit;
     // An end above what the noise explains: the deepest end of other starts is the stage's, shown once more.
     TZFitEnd other;
     if (ended && !asked && DeeperFromOtherStarts(stageStart, params, reached, other)) {
@@ -1397,6 +1397,13 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     if (!quiet) {
         Stopped = StopRequested || StoppedByCaller;
         if (Stopped) AtLimit = EZFitLimit::None;
+        // The count the page shows is the stage's whole count (Iterations), the fits that went on from a
+        // deeper end included: where it reached the limit while the end kept had converged (in the call that
+        // reached it, the last of which may pass it, or before a later fit that ended higher), the limit left
+        // the fit no iterations to look further, and the note says so.
+        else if (AtLimit == EZFitLimit::None && Iterations >= limit)
+            AtLimit = EZFitLimit::IterationsConverged;
+        Limit = limit;
         NoiseRatio = NoiseRatioOf(params);
         JudgeValues(params);
         RestateOtherMinimum(params);
@@ -1525,7 +1532,6 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         RestartFlatValues(params, start, tolerance, limit, total);
         if (LastChi < reached) {
             AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
-            LimitCount = Iterations;
         }
         return;
     }
@@ -1554,7 +1560,6 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
     // vanishes in either coordinates, and the deviations propagate alike): nothing is left to look at.
     if (asked || total >= limit || (!flat && !atFloor && Converged)) {
         AtLimit = !asked && !Converged ? EZFitLimit::Iterations : EZFitLimit::None;
-        LimitCount = Iterations;
         return;
     }
     // What the fit in the logarithms reached, should a later fit end higher or fail.
@@ -1565,10 +1570,9 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         numerics::DVector Deviations;
         bool Converged;
         EZFitLimit AtLimit;
-        int32_t LimitCount;
     };
     const auto snapshot = [this](const TZFitParams& p) {
-        return TEnd{p, LastChi, Sums, Deviations, Converged, EZFitLimit::None, Iterations};
+        return TEnd{p, LastChi, Sums, Deviations, Converged, EZFitLimit::None};
     };
     const TEnd logEnd = snapshot(params);
     const auto restore = [&](const TEnd& e) {
@@ -1578,7 +1582,6 @@ void TZFitMinimizer::LevMarStage(TZFitParams& params, double tolerance, int32_t 
         Deviations = e.Deviations;
         Converged = e.Converged;
         AtLimit = e.AtLimit;
-        LimitCount = e.LimitCount;
         ApplyZFitParams(Model, params);
     };
     // Under a ceiling (the fit from the start, which counts only where it ends deeper than the end it is
@@ -1621,7 +1624,6 @@ bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t
     const bool asked = !LevMarRun(params, tolerance, limit - total, quiet, total);
     if (!quiet) {
         AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
-        LimitCount = Iterations;
     }
     if (asked || total >= limit) return !asked;
     // A value of free sign that crossed 0 went to a minimum no circuit has: the fit looks again from the
@@ -1660,7 +1662,6 @@ bool TZFitMinimizer::LevMarValues(TZFitParams& params, double tolerance, int64_t
         deepest = chi;
         if (!quiet) {
             AtLimit = !Converged && total >= limit ? EZFitLimit::Iterations : EZFitLimit::None;
-            LimitCount = Iterations;
         }
         // A value held at the floor of its logarithm stays there (not 0), so that the note can tell.
         for (size_t k = 0; k < kept.Coords.size(); ++k)
@@ -1918,11 +1919,17 @@ double ZFitAboveNoiseToTell(size_t points) {
     return 1 + kZFitTellSpreads * ZFitNoiseRatioSpread(points);
 }
 
-std::string ZFitTooFewPoints(size_t points, int parameters) {
+std::string ZFitTooFewPoints(size_t points, int parameters, size_t zeroOhm) {
     if (parameters <= 0 || 2 * points > static_cast<size_t>(parameters)) return {};
-    return std::to_string(points) + (points == 1 ? " point gives " : " points give ") +
-           std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
-           std::to_string(parameters) + " parameters";
+    std::string text = std::to_string(points) + (points == 1 ? " point" : " points") +
+                       (zeroOhm ? " away from 0 Ohm" : "") + (points == 1 ? " gives " : " give ") +
+                       std::to_string(2 * points) + " values (real and imaginary parts): too few to fit " +
+                       std::to_string(parameters) + " parameters";
+    if (zeroOhm)
+        text += "; the " + std::to_string(zeroOhm) +
+                (zeroOhm == 1 ? " point at 0 Ohm adds" : " points at 0 Ohm add") +
+                " nothing to the |Z|-weighted sum";
+    return text;
 }
 
 std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params, const TZFitMinimizer& fit,
@@ -1954,12 +1961,18 @@ std::string ZFitResultNote(const TCircuitModel& model, const TZFitParams& params
     else if (!loose.empty())
         add(loose + " not determined by the data (deviation above the value)");
     if (fit.Stopped) add("stopped before the fit settled: this end may lie above the minimum");
+    // The limit the user set, and the count the page shows when it passed it.
+    const std::string limit = std::to_string(fit.Limit);
+    const std::string made =
+        fit.Iterations > fit.Limit ? " (" + std::to_string(fit.Iterations) + " made)" : "";
     if (fit.AtLimit == EZFitLimit::Evaluations)
-        add("the Simplex stopped at its limit of " + std::to_string(fit.LimitCount) +
-            " evaluations before it settled");
+        add("the Simplex stopped at its limit of " + limit + " evaluations" + made + " before it settled");
     if (fit.AtLimit == EZFitLimit::Iterations)
-        add("Levenberg-Marquardt stopped at its limit of " + std::to_string(fit.LimitCount) +
-            " iterations before it converged");
+        add("Levenberg-Marquardt stopped at its limit of " + limit + " iterations" + made +
+            " before it converged");
+    if (fit.AtLimit == EZFitLimit::IterationsConverged)
+        add("Levenberg-Marquardt converged as it reached its limit of " + limit + " iterations" + made +
+            ": it looked no further for a deeper end");
     const std::string starts =
         fit.Starts > 1 ? "the deepest end of " + std::to_string(fit.Starts) + " starts" : "one start";
     // A value whose block has faded from the curve is beyond what the data can show too: the end may lie

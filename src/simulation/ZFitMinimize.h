@@ -83,8 +83,10 @@ inline constexpr int kZFitMaxSimplexParams = 26;
 // Randomize keeps this many of its best draws for the stage that refines them.
 inline constexpr size_t kZFitKeptDraws = 8;
 
-// Where a stage ended without settling: at its limit of evaluations (Simplex) or iterations (LM).
-enum class EZFitLimit : uint8_t { None, Evaluations, Iterations };
+// Where a stage reached its limit: without settling, at its limit of evaluations (Simplex) or iterations
+// (LM); or, IterationsConverged, Levenberg-Marquardt converged in the call that reached its limit of
+// iterations (its last call of up to 100 may pass it), so that it looked no further for a deeper end.
+enum class EZFitLimit : uint8_t { None, Evaluations, Iterations, IterationsConverged };
 
 // A draw kept by Randomize: its chi-square and the value of every circuit parameter.
 struct TZFitDraw {
@@ -114,7 +116,9 @@ public:
     bool Abort = false;
     // The chi-square state of the last stage (the sum of the fit's weight; the other is -1).
     TZFitChiSquares Sums;
-    // Evaluations (Simplex) or iterations (Levenberg-Marquardt) of the running stage, draws of Randomize.
+    // Evaluations (Simplex) or iterations (Levenberg-Marquardt) of the running stage, draws of Randomize:
+    // the count the page shows. A Levenberg-Marquardt stage's counts the fits that go on from a deeper end
+    // it found, within its limit; while a look polishes a start (OnLook), the polish's own.
     int32_t Iterations = 0;
     // The standard error of each value after a Levenberg-Marquardt stage; NaN where none.
     numerics::DVector Deviations;
@@ -124,10 +128,11 @@ public:
     // The best draws of the last Randomize stage, lowest chi-square first.
     std::vector<TZFitDraw> Draws;
     // What the last Simplex or Levenberg-Marquardt stage (not a quiet one) and PolishDraws found of their
-    // end, for the result's note: the stage used its whole limit without settling (converging); another
-    // minimum lies within the noise of the kept one (its description, empty when none).
+    // end, for the result's note: the stage reached its limit (EZFitLimit); another minimum lies within
+    // the noise of the kept one (its description, empty when none).
     EZFitLimit AtLimit = EZFitLimit::None;
-    int32_t LimitCount = 0; // the evaluations or iterations made when AtLimit
+    // That stage's limit of evaluations or iterations (the note names it beside the count made, Iterations).
+    int32_t Limit = 0;
     // The stage was stopped (OnChunk, OnLook or StopRequested) before it settled: never AtLimit then.
     bool Stopped = false;
     std::string OtherMinimum;
@@ -194,7 +199,8 @@ public:
     // physical meaning) while it started above has the fit look again with every ticked value of free sign
     // kept on its starting side of 0 (in its logarithm), from the start and, when that ends no deeper, from
     // the first end turned back to those sides; the deepest minimum is kept (what is left of the limit
-    // serves the second looks). AtLimit (not quiet): the limit came before convergence. Not quiet, a fit
+    // serves the second looks). AtLimit (not quiet): the limit came before convergence (Iterations), or the
+    // stage's count reached it where the end kept had converged (IterationsConverged). Not quiet, a fit
     // in the logarithms of the ticked non-zero values of free sign (each kept on its side of 0) goes first;
     // unless other starts look from its end (OtherStartsLookFrom), the values the curve no longer
     // follows start again around their start (at it, a decade below, a decade above) while that goes
@@ -335,16 +341,14 @@ private:
         TZFitChiSquares Sums;
         numerics::DVector Deviations;
         EZFitLimit AtLimit = EZFitLimit::None;
-        int32_t LimitCount = 0;
         double LastChi = 0;
         bool Converged = false;
     };
-    TStageState SaveStage() const { return {Sums, Deviations, AtLimit, LimitCount, LastChi, Converged}; }
+    TStageState SaveStage() const { return {Sums, Deviations, AtLimit, LastChi, Converged}; }
     void RestoreStage(const TStageState& state) {
         Sums = state.Sums;
         Deviations = state.Deviations;
         AtLimit = state.AtLimit;
-        LimitCount = state.LimitCount;
         LastChi = state.LastChi;
         Converged = state.Converged;
     }
@@ -423,8 +427,9 @@ double ZFitAboveNoiseToTell(size_t points);
 
 // Why N measured points cannot be fitted with this many free parameters, or "": every point gives two
 // values (its real and imaginary parts), and a fit needs more values than parameters (the chi-square per
-// degree of freedom and the deviations divide by what is left).
-std::string ZFitTooFewPoints(size_t points, int parameters);
+// degree of freedom and the deviations divide by what is left). zeroOhm: the points at 0 Ohm left out of
+// the N under the |Z| weight (they add nothing to the weighted sum), named with the reason.
+std::string ZFitTooFewPoints(size_t points, int parameters, size_t zeroOhm = 0);
 
 // The note of a fit's result: what the fit left out of the data (leftOut, ZFitPointsLeftOutText), then
 // ZFitResultWarning, then whether the stage ended at its limit without

@@ -117,16 +117,18 @@ protected:
     }
 
     // A graph window showing y against x (-Im(Z) against Re(Z) unless told) of data/<name>, an impedance
-    // file of `count` points at frequency(i) with the impedance z(i); its trace selected (null when none
-    // shows).
+    // file of `count` points at frequency(i) with the impedance z(i), no number where noNumber(variable, i)
+    // says so; its trace selected (null when none shows).
     graphs::TChartTrace* ShowSpectrum(const std::string& name, int count,
                                       const std::function<double(int)>& frequency,
                                       const std::function<std::complex<double>(int)>& impedance, int x = 37,
-                                      int y = 38) {
+                                      int y = 38, const std::function<bool(int, int)>& noNumber = {}) {
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(
                                           {32, 37, 38, 36, 35}, count, kEisExpCode, [&](int var, int i) {
                                               const std::complex<double> z = impedance(i);
+                                              if (noNumber && noNumber(var, i))
+                                                  return std::numeric_limits<double>::quiet_NaN();
                                               switch (var) {
                                               case 32:
                                                   return frequency(i);
@@ -1465,6 +1467,184 @@ TEST_F(ImpedanceApp, ZFitGridOfALongCircuitMeasuresOnlyTheCellsThatChange) {
     fitted("R1");
     EXPECT_EQ(grid->columnWidth(3), 59);
     analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+// A circuit longer than the 255 characters the page takes was cut there before it was parsed: the cut failed
+// as "syntax error", which said nothing of the length, or parsed as another circuit (R100 cut to R10),
+// which the page then fitted without a word. Minimize and Calculate refuse it with the reason; nothing is
+// written.
+TEST_F(ImpedanceApp, ZFitRefusesACircuitLongerThanItTakesAndSaysWhy) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    const std::string bytes = Tmp.ReadFile("data/eis.kxr");
+    // 251 characters: R1, R11 ... R71 and R200 in series.
+    std::string base = "R1";
+    for (int n = 11; n <= 71; ++n)
+        base += "+R" + std::to_string(n);
+    base += "+R200";
+    ASSERT_EQ(base.size(), 251u);
+    for (const std::string& circuit : {base + "+C2/R2", base + "+R100"}) {
+        SCOPED_TRACE(circuit.substr(base.size()));
+        UserType(page->cModel_ZF->lineEdit(), QString::fromStdString(circuit));
+        ExpectMinimizeRefused(frm, "Error : circuit definition error : circuit longer than 255 characters !",
+                              "eis.kxr", bytes);
+        UserClick(page->Button1);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : circuit definition error : circuit "
+                                                          "longer than 255 characters !"});
+        Boxes.Clear();
+        EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/eis_zfit.kxp"));
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Levenberg-Marquardt's last call of up to 100 iterations may pass its limit, and the count the page shows
+// is the stage's whole count, the fits that go on from a deeper end it found included. A count past the
+// limit came with no word of the limit when the fit converged in that call, and one that stopped there named
+// the count as its limit ("its limit of 200 iterations" under a limit of 150). The note names the limit,
+// and the count made when it passed it, whenever the count shown reaches the limit. While the fit looks
+// elsewhere the page showed the count of the look's own polish beside the looks ("11 (LM, 1 other starts)"
+// after 190): it keeps the stage's. Three arcs fitted with four, from two starts, under a limit of 150.
+TEST_F(ImpedanceApp, ZFitNoteSaysWhenTheCountShownReachedTheLimit) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitLevMarOn("limit.kxr", ThreeArcSpectrum(), 1e6);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cChi2Weight_ZF, "|Z|");
+    UserPickRow(page->cmboStopIterOption_ZF, 1); // iterations
+    UserType(page->tStopIter_ZF, "150");
+    UserType(page->cModel_ZF->lineEdit(), "R1+Q2/R2+Q3/R3+Q4/R4");
+    const char* const labels[] = {"R1", "Q2", "a2", "R2", "Q3", "a3", "R3", "Q4", "a4", "R4"};
+    const struct {
+        std::array<const char*, 10> Start;
+        const char* Count;
+        const char* Clause;
+    } cases[] = {
+        {{"7.2", "2.7e-05", "0.8", "150", "0.0099", "0.51", "82", "0.19", "0.54", "19"},
+         "190",
+         "Levenberg-Marquardt converged as it reached its limit of 150 iterations (190 made): it looked no "
+         "further for a deeper end"},
+        {{"56", "8.1e-05", "0.75", "560", "0.00016", "0.81", "710", "0.67", "0.72", "170"},
+         "200",
+         "Levenberg-Marquardt stopped at its limit of 150 iterations (200 made) before it converged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Count);
+        for (size_t k = 0; k < c.Start.size(); ++k)
+            SetGridValue(page->GridParam_ZF, labels[k], c.Start[k], 3);
+        // Each count shown beside the looks is the one the stage showed last.
+        QString stage;
+        std::vector<std::string> looks;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, frm, [&] {
+            const QString shown = page->lNbIt_ZF->text();
+            if (!shown.contains("other starts"))
+                stage = shown;
+            else if (!shown.startsWith(stage + " ("))
+                looks.push_back(shown.toStdString() + " after " + stage.toStdString());
+        });
+        watch.start();
+        UserClick(frm->btMinimize);
+        watch.stop();
+        EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        EXPECT_EQ(page->lNbIt_ZF->text().toStdString(), c.Count);
+        const std::string note = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_NE(note.find(c.Clause), std::string::npos) << note;
+        EXPECT_EQ(note.find("limit of " + std::string(c.Count)), std::string::npos) << note;
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// With the |Z| weight a point at 0 Ohm adds nothing to the sum: the check of too few points counted it, and a
+// spectrum with one point away from 0 Ohm ran a fit of three parameters on two values. It is refused with
+// the reason; nothing is written.
+TEST_F(ImpedanceApp, ZFitCountsOnlyThePointsAwayFrom0OhmUnderTheModulusWeight) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowSpectrum(
+                  "onepoint.kxr", kEisPoints, EisFrequency,
+                  [](int i) { return i == 6 ? EisCellImpedance(EisFrequency(i)) : std::complex<double>(); }),
+              nullptr);
+    const std::string bytes = Tmp.ReadFile("data/onepoint.kxr");
+    simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cChi2Weight_ZF, "|Z|");
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    ExpectMinimizeRefused(
+        frm,
+        "Z fit error : 1 point away from 0 Ohm gives 2 values (real and imaginary parts): too "
+        "few to fit 3 parameters; the 42 points at 0 Ohm add nothing to the |Z|-weighted sum !",
+        "onepoint.kxr", bytes);
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/onepoint_zfit.kxp"));
+    frm->close();
+    QApplication::processEvents();
+}
+
+// On a Bode plot the trace holds a point whose Re(Z) or -Im(Z) is no number while its frequency and |Z|
+// are: Minimize and Calculate refused it as "cannot read point 8", naming the point but not why.
+TEST_F(ImpedanceApp, ZFitSaysWhyItCannotReadAPoint) {
+    Start();
+    ShowMainWindow();
+    for (const int column : {37, 38}) {
+        const std::string name = "nan" + std::to_string(column) + ".kxr";
+        SCOPED_TRACE(name);
+        ASSERT_NE(ShowSpectrum(
+                      name, kEisPoints, EisFrequency, [](int i) { return EisCellImpedance(EisFrequency(i)); },
+                      32, 36, [column](int var, int i) { return var == column && i == 8; }),
+                  nullptr);
+        const std::string bytes = Tmp.ReadFile("data/" + name);
+        simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+        ASSERT_NE(page, nullptr);
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+        const std::string reason =
+            std::string("cannot read point 8: its ") + (column == 37 ? "Re(Z)" : "-Im(Z)") + " is no number";
+        UserClick(frm->btMinimize);
+        std::vector<std::string> texts = Boxes.Texts();
+        // The warning that the fit reads Re(Z) and -Im(Z) comes once.
+        std::erase_if(texts, [](const std::string& t) { return t.rfind("Warning : ", 0) == 0; });
+        EXPECT_EQ(texts, std::vector<std::string>{"Error : " + reason + " !"});
+        Boxes.Clear();
+        EXPECT_EQ(Tmp.ReadFile("data/" + name), bytes);
+        UserClick(page->Button1);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : " + reason + " !"});
+        Boxes.Clear();
+        frm->close();
+        QApplication::processEvents();
+    }
+}
+
+// A spectrum whose every point has no number leaves the trace no point: Minimize showed two boxes, "No
+// selected points !" and "Error : the selection is empty !", neither saying why. One box says it.
+TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
+    Start();
+    ShowMainWindow();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_NE(ShowSpectrum("nonumber.kxr", kEisPoints, EisFrequency,
+                           [nan](int) { return std::complex<double>(nan, nan); }),
+              nullptr);
+    const std::string bytes = Tmp.ReadFile("data/nonumber.kxr");
+    simulation::TZFitPage* page = OpenZFit("Levenberg-Marquardt");
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/R2");
+    ExpectMinimizeRefused(
+        frm,
+        "Error : the selection is empty: the trace holds no point to fit (43 points with no "
+        "number) !",
+        "nonumber.kxr", bytes);
+    frm->close();
     QApplication::processEvents();
 }
 

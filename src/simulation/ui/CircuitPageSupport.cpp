@@ -41,7 +41,7 @@ int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircu
 }
 
 std::string CircuitComboText(const QComboBox* combo) {
-    return combo ? platform::ToWin1252(combo->currentText()).substr(0, kMaxCircuitText) : std::string();
+    return combo ? platform::ToWin1252(combo->currentText()) : std::string();
 }
 
 void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn) {

@@ -20,7 +20,8 @@ namespace lu::simulation {
 // Refills the combo with every predefined and user circuit and selects the current circuit (the user
 // setting, brought into the list and written back). Returns the number of predefined items.
 int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircuits);
-// The combo's circuit text (Windows-1252, at most 255 characters).
+// The combo's circuit text (Windows-1252), whole: a text longer than the parser takes is refused with that
+// reason (cut, it failed as a syntax error or parsed as another circuit).
 std::string CircuitComboText(const QComboBox* combo);
 // The value column of a grid read into the model (cells that are not numbers keep their values).
 void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn);

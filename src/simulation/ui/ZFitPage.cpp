@@ -423,7 +423,7 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     TZFitPageTexts t;
     t.Selection = Selection.Texts();
     t.Selection.Cycle = analysis::LabelText(lCycleNum0_ZF);
-    t.Circuit = CircuitComboText(cModel_ZF);
+    t.Circuit = CircuitComboText(cModel_ZF).substr(0, kMaxCircuitText);
     for (int row = 1; row < GridParam_ZF->rowCount(); ++row)
         t.Rows.push_back({ToWin1252(GridParam_ZF->CellText(row, 0)),
                           ToWin1252(GridParam_ZF->CellText(row, kZFitValueColumn)),

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -250,6 +251,9 @@ bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedanc
         }
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
+        // A trace that holds no point says why in this one box, not in the selection's own before it.
+        const std::string noPoint = ZFitEmptyTraceReason(trace->ModelTrace());
+        if (!noPoint.empty()) throw std::runtime_error("the selection is empty: " + noPoint);
         if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, true) || points.empty())
             throw std::runtime_error("the selection is empty");
         int32_t selCycle = -1;
@@ -293,6 +297,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         selCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSelColumn)));
         signCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSignColumn)));
     }
+    // The count the page last showed of a stage (its draws, evaluations or iterations): while the fit looks
+    // elsewhere it stays that, not the count of the polish the look runs.
+    int32_t shownCount = 0;
     // The page follows the model: values, chi-square and the written curve. False stops the stage.
     auto showStage = [&](const char* suffix) {
         if (!ZFitRunAlive(run)) return false;
@@ -305,7 +312,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             run.WeightModulus ? sums.Chi2Weighted : sums.Chi2;
         ChiSquares.PointCount = sums.PointCount;
         ShowZFitChiSquare();
-        if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
+        if (*suffix) {
+            shownCount = fit.Iterations;
+            lNbIt_ZF->setText(QString::number(shownCount) + (combined ? suffix : ""));
+        }
         ReloadZFitParamFile(run);
         ZMinProcessMessages();
         return ZFitRunAlive(run);
@@ -315,7 +325,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     const char* stageName = "";
     fit.OnLook = [&] {
         if (!ZFitRunAlive(run)) return false;
-        lNbIt_ZF->setText(QString::number(fit.Iterations) + " (" + stageName + QString::number(fit.Looks) +
+        lNbIt_ZF->setText(QString::number(shownCount) + " (" + stageName + QString::number(fit.Looks) +
                           " other starts)");
         ZMinProcessMessages();
         return ZFitRunAlive(run) && !ZFitStopCycles;
@@ -336,9 +346,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         const TZFitPointsLeftOut leftOut =
             ZFitPointsLeftOut(trace->ModelTrace(), measured, run.WeightModulus);
         const std::string leftOutText = ZFitPointsLeftOutText(leftOut);
-        // Nothing is fitted, drawn or written on fewer values than the parameters to fit.
+        // Nothing is fitted, drawn or written on fewer values than the parameters to fit (under the |Z|
+        // weight a point at 0 Ohm gives none).
+        const size_t zeroOhm = static_cast<size_t>(leftOut.ZeroOhm);
         const std::string tooFew =
-            ZFitTooFewPoints(data.Z.size(), MakeZFitParams(run.Model, selCells, signCells).SelectedCount());
+            ZFitTooFewPoints(data.Z.size() - std::min(zeroOhm, data.Z.size()),
+                             MakeZFitParams(run.Model, selCells, signCells).SelectedCount(), zeroOhm);
         if (!tooFew.empty()) throw std::runtime_error(tooFew);
         const bool randomize =
             method == kZMinMethodRandomize ||
@@ -354,7 +367,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 rng.Reseed();
             fit.OnDraw = [&](bool improved) {
                 if (!ZFitRunAlive(run)) return;
-                lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
+                shownCount = fit.Iterations;
+                lNbIt_ZF->setText(QString::number(shownCount) + (combined ? " (Randomize)" : ""));
                 if (improved) {
                     FillZFitParamGrid(&run.Model, false, false);
                     ChiSquares = fit.Sums;
