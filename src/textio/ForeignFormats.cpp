@@ -506,7 +506,8 @@ int DeriveImpedance(const std::array<int, kImpSlots>& g, TImpedanceValues& v, co
         }
     }
     if (present(kModZ) && present(kPhase) && have[kModZ] && have[kPhase]) reImFromPolar();
-    for (int s : {kRe, kMinusIm, kModZ, kPhase, kCm2})
+    // The modulus first: the parts of an infinite modulus are infinite too.
+    for (int s : {kModZ, kRe, kMinusIm, kPhase, kCm2})
         if (derived[static_cast<size_t>(s)] && present(s) && !std::isfinite(val[static_cast<size_t>(s)])) {
             if (refusal)
                 *refusal = "the " + VarCatalogue().VAR_NAME[static_cast<size_t>(g[static_cast<size_t>(s)])] +

@@ -632,6 +632,7 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
         std::string Name, Titles; // the titles, or empty for the columns by hand
         std::vector<uint8_t> Types;
         std::string Beyond; // the third row
+        std::string Fine;   // the other rows
     };
     std::vector<TCase> cases;
     for (int t = 0; t < kImportColumnTypes; ++t) {
@@ -656,13 +657,14 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
             cases.push_back({std::string(ImportColumnNames[static_cast<size_t>(t)]) + " " + beyond,
                              "",
                              {types[0], types[1], types[2]},
-                             "3.5\t" + std::string(beyond) + "\t1"});
+                             "3.5\t" + std::string(beyond) + "\t1",
+                             "3.5\t2\t1"});
         }
     }
-    cases.push_back(
-        {"|Z| from |Ewe| over |I|", "freq/Hz\t|Ewe|/V\t|I|/A\tPhase(Z)/deg", {}, "1000\t1\t1e-39\t-45"});
-    cases.push_back({"Cs-2 from -Im", "freq/Hz\t|Ewe|/V\t|I|/A\tPhase(Z)/deg", {}, "1e30\t1\t1e-30\t-45"});
-    cases.push_back({"|Z| from Re and -Im", "", {15, 16}, "3e38\t3e38"});
+    const std::string spectrum = "freq/Hz\t|Ewe|/V\t|I|/A\tPhase(Z)/deg", polar = "1000\t1\t0.001\t-45";
+    cases.push_back({"|Z| from |Ewe| over |I|", spectrum, {}, "1000\t1\t1e-39\t-45", polar});
+    cases.push_back({"Cs-2 from -Im", spectrum, {}, "1e30\t1\t1e-30\t-45", polar});
+    cases.push_back({"|Z| from Re and -Im", "Re(Z)/Ohm\t-Im(Z)/Ohm", {}, "3e38\t3e38", "3\t4"});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         foundation::TUserSettings& s = foundation::UserSettings();
@@ -670,12 +672,9 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
         s.AutoDetectVariables = c.Types.empty();
         s.NumberOfColumns = static_cast<uint8_t>(c.Types.size());
         std::copy(c.Types.begin(), c.Types.end(), s.ColumnVariables.begin());
-        const std::string fine = c.Types.empty()       ? "1000\t1\t0.001\t-45"
-                                 : c.Types.size() == 2 ? "3\t4"
-                                                       : "3.5\t2\t1";
         std::string text = c.Titles.empty() ? "" : c.Titles + "\r\n";
         for (int r = 0; r < 4; ++r)
-            text += (r == 2 ? c.Beyond : fine) + "\r\n";
+            text += (r == 2 ? c.Beyond : c.Fine) + "\r\n";
         Write("beyond.txt", text);
         fs::remove(Path("beyond.kxr"));
         Boxes.Clear();
