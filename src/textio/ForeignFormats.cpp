@@ -1007,10 +1007,16 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
             // A number beyond what its variable stores would become an infinity taken for a measure.
             if (!std::isfinite(value) ||
                 (type == kVarSingle && std::fabs(value) > std::numeric_limits<float>::max())) {
-                if (refusal)
-                    *refusal = "its value of column " + std::to_string(c) + " (" +
-                               VarCatalogue().VAR_NAME[static_cast<size_t>(id)] +
+                if (refusal) {
+                    // A custom variable by the title the user gave it.
+                    const size_t custom = static_cast<size_t>(id - kFirstCustomVarId);
+                    const std::string title = id >= kFirstCustomVarId && id <= kLastCustomVarId &&
+                                                      custom < layout.CustomNames.size()
+                                                  ? layout.CustomNames[custom]
+                                                  : VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
+                    *refusal = "its value of column " + std::to_string(c) + " (" + title +
                                ") lies beyond what the file stores";
+                }
                 return false;
             }
             if (type == kVarSingle) {

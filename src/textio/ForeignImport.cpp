@@ -218,7 +218,7 @@ private:
     void TellEarlyEnd();
     // The points of a block ended at a line that is no point, and rows of numbers stood between it and the
     // next block (at line `resume`), or before the first point of a block: the user learns which lines
-    // were not imported and where the points go on, in the list at once and in the box at the run's end.
+    // were not imported and where the import goes on, in the list at once and in the box at the run's end.
     void TellLeftOut(int first, const std::string& text, const std::string& why, int lines, int resume,
                      bool afterPoints);
     // A note for the list now and for the box at the end of a run that ends well.
@@ -297,6 +297,8 @@ private:
 bool TImportRun::FindTitleLine() {
     // The search goes on to the end of the text: it takes time in proportion to the text (each line is
     // read once and the titles are indexed once per run), shows its progress and stops on the user's word.
+    // The separator of the block that ended tells its rows from other lines.
+    const char sep = foundation::UserSettings().ColumnSeparator;
     while (NextLine()) {
         if (LineNumber == 1) {
             if (Line == "Ondrix ASCII FILE" || Line == "XLQ ASCII FILE")
@@ -307,8 +309,6 @@ bool TImportRun::FindTitleLine() {
                 Voltamaster = true;
         }
         if (ReadProtocolLine(Line, Protocol)) continue;
-        // The separator of the block that ended tells its rows from other lines.
-        const char sep = foundation::UserSettings().ColumnSeparator;
         if (ParseTitleLine(Line, LineNumber, Voltamaster, Layout, Titles)) {
             if (IsLogFile) {
                 std::string shown = Line;

@@ -635,7 +635,10 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
         std::string Fine;   // the other rows
     };
     std::vector<TCase> cases;
-    for (int t = 0; t < kImportColumnTypes; ++t) {
+    // The fixed types and a custom variable of the user's.
+    const std::vector<std::string> customBefore = foundation::CustomUnitList();
+    foundation::CustomUnitList() = {"Flow/ml"};
+    for (int t = 0; t < kFirstCustomColumnType + 1; ++t) {
         if (t == kColumnSkip) continue;
         TImportLayout layout;
         const uint8_t types[] = {static_cast<uint8_t>(t == 0 ? 1 : 0), static_cast<uint8_t>(t), kColumnSkip};
@@ -654,7 +657,9 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
                 std::snprintf(beyond, sizeof beyond, "%.17g", sign * v);
             else
                 std::snprintf(beyond, sizeof beyond, "%s1.8e308", sign < 0 ? "-" : "");
-            cases.push_back({std::string(ImportColumnNames[static_cast<size_t>(t)]) + " " + beyond,
+            cases.push_back({(t < kImportColumnTypes ? std::string(ImportColumnNames[static_cast<size_t>(t)])
+                                                     : foundation::CustomUnitList()[0]) +
+                                 " " + beyond,
                              "",
                              {types[0], types[1], types[2]},
                              "3.5\t" + std::string(beyond) + "\t1",
@@ -697,7 +702,11 @@ TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
         if (!Messages.empty() && c.Beyond.find("1.8e308") == std::string::npos) {
             EXPECT_NE(Messages[0].find(" lies beyond what the file stores."), std::string::npos)
                 << Messages[0];
+            if (c.Name.rfind("Flow/ml", 0) == 0) {
+                EXPECT_NE(Messages[0].find("(Flow/ml)"), std::string::npos) << Messages[0];
+            }
         }
         EXPECT_EQ(Boxes.Texts().size(), 1u);
     }
+    foundation::CustomUnitList() = customBefore;
 }
