@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/FileAccess.h"
@@ -30,6 +31,14 @@ namespace lu::app::test {
 namespace {
 
 using TextDataReaderApp = AppTest;
+
+// The file selection window's answer that keeps the converted data file it shows and closes with Cancel.
+std::function<int(graphs::TLegendWin&)> KeepConverted(std::string& converted) {
+    return [&converted](graphs::TLegendWin& legend) {
+        if (legend.Model.Count() >= 1) converted = legend.Model.Slot(1).File.FileName;
+        return static_cast<int>(QDialog::Rejected);
+    };
+}
 
 constexpr int kAppCvCode = 6;
 
@@ -140,13 +149,7 @@ TEST_F(TextDataReaderApp, ANumberItsColumnCannotStoreEndsThePointsWithAWord) {
                           "\tEwe/V\r\n0.0\t1\t0.1\r\n0.5\t0\t0.2\r\n" + "1.0\t" + c.Beyond +
                           "\t0.3\r\n1.5\t1\t0.4\r\n");
         std::string converted;
-        EXPECT_EQ(LoadDataFileFromMenu(file,
-                                       [&](graphs::TLegendWin& legend) {
-                                           if (legend.Model.Count() >= 1)
-                                               converted = legend.Model.Slot(1).File.FileName;
-                                           return static_cast<int>(QDialog::Rejected);
-                                       }),
-                  1);
+        EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1);
         datafiles::TFileVarRec header;
         datafiles::TDataFileRec rec;
         ASSERT_TRUE(datafiles::OpenFileData(converted, header, rec));
@@ -184,13 +187,7 @@ TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
     ShowMainWindow();
     const lu::test::TAsciiUnitsGuard ascii;
     std::string converted;
-    EXPECT_EQ(LoadDataFileFromMenu(file,
-                                   [&](graphs::TLegendWin& legend) {
-                                       if (legend.Model.Count() >= 1)
-                                           converted = legend.Model.Slot(1).File.FileName;
-                                       return static_cast<int>(QDialog::Rejected);
-                                   }),
-              1)
+    EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1)
         << ::testing::PrintToString(Boxes.Texts());
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -242,13 +239,7 @@ TEST_F(TextDataReaderApp, TextLogBesideATextDataFileBecomesItsLogModule) {
     ASSERT_TRUE(textio::WriteCellCharChange(out, 2, head.CellChar, changed, 45000.5, textLog));
 
     std::string converted;
-    EXPECT_EQ(LoadDataFileFromMenu(file,
-                                   [&](graphs::TLegendWin& legend) {
-                                       if (legend.Model.Count() >= 1)
-                                           converted = legend.Model.Slot(1).File.FileName;
-                                       return static_cast<int>(QDialog::Rejected);
-                                   }),
-              1)
+    EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1)
         << ::testing::PrintToString(Boxes.Texts());
     int handle = -1;
     datafiles::TLogHead read;
