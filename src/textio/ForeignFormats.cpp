@@ -459,37 +459,42 @@ bool StoreValue(TDataFileRec* rec, const TImportLayout& layout, int32_t point, i
     return SetPointValue(point, k, layout.Header, bytes, *rec);
 }
 
-// Derives what the group can; returns the number of derived values counted.
+// Derives what the group can; returns the number of derived values counted, or -1 (nothing stored, and
+// `refusal` told which) when a value it derives lies beyond what its 32-bit field holds (a modulus of Z from
+// a current of almost nothing): an infinity there would read as a measure.
 int DeriveImpedance(const std::array<int, kImpSlots>& g, TImpedanceValues& v, const TImportLayout& layout,
-                    TDataFileRec* rec, bool store, int32_t point) {
+                    TDataFileRec* rec, bool store, int32_t point, std::string* refusal) {
     auto present = [&](int s) { return layout.HasVar(g[static_cast<size_t>(s)]); };
     std::array<bool, kImpSlots> have = v.Given;
     std::array<bool, kImpSlots> derived{};
     auto& val = v.Value;
-    auto set = [&](int s, float x) {
-        val[static_cast<size_t>(s)] = x;
+    // A value beyond the 32-bit range becomes an infinity here, to be refused below (never cast, which the
+    // language leaves undefined).
+    auto set = [&](int s, double x) {
+        val[static_cast<size_t>(s)] = std::fabs(x) <= std::numeric_limits<float>::max()
+                                          ? static_cast<float>(x)
+                                          : std::numeric_limits<float>::infinity();
         have[static_cast<size_t>(s)] = true;
         derived[static_cast<size_t>(s)] = true;
     };
     auto reImFromPolar = [&]() {
         const float phi = static_cast<float>(val[kPhase] * M_PI / 180.0);
-        if (!have[kRe]) set(kRe, static_cast<float>(std::cos(phi) * val[kModZ]));
-        if (!have[kMinusIm]) set(kMinusIm, static_cast<float>(-std::sin(phi) * val[kModZ]));
+        if (!have[kRe]) set(kRe, std::cos(phi) * val[kModZ]);
+        if (!have[kMinusIm]) set(kMinusIm, -std::sin(phi) * val[kModZ]);
     };
     if (present(kFreq) && present(kModE) && present(kModI) && present(kPhase) && v.Given[kFreq] &&
         v.Given[kModE] && v.Given[kModI] && v.Given[kPhase] && val[kFreq] > 0 && val[kModE] != 0 &&
         val[kModI] != 0) {
-        if (!have[kModZ]) set(kModZ, val[kModE] / val[kModI]);
+        if (!have[kModZ]) set(kModZ, double(val[kModE]) / val[kModI]); // rounds as the 32-bit quotient
         reImFromPolar();
         if (!have[kCm2]) {
             const double x = 2 * M_PI * val[kFreq] * val[kMinusIm] * 1e-6;
-            set(kCm2, static_cast<float>(x * x));
+            set(kCm2, x * x);
         }
     }
     if (present(kRe) && present(kMinusIm) && have[kRe] && have[kMinusIm]) {
         if (!have[kModZ])
-            set(kModZ, static_cast<float>(
-                           std::sqrt(double(val[kRe]) * val[kRe] + double(val[kMinusIm]) * val[kMinusIm])));
+            set(kModZ, std::sqrt(double(val[kRe]) * val[kRe] + double(val[kMinusIm]) * val[kMinusIm]));
         if (!have[kPhase]) {
             float phase = 0;
             if (val[kRe] == 0)
@@ -501,6 +506,14 @@ int DeriveImpedance(const std::array<int, kImpSlots>& g, TImpedanceValues& v, co
         }
     }
     if (present(kModZ) && present(kPhase) && have[kModZ] && have[kPhase]) reImFromPolar();
+    // The modulus first: the parts of an infinite modulus are infinite too.
+    for (int s : {kModZ, kRe, kMinusIm, kPhase, kCm2})
+        if (derived[static_cast<size_t>(s)] && present(s) && !std::isfinite(val[static_cast<size_t>(s)])) {
+            if (refusal)
+                *refusal = "the " + VarCatalogue().VAR_NAME[static_cast<size_t>(g[static_cast<size_t>(s)])] +
+                           " it gives lies beyond what the file stores";
+            return -1;
+        }
     int counted = 0;
     for (int s : {kRe, kMinusIm, kModZ, kPhase, kCm2}) {
         if (!derived[static_cast<size_t>(s)] || !present(s)) continue;
@@ -950,7 +963,8 @@ void ApplyCurrentConvention(bool inverted, TImportLayout& layout) {
 }
 
 bool ReadPointLine(std::string_view line, char separator, const TImportLayout& layout, TDataFileRec* rec,
-                   bool store, int32_t pointIndex) {
+                   bool store, int32_t pointIndex, std::string* refusal) {
+    if (refusal) refusal->clear();
     store = store && rec != nullptr;
     // Where the point's values go in the write cache (checked once for the line).
     uint8_t* point = nullptr;
@@ -992,8 +1006,19 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
             uint8_t* target = point ? point + rec->VarOffsets[static_cast<size_t>(k)] : nullptr;
             // A number beyond what its variable stores would become an infinity taken for a measure.
             if (!std::isfinite(value) ||
-                (type == kVarSingle && std::fabs(value) > std::numeric_limits<float>::max()))
+                (type == kVarSingle && std::fabs(value) > std::numeric_limits<float>::max())) {
+                if (refusal) {
+                    // A custom variable by the title the user gave it.
+                    const size_t custom = static_cast<size_t>(id - kFirstCustomVarId);
+                    const std::string title = id >= kFirstCustomVarId && id <= kLastCustomVarId &&
+                                                      custom < layout.CustomNames.size()
+                                                  ? layout.CustomNames[custom]
+                                                  : VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
+                    *refusal = "its value of column " + std::to_string(c) + " (" + title +
+                               ") lies beyond what the file stores";
+                }
                 return false;
+            }
             if (type == kVarSingle) {
                 const auto v = static_cast<float>(value);
                 if (target) PutF32(target, v);
@@ -1024,9 +1049,24 @@ bool ReadPointLine(std::string_view line, char separator, const TImportLayout& l
     // every column; any other separator only where separators in a row left a value out.
     if ((gap || separator == ' ') && c < layout.Columns) return false;
     if (anyImpedance)
-        for (size_t g = 0; g < kImpedanceGroups.size(); ++g)
-            counted += DeriveImpedance(kImpedanceGroups[g], imp[g], layout, rec, store, pointIndex);
+        for (size_t g = 0; g < kImpedanceGroups.size(); ++g) {
+            const int derived =
+                DeriveImpedance(kImpedanceGroups[g], imp[g], layout, rec, store, pointIndex, refusal);
+            if (derived < 0) return false;
+            counted += derived;
+        }
     return counted == layout.Header.NbVar;
+}
+
+bool BeginsWithNumber(std::string_view line, char separator) {
+    const size_t from = line.find_first_not_of(" \t");
+    if (from == std::string_view::npos) return false;
+    size_t to = from;
+    while (to < line.size() && line[to] != separator && line[to] != ' ' && line[to] != '\t' &&
+           line[to] != ';')
+        ++to;
+    double value = 0;
+    return ParseValueText(line.data() + from, line.data() + to, value, true);
 }
 
 void SetVarGroup(std::array<int16_t, 6>& group, const std::vector<int32_t>& ids) {

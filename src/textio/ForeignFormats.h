@@ -179,9 +179,14 @@ void ApplyCurrentConvention(bool inverted, TImportLayout& layout);
 
 // Whether the line is a complete point of the layout (every header variable has a value, read or
 // derived). With `store`, the values are written into the record's cache at `pointIndex` (which must
-// lie in its window). Never throws; a malformed line is simply no point.
+// lie in its window). Never throws; a malformed line is simply no point. A line whose number, read or
+// derived, lies beyond what its variable stores is no point either: `refusal`, when given, then says
+// which value (it is emptied otherwise).
 bool ReadPointLine(std::string_view line, char separator, const TImportLayout& layout, TDataFileRec* rec,
-                   bool store, int32_t pointIndex);
+                   bool store, int32_t pointIndex, std::string* refusal = nullptr);
+// Whether the line's first value (up to the separator, a blank, a TAB or ";") is a number: a row of data,
+// whether or not it is a point of a layout.
+bool BeginsWithNumber(std::string_view line, char separator);
 
 // Fills an equivalence group of the variable catalogue from a list of up to six ids: the ids in order,
 // zeros after.

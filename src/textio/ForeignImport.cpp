@@ -216,6 +216,13 @@ private:
     // The points stop at a line that is no point and no block follows: the outputs stand, and the user
     // learns where the import ended and that the lines from there on were not imported.
     void TellEarlyEnd();
+    // The points of a block ended at a line that is no point, and rows of numbers stood between it and the
+    // next block (at line `resume`), or before the first point of a block: the user learns which lines
+    // were not imported and where the import goes on, in the list at once and in the box at the run's end.
+    void TellLeftOut(int first, const std::string& text, const std::string& why, int lines, int resume,
+                     bool afterPoints);
+    // A note for the list now and for the box at the end of a run that ends well.
+    void Note(const std::string& first, const std::string& second);
     std::string OutputName() const;
     // False when the user keeps the existing file.
     bool OpenOutput(const std::string& name);
@@ -280,12 +287,18 @@ private:
     // The line that ended the last block (0: the text's end did).
     int EndLine = 0;
     std::string EndText;
-    int LinesFromEnd = 0; // lines of text (not blank) from that line on
+    std::string EndWhy;             // what of it lies beyond what the file stores, when that made it no point
+    int LinesFromEnd = 0;           // lines of text (not blank) from that line on
+    bool RowsFromEnd = false;       // a line from it on, passed over, begins with a number
+    int ResumeLine = 0;             // the title line or first point that begins the next block
+    std::vector<std::string> Notes; // lines not imported, for the box at the end
 };
 
 bool TImportRun::FindTitleLine() {
     // The search goes on to the end of the text: it takes time in proportion to the text (each line is
     // read once and the titles are indexed once per run), shows its progress and stops on the user's word.
+    // The separator of the block that ended tells its rows from other lines.
+    const char sep = foundation::UserSettings().ColumnSeparator;
     while (NextLine()) {
         if (LineNumber == 1) {
             if (Line == "Ondrix ASCII FILE" || Line == "XLQ ASCII FILE")
@@ -302,20 +315,39 @@ bool TImportRun::FindTitleLine() {
                 std::replace(shown.begin(), shown.end(), '\t', ' ');
                 if (shown.compare(0, kFuelCellHeader.size(), kFuelCellHeader) == 0) FuelCellLog = true;
             }
+            ResumeLine = LineNumber;
             return true;
         }
+        if (EndLine > 0 && BeginsWithNumber(Line, sep)) RowsFromEnd = true;
     }
     return false;
 }
 
 bool TImportRun::FindFirstPoint() {
     const char sep = foundation::UserSettings().ColumnSeparator;
+    // Rows of numbers before the text's first point: the first, why it is none, and the lines from it.
+    int skippedFrom = 0, skippedLines = 0;
+    std::string skippedText, skippedWhy, why;
     while (NextLine()) {
-        if (ReadProtocolLine(Line, Protocol)) continue;
-        if (ReadPointLine(Line, sep, Layout, nullptr, false, 0)) {
+        if (ReadProtocolLine(Line, Protocol)) {
+            if (skippedFrom > 0) ++skippedLines;
+            continue;
+        }
+        if (ReadPointLine(Line, sep, Layout, nullptr, false, 0, &why)) {
             Pending = true;
+            ResumeLine = LineNumber;
+            if (skippedFrom > 0)
+                TellLeftOut(skippedFrom, skippedText, skippedWhy, skippedLines, LineNumber, false);
             return true;
         }
+        const bool row = BeginsWithNumber(Line, sep);
+        if (row && EndLine > 0) RowsFromEnd = true;
+        if (row && EndLine == 0 && skippedFrom == 0) {
+            skippedFrom = LineNumber;
+            skippedText = Line;
+            skippedWhy = why;
+        }
+        if (skippedFrom > 0 && !IsBlankLine(Line)) ++skippedLines;
     }
     return false;
 }
@@ -408,8 +440,15 @@ void TImportRun::WriteCache(const std::string& name, int32_t points) {
 void TImportRun::ReadPoints(const std::string& name) {
     const char sep = foundation::UserSettings().ColumnSeparator;
     EndLine = LinesFromEnd = 0;
+    RowsFromEnd = false;
+    EndWhy.clear();
+    // Rows of numbers passed over before the block's first point: the first, why, and the lines from it.
+    int skippedFrom = 0, skippedLines = 0;
+    std::string skippedText, skippedWhy, why;
     while (NextLine()) {
-        if (ReadPointLine(Line, sep, Layout, &Rec, true, PointIndex)) {
+        if (ReadPointLine(Line, sep, Layout, &Rec, true, PointIndex, &why)) {
+            if (PointIndex == 0 && skippedFrom > 0)
+                TellLeftOut(skippedFrom, skippedText, skippedWhy, skippedLines, LineNumber, false);
             ++PointIndex;
             if (PointIndex > Rec.LastCachedPoint) {
                 WriteCache(name, Rec.CacheCapacity);
@@ -419,34 +458,71 @@ void TImportRun::ReadPoints(const std::string& name) {
             continue;
         }
         const std::string_view l(Line);
-        if (PointIndex == 0 || l.empty() || StartsWithText(l, "Segment ") || StartsWithText(l, "Step ") ||
+        if (PointIndex == 0) {
+            if (skippedFrom == 0 && BeginsWithNumber(l, sep)) {
+                skippedFrom = LineNumber;
+                skippedText = Line;
+                skippedWhy = why;
+            }
+            if (skippedFrom > 0 && !IsBlankLine(l)) ++skippedLines;
+            continue;
+        }
+        if (l.empty() || StartsWithText(l, "Segment ") || StartsWithText(l, "Step ") ||
             SameLine(l, "Negative") || SameLine(l, "Positive") || l == "*" || l == "#" ||
             StartsWithText(l, "Number of Data Points"))
             continue;
         Pending = true; // the line that ended the block begins the next one
         EndLine = LineNumber;
         EndText = Line;
+        EndWhy = why;
         LinesFromEnd = 1;
+        RowsFromEnd = BeginsWithNumber(l, sep);
         return;
     }
 }
 
-void TImportRun::TellEarlyEnd() {
-    std::string shown = EndText;
-    std::replace(shown.begin(), shown.end(), '\t', ' ');
-    const std::string first = "The points end at line " + std::to_string(EndLine) + " of " +
-                              platform::ReadableName(Input) + " : \"" + platform::ReadableExcerpt(shown) +
-                              "\" is not a point.";
-    const std::string second =
-        LinesFromEnd == 1 ? std::string("That line was not imported.")
-        : LinesFromEnd == 2
-            ? std::string("That line and the line after it were not imported.")
-            : "That line and the " + std::to_string(LinesFromEnd - 1) + " lines after it were not imported.";
-    foundation::MsgBoxW(first + "\r\n" + second, foundation::kProductCaption);
+namespace {
+
+// "That line and the 3 lines after it", as many as `lines` counts with the first.
+std::string ThoseLines(int lines) {
+    return lines <= 1   ? std::string("That line")
+           : lines == 2 ? std::string("That line and the line after it")
+                        : "That line and the " + std::to_string(lines - 1) + " lines after it";
+}
+
+// The quoted text of a line a message names: its tabs as blanks.
+std::string ShownLine(std::string line) {
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    return platform::ReadableExcerpt(line);
+}
+
+} // namespace
+
+void TImportRun::TellLeftOut(int first, const std::string& text, const std::string& why, int lines,
+                             int resume, bool afterPoints) {
+    const std::string input = platform::ReadableName(Input);
+    const std::string quoted =
+        "\"" + ShownLine(text) + "\" is not a point" + (why.empty() ? "" : " : " + why);
+    Note(afterPoints
+             ? "The points end at line " + std::to_string(first) + " of " + input + " : " + quoted + "."
+             : "Line " + std::to_string(first) + " of " + input + " : " + quoted + ".",
+         ThoseLines(lines) + (lines <= 1 ? " was" : " were") + " not imported; the import goes on at line " +
+             std::to_string(resume) + ".");
+}
+
+void TImportRun::Note(const std::string& first, const std::string& second) {
+    Notes.push_back(first + "\r\n" + second);
     if (const auto& message = TextImportHooks().OnImportMessage) {
         message(first);
         message(second);
     }
+}
+
+void TImportRun::TellEarlyEnd() {
+    const std::string first = "The points end at line " + std::to_string(EndLine) + " of " +
+                              platform::ReadableName(Input) + " : \"" + ShownLine(EndText) +
+                              "\" is not a point" + (EndWhy.empty() ? "" : " : " + EndWhy) + ".";
+    Note(first, ThoseLines(LinesFromEnd) + (LinesFromEnd <= 1 ? " was" : " were") + " not imported.");
 }
 
 void TImportRun::SetReplacedAside(const std::string& name) {
@@ -584,6 +660,9 @@ bool TImportRun::Run() {
                 endedEarly = true;
                 break;
             }
+            // Rows of numbers between the end of the block before and this one were passed over.
+            if (EndLine > 0 && RowsFromEnd)
+                TellLeftOut(EndLine, EndText, EndWhy, LinesFromEnd - 1, ResumeLine, true);
             if (!OpenOutput(name)) {
                 if (hooks.OnImportAborted) hooks.OnImportAborted();
                 return false;
@@ -640,6 +719,12 @@ bool TImportRun::Run() {
         }
         FinishOutputs();
         if (endedEarly) TellEarlyEnd();
+        if (!Notes.empty()) {
+            std::string text;
+            for (const std::string& note : Notes)
+                text += (text.empty() ? "" : "\r\n") + note;
+            foundation::MsgBoxW(text, foundation::kProductCaption);
+        }
         if (hooks.OnImportDone) hooks.OnImportDone();
         ok = true;
     } catch (const TRunStopped&) {

@@ -91,8 +91,12 @@ char TitleLineSeparator(const std::string& line, char current);
 // `outputName`. `formatCode` 23 marks a Voltamaster file; `inverted`: the file's currents follow
 // positive reduction. True when the run ended well; when its points stop at a line that is no point and
 // no further block follows (or the next would replace an output of the same run), the outputs written
-// stay, and the line's number and text are told in a warning box and through OnImportMessage, with the
-// number of lines from it on that were not imported. An empty or unreadable input returns
+// stay, and the line's number and text are told with the number of lines from it on that were not
+// imported. Rows of numbers that are no point of the layout and stand after a block's end, or before its
+// first point, are told the same way with the line where the import goes on (nothing is left out without
+// a word); a line whose number, read or derived, lies beyond what its variable stores is no point, and its
+// note says which. These notes reach OnImportMessage as they come and one warning box at the end of a run
+// that ends well. An empty or unreadable input returns
 // false at once; other failures show their texts in a warning box and through OnImportMessage and
 // delete the output being written when this run created it (outputs completed before stay). A title
 // line is looked for up to the end of the text. `stop` ends the run between two

@@ -1,6 +1,7 @@
 #include "textio/TextDataReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,7 @@ constexpr const char* kOwnFirstLine = "Ondrix ASCII FILE";
 constexpr const char* kLegacyFirstLine = "XLQ ASCII FILE";
 constexpr float kMissingSingle = 3.4e38f;
 constexpr int16_t kMissingInt16 = 32767;
+constexpr std::string_view kMissingText = "XXX"; // a value the export could not give
 constexpr int32_t kBlockBytes = 1 << 20;
 constexpr size_t kDataBlockBytes = 1 << 20;
 
@@ -180,28 +182,82 @@ bool IsNumericText(std::string_view text) {
     return true;
 }
 
-// A number with "." or "," as decimal separator; the whole text must be read.
-bool ParseNumber(std::string_view text, double& value) {
-    if (!text.empty() && text.front() != '+' && text.find(',') == std::string_view::npos) {
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+// Whether a number text (decimal point ".") that no double holds is too large for one rather than too
+// small: the power of ten of its first significant digit decides (beyond 300 one way or the other).
+bool DecimalTooLarge(std::string_view t) {
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    int64_t whole = 0, zeros = 0; // significant digits before the point; zeros after it before the first
+    bool significant = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+        if (significant || t[i] != '0') {
+            significant = true;
+            ++whole;
+        }
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            if (!significant) {
+                if (t[i] == '0')
+                    ++zeros;
+                else
+                    significant = true;
+            }
+    int64_t exponent = 0;
+    if (i + 1 < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        const char* from = t.data() + i + 1 + (t[i + 1] == '+' ? 1 : 0);
+        if (std::from_chars(from, t.data() + t.size(), exponent).ec != std::errc())
+            exponent = t[i + 1] == '-' ? -1000000 : 1000000; // more digits than any exponent needs
     }
+    return (whole > 0 ? whole - 1 + exponent : exponent - zeros - 1) > 0;
+}
+
+// A number with "." or "," as decimal separator; the whole text must be read. `tooLarge`, when given,
+// tells a number text too large for a double (false for any other failure).
+bool ParseNumber(std::string_view text, double& value, bool* tooLarge = nullptr) {
+    if (tooLarge) *tooLarge = false;
     char buffer[64];
-    if (text.empty() || text.size() >= sizeof buffer) return false;
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+' && i == 0) continue;
-        buffer[n++] = c == ',' ? '.' : c;
+    std::string_view number = text;
+    if (text.empty() || text.front() == '+' || text.find(',') != std::string_view::npos) {
+        if (text.empty() || text.size() >= sizeof buffer) return false;
+        size_t n = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '+' && i == 0) continue;
+            buffer[n++] = c == ',' ? '.' : c;
+        }
+        number = std::string_view(buffer, n);
     }
-    const auto result = std::from_chars(buffer, buffer + n, value);
-    return result.ec == std::errc() && result.ptr == buffer + n && std::isfinite(value);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == number.data() + number.size() &&
+        tooLarge)
+        *tooLarge = DecimalTooLarge(number);
+    return result.ec == std::errc() && result.ptr == number.data() + number.size() && std::isfinite(value);
 }
 
 bool ParseInteger(std::string_view text, int64_t& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// A number for a column of whole numbers: an integer ("-12") or a number of no fraction ("12.0", "1e3")
+// gives `value` (set to +-2^40, beyond every such column, for a larger one); a fraction ("2.5") is a
+// number that is not `whole`. False for a text that is no number.
+bool ParseWholeNumber(std::string_view text, int64_t& value, bool& whole) {
+    whole = true;
+    if (ParseInteger(text, value)) return true;
+    constexpr int64_t kFar = int64_t{1} << 40;
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        value = text.front() == '-' ? -kFar : kFar; // too long for 64 bits
+        return true;
+    }
+    double v = 0;
+    if (!ParseNumber(text, v)) return false;
+    whole = v == std::trunc(v);
+    value = static_cast<int64_t>(std::clamp(v, -static_cast<double>(kFar), static_cast<double>(kFar)));
+    return true;
 }
 
 int Digits(std::string_view text, size_t at, size_t count, bool& ok) {
@@ -252,8 +308,11 @@ public:
         Buffer.assign(static_cast<size_t>(Capacity) * static_cast<size_t>(rec.PointSize), 0);
     }
 
-    // Stores one value text as stored position `k` (0-based) of point `i`. False when it does not convert.
-    bool Store(int32_t i, int k, std::string_view text, double factor) {
+    // Stores one value text as stored position `k` (0-based) of point `i`. False when it does not convert
+    // or its number lies beyond what the variable stores; `beyond` then says which (the value, the column
+    // and the range it stores), and stays empty for a text that is no number.
+    bool Store(int32_t i, int k, std::string_view text, double factor, std::string& beyond) {
+        beyond.clear();
         const int id = Header.VarIds[static_cast<size_t>(k)];
         const size_t point = static_cast<size_t>(i - First) * static_cast<size_t>(Rec.PointSize);
         const int16_t offset = Rec.VarOffsets[static_cast<size_t>(k + 1)];
@@ -264,30 +323,41 @@ public:
             return false;
         }
         uint8_t* field = Buffer.data() + point + static_cast<size_t>(offset);
+        // A number the variable cannot hold is never stored as another (a flag's other bits, the missing
+        // mark, an infinity): the line is refused with what it holds and what the column takes.
+        const auto refuse = [&](const std::string& range) {
+            beyond = "\"" + platform::ReadableExcerpt(text) + "\" under \"" +
+                     datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)] +
+                     "\", beyond what that column stores (" + range + ")";
+            return false;
+        };
         switch (datafiles::VarType(id)) {
         case datafiles::kVarByte: {
-            int64_t v = 0;
-            if (!ParseInteger(text, v)) return false;
-            if (k == 0) *field = 0;
             const uint8_t mask = datafiles::FlagMask(id);
-            if (mask == 0) {
+            const int shift = mask == 0 ? 0 : std::countr_zero(mask);
+            const int64_t highest = mask == 0 ? 255 : mask >> shift;
+            int64_t v = 0;
+            bool whole = true;
+            if (!ParseWholeNumber(text, v, whole)) return false;
+            if (!whole || v < 0 || v > highest)
+                return refuse("whole numbers from 0 to " + std::to_string(highest));
+            if (k == 0) *field = 0;
+            if (mask == 0)
                 *field = static_cast<uint8_t>(v);
-            } else {
-                int shift = 0;
-                while (((mask >> shift) & 1) == 0)
-                    ++shift;
+            else
                 *field =
                     static_cast<uint8_t>((*field & ~mask) | ((static_cast<uint32_t>(v) << shift) & mask));
-            }
             return true;
         }
         case datafiles::kVarSingle: {
             float f = kMissingSingle;
-            if (text != "XXX") {
+            if (text != kMissingText) {
                 double v = 0;
-                // A number beyond the range of a single does not convert.
-                if (!ParseNumber(text, v) || std::fabs(v * factor) > std::numeric_limits<float>::max())
-                    return false;
+                bool tooLarge = false;
+                if (!ParseNumber(text, v, &tooLarge) && !tooLarge) return false;
+                if (tooLarge || !std::isfinite(v * factor) ||
+                    std::fabs(v * factor) > std::numeric_limits<float>::max())
+                    return refuse("numbers of at most 3.4028235e38 in size");
                 f = static_cast<float>(v * factor);
             }
             std::memcpy(field, &f, 4);
@@ -304,18 +374,27 @@ public:
                 }
                 // Whole seconds apart, and the fractions as written.
                 v = i == 0 ? 0.0 : std::round((at - StartTime) * 86400.0) + (fraction - StartFraction);
-            } else if (!ParseNumber(text, v)) {
+            } else if (bool tooLarge = false; !ParseNumber(text, v, &tooLarge)) {
+                if (tooLarge) return refuse("numbers of at most 1.7976931348623157e308 in size");
                 return false;
             }
+            if (!std::isfinite(v * factor))
+                return refuse("numbers of at most 1.7976931348623157e308 in size");
             v *= factor;
             std::memcpy(field, &v, 8);
             return true;
         }
         case datafiles::kVarInt16: {
-            int64_t v = 0;
-            const int16_t s = ParseInteger(text, v) && v >= INT16_MIN && v <= INT16_MAX
-                                  ? static_cast<int16_t>(v)
-                                  : kMissingInt16;
+            // "XXX" (a value the run did not give) keeps the format's missing mark.
+            int16_t s = kMissingInt16;
+            if (text != kMissingText) {
+                int64_t v = 0;
+                bool whole = true;
+                if (!ParseWholeNumber(text, v, whole)) return false;
+                if (!whole || v < INT16_MIN || v > INT16_MAX)
+                    return refuse("whole numbers from -32768 to 32767");
+                s = static_cast<int16_t>(v);
+            }
             std::memcpy(field, &s, 2);
             return true;
         }
@@ -421,6 +500,11 @@ private:
     bool EndOfFile = false, Error = false, Done = false, SkipLf = false, LineTooLong = false;
 };
 
+// What a line that ended the points holds, as its message says it.
+std::string BadValueText(const std::string& beyond) {
+    return beyond.empty() ? std::string("a value that does not convert") : beyond;
+}
+
 // A data line as a message quotes it: its tabs as blanks.
 std::string ShownDataLine(std::string line) {
     std::replace(line.begin(), line.end(), '\t', ' ');
@@ -428,9 +512,10 @@ std::string ShownDataLine(std::string line) {
 }
 
 // Splits one data line: one text per title column (TABs in a row are one separator). The number of
-// columns handled; `bad` when a value did not convert (`lastBad`: in the last column).
+// columns handled; `bad` when a value did not convert or lies beyond what its column stores (`beyond`
+// then says so; `lastBad`: in the last column).
 int ReadTextDataLine(std::string_view line, int32_t i, const TTextColumns& columns, TPointWriter& writer,
-                     bool& bad, bool& lastBad) {
+                     bool& bad, bool& lastBad, std::string& beyond) {
     const int count = static_cast<int>(columns.Position.size());
     size_t pos = 0;
     int k = 0;
@@ -442,8 +527,8 @@ int ReadTextDataLine(std::string_view line, int32_t i, const TTextColumns& colum
         size_t end = line.find('\t', pos);
         if (end == std::string_view::npos) end = line.size();
         const int stored = columns.Position[static_cast<size_t>(k)];
-        if (stored >= 0 &&
-            !writer.Store(i, stored, line.substr(pos, end - pos), columns.Factor[static_cast<size_t>(k)])) {
+        if (stored >= 0 && !writer.Store(i, stored, line.substr(pos, end - pos),
+                                         columns.Factor[static_cast<size_t>(k)], beyond)) {
             bad = true;
             lastBad = k == count - 1;
             return k;
@@ -614,9 +699,10 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     // The line that ended the points before the text's end, and whether text stands from it on.
     std::string endLine;
     bool textAfter = false, endBad = false;
+    std::string endBeyond; // what the line that ended them holds beyond its column, when it does
     while (i < pointCount && lines.Next(line)) {
         bool bad = false, lastBad = false;
-        const int handled = ReadTextDataLine(line, i, columns, writer, bad, lastBad);
+        const int handled = ReadTextDataLine(line, i, columns, writer, bad, lastBad, endBeyond);
         if (bad || handled < columnCount) {
             endLine = line;
             endBad = bad;
@@ -626,7 +712,7 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
             if (lastBad) {
                 foundation::MyMessageBox(
                     "Cannot read " + shown + " : the line " + std::to_string(columns.TitleLine + i + 1) +
-                        " \"" + ShownDataLine(endLine) + "\" holds a value that does not convert.",
+                        " \"" + ShownDataLine(endLine) + "\" holds " + BadValueText(endBeyond) + ".",
                     foundation::kProductCaption, platform::MB_ICONERROR);
                 return false;
             }
@@ -695,14 +781,15 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
                                                         "holds.")),
                                  foundation::kProductCaption, platform::MB_ICONWARNING);
     if (textAfter)
-        foundation::MyMessageBox(
-            "The points of " + shown + " end at line " + std::to_string(columns.TitleLine + i + 1) + " : \"" +
-                ShownDataLine(endLine) + "\" " +
-                (endBad ? "holds a value that does not convert." : "holds fewer values than the columns.") +
-                (i == 1 ? std::string(" The point before it is loaded")
-                        : " The " + std::to_string(i) + " points before it are loaded") +
-                "; the lines from it on are not.",
-            foundation::kProductCaption, platform::MB_ICONWARNING);
+        foundation::MyMessageBox("The points of " + shown + " end at line " +
+                                     std::to_string(columns.TitleLine + i + 1) + " : \"" +
+                                     ShownDataLine(endLine) + "\" " +
+                                     (endBad ? "holds " + BadValueText(endBeyond) + "."
+                                             : std::string("holds fewer values than the columns.")) +
+                                     (i == 1 ? std::string(" The point before it is loaded")
+                                             : " The " + std::to_string(i) + " points before it are loaded") +
+                                     "; the lines from it on are not.",
+                                 foundation::kProductCaption, platform::MB_ICONWARNING);
     const std::string& badChange =
         fromTextLog ? history.BadValueLine() : (read.Known ? read.BadChangeLine : std::string());
     if (!badChange.empty())

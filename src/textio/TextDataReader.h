@@ -50,8 +50,10 @@ bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& re
 // Converts the text data file `textFileName` into the modular file `target`: its settings (the defaults
 // when the description cannot be read), its points, its changes as the LOG module and its loops. True
 // when at least one point was written. The points end at a line that is not one (a value that does not
-// convert, fewer values than columns); a line of text left after them is told in a warning box, and a
-// value that does not convert in the last column refuses the file with an error box naming the line.
+// convert or that its column cannot store: a flag past its bits, a 16-bit integer past its range or not
+// whole, a number past its single or double; fewer values than columns); a line of text left after them is
+// told in a warning box, and such a value in the last column refuses the file with an error box naming
+// the line. "XXX" stands for a value the run did not give: the missing mark of a single or 16-bit column.
 bool ConvertTextDataFile(const std::string& target, const std::string& textFileName);
 
 } // namespace lu::textio

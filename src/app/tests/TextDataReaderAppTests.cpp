@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/FileAccess.h"
@@ -30,6 +31,14 @@ namespace lu::app::test {
 namespace {
 
 using TextDataReaderApp = AppTest;
+
+// The file selection window's answer that keeps the converted data file it shows and closes with Cancel.
+std::function<int(graphs::TLegendWin&)> KeepConverted(std::string& converted) {
+    return [&converted](graphs::TLegendWin& legend) {
+        if (legend.Model.Count() >= 1) converted = legend.Model.Slot(1).File.FileName;
+        return static_cast<int>(QDialog::Rejected);
+    };
+}
 
 constexpr int kAppCvCode = 6;
 
@@ -114,6 +123,59 @@ TEST_F(TextDataReaderApp, LoadDataFileTakesTextFilesByTheirFirstBytes) {
     datafiles::ResetOpenDataFileDialog();
 }
 
+// The program's own text data file whose current-range column holds a number no 16-bit integer holds, or a
+// flag column a value past its bits, opened through File > "Load Data File...": the points end before that
+// row, every row before it as written, and the box says the line, the value, its column and what the column
+// stores (the number was stored as the missing mark 32767, the flag as the bits its field had of it, without
+// a word). "XXX" in the column stays the missing mark the format has for a value the run did not give.
+TEST_F(TextDataReaderApp, ANumberItsColumnCannotStoreEndsThePointsWithAWord) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Start();
+    ShowMainWindow();
+    struct TCase {
+        const char* Name;
+        const char* Column;
+        const char* Beyond; // the third row's value, or "XXX"
+        const char* Range;
+    };
+    const TCase cases[] = {{"range.kxt", "I Range", "40000", "whole numbers from -32768 to 32767"},
+                           {"flag.kxt", "ox/red", "2", "whole numbers from 0 to 1"},
+                           {"missing.kxt", "I Range", "XXX", ""}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Tmp.Root() + "data/" + c.Name;
+        Tmp.WriteFile(std::string("data/") + c.Name,
+                      std::string("Ondrix ASCII FILE\r\nNb header lines : 3\r\n") + "time/s\t" + c.Column +
+                          "\tEwe/V\r\n0.0\t1\t0.1\r\n0.5\t0\t0.2\r\n" + "1.0\t" + c.Beyond +
+                          "\t0.3\r\n1.5\t1\t0.4\r\n");
+        std::string converted;
+        EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1);
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileData(converted, header, rec));
+        const bool missing = std::string(c.Beyond) == "XXX";
+        ASSERT_EQ(header.NbPoints, missing ? 4 : 2);
+        for (int i = 0; i < header.NbPoints; ++i) {
+            double column = 0, ewe = 0;
+            EXPECT_TRUE(datafiles::GetPointValue(i, 2, header, rec, column));
+            EXPECT_TRUE(datafiles::GetPointValue(i, 3, header, rec, ewe));
+            EXPECT_EQ(column, i == 2 ? 32767 : i == 1 ? 0 : 1) << "point " << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(ewe), 0.1f * static_cast<float>(i + 1)) << "point " << i;
+        }
+        if (missing)
+            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        else
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"The points of " + file + " end at line 6 : \"1.0 " +
+                                               c.Beyond + " 0.3\" holds \"" + c.Beyond + "\" under \"" +
+                                               c.Column + "\", beyond what that column stores (" + c.Range +
+                                               "). The 2 points before it are loaded; "
+                                               "the lines from it on are not."});
+        Boxes.Clear();
+    }
+    datafiles::ResetOpenDataFileDialog();
+}
+
 // On a system that writes units in ASCII, a pulse voltammetry text written with the micro sign opens:
 // its "I delta" column is recognised (and not stored), the columns after it keep their variables.
 TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
@@ -125,13 +187,7 @@ TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
     ShowMainWindow();
     const lu::test::TAsciiUnitsGuard ascii;
     std::string converted;
-    EXPECT_EQ(LoadDataFileFromMenu(file,
-                                   [&](graphs::TLegendWin& legend) {
-                                       if (legend.Model.Count() >= 1)
-                                           converted = legend.Model.Slot(1).File.FileName;
-                                       return static_cast<int>(QDialog::Rejected);
-                                   }),
-              1)
+    EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1)
         << ::testing::PrintToString(Boxes.Texts());
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -183,13 +239,7 @@ TEST_F(TextDataReaderApp, TextLogBesideATextDataFileBecomesItsLogModule) {
     ASSERT_TRUE(textio::WriteCellCharChange(out, 2, head.CellChar, changed, 45000.5, textLog));
 
     std::string converted;
-    EXPECT_EQ(LoadDataFileFromMenu(file,
-                                   [&](graphs::TLegendWin& legend) {
-                                       if (legend.Model.Count() >= 1)
-                                           converted = legend.Model.Slot(1).File.FileName;
-                                       return static_cast<int>(QDialog::Rejected);
-                                   }),
-              1)
+    EXPECT_EQ(LoadDataFileFromMenu(file, KeepConverted(converted)), 1)
         << ::testing::PrintToString(Boxes.Texts());
     int handle = -1;
     datafiles::TLogHead read;

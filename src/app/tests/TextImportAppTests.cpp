@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -505,6 +506,105 @@ TEST_F(AppTest, ImportTellsTheLineWhereItsPointsEnd) {
         EXPECT_EQ(listed[1], told) << c.File;
         EXPECT_EQ(listed[2], rest) << c.File;
     }
+}
+
+// What the import leaves out it tells, in the window's list beside the outputs and in one box at the end:
+// rows after a remark that ended a block's points, up to the next block (their lines, and where the import
+// goes on), and a row whose impedance, derived from its values, lies beyond what the file stores (from a
+// current of almost nothing), or a current in amperes whose milliamperes lie beyond it (with the columns
+// typed and picked by hand). Every other row is in the outputs as the text gives it, and no value of them
+// is an infinity.
+TEST_F(AppTest, ImportTellsTheRowsItLeavesOut) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    struct TCase {
+        const char* File;
+        std::string Text;
+        std::function<void(QDialog&)> Columns;            // set in the window after Load
+        std::vector<std::pair<const char*, int>> Outputs; // each output and its points
+        std::vector<std::string> Told;                    // the notes, before the file's name and after it
+    };
+    const auto byHand = [](QDialog& win) {
+        UserClick(win.findChild<QCheckBox*>(QStringLiteral("cbAutoDetect")));
+        UserType(win.findChild<QLineEdit*>(QStringLiteral("tColNb")), QStringLiteral("2"));
+        for (const auto& [column, type] : {std::pair{"1", "Ewe/V"}, std::pair{"2", "I/A"}}) {
+            UserType(win.findChild<QLineEdit*>(QStringLiteral("tCurCol")), QString::fromLatin1(column));
+            UserPick(win.findChild<QComboBox*>(QStringLiteral("cColVar")), QString::fromLatin1(type));
+        }
+    };
+    const TCase cases[] = {
+        {"blocks.txt",
+         "Channel no: 1\r\ntime/s\tEwe/V\tI/mA\r\n1\t0.1\t1.5\r\n2\t0.2\t1.5\r\n# pause\r\n3\t0.3\t1.5\r\n"
+         "4\t0.4\t1.5\r\nChannel no: 2\r\ntime/s\tEwe/V\tI/mA\r\n5\t0.5\t1.5\r\n6\t0.6\t1.5\r\n",
+         [](QDialog&) {},
+         {{"blocks_1.kxr", 2}, {"blocks_2.kxr", 2}},
+         {"The points end at line 5 of ", " : \"# pause\" is not a point.\r\nThat line and the 3 lines after "
+                                          "it were not imported; the import goes "
+                                          "on at line 9."}},
+        {"spectrum.txt",
+         "freq/Hz\t|Ewe|/V\t|I|/A\tPhase(Z)/deg\r\n1000\t0.01\t0.001\t-45\r\n100\t1\t1e-39\t-45\r\n"
+         "10\t0.01\t0.001\t-45\r\n",
+         [](QDialog&) {},
+         {{"spectrum.kxr", 1}},
+         {"The points end at line 3 of ", " : \"100 1 1e-39 -45\" is not a point : the |Z|/Ohm it gives "
+                                          "lies beyond what the file stores.\r\n"
+                                          "That line and the line after it were not imported."}},
+        {"amperes.txt",
+         "0.1\t0.001\r\n0.2\t1e36\r\n0.3\t0.003\r\n",
+         byHand,
+         {{"amperes.kxr", 1}},
+         {"The points end at line 2 of ", " : \"0.2 1e36\" is not a point : its value of column 2 (I/mA) "
+                                          "lies beyond what the file stores.\r\n"
+                                          "That line and the line after it were not imported."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string input = Tmp.Root() + c.File;
+        std::ofstream(input, std::ios::binary) << c.Text;
+        const std::vector<std::string> listed = ImportThroughTheWindow(form, input, c.Columns);
+        const std::string told = c.Told[0] + input + c.Told[1];
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{told});
+        Boxes.Clear();
+        // The list: each output with its points, the note's two lines after the output before them.
+        std::vector<std::string> expected;
+        for (size_t o = 0; o < c.Outputs.size(); ++o) {
+            const std::string output = Tmp.Root() + c.Outputs[o].first;
+            expected.push_back(
+                "File " + std::to_string(o + 1) + " : " + c.Outputs[o].first + "   (" +
+                std::to_string(c.Outputs[o].second) + " points, " +
+                foundation::InsertDigitSeparators(std::to_string(
+                    std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0)) +
+                " bytes)");
+            if (o == 0) {
+                expected.push_back(told.substr(0, told.find("\r\n")));
+                expected.push_back(told.substr(told.find("\r\n") + 2));
+            }
+            datafiles::TFileVarRec header;
+            datafiles::TDataFileRec rec;
+            ASSERT_TRUE(datafiles::OpenFileDataCache(output, header, rec)) << output;
+            EXPECT_EQ(header.NbPoints, c.Outputs[o].second) << output;
+            for (int i = 0; i < header.NbPoints; ++i)
+                for (int k = 1; k <= header.NbVar; ++k) {
+                    double v = 0;
+                    EXPECT_TRUE(datafiles::GetPointValue(i, k, header, rec, v) && std::isfinite(v))
+                        << output << " point " << i << " value " << k << ": " << v;
+                }
+        }
+        EXPECT_EQ(listed, expected);
+    }
+    // The rows kept are the text's: the second block's first row, the first spectrum point.
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileDataCache(Tmp.Root() + "blocks_2.kxr", header, rec));
+    double ewe = 0;
+    EXPECT_TRUE(datafiles::GetPointValue(0, 2, header, rec, ewe));
+    EXPECT_FLOAT_EQ(static_cast<float>(ewe), 0.5f);
+    ASSERT_TRUE(datafiles::OpenFileDataCache(Tmp.Root() + "spectrum.kxr", header, rec));
+    int k = 0;
+    ASSERT_TRUE(datafiles::FindVarInHeader(datafiles::kVarAbsZ_Ohm, header, k));
+    double modulus = 0;
+    EXPECT_TRUE(datafiles::GetPointValue(0, k, header, rec, modulus));
+    EXPECT_FLOAT_EQ(static_cast<float>(modulus), 10.0f);
 }
 
 // A text the run cannot read, or that holds nothing, is refused with its reason in a box and in the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -464,7 +465,7 @@ TEST_F(ForeignImportTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
             std::string shown = row(kBadRow, bad);
             std::replace(shown.begin(), shown.end(), '\t', ' ');
             const std::string told = "The points end at line " + std::to_string(badLine) + " of " +
-                                     Path(name + ".txt") + " : \"" + shown + "\" is not a point.";
+                                     Path(name + ".txt") + " : \"" + shown + "\" is not a point"; // and why
             const std::vector<std::string> boxes = Boxes.Texts();
             EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(told) != std::string::npos)
                 << "the rows from line " << badLine
@@ -479,3 +480,233 @@ TEST_F(ForeignImportTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
 }
 
 } // namespace
+
+namespace {
+
+// The lines a run told the user it did not import, from its messages: each note's first text names its
+// first line ("line 7 of"), its second where the import goes on ("goes on at line 12"), or nothing when it
+// does not (the lines to the text's end).
+std::vector<std::pair<int, int>> ToldLineRanges(const std::vector<std::string>& messages) {
+    std::vector<std::pair<int, int>> ranges;
+    const auto numberAfter = [](const std::string& text, const std::string& before) {
+        const size_t at = text.find(before);
+        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + before.size());
+    };
+    for (size_t m = 0; m + 1 < messages.size(); ++m) {
+        const int first =
+            std::max(numberAfter(messages[m], "end at line "), numberAfter(messages[m], "Line "));
+        if (first == 0) continue;
+        const int resume = numberAfter(messages[m + 1], "goes on at line ");
+        ranges.emplace_back(first, resume > 0 ? resume - 1 : std::numeric_limits<int>::max());
+        ++m;
+    }
+    return ranges;
+}
+
+} // namespace
+
+// Every block layout of the import (each format of the window: a title line or the first row of numbers
+// begins a block; protocol lines give each block its own output, loop lines append it to the one before)
+// given, in its first or its last block, before its first, second or last row a remark, or in that row a
+// value that is no number: every row of the text is either imported as the text without the fault gives
+// it, in its order, or lies among the lines the user is told were not imported (from the line named to the
+// line where the import goes on, or to the text's end), and a box at the end tells the same.
+TEST_F(ForeignImportTest, RowsAroundALineThatIsNoPointAreImportedOrTold) {
+    constexpr int kBlocks = 3, kRows = 4;
+    struct TSeparator {
+        const char* Name;
+        std::string (*Line)(int block);
+    };
+    const TSeparator separators[] = {
+        {"protocol lines", [](int b) { return "Channel no: " + std::to_string(b + 1); }},
+        {"loop lines", [](int b) { return "Loop no: " + std::to_string(b); }}};
+    enum class EFault { None, Remark, NoNumber };
+    int cases = 0;
+    for (const TFormatEntry& format : ForeignFormatList) {
+        TImportLayoutDefaults layout;
+        ASSERT_TRUE(GetImportLayout(format.Code, layout)) << format.Name;
+        const std::string sep(1, layout.Separator);
+        const int columns = layout.AutoDetect ? 3 : layout.Columns;
+        const std::string title = layout.AutoDetect ? "time/s" + sep + "Ewe/V" + sep + "I/mA" : "";
+        for (const TSeparator& separator : separators) {
+            // The text of three blocks of four rows, the fault at (block, row); the line of each row.
+            std::vector<int> rowLines;
+            auto text = [&](int faultBlock, int faultRow, EFault fault) {
+                std::string t;
+                int line = 0;
+                rowLines.clear();
+                auto add = [&](const std::string& l) {
+                    t += l + "\r\n";
+                    ++line;
+                };
+                for (int b = 0; b < kBlocks; ++b) {
+                    add(separator.Line(b));
+                    if (!title.empty()) add(title);
+                    for (int r = 0; r < kRows; ++r) {
+                        const bool here = b == faultBlock && r == faultRow;
+                        if (here && fault == EFault::Remark) add("# paused");
+                        const int n = b * kRows + r + 1;
+                        std::string row = std::to_string(n) + ".5";
+                        for (int c = 1; c < columns; ++c)
+                            row += sep + (here && fault == EFault::NoNumber && c == 1
+                                              ? std::string("NaN")
+                                              : std::to_string(c) + "." + std::to_string(n));
+                        add(row);
+                        rowLines.push_back(line);
+                    }
+                }
+                return t;
+            };
+            // Every point of the outputs, in the order they were first written.
+            auto points = [&] {
+                std::vector<std::vector<double>> all;
+                std::vector<std::string> seen;
+                for (const std::string& name : Written) {
+                    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+                    seen.push_back(name);
+                    const TReadBack r = Read(name, 1000);
+                    all.insert(all.end(), r.Rows.begin(), r.Rows.end());
+                }
+                return all;
+            };
+            const std::string name = "b" + std::to_string(format.Code) + ".txt";
+            auto run = [&](int block, int row, EFault fault) {
+                for (const auto& entry : fs::directory_iterator(Folder.Root()))
+                    if (entry.path().extension() == ".kxr") fs::remove(entry.path());
+                Boxes.Clear();
+                Messages.clear();
+                Written.clear();
+                Write(name, text(block, row, fault));
+                Import(name, format.Code);
+                return points();
+            };
+            const std::vector<std::vector<double>> clean = run(-1, -1, EFault::None);
+            ASSERT_EQ(clean.size(), static_cast<size_t>(kBlocks * kRows))
+                << format.Name << ", " << separator.Name;
+            ASSERT_TRUE(Boxes.Texts().empty())
+                << format.Name << ": " << ::testing::PrintToString(Boxes.Texts());
+            for (const int block : {0, kBlocks - 1})
+                for (const int row : {0, 1, kRows - 1})
+                    for (const EFault fault : {EFault::Remark, EFault::NoNumber}) {
+                        SCOPED_TRACE(std::string(format.Name) + ", " + separator.Name + ", block " +
+                                     std::to_string(block) + ", row " + std::to_string(row) +
+                                     (fault == EFault::Remark ? ", a remark before it" : ", NaN in it"));
+                        ++cases;
+                        const std::vector<std::vector<double>> got = run(block, row, fault);
+                        const auto told = ToldLineRanges(Messages);
+                        std::vector<std::vector<double>> expected;
+                        for (size_t r = 0; r < clean.size(); ++r) {
+                            const int line = rowLines[r];
+                            const bool inTold = std::any_of(told.begin(), told.end(), [&](const auto& range) {
+                                return line >= range.first && line <= range.second;
+                            });
+                            if (!inTold) expected.push_back(clean[r]);
+                        }
+                        EXPECT_EQ(got.size(), expected.size())
+                            << "rows left out without a word; told: " << ::testing::PrintToString(Messages);
+                        if (got.size() != expected.size()) continue;
+                        for (size_t r = 0; r < got.size(); ++r)
+                            ExpectRow(got[r], expected[r]);
+                        // The box at the end says what the list says.
+                        std::string box;
+                        for (size_t m = 0; m < Messages.size(); ++m)
+                            box += (m == 0 ? "" : "\r\n") + Messages[m];
+                        if (Messages.empty())
+                            EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+                        else
+                            EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{box});
+                    }
+        }
+    }
+    EXPECT_EQ(cases, static_cast<int>(ForeignFormatList.size()) * 2 * 2 * 3 * 2);
+}
+
+// Every column type of the window (taken from its own list, each with the variable, storage and factor the
+// layout gives it) holding, in its third row, a number beyond what its variable stores once the type's
+// factor has brought it into the variable's unit; and the impedance a row derives beyond its 32-bit field
+// (a modulus of Z from a current of almost nothing, from a real and an imaginary part near the largest
+// single): the number is imported as the text gives it, or the points end before that row and the user is
+// told the line, its text and which value lies beyond; never an infinity taken for a measure.
+TEST_F(ForeignImportTest, ANumberBeyondItsVariableIsNeverStoredAsAnother) {
+    struct TCase {
+        std::string Name, Titles; // the titles, or empty for the columns by hand
+        std::vector<uint8_t> Types;
+        std::string Beyond; // the third row
+        std::string Fine;   // the other rows
+    };
+    std::vector<TCase> cases;
+    // The fixed types and a custom variable of the user's.
+    const std::vector<std::string> customBefore = foundation::CustomUnitList();
+    foundation::CustomUnitList() = {"Flow/ml"};
+    for (int t = 0; t < kFirstCustomColumnType + 1; ++t) {
+        if (t == kColumnSkip) continue;
+        TImportLayout layout;
+        const uint8_t types[] = {static_cast<uint8_t>(t == 0 ? 1 : 0), static_cast<uint8_t>(t), kColumnSkip};
+        BuildColumnVars(3, types, layout);
+        const int k = layout.ColumnMap[2];
+        ASSERT_GE(k, 1) << ImportColumnNames[static_cast<size_t>(t)];
+        const double largest = layout.Types[static_cast<size_t>(k)] == datafiles::kVarSingle
+                                   ? std::numeric_limits<float>::max()
+                                   : std::numeric_limits<double>::max();
+        const double factor = std::fabs(layout.Factors[static_cast<size_t>(k)]);
+        char beyond[64];
+        for (const double sign : {1.0, -1.0}) {
+            // Twice the largest in the variable's unit; a text past every double where that is one.
+            const double v = largest / factor * 2;
+            if (std::isfinite(v))
+                std::snprintf(beyond, sizeof beyond, "%.17g", sign * v);
+            else
+                std::snprintf(beyond, sizeof beyond, "%s1.8e308", sign < 0 ? "-" : "");
+            cases.push_back({(t < kImportColumnTypes ? std::string(ImportColumnNames[static_cast<size_t>(t)])
+                                                     : foundation::CustomUnitList()[0]) +
+                                 " " + beyond,
+                             "",
+                             {types[0], types[1], types[2]},
+                             "3.5\t" + std::string(beyond) + "\t1",
+                             "3.5\t2\t1"});
+        }
+    }
+    const std::string spectrum = "freq/Hz\t|Ewe|/V\t|I|/A\tPhase(Z)/deg", polar = "1000\t1\t0.001\t-45";
+    cases.push_back({"|Z| from |Ewe| over |I|", spectrum, {}, "1000\t1\t1e-39\t-45", polar});
+    cases.push_back({"Cs-2 from -Im", spectrum, {}, "1e30\t1\t1e-30\t-45", polar});
+    cases.push_back({"|Z| from Re and -Im", "Re(Z)/Ohm\t-Im(Z)/Ohm", {}, "3e38\t3e38", "3\t4"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        foundation::TUserSettings& s = foundation::UserSettings();
+        s = foundation::TUserSettings{};
+        s.AutoDetectVariables = c.Types.empty();
+        s.NumberOfColumns = static_cast<uint8_t>(c.Types.size());
+        std::copy(c.Types.begin(), c.Types.end(), s.ColumnVariables.begin());
+        std::string text = c.Titles.empty() ? "" : c.Titles + "\r\n";
+        for (int r = 0; r < 4; ++r)
+            text += (r == 2 ? c.Beyond : c.Fine) + "\r\n";
+        Write("beyond.txt", text);
+        fs::remove(Path("beyond.kxr"));
+        Boxes.Clear();
+        Messages.clear();
+        EXPECT_TRUE(ImportForeignText(Path("beyond.txt"), std::string(), 0, false));
+        const TReadBack r = Read("beyond.kxr", 4);
+        for (const auto& row : r.Rows)
+            for (const double v : row)
+                EXPECT_TRUE(std::isfinite(v)) << "an infinity was stored: " << ::testing::PrintToString(row);
+        if (r.Points == 4) continue; // read as the text holds it (checked finite above)
+        EXPECT_EQ(r.Points, 2);
+        std::string shown = c.Beyond;
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        const int line = c.Titles.empty() ? 3 : 4;
+        const std::string told = "The points end at line " + std::to_string(line) + " of " +
+                                 Path("beyond.txt") + " : \"" + shown + "\" is not a point";
+        EXPECT_TRUE(!Messages.empty() && Messages[0].rfind(told, 0) == 0)
+            << ::testing::PrintToString(Messages);
+        // Why, where the text is a number: the value beyond and its variable.
+        if (!Messages.empty() && c.Beyond.find("1.8e308") == std::string::npos) {
+            EXPECT_NE(Messages[0].find(" lies beyond what the file stores."), std::string::npos)
+                << Messages[0];
+            if (c.Name.rfind("Flow/ml", 0) == 0) {
+                EXPECT_NE(Messages[0].find("(Flow/ml)"), std::string::npos) << Messages[0];
+            }
+        }
+        EXPECT_EQ(Boxes.Texts().size(), 1u);
+    }
+    foundation::CustomUnitList() = customBefore;
+}

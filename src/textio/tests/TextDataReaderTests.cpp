@@ -5,6 +5,7 @@
 #include "catalogue/TechniqueTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -594,6 +595,102 @@ TEST_F(TextDataReaderTest, AValueThatIsNoNumberNeverDropsRowsInSilence) {
                 << "the rows from line " << kBadLine
                 << " on were dropped without a word; boxes: " << ::testing::PrintToString(boxes);
         }
+}
+
+// Every column the reader stores (the catalogue's titles, as the converted header of a text of them all
+// holds them) given, in its third row, a number beyond what its stored type holds (a flag past its bits, a
+// 16-bit integer past 32767, a fraction in a column of whole numbers, a single or a double past its largest):
+// the number comes back as the text holds it, or the points end before that row and the box names the line
+// with the value, its column and what the column stores; never the missing mark, another flag's bits or an
+// infinity taken for a measure. The row after it is one the column takes, so that the points of a reader
+// that goes on are seen.
+TEST_F(TextDataReaderTest, ANumberBeyondItsColumnIsNeverStoredAsAnother) {
+    const auto& names = dv::VarCatalogue().VAR_NAME;
+    // The columns the reader stores: those the headers of texts of every title hold (a title two ids
+    // share stands for the first), 150 titles a text (a header lists at most 199).
+    std::vector<int> stored;
+    std::vector<std::string> titles;
+    for (int v = 1; v <= dv::kMaxVarId; ++v)
+        if (!names[static_cast<size_t>(v)].empty()) titles.push_back(names[static_cast<size_t>(v)]);
+    for (size_t from = 0; from < titles.size(); from += 150) {
+        std::string head, zeros;
+        for (size_t t = from; t < std::min(titles.size(), from + 150); ++t) {
+            head += (head.empty() ? "" : "\t") + titles[t];
+            zeros += (zeros.empty() ? "" : "\t") + std::string("0");
+        }
+        ASSERT_TRUE(Convert("Ondrix ASCII FILE\r\n" + head + "\r\n" + zeros + "\r\n"));
+        const dv::TFileVarRec header = Read().Header;
+        for (int k = 0; k < header.NbVar; ++k)
+            if (std::find(stored.begin(), stored.end(), header.VarIds[static_cast<size_t>(k)]) ==
+                stored.end())
+                stored.push_back(header.VarIds[static_cast<size_t>(k)]);
+    }
+    Boxes.Clear(); // the columns of no storage ("t low") say so
+    ASSERT_GT(stored.size(), 150u);
+    int cases = 0;
+    std::set<int> typesSeen;
+    for (const int id : stored) {
+        const uint8_t type = dv::VarType(id);
+        std::vector<std::string> beyond;
+        switch (type) {
+        case dv::kVarByte: {
+            const uint8_t mask = dv::FlagMask(id);
+            const int highest = mask == 0 ? 255 : mask >> std::countr_zero(mask);
+            beyond = {std::to_string(highest + 1), "-1", "0.5"};
+            break;
+        }
+        case dv::kVarInt16:
+            beyond = {"32768", "-32769", "99999999999999999999", "2.5"};
+            break;
+        case dv::kVarSingle:
+            beyond = {"3.5e38"};
+            break;
+        case dv::kVarDouble:
+            beyond = {"-1.8e308"};
+            break;
+        default: // no storage ("t low", "t high"): the format keeps nothing of them
+            continue;
+        }
+        typesSeen.insert(type);
+        const std::string& title = names[static_cast<size_t>(id)];
+        for (const std::string& value : beyond) {
+            SCOPED_TRACE(std::to_string(id) + " \"" + title + "\" holding " + value);
+            ++cases;
+            Boxes.Clear();
+            const std::string fine = type == dv::kVarByte || type == dv::kVarInt16 ? "1" : "0.25";
+            const std::string head =
+                id == dv::kVarTime_s ? "time/s\tI forward/mA" : "time/s\t" + title + "\tI forward/mA";
+            auto row = [&](int r, const std::string& v) {
+                return id == dv::kVarTime_s ? v + "\t1\r\n" : std::to_string(r) + ".5\t" + v + "\t1\r\n";
+            };
+            const bool converted = Convert("Ondrix ASCII FILE\r\n" + head + "\r\n" + row(0, fine) +
+                                           row(1, fine) + row(2, value) + row(3, fine));
+            const std::vector<std::string> boxes = Boxes.Texts();
+            ASSERT_TRUE(converted) << ::testing::PrintToString(boxes);
+            const TReadBack r = Read();
+            int column = -1;
+            for (int c = 0; c < r.Header.NbVar; ++c)
+                if (r.Header.VarIds[static_cast<size_t>(c)] == id) column = c;
+            ASSERT_GE(column, 0);
+            if (r.Points.size() == 4u) {
+                // Read on: the value must be the number the text holds.
+                EXPECT_EQ(r.Points[2][static_cast<size_t>(column)], std::strtod(value.c_str(), nullptr))
+                    << "stored as another number without a word";
+                continue;
+            }
+            EXPECT_EQ(r.Points.size(), 2u);
+            const std::string told =
+                "end at line 5 : \"" + row(2, value).substr(0, row(2, value).size() - 2) + "\"";
+            std::string shownTold = told;
+            std::replace(shownTold.begin(), shownTold.end(), '\t', ' ');
+            EXPECT_TRUE(boxes.size() == 1 && boxes[0].find(shownTold) != std::string::npos &&
+                        boxes[0].find("under \"" + title + "\", beyond what that column stores (") !=
+                            std::string::npos)
+                << ::testing::PrintToString(boxes);
+        }
+    }
+    EXPECT_EQ(typesSeen.size(), 4u);
+    std::cout << stored.size() << " columns, " << cases << " numbers beyond them\n";
 }
 
 // A data header lists at most 199 variables: the columns after the 199th are left out.
