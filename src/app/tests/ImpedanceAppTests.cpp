@@ -1014,10 +1014,12 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSa
             if (text.find("cannot process") != std::string::npos || text.find("Cannot") != std::string::npos)
                 boxes.push_back(text);
         Boxes.Clear();
-        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-        EXPECT_EQ(boxes[0].rfind("cannot process " + params + " file: Cannot write " + params + " : ", 0), 0u)
-            << boxes[0];
-        EXPECT_NE(boxes[0].find(c.Why), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        for (const std::string& box : boxes) {
+            EXPECT_EQ(box.rfind("cannot process " + params + " file: Cannot write " + params + " : ", 0), 0u)
+                << box;
+            EXPECT_NE(box.find(c.Why), std::string::npos) << box;
+        }
         EXPECT_EQ(page->lCycleNum_ZF->text().toStdString(), c.Cycle) << "the run stopped there";
         EXPECT_EQ(platform::ToWin1252(page->lNote_ZF->text()),
                   "stopped where the result could not be written: these values are not the end of the fit");
