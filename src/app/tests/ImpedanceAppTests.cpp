@@ -223,6 +223,21 @@ void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char*
     ADD_FAILURE() << label;
 }
 
+// A circuit of more values than the Simplex takes typed into the page: one arc R1+C2/R2 ticked and twelve
+// arcs of 1 uF and 1 nOhm held, 27 values.
+void TypeTwelveHeldArcs(simulation::TZFitPage* page) {
+    std::string circuit = "R1+C2/R2";
+    for (int k = 3; k <= 14; ++k)
+        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
+    for (int k = 3; k <= 14; ++k)
+        for (const char* kind : {"C", "R"}) {
+            const std::string label = kind + std::to_string(k);
+            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
+            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
+        }
+}
+
 TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     Start();
     ShowMainWindow();
@@ -872,16 +887,7 @@ TEST_F(ImpedanceApp, ZFitSaysFirstThatTheSimplexCannotRunOnALongCircuit) {
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
-    std::string circuit = "R1+C2/R2";
-    for (int k = 3; k <= 14; ++k) // 27 values, 24 of them held
-        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
-    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
-    for (int k = 3; k <= 14; ++k)
-        for (const char* kind : {"C", "R"}) {
-            const std::string label = kind + std::to_string(k);
-            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
-            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
-        }
+    TypeTwelveHeldArcs(page);
     UserTypeNumber(page->neNbIterRand_ZF, "300");
     UserPick(page->cbCycle_ZF, "all");
     page->RandomSeed = 3;
@@ -1292,16 +1298,7 @@ TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNois
     ASSERT_NE(page, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
-    std::string circuit = "R1+C2/R2";
-    for (int k = 3; k <= 14; ++k)
-        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
-    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
-    for (int k = 3; k <= 14; ++k)
-        for (const char* kind : {"C", "R"}) {
-            const std::string label = kind + std::to_string(k);
-            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
-            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
-        }
+    TypeTwelveHeldArcs(page);
     UserPick(page->cMethod_ZF, "Randomize + Simplex");
     page->RandomSeed = 1;
     UserClick(frm->btMinimize);
