@@ -207,6 +207,19 @@ protected:
         return g;
     }
 
+    // data/cycles.kxr shown (ShowCycles) and the Z Fit page opened on it with the cell's circuit at the
+    // cell's values: the page (null when it does not show).
+    simulation::TZFitPage* ZFitOnCyclesAtTheCellsValues() {
+        if (!ShowCycles() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+        if (!page) return nullptr;
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"20", "2e-5", "150", "40"};
+        for (int row = 1; row <= 4; ++row)
+            page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
+        return page;
+    }
+
     // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
     simulation::TZFitPage* ZFitOnEis() {
         if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
@@ -675,17 +688,11 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
 TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     Start();
     ShowMainWindow();
-    graphs::TTeeGraph* g = ShowCycles();
-    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     graphs::TChartTrace* trace = g->Traces()->At(0);
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
-    ASSERT_NE(page, nullptr);
-    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
-    const char* values[4] = {"20", "2e-5", "150", "40"};
-    for (int row = 1; row <= 4; ++row)
-        page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
     UserPickRow(page->cbCycle_ZF, 1);
     UserPickRow(page->cMethod_ZF, 2);
     UserPickRow(page->cmboStopIterOption_ZF, 1);
@@ -959,15 +966,9 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSa
         false);
     Start();
     ShowMainWindow();
-    ASSERT_NE(ShowCycles(), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
-    ASSERT_NE(page, nullptr);
-    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
-    const char* values[4] = {"20", "2e-5", "150", "40"};
-    for (int row = 1; row <= 4; ++row)
-        page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
     UserPick(page->cbCycle_ZF, "all");
     UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
     const std::string kept = "rows another program wrote";
