@@ -2,6 +2,7 @@
 #include "platform/Win1252.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -17,7 +18,9 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "datafiles/DataFileOpen.h"
+#include "foundation/LuLOG.h"
 #include "platform/Folders.h"
+#include "platform/NamedMutex.h"
 
 namespace lu::simulation {
 
@@ -414,7 +417,8 @@ bool SaveZSimFile(const TTraceValueDynArray& frequencies, const TTraceValueDynAr
 
 bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
                   const TMeasuredImpedance& measured, const TTraceValueDynArray& circuit,
-                  std::string& fileName, bool byCycle, int32_t curCycle, int32_t firstCycle) {
+                  std::string& fileName, bool byCycle, int32_t curCycle, int32_t firstCycle,
+                  TZFitCycleFiles* run) {
     fileName.clear();
     if (circuit.empty() || measured.Points.size() != circuit.size() ||
         measured.Frequencies.size() != circuit.size())
@@ -450,8 +454,13 @@ bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
         vars.push_back(datafiles::kVarCycleNumber);
         analysis::WarnCycleMismatch(measured.Cycles, curCycle);
         columns.push_back(measured.Cycles);
-        return WriteCycleResultFile(fileName, vars, {}, columns, static_cast<int>(vars.size()), curCycle,
-                                    firstCycle);
+        std::string failure;
+        if (WriteCycleResultFile(fileName, vars, {}, columns, static_cast<int>(vars.size()), curCycle,
+                                 firstCycle, failure, run))
+            return true;
+        // As a result file that cannot be written is told (WriteResultFile): in one box.
+        foundation::MsgBoxError(failure + " !");
+        return false;
     }
     return analysis::WriteResultFile(fileName, vars, columns, false);
 }
@@ -487,15 +496,86 @@ bool OpenResultFileForCycle(const std::string& fileName, const std::vector<int>&
     return true;
 }
 
+TZFitCycleFiles::TZFitCycleFiles() = default;
+TZFitCycleFiles::~TZFitCycleFiles() {
+    for (TFile& f : Files)
+        if (f.Lock) f.Lock->Release();
+}
+
+TZFitCycleFiles::TFile* TZFitCycleFiles::Find(const std::string& file) {
+    for (TFile& f : Files)
+        if (f.Name == file) return &f;
+    return nullptr;
+}
+
+const TZFitCycleFiles::TFile* TZFitCycleFiles::Find(const std::string& file) const {
+    for (const TFile& f : Files)
+        if (f.Name == file) return &f;
+    return nullptr;
+}
+
+bool TZFitCycleFiles::Hold(const std::string& file, std::string& reason) {
+    if (Find(file)) return true;
+    auto lock = std::make_unique<platform::TNamedMutex>(platform::TBesideFile{file});
+    std::string why;
+    if (!lock->Acquire(std::chrono::milliseconds(0), &why)) {
+        reason = why.empty() ? lock->BusyText() : why;
+        return false;
+    }
+    Files.push_back({file, std::move(lock), false, {}});
+    return true;
+}
+
+bool TZFitCycleFiles::Written(const std::string& file, platform::TFileStamp& stamp) const {
+    const TFile* f = Find(file);
+    if (!f || !f->WrittenOnce) return false;
+    stamp = f->Stamp;
+    return true;
+}
+
+void TZFitCycleFiles::Wrote(const std::string& file) {
+    if (TFile* f = Find(file)) {
+        f->WrittenOnce = true;
+        f->Stamp = platform::FileStampOf(file);
+    }
+}
+
 bool WriteCycleResultFile(const std::string& fileName, const std::vector<int>& vars,
                           const std::vector<std::string>& titles, std::vector<std::vector<double>> columns,
-                          int cycleColumn, int32_t curCycle, int32_t firstCycle) {
+                          int cycleColumn, int32_t curCycle, int32_t firstCycle, std::string& failure,
+                          TZFitCycleFiles* run) {
+    failure.clear();
+    const std::string name = platform::ReadableName(fileName);
+    const auto refuse = [&](const std::string& why) {
+        failure = "Cannot write " + name + " : " + why;
+        foundation::WriteLogMessage("Error", failure);
+        return false;
+    };
+    if (run && !run->Hold(fileName, failure)) return refuse(failure);
+    platform::TFileStamp written;
+    const bool wroteBefore = run && run->Written(fileName, written);
+    const bool extend = firstCycle < curCycle && columns.size() == vars.size();
     std::vector<std::vector<double>> kept;
-    if (firstCycle < curCycle && columns.size() == vars.size() &&
-        OpenResultFileForCycle(fileName, vars, cycleColumn, curCycle, kept))
+    if (extend && wroteBefore) {
+        // The rows this run wrote of the earlier cycles are read back from the file as the run left it:
+        // changed, cut or removed by another program since, it is kept as it is and the run stops.
+        const std::string asItIs = "; it was kept as it is, with the rows it holds";
+        if (platform::FileStampOf(fileName) != written)
+            return refuse("another program changed or removed it since this fit wrote its earlier cycles" +
+                          asItIs);
+        std::vector<std::vector<double>> rows;
+        if (!OpenResultFileForCycle(fileName, vars, cycleColumn, curCycle, rows) ||
+            platform::FileStampOf(fileName) != written)
+            return refuse("the rows of its earlier cycles can no longer be read" + asItIs);
+        for (size_t k = 0; k < columns.size(); ++k)
+            columns[k].insert(columns[k].begin(), rows[k].begin(), rows[k].end());
+    } else if (extend && OpenResultFileForCycle(fileName, vars, cycleColumn, curCycle, kept)) {
         for (size_t k = 0; k < columns.size(); ++k)
             columns[k].insert(columns[k].begin(), kept[k].begin(), kept[k].end());
-    return analysis::WriteTitledResultFile(fileName, vars, titles, columns);
+    }
+    if (!analysis::WriteTitledResultFile(fileName, vars, titles, columns, &failure)) return false;
+    if (run) run->Wrote(fileName);
+    return true;
 }
 
 bool MakeZFitParamFileName(const std::string& source, std::string& name) {
@@ -508,7 +588,7 @@ bool MakeZFitParamFileName(const std::string& source, std::string& name) {
 }
 
 bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
-                       int32_t firstCycle, std::string& fileName) {
+                       int32_t firstCycle, std::string& fileName, TZFitCycleFiles* run) {
     using namespace datafiles;
     constexpr int kZFitParamVars = 19, kZFitAvgCurrent = 76, kZFitAvgEwe = 77;
     constexpr size_t kZFitTitleLength = 30;
@@ -551,10 +631,42 @@ bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int
             vars.push_back(id);
             columns.push_back({n ? sum / n : 0});
         }
-    if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle)) return true;
-    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file !",
+    std::string failure;
+    if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle, failure,
+                             run))
+        return true;
+    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file: " + failure + " !",
                         foundation::kProductCaption);
     return false;
+}
+
+// ---- notes of a fit cut short ------------------------------------------------------------------------
+
+std::string ZFitCutShortNote(EZFitCutShort why, int32_t draws, int32_t asked) {
+    const std::string notTheEnd = "these values are not the end of the fit";
+    switch (why) {
+    case EZFitCutShort::ByTheUser:
+        return "stopped by the user after " + std::to_string(draws) + " of " + std::to_string(asked) +
+               " draws of Randomize: these values are its best draw so far, not the end of the fit";
+    case EZFitCutShort::WriteFailed:
+        return "stopped where the result could not be written: " + notTheEnd;
+    case EZFitCutShort::RandomizeFailed:
+        return (draws > 0 ? "Randomize stopped on an error after " + std::to_string(draws) + " of " +
+                                std::to_string(asked) + " draws: "
+                          : std::string("Randomize stopped on an error before its first draw: ")) +
+               notTheEnd;
+    }
+    return notTheEnd;
+}
+
+std::string ZFitSimplexSkippedNote(int limit) {
+    return "the Simplex did not run (more than " + std::to_string(limit) +
+           " parameters): these values are the end of Randomize, its best draws brought to the foot of "
+           "their valleys";
+}
+
+std::string ZFitJoinNotes(const std::string& first, const std::string& second) {
+    return first.empty() ? second : second.empty() ? first : first + "; " + second;
 }
 
 // ---- results text ------------------------------------------------------------------------------------

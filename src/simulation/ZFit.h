@@ -6,12 +6,18 @@
 // same model: they write trial values into its elements (ParamIndexToElement) and call
 // BuildCircuitPoints and ComputeZFitChiSquares. Texts are Windows-1252.
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/ResultsText.h"
 #include "graphs/model/Trace.h"
+#include "platform/Files.h"
 #include "simulation/Circuit.h"
+
+namespace lu::platform {
+class TNamedMutex;
+}
 
 namespace lu::simulation {
 
@@ -126,31 +132,85 @@ bool SaveZSimFile(const graphs::TTraceValueDynArray& frequencies, const graphs::
 // four impedance variables of the trace's kind of the fitted points, then the relative deviations of
 // Re, -Im and |Z| from the measured points and the phase difference. False when the name would be the
 // source's own (reported) or a write fails.
+// ---- cycle by cycle --------------------------------------------------------------------------------
+
+// The files a cycle-by-cycle run writes a cycle at a time (its result and its fitted parameters): each is
+// held for the run by the lock beside it, which every copy of the program takes before it writes such a
+// file, so that two runs never mix their rows; and its stamp is kept once the run wrote it, so that a file
+// another program changed, cut or removed meanwhile stops the run, kept as it is, rather than being
+// written again without the rows of the earlier cycles.
+class TZFitCycleFiles {
+public:
+    TZFitCycleFiles();
+    ~TZFitCycleFiles();
+    TZFitCycleFiles(const TZFitCycleFiles&) = delete;
+    TZFitCycleFiles& operator=(const TZFitCycleFiles&) = delete;
+    // Holds the lock of `file` for the run (taken once, without waiting: another run holds it for
+    // minutes). False with the reason when another program holds it or it cannot be taken.
+    bool Hold(const std::string& file, std::string& reason);
+    // Whether this run wrote `file`, with its stamp after the run last wrote it.
+    bool Written(const std::string& file, platform::TFileStamp& stamp) const;
+    // The run has just written `file`.
+    void Wrote(const std::string& file);
+
+private:
+    struct TFile {
+        std::string Name;
+        std::unique_ptr<platform::TNamedMutex> Lock;
+        bool WrittenOnce = false;
+        platform::TFileStamp Stamp;
+    };
+    std::vector<TFile> Files;
+    TFile* Find(const std::string& file);
+    const TFile* Find(const std::string& file) const;
+};
+
 // Cycle by cycle (`byCycle` with a source that has cycle numbers) the cycle number is added and, from
-// the second cycle of a run on, the points of the earlier cycles are kept.
+// the second cycle of a run on, the points of the earlier cycles are kept (WriteCycleResultFile, with the
+// run's files when given). A file that cannot be written is told in one box.
 bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
                   const TMeasuredImpedance& measured, const graphs::TTraceValueDynArray& circuit,
-                  std::string& fileName, bool byCycle = false, int32_t curCycle = 0, int32_t firstCycle = 0);
-
-// ---- cycle by cycle --------------------------------------------------------------------------------
+                  std::string& fileName, bool byCycle = false, int32_t curCycle = 0, int32_t firstCycle = 0,
+                  TZFitCycleFiles* run = nullptr);
 
 // The points of an existing result file that stay when cycle `curCycle` is written again: those up to the
 // last point whose cycle number (column `cycleColumn`, from 1) is below it; point 0 always stays. False
 // when the file cannot be read, has another variable list or no point (a new file is written then).
 bool OpenResultFileForCycle(const std::string& fileName, const std::vector<int>& vars, int cycleColumn,
                             int32_t curCycle, std::vector<std::vector<double>>& kept);
-// The columns written after the kept points when firstCycle < curCycle, else as a new file.
+// The columns written after the kept points when firstCycle < curCycle, else as a new file. With the
+// run's files (`run`): the file is held for the run first, and once the run wrote it, a later cycle is
+// written only over the file as the run left it (the same stamp) and read whole; otherwise nothing is
+// written and the file stays as it is. False with what failed in `failure` (the file not written, or
+// why it was kept).
 bool WriteCycleResultFile(const std::string& fileName, const std::vector<int>& vars,
                           const std::vector<std::string>& titles, std::vector<std::vector<double>> columns,
-                          int cycleColumn, int32_t curCycle, int32_t firstCycle);
+                          int cycleColumn, int32_t curCycle, int32_t firstCycle, std::string& failure,
+                          TZFitCycleFiles* run = nullptr);
 // The source's name with "_zfitparam" before the extension (not twice) and ".kxp"; false when that is
 // the source itself (by name, letter case aside, or the same file reached another way).
 bool MakeZFitParamFileName(const std::string& source, std::string& name);
 // The fitted parameters of one cycle, one point per cycle: the circuit's values (user variables 134...
 // named after the parameters), the cycle, and the cycle's averages of <Ewe> and <I> when the source has
-// them. "cannot process <file> file !" and false when it would be the source itself or cannot be written.
+// them. "cannot process <file> file !" and false when it would be the source itself; when it cannot be
+// written, the same box says why ("cannot process <file> file: <why> !"), one box for the failure.
 bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
-                       int32_t firstCycle, std::string& fileName);
+                       int32_t firstCycle, std::string& fileName, TZFitCycleFiles* run = nullptr);
+
+// ---- notes of a fit cut short ------------------------------------------------------------------------
+
+// Why a minimisation ended before its end: the user's Stop, a result that could not be written, or an error
+// of Randomize.
+enum class EZFitCutShort : uint8_t { ByTheUser, WriteFailed, RandomizeFailed };
+// The note of values that are not a fit's end ("stopped by the user after 37 of 10000 draws of Randomize:
+// these values are its best draw so far, not the end of the fit"); `draws` of `asked` are those Randomize
+// made (not told for a failed write, which may come in any stage).
+std::string ZFitCutShortNote(EZFitCutShort why, int32_t draws, int32_t asked);
+// The note of a Randomize + Simplex whose Simplex could not run (more than `limit` parameters): the values
+// are those Randomize ended at.
+std::string ZFitSimplexSkippedNote(int limit);
+// Two clauses of a note joined by "; " (either may be empty).
+std::string ZFitJoinNotes(const std::string& first, const std::string& second);
 
 // ---- results text ------------------------------------------------------------------------------------
 

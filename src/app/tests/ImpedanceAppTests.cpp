@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -56,6 +57,8 @@
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "numerics/VrRandom.h"
+#include "platform/NamedMutex.h"
+#include "OtherProcess.h"
 #include "catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
@@ -172,6 +175,53 @@ protected:
         return page;
     }
 
+    // data/cycles.kxr, the cell's spectrum at 25 frequencies in cycles 2 to 5 (the cycle's impedance
+    // 1 + 0.1 cycle times the cell's, <Ewe> 0.1 cycle, <I> the cycle), shown as -Im(Z) against Re(Z): its
+    // graph (null when it does not show), its trace selected.
+    static constexpr int kPerCycle = 25, kCycles = 4;
+    graphs::TTeeGraph* ShowCycles() {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cycles.kxr",
+                      graphs::test::DataFileBytes(
+                          {32, 37, 38, 24, 77, 76}, kPerCycle * kCycles, kEisExpCode, [](int var, int i) {
+                              const int cycle = 2 + i / kPerCycle;
+                              const double f = EisFrequency(i % kPerCycle);
+                              const std::complex<double> z = EisCellImpedance(f) * (1 + 0.1 * cycle);
+                              switch (var) {
+                              case 32:
+                                  return f;
+                              case 37:
+                                  return z.real();
+                              case 38:
+                                  return -z.imag();
+                              case 24:
+                                  return static_cast<double>(cycle);
+                              case 77:
+                                  return 0.1 * cycle;
+                              default:
+                                  return 1.0 * cycle;
+                              }
+                          }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", 37, 38);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        g->Traces()->SelectTrace(g->Traces()->At(0));
+        return g;
+    }
+
+    // data/cycles.kxr shown (ShowCycles) and the Z Fit page opened on it with the cell's circuit at the
+    // cell's values: the page (null when it does not show).
+    simulation::TZFitPage* ZFitOnCyclesAtTheCellsValues() {
+        if (!ShowCycles() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
+        auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+        if (!page) return nullptr;
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"20", "2e-5", "150", "40"};
+        for (int row = 1; row <= 4; ++row)
+            page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
+        return page;
+    }
+
     // data/eis.kxr shown and the Z Fit page opened on it: the page (null when it does not show).
     simulation::TZFitPage* ZFitOnEis() {
         if (!ShowEis() || !analysis::ShowAnalysis(Program->AnalysisSession(), 10)) return nullptr;
@@ -186,6 +236,21 @@ void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char*
             return;
         }
     ADD_FAILURE() << label;
+}
+
+// A circuit of more values than the Simplex takes typed into the page: one arc R1+C2/R2 ticked and twelve
+// arcs of 1 uF and 1 nOhm held, 27 values.
+void TypeTwelveHeldArcs(simulation::TZFitPage* page) {
+    std::string circuit = "R1+C2/R2";
+    for (int k = 3; k <= 14; ++k)
+        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
+    for (int k = 3; k <= 14; ++k)
+        for (const char* kind : {"C", "R"}) {
+            const std::string label = kind + std::to_string(k);
+            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
+            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
+        }
 }
 
 TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
@@ -625,43 +690,11 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
 TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     Start();
     ShowMainWindow();
-    constexpr int kPerCycle = 25, kCycles = 4;
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cycles.kxr",
-                  graphs::test::DataFileBytes(
-                      {32, 37, 38, 24, 77, 76}, kPerCycle * kCycles, kEisExpCode, [](int var, int i) {
-                          const int cycle = 2 + i / kPerCycle;
-                          const double f = EisFrequency(i % kPerCycle);
-                          const std::complex<double> z = EisCellImpedance(f) * (1 + 0.1 * cycle);
-                          switch (var) {
-                          case 32:
-                              return f;
-                          case 37:
-                              return z.real();
-                          case 38:
-                              return -z.imag();
-                          case 24:
-                              return static_cast<double>(cycle);
-                          case 77:
-                              return 0.1 * cycle;
-                          default:
-                              return 1.0 * cycle;
-                          }
-                      }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", 37, 38);
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_NE(g, nullptr);
-    ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
     graphs::TChartTrace* trace = g->Traces()->At(0);
-    g->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
-    ASSERT_NE(page, nullptr);
-    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
-    const char* values[4] = {"20", "2e-5", "150", "40"};
-    for (int row = 1; row <= 4; ++row)
-        page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
     UserPickRow(page->cbCycle_ZF, 1);
     UserPickRow(page->cMethod_ZF, 2);
     UserPickRow(page->cmboStopIterOption_ZF, 1);
@@ -775,6 +808,235 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
     EXPECT_EQ(page->lCycleNum_ZF->text(), "2") << "no further cycle";
+    frm->close();
+    QApplication::processEvents();
+}
+
+// A Z fit cut short keeps the values it reached, which are not a fit's end: a result file the user made
+// read-only stopped the fit at Randomize's first draw, and a Stop during Randomize kept its best draw so
+// far, both with an empty note, so that Save appended them as a "Z fit Analysis" block like any fit's. The
+// note says what they are now, and so does the block Save appends.
+TEST_F(ImpedanceApp, ZFitCutShortSaysSoInItsNoteAndInTheBlockSaveAppends) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+    UserPick(page->cMethod_ZF, "Randomize + Simplex");
+    UserTypeNumber(page->neNbIterRand_ZF, "3000");
+    page->RandomSeed = 7;
+    namespace fs = std::filesystem;
+    const std::string result = Tmp.Root() + "data/eis_zfit.kxp";
+    const struct {
+        const char* Case;
+        bool ReadOnlyResult;
+        const char* Note;
+    } cases[] = {
+        {"read-only result", true,
+         "stopped where the result could not be written: these values are not the end "
+         "of the fit"},
+        {"stopped", false,
+         "draws of Randomize: these values are its best draw so far, not the end of the fit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        fs::remove(Tmp.Root() + "data/eis.fit");
+        if (c.ReadOnlyResult) {
+            Tmp.WriteFile("data/eis_zfit.kxp", "kept by the user");
+            fs::permissions(result, fs::perms::owner_read);
+        }
+        // Stop pressed while Randomize draws (the button reads "Stop" then).
+        QTimer stop;
+        stop.setInterval(0);
+        QObject::connect(&stop, &QTimer::timeout, frm, [&] {
+            if (!c.ReadOnlyResult && page->lNbIt_ZF->text().endsWith(" (Randomize)")) {
+                stop.stop();
+                UserClick(frm->btMinimize);
+            }
+        });
+        stop.start();
+        UserClick(frm->btMinimize);
+        stop.stop();
+        const std::vector<std::string> boxes = Boxes.Texts();
+        if (c.ReadOnlyResult) {
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+            EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
+            EXPECT_EQ(Tmp.ReadFile("data/eis_zfit.kxp"), "kept by the user");
+            fs::permissions(result, fs::perms::owner_write, fs::perm_options::add);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+        }
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_TRUE(page->lNbIt_ZF->text().endsWith(" (Randomize)")) << page->lNbIt_ZF->text().toStdString();
+        const std::string note = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_NE(note.find(c.Note), std::string::npos) << note;
+        ASSERT_TRUE(frm->btSave->isEnabled());
+        UserClick(frm->btSave);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::string saved = Tmp.ReadFile("data/eis.fit");
+        EXPECT_NE(saved.find("=== Z fit Analysis ("), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\n   note: " + note + "\r\n"), std::string::npos) << saved;
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// A circuit of more values than the Simplex takes: the box came after Randomize had run (once per cycle,
+// cycle by cycle), the note did not say the Simplex was skipped, and the Simplex alone, or Randomize on the
+// first cycle only, left cycles that nothing fitted, their start values saved as a fit's. The count is
+// known before the run: the box comes first, once; Randomize's end says the Simplex did not run; a run that
+// would leave a cycle unfitted does not start.
+TEST_F(ImpedanceApp, ZFitSaysFirstThatTheSimplexCannotRunOnALongCircuit) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowCycles(), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    TypeTwelveHeldArcs(page);
+    UserTypeNumber(page->neNbIterRand_ZF, "300");
+    UserPick(page->cbCycle_ZF, "all");
+    page->RandomSeed = 3;
+    const std::string skipped = "the Simplex did not run (more than 26 parameters): these values are the end "
+                                "of Randomize, its best draws brought to the foot of their valleys";
+    const struct {
+        const char* Method;
+        const char* Randomize;
+        bool Runs;
+    } cases[] = {
+        {"Randomize + Simplex", "first cycle only", false},
+        {"Simplex", nullptr, false}, // no Randomize to choose
+        {"Randomize + Simplex", "all cycles", true},
+    };
+    namespace fs = std::filesystem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Method) + ", " + (c.Randomize ? c.Randomize : ""));
+        fs::remove(Tmp.Root() + "data/cycles_zfit.kxp");
+        fs::remove(Tmp.Root() + "data/cycles.fit");
+        UserPick(page->cMethod_ZF, c.Method);
+        if (c.Randomize) UserPick(page->cbRandomizeCycle_ZF, c.Randomize);
+        page->lNote_ZF->clear();
+        UserClick(frm->btMinimize);
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{"Cannot run the Simplex on more than 26 parameters !"});
+        Boxes.Clear();
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_EQ(fs::exists(Tmp.Root() + "data/cycles_zfit.kxp"), c.Runs) << "a result written";
+        if (!c.Runs) {
+            EXPECT_EQ(page->lNote_ZF->text(), "");
+            EXPECT_FALSE(fs::exists(Tmp.Root() + "data/cycles.fit")) << "a block saved";
+            continue;
+        }
+        const std::string note = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_EQ(note.rfind(skipped, 0), 0u) << note;
+        // Every cycle's block says it.
+        std::ifstream fitResults(Tmp.Root() + "data/cycles.fit");
+        int blocks = 0, told = 0;
+        for (std::string line; std::getline(fitResults, line);) {
+            blocks += line.rfind("=== ", 0) == 0 ? 1 : 0;
+            told += line.rfind("   note: " + skipped, 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(blocks, kCycles);
+        EXPECT_EQ(told, kCycles);
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Cycle by cycle, the fitted-parameters file is written again for every cycle from its rows of the earlier
+// ones. Cut short by another program between two cycles it was written with the current cycle alone, the
+// earlier rows gone without a word; another copy of the program fitting the same file cycle by cycle
+// mixed its rows with this one's; a file that could not be written gave two boxes. Now the run stops with
+// one box that says why, and the file stays as it was.
+TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
+    fs::create_directories(Tmp.Root() + "data");
+    // Another copy of the program (made before the program's threads), which starts fitting the same file
+    // cycle by cycle once data/go is there.
+    const std::string go = Tmp.Root() + "data/go";
+    lu::test::TOtherProcess other(
+        [&] {
+            for (int wait = 0; wait < 6000 && !fs::exists(go); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return (new platform::TNamedMutex(platform::TBesideFile{params}))
+                ->Acquire(std::chrono::seconds(5));
+        },
+        false);
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cbCycle_ZF, "all");
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    const std::string kept = "rows another program wrote";
+    enum class EOther { CutsShort, FitsToo, ReadOnly };
+    const struct {
+        const char* Case;
+        EOther Other;
+        const char* Why;
+        const char* Cycle; // where the run stops
+    } cases[] = {
+        {"cut short between cycles", EOther::CutsShort,
+         "another program changed or removed it since this fit wrote its earlier cycles; it was kept as it "
+         "is, "
+         "with the rows it holds !",
+         "3"},
+        {"another copy fitting", EOther::FitsToo, "another program keeps the file busy", "2"},
+        {"read-only", EOther::ReadOnly, "the file is read-only for this account; it was kept as it is !",
+         "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        fs::remove(params);
+        if (c.Other == EOther::FitsToo) {
+            Tmp.WriteFile("data/go", "");
+            ASSERT_TRUE(other.WaitForAnswer()) << "the other copy holds the file";
+            Tmp.WriteFile("data/cycles_zfitparam.kxp", kept);
+        } else if (c.Other == EOther::ReadOnly) {
+            other.Quit();
+            Tmp.WriteFile("data/cycles_zfitparam.kxp", kept);
+            fs::permissions(params, fs::perms::owner_read);
+        }
+        // Once the run is in cycle 3, another program cuts the file short.
+        std::string cutShort;
+        QTimer cut;
+        cut.setInterval(0);
+        QObject::connect(&cut, &QTimer::timeout, frm, [&] {
+            if (c.Other != EOther::CutsShort || page->lCycleNum_ZF->text() != "3" || !fs::exists(params))
+                return;
+            cut.stop();
+            const std::string bytes = Tmp.ReadFile("data/cycles_zfitparam.kxp");
+            cutShort = bytes.substr(0, bytes.size() / 2);
+            Tmp.WriteFile("data/cycles_zfitparam.kxp", cutShort);
+        });
+        cut.start();
+        UserClick(frm->btMinimize);
+        cut.stop();
+        // The failure's boxes (the graphs also tell the files the other program changed).
+        std::vector<std::string> boxes;
+        for (const std::string& text : Boxes.Texts())
+            if (text.find("cannot process") != std::string::npos || text.find("Cannot") != std::string::npos)
+                boxes.push_back(text);
+        Boxes.Clear();
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        for (const std::string& box : boxes) {
+            EXPECT_EQ(box.rfind("cannot process " + params + " file: Cannot write " + params + " : ", 0), 0u)
+                << box;
+            EXPECT_NE(box.find(c.Why), std::string::npos) << box;
+        }
+        EXPECT_EQ(page->lCycleNum_ZF->text().toStdString(), c.Cycle) << "the run stopped there";
+        EXPECT_EQ(platform::ToWin1252(page->lNote_ZF->text()),
+                  "stopped where the result could not be written: these values are not the end of the fit");
+        EXPECT_EQ(Tmp.ReadFile("data/cycles_zfitparam.kxp"), c.Other == EOther::CutsShort ? cutShort : kept)
+            << "the file as the other program left it";
+        if (c.Other == EOther::ReadOnly)
+            fs::permissions(params, fs::perms::owner_write, fs::perm_options::add);
+    }
     frm->close();
     QApplication::processEvents();
 }
@@ -1039,25 +1301,19 @@ TEST_F(ImpedanceApp, ZFitRandomizeWithoutTheSimplexJudgesThePolishedEndByTheNois
     ASSERT_NE(page, nullptr);
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
-    std::string circuit = "R1+C2/R2";
-    for (int k = 3; k <= 14; ++k)
-        circuit += "+C" + std::to_string(k) + "/R" + std::to_string(k);
-    UserType(page->cModel_ZF->lineEdit(), circuit.c_str());
-    for (int k = 3; k <= 14; ++k)
-        for (const char* kind : {"C", "R"}) {
-            const std::string label = kind + std::to_string(k);
-            SetGridValue(page->GridParam_ZF, label.c_str(), *kind == 'C' ? "1e-6" : "1e-9", 3);
-            SetGridValue(page->GridParam_ZF, label.c_str(), "0", 1);
-        }
+    TypeTwelveHeldArcs(page);
     UserPick(page->cMethod_ZF, "Randomize + Simplex");
     page->RandomSeed = 1;
     UserClick(frm->btMinimize);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Cannot run the Simplex on more than 26 parameters !"});
     Boxes.Clear();
     EXPECT_EQ(page->lChi2_ZF->text().toStdString(), "0.02151");
-    EXPECT_EQ(page->lNote_ZF->text().toStdString(),
-              "the chi-square lies 2.33 times above what the noise of the data explains (the deepest end of "
-              "8 starts): the circuit or the start values may not fit these data");
+    EXPECT_EQ(
+        page->lNote_ZF->text().toStdString(),
+        "the Simplex did not run (more than 26 parameters): these values are the end of Randomize, its "
+        "best draws brought to the foot of their valleys; the chi-square lies 2.33 times above what the "
+        "noise of the data explains (the deepest end of 8 starts): the circuit or the start values may "
+        "not fit these data");
     // The count shown at the end is that of the draws, not the polishing's looks at other starts.
     EXPECT_EQ(page->lNbIt_ZF->text().toStdString(), "10000 (Randomize)");
     frm->close();

@@ -376,20 +376,22 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
             throw std::runtime_error("circuit evaluation error : " + CircuitErrorText(code));
         std::string fileName;
         if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName, savePerCycle,
-                          fitCycle, firstCycle))
+                          fitCycle, firstCycle, savePerCycle ? RunCycleFiles : nullptr))
             return false;
         Session.Results.Record(trace->DataFileName(), fileName);
+        // Cycle by cycle, the result traces show the fitted cycle. The graphs follow the result as written,
+        // also when the parameters file then cannot be.
+        ShowCircuitResultFile(Session.Targets(), graph, trace, twin, fileName, savePerCycle ? fitCycle : -1);
         if (savePerCycle) {
             std::string paramFile;
-            if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile))
+            if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile,
+                                   RunCycleFiles))
                 return false;
             graphs::IAnalysisGraph* paramGraph = ZFitParamGraph.Get();
             ShowZFitParamGraph(graph, trace, paramFile, paramGraph);
             ZFitParamGraph = graphs::TAnalysisGraphRef(paramGraph);
             Session.Results.LastResultFile = fileName;
         }
-        // Cycle by cycle, the result traces show the fitted cycle.
-        ShowCircuitResultFile(Session.Targets(), graph, trace, twin, fileName, savePerCycle ? fitCycle : -1);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));

@@ -113,6 +113,8 @@ private:
     void ShowZFitDeviations(const std::vector<double>& deviations);
     bool ZFitStopCycles = false;
     TZFitMinimizer* RunningFit = nullptr;
+    // The files the running cycle-by-cycle minimisation writes a cycle at a time (null otherwise).
+    TZFitCycleFiles* RunCycleFiles = nullptr;
 
     int StopOption = 1;
     float ErrRel = 0.001f;

@@ -62,6 +62,11 @@ struct TZFitPage::TZFitRun {
     std::vector<float> Frequencies;
     // The graph's automatic scales, taken for the cycle so that the result writes keep the view.
     bool AutoX = false, AutoY1 = false, AutoY2 = false, ScalesTaken = false;
+    // The circuit has more parameters than the Simplex takes: Randomize's end is the fit's (told before
+    // the run, and in the note).
+    bool SimplexSkipped = false;
+    // A result of the run could not be written (told by the writer): the run stops there.
+    bool WriteFailed = false;
 };
 
 bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
@@ -198,6 +203,26 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGra
     }
     TZFitRun run;
     if (!PrepareZFit(window, graph, trace, run)) return;
+    // The circuit's size is known before the run: the Simplex it cannot run is told first, once. Randomize
+    // alone is then left, in the cycles it runs in; a run with a cycle that nothing would fit (the Simplex
+    // alone, or Randomize on the first cycle only) does not start.
+    if ((run.Method == kZMinMethodSimplex || run.Method == kZMinMethodRandomizeSimplex) &&
+        GetCircuitParamCount(&run.Model) > kZFitMaxSimplexParams) {
+        foundation::MsgBoxW("Cannot run the Simplex on more than " + std::to_string(kZFitMaxSimplexParams) +
+                                " parameters !",
+                            foundation::kProductCaption);
+        if (run.Method == kZMinMethodSimplex ||
+            (run.AllCycles && cbRandomizeCycle_ZF->currentIndex() == kZMinRandomizeFirstCycle))
+            return;
+        run.SimplexSkipped = true;
+    }
+    // Cycle by cycle, the files written a cycle at a time are held for the run.
+    TZFitCycleFiles cycleFiles;
+    struct TCycleFilesGuard {
+        TZFitCycleFiles*& Ref;
+        ~TCycleFilesGuard() { Ref = nullptr; }
+    } cycleFilesGuard{RunCycleFiles};
+    RunCycleFiles = run.AllCycles ? &cycleFiles : nullptr;
     state.ZFitMinimizing = true;
     ZFitStopCycles = false;
     const bool editEnabled = bEditModel_ZF->isEnabled();
@@ -301,13 +326,20 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     // elsewhere it stays that, not the count of the polish the look runs.
     int32_t shownCount = 0;
     // The page follows the model: values, chi-square and the written curve. False stops the stage.
+    // A result that cannot be written (told once, by its writer) ends the run where it is.
+    const auto stopOnWriteFailure = [&] {
+        run.WriteFailed = ZFitStopCycles = true;
+        fit.Stop = fit.Abort = fit.StopRequested = true;
+    };
     auto showStage = [&](const char* suffix) {
-        if (!ZFitRunAlive(run)) return false;
+        if (run.WriteFailed || !ZFitRunAlive(run)) return false;
         FillZFitParamGrid(&run.Model, false, false);
         const TZFitChiSquares sums = fit.Sums;
         if (!CalculateZFit(window, graph, trace, false, run.WeightModulus, !run.WeightModulus, false,
-                           &run.Model, run.AllCycles, run.FirstCycle, cycle))
+                           &run.Model, run.AllCycles, run.FirstCycle, cycle)) {
+            stopOnWriteFailure();
             return false;
+        }
         (run.WeightModulus ? ChiSquares.Chi2Weighted : ChiSquares.Chi2) =
             run.WeightModulus ? sums.Chi2Weighted : sums.Chi2;
         ChiSquares.PointCount = sums.PointCount;
@@ -357,6 +389,14 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             method == kZMinMethodRandomize ||
             (combined && !(run.AllCycles && cbRandomizeCycle_ZF->currentIndex() == kZMinRandomizeFirstCycle &&
                            cycle != run.FirstCycle));
+        // A result that could not be written ended the run: the values reached are kept, and said not to be
+        // the fit's end.
+        const auto endOnWriteFailure = [&] {
+            lNote_ZF->setText(platform::FromWin1252(
+                ZFitJoinNotes(leftOutText, ZFitCutShortNote(EZFitCutShort::WriteFailed, 0, 0))));
+            Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+            return false;
+        };
         if (randomize) {
             ChiSquares = {};
             ShowZFitChiSquare();
@@ -375,7 +415,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                     ShowZFitChiSquare();
                     if (!CalculateZFit(window, graph, trace, false, false, false, false, &run.Model,
                                        run.AllCycles, run.FirstCycle, cycle))
-                        fit.Abort = true;
+                        stopOnWriteFailure();
                 }
                 ReloadZFitParamFile(run);
                 ZMinProcessMessages();
@@ -383,8 +423,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             };
             const TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
             std::string error;
-            if (!fit.Randomize(static_cast<int32_t>(std::lround(neNbIterRand_ZF->Value())), params, rng,
-                               error)) {
+            const int32_t draws = static_cast<int32_t>(std::lround(neNbIterRand_ZF->Value()));
+            const bool randomized = fit.Randomize(draws, params, rng, error);
+            if (!randomized) {
                 // A point Randomize cannot start from is named (the data holds no index to tell it by).
                 const std::string point = ZFitRandomizeFault(measured);
                 foundation::MsgBoxW("Randomize error : " + (point.empty() ? error : point) + " !",
@@ -395,7 +436,16 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
             graph->FocusParentForm();
             RestoreZFitScales(run);
-            if (fit.Abort) return true;
+            // Cut short, the values are Randomize's best draw so far, not the fit's end: the note says so,
+            // and so does the block a Save appends.
+            if (fit.Abort) {
+                const EZFitCutShort why = run.WriteFailed ? EZFitCutShort::WriteFailed
+                                          : !randomized   ? EZFitCutShort::RandomizeFailed
+                                                          : EZFitCutShort::ByTheUser;
+                lNote_ZF->setText(platform::FromWin1252(
+                    ZFitJoinNotes(leftOutText, ZFitCutShortNote(why, fit.Iterations, std::max(draws, 1)))));
+                return !run.WriteFailed;
+            }
             if (method == kZMinMethodRandomize) {
                 lNote_ZF->setText(platform::FromWin1252(leftOutText));
                 return true;
@@ -413,12 +463,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         // What the count of iterations shown says of the stage that ran.
         const char* suffix = "";
         if (method == kZMinMethodSimplex || method == kZMinMethodRandomizeSimplex) {
-            if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) {
-                foundation::MsgBoxW("Cannot run the Simplex on more than " +
-                                        std::to_string(kZFitMaxSimplexParams) + " parameters !",
-                                    foundation::kProductCaption);
-                // The polished draws' end is the fit's: the page shows what the note judges.
-                if (randomize && !showStage("")) return true;
+            if (run.SimplexSkipped) {
+                // Told before the run. The polished draws' end is the fit's: the page shows what the note
+                // judges.
+                if (randomize && !showStage("")) return !run.WriteFailed || endOnWriteFailure();
                 // The count shown is the draws', not that of the polishing's looks.
                 if (randomize) lNbIt_ZF->setText(drawn);
             } else {
@@ -452,16 +500,21 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
         if (!ZFitRunAlive(run)) return true;
+        if (run.WriteFailed) return endOnWriteFailure();
         // Stopped in a look (the grid, curve and file show the last chunk's values): the values kept. The
         // count shown is the stage's, not that of its looks. Levenberg-Marquardt may also end on values
         // other than those of its last chunk (it goes back to a deeper end after a fit from elsewhere
         // ended higher): the grid, the curve, the file, the chi-square and the deviations show the end
         // the note judges.
         const bool levMar = method == kZMinMethodLM || method == kZMinMethodRandomizeLM;
-        if ((fit.StopRequested || levMar) && !showStage(suffix)) return true;
+        if ((fit.StopRequested || levMar) && !showStage(suffix))
+            return !run.WriteFailed || endOnWriteFailure();
         if (levMar) ShowZFitDeviations(fit.Deviations);
         if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
-        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(run.Model, params, fit, leftOutText)));
+        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(
+            run.Model, params, fit,
+            run.SimplexSkipped ? ZFitJoinNotes(ZFitSimplexSkippedNote(kZFitMaxSimplexParams), leftOutText)
+                               : leftOutText)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();
