@@ -84,9 +84,6 @@
 #include "analysis/ui/QcmPages.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/VaspFitPage.h"
-#include "analysis/ui/FilterToolPage.h"
-#include "analysis/ui/MultiExpPages.h"
-#include "analysis/ui/NoiseAnalysisPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
 #include "simulation/CVFit.h"
@@ -2002,41 +1999,26 @@ protected:
         }
         return n;
     }
-    // The labels of the run's results on its page, as the user sees them before and after it.
+    // The labels (or bars) of the run's results on its page, as the user sees them before and after it, by
+    // their names; the last one counts the run's work.
     static std::vector<QWidget*> ResultLabels(analysis::TTeeAnalysisFrm& frm, int tool) {
-        QWidget* page = frm.Page(tool);
-        switch (tool) {
-        case foundation::kToolRpSinAmplFit: {
-            auto* p = static_cast<analysis::TVaspFitPage*>(page);
-            return {p->lChi2_RS, p->lChiN_RS, p->lIter_RS};
-        }
-        case foundation::kToolCVfit: {
-            auto* p = dynamic_cast<simulation::TCVFitPage*>(page);
-            return {p->lChi2_CVF, p->lChiN_CVF, p->lNbIt_CVF};
-        }
-        case foundation::kToolMultiExpFit: {
-            auto* p = static_cast<analysis::TMultiExpFitPage*>(page);
-            return {p->lChi2_MEF, p->lChiN_MEF, p->lNbIt_MEF};
-        }
-        case foundation::kToolZfit: {
-            auto* p = dynamic_cast<simulation::TZFitPage*>(page);
-            return {p->lChi2_ZF, p->lChiN_ZF, p->lNbIt_ZF};
-        }
-        case foundation::kToolQcmFit: {
-            auto* p = static_cast<analysis::TQcmFitPage*>(page);
-            return {p->lChi2_QF, p->lnbIt_QF};
-        }
-        case foundation::kToolFilter:
-            return {static_cast<analysis::TFilterToolPage*>(page)->pgGlobal_FIL};
-        case foundation::kToolCVsim:
-            return {dynamic_cast<simulation::TCVSimPage*>(page)->lN_CVS};
-        case foundation::kToolENA:
-            return {static_cast<analysis::TNoiseAnalysisPage*>(page)->lbCycleNum_ENA};
-        case foundation::kToolLinearInterpolation:
-            return {dynamic_cast<analysis::TLinearInterpolationPage*>(page)->pbWrite_INTPL};
-        default:
-            return {};
-        }
+        static const std::pair<int, std::vector<const char*>> kResults[] = {
+            {foundation::kToolRpSinAmplFit, {"lChi2_RS", "lChiN_RS", "lIter_RS"}},
+            {foundation::kToolCVfit, {"lChi2_CVF", "lChiN_CVF", "lNbIt_CVF"}},
+            {foundation::kToolMultiExpFit, {"lChi2_MEF", "lChiN_MEF", "lNbIt_MEF"}},
+            {foundation::kToolZfit, {"lChi2_ZF", "lChiN_ZF", "lNbIt_ZF"}},
+            {foundation::kToolQcmFit, {"lChi2_QF", "lnbIt_QF"}},
+            {foundation::kToolFilter, {"pgGlobal_FIL"}},
+            {foundation::kToolCVsim, {"lN_CVS"}},
+            {foundation::kToolENA, {"lbCycleNum_ENA"}},
+            {foundation::kToolLinearInterpolation, {"pbWrite_INTPL"}},
+        };
+        std::vector<QWidget*> found;
+        for (const auto& [own, names] : kResults)
+            if (own == tool)
+                for (const char* name : names)
+                    found.push_back(Find<QWidget>(frm.Page(tool), name));
+        return found;
     }
     static std::vector<std::string> Shown(analysis::TTeeAnalysisFrm& frm, int tool) {
         std::vector<std::string> texts;
