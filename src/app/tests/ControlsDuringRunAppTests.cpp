@@ -2094,23 +2094,24 @@ TEST_P(RunQuestionsApp, AsksBeforeTheRunStarts) {
         dynamic_cast<simulation::TCVFitPage*>(frm->Page(tool))->ReadCVfitSelection();
     const numerics::TSimplexPoint cvStart =
         simulation::CVfitParamsToVector(Program->SimulationSession().CVfit);
-    // Every question, with what the run had done as it opened.
-    std::vector<std::pair<std::string, int>> questions;
-    Boxes.OnShown(
-        [&](const std::string& text) { questions.emplace_back(text, WorkDone(*frm, tool, cvStart)); });
+    // What the run had done as each box opened, in the order of the boxes.
+    std::vector<int> doneAtBox;
+    Boxes.OnShown([&](const std::string&) { doneAtBox.push_back(WorkDone(*frm, tool, cvStart)); });
     const std::string rewrite =
         result.empty() ? std::string() : "Rewrite " + platform::ReadableName(result) + " ?";
     const auto asked = [&](const char* pass) {
         int rewrites = 0;
-        for (const lu::test::TShownBox& box : Boxes.Shown()) {
-            const auto at = std::find_if(questions.begin(), questions.end(),
-                                         [&](const auto& q) { return q.first == box.Text; });
-            if ((box.Flags & 0x0F) == platform::MB_OK || at == questions.end()) continue;
-            EXPECT_EQ(at->second, 0) << pass << ": \"" << box.Text << "\" opened once the run had worked";
-            rewrites += box.Text == rewrite ? 1 : 0;
+        const std::vector<lu::test::TShownBox> boxes = Boxes.Shown();
+        EXPECT_EQ(boxes.size(), doneAtBox.size());
+        for (size_t k = 0; k < boxes.size() && k < doneAtBox.size(); ++k) {
+            // A plain message (OK alone) asks nothing; any other box is a question.
+            if ((boxes[k].Flags & 0x0F) == platform::MB_OK) continue;
+            EXPECT_EQ(doneAtBox[k], 0)
+                << pass << ": \"" << boxes[k].Text << "\" opened once the run had worked";
+            rewrites += boxes[k].Text == rewrite ? 1 : 0;
         }
         EXPECT_EQ(rewrites, asks ? 1 : 0) << pass << ": " << ::testing::PrintToString(Boxes.Texts());
-        questions.clear();
+        doneAtBox.clear();
         Boxes.Clear();
     };
     QPushButton* start = run.Fit ? frm->btMinimize : frm->btCalculate;
@@ -2126,7 +2127,7 @@ TEST_P(RunQuestionsApp, AsksBeforeTheRunStarts) {
     });
     if (run.Fit) stop.start(0);
 
-    // Cancel (CV Fit first asks to show I against Ewe; the other questions are answered Yes).
+    // Cancel (CV Fit first asks to switch to I against Ewe: Yes).
     Boxes.Answer({tool == foundation::kToolCVfit ? platform::IDYES : platform::IDCANCEL, platform::IDCANCEL});
     UserClick(start);
     asked("Cancel");
