@@ -37,9 +37,17 @@ TFilterOutput FilterTracePoints(datafiles::TFileVarRec& header, datafiles::TData
     return FilterPoints(input, settings, stop, progress);
 }
 
-TFilterFile WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
-                              const graphs::TTraceParams& info, const TFilterOutput& out) {
-    TFilterFile file;
+bool MayWriteFilterResult(const datafiles::TDataFileRec& rec, const graphs::TTraceParams& info,
+                          TFilterFile& file) {
+    file = TFilterFile{};
+    file.Source = datafiles::GetFileOrigName(rec);
+    if (!MakeResultFileName(file.Source, foundation::kToolFilter, info, file.Name, true)) return false;
+    file.State = EFilterFile::NotWritten;
+    return MayWriteResultFile(file.Name, true);
+}
+
+void WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                       const graphs::TTraceParams& info, const TFilterOutput& out, TFilterFile& file) {
     std::vector<int> vars;
     std::vector<std::vector<double>> columns;
     if (info.XVar != datafiles::kVarTime_s) {
@@ -57,11 +65,8 @@ TFilterFile WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFi
             cycles.push_back(PointCycle(header, rec, index));
         columns.push_back(cycles);
     }
-    file.Source = datafiles::GetFileOrigName(rec);
-    if (!MakeResultFileName(file.Source, foundation::kToolFilter, info, file.Name, true)) return file;
     file.State =
-        WriteResultFile(file.Name, vars, columns, true) ? EFilterFile::Written : EFilterFile::NotWritten;
-    return file;
+        WriteResultFile(file.Name, vars, columns, false) ? EFilterFile::Written : EFilterFile::NotWritten;
 }
 
 } // namespace lu::analysis

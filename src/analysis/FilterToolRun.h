@@ -30,9 +30,16 @@ struct TFilterFile {
     EFilterFile State = EFilterFile::NoName;
     std::string Source, Name; // the source's original name, the result file
 };
-// Writes the result file of the output beside its source (asking before replacing one): (time, X,) Y of
-// the trace's variables, and the cycle of each record's source point when the source has cycles.
-TFilterFile WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
-                              const graphs::TTraceParams& info, const TFilterOutput& out);
+// The result file of the trace's filter beside its source, named (Source, Name) before the filter runs:
+// false with State NoName when it would be the source itself ("cannot process <file> file !" told), false
+// with State NotWritten when it exists and the user does not answer OK to "Rewrite <file> ?". The question
+// comes before the filter, so that no answer is waited for in its middle.
+bool MayWriteFilterResult(const datafiles::TDataFileRec& rec, const graphs::TTraceParams& info,
+                          TFilterFile& file);
+// Writes the output into `file` (named by MayWriteFilterResult), replacing an existing one without asking:
+// (time, X,) Y of the trace's variables, and the cycle of each record's source point when the source has
+// cycles. State Written, or NotWritten when it could not be written (said).
+void WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                       const graphs::TTraceParams& info, const TFilterOutput& out, TFilterFile& file);
 
 } // namespace lu::analysis

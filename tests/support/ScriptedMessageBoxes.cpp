@@ -66,6 +66,7 @@ int TScriptedMessageBoxes::Take(uint32_t, int neutral) {
 
 int TScriptedMessageBoxes::ShowMessageBox(const std::string& text, const std::string& caption,
                                           uint32_t flags) {
+    if (OpenHook) OpenHook(text);
     std::lock_guard lock(M);
     Boxes.push_back({text, caption, flags, false});
     return Take(flags, platform::NeutralAnswer(flags));
@@ -73,6 +74,7 @@ int TScriptedMessageBoxes::ShowMessageBox(const std::string& text, const std::st
 
 int TScriptedMessageBoxes::ShowDontShowAgain(const std::string& text, const std::string& caption,
                                              platform::EDialogType, uint32_t, bool& showAgain) {
+    if (OpenHook) OpenHook(text);
     std::lock_guard lock(M);
     Boxes.push_back({text, caption, 0, true});
     showAgain = !Tick;

@@ -9,6 +9,7 @@
 #include "platform/MessageBoxService.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     void TickDontShowAgain(bool tick) { Tick = tick; }
     // Boxes the test neither scripts nor looks at do not fail it.
     void AllowUnscripted() { Unchecked = false; }
+    // Called with each box's text as it opens, before it is answered (what the program had done by then
+    // can be read); none when empty.
+    void OnShown(std::function<void(const std::string& text)> shown) { OpenHook = std::move(shown); }
 
     std::vector<TShownBox> Shown() const;
     std::vector<std::string> Texts() const;
@@ -49,6 +53,7 @@ private:
 
     mutable std::mutex M;
     std::deque<int> Script;
+    std::function<void(const std::string&)> OpenHook;
     std::vector<TShownBox> Boxes;
     std::vector<std::string> Unexpected; // boxes that took no scripted answer and were not looked at
     int BeepCount = 0;

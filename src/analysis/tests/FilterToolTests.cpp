@@ -258,7 +258,9 @@ TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
         info.XVar = static_cast<uint16_t>(c.XVar);
         info.YVar = df::kVarI_mA;
         if (c.XVar == df::kVarTime_s) boxes.Answer({lu::platform::IDOK}); // "Rewrite ... ?"
-        const TFilterFile file = WriteFilterResult(header, rec, info, out);
+        TFilterFile file;
+        ASSERT_TRUE(MayWriteFilterResult(rec, info, file));
+        WriteFilterResult(header, rec, info, out, file);
         ASSERT_EQ(file.State, EFilterFile::Written);
         EXPECT_EQ(file.Source, source);
         EXPECT_EQ(file.Name, folder.Root() + "cv_filter.kxp");

@@ -337,6 +337,13 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* gr
         if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
 
         const graphs::TTraceParams info = model.GetInfo();
+        // The result file is named, and one of an earlier run replaced after one question, before the
+        // filter starts: Cancel ends the tool before any work.
+        TFilterFile file;
+        const bool mayWrite = MayWriteFilterResult(model.FileRecord, info, file);
+        if (file.State == EFilterFile::NoName) return false;
+        Session.Results.LastResultSource = file.Source;
+        if (!mayWrite || !watch.StillShown()) return false;
         const TFilterOutput out =
             FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings,
                               Session.Stop, [&](int32_t stage, int32_t percent) {
@@ -349,9 +356,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* gr
             lfmax_FIL->setText(platform::FromWin1252(
                 "Freq. max : " + foundation::FormatSignificant(out.Nyquist, 4, false) + " Hz"));
         }
-        const TFilterFile file = WriteFilterResult(model.FileVariables, model.FileRecord, info, out);
-        if (file.State == EFilterFile::NoName) return false;
-        Session.Results.LastResultSource = file.Source;
+        WriteFilterResult(model.FileVariables, model.FileRecord, info, out, file);
         if (file.State != EFilterFile::Written || !watch.StillShown()) return false;
         Session.Results.LastResultFile = file.Name;
         if (graph->FindFileTrace(file.Name)) {

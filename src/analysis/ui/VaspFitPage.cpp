@@ -223,6 +223,14 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
         TRpSinAmplSettings s = Session.Settings.RpSinAmpl;
         GetVaspSettings(s);
         points.CopyPointsX();
+        // The result file: one of an earlier run is replaced after one question, asked before the fit starts
+        // (Cancel ends the tool with the page as it was); the displays of this run then rewrite it.
+        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        std::string name;
+        if (!MakeResultFileName(source, foundation::kToolRpSinAmplFit, trace->GetInfo(), name, true) ||
+            !MayWriteResultFile(name, !OverwritesWithoutAsking(foundation::kToolRpSinAmplFit)) ||
+            !watch.StillShown())
+            return false;
         Session.Stop.Reset();
         TModelSimplexRun run;
         TModelFitLoop loop;
@@ -238,10 +246,10 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
             RunVaspSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
             lastChi = chi;
         };
-        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
         datafiles::TFileVarRec header = trace->ModelTrace().FileVariables;
         datafiles::TDataFileRec rec = trace->FileRecord();
-        bool failed = false, firstWrite = true;
+        bool failed = false;
+        std::string failure; // told once the run has ended
         loop.Show = [&](bool minimizing, int32_t evaluations) {
             if (watch.Gone()) return;
             const size_t n = points.Measured.size();
@@ -254,17 +262,8 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
             } else {
                 lIter_RS->setText(kNotComputed);
             }
-            std::string name;
-            if (!MakeResultFileName(source, foundation::kToolRpSinAmplFit, trace->GetInfo(), name, true)) {
-                failed = true;
-                Session.Stop.RequestStop();
-                return;
-            }
             Session.Results.LastResultSource = source;
             Session.Results.LastResultFile = name;
-            // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
-            const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolRpSinAmplFit);
-            firstWrite = false;
             // Rp is shown only at a frequency: each point takes the one of its measured point.
             std::vector<std::vector<double>> columns(3);
             const int freqColumn = trace->ModelTrace().StandardColumns[graphs::scFreq];
@@ -278,7 +277,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
             }
             if (!WriteResultFile(name,
                                  {datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, datafiles::kVarFreq_Hz},
-                                 columns, ask)) {
+                                 columns, false, &failure)) {
                 failed = true;
                 Session.Stop.RequestStop();
                 return;
@@ -295,6 +294,8 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* gra
             watch.StillShown();
         };
         loop.Run();
+        // A result file that could not be written ended the run, and is told now that it has ended.
+        if (failed && !failure.empty()) foundation::MsgBoxError(failure + " !");
         return !failed && !watch.Gone();
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kVaspCaption);

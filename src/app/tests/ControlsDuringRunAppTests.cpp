@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
 #include <QScrollBar>
@@ -83,10 +84,14 @@
 #include "analysis/ui/QcmPages.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/VaspFitPage.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "simulation/CVFit.h"
 #include "analysis/ui/TraceTools.h"
 #include "foundation/ToolOffer.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Win1252.h"
 #include "simulation/ui/ZFitPage.h"
 #include "SimulatorControl.h"
 
@@ -1348,6 +1353,60 @@ protected:
         UserShowTabs(edit);
         UserTypeNumber(edit, QString::fromLatin1(text));
     }
+    // The file the calculation works on shown and its page opened and set up; the graph, null after a
+    // failure.
+    graphs::TTeeGraph* PrepareLongCalculate(int tool) {
+        if (tool == foundation::kToolFilter) {
+            // Four thousand points of a noisy sine: the filter reports its progress as it goes.
+            graphs::TTeeGraph* g = ShowFileBesideTheForm(
+                "noisy.kxr",
+                graphs::test::DataFileBytes({4, 6, 11}, 4000, 6,
+                                            [](int var, int i) {
+                                                return var == 4   ? 0.01 * i
+                                                       : var == 6 ? 0.1 * std::sin(0.01 * i) +
+                                                                        0.01 * ((i * 7919) % 13)
+                                                                  : 1e-3 * std::cos(0.02 * i);
+                                            }),
+                4, 6);
+            return g && ChoosePage(tool) ? g : nullptr;
+        }
+        if (tool == foundation::kToolENA) {
+            // Three cycles of 256 noisy points each, analysed cycle by cycle: the page waits between them.
+            graphs::TTeeGraph* g = ShowFileBesideTheForm(
+                "noise.kxr",
+                graphs::test::DataFileBytes({4, 6, 8, 24}, 768, 6,
+                                            [](int var, int i) {
+                                                const double noise = ((i * 7919) % 101) / 101.0 - 0.5;
+                                                return var == 4   ? 0.01 * i
+                                                       : var == 6 ? 0.2 + 1e-4 * noise
+                                                       : var == 8 ? 1e-3 * noise * std::cos(0.3 * i)
+                                                                  : static_cast<double>(i / 256);
+                                            }),
+                4, 6);
+            if (!g) return nullptr;
+            ChooseFromAnalysisMenu({"Corrosion", "Electrochemical Noise Analysis..."});
+            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+            if (!frm || frm->CurrentTool() != tool) return nullptr;
+            UserPick(Find<QComboBox>(frm->Page(tool), "cbCycleSel_ENA"), "all");
+            return g;
+        }
+        graphs::TTeeGraph* g = ShowRamp();
+        analysis::TTeeAnalysisFrm* frm = g ? ChoosePage(tool) : nullptr;
+        if (!frm) return nullptr;
+        if (tool == foundation::kToolLinearInterpolation) {
+            // A grid of many points: the page shows the share written and takes Stop as it writes.
+            auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(tool));
+            UserTick(page->rbNbPts_INTPL);
+            RunLockTypeNumber(page->neNbPts_INTPL, "300000");
+            return g;
+        }
+        // Many scans of many points (the most a simulation takes): long enough to be used while it runs.
+        auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(tool));
+        RunLockTypeNumber(page->neNbal_CVS, "25");
+        RunLockTypeNumber(page->neNperBal_CVS, "4000");
+        std::filesystem::remove(analysis::SimulatedFileName(tool));
+        return g;
+    }
     // The analysis window's controls on its page and its own buttons. A control on a tab the page does not
     // show counts as shown unless it is hidden itself (a fit greys the tab bars of the page it works on).
     std::vector<TSeenControl> SweepFitPage(analysis::TTeeAnalysisFrm& frm, int tool) {
@@ -1830,63 +1889,7 @@ TEST(LongCalculateCensusApp, EveryCalculateThatLetsMessagesThroughIsSwept) {
            "whose source no longer does";
 }
 
-class LongCalculateSweepApp : public FitControlsApp, public ::testing::WithParamInterface<TLongCalculate> {
-protected:
-    // The file the calculation works on shown and its page opened and set up; the graph, null after a
-    // failure.
-    graphs::TTeeGraph* PrepareLongCalculate(int tool) {
-        if (tool == foundation::kToolFilter) {
-            // Four thousand points of a noisy sine: the filter reports its progress as it goes.
-            graphs::TTeeGraph* g = ShowFileBesideTheForm(
-                "noisy.kxr",
-                graphs::test::DataFileBytes({4, 6, 11}, 4000, 6,
-                                            [](int var, int i) {
-                                                return var == 4   ? 0.01 * i
-                                                       : var == 6 ? 0.1 * std::sin(0.01 * i) +
-                                                                        0.01 * ((i * 7919) % 13)
-                                                                  : 1e-3 * std::cos(0.02 * i);
-                                            }),
-                4, 6);
-            return g && ChoosePage(tool) ? g : nullptr;
-        }
-        if (tool == foundation::kToolENA) {
-            // Three cycles of 256 noisy points each, analysed cycle by cycle: the page waits between them.
-            graphs::TTeeGraph* g = ShowFileBesideTheForm(
-                "noise.kxr",
-                graphs::test::DataFileBytes({4, 6, 8, 24}, 768, 6,
-                                            [](int var, int i) {
-                                                const double noise = ((i * 7919) % 101) / 101.0 - 0.5;
-                                                return var == 4   ? 0.01 * i
-                                                       : var == 6 ? 0.2 + 1e-4 * noise
-                                                       : var == 8 ? 1e-3 * noise * std::cos(0.3 * i)
-                                                                  : static_cast<double>(i / 256);
-                                            }),
-                4, 6);
-            if (!g) return nullptr;
-            ChooseFromAnalysisMenu({"Corrosion", "Electrochemical Noise Analysis..."});
-            analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-            if (!frm || frm->CurrentTool() != tool) return nullptr;
-            UserPick(Find<QComboBox>(frm->Page(tool), "cbCycleSel_ENA"), "all");
-            return g;
-        }
-        graphs::TTeeGraph* g = ShowRamp();
-        analysis::TTeeAnalysisFrm* frm = g ? ChoosePage(tool) : nullptr;
-        if (!frm) return nullptr;
-        if (tool == foundation::kToolLinearInterpolation) {
-            // A grid of many points: the page shows the share written and takes Stop as it writes.
-            auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(tool));
-            UserTick(page->rbNbPts_INTPL);
-            RunLockTypeNumber(page->neNbPts_INTPL, "300000");
-            return g;
-        }
-        // Many scans of many points (the most a simulation takes): long enough to be used while it runs.
-        auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(tool));
-        RunLockTypeNumber(page->neNbal_CVS, "25");
-        RunLockTypeNumber(page->neNperBal_CVS, "4000");
-        std::filesystem::remove(analysis::SimulatedFileName(tool));
-        return g;
-    }
-};
+class LongCalculateSweepApp : public FitControlsApp, public ::testing::WithParamInterface<TLongCalculate> {};
 
 // During each Calculate that lets the user in, the graph window of the graph it works on against the fit's
 // table (what would replace, remove or rebuild its traces waits for the end or is refused, saying why) and
@@ -1954,6 +1957,204 @@ TEST_P(LongCalculateSweepApp, LeavesTheUserOnlyWhatTheCalculationAllows) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLongCalculate, LongCalculateSweepApp, ::testing::ValuesIn(kLongCalculates),
                          [](const ::testing::TestParamInfo<TLongCalculate>& info) {
+                             std::string name;
+                             for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+// ---- the questions of a run ------------------------------------------------------------------------------
+
+// Every fit and every Calculate that lets the user in (the lists above, which their censuses check against
+// the program), each run over a result file of an earlier run.
+struct TQuestionRun {
+    int Tool;
+    bool Fit; // started with Minimize (and stopped at its first display), else with Calculate (to its end)
+};
+void PrintTo(const TQuestionRun& run, std::ostream* os) {
+    *os << analysis::kAnalysisPageCaptions[run.Tool] << (run.Fit ? "'s Minimize" : "'s Calculate");
+}
+std::vector<TQuestionRun> QuestionRuns() {
+    std::vector<TQuestionRun> runs;
+    for (const TFitCase& f : kFitCases)
+        runs.push_back({f.Tool, true});
+    for (const TLongCalculate& c : kLongCalculates)
+        runs.push_back({c.Tool, false});
+    return runs;
+}
+// The runs among them that replace a result file of an earlier run after a question: the sweep below fails
+// when one of them does not ask (so that it does not pass by asking nothing).
+const int kRunsAskingToRewrite[] = {foundation::kToolCVfit, foundation::kToolRpSinAmplFit,
+                                    foundation::kToolMultiExpFit, foundation::kToolFilter,
+                                    foundation::kToolCVsim};
+
+class RunQuestionsApp : public FitControlsApp, public ::testing::WithParamInterface<TQuestionRun> {
+protected:
+    // The number a label starts with (0 when none): "120 (Randomize)", "4000 / 100000".
+    static int LeadingNumber(const QString& text) {
+        int n = 0;
+        for (QChar c : text) {
+            if (!c.isDigit()) break;
+            n = 10 * n + c.digitValue();
+        }
+        return n;
+    }
+    // The labels (or bars) of the run's results on its page, as the user sees them before and after it, by
+    // their names; the last one counts the run's work.
+    static std::vector<QWidget*> ResultLabels(analysis::TTeeAnalysisFrm& frm, int tool) {
+        static const std::pair<int, std::vector<const char*>> kResults[] = {
+            {foundation::kToolRpSinAmplFit, {"lChi2_RS", "lChiN_RS", "lIter_RS"}},
+            {foundation::kToolCVfit, {"lChi2_CVF", "lChiN_CVF", "lNbIt_CVF"}},
+            {foundation::kToolMultiExpFit, {"lChi2_MEF", "lChiN_MEF", "lNbIt_MEF"}},
+            {foundation::kToolZfit, {"lChi2_ZF", "lChiN_ZF", "lNbIt_ZF"}},
+            {foundation::kToolQcmFit, {"lChi2_QF", "lnbIt_QF"}},
+            {foundation::kToolFilter, {"pgGlobal_FIL"}},
+            {foundation::kToolCVsim, {"lN_CVS"}},
+            {foundation::kToolENA, {"lbCycleNum_ENA"}},
+            {foundation::kToolLinearInterpolation, {"pbWrite_INTPL"}},
+        };
+        std::vector<QWidget*> found;
+        for (const auto& [own, names] : kResults)
+            if (own == tool)
+                for (const char* name : names)
+                    found.push_back(Find<QWidget>(frm.Page(tool), name));
+        return found;
+    }
+    static std::vector<std::string> Shown(analysis::TTeeAnalysisFrm& frm, int tool) {
+        std::vector<std::string> texts;
+        for (QWidget* w : ResultLabels(frm, tool)) {
+            if (auto* label = qobject_cast<QLabel*>(w)) texts.push_back(label->text().toStdString());
+            if (auto* bar = qobject_cast<QProgressBar*>(w)) texts.push_back(std::to_string(bar->value()));
+        }
+        return texts;
+    }
+    // What the run had done by now, as its page shows it: the evaluations or iterations it counts, the
+    // share or the points done, the cycle analysed; for CV Fit (which shows its iterations once a chunk is
+    // written) how many of its fitted values had left `cvStart`. Tafel's Minimize shows nothing before it
+    // ends (it holds the event loop; its questions come before it): 0.
+    int WorkDone(analysis::TTeeAnalysisFrm& frm, int tool, const numerics::TSimplexPoint& cvStart) {
+        if (tool == foundation::kToolCVfit) {
+            const numerics::TSimplexPoint now =
+                simulation::CVfitParamsToVector(Program->SimulationSession().CVfit);
+            int moved = 0;
+            for (size_t k = 0; k < now.size(); ++k)
+                moved += now[k] != cvStart[k] ? 1 : 0;
+            return moved;
+        }
+        const std::vector<QWidget*> labels = ResultLabels(frm, tool);
+        if (labels.empty()) return 0;
+        if (auto* bar = qobject_cast<QProgressBar*>(labels.back())) return bar->value();
+        const QString text = static_cast<QLabel*>(labels.back())->text();
+        if (tool == foundation::kToolCVsim) return text.contains(" / ") ? LeadingNumber(text) : 0;
+        if (tool == foundation::kToolENA) return text.startsWith(QStringLiteral("....")) ? 0 : 1;
+        return LeadingNumber(text);
+    }
+    // The result file of the run on the graph's selected trace.
+    static std::string ResultFileOf(graphs::TTeeGraph* g, int tool) {
+        if (const std::string simulated = analysis::SimulatedFileName(tool); !simulated.empty())
+            return simulated;
+        const graphs::TChartTrace* trace = g->Traces()->SelectedTrace();
+        if (!trace && g->Traces()->Count() > 0) trace = g->Traces()->At(0);
+        std::string name;
+        if (!trace || tool == foundation::kToolENA || tool == foundation::kToolLinearInterpolation ||
+            !analysis::MakeResultFileName(datafiles::GetFileOrigName(trace->FileRecord()), tool,
+                                          trace->GetInfo(), name, false))
+            return {};
+        return name;
+    }
+};
+
+// A run over the result file of an earlier run asks every question (anything but a plain message) before it
+// starts, when it has done nothing yet: "Rewrite <file> ?" comes then, Cancel keeps the file and the page as
+// they were, and OK asks once for the whole run, whose displays then rewrite the file.
+TEST_P(RunQuestionsApp, AsksBeforeTheRunStarts) {
+    const TQuestionRun run = GetParam();
+    const int tool = run.Tool;
+    SCOPED_TRACE(analysis::kAnalysisPageCaptions[tool]);
+    StartWithEveryTool();
+    graphs::TTeeGraph* g = run.Fit ? PrepareFit(tool) : PrepareLongCalculate(tool);
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    Boxes.AllowUnscripted(); // the plain messages of a run (its notes) are not what this looks at
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(frm && frm->CurrentTool() == tool);
+    const std::string result = ResultFileOf(g, tool);
+    const bool asks = std::count(std::begin(kRunsAskingToRewrite), std::end(kRunsAskingToRewrite), tool) > 0;
+    ASSERT_TRUE(!asks || !result.empty());
+    if (!result.empty() && !std::filesystem::exists(result))
+        std::ofstream(result, std::ios::binary) << "kept";
+    const auto bytesOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string kept = result.empty() ? std::string() : bytesOf(result);
+    const std::vector<std::string> before = Shown(*frm, tool);
+    // CV Fit's values as the user typed them, as its run reads them from the page.
+    if (tool == foundation::kToolCVfit)
+        dynamic_cast<simulation::TCVFitPage*>(frm->Page(tool))->ReadCVfitSelection();
+    const numerics::TSimplexPoint cvStart =
+        simulation::CVfitParamsToVector(Program->SimulationSession().CVfit);
+    // What the run had done as each box opened, in the order of the boxes.
+    std::vector<int> doneAtBox;
+    Boxes.OnShown([&](const std::string&) { doneAtBox.push_back(WorkDone(*frm, tool, cvStart)); });
+    const std::string rewrite =
+        result.empty() ? std::string() : "Rewrite " + platform::ReadableName(result) + " ?";
+    const auto asked = [&](const char* pass) {
+        int rewrites = 0;
+        const std::vector<lu::test::TShownBox> boxes = Boxes.Shown();
+        EXPECT_EQ(boxes.size(), doneAtBox.size());
+        for (size_t k = 0; k < boxes.size() && k < doneAtBox.size(); ++k) {
+            // A plain message (OK alone) asks nothing; any other box is a question.
+            if ((boxes[k].Flags & 0x0F) == platform::MB_OK) continue;
+            EXPECT_EQ(doneAtBox[k], 0)
+                << pass << ": \"" << boxes[k].Text << "\" opened once the run had worked";
+            rewrites += boxes[k].Text == rewrite ? 1 : 0;
+        }
+        EXPECT_EQ(rewrites, asks ? 1 : 0) << pass << ": " << ::testing::PrintToString(Boxes.Texts());
+        doneAtBox.clear();
+        Boxes.Clear();
+    };
+    QPushButton* start = run.Fit ? frm->btMinimize : frm->btCalculate;
+    // A fit is stopped at its first display (a question it asks in its middle comes before), a Calculate
+    // runs to its end.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        for (QPushButton* b : {frm->btStop, frm->btMinimize})
+            if (b->isVisible() && b->isEnabled() && b->text().remove('&') == "Stop") {
+                UserClick(b);
+                return;
+            }
+    });
+    if (run.Fit) stop.start(0);
+
+    // Cancel (CV Fit first asks to switch to I against Ewe: Yes).
+    Boxes.Answer({tool == foundation::kToolCVfit ? platform::IDYES : platform::IDCANCEL, platform::IDCANCEL});
+    UserClick(start);
+    asked("Cancel");
+    if (asks) {
+        EXPECT_EQ(bytesOf(result), kept) << "Cancel keeps the file";
+        // CV Sim's points label shows the count of its grid once the parameters are read, run or not.
+        if (tool != foundation::kToolCVsim) {
+            EXPECT_EQ(Shown(*frm, tool), before) << "Cancel keeps the page as it was";
+        }
+    }
+
+    // OK: asked once, and the run writes its result.
+    Boxes.Answer({platform::IDOK});
+    UserClick(start);
+    asked("OK");
+    stop.stop();
+    Boxes.OnShown(nullptr);
+    if (asks) {
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        EXPECT_TRUE(datafiles::OpenFileData(result, header, rec)) << "the run wrote its result";
+    }
+    frm->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRun, RunQuestionsApp, ::testing::ValuesIn(QuestionRuns()),
+                         [](const ::testing::TestParamInfo<TQuestionRun>& info) {
                              std::string name;
                              for (const char* c = analysis::kAnalysisPageCaptions[info.param.Tool]; *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;

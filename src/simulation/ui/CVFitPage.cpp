@@ -349,6 +349,15 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         bool contiguous = false;
         if (!model.GetAnalysisPoints(false, points, contiguous, true) || points.empty()) throw TCVfitEnded{};
         LoadCVfitMeasured(dataFile, points.front().DataIndex, points.back().DataIndex, ctx);
+        // The result file: one of an earlier calculation is replaced after one question, asked before the
+        // calculation starts (Cancel ends it with the page as it was); the chunks of this one then rewrite
+        // it.
+        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        std::string name;
+        if (!analysis::MakeResultFileName(source, foundation::kToolCVfit, trace->GetInfo(), name, true) ||
+            !analysis::MayWriteResultFile(name, !analysis::OverwritesWithoutAsking(foundation::kToolCVfit)))
+            throw TCVfitEnded{};
+        if (!stillShown()) throw TCVfitEnded{};
 
         lChi2_CVF->setText(analysis::kNotComputed);
         lChiN_CVF->setText(analysis::kNotComputed);
@@ -361,27 +370,18 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         clock.start();
         if (fit) state.Stop.Reset();
 
-        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
-        bool written = true, firstWrite = true;
+        bool written = true;
+        std::string failure; // told once the calculation has ended
         TCVfitRunOptions options;
         options.Fit = fit;
         options.ClockMs = [&clock] { return static_cast<int64_t>(clock.elapsed()); };
         options.AfterChunk = [&](const TCVfitProgress& progress) {
-            std::string name;
-            if (!analysis::MakeResultFileName(source, foundation::kToolCVfit, trace->GetInfo(), name, true)) {
-                written = false;
-                return false;
-            }
             state.Results.LastResultSource = source;
             state.Results.LastResultFile = name;
-            // The file of an earlier calculation is replaced after one question; the chunks of this one
-            // rewrite it.
-            const bool ask = firstWrite && !analysis::OverwritesWithoutAsking(foundation::kToolCVfit);
-            firstWrite = false;
             std::vector<int> vars;
             std::vector<std::vector<double>> columns;
             CVsimFileColumns(ctx.In, ctx.Out, ctx.Fit->Mechanism, vars, columns);
-            if (!analysis::WriteResultFile(name, vars, columns, ask)) {
+            if (!analysis::WriteResultFile(name, vars, columns, false, &failure)) {
                 written = false;
                 return false;
             }
@@ -405,6 +405,8 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         };
         TCVfitProgress progress;
         result = simulation::CalculateCVfit(ctx, options, progress) && written && !watch->Gone();
+        // A result file that could not be written ended the calculation, and is told now that it has ended.
+        if (!written && !failure.empty()) foundation::MsgBoxError(failure + " !");
         // A fit that ended on its iterations, its time, Stop or a simplex that could not go on says so.
         if (result && fit && !progress.Converged)
             lErrRel_CVF->setText(Significant4(progress.RelativeError) + QStringLiteral(" (not converged)"));

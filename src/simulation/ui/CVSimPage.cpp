@@ -323,6 +323,12 @@ bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysis
             TCVsimDataOut out;
             TCVsimParam& p = Simulation.CVsim;
             BuildCVScan(p, grid, in);
+            // A simulation of an earlier run is replaced after one question, asked before the simulation
+            // starts (Cancel ends it before any work).
+            const std::string fileName = analysis::SimulatedFileName(foundation::kToolCVsim);
+            if (!analysis::MayWriteResultFile(fileName,
+                                              !analysis::OverwritesWithoutAsking(foundation::kToolCVsim)))
+                throw TCVsimStopped{};
             // The points done show in the points label; the graph may go meanwhile, which stops the run.
             const graphs::TAnalysisGraphRef watched(graph);
             QElapsedTimer shown;
@@ -341,9 +347,7 @@ bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysis
             std::vector<int> vars;
             std::vector<std::vector<double>> columns;
             CVsimFileColumns(in, out, p.Mechanism, vars, columns);
-            const std::string fileName = analysis::SimulatedFileName(foundation::kToolCVsim);
-            if (analysis::WriteResultFile(fileName, vars, columns,
-                                          !analysis::OverwritesWithoutAsking(foundation::kToolCVsim))) {
+            if (analysis::WriteResultFile(fileName, vars, columns, false)) {
                 Session.Results.LastResultFile = fileName;
                 ShowSimulatedTrace(Session.Targets(), graph, trace, datafiles::kVarI_mA, fileName);
             } else {
@@ -353,7 +357,7 @@ bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysis
             result = false;
         }
     } catch (const TCVsimStopped&) {
-        result = false; // the graph went: nothing to show it on
+        result = false; // the graph went (nothing to show it on), or the earlier file is kept
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kCVsimRunErrorCaption);
         result = false;
