@@ -183,8 +183,15 @@ std::vector<std::string> AppTest::RunToItsEnd(experiments::TExperiment& e, const
         ADD_FAILURE() << "the run did not end";
         return {};
     }
+    // What the caller does next may act on the technique form: the one made for the run is replaced.
+    EXPECT_TRUE(WaitUntilTheEndShows(e)) << "the browser did not show the run's end";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     return e.GetFilesName();
+}
+
+bool AppTest::WaitUntilTheEndShows(experiments::TExperiment& e, int ms) {
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    return lu::test::PumpUntil([&] { return !e.IsRunning() && !browser.RunStateBehind(); }, ms);
 }
 
 experiments::TExperiment* AppTest::StartTwoExperimentsTheSecondAnOcv() {

@@ -179,8 +179,13 @@ protected:
     // a user does; null when none shows.
     editors::TTechniqueForm* ShowTechniqueForm(int position);
     // Run clicked once it is enabled, the data file named data/<fileName>, and the run waited for to its
-    // end with no message shown; the files the experiment wrote (empty after a failure).
+    // end, shown by the browser, with no message shown; the files the experiment wrote (empty after a
+    // failure).
     std::vector<std::string> RunToItsEnd(experiments::TExperiment& e, const std::string& fileName);
+    // Waits until the browser shows that the experiment's run is over, as Run enabled again tells a user:
+    // until then the technique form shown is the one made for the run, which the browser makes anew at its
+    // next look at the run (once a second). False when that did not come within `ms`.
+    bool WaitUntilTheEndShows(experiments::TExperiment& e, int ms = 5000);
     // "Add Experiment..." of the advanced browser, as a user picks it; the number of experiments after it.
     int AddExperimentFromMenu();
     // The program started with its main window shown and the advanced browser on, a second experiment added

@@ -79,6 +79,8 @@ protected:
         }
         EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends";
         Pump(50); // the end's message reaches the main window
+        // The next run's values are typed into the form shown once the end shows.
+        EXPECT_TRUE(WaitUntilTheEndShows(e));
         const std::vector<std::string> files = e.GetFilesName();
         EXPECT_EQ(files.size(), 1u);
         return files.empty() ? std::string() : files.front();

@@ -114,6 +114,8 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
         ASSERT_TRUE(e.IsRunning() || std::filesystem::exists(Tmp.Root() + "data/" + c.File))
             << ::testing::PrintToString(Boxes.Texts());
         ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the scan ends by itself";
+        // The form shown is the run's until the browser shows the end; the next case types into it.
+        ASSERT_TRUE(WaitUntilTheEndShows(e));
         const std::vector<std::string> files = e.GetFilesName();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_GT(std::filesystem::file_size(files[0]), 0u);

@@ -1,4 +1,8 @@
 #include "UserActions.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
 
 #include <QAbstractButton>
@@ -68,8 +72,29 @@ std::vector<std::pair<QTabWidget*, QWidget*>> TabPagesHolding(QWidget* control) 
 }
 } // namespace
 
+namespace {
+// A control of the technique form that the browser shows for a run that has started or ended since: the
+// browser's next look at the run (once a second) makes the form anew, and the control goes with it, under
+// whatever the test then does with it. Acting on it is a fault of the test, told every time rather than in
+// the rare run in which that look falls within the action.
+void ExpectFormKept(QWidget* control) {
+    QWidget* form = control;
+    while (form && !dynamic_cast<editors::TTechniqueForm*>(form))
+        form = form->parentWidget();
+    if (!form) return;
+    const auto* main = dynamic_cast<const experiments::TfMainForm*>(form->window());
+    experiments::TBrowser* browser = main ? main->Browser() : nullptr;
+    if (!browser || browser->RightFrame()->TechFrame()->Form() != form) return;
+    EXPECT_FALSE(browser->RunStateBehind())
+        << UserName(control)
+        << " is on the technique form shown for a run that has started or ended since: the browser makes "
+           "the form anew at its next look at the run (wait until the run's end shows, as Run enabled again)";
+}
+} // namespace
+
 void UserShowTabs(QWidget* control) {
     ASSERT_NE(control, nullptr);
+    ExpectFormKept(control);
     const std::vector<std::pair<QTabWidget*, QWidget*>> pages = TabPagesHolding(control);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         QTabBar* bar = it->first->tabBar();

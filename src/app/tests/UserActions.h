@@ -1,7 +1,10 @@
 #pragma once
 // What a user does to a control, done as the user does it: a click where the control takes it, keys typed
 // into a field, an item chosen from a list opened with the mouse. Each first clicks the tabs that hold the
-// control, then asserts that the user could reach it (shown and enabled) and that the action took.
+// control, then asserts that the user could reach it (shown and enabled) and that the action took. A control
+// of the technique form that the browser still shows for a run that has started or ended since fails the
+// test (UserShowTabs): the browser makes that form anew at its next look at the run, once a second, and a
+// test acting on it crashed in the rare run in which that look fell within the action.
 #include <QString>
 
 class QAbstractButton;

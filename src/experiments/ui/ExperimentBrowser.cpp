@@ -929,7 +929,7 @@ void TBrowser::FollowRunState() {
         const bool changed = states != RunStates;
         RunStates = states;
         if (changed && GraphWindowServices()) GraphWindowServices()->RunStartedOrEnded();
-        if (FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning) {
+        if (RunStateBehind()) {
             // The panes were built for the other state: show them again (which updates the controls).
             // The graph window as it is now (grown by the run, set up by the user meanwhile) is the
             // experiment's: kept first, so that showing the panes again does not bring back the window
@@ -944,6 +944,10 @@ void TBrowser::FollowRunState() {
             UpdateControls();
         }
     });
+}
+
+bool TBrowser::RunStateBehind() {
+    return FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning;
 }
 
 void TBrowser::TreeViewClick() {

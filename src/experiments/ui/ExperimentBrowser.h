@@ -110,6 +110,10 @@ public:
     // the panes of the selection are shown again when its experiment is the one concerned (a form
     // greyed while running becomes editable again).
     void FollowRunState();
+    // The panes of the selection were shown for the other state of its experiment (its run started or
+    // ended since): the next FollowRunState shows them again, the technique form made anew, and a
+    // control of the form shown now is then gone.
+    bool RunStateBehind();
 
     TExperimentList& Experiments() const { return *FExperiments; }
     TfTechniqueSelection* TechSelPane() const { return FTechSelPane; }
