@@ -47,16 +47,18 @@ def q_w_rc(p, w):
 
 
 def gerischer(p, w):
-    """R1+C2/(R2+G2)+Q3/R3: G = RG / sqrt(1 + j w tG)."""
+    """R1+C2/(R2+G2)+Q3/R3: G = RG / sqrt(1 + j w tG), tG taken by its size as the program does (a tG below 0
+    has no physical meaning, and the note says so)."""
     r1, c2, r2, rg, tg, q3, a3, r3 = p
-    return (r1 + parallel(1 / (1j * w * c2), r2 + rg / np.sqrt(1 + 1j * w * tg)) +
+    return (r1 + parallel(1 / (1j * w * c2), r2 + rg / np.sqrt(1 + 1j * w * np.abs(tg))) +
             parallel(1 / (q3 * (1j * w) ** a3), r3))
 
 
 def finite_warburg(p, w):
-    """R1+Q2/(R2+Wd2)+C3/R3: Wd = Rd tanh(sqrt(j w td)) / sqrt(j w td)."""
+    """R1+Q2/(R2+Wd2)+C3/R3: Wd = Rd tanh(sqrt(j w td)) / sqrt(j w td), td taken by its size as the program
+    does."""
     r1, q2, a2, r2, rd, td, c3, r3 = p
-    s = np.sqrt(1j * w * td)
+    s = np.sqrt(1j * w * np.abs(td))
     return (r1 + parallel(1 / (q2 * (1j * w) ** a2), r2 + rd * np.tanh(s) / s) +
             parallel(1 / (1j * w * c3), r3))
 
