@@ -1,6 +1,8 @@
 // The Z fit's Levenberg-Marquardt as the page runs it at its defaults (every value ticked, every sign
 // "+/-", |Z| weight, 5000 iterations) on a spectrum and from starts read from standard input, for scripts
-// that fit the same data elsewhere (qchain_lm_check.py):
+// that fit the same data elsewhere (qchain_lm_check.py); with ZFIT_DRIVER_RS set in the environment,
+// Randomize + Simplex at the page's defaults instead, as fit_convergence_bench runs it (the draws seeded with
+// the start's number plus 1), for circuits that bench does not hold (lm_two_builds_check.py):
 //
 //     <circuit>
 //     <points>            then one line per point: <frequency> <Re> <-Im>
@@ -14,11 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,7 +78,17 @@ int main() {
         double chi = -1;
         std::string note;
         try {
-            fit.LevMar(params, 0, 5000, false);
+            if (std::getenv("ZFIT_DRIVER_RS")) {
+                lu::numerics::TRandomGenerator rng(static_cast<uint32_t>(s + 1));
+                std::string error;
+                if (!fit.Randomize(10000, params, rng, error)) throw std::runtime_error(error);
+                params = MakeZFitParams(model, sel, sign);
+                fit.PolishDraws(params);
+                fit.Simplex(params, 0, 5000);
+                fit.LevMar(params, 0, 1, true);
+            } else {
+                fit.LevMar(params, 0, 5000, false);
+            }
             chi = fit.ChiSquare();
             note = ZFitResultNote(model, params, fit);
         } catch (const std::exception& e) {

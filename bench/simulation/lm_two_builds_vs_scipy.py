@@ -98,6 +98,23 @@ def arguments(argv):
             int(argv[6]) if len(argv) > 6 else 30, int(argv[7]) if len(argv) > 7 else 3)
 
 
+def noise_draw(model, truth, first, points, noise, exponents, seed):
+    """The spectrum of one noise draw, its residuals under the |Z| weight in the fit's coordinates, and its
+    chi-square at given values."""
+    w, data = noisy_spectrum(model, truth, first, points, noise, Generator(seed))
+    weight = np.abs(data)
+
+    def residuals(u):
+        d = (data - model(from_fit_space(u, exponents), w)) / weight
+        return np.concatenate([d.real, d.imag])
+
+    def chi2(values):
+        d = (data - model(np.array(values), w)) / weight
+        return float(np.sum(d.real**2 + d.imag**2))
+
+    return w, data, residuals, chi2
+
+
 def main():
     np.seterr(all="ignore")
     newer, older, name, seeds, start_seed, count, rounds = arguments(sys.argv)
@@ -109,17 +126,8 @@ def main():
     ratios = []  # per draw: new cpu, new wall, old cpu, old wall over scipy
     worst = []
     for seed in seeds:
-        w, data = noisy_spectrum(model, truth, first, points, noise, Generator(seed))
+        w, data, residuals, chi2 = noise_draw(model, truth, first, points, noise, exponents, seed)
         freqs = w / (2 * np.pi)
-        weight = np.abs(data)
-
-        def residuals(u):
-            d = (data - model(from_fit_space(u, exponents), w)) / weight
-            return np.concatenate([d.real, d.imag])
-
-        def chi2(values):
-            d = (data - model(np.array(values), w)) / weight
-            return float(np.sum(d.real**2 + d.imag**2))
 
         # One fit at a time, the rounds taking turns (each build, then scipy), so that a change of the
         # machine's load falls on all three alike.
