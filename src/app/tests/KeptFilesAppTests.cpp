@@ -549,6 +549,79 @@ TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {
     ExpectWhole(kept, 1);
 }
 
+// A file this account may not write (another account's in a shared folder, or one the user made read-only to
+// keep it) at the name an import writes: Yes to "Replace ... file ?", and it is kept as it is, with its
+// permissions, and the box says why. The import set it aside, wrote its output and removed it, whatever its
+// permissions said.
+TEST_F(KeptFilesApp, AnImportKeepsAReadOnlyFileAtItsOutputsName) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string folder = Tmp.Root() + "shared/";
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "decay.txt";
+    std::ofstream(input, std::ios::binary) << "time/s\tEwe/V\tI/mA\r\n1\t0.1\t1.5\r\n2\t0.2\t1.4\r\n";
+    const auto kept = WriteEarlierRun({folder + "decay.kxr"});
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(folder + "decay.kxr", readOnly);
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 22; // text files
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    bool answered = false;
+    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+        UserClick(Find<QPushButton>(&win, "bLoad"));
+        Boxes.Answer({platform::IDYES});
+        UserClick(Find<QPushButton>(&win, "bImport"));
+        answered = true;
+        UserClick(Find<QPushButton>(&win, "bClose"));
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Replace " + folder + "decay.kxr file ?",
+                                        "Cannot write " + folder + "decay.kxr !\r\nerror : the file is read-only "
+                                                                   "for this account; it was kept as it is"}));
+    ExpectWhole(kept, 1);
+    EXPECT_EQ(fs::status(folder + "decay.kxr").permissions() & fs::perms::all, readOnly);
+}
+
+// The same at the name a run records: Yes to "Replace existing file(s)", and the run is refused, saying why;
+// the data file and the settings file of the earlier run are as they were.
+TEST_F(KeptFilesApp, ARunKeepsAReadOnlyFileAtItsDataFilesName) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    const std::string folder = Tmp.Root() + "data";
+    std::filesystem::create_directories(folder);
+    const auto kept = WriteEarlierRun({folder + "/probe.kxr", folder + "/probe.kxs"});
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(folder + "/probe.kxr", readOnly);
+    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+    Boxes.Answer({platform::IDYES});
+    {
+        lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
+        UserClick(run);
+    }
+    Pump(20);
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+    EXPECT_NE(texts[1].find("cannot clear the file " + folder + "/probe.kxr (the file is read-only for this "
+                            "account; it was kept as it is)"),
+              std::string::npos)
+        << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    EXPECT_EQ(fs::status(folder + "/probe.kxr").permissions() & fs::perms::all, readOnly);
+    e.CloseConnection();
+}
+
 // Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,
 // refused there when ticked alone in the synchronization window. Moved to the first instrument (Disconnect,
 // Connect, another channel), the same CV records there, and nothing is told.
