@@ -581,10 +581,10 @@ TEST_F(KeptFilesApp, AnImportKeepsAReadOnlyFileAtItsOutputsName) {
     form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
     platform::PlatformServices().FileChoosers.Bind(before);
     ASSERT_TRUE(answered);
-    EXPECT_EQ(Boxes.Texts(),
-              (std::vector<std::string>{"Replace " + folder + "decay.kxr file ?",
-                                        "Cannot write " + folder + "decay.kxr !\r\nerror : the file is read-only "
-                                                                   "for this account; it was kept as it is"}));
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace " + folder + "decay.kxr file ?",
+                                                       "Cannot write " + folder +
+                                                           "decay.kxr !\r\nerror : the file is read-only "
+                                                           "for this account; it was kept as it is"}));
     ExpectWhole(kept, 1);
     EXPECT_EQ(fs::status(folder + "decay.kxr").permissions() & fs::perms::all, readOnly);
 }
@@ -612,7 +612,8 @@ TEST_F(KeptFilesApp, ARunKeepsAReadOnlyFileAtItsDataFilesName) {
     const auto texts = Boxes.Texts();
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
-    EXPECT_NE(texts[1].find("cannot clear the file " + folder + "/probe.kxr (the file is read-only for this "
+    EXPECT_NE(texts[1].find("cannot clear the file " + folder +
+                            "/probe.kxr (the file is read-only for this "
                             "account; it was kept as it is)"),
               std::string::npos)
         << texts[1];
