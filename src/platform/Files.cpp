@@ -938,6 +938,12 @@ bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reas
         reason = FailureReason();
         return false;
     }
+    // Set aside to be replaced: the renames would take away a file its permissions keep from this account
+    // (another account's in a shared folder, or one the user made read-only to keep it) whatever they say.
+    if (ReadOnlyForThisAccount(dir.Descriptor(), name, st)) {
+        reason = kReadOnlyFileText;
+        return false;
+    }
     ::flock(held.Descriptor(), LOCK_EX | LOCK_NB);
     const std::string prefix = std::string(kSetAsidePrefix) + (keepsName ? name + "." : std::string());
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -261,7 +261,9 @@ struct TFileAside {
     int Held = -1;
 };
 inline constexpr const char* kSetAsidePrefix = ".replaced-";
-// Moves `path` aside; false with the system's reason when it cannot (the file is then untouched).
+// Moves `path` aside; false with the system's reason when it cannot, or with "the file is read-only for this
+// account; it was kept as it is" for a file this account may not write (the superuser: one without any write
+// bit), which is never set aside to be replaced (the file is then untouched).
 bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason);
 // Puts the file back under its name, over what the command that set it aside made there; false with the
 // reason when it cannot: it then stays under its hidden name.

@@ -101,6 +101,38 @@ protected:
         ASSERT_TRUE(browser.RemoveTechniques());
         ASSERT_TRUE(AddTechniqueFromTree(techID)) << techID;
     }
+    // Import Data File on `input`: Load, Yes to any "Replace ... file ?", Import, Close.
+    void ImportAnsweringYes(experiments::TfMainForm& form, const std::string& input) {
+        foundation::UserSettings().AutoDetectVariables = true;
+        TTextChooser chooser;
+        chooser.Answer.Files = {input};
+        chooser.Answer.FilterIndex = 22; // text files
+        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+        platform::PlatformServices().FileChoosers.Bind(&chooser);
+        bool answered = false;
+        WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
+            UserClick(Find<QPushButton>(&win, "bLoad"));
+            Boxes.Answer({platform::IDYES});
+            UserClick(Find<QPushButton>(&win, "bImport"));
+            answered = true;
+            UserClick(Find<QPushButton>(&win, "bClose"));
+        });
+        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+        platform::PlatformServices().FileChoosers.Bind(before);
+        EXPECT_TRUE(answered);
+    }
+    // Run clicked for the data file `dataFile`, Yes to "Replace existing file(s)"; the boxes it showed.
+    std::vector<std::string> RunAnsweringYes(const std::string& dataFile) {
+        auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        EXPECT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
+        Boxes.Answer({platform::IDYES});
+        {
+            lu::test::TOneSaveAnswer save(dataFile);
+            UserClick(run);
+        }
+        Pump(20);
+        return Boxes.Texts();
+    }
     // Files of an earlier run, each with its own bytes; what they hold.
     std::map<std::string, std::string> WriteEarlierRun(const std::vector<std::string>& names) {
         std::map<std::string, std::string> kept;
@@ -159,15 +191,7 @@ TEST_F(KeptFilesApp, ARunTheInstrumentRefusesLeavesTheFilesOfOneExperimentWhole)
     std::filesystem::create_directories(folder);
     const auto kept = WriteEarlierRun({folder + "/probe.kxr", folder + "/probe.kxs"});
     ASSERT_EQ(lu::test::SimCtl().InjectError("Vr_LoadTechnique", ONDLIB_ERR_CHECKSUM, 1), 0);
-    auto* run = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
-    ASSERT_TRUE(lu::test::PumpUntil([&] { return run->isEnabled(); }, 5000));
-    Boxes.Answer({platform::IDYES});
-    {
-        lu::test::TOneSaveAnswer save(folder + "/probe.kxr");
-        UserClick(run);
-    }
-    Pump(20);
-    const auto texts = Boxes.Texts();
+    const auto texts = RunAnsweringYes(folder + "/probe.kxr");
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
     EXPECT_EQ(texts[1].rfind("Cannot load technique", 0), 0u) << texts[1];
@@ -518,35 +542,70 @@ TEST_F(KeptFilesApp, ABatchRunWithNoOutputFolderWritesIntoTheDataFolder) {
 }
 
 // Import Data File: the output of a text exists from an earlier import, Yes to "Replace ... file ?", and
-// the text holds no point: the import fails and the earlier output is as it was.
+// the import fails: the text holds no point, or the file is one this account may not write (another
+// account's in a shared folder, or one the user made read-only to keep it; the import set it aside, wrote its
+// output and removed it, whatever its permissions said). The earlier output is as it was, with its
+// permissions, and the box says why.
 TEST_F(KeptFilesApp, AFailedImportLeavesTheFileItWasToReplaceWhole) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
-    const std::string folder = Tmp.Root() + "imports/";
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct TCase {
+        const char* Folder;
+        const char* Text;
+        bool ReadOnly;
+        std::string Told; // after "Cannot write <output> !" or "Do not find points into <text> !"
+    };
+    const TCase cases[] = {
+        {"imports/", "time/s\tEwe/V\tI/mA\r\nnone\r\nnone\r\n", false, ""},
+        {"shared/", "time/s\tEwe/V\tI/mA\r\n1\t0.1\t1.5\r\n2\t0.2\t1.4\r\n", true,
+         "\r\nerror : the file is read-only for this account; it was kept as it is"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const std::string folder = Tmp.Root() + c.Folder;
+        fs::create_directories(folder);
+        const std::string input = folder + "run.txt";
+        std::ofstream(input, std::ios::binary) << c.Text;
+        const auto kept = WriteEarlierRun({folder + "run.kxr"});
+        if (c.ReadOnly) fs::permissions(folder + "run.kxr", readOnly);
+        const fs::perms before = fs::status(folder + "run.kxr").permissions();
+        ImportAnsweringYes(form, input);
+        EXPECT_EQ(Boxes.Texts(),
+                  (std::vector<std::string>{"Replace " + folder + "run.kxr file ?",
+                                            c.ReadOnly ? "Cannot write " + folder + "run.kxr !" + c.Told
+                                                       : "Do not find points into " + input + " !"}));
+        Boxes.Clear();
+        ExpectWhole(kept, 1);
+        EXPECT_EQ(fs::status(folder + "run.kxr").permissions(), before);
+    }
+}
+
+// The same at the name a run records: Yes to "Replace existing file(s)", and the run is refused, saying why;
+// the data file and the settings file of the earlier run are as they were.
+TEST_F(KeptFilesApp, ARunKeepsAReadOnlyFileAtItsDataFilesName) {
+    TBrowser& browser = StartWithTechniques({techid::OCV});
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    const std::string folder = Tmp.Root() + "data";
     std::filesystem::create_directories(folder);
-    const std::string input = folder + "empty.txt";
-    std::ofstream(input, std::ios::binary) << "time/s\tEwe/V\tI/mA\r\nnone\r\nnone\r\n";
-    const auto kept = WriteEarlierRun({folder + "empty.kxr"});
-    foundation::UserSettings().AutoDetectVariables = true;
-    TTextChooser chooser;
-    chooser.Answer.Files = {input};
-    chooser.Answer.FilterIndex = 22; // text files
-    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-    platform::PlatformServices().FileChoosers.Bind(&chooser);
-    bool answered = false;
-    WhenModalShows<textio::TImportTextWin>([&](textio::TImportTextWin& win) {
-        UserClick(Find<QPushButton>(&win, "bLoad"));
-        Boxes.Answer({platform::IDYES});
-        UserClick(Find<QPushButton>(&win, "bImport"));
-        answered = true;
-        UserClick(Find<QPushButton>(&win, "bClose"));
-    });
-    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
-    platform::PlatformServices().FileChoosers.Bind(before);
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace " + folder + "empty.kxr file ?",
-                                                       "Do not find points into " + input + " !"}));
-    ExpectWhole(kept, 1);
+    const auto kept = WriteEarlierRun({folder + "/probe.kxr", folder + "/probe.kxs"});
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(folder + "/probe.kxr", readOnly);
+    const auto texts = RunAnsweringYes(folder + "/probe.kxr");
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Replace existing file(s) :", 0), 0u) << texts[0];
+    EXPECT_NE(texts[1].find("cannot clear the file " + folder +
+                            "/probe.kxr (the file is read-only for this "
+                            "account; it was kept as it is)"),
+              std::string::npos)
+        << texts[1];
+    EXPECT_FALSE(e.IsRunning());
+    ExpectWhole(kept);
+    EXPECT_EQ(fs::status(folder + "/probe.kxr").permissions() & fs::perms::all, readOnly);
+    e.CloseConnection();
 }
 
 // Advanced browser: Experiment1 on one instrument, Experiment2 on the multiplexer-equipped one with a CV,

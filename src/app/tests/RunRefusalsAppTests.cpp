@@ -442,8 +442,9 @@ TEST_F(RunRefusalsApp, ARunIntoAFullDiskIsRefusedWithTheSystemsReason) {
     e.CloseConnection();
 }
 
-// Yes to the replace question when the old file cannot be removed (its folder on a read-only medium): the
-// run is refused with the file's name and the system's reason, and the old file stays.
+// Yes to the replace question when the old file cannot be removed (its folder on a read-only medium, which
+// keeps the file's write permissions off too): the run is refused with the file's name and why, and the old
+// file stays.
 TEST_F(RunRefusalsApp, AReplacedFileThatCannotBeRemovedRefusesTheRunAndStays) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TBrowser& browser = StartWithTechniques({techid::OCV});
@@ -467,9 +468,11 @@ TEST_F(RunRefusalsApp, AReplacedFileThatCannotBeRemovedRefusesTheRunAndStays) {
     Boxes.Answer({platform::IDYES});
     runOnce();
     Pump(20);
-    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Replace existing file(s) :\r\n  " + data + "  ",
-                                                       "Cannot run experiment: cannot clear the file " +
-                                                           data + " (" + medium.SystemReason() + ")"}));
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Replace existing file(s) :\r\n  " + data + "  ",
+                                        "Cannot run experiment: cannot clear the file " + data +
+                                            " (the file is read-only for this account; it "
+                                            "was kept as it is)"}));
     EXPECT_FALSE(e.IsRunning());
     EXPECT_EQ(platform::ReadWholeFile(data), recorded);
     e.CloseConnection();
