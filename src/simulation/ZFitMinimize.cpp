@@ -1318,11 +1318,12 @@ bool TZFitMinimizer::DeeperFromOtherStarts(const TZFitParams& start, const TZFit
         ++Starts;
         TZFitEnd end;
         // A start counts only where it ends deeper than the deepest end so far. Where that end lies within
-        // what the noise explains, one that settles loosely above it and its noise is left there (as an
-        // exchanged arc's is): most of such a polish is a slow slide towards a minimum far above. Where the
-        // end lies above the noise (a false minimum on exact data), a deeper one may lie far below and a
-        // start that has slowed down above it may still reach it: each goes on to its minimum.
-        if (NoiseRatio > 0 && NoiseRatio <= ZFitAboveNoiseToTell(PointCount()))
+        // the spread of the noise (looked at for a doubtful value), one that settles loosely above it and its
+        // noise is left there (as an exchanged arc's is): most of such a polish is a slow slide towards a
+        // minimum far above. Where the end lies measurably above the noise (a false minimum, on exact data
+        // or a fifth above the deepest), a start that has slowed down far above it may still slide down to
+        // a minimum below it: each goes on to its minimum.
+        if (NoiseRatio > 0 && NoiseRatio <= ZFitMeasurablyAboveNoise(PointCount()))
             PolishCeiling = deepest + 2 * NoiseMargin(deepest, params.SelectedCount());
         const bool polished = PolishFrom(values, params, end);
         PolishCeiling = std::numeric_limits<double>::infinity();

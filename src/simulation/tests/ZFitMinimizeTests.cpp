@@ -1488,6 +1488,27 @@ TBlocksLevMarEnd QChainLevMarFromBenchStart(int arcs, double noise, uint32_t sta
 
 } // namespace
 
+// A block holding a Gerischer element beside an arc of a constant phase element (R1 10 Ohm; C2 10 uF, R2
+// 50 Ohm, RG 200 Ohm, tG 10 ms; Q3 1e-4 with a3 0.85, R3 500 Ohm) at 71 points from 100 kHz with 2 % noise
+// (draw 8), Levenberg-Marquardt from a start a few times off: the stage ends at a minimum 53 % above the
+// deepest, measurably above the noise, and looks from other starts. One of them first settles loosely far
+// above that end, then slides down to scipy's deepest minimum (zfit_reference.py, gerischer_draw). Left where
+// it settled, as a start from an end within the noise is, the fit went on from another start to a minimum
+// 13 % above the deepest, which the noise cannot tell, and the note said nothing.
+TEST(ZFitStages, OtherStartsFromAnEndAboveTheNoiseGoOnToTheirMinimum) {
+    const char* const circuit = "R1+C2/(R2+G2)+Q3/R3";
+    const TCircuitModel truth = CircuitWithValues(circuit, {10, 1e-5, 50, 200, 1e-2, 1e-4, 0.85, 500});
+    const TZFitData data = RelativeNoiseData(truth, 1e5, 71, 0.02, 8);
+    TCircuitModel model =
+        CircuitWithValues(circuit, {9.51436, 1.64855e-06, 338.391, 1130.32, 0.00827001, 2.73193e-05, 0.812894,
+                                    94.5078});
+    TZFitMinimizer fit(model, data, true);
+    const std::vector<std::string> ticked(8, "1"), signs(8, "+/-");
+    TZFitParams p = MakeZFitParams(model, ticked, signs);
+    fit.LevMar(p, 0, 5000, false);
+    EXPECT_NEAR(fit.ChiSquare(), 0.00929977060818, 1e-6 * 0.00929977060818) << ZFitResultNote(model, p, fit);
+}
+
 // The same circuit on the bench's first noise draw, Levenberg-Marquardt from the bench's start 26: the fit in
 // the logarithms ends at the deepest end these starts reach with s2 not determined; the fit in the values
 // from the start then crawled down a long valley some hundred times above that end, 100 iterations after 100,

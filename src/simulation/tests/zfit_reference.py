@@ -384,6 +384,24 @@ def warburg_blocks_draws():
         print(f"{model.__name__} noise {seed}, 32-bit values: chi2 {2 * best.cost:.12g}")
 
 
+def gerischer(p, w):
+    """R1+C2/(R2+G2)+Q3/R3, G = RG / sqrt(1 + j w tG)."""
+    r1, c2, r2, rg, tg, q3, a3, r3 = p
+    return (r1 + parallel(1 / (1j * w * c2), r2 + rg / np.sqrt(1 + 1j * w * tg)) +
+            parallel(r3, 1 / (q3 * (1j * w) ** a3)))
+
+
+def gerischer_draw():
+    """A block holding a Gerischer element beside an arc of a constant phase element (R1 10 Ohm; C2 10 uF, R2
+    50 Ohm, RG 200 Ohm, tG 10 ms; Q3 1e-4 with a3 0.85, R3 500 Ohm) at 71 frequencies from 100 kHz, 2 % noise
+    drawn as above from the generator seeded with 8: the deepest chi-square (deepest_fit)."""
+    np.seterr(all="ignore")
+    truth = [10, 1e-5, 50, 200, 1e-2, 1e-4, 0.85, 500]
+    w, data = noisy_spectrum(gerischer, truth, 1e5, 71, 0.02, Generator(8))
+    best = deepest_fit(gerischer, truth, w, data)
+    print(f"gerischer noise 8: chi2 {2 * best.cost:.12g}")
+
+
 def warburg_blocks_either_sign():
     """The two Warburg blocks of warburg_blocks_draws, noise draws 29 and 5, the values rounded to 32 bits as a
     data file holds them: scipy's deepest end with every value of either sign (the fit in the values
