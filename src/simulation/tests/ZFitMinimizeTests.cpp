@@ -1499,9 +1499,8 @@ TEST(ZFitStages, OtherStartsFromAnEndAboveTheNoiseGoOnToTheirMinimum) {
     const char* const circuit = "R1+C2/(R2+G2)+Q3/R3";
     const TCircuitModel truth = CircuitWithValues(circuit, {10, 1e-5, 50, 200, 1e-2, 1e-4, 0.85, 500});
     const TZFitData data = RelativeNoiseData(truth, 1e5, 71, 0.02, 8);
-    TCircuitModel model =
-        CircuitWithValues(circuit, {9.51436, 1.64855e-06, 338.391, 1130.32, 0.00827001, 2.73193e-05, 0.812894,
-                                    94.5078});
+    TCircuitModel model = CircuitWithValues(
+        circuit, {9.51436, 1.64855e-06, 338.391, 1130.32, 0.00827001, 2.73193e-05, 0.812894, 94.5078});
     TZFitMinimizer fit(model, data, true);
     const std::vector<std::string> ticked(8, "1"), signs(8, "+/-");
     TZFitParams p = MakeZFitParams(model, ticked, signs);
