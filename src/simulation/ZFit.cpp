@@ -665,6 +665,10 @@ std::string ZFitSimplexSkippedNote(int limit) {
            "their valleys";
 }
 
+std::string ZFitEnteredValuesNote() {
+    return "these values were entered on the page, not fitted to these data";
+}
+
 std::string ZFitJoinNotes(const std::string& first, const std::string& second) {
     return first.empty() ? second : second.empty() ? first : first + "; " + second;
 }

@@ -209,6 +209,9 @@ std::string ZFitCutShortNote(EZFitCutShort why, int32_t draws, int32_t asked);
 // The note of a Randomize + Simplex whose Simplex could not run (more than `limit` parameters): the values
 // are those Randomize ended at.
 std::string ZFitSimplexSkippedNote(int limit);
+// The note of values the page shows that no fit reached on these data: a circuit picked or typed, or a value
+// typed in the grid, since the last fit.
+std::string ZFitEnteredValuesNote();
 // Two clauses of a note joined by "; " (either may be empty).
 std::string ZFitJoinNotes(const std::string& first, const std::string& second);
 

@@ -125,6 +125,12 @@ public:
     virtual void ClearResults() {}
     // The page's results block (only the final empty line when the tool has none).
     virtual TTextLines ResultsText(const std::string& date) const;
+    // Whether Save may append the page's block; false with the reason when the page shows nothing a block
+    // can hold as it is (a circuit the page refused, for instance).
+    virtual bool ResultsSavable(std::string& reason) const {
+        (void)reason;
+        return true;
+    }
     // The unit labels that the window writes in ASCII on systems that ask for it.
     virtual std::vector<QLabel*> UnitLabels() const { return {}; }
     // Fixes the seed of the noise the page's simulation adds (tests: each run otherwise seeds it from the

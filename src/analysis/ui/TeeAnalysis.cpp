@@ -645,9 +645,14 @@ void TTeeAnalysisFrm::SaveResults() {
     }
     const std::string source = Session.Results.ResultsSourceFile;
     if (source.empty()) return;
+    const std::string fitFile = FitResultsFileName(source);
+    // A block that would not say what the page shows is not appended.
+    if (std::string why; !Page(tool)->ResultsSavable(why)) {
+        AnalysisWarning(FitResultsSaveFailure(fitFile, why));
+        return;
+    }
     TTextLines list;
     GetResultsText(list);
-    const std::string fitFile = FitResultsFileName(source);
     // Another copy of the program saving into the same file keeps its lock for a while: the wait shows, and
     // the user may give it up. Every save that fails is told, each time.
     platform::TNamedMutex lock(platform::TBesideFile{fitFile});

@@ -57,6 +57,7 @@
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "numerics/VrRandom.h"
+#include "platform/Files.h"
 #include "platform/NamedMutex.h"
 #include "OtherProcess.h"
 #include "catalogue/TechniqueCodes.h"
@@ -883,6 +884,117 @@ TEST_F(ImpedanceApp, ZFitCutShortSaysSoInItsNoteAndInTheBlockSaveAppends) {
     QApplication::processEvents();
 }
 
+// Save appends what the page shows: after a fit, a circuit the page refuses (longer than 255 characters, or
+// not a circuit) was saved cut at 255 characters with no values; a circuit picked or typed, or a value typed
+// in the grid, was saved as the fit's result under the fit's selection, also after a Calculate or a
+// Minimize that refused to run. Save now refuses a circuit the page refuses, saying why, and the note
+// of values entered on the page, not fitted, goes with them into the block.
+TEST_F(ImpedanceApp, ZFitSaveNeverPresentsEnteredValuesOrARefusedCircuitAsAFit) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    const std::string entered = "   note: these values were entered on the page, not fitted to these data";
+    std::string tooLong = "R1";
+    for (int k = 2; std::ssize(tooLong) <= 255; ++k)
+        tooLong += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    enum class EThen { Nothing, Calculate, MinimizeRefused };
+    const struct {
+        const char* Case;
+        const char* Circuit; // typed after the fit (none: the fit's)
+        const char* R2;      // typed in the grid after the fit (none: the fit's)
+        EThen Then;
+        bool Entered; // the block says the values were entered; null circuit below: refused
+    } cases[] = {
+        {"the fit's values", nullptr, nullptr, EThen::Nothing, false},
+        {"a circuit typed", "R1+C2/R2", nullptr, EThen::Nothing, true},
+        {"a value typed", nullptr, "300", EThen::Nothing, true},
+        {"a circuit typed, then Calculate", "R1+C2/R2", nullptr, EThen::Calculate, true},
+        {"the fit's values, then Calculate", nullptr, nullptr, EThen::Calculate, false},
+        {"a circuit typed, then a Minimize refused", "R1+C2/R2", nullptr, EThen::MinimizeRefused, true},
+        {"a circuit too long", tooLong.c_str(), nullptr, EThen::Calculate, false},
+        {"not a circuit", "R1+X2", nullptr, EThen::Calculate, false},
+    };
+    const std::string fitFile = Tmp.Root() + "data/eis.fit";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        // A fit of the cell's circuit first.
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"26", "1.4e-5", "195", "28"};
+        for (int row = 1; row <= 4; ++row)
+            SetGridValue(grid, grid->CellText(row, 0).toLatin1().constData(), values[row - 1], 3);
+        UserClick(frm->btMinimize);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_EQ(page->lNote_ZF->text(), "");
+        if (c.Circuit) UserType(page->cModel_ZF->lineEdit(), c.Circuit);
+        if (c.R2) SetGridValue(grid, "R2", c.R2, 3);
+        std::string refused; // what Calculate said of a circuit the page refuses
+        if (c.Then == EThen::Calculate) {
+            UserClick(page->Button1);
+            const std::vector<std::string> boxes = Boxes.Texts();
+            Boxes.Clear();
+            if (!boxes.empty()) {
+                ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+                const size_t at = boxes[0].find("circuit definition error : ");
+                ASSERT_NE(at, std::string::npos) << boxes[0];
+                refused = boxes[0].substr(at);
+            }
+        } else if (c.Then == EThen::MinimizeRefused) {
+            for (int row = 1; row <= 3; ++row)
+                grid->SetCellText(row, 1, "0");
+            UserClick(frm->btMinimize);
+            EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Z fit error : No parameters selected !"});
+            Boxes.Clear();
+        }
+        const std::string before = std::filesystem::exists(fitFile) ? Tmp.ReadFile("data/eis.fit") : "";
+        ASSERT_TRUE(frm->btSave->isEnabled());
+        UserClick(frm->btSave);
+        const std::string after = Tmp.ReadFile("data/eis.fit");
+        if (!refused.empty()) {
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"The results could not be written to " +
+                                               platform::ReadableName(fitFile) + " : " + refused})
+                << "Save refuses the circuit Calculate refused";
+            Boxes.Clear();
+            EXPECT_EQ(after, before) << "nothing appended";
+            continue;
+        }
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_GT(after.size(), before.size());
+        const std::string block = after.substr(before.size());
+        const std::string circuit = platform::ToWin1252(page->cModel_ZF->currentText());
+        EXPECT_NE(block.find("\r\nEquivalent circuit:\r\n   " + circuit + "\r\n   R1 = "), std::string::npos)
+            << block;
+        EXPECT_EQ(block.find(entered) != std::string::npos, c.Entered) << block;
+        // The page shows what the block says.
+        EXPECT_EQ(page->lNote_ZF->text().startsWith(QString::fromLatin1(entered.substr(9))), c.Entered)
+            << page->lNote_ZF->text().toStdString();
+    }
+    // Z Sim's Save refuses a circuit its page refuses too.
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
+    auto* sim = dynamic_cast<simulation::TZSimPage*>(frm->Page(11));
+    ASSERT_NE(sim, nullptr);
+    UserPick(sim->cModel_ZS, "R1+C2/(R2+W2)");
+    UserClick(frm->btCalculate);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    UserType(sim->cModel_ZS->lineEdit(), tooLong.c_str());
+    const std::string simFit = foundation::GetDataDir() + "Zsim.fit";
+    const std::string simBefore = platform::ReadWholeFile(simFit).value_or("");
+    ASSERT_TRUE(frm->btSave->isEnabled());
+    UserClick(frm->btSave);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The results could not be written to " +
+                                                      platform::ReadableName(simFit) +
+                                                      " : circuit definition error : circuit longer than 255 "
+                                                      "characters !"});
+    Boxes.Clear();
+    EXPECT_EQ(platform::ReadWholeFile(simFit).value_or(""), simBefore) << "nothing appended";
+    frm->close();
+    QApplication::processEvents();
+}
+
 // A circuit of more values than the Simplex takes: the box came after Randomize had run (once per cycle,
 // cycle by cycle), the note did not say the Simplex was skipped, and the Simplex alone, or Randomize on the
 // first cycle only, left cycles that nothing fitted, their start values saved as a fit's. The count is
@@ -1554,7 +1666,8 @@ TEST_F(ImpedanceApp, ZFitRefusesASpectrumWhoseEveryPointLiesAt0Ohm) {
         UserPick(page->cChi2Weight_ZF, c.Weight);
         ExpectMinimizeRefused(frm, c.Box, "zero.kxr", bytes);
         EXPECT_EQ(page->lChi2_ZF->text(), "xxxx");
-        EXPECT_EQ(page->lNote_ZF->text(), "");
+        EXPECT_EQ(page->lNote_ZF->text(), "these values were entered on the page, not fitted to these data")
+            << "no fit's note: the values stay those the user entered";
         EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/zero_zfit.kxp"));
     }
     frm->close();

@@ -1,6 +1,7 @@
 #include "simulation/ui/CircuitPageSupport.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QBrush>
 #include <QColor>
@@ -42,6 +43,14 @@ int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircu
 
 std::string CircuitComboText(const QComboBox* combo) {
     return combo ? platform::ToWin1252(combo->currentText()) : std::string();
+}
+
+bool CircuitComboParses(const QComboBox* combo, std::string& reason) {
+    std::optional<TCircuitModel> parsed;
+    int code = 0;
+    if (ParseCircuit(CircuitComboText(combo), parsed, code)) return true;
+    reason = "circuit definition error : " + CircuitErrorText(code);
+    return false;
 }
 
 void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn) {

@@ -23,6 +23,9 @@ int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircu
 // The combo's circuit text (Windows-1252), whole: a text longer than the parser takes is refused with that
 // reason (cut, it failed as a syntax error or parsed as another circuit).
 std::string CircuitComboText(const QComboBox* combo);
+// Whether the combo's circuit parses; false with the reason Calculate gives ("circuit definition error : "
+// and the parser's text), so that Save refuses what Calculate refused.
+bool CircuitComboParses(const QComboBox* combo, std::string& reason);
 // The value column of a grid read into the model (cells that are not numbers keep their values).
 void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn);
 

@@ -1,5 +1,6 @@
 #include "simulation/ui/ZFitPage.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -188,6 +189,10 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
         if (CircuitComboText(cModel_ZF) != GridCircuit) cModel_ZFClick();
     });
     connect(cModel_ZF, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZFClick(); });
+    // A value typed in the grid is the user's, not a fit's.
+    connect(GridParam_ZF->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this](QWidget*) {
+        if (GridParam_ZF->currentColumn() == kZFitValueColumn) ShowEnteredValues();
+    });
     connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { ShowZFitChiSquare(); });
     connect(cmboStopIterOption_ZF, qOverload<int>(&QComboBox::activated), this,
@@ -228,6 +233,8 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
         GridCircuit = CircuitComboText(cModel_ZF);
         if (!ParseCircuit(GridCircuit, parsed, code)) return;
         model = &*parsed;
+    } else {
+        ValuesEntered = false; // a fit's values
     }
     if (grid->columnCount() != kZFitColumns) return;
     const std::vector<TCircuitParamRow> rows = CircuitParamRows(*model);
@@ -243,8 +250,18 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
     }
 }
 
+void TZFitPage::ShowEnteredValues() {
+    ValuesEntered = true;
+    ShowZFitNote("");
+}
+
+void TZFitPage::ShowZFitNote(const std::string& note) {
+    lNote_ZF->setText(FromWin1252(ZFitJoinNotes(ValuesEntered ? ZFitEnteredValuesNote() : "", note)));
+}
+
 void TZFitPage::cModel_ZFClick() {
     FillZFitParamGrid(nullptr, true, true);
+    ShowEnteredValues();
     cModel_ZF->setToolTip(cModel_ZF->currentText());
 }
 
@@ -259,6 +276,7 @@ void TZFitPage::PseudoCapacitance() {
 void TZFitPage::RefreshCircuitCombo() {
     FillCircuitCombo(cModel_ZF, Simulation.UserCircuits);
     FillZFitParamGrid(nullptr, true, true);
+    ShowEnteredValues();
 }
 
 void TZFitPage::ShowZFitChiSquare() {
@@ -338,7 +356,7 @@ bool TZFitPage::StoreSettings() {
 bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                           graphs::IAnalysisTrace* trace, bool autoCalc) {
     lNbIt_ZF->setText(analysis::kNotComputed);
-    lNote_ZF->clear();
+    ShowZFitNote("");
     return CalculateZFit(window, graph, trace, autoCalc, true, true, true, nullptr);
 }
 
@@ -405,8 +423,8 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
         // The grid's values evaluated as they stand: the note says what the chi-square left out, as a fit's
         // does.
         if (parsed)
-            lNote_ZF->setText(FromWin1252(ZFitPointsLeftOutText(ZFitPointsLeftOut(
-                trace->ModelTrace(), measured, cChi2Weight_ZF->currentIndex() == kChi2WeightModulus))));
+            ShowZFitNote(ZFitPointsLeftOutText(ZFitPointsLeftOut(
+                trace->ModelTrace(), measured, cChi2Weight_ZF->currentIndex() == kChi2WeightModulus)));
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(ToWin1252(window.windowTitle()) + " error : " + e.what() + " !",
@@ -419,6 +437,10 @@ void TZFitPage::LeavePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynAr
     const TPointsAside aside = LeaveOverRangePointsAside(trace, points);
     lAside_ZF->setText(FromWin1252(aside.Text));
     if (points.empty()) throw std::runtime_error("every point was measured beyond a range");
+}
+
+bool TZFitPage::ResultsSavable(std::string& reason) const {
+    return CircuitComboParses(cModel_ZF, reason);
 }
 
 analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {

@@ -39,6 +39,8 @@ public:
     int ClientWidth() const override;
     void ClearResults() override;
     analysis::TTextLines ResultsText(const std::string& date) const override;
+    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown.
+    bool ResultsSavable(std::string& reason) const override;
 
     // The evaluation of a circuit against the analysed points (model nullptr: the combo's circuit with
     // the grid's values). True when the result was written and shown.
@@ -96,6 +98,12 @@ private:
     // The circuit the grid was last filled for: the same circuit picked again keeps the grid (the fitted
     // values and their deviations).
     std::string GridCircuit;
+    // The grid holds values the user entered (a circuit picked or typed, a value typed), which no fit has
+    // reached since: every note the page shows of them says so, and so does the block Save appends.
+    bool ValuesEntered = true;
+    void ShowEnteredValues();
+    // The note of the values the grid shows: `note`, after the clause of entered values when they are.
+    void ShowZFitNote(const std::string& note);
     struct TZFitRun;
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);

@@ -364,8 +364,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     };
 
     // The note judges this fit's end: the last fit's note does not stay beside values it did not reach (a
-    // Randomize alone, or one stopped or failed, ends before a note is made).
-    lNote_ZF->clear();
+    // Randomize alone, or one stopped or failed, ends before a note is made). Values the user entered say so
+    // until the fit puts its own in the grid (a run refused before it does leaves them as they are).
+    ShowZFitNote("");
     try {
         // A frequency of 0, below 0 or no number at all gives no impedance to fit (it ended in "overflow").
         const std::string badFrequency = ZFitFrequencyFault(measured);
@@ -392,8 +393,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         // A result that could not be written ended the run: the values reached are kept, and said not to be
         // the fit's end.
         const auto endOnWriteFailure = [&] {
-            lNote_ZF->setText(platform::FromWin1252(
-                ZFitJoinNotes(leftOutText, ZFitCutShortNote(EZFitCutShort::WriteFailed, 0, 0))));
+            ShowZFitNote(ZFitJoinNotes(leftOutText, ZFitCutShortNote(EZFitCutShort::WriteFailed, 0, 0)));
             Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
             return false;
         };
@@ -442,12 +442,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 const EZFitCutShort why = run.WriteFailed ? EZFitCutShort::WriteFailed
                                           : !randomized   ? EZFitCutShort::RandomizeFailed
                                                           : EZFitCutShort::ByTheUser;
-                lNote_ZF->setText(platform::FromWin1252(
-                    ZFitJoinNotes(leftOutText, ZFitCutShortNote(why, fit.Iterations, std::max(draws, 1)))));
+                ShowZFitNote(
+                    ZFitJoinNotes(leftOutText, ZFitCutShortNote(why, fit.Iterations, std::max(draws, 1))));
                 return !run.WriteFailed;
             }
             if (method == kZMinMethodRandomize) {
-                lNote_ZF->setText(platform::FromWin1252(leftOutText));
+                ShowZFitNote(leftOutText);
                 return true;
             }
         }
@@ -511,10 +511,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             return !run.WriteFailed || endOnWriteFailure();
         if (levMar) ShowZFitDeviations(fit.Deviations);
         if (*suffix) lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
-        lNote_ZF->setText(platform::FromWin1252(ZFitResultNote(
+        ShowZFitNote(ZFitResultNote(
             run.Model, params, fit,
             run.SimplexSkipped ? ZFitJoinNotes(ZFitSimplexSkippedNote(kZFitMaxSimplexParams), leftOutText)
-                               : leftOutText)));
+                               : leftOutText));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();

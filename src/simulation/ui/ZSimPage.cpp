@@ -192,6 +192,10 @@ bool TZSimPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGr
     }
 }
 
+bool TZSimPage::ResultsSavable(std::string& reason) const {
+    return CircuitComboParses(cModel_ZS, reason);
+}
+
 analysis::TTextLines TZSimPage::ResultsText(const std::string& date) const {
     TZSimPageTexts t;
     t.Fi = n_fi_ZS->Text();

@@ -28,6 +28,8 @@ public:
     QComboBox* CircuitCombo() const override { return cModel_ZS; }
     int ClientWidth() const override;
     analysis::TTextLines ResultsText(const std::string& date) const override;
+    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown.
+    bool ResultsSavable(std::string& reason) const override;
 
     // The circuit chosen: the grid refilled, the text as the combo's hint.
     void cModel_ZSClick();
