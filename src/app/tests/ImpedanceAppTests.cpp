@@ -879,6 +879,14 @@ TEST_F(ImpedanceApp, ZFitCutShortSaysSoInItsNoteAndInTheBlockSaveAppends) {
         const std::string saved = Tmp.ReadFile("data/eis.fit");
         EXPECT_NE(saved.find("=== Z fit Analysis ("), std::string::npos) << saved;
         EXPECT_NE(saved.find("\r\n   note: " + note + "\r\n"), std::string::npos) << saved;
+        // A Calculate of those values still says what they are, and so does the block saved after it.
+        UserClick(page->Button1); // Calculate
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::string calculated = platform::ToWin1252(page->lNote_ZF->text());
+        EXPECT_NE(calculated.find(c.Note), std::string::npos) << calculated;
+        UserClick(frm->btSave);
+        const std::string again = Tmp.ReadFile("data/eis.fit").substr(saved.size());
+        EXPECT_NE(again.find("\r\n   note: " + calculated + "\r\n"), std::string::npos) << again;
     }
     frm->close();
     QApplication::processEvents();

@@ -235,6 +235,7 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
         model = &*parsed;
     } else {
         ValuesEntered = false; // a fit's values
+        CutShortClause.clear();
     }
     if (grid->columnCount() != kZFitColumns) return;
     const std::vector<TCircuitParamRow> rows = CircuitParamRows(*model);
@@ -252,11 +253,13 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
 
 void TZFitPage::ShowEnteredValues() {
     ValuesEntered = true;
+    CutShortClause.clear();
     ShowZFitNote("");
 }
 
 void TZFitPage::ShowZFitNote(const std::string& note) {
-    lNote_ZF->setText(FromWin1252(ZFitJoinNotes(ValuesEntered ? ZFitEnteredValuesNote() : "", note)));
+    lNote_ZF->setText(FromWin1252(
+        ZFitJoinNotes(ZFitJoinNotes(ValuesEntered ? ZFitEnteredValuesNote() : "", CutShortClause), note)));
 }
 
 void TZFitPage::cModel_ZFClick() {

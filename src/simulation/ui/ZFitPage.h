@@ -101,8 +101,12 @@ private:
     // The grid holds values the user entered (a circuit picked or typed, a value typed), which no fit has
     // reached since: every note the page shows of them says so, and so does the block Save appends.
     bool ValuesEntered = true;
+    // The values of a fit cut short (stopped, or ended by a write that failed): what they are, said by every
+    // note the page shows of them (a Calculate of them too) until a fit or the user puts others in the grid.
+    std::string CutShortClause;
     void ShowEnteredValues();
-    // The note of the values the grid shows: `note`, after the clause of entered values when they are.
+    // The note of the values the grid shows: `note`, after the clause of entered values or of a fit cut
+    // short when they are.
     void ShowZFitNote(const std::string& note);
     struct TZFitRun;
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,

@@ -393,7 +393,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         // A result that could not be written ended the run: the values reached are kept, and said not to be
         // the fit's end.
         const auto endOnWriteFailure = [&] {
-            ShowZFitNote(ZFitJoinNotes(leftOutText, ZFitCutShortNote(EZFitCutShort::WriteFailed, 0, 0)));
+            CutShortClause = ZFitCutShortNote(EZFitCutShort::WriteFailed, 0, 0);
+            ShowZFitNote(leftOutText);
             Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
             return false;
         };
@@ -442,8 +443,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 const EZFitCutShort why = run.WriteFailed ? EZFitCutShort::WriteFailed
                                           : !randomized   ? EZFitCutShort::RandomizeFailed
                                                           : EZFitCutShort::ByTheUser;
-                ShowZFitNote(
-                    ZFitJoinNotes(leftOutText, ZFitCutShortNote(why, fit.Iterations, std::max(draws, 1))));
+                CutShortClause = ZFitCutShortNote(why, fit.Iterations, std::max(draws, 1));
+                ShowZFitNote(leftOutText);
                 return !run.WriteFailed;
             }
             if (method == kZMinMethodRandomize) {
