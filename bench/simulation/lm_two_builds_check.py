@@ -19,7 +19,8 @@ model).
         <case> <noise seeds, e.g. 201-260> [start seed, 2] [starts, 30] [lm | rs] [bench | decade]
 
 Cases: those of lm_two_builds_vs_scipy.py and `qwrc` (R1+Q2/(R2+W2)+C3/R3, 2 %), `q3noisy` (R1 and three
-arcs Q/R, 1 %), `gerischer` (R1+C2/(R2+G2)+Q3/R3, 2 %), `wd` (R1+Q2/(R2+Wd2)+C3/R3, 2 %). Starts `bench`:
+arcs Q/R, 1 %), `gerischer` (R1+C2/(R2+G2)+Q3/R3, 2 %), `wd` (R1+Q2/(R2+Wd2)+C3/R3, 2 %), `m`
+(R1+Q2/(R2+M2)+C3/R3, 2 %). Starts `bench`:
 each value within a factor 10 of the truth, log-uniform (a Q's exponent within 0.08); `decade`: each value
 10 times above or below the truth, the side drawn (a Q's exponent 0.08 off).
 """
@@ -63,6 +64,14 @@ def finite_warburg(p, w):
             parallel(1 / (1j * w * c3), r3))
 
 
+def reflective(p, w):
+    """R1+Q2/(R2+M2)+C3/R3: M = Rd coth(sqrt(j w td)) / sqrt(j w td), td taken by its size as the program does."""
+    r1, q2, a2, r2, rd, td, c3, r3 = p
+    s = np.sqrt(1j * w * np.abs(td))
+    return (r1 + parallel(1 / (q2 * (1j * w) ** a2), r2 + rd / (np.tanh(s) * s)) +
+            parallel(1 / (1j * w * c3), r3))
+
+
 EXTRA = {
     "qwrc": ("R1+Q2/(R2+W2)+C3/R3", q_w_rc, [10.0, 5e-4, 0.85, 200.0, 100.0, 1e-6, 50.0], 1e5, 71, 0.02, (2,)),
     "q3noisy": ("R1+Q2/R2+Q3/R3+Q4/R4", q_chain, q_chain_truth(3), 1e6, 91, 0.01, (2, 5, 8)),
@@ -70,6 +79,7 @@ EXTRA = {
                   0.02, (6,)),
     "wd": ("R1+Q2/(R2+Wd2)+C3/R3", finite_warburg, [10.0, 1e-5, 0.9, 100.0, 300.0, 1.0, 1e-7, 40.0], 1e5, 71,
            0.02, (2,)),
+    "m": ("R1+Q2/(R2+M2)+C3/R3", reflective, [10.0, 1e-5, 0.9, 100.0, 300.0, 1.0, 1e-7, 40.0], 1e5, 71, 0.02, (2,)),
 }
 
 

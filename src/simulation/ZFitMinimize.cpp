@@ -78,6 +78,8 @@ constexpr double kZFitFadedShare = 0.1, kZFitSplitFactor = 2;
 // Two arcs are exchanged, or one split beside another, only when they lie at most this many places apart in
 // the order of their time constants: every pair of 3 or 4 arcs, a few neighbours of each in a longer chain.
 constexpr size_t kZFitArcReach = 3;
+// The exchanges of blocks an end goes through in turn, each ending deeper than the last.
+constexpr int kZFitExchangeRounds = 4;
 // A time constant this far beyond 1 / (2 pi f) of the measured frequencies leaves what the data can show.
 constexpr double kZFitOutsideSpan = 100;
 // Two starts whose curves differ nowhere by more than this share of the measured |Z| are one start (two
@@ -921,9 +923,10 @@ void TZFitMinimizer::AddExchangedEnds(const TZFitParams& params, std::vector<TZF
                 }
             }
             if (shared < 2) {
-                // Two arcs of other element kinds (Q2/R2 and C3/R3) exchange their resistances and time
-                // constants, each keeping its kind (and its exponent), when both time constants lie within
-                // the span of the measured frequencies of each other.
+                // Two arcs of other element kinds (Q2/R2 and C3/R3), or an arc and a block's diffusion
+                // element (C2/(R2+G2) and Q3/R3), exchange their resistances and time constants, each keeping
+                // its kind (and its exponent), when both time constants lie within the span of the measured
+                // frequencies of each other.
                 ticked = ExchangedArcs(at, params, first, numbers[a], numbers[b], swapped);
                 shared = 2;
             }
@@ -996,24 +999,53 @@ bool TZFitMinimizer::ExchangedArcs(const TCircuitModel& at, const TZFitParams& p
                                    const std::vector<size_t>& first, uint8_t a, uint8_t b,
                                    std::vector<double>& swapped) const {
     const std::vector<TZFitArc> arcs = ZFitArcs(at);
-    const auto find = [&arcs](uint8_t number) {
-        return std::find_if(arcs.begin(), arcs.end(),
-                            [number](const TZFitArc& arc) { return arc.Number == number; });
+    // Where each block's resistance and time constant are held: its arc, else its one diffusion element (Wd,
+    // M or G: a resistance and a time constant of their own, the time constant taken by its size).
+    struct THolder {
+        bool Found = false, Arc = false;
+        TZFitArc Of;
+        size_t Diffusion = 0;
+        double R = 0, Tau = 0;
     };
-    const auto x = find(a), y = find(b);
-    if (x == arcs.end() || y == arcs.end()) return false;
-    for (const size_t e : {x->R, x->Capacitive, y->R, y->Capacitive})
-        if (!params.Selected[first[e]]) return false;
-    const double rx = at.Elements[x->R].Value0, ry = at.Elements[y->R].Value0;
-    const double tx = ZFitArcTimeConstant(at, *x), ty = ZFitArcTimeConstant(at, *y);
+    const auto holder = [&](uint8_t number) {
+        THolder h;
+        const auto arc = std::find_if(arcs.begin(), arcs.end(),
+                                      [number](const TZFitArc& x) { return x.Number == number; });
+        if (arc != arcs.end()) {
+            if (!params.Selected[first[arc->R]] || !params.Selected[first[arc->Capacitive]]) return h;
+            h = {true, true, *arc, 0, at.Elements[arc->R].Value0, ZFitArcTimeConstant(at, *arc)};
+            return h;
+        }
+        size_t found = 0, count = 0;
+        for (size_t e = 0; e < at.Elements.size(); ++e) {
+            const TCircuitElement& x = at.Elements[e];
+            if (x.Number == number && (x.Type == kElemWd || x.Type == kElemM || x.Type == kElemG)) {
+                found = e;
+                ++count;
+            }
+        }
+        if (count != 1 || !params.Selected[first[found]] || !params.Selected[first[found] + 1]) return h;
+        h = {true, false, {}, found, at.Elements[found].Value0, std::fabs(at.Elements[found].Value1)};
+        return h;
+    };
+    const THolder x = holder(a), y = holder(b);
+    if (!x.Found || !y.Found) return false;
+    const double rx = x.R, ry = y.R, tx = x.Tau, ty = y.Tau;
     if (!(rx > 0 && ry > 0 && tx > 0 && ty > 0 && std::isfinite(tx) && std::isfinite(ty))) return false;
     const auto [low, high] = std::minmax_element(Data.Frequencies.begin(), Data.Frequencies.end());
     if (low == Data.Frequencies.end() || !(*low > 0) || std::max(tx / ty, ty / tx) > *high / *low)
         return false;
-    swapped[first[x->R]] = ry;
-    swapped[first[y->R]] = rx;
-    swapped[first[x->Capacitive]] = ZFitArcCapacitance(at.Elements[x->Capacitive], ry, ty);
-    swapped[first[y->Capacitive]] = ZFitArcCapacitance(at.Elements[y->Capacitive], rx, tx);
+    const auto give = [&](const THolder& h, double r, double tau) {
+        if (h.Arc) {
+            swapped[first[h.Of.R]] = r;
+            swapped[first[h.Of.Capacitive]] = ZFitArcCapacitance(at.Elements[h.Of.Capacitive], r, tau);
+        } else {
+            swapped[first[h.Diffusion]] = r;
+            swapped[first[h.Diffusion] + 1] = tau;
+        }
+    };
+    give(x, ry, ty);
+    give(y, rx, tx);
     return true;
 }
 
@@ -1469,9 +1501,13 @@ void TZFitMinimizer::LevMarAndLook(TZFitParams& params, double tolerance, int32_
         if (GoOnFrom(other.Params, params, tolerance, limit, total, chi)) looked = false;
         if (StoppedByCaller) return;
     }
-    if (!looked) {
+    // An end an exchange reached is looked at exchanged in turn, until none lies deeper: its own exchange may
+    // be the deepest minimum's.
+    for (int round = 0; !looked && round < kZFitExchangeRounds; ++round) {
+        const double before = chi;
         lookExchanged();
         if (StoppedByCaller) return;
+        looked = !(chi < before) || AtLimit != EZFitLimit::None || total >= limit;
     }
     const std::string within =
         kept && !ends.empty() ? OtherMinimumWithinTheNoise(params, chi, ends) : std::string();

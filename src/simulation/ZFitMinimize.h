@@ -315,10 +315,11 @@ private:
     void AddSplitArcEnds(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
                          const std::vector<double>& values, std::vector<TZFitEnd>& ends);
     // Into swapped (the values of `at`, one per parameter; first: each element's first parameter): the
-    // arcs of numbers a and b (each a resistance in parallel with a capacitance or a constant phase
-    // element) with their resistances and time constants exchanged, each keeping its element kind and
-    // exponent. False when either is no such arc, a value exchanged is not ticked, or the two time
-    // constants lie further apart than the span of the measured frequencies.
+    // blocks of numbers a and b with their resistances and time constants exchanged, each keeping its element
+    // kinds and exponent. A block holds them as an arc (a resistance in parallel with a capacitance or a
+    // constant phase element) or, being none, as its one diffusion element (Wd, M or G). False when either
+    // holds neither, a value exchanged is not ticked, or the two time constants lie further apart than the
+    // span of the measured frequencies.
     bool ExchangedArcs(const TCircuitModel& at, const TZFitParams& params, const std::vector<size_t>& first,
                        uint8_t a, uint8_t b, std::vector<double>& swapped) const;
     // The description of the deepest of ends (other than params) within the noise of params whose curve

@@ -1508,6 +1508,45 @@ TEST(ZFitStages, OtherStartsFromAnEndAboveTheNoiseGoOnToTheirMinimum) {
     EXPECT_NEAR(fit.ChiSquare(), 0.00929977060818, 1e-6 * 0.00929977060818) << ZFitResultNote(model, p, fit);
 }
 
+// The same circuit, Levenberg-Marquardt from starts of the bench's (seed 2). On noise draw 1 about half of
+// them reach a minimum 21 % above the deepest, where the Gerischer element holds the slower time constant (tG
+// 80 ms) and the arc Q3/R3 the faster (13 ms) of the two the deepest holds the other way round (11 ms and 31
+// ms). The end lies within the noise of 71 points, so no other start looks from it; the block and the arc
+// exchanged (their resistances and time constants) reach the deepest. Unexchanged, each of these ended there
+// with an empty note. On noise draw 33 the stage ends far above the noise, an exchange reaches 0.0139 and its
+// own exchange a minimum 6 % above the deepest (measurably above it, the note empty); a third exchange
+// reaches the deepest. scipy's deepest: zfit_reference.py, gerischer_draw.
+TEST(ZFitStages, AGerischerElementAndAnArcExchangeTheirTimeConstants) {
+    const char* const circuit = "R1+C2/(R2+G2)+Q3/R3";
+    const TCircuitModel truth = CircuitWithValues(circuit, {10, 1e-5, 50, 200, 1e-2, 1e-4, 0.85, 500});
+    const struct {
+        uint32_t Noise;
+        double Deepest;
+        std::vector<double> Start;
+    } cases[] = {{1,
+                  0.0080728328981,
+                  {9.08277, 2.9971e-05, 271.72, 430.248, 0.0166832, 3.60735e-05, 0.854299, 604.666}},
+                 {1,
+                  0.0080728328981,
+                  {44.7448, 1.29163e-05, 34.0252, 1206.75, 0.0830749, 4.28922e-05, 0.920382, 480.525}},
+                 {1,
+                  0.0080728328981,
+                  {1.13084, 1.3402e-06, 274.283, 641.622, 0.00673894, 1.39509e-05, 0.776918, 101.283}},
+                 {33,
+                  0.00937539893305,
+                  {4.54175, 7.05687e-05, 22.7922, 935.467, 0.0313289, 6.63834e-05, 0.823238, 1997.54}}};
+    for (const auto& c : cases) {
+        const TZFitData data = RelativeNoiseData(truth, 1e5, 71, 0.02, c.Noise);
+        TCircuitModel model = CircuitWithValues(circuit, c.Start);
+        TZFitMinimizer fit(model, data, true);
+        const std::vector<std::string> ticked(8, "1"), signs(8, "+/-");
+        TZFitParams p = MakeZFitParams(model, ticked, signs);
+        fit.LevMar(p, 0, 5000, false);
+        EXPECT_NEAR(fit.ChiSquare(), c.Deepest, 1e-6 * c.Deepest)
+            << "noise " << c.Noise << ", R1 " << c.Start[0] << ": " << ZFitResultNote(model, p, fit);
+    }
+}
+
 // The same circuit on the bench's first noise draw, Levenberg-Marquardt from the bench's start 26: the fit in
 // the logarithms ends at the deepest end these starts reach with s2 not determined; the fit in the values
 // from the start then crawled down a long valley some hundred times above that end, 100 iterations after 100,

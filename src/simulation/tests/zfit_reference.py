@@ -9,8 +9,8 @@ two more spectra (deeper_minima), the two close time constants of near_draws, an
 kinds of two_kind_arcs, and the deepest minima above the noise's expectation within its spread of
 near_within_the_spread, the one arc of one_arc_measurably_above, the normal noise of near_normal_noise, the
 absolute noise of near_absolute_noise, the two Warburg blocks and a constant phase element of
-warburg_blocks_draws, the end of either sign of warburg_blocks_either_sign, and the chain of ten arcs of
-q_chain_deepest.
+warburg_blocks_draws, the end of either sign of warburg_blocks_either_sign, the chain of ten arcs of
+q_chain_deepest, and the Gerischer block of gerischer_draw.
 """
 import numpy as np
 from scipy.optimize import curve_fit, least_squares
@@ -72,6 +72,7 @@ def main():
     warburg_blocks_draws()
     warburg_blocks_either_sign()
     q_chain_deepest()
+    gerischer_draw()
 
 
 def warburg(p, w):
@@ -394,12 +395,13 @@ def gerischer(p, w):
 def gerischer_draw():
     """A block holding a Gerischer element beside an arc of a constant phase element (R1 10 Ohm; C2 10 uF, R2
     50 Ohm, RG 200 Ohm, tG 10 ms; Q3 1e-4 with a3 0.85, R3 500 Ohm) at 71 frequencies from 100 kHz, 2 % noise
-    drawn as above from the generator seeded with 8: the deepest chi-square (deepest_fit)."""
+    drawn as above from the generator seeded with 8, 1 and 33: the deepest chi-square (deepest_fit)."""
     np.seterr(all="ignore")
     truth = [10, 1e-5, 50, 200, 1e-2, 1e-4, 0.85, 500]
-    w, data = noisy_spectrum(gerischer, truth, 1e5, 71, 0.02, Generator(8))
-    best = deepest_fit(gerischer, truth, w, data)
-    print(f"gerischer noise 8: chi2 {2 * best.cost:.12g}")
+    for seed in (8, 1, 33):
+        w, data = noisy_spectrum(gerischer, truth, 1e5, 71, 0.02, Generator(seed))
+        best = deepest_fit(gerischer, truth, w, data)
+        print(f"gerischer noise {seed}: chi2 {2 * best.cost:.12g}")
 
 
 def warburg_blocks_either_sign():
