@@ -1547,6 +1547,55 @@ TEST_F(ImpedanceApp, ZFitShowsTheEndItsNoteJudges) {
     QApplication::processEvents();
 }
 
+// R1 10 Ohm in series with C2 10 uF in parallel with R2 50 Ohm and a Gerischer element (RG 200 Ohm, tG 10
+// ms), and Q3 1e-4 (a3 0.85) in parallel with R3 500 Ohm, at 71 frequencies from 100 kHz with 2 % noise (draw
+// 1). Levenberg-Marquardt at the page's defaults from values a few times off ends at scipy's deepest of the
+// values the file holds (zfit_reference.py, gerischer_draw), its note empty. It ended 21 % above it, the
+// Gerischer element holding the slower time constant and the arc the faster, with an empty note as well.
+TEST_F(ImpedanceApp, ZFitOfAGerischerBlockBesideAnArcEndsAtTheDeepest) {
+    Start();
+    ShowMainWindow();
+    const std::complex<double> j(0, 1);
+    const std::vector<std::complex<double>> spectrum = NoisySpectrum(
+        [j](double w) {
+            const auto parallel = [](std::complex<double> a, std::complex<double> b) {
+                return 1.0 / (1.0 / a + 1.0 / b);
+            };
+            return 10.0 + parallel(1.0 / (j * w * 1e-5), 50.0 + 200.0 / std::sqrt(1.0 + j * w * 1e-2)) +
+                   parallel(500.0, 1.0 / (1e-4 * std::pow(j * w, 0.85)));
+        },
+        1e5, 71, 0.02, 1);
+    simulation::TZFitPage* page = ZFitLevMarOn("gerischer.kxr", spectrum, 1e5);
+    ASSERT_NE(page, nullptr);
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(page->cModel_ZF->lineEdit(), nullptr);
+    UserType(page->cModel_ZF->lineEdit(), "R1+C2/(R2+G2)+Q3/R3");
+    const char* const labels[8] = {"R1", "C2", "R2", "RG2", "tG2", "Q3", "a3", "R3"};
+    const char* const start[8] = {"9.08", "3e-5", "272", "430", "0.0167", "3.6e-5", "0.854", "605"};
+    for (int k = 0; k < 8; ++k)
+        SetGridValue(page->GridParam_ZF, labels[k], start[k], 3);
+    UserClick(frm->btMinimize);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string note = page->lNote_ZF->text().toStdString();
+    EXPECT_EQ(note, "");
+    EXPECT_NEAR(page->lChi2_ZF->text().toDouble() / 0.00807283166464, 1, 1e-3) << note;
+    const double deepest[8] = {9.94331494872,   9.87056608585e-06, 53.0509878733,  225.142691277,
+                               0.0114230988897, 0.000114667086024, 0.838423446697, 471.196616659};
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    for (int k = 0; k < 8; ++k) {
+        bool shown = false;
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            if (grid->CellText(row, 0) != labels[k]) continue;
+            shown = true;
+            EXPECT_NEAR(grid->CellText(row, 3).toDouble() / deepest[k], 1, 2e-3)
+                << labels[k] << " " << grid->CellText(row, 3).toStdString();
+        }
+        EXPECT_TRUE(shown) << labels[k];
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
 // Three arcs Q/R in series with R1 (10 Ohm; 100, 150 and 50 Ohm; time constants 10 us, 3.2 ms and 1 s;
 // exponents 0.9, 0.85 and 0.8) at 61 frequencies from 1 MHz with 2 % noise.
 std::vector<std::complex<double>> ThreeArcSpectrum() {

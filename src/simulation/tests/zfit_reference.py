@@ -402,6 +402,12 @@ def gerischer_draw():
         w, data = noisy_spectrum(gerischer, truth, 1e5, 71, 0.02, Generator(seed))
         best = deepest_fit(gerischer, truth, w, data)
         print(f"gerischer noise {seed}: chi2 {2 * best.cost:.12g}")
+    # As a data file holds them (Re and -Im as 32-bit values), for the app's tests: draw 1.
+    w, data = noisy_spectrum(gerischer, truth, 1e5, 71, 0.02, Generator(1))
+    data = np.array([complex(np.float32(z.real), -np.float32(-z.imag)) for z in data])
+    best = deepest_fit(gerischer, truth, w, data)
+    print(f"gerischer noise 1, 32-bit values: chi2 {2 * best.cost:.12g}")
+    print("values", ", ".join(f"{v:.12g}" for v in np.exp(best.x)))
 
 
 def warburg_blocks_either_sign():
