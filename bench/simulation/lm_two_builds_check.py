@@ -35,7 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
 from lm_two_builds_vs_scipy import CASES, EXACT_FLOOR, SAYS_ABOVE, SUCCESS, noise_draw, parse_seeds  # noqa: E402
-from lm_two_builds_vs_scipy import run_driver  # noqa: E402
+from lm_two_builds_vs_scipy import run_driver, weighted_fit  # noqa: E402
 from lm_two_builds_ends import OTHER_MINIMUM, other_minimum_check  # noqa: E402
 from zfit_reference import Generator, parallel  # noqa: E402
 from fits_vs_scipy import from_fit_space, q_chain, q_chain_truth, starts as bench_starts, to_fit_space  # noqa: E402
@@ -94,17 +94,7 @@ def absolute_noise_draw(model, truth, first, points, noise, exponents, seed):
         g = [np.sqrt(-2 * np.log(1 - rng.next())) * np.cos(2 * np.pi * rng.next()) for _ in range(2)]
         data.append(complex(z.real + sigma * g[0], z.imag + sigma * g[1]))
     data = np.array(data)
-    weight = np.abs(data)
-
-    def residuals(u):
-        d = (data - model(from_fit_space(u, exponents), w)) / weight
-        return np.concatenate([d.real, d.imag])
-
-    def chi2(values):
-        d = (data - model(np.array(values), w)) / weight
-        return float(np.sum(d.real**2 + d.imag**2))
-
-    return w, data, residuals, chi2
+    return (w, data) + weighted_fit(model, w, data, exponents)
 
 
 def decade_starts(truth, count, exponents, seed):
