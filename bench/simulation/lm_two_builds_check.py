@@ -20,7 +20,8 @@ model).
 
 Cases: those of lm_two_builds_vs_scipy.py and `qwrc` (R1+Q2/(R2+W2)+C3/R3, 2 %), `q3noisy` (R1 and three
 arcs Q/R, 1 %), `gerischer` (R1+C2/(R2+G2)+Q3/R3, 2 %), `wd` (R1+Q2/(R2+Wd2)+C3/R3, 2 %), `m`
-(R1+Q2/(R2+M2)+C3/R3, 2 %). Starts `bench`:
+(R1+Q2/(R2+M2)+C3/R3, 2 %), `nearabs` (the two close time constants of `near` with absolute noise, 2 % of the
+middle point's |Z|, which the |Z| weight does not follow). Starts `bench`:
 each value within a factor 10 of the truth, log-uniform (a Q's exponent within 0.08); `decade`: each value
 10 times above or below the truth, the side drawn (a Q's exponent 0.08 off).
 """
@@ -34,10 +35,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "simulation", "tests"))
 from lm_two_builds_vs_scipy import CASES, EXACT_FLOOR, SAYS_ABOVE, SUCCESS, noise_draw, parse_seeds  # noqa: E402
-from lm_two_builds_vs_scipy import run_driver  # noqa: E402
+from lm_two_builds_vs_scipy import run_driver, weighted_fit  # noqa: E402
 from lm_two_builds_ends import OTHER_MINIMUM, other_minimum_check  # noqa: E402
 from zfit_reference import Generator, parallel  # noqa: E402
 from fits_vs_scipy import from_fit_space, q_chain, q_chain_truth, starts as bench_starts, to_fit_space  # noqa: E402
+from fits_vs_scipy import two_tau  # noqa: E402
 
 
 def q_w_rc(p, w):
@@ -77,10 +79,31 @@ EXTRA = {
     "q3noisy": ("R1+Q2/R2+Q3/R3+Q4/R4", q_chain, q_chain_truth(3), 1e6, 91, 0.01, (2, 5, 8)),
     "gerischer": ("R1+C2/(R2+G2)+Q3/R3", gerischer, [10.0, 1e-5, 50.0, 200.0, 1e-2, 1e-4, 0.85, 500.0], 1e5, 71,
                   0.02, (6,)),
+    # Absolute noise (ABSOLUTE_NOISE draws it), fitted with the |Z| weight, which does not follow it.
+    "nearabs": ("R1+C2/R2+C3/R3", two_tau, [10.0, 1e-5, 100.0, 1.5e-5, 120.0], 1e5, 71, 0.02, ()),
     "wd": ("R1+Q2/(R2+Wd2)+C3/R3", finite_warburg, [10.0, 1e-5, 0.9, 100.0, 300.0, 1.0, 1e-7, 40.0], 1e5, 71,
            0.02, (2,)),
     "m": ("R1+Q2/(R2+M2)+C3/R3", reflective, [10.0, 1e-5, 0.9, 100.0, 300.0, 1.0, 1e-7, 40.0], 1e5, 71, 0.02, (2,)),
 }
+
+
+ABSOLUTE_NOISE = {"nearabs"}
+
+
+def absolute_noise_draw(model, truth, first, points, noise, exponents, seed):
+    """As noise_draw, with absolute noise as the simulation tests' near-absolute case draws it: Re and Im each
+    plus noise |Z| of the middle point times g, g = sqrt(-2 ln(1 - u1)) cos(2 pi u2) (u1 then u2 from the
+    program's generator seeded with the draw); the residuals under the |Z| weight."""
+    freqs = np.array([float(np.float32(first * 10.0 ** (-i / 10.0))) for i in range(points)])
+    w = 2 * np.pi * freqs
+    sigma = noise * abs(model(np.array(truth), w[points // 2]))
+    rng = Generator(seed)
+    data = []
+    for z in model(np.array(truth), w):
+        g = [np.sqrt(-2 * np.log(1 - rng.next())) * np.cos(2 * np.pi * rng.next()) for _ in range(2)]
+        data.append(complex(z.real + sigma * g[0], z.imag + sigma * g[1]))
+    data = np.array(data)
+    return (w, data) + weighted_fit(model, w, data, exponents)
 
 
 def decade_starts(truth, count, exponents, seed):
@@ -112,7 +135,8 @@ def main():
     t = dict.fromkeys(keys, 0)
     mismatch_all = 0.0
     for seed in seeds:
-        w, data, residuals, chi2 = noise_draw(model, truth, first, points, noise, exponents, seed)
+        draw = absolute_noise_draw if name in ABSOLUTE_NOISE else noise_draw
+        w, data, residuals, chi2 = draw(model, truth, first, points, noise, exponents, seed)
         weight = np.abs(data)
 
         new = run_driver(newer, circuit, w / (2 * np.pi), data, starts)

@@ -102,6 +102,12 @@ def noise_draw(model, truth, first, points, noise, exponents, seed):
     """The spectrum of one noise draw, its residuals under the |Z| weight in the fit's coordinates, and its
     chi-square at given values."""
     w, data = noisy_spectrum(model, truth, first, points, noise, Generator(seed))
+    return (w, data) + weighted_fit(model, w, data, exponents)
+
+
+def weighted_fit(model, w, data, exponents):
+    """The residuals of data under the |Z| weight in the fit's coordinates, and its chi-square at given
+    values."""
     weight = np.abs(data)
 
     def residuals(u):
@@ -112,7 +118,7 @@ def noise_draw(model, truth, first, points, noise, exponents, seed):
         d = (data - model(np.array(values), w)) / weight
         return float(np.sum(d.real**2 + d.imag**2))
 
-    return w, data, residuals, chi2
+    return residuals, chi2
 
 
 def main():
