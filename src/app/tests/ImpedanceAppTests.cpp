@@ -1145,8 +1145,9 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSa
         Boxes.Clear();
         EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
         for (const std::string& box : boxes) {
-            EXPECT_EQ(box.rfind("cannot process " + params + " file: Cannot write " + params + " : ", 0), 0u)
-                << box;
+            // The file named once.
+            EXPECT_EQ(box.rfind("Cannot write " + params + " : ", 0), 0u) << box;
+            EXPECT_EQ(box.find(params, box.find(params) + 1), std::string::npos) << box;
             EXPECT_NE(box.find(c.Why), std::string::npos) << box;
         }
         EXPECT_EQ(page->lCycleNum_ZF->text().toStdString(), c.Cycle) << "the run stopped there";
@@ -2071,6 +2072,50 @@ TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
         "number) !",
         "nonumber.kxr", bytes);
     frm->close();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace lu::app::test
+
+namespace lu::app::test {
+namespace {
+
+// Kramers-Kronig said "cannot read point 8" of a point of an admittance plot whose Re(Z) in the file is no
+// number, without saying why; the Z fit names the value. So does Kramers-Kronig now.
+TEST_F(ImpedanceApp, KramersKronigSaysWhyItCannotReadAPoint) {
+    Start();
+    ShowMainWindow();
+    // The cell's admittance shown from the file's own Re(Y) and Im(Y); Re(Z) of point 8 is no number.
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile(
+        "data/kknan.kxr",
+        graphs::test::DataFileBytes({32, 37, 38, 119, 120}, kEisPoints, kEisExpCode, [](int var, int i) {
+            const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+            switch (var) {
+            case 32:
+                return EisFrequency(i);
+            case 37:
+                return i == 8 ? std::numeric_limits<double>::quiet_NaN() : z.real();
+            case 38:
+                return -z.imag();
+            case 119:
+                return (1.0 / z).real();
+            default:
+                return (1.0 / z).imag();
+            }
+        }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "kknan.kxr", 119, 120);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 12));
+    UserClick(analysis::AnalysisWindow()->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Kramers-Kronig error : cannot read point 8: its Re(Z) is no number !"});
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
 
