@@ -2081,6 +2081,64 @@ TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
 namespace lu::app::test {
 namespace {
 
+// A cycle-by-cycle run saves the block of every cycle to the data file's results file. One the user made
+// read-only showed one box per cycle, each saying the same, and none said which cycles went unsaved. The
+// failure is told once, when the run has ended, with the cycles whose results were not saved; the cycles
+// before it are saved.
+TEST_F(ImpedanceApp, ZFitCycleByCycleTellsAFailedSaveOnceWithTheCyclesNotSaved) {
+    namespace fs = std::filesystem;
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cbCycle_ZF, "all");
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    const std::string fitFile = Tmp.Root() + "data/cycles.fit";
+    const struct {
+        const char* Case;
+        const char* ReadOnlyFrom; // the cycle shown when the file turns read-only
+        const char* Cycles;       // those the box names
+        int Saved;                // the blocks the file holds after the run
+    } cases[] = {
+        {"read-only before the run", "2", "cycles 2 to 5", 0},
+        {"read-only from cycle 4", "4", "cycles 4, 5", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        if (fs::exists(fitFile)) fs::permissions(fitFile, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(fitFile);
+        QTimer readOnly;
+        readOnly.setInterval(0);
+        QObject::connect(&readOnly, &QTimer::timeout, frm, [&] {
+            if (page->lCycleNum_ZF->text() != c.ReadOnlyFrom) return;
+            readOnly.stop();
+            if (!fs::exists(fitFile)) Tmp.WriteFile("data/cycles.fit", "kept by the user\r\n");
+            fs::permissions(fitFile, fs::perms::owner_read);
+        });
+        readOnly.start();
+        UserClick(frm->btMinimize);
+        readOnly.stop();
+        const std::vector<std::string> boxes = Boxes.Texts();
+        Boxes.Clear();
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        const std::string told = "The results of " + std::string(c.Cycles) + " could not be written to " +
+                                 platform::ReadableName(fitFile) + " : ";
+        EXPECT_EQ(boxes[0].rfind(told, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
+        EXPECT_EQ(page->lCycleNum_ZF->text(), "5") << "the run went on to its last cycle";
+        const std::string saved = Tmp.ReadFile("data/cycles.fit");
+        int blocks = 0;
+        for (size_t at = saved.find("=== Z fit Analysis ("); at != std::string::npos;
+             at = saved.find("=== Z fit Analysis (", at + 1))
+            ++blocks;
+        EXPECT_EQ(blocks, c.Saved) << saved;
+    }
+    fs::permissions(fitFile, fs::perms::owner_write, fs::perm_options::add);
+    frm->close();
+    QApplication::processEvents();
+}
+
 // Kramers-Kronig said "cannot read point 8" of a point of an admittance plot whose Re(Z) in the file is no
 // number, without saying why; the Z fit names the value. So does Kramers-Kronig now.
 TEST_F(ImpedanceApp, KramersKronigSaysWhyItCannotReadAPoint) {

@@ -1,4 +1,4 @@
-// What the impedance pages say of a value they cannot read.
+// What the impedance pages say of a value they cannot read and of the cycles a run could not save.
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cmath>
@@ -54,6 +54,22 @@ TEST(ZPageMessages, MottSchottkySaysWhichValueOfAPointIsNoNumber) {
             EXPECT_STREQ(e.what(), c.Told);
         }
     }
+}
+
+TEST(ZPageMessages, CyclesAreListedByTheirRuns) {
+    const struct {
+        std::vector<int32_t> Cycles;
+        const char* Text;
+    } cases[] = {
+        {{3}, "cycle 3"},        {{2, 3, 4, 5}, "cycles 2 to 5"},
+        {{4, 5}, "cycles 4, 5"}, {{6, 2, 4, 5}, "cycles 2, 4 to 6"},
+        {{1, 3}, "cycles 1, 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CyclesText(c.Cycles), c.Text);
+    EXPECT_EQ(UnsavedCyclesText("/d/a.fit", {2, 3}, "the file is read-only for this account"),
+              "The results of cycles 2, 3 could not be written to /d/a.fit : the file is read-only for this "
+              "account !");
 }
 
 } // namespace

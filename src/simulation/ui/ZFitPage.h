@@ -112,6 +112,8 @@ private:
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);
     bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
+    // Appends the cycle's block to the results file of the data; a failure is kept for the run's end.
+    void SaveCycleResults(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
     bool PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured);
     // Takes the points measured beyond a range out of the analysed ones and shows which; throws when none
     // is left.
