@@ -27,11 +27,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
@@ -2135,6 +2138,118 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleTellsAFailedSaveOnceWithTheCyclesNotSaved) 
         EXPECT_EQ(blocks, c.Saved) << saved;
     }
     fs::permissions(fitFile, fs::perms::owner_write, fs::perm_options::add);
+    frm->close();
+    QApplication::processEvents();
+}
+
+// After a fit the chi-square sums and the count of iterations stayed when the user changed what they
+// describe (another circuit picked or typed, a value typed in the grid, other points marked in the graph),
+// as though they belonged to it. They are cleared then. The other weight shows the other sum of the same
+// values, not the count of a fit of another sum; a control that changes nothing of what was fitted keeps
+// them. Every control of the page is swept.
+TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenWhatTheyDescribeChanges) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    // A technique shows beside the main window's graph, where the file is shown (the user marks its points).
+    ASSERT_TRUE(AddTechniqueFromTree(103));
+    main.Browser()->ForceSelection(5);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    enum class EShown { Kept, Cleared, OtherSum };
+    const struct {
+        const char* Control; // the page's control changed (empty: the graph's points)
+        const char* Change;
+        std::function<void()> Do;
+        EShown Shown;
+    } cases[] = {
+        {"cModel_ZF", "another circuit picked", [&] { UserPick(page->cModel_ZF, "R1+C2/R2"); },
+         EShown::Cleared},
+        {"cModel_ZF", "another circuit typed", [&] { UserType(page->cModel_ZF->lineEdit(), "R1+Q2/R2"); },
+         EShown::Cleared},
+        {"GridParam_ZF", "a value typed", [&] { SetGridValue(grid, "R2", "300", 3); }, EShown::Cleared},
+        {"GridParam_ZF", "a parameter held", [&] { SetGridValue(grid, "R2", "0", 1); }, EShown::Kept},
+        {"GridParam_ZF", "a sign typed", [&] { SetGridValue(grid, "R2", "+", 2); }, EShown::Kept},
+        {"cChi2Weight_ZF", "the other weight", [&] { UserPick(page->cChi2Weight_ZF, "1"); },
+         EShown::OtherSum},
+        {"cMethod_ZF", "another method", [&] { UserPick(page->cMethod_ZF, "Simplex"); }, EShown::Kept},
+        {"cbCycle_ZF", "all cycles", [&] { UserPick(page->cbCycle_ZF, "all"); }, EShown::Kept},
+        {"neNbIterRand_ZF", "other draws", [&] { UserTypeNumber(page->neNbIterRand_ZF, "500"); },
+         EShown::Kept},
+        {"cmboStopIterOption_ZF", "stop on iterations",
+         [&] { UserPick(page->cmboStopIterOption_ZF, "iterations"); }, EShown::Kept},
+        {"tStopIter_ZF", "another stop value", [&] { UserType(page->tStopIter_ZF, "5000"); }, EShown::Kept},
+        {"cbRandomizeCycle_ZF", "randomize on all cycles",
+         [&] {
+             UserPick(page->cMethod_ZF, "Randomize + Levenberg-Marquardt");
+             UserPick(page->cbCycle_ZF, "all");
+             UserPick(page->cbRandomizeCycle_ZF, "all cycles");
+         },
+         EShown::Kept},
+        {"", "other points marked",
+         [&] {
+             graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+             UserMarksBand(g, win, 0, 120, INFINITY);
+         },
+         EShown::Cleared},
+    };
+    // The sweep covers every control of the page the user changes.
+    std::set<std::string> swept, controls;
+    for (const auto& c : cases)
+        if (*c.Control) swept.insert(c.Control);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if ((qobject_cast<QComboBox*>(w) || dynamic_cast<foundation::TNumEdit*>(w) || w == grid ||
+             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) &&
+            w->objectName().endsWith("_ZF"))
+            controls.insert(w->objectName().toStdString());
+    EXPECT_EQ(swept, controls);
+    const std::vector<const QLabel*> results{page->lChi2_ZF, page->lChiN_ZF, page->lNbIt_ZF};
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (const QLabel* l : results)
+            texts.push_back(l->text().toStdString());
+        return texts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        // A fit of the cell's circuit under the |Z| weight first.
+        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        UserPick(page->cbCycle_ZF, "current");
+        UserPick(page->cChi2Weight_ZF, "|Z|");
+        UserPick(page->cmboStopIterOption_ZF, "relative error");
+        UserType(page->tStopIter_ZF, "0.001");
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"26", "1.4e-5", "195", "28"};
+        for (int row = 1; row <= 4; ++row) {
+            SetGridValue(grid, grid->CellText(row, 0).toLatin1().constData(), values[row - 1], 3);
+            SetGridValue(grid, grid->CellText(row, 0).toLatin1().constData(), "1", 1);
+        }
+        UserClick(frm->btMinimize);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::vector<std::string> fitted = shown();
+        for (const std::string& text : fitted)
+            ASSERT_NE(text, "xxxx");
+        c.Do();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const std::vector<std::string> after = shown();
+        if (c.Shown == EShown::Kept) {
+            EXPECT_EQ(after, fitted);
+        } else if (c.Shown == EShown::Cleared) {
+            EXPECT_EQ(after, (std::vector<std::string>{"xxxx", "xxxx", "xxxx"}));
+        } else {
+            EXPECT_EQ(after[2], "xxxx") << "the count of a fit of the other sum";
+            EXPECT_NE(after[0], "xxxx");
+            EXPECT_NE(after[0], fitted[0]);
+            UserPick(page->cChi2Weight_ZF, "|Z|");
+            const std::vector<std::string> back = shown();
+            EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 2),
+                      std::vector<std::string>(fitted.begin(), fitted.begin() + 2))
+                << "the fitted sum again";
+        }
+    }
     frm->close();
     QApplication::processEvents();
 }
