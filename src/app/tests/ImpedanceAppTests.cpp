@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -2249,6 +2250,41 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenWhatTheyDescribeChanges) {
                       std::vector<std::string>(fitted.begin(), fitted.begin() + 2))
                 << "the fitted sum again";
         }
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Copy put a circuit the page refuses (longer than the 255 characters it takes) on the clipboard cut at 255
+// characters, as another circuit. The block copied holds the whole text, on the Z Fit and the Z Sim page.
+TEST_F(ImpedanceApp, CopyOfACircuitTooLongGivesItsWholeText) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* fit = ZFitOnEis();
+    ASSERT_NE(fit, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    std::string tooLong = "R1";
+    for (int k = 2; std::ssize(tooLong) <= 255; ++k)
+        tooLong += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    const struct {
+        int Tool;
+        const char* Combo;
+    } pages[] = {{10, "cModel_ZF"}, {11, "cModel_ZS"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.Combo);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), p.Tool));
+        auto* combo = frm->Page(p.Tool)->findChild<QComboBox*>(p.Combo);
+        ASSERT_NE(combo, nullptr);
+        UserPick(combo, "R1+C2/(R2+W2)");
+        UserClick(p.Tool == 10 ? fit->Button1 : frm->btCalculate);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        UserType(combo->lineEdit(), QString::fromStdString(tooLong));
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(frm->btCopyRes->isEnabled());
+        UserClick(frm->btCopyRes);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        EXPECT_NE(copied.find("Equivalent circuit:\r\n   " + tooLong + "\r\n"), std::string::npos) << copied;
     }
     frm->close();
     QApplication::processEvents();

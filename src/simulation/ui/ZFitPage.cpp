@@ -493,7 +493,8 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     TZFitPageTexts t;
     t.Selection = Selection.Texts();
     t.Selection.Cycle = analysis::LabelText(lCycleNum0_ZF);
-    t.Circuit = CircuitComboText(cModel_ZF).substr(0, kMaxCircuitText);
+    // Whole, also when the page refuses it (Save does not take it then).
+    t.Circuit = CircuitComboText(cModel_ZF);
     for (int row = 1; row < GridParam_ZF->rowCount(); ++row)
         t.Rows.push_back({ToWin1252(GridParam_ZF->CellText(row, 0)),
                           ToWin1252(GridParam_ZF->CellText(row, kZFitValueColumn)),
