@@ -2256,8 +2256,10 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenWhatTheyDescribeChanges) {
 }
 
 // Copy put a circuit the page refuses (longer than the 255 characters it takes) on the clipboard cut at 255
-// characters, as another circuit. The block copied holds the whole text, on the Z Fit and the Z Sim page.
-TEST_F(ImpedanceApp, CopyOfACircuitTooLongGivesItsWholeText) {
+// characters, as another circuit, and Edit gave the circuit editor the text cut there (OK then offered to
+// add the other circuit). The block copied holds the whole text; Edit refuses the circuit with the reason
+// Calculate gives, the editor not opened. On the Z Fit and the Z Sim page.
+TEST_F(ImpedanceApp, CopyAndEditOfACircuitTooLongGiveItsWholeTextOrRefuseIt) {
     Start();
     ShowMainWindow();
     simulation::TZFitPage* fit = ZFitOnEis();
@@ -2285,6 +2287,24 @@ TEST_F(ImpedanceApp, CopyOfACircuitTooLongGivesItsWholeText) {
         EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
         const std::string copied = QApplication::clipboard()->text().toStdString();
         EXPECT_NE(copied.find("Equivalent circuit:\r\n   " + tooLong + "\r\n"), std::string::npos) << copied;
+        // Edit (an editor that opens anyway is closed).
+        std::string edited;
+        QTimer::singleShot(0, [&] {
+            if (auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget())) {
+                edited = platform::ToWin1252(win->tModel->text());
+                win->reject();
+            }
+        });
+        UserClick(
+            frm->Page(p.Tool)->findChild<QPushButton*>(p.Tool == 10 ? "bEditModel_ZF" : "bEditModel_ZS"));
+        QApplication::processEvents();
+        EXPECT_EQ(edited, "") << "the editor opened";
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{platform::ToWin1252(frm->windowTitle()) +
+                                           " error : circuit definition error : circuit longer "
+                                           "than 255 characters !"});
+        Boxes.Clear();
+        EXPECT_EQ(platform::ToWin1252(combo->currentText()), tooLong) << "the page keeps the circuit";
     }
     frm->close();
     QApplication::processEvents();
