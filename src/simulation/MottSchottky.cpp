@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/LinearRegression.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "simulation/ZPageMessages.h"
 
 namespace lu::simulation {
 
@@ -69,9 +71,9 @@ bool MottSchottkyOfPoints(datafiles::TFileVarRec& header, datafiles::TDataFileRe
     graphs::TTraceValueDynArray fileValues;
     for (const graphs::TTraceValue& p : points) {
         double e = 0, invC2 = 0;
-        if (!datafiles::GetPointValue(p.DataIndex, eColumn, header, rec, e) ||
-            !datafiles::GetPointValue(p.DataIndex, cColumn, header, rec, invC2))
-            throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
+        for (const auto& [column, value] : {std::pair{eColumn, &e}, std::pair{cColumn, &invC2}})
+            if (!datafiles::GetPointValue(p.DataIndex, column, header, rec, *value))
+                throw std::runtime_error(PointReadFault(p.DataIndex, column, header, rec));
         fileValues.push_back({e, invC2, p.DataIndex, p.TraceIndex});
     }
     analysis::TRegressionResult line;

@@ -21,6 +21,7 @@
 #include "foundation/LuLOG.h"
 #include "platform/Folders.h"
 #include "platform/NamedMutex.h"
+#include "simulation/ZPageMessages.h"
 
 namespace lu::simulation {
 
@@ -147,10 +148,7 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const TTraceValueDynArray& poi
                 continue;
             // Read but not decoded: the value stored there is no number (a plot of other columns holds the
             // point).
-            error = "cannot read point " + std::to_string(p.DataIndex);
-            if (read)
-                error +=
-                    ": its " + datafiles::VarTitleName(datafiles::GetVarTitle(field.Var)) + " is no number";
+            error = CannotReadPointText(p.DataIndex, field.Var, read != nullptr);
             measured = {};
             return false;
         }
@@ -635,8 +633,8 @@ bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int
     if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle, failure,
                              run))
         return true;
-    foundation::MsgBoxW("cannot process " + platform::ReadableName(fileName) + " file: " + failure + " !",
-                        foundation::kProductCaption);
+    // The failure names the file.
+    foundation::MsgBoxW(failure + " !", foundation::kProductCaption);
     return false;
 }
 

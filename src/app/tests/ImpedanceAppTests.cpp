@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,11 +28,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
@@ -1145,8 +1149,9 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSa
         Boxes.Clear();
         EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
         for (const std::string& box : boxes) {
-            EXPECT_EQ(box.rfind("cannot process " + params + " file: Cannot write " + params + " : ", 0), 0u)
-                << box;
+            // The file named once.
+            EXPECT_EQ(box.rfind("Cannot write " + params + " : ", 0), 0u) << box;
+            EXPECT_EQ(box.find(params, box.find(params) + 1), std::string::npos) << box;
             EXPECT_NE(box.find(c.Why), std::string::npos) << box;
         }
         EXPECT_EQ(page->lCycleNum_ZF->text().toStdString(), c.Cycle) << "the run stopped there";
@@ -2071,6 +2076,275 @@ TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
         "number) !",
         "nonumber.kxr", bytes);
     frm->close();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace lu::app::test
+
+namespace lu::app::test {
+namespace {
+
+// A cycle-by-cycle run saves the block of every cycle to the data file's results file. One the user made
+// read-only showed one box per cycle, each saying the same, and none said which cycles went unsaved. The
+// failure is told once, when the run has ended, with the cycles whose results were not saved; the cycles
+// before it are saved.
+TEST_F(ImpedanceApp, ZFitCycleByCycleTellsAFailedSaveOnceWithTheCyclesNotSaved) {
+    namespace fs = std::filesystem;
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cbCycle_ZF, "all");
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    const std::string fitFile = Tmp.Root() + "data/cycles.fit";
+    const struct {
+        const char* Case;
+        const char* ReadOnlyFrom; // the cycle shown when the file turns read-only
+        const char* Cycles;       // those the box names
+        int Saved;                // the blocks the file holds after the run
+    } cases[] = {
+        {"read-only before the run", "2", "cycles 2 to 5", 0},
+        {"read-only from cycle 4", "4", "cycles 4, 5", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        if (fs::exists(fitFile)) fs::permissions(fitFile, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(fitFile);
+        QTimer readOnly;
+        readOnly.setInterval(0);
+        QObject::connect(&readOnly, &QTimer::timeout, frm, [&] {
+            if (page->lCycleNum_ZF->text() != c.ReadOnlyFrom) return;
+            readOnly.stop();
+            if (!fs::exists(fitFile)) Tmp.WriteFile("data/cycles.fit", "kept by the user\r\n");
+            fs::permissions(fitFile, fs::perms::owner_read);
+        });
+        readOnly.start();
+        UserClick(frm->btMinimize);
+        readOnly.stop();
+        const std::vector<std::string> boxes = Boxes.Texts();
+        Boxes.Clear();
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        const std::string told = "The results of " + std::string(c.Cycles) + " could not be written to " +
+                                 platform::ReadableName(fitFile) + " : ";
+        EXPECT_EQ(boxes[0].rfind(told, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
+        EXPECT_EQ(page->lCycleNum_ZF->text(), "5") << "the run went on to its last cycle";
+        const std::string saved = Tmp.ReadFile("data/cycles.fit");
+        int blocks = 0;
+        for (size_t at = saved.find("=== Z fit Analysis ("); at != std::string::npos;
+             at = saved.find("=== Z fit Analysis (", at + 1))
+            ++blocks;
+        EXPECT_EQ(blocks, c.Saved) << saved;
+    }
+    fs::permissions(fitFile, fs::perms::owner_write, fs::perm_options::add);
+    frm->close();
+    QApplication::processEvents();
+}
+
+// After a fit the chi-square sums and the count of iterations stayed when the user changed what they
+// describe (another circuit picked or typed, a value typed in the grid, other points marked in the graph),
+// as though they belonged to it. They are cleared then. The other weight shows the other sum of the same
+// values, not the count of a fit of another sum; a control that changes nothing of what was fitted keeps
+// them. Every control of the page is swept.
+TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenWhatTheyDescribeChanges) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    // A technique shows beside the main window's graph, where the file is shown (the user marks its points).
+    ASSERT_TRUE(AddTechniqueFromTree(103));
+    main.Browser()->ForceSelection(5);
+    simulation::TZFitPage* page = ZFitOnEis();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    enum class EShown { Kept, Cleared, OtherSum };
+    const struct {
+        const char* Control; // the page's control changed (empty: the graph's points)
+        const char* Change;
+        std::function<void()> Do;
+        EShown Shown;
+    } cases[] = {
+        {"cModel_ZF", "another circuit picked", [&] { UserPick(page->cModel_ZF, "R1+C2/R2"); },
+         EShown::Cleared},
+        {"cModel_ZF", "another circuit typed", [&] { UserType(page->cModel_ZF->lineEdit(), "R1+Q2/R2"); },
+         EShown::Cleared},
+        {"GridParam_ZF", "a value typed", [&] { SetGridValue(grid, "R2", "300", 3); }, EShown::Cleared},
+        {"GridParam_ZF", "a parameter held", [&] { SetGridValue(grid, "R2", "0", 1); }, EShown::Kept},
+        {"GridParam_ZF", "a sign typed", [&] { SetGridValue(grid, "R2", "+", 2); }, EShown::Kept},
+        {"cChi2Weight_ZF", "the other weight", [&] { UserPick(page->cChi2Weight_ZF, "1"); },
+         EShown::OtherSum},
+        {"cMethod_ZF", "another method", [&] { UserPick(page->cMethod_ZF, "Simplex"); }, EShown::Kept},
+        {"cbCycle_ZF", "all cycles", [&] { UserPick(page->cbCycle_ZF, "all"); }, EShown::Kept},
+        {"neNbIterRand_ZF", "other draws", [&] { UserTypeNumber(page->neNbIterRand_ZF, "500"); },
+         EShown::Kept},
+        {"cmboStopIterOption_ZF", "stop on iterations",
+         [&] { UserPick(page->cmboStopIterOption_ZF, "iterations"); }, EShown::Kept},
+        {"tStopIter_ZF", "another stop value", [&] { UserType(page->tStopIter_ZF, "5000"); }, EShown::Kept},
+        {"cbRandomizeCycle_ZF", "randomize on all cycles",
+         [&] {
+             UserPick(page->cMethod_ZF, "Randomize + Levenberg-Marquardt");
+             UserPick(page->cbCycle_ZF, "all");
+             UserPick(page->cbRandomizeCycle_ZF, "all cycles");
+         },
+         EShown::Kept},
+        {"", "other points marked",
+         [&] {
+             graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+             UserMarksBand(g, win, 0, 120, INFINITY);
+         },
+         EShown::Cleared},
+    };
+    // The sweep covers every control of the page the user changes.
+    std::set<std::string> swept, controls;
+    for (const auto& c : cases)
+        if (*c.Control) swept.insert(c.Control);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if ((qobject_cast<QComboBox*>(w) || dynamic_cast<foundation::TNumEdit*>(w) || w == grid ||
+             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) &&
+            w->objectName().endsWith("_ZF"))
+            controls.insert(w->objectName().toStdString());
+    EXPECT_EQ(swept, controls);
+    const std::vector<const QLabel*> results{page->lChi2_ZF, page->lChiN_ZF, page->lNbIt_ZF};
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (const QLabel* l : results)
+            texts.push_back(l->text().toStdString());
+        return texts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        // A fit of the cell's circuit under the |Z| weight first.
+        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        UserPick(page->cbCycle_ZF, "current");
+        UserPick(page->cChi2Weight_ZF, "|Z|");
+        UserPick(page->cmboStopIterOption_ZF, "relative error");
+        UserType(page->tStopIter_ZF, "0.001");
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"26", "1.4e-5", "195", "28"};
+        for (int row = 1; row <= 4; ++row) {
+            SetGridValue(grid, grid->CellText(row, 0).toLatin1().constData(), values[row - 1], 3);
+            SetGridValue(grid, grid->CellText(row, 0).toLatin1().constData(), "1", 1);
+        }
+        UserClick(frm->btMinimize);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::vector<std::string> fitted = shown();
+        for (const std::string& text : fitted)
+            ASSERT_NE(text, "xxxx");
+        c.Do();
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        const std::vector<std::string> after = shown();
+        if (c.Shown == EShown::Kept) {
+            EXPECT_EQ(after, fitted);
+        } else if (c.Shown == EShown::Cleared) {
+            EXPECT_EQ(after, (std::vector<std::string>{"xxxx", "xxxx", "xxxx"}));
+        } else {
+            EXPECT_EQ(after[2], "xxxx") << "the count of a fit of the other sum";
+            EXPECT_NE(after[0], "xxxx");
+            EXPECT_NE(after[0], fitted[0]);
+            UserPick(page->cChi2Weight_ZF, "|Z|");
+            const std::vector<std::string> back = shown();
+            EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 2),
+                      std::vector<std::string>(fitted.begin(), fitted.begin() + 2))
+                << "the fitted sum again";
+        }
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Copy put a circuit the page refuses (longer than the 255 characters it takes) on the clipboard cut at 255
+// characters, as another circuit, and Edit gave the circuit editor the text cut there (OK then offered to
+// add the other circuit). The block copied holds the whole text; Edit refuses the circuit with the reason
+// Calculate gives, the editor not opened. On the Z Fit and the Z Sim page.
+TEST_F(ImpedanceApp, CopyAndEditOfACircuitTooLongGiveItsWholeTextOrRefuseIt) {
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* fit = ZFitOnEis();
+    ASSERT_NE(fit, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    std::string tooLong = "R1";
+    for (int k = 2; std::ssize(tooLong) <= 255; ++k)
+        tooLong += "+C" + std::to_string(k) + "/R" + std::to_string(k);
+    const struct {
+        int Tool;
+        const char* Combo;
+    } pages[] = {{10, "cModel_ZF"}, {11, "cModel_ZS"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.Combo);
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), p.Tool));
+        auto* combo = frm->Page(p.Tool)->findChild<QComboBox*>(p.Combo);
+        ASSERT_NE(combo, nullptr);
+        UserPick(combo, "R1+C2/(R2+W2)");
+        UserClick(p.Tool == 10 ? fit->Button1 : frm->btCalculate);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        UserType(combo->lineEdit(), QString::fromStdString(tooLong));
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(frm->btCopyRes->isEnabled());
+        UserClick(frm->btCopyRes);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        EXPECT_NE(copied.find("Equivalent circuit:\r\n   " + tooLong + "\r\n"), std::string::npos) << copied;
+        // Edit (an editor that opens anyway is closed).
+        std::string edited;
+        QTimer::singleShot(0, [&] {
+            if (auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget())) {
+                edited = platform::ToWin1252(win->tModel->text());
+                win->reject();
+            }
+        });
+        UserClick(
+            frm->Page(p.Tool)->findChild<QPushButton*>(p.Tool == 10 ? "bEditModel_ZF" : "bEditModel_ZS"));
+        QApplication::processEvents();
+        EXPECT_EQ(edited, "") << "the editor opened";
+        EXPECT_EQ(Boxes.Texts(),
+                  std::vector<std::string>{platform::ToWin1252(frm->windowTitle()) +
+                                           " error : circuit definition error : circuit longer "
+                                           "than 255 characters !"});
+        Boxes.Clear();
+        EXPECT_EQ(platform::ToWin1252(combo->currentText()), tooLong) << "the page keeps the circuit";
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+// Kramers-Kronig said "cannot read point 8" of a point of an admittance plot whose Re(Z) in the file is no
+// number, without saying why; the Z fit names the value. So does Kramers-Kronig now.
+TEST_F(ImpedanceApp, KramersKronigSaysWhyItCannotReadAPoint) {
+    Start();
+    ShowMainWindow();
+    // The cell's admittance shown from the file's own Re(Y) and Im(Y); Re(Z) of point 8 is no number.
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile(
+        "data/kknan.kxr",
+        graphs::test::DataFileBytes({32, 37, 38, 119, 120}, kEisPoints, kEisExpCode, [](int var, int i) {
+            const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+            switch (var) {
+            case 32:
+                return EisFrequency(i);
+            case 37:
+                return i == 8 ? std::numeric_limits<double>::quiet_NaN() : z.real();
+            case 38:
+                return -z.imag();
+            case 119:
+                return (1.0 / z).real();
+            default:
+                return (1.0 / z).imag();
+            }
+        }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "kknan.kxr", 119, 120);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 12));
+    UserClick(analysis::AnalysisWindow()->btCalculate);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Kramers-Kronig error : cannot read point 8: its Re(Z) is no number !"});
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
 

@@ -725,6 +725,17 @@ void TEditZModelWin::bOKClick() {
 }
 
 bool ExecEditZModel(std::vector<std::string>& userCircuits, const std::string& circuit, QWidget* parent) {
+    // The circuit field holds as many characters as a circuit may have: a longer circuit is refused as the
+    // page's Calculate refuses it, not shown cut (another circuit, which OK would offer to add).
+    if (circuit.size() > kMaxCircuitText) {
+        std::optional<TCircuitModel> model;
+        int code = 0;
+        ParseCircuit(circuit, model, code);
+        foundation::MsgBoxW(ToWin1252(parent ? parent->windowTitle() : QString()) +
+                                " error : circuit definition error : " + CircuitErrorText(code) + " !",
+                            foundation::kProductCaption);
+        return false;
+    }
     TEditZModelWin window(userCircuits, parent);
     window.SetCircuit(circuit);
     return window.exec() == QDialog::Accepted;

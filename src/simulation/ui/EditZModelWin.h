@@ -88,7 +88,7 @@ private:
 };
 
 // Runs the editor for a page's circuit; true when it closed with OK (the user settings then hold the
-// new circuits).
+// new circuits). A circuit longer than a circuit may be is refused with the reason, the editor not shown.
 bool ExecEditZModel(std::vector<std::string>& userCircuits, const std::string& circuit,
                     QWidget* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/AnalysisPage.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/QtText.h"
 #include "simulation/KramersKronig.h"
 #include "simulation/OverRangePoints.h"
+#include "simulation/ZPageMessages.h"
 
 namespace lu::simulation {
 
@@ -125,10 +127,9 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysis
         std::vector<TKkPoint> kk;
         for (const auto& p : points) {
             float f = 0, r = 0, m = 0;
-            if (!datafiles::GetPointSingle(p.DataIndex, cF, vars, rec, f) ||
-                !datafiles::GetPointSingle(p.DataIndex, cR, vars, rec, r) ||
-                !datafiles::GetPointSingle(p.DataIndex, cM, vars, rec, m))
-                throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
+            for (const auto& [column, value] : {std::pair{cF, &f}, std::pair{cR, &r}, std::pair{cM, &m}})
+                if (!datafiles::GetPointSingle(p.DataIndex, column, vars, rec, *value))
+                    throw std::runtime_error(PointReadFault(p.DataIndex, column, vars, rec));
             kk.push_back({f, r, m, analysis::PointCycle(model, p.DataIndex)});
         }
         TKkResult result;

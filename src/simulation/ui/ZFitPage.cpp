@@ -64,6 +64,24 @@ QLabel* ZFitResultLabel(QWidget* parent, const char* name) {
     return l;
 }
 
+// The points an evaluation of the trace takes as it stands (its marked points, else every point it shows), by
+// their index in the data file; found without a word to the user.
+std::vector<int32_t> AnalysedPointsOf(const graphs::TTrace& trace) {
+    std::vector<int32_t> points;
+    const int32_t count = trace.Main.Count();
+    const auto add = [&](int32_t i) {
+        if (i >= 0 && i < count && !trace.Main.IsNull(i)) points.push_back(trace.TraceToDataIndex(i));
+    };
+    if (trace.HasSelection()) {
+        for (int32_t i : trace.MarkedPoints)
+            add(i);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            add(i);
+    }
+    return points;
+}
+
 std::string ZFitRelativeErrorText(float value) {
     return foundation::FormatSignificant(value, 1, false);
 }
@@ -193,8 +211,11 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
     connect(GridParam_ZF->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this](QWidget*) {
         if (GridParam_ZF->currentColumn() == kZFitValueColumn) ShowEnteredValues();
     });
-    connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int) { ShowZFitChiSquare(); });
+    // The sum of the other weight is known of the same values; the count is that of a fit of the other sum.
+    connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+        ShowZFitChiSquare();
+        lNbIt_ZF->setText(analysis::kNotComputed);
+    });
     connect(cmboStopIterOption_ZF, qOverload<int>(&QComboBox::activated), this,
             [this](int) { cmboStopIterOption_ZFClick(); });
     connect(cbCycle_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -255,6 +276,25 @@ void TZFitPage::ShowEnteredValues() {
     ValuesEntered = true;
     CutShortClause.clear();
     ShowZFitNote("");
+    ClearZFitResults();
+}
+
+void TZFitPage::ClearZFitResults() {
+    ChiSquares = {};
+    ShowZFitChiSquare();
+    lNbIt_ZF->setText(analysis::kNotComputed);
+    EvaluatedTrace = nullptr;
+    EvaluatedPoints.clear();
+}
+
+void TZFitPage::UpdateSelection() {
+    // A run marks the points it fits itself; the results of the trace last evaluated go when its points do.
+    if (Session.ZFitMinimizing || !EvaluatedTrace) return;
+    graphs::IAnalysisGraph* graph = Session.Targets().ActiveGraph();
+    graphs::IAnalysisTrace* trace = graph ? Session.Targets().ActiveTrace() : nullptr;
+    analysis::FindResultTrace(Session.Results, graph, trace);
+    if (!trace || trace != EvaluatedTrace || trace->DataFileName() != EvaluatedFile) return;
+    if (AnalysedPointsOf(trace->ModelTrace()) != EvaluatedPoints) ClearZFitResults();
 }
 
 void TZFitPage::ShowZFitNote(const std::string& note) {
@@ -417,6 +457,9 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
         if (contiguous) trace->ModelTrace().SelectRange(firstSelected, lastSelected);
+        EvaluatedTrace = trace;
+        EvaluatedFile = trace->DataFileName();
+        EvaluatedPoints = AnalysedPointsOf(trace->ModelTrace());
         if (ComputeZFitChiSquares(ChiSquares, sumWeightModulus, sumWeightOne, circuit, measured.Points) &&
             showChiSquare) {
             lChi2_ZF->setText(analysis::kNotComputed);
@@ -450,7 +493,8 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     TZFitPageTexts t;
     t.Selection = Selection.Texts();
     t.Selection.Cycle = analysis::LabelText(lCycleNum0_ZF);
-    t.Circuit = CircuitComboText(cModel_ZF).substr(0, kMaxCircuitText);
+    // Whole, also when the page refuses it (Save does not take it then).
+    t.Circuit = CircuitComboText(cModel_ZF);
     for (int row = 1; row < GridParam_ZF->rowCount(); ++row)
         t.Rows.push_back({ToWin1252(GridParam_ZF->CellText(row, 0)),
                           ToWin1252(GridParam_ZF->CellText(row, kZFitValueColumn)),

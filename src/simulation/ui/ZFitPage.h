@@ -38,6 +38,8 @@ public:
     QComboBox* CircuitCombo() const override { return cModel_ZF; }
     int ClientWidth() const override;
     void ClearResults() override;
+    // Other points marked in the trace last evaluated: its results are cleared.
+    void UpdateSelection() override;
     analysis::TTextLines ResultsText(const std::string& date) const override;
     // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown.
     bool ResultsSavable(std::string& reason) const override;
@@ -105,6 +107,12 @@ private:
     // note the page shows of them (a Calculate of them too) until a fit or the user puts others in the grid.
     std::string CutShortClause;
     void ShowEnteredValues();
+    // The chi-square sums and the count go with what they described (the circuit, a value, the points).
+    void ClearZFitResults();
+    // The trace and points (indexes in the data file) the results shown were computed of.
+    const graphs::IAnalysisTrace* EvaluatedTrace = nullptr;
+    std::string EvaluatedFile;
+    std::vector<int32_t> EvaluatedPoints;
     // The note of the values the grid shows: `note`, after the clause of entered values or of a fit cut
     // short when they are.
     void ShowZFitNote(const std::string& note);
@@ -112,6 +120,8 @@ private:
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);
     bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
+    // Appends the cycle's block to the results file of the data; a failure is kept for the run's end.
+    void SaveCycleResults(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
     bool PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured);
     // Takes the points measured beyond a range out of the analysed ones and shows which; throws when none
     // is left.

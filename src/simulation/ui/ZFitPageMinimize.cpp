@@ -10,8 +10,10 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/AnalysisTools.h"
+#include "analysis/ResultsText.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -23,10 +25,14 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "foundation/ui/LockWait.h"
 #include "foundation/ui/NumEdit.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
+#include "platform/NamedMutex.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ZFitMinimize.h"
+#include "simulation/ZPageMessages.h"
 #include "simulation/ui/CircuitPageSupport.h"
 #include "simulation/ui/ZFitPage.h"
 
@@ -67,6 +73,10 @@ struct TZFitPage::TZFitRun {
     bool SimplexSkipped = false;
     // A result of the run could not be written (told by the writer): the run stops there.
     bool WriteFailed = false;
+    // The cycles whose block the results file did not take, by the reason: told once the run has ended (the
+    // run goes on without them).
+    std::vector<std::pair<std::string, std::vector<int32_t>>> Unsaved;
+    std::string UnsavedFile;
 };
 
 bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
@@ -247,6 +257,46 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGra
     window.btMinimize->setText("&Minimize");
     if (graphs::IAnalysisGraph* g = run.Graph.Get()) g->SetFitRunning(false);
     state.ZFitMinimizing = false;
+    for (const auto& [reason, cycles] : run.Unsaved)
+        foundation::MsgBoxW(UnsavedCyclesText(run.UnsavedFile, cycles, reason), foundation::kProductCaption);
+}
+
+void TZFitPage::SaveCycleResults(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle) {
+    const std::string source = Session.Results.ResultsSourceFile;
+    if (source.empty()) return;
+    const std::string fitFile = analysis::FitResultsFileName(source);
+    std::string reason;
+    bool saved = false;
+    if (ResultsSavable(reason)) {
+        analysis::TTextLines list;
+        window.GetResultsText(list);
+        // Another copy of the program saving into the same file keeps its lock for a while: the wait shows,
+        // and the user may give it up, as with the window's Save.
+        platform::TNamedMutex lock(platform::TBesideFile{fitFile});
+        const foundation::ELockWait wait = foundation::TakeLockShowingTheWait(
+            &window, lock,
+            platform::FromWin1252("Waiting for another program to finish saving ") +
+                platform::FromFileName(fitFile) + QStringLiteral(" ..."),
+            std::chrono::milliseconds(platform::kFileUpdateWaitMs), &reason);
+        if (wait == foundation::ELockWait::Held) {
+            saved = analysis::AppendFitResults(fitFile, list, &reason, source);
+            lock.Release();
+        } else if (wait == foundation::ELockWait::Busy) {
+            reason = lock.BusyText();
+        } else if (wait == foundation::ELockWait::Cancelled) {
+            reason =
+                "the save was cancelled while another program kept the file busy (it holds the lock file " +
+                platform::ReadableName(lock.LockFilePath()) + ")";
+        }
+    }
+    if (saved) return;
+    run.UnsavedFile = fitFile;
+    for (auto& [why, cycles] : run.Unsaved)
+        if (why == reason) {
+            cycles.push_back(cycle);
+            return;
+        }
+    run.Unsaved.push_back({reason, {cycle}});
 }
 
 bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured) {
@@ -518,7 +568,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                                : leftOutText));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
-        if (run.AllCycles) window.SaveResults();
+        if (run.AllCycles) SaveCycleResults(window, run, cycle);
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string("Z fit error : ") + e.what() + " !", foundation::kProductCaption);

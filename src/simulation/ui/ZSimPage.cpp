@@ -205,7 +205,8 @@ analysis::TTextLines TZSimPage::ResultsText(const std::string& date) const {
     t.Points = n_N_ZS->Text();
     t.PointsOption = ToWin1252(cb_N_opt_ZS->currentText());
     t.Spacing = ToWin1252(cb_lin_log_ZS->currentText());
-    t.Circuit = CircuitComboText(cModel_ZS).substr(0, kMaxCircuitText);
+    // Whole, also when the page refuses it (Save does not take it then).
+    t.Circuit = CircuitComboText(cModel_ZS);
     for (int row = 1; row < GridParam_ZS->rowCount(); ++row)
         t.Rows.push_back({ToWin1252(GridParam_ZS->CellText(row, 0)),
                           ToWin1252(GridParam_ZS->CellText(row, 1)),
