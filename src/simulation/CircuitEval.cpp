@@ -154,11 +154,14 @@ bool EvalElementAtAll(const TCircuitElementTerms& t, std::span<const TCircuitFre
         ok &= EvalElement(Type, t, points[i], z, a, b);
         c.ZRe[i] = z.Re;
         c.ZIm[i] = z.Im;
-        if constexpr (WithDerivatives) {
+        // A resistance's derivative is 1 (never read), and an element of one value has no second one.
+        if constexpr (WithDerivatives && Type != kElemR) {
             c.D0Re[i] = a.Re;
             c.D0Im[i] = a.Im;
-            c.D1Re[i] = b.Re;
-            c.D1Im[i] = b.Im;
+            if constexpr (Type != kElemL && Type != kElemC && Type != kElemW) {
+                c.D1Re[i] = b.Re;
+                c.D1Im[i] = b.Im;
+            }
         }
     }
     return ok;
@@ -443,6 +446,7 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
             tI = vR * qI + vI * qR;
         });
     }
+    const TEvalMask lowPairs = {0, 4, 1, 5}, highPairs = {2, 6, 3, 7};
     for (size_t d = 0; d < nd; ++d) {
         const TSlot& slot = ParamSlots[static_cast<size_t>(derivatives[d])];
         if (!Reached[slot.Element]) {
@@ -475,8 +479,15 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
                 vR *= factor;
                 vI *= factor;
             }
-            for (size_t l = 0; l < kEvalLanes && i + l < n; ++l)
-                dz[(i + l) * nd + d] = Complex{vR[l], vI[l]};
+            // The lanes paired as Re, Im of each frequency, each pair stored to its row.
+            double pairs[2 * kEvalLanes];
+            const TEvalLanes low = __builtin_shuffle(vR, vI, lowPairs);
+            const TEvalLanes high = __builtin_shuffle(vR, vI, highPairs);
+            std::memcpy(pairs, &low, sizeof low);
+            std::memcpy(pairs + kEvalLanes, &high, sizeof high);
+            const size_t lanes = std::min(kEvalLanes, n - i);
+            for (size_t l = 0; l < lanes; ++l)
+                dz[(i + l) * nd + d] = Complex{pairs[2 * l], pairs[2 * l + 1]};
         }
     }
     for (size_t l = 0; l < kEvalLanes; ++l)
