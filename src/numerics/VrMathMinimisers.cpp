@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
 
 namespace lu::numerics {
 
@@ -270,8 +271,8 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
 // Each entry adds its terms in the order of the points, the residual taken as a column after the
 // derivatives. Each point's columns are laid out apart by their real and imaginary parts, with room for
 // whole blocks; two rows by eight columns are summed at a time (enough sums for the additions not to wait on
-// each other), only the entries on and above the diagonal kept. Built twice, for processors with wide
-// registers and for all others, both giving the same sums to the bit.
+// each other; four where the rest of a row is no wider), only the entries on and above the diagonal kept.
+// Built twice, for processors with wide registers and for all others, both giving the same sums to the bit.
 [[gnu::target_clones("avx2", "default")]] void NormalSums(const TLevMarWork& w, const CVector& jac,
                                                           const CVector& r, size_t nf, DVector& sums,
                                                           TLevMarSumsWork& work) {
@@ -303,38 +304,53 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
             (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
         }
     };
+    const double* const inverse = scaled ? w.Inverse.data() : nullptr;
     for (size_t a = 0; a < nf; a += 2) {
         const size_t a1 = a + 1 < nf ? a + 1 : a;
         for (size_t b = a; b <= nf; b += 8) {
+            // A block whose last columns lie beyond the residual's sums half of them only.
+            const bool wide = b + 4 <= nf;
             TLevMarLanes s0 = {}, s1 = {}, t0 = {}, t1 = {};
-            for (size_t i = 0; i < n; ++i) {
-                const double* re = work.Re.data() + i * width;
-                const double* im = work.Im.data() + i * width;
-                TLevMarLanes re0, re1, im0, im1;
-                std::memcpy(&re0, re + b, sizeof re0);
-                std::memcpy(&re1, re + b + 4, sizeof re1);
-                std::memcpy(&im0, im + b, sizeof im0);
-                std::memcpy(&im1, im + b + 4, sizeof im1);
-                const double ra = re[a], ia = im[a], rn = re[a1], in = im[a1];
-                TLevMarLanes u0 = ra * re0 + ia * im0, u1 = ra * re1 + ia * im1;
-                TLevMarLanes v0 = rn * re0 + in * im0, v1 = rn * re1 + in * im1;
-                if (scaled) {
-                    const double k = w.Inverse[i];
-                    u0 *= k;
-                    u1 *= k;
-                    v0 *= k;
-                    v1 *= k;
+            const auto sum = [&](auto scaledSums, auto wideBlock) {
+                for (size_t i = 0; i < n; ++i) {
+                    const double* re = work.Re.data() + i * width;
+                    const double* im = work.Im.data() + i * width;
+                    const double ra = re[a], ia = im[a], rn = re[a1], in = im[a1];
+                    TLevMarLanes re0, im0;
+                    std::memcpy(&re0, re + b, sizeof re0);
+                    std::memcpy(&im0, im + b, sizeof im0);
+                    TLevMarLanes u0 = ra * re0 + ia * im0, v0 = rn * re0 + in * im0;
+                    if constexpr (scaledSums) {
+                        u0 *= inverse[i];
+                        v0 *= inverse[i];
+                    }
+                    s0 += u0;
+                    t0 += v0;
+                    if constexpr (wideBlock) {
+                        TLevMarLanes re1, im1;
+                        std::memcpy(&re1, re + b + 4, sizeof re1);
+                        std::memcpy(&im1, im + b + 4, sizeof im1);
+                        TLevMarLanes u1 = ra * re1 + ia * im1, v1 = rn * re1 + in * im1;
+                        if constexpr (scaledSums) {
+                            u1 *= inverse[i];
+                            v1 *= inverse[i];
+                        }
+                        s1 += u1;
+                        t1 += v1;
+                    }
                 }
-                s0 += u0;
-                s1 += u1;
-                t0 += v0;
-                t1 += v1;
-            }
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (scaled)
+                wide ? sum(Yes{}, Yes{}) : sum(Yes{}, No{});
+            else
+                wide ? sum(No{}, Yes{}) : sum(No{}, No{});
             keep(a, b, s0);
-            keep(a, b + 4, s1);
+            if (wide) keep(a, b + 4, s1);
             if (a1 == a) continue;
             keep(a1, b, t0);
-            keep(a1, b + 4, t1);
+            if (wide) keep(a1, b + 4, t1);
         }
     }
 }
