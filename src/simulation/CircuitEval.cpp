@@ -174,21 +174,118 @@ bool EvalElementTyped(const TCircuitElementTerms& t, std::span<const TCircuitFre
     return c.D0Re ? EvalElementAtAll<Type, true>(t, points, c) : EvalElementAtAll<Type, false>(t, points, c);
 }
 
+// The rows of the frequency terms that the elements evaluated by lanes read.
+enum EEvalFrequencyRow : size_t { kRowW, kRowInvW, kRowLnW, kRowInvSqrtW, kFrequencyRows };
+
+// The elements whose formulas are products and quotients alone (a Q's power taken one frequency at a time
+// first), four frequencies at a time; the same operations as EvalElement's, in the same order. False
+// where EvalElement is false at some frequency.
+template <uint8_t Type, bool WithDerivatives>
+[[gnu::always_inline]] inline bool EvalElementLanes(const TCircuitElementTerms& t, const double* rows,
+                                                    size_t np, double* work, const TEvalColumns& c) {
+    const double* const w = rows + kRowW * np;
+    const double* const invW = rows + kRowInvW * np;
+    const double* const lnW = rows + kRowLnW * np;
+    const double* const invSqrtW = rows + kRowInvSqrtW * np;
+    if constexpr (Type == kElemQ) {
+        // The power one frequency at a time: d = Q w^a, its inverse the size of the impedance.
+        bool ok = true;
+        for (size_t i = 0; i < np; ++i) {
+            const double d = t.P0 * std::exp(t.P1 * lnW[i]);
+            ok &= w[i] > 0 && d != 0 && std::isfinite(d);
+            work[i] = d;
+        }
+        if (!ok) return false;
+    }
+    const TEvalLanes one = {1, 1, 1, 1}, zero = {};
+    TEvalMask fails = {}, finite = {-1, -1, -1, -1};
+    for (size_t i = 0; i < np; i += kEvalLanes) {
+        TEvalLanes zR, zI, d0R = zero, d0I = zero, d1R = zero, d1I = zero;
+        if constexpr (Type == kElemR) {
+            zR = t.P0 + zero;
+            zI = zero;
+        } else if constexpr (Type == kElemL) {
+            TEvalLanes x;
+            EvalLoad(x, w + i);
+            zR = zero;
+            zI = x * t.P0;
+            d0I = x;
+        } else if constexpr (Type == kElemC) {
+            TEvalLanes x, inv;
+            EvalLoad(x, w + i);
+            EvalLoad(inv, invW + i);
+            fails |= x * t.P0 == 0;
+            const TEvalLanes k = inv * t.InvP0;
+            zR = zero;
+            zI = -k;
+            d0I = k * t.InvP0;
+        } else if constexpr (Type == kElemW) {
+            TEvalLanes x;
+            EvalLoad(x, invSqrtW + i);
+            fails |= x == 0;
+            EvalKeepFinite(finite, x);
+            d0R = x;
+            d0I = -x;
+            zR = d0R * t.P0;
+            zI = d0I * t.P0;
+        } else {
+            static_assert(Type == kElemQ);
+            TEvalLanes d, ln;
+            EvalLoad(d, work + i);
+            EvalLoad(ln, lnW + i);
+            const TEvalLanes k = one / d;
+            zR = k * t.Cos;
+            zI = -k * t.Sin;
+            d0R = zR * -t.InvP0;
+            d0I = zI * -t.InvP0;
+            // z (-ln w - j pi / 2)
+            const TEvalLanes eR = -ln, eI = zero - kCircuitEvalPi / 2;
+            d1R = zR * eR - zI * eI;
+            d1I = zR * eI + zI * eR;
+        }
+        EvalKeepFinite(finite, zR);
+        EvalKeepFinite(finite, zI);
+        EvalStore(c.ZRe + i, zR);
+        EvalStore(c.ZIm + i, zI);
+        if constexpr (WithDerivatives && Type != kElemR) {
+            EvalStore(c.D0Re + i, d0R);
+            EvalStore(c.D0Im + i, d0I);
+            if constexpr (Type == kElemQ) {
+                EvalStore(c.D1Re + i, d1R);
+                EvalStore(c.D1Im + i, d1I);
+            }
+        }
+    }
+    bool ok = true;
+    for (size_t l = 0; l < kEvalLanes; ++l)
+        ok &= fails[l] == 0 && finite[l] != 0;
+    return ok;
+}
+
+template <uint8_t Type>
+[[gnu::always_inline]] inline bool EvalElementLanesTyped(const TCircuitElementTerms& t, const double* rows,
+                                                         size_t np, double* work, const TEvalColumns& c) {
+    return c.D0Re ? EvalElementLanes<Type, true>(t, rows, np, work, c)
+                  : EvalElementLanes<Type, false>(t, rows, np, work, c);
+}
+
 // One element at every frequency (the derivatives when their columns are given); false when it fails at
-// one.
-bool EvalElementColumn(uint8_t type, const TCircuitElementTerms& t,
-                       std::span<const TCircuitFrequencyTerms> points, const TEvalColumns& c) {
+// one. `rows` holds the frequency terms by rows of np values, `work` a row of np values.
+[[gnu::target_clones("avx2", "default")]] bool
+EvalElementColumn(uint8_t type, const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
+                  const double* rows, double* work, const TEvalColumns& c) {
+    const size_t np = points.size();
     switch (type) {
     case kElemR:
-        return EvalElementTyped<kElemR>(t, points, c);
+        return EvalElementLanesTyped<kElemR>(t, rows, np, work, c);
     case kElemL:
-        return EvalElementTyped<kElemL>(t, points, c);
+        return EvalElementLanesTyped<kElemL>(t, rows, np, work, c);
     case kElemC:
-        return EvalElementTyped<kElemC>(t, points, c);
+        return EvalElementLanesTyped<kElemC>(t, rows, np, work, c);
     case kElemQ:
-        return EvalElementTyped<kElemQ>(t, points, c);
+        return EvalElementLanesTyped<kElemQ>(t, rows, np, work, c);
     case kElemW:
-        return EvalElementTyped<kElemW>(t, points, c);
+        return EvalElementLanesTyped<kElemW>(t, rows, np, work, c);
     case kElemWd:
         return EvalElementTyped<kElemWd>(t, points, c);
     case kElemM:
@@ -258,6 +355,14 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
     PointCount = static_cast<int>(Points.size());
     PaddedCount = (Points.size() + kEvalLanes - 1) / kEvalLanes * kEvalLanes;
     if (!Points.empty()) Points.resize(PaddedCount, Points.back());
+    FrequencyRows.resize(kFrequencyRows * PaddedCount);
+    for (size_t i = 0; i < PaddedCount; ++i) {
+        FrequencyRows[kRowW * PaddedCount + i] = Points[i].W;
+        FrequencyRows[kRowInvW * PaddedCount + i] = Points[i].InvW;
+        FrequencyRows[kRowLnW * PaddedCount + i] = Points[i].LnW;
+        FrequencyRows[kRowInvSqrtW * PaddedCount + i] = Points[i].InvSqrtW;
+    }
+    ElementWork.resize(PaddedCount);
     const size_t slots = ElementTypes.size() + Steps.size(), n = PaddedCount;
     for (std::vector<double>* v : {&ZRe, &ZIm, &AdjointRe, &AdjointIm, &ShareRe, &ShareIm})
         v->resize(slots * n);
@@ -309,7 +414,9 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
         const size_t at = e * np;
         const TEvalColumns columns{&ZRe[at],   &ZIm[at],   withDerivatives ? &DZ0Re[at] : nullptr,
                                    &DZ0Im[at], &DZ1Re[at], &DZ1Im[at]};
-        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, columns)) return false;
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), ElementWork.data(),
+                               columns))
+            return false;
     }
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
     // checked (its overflow alone would give 0), with its zero. Each value is checked on its own: a sum of
@@ -377,7 +484,7 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
     AdjointAt[root] = static_cast<uint16_t>(Root);
     Reached[root] = 1;
     // term(i, re, im) gives the lanes of the slot's share of the adjoint from frequency i on.
-    const auto pass = [this, np](uint16_t slot, auto&& term) {
+    const auto pass = [ this, np ](uint16_t slot, auto&& term) __attribute__((always_inline)) {
         double* const toR = &AdjointRe[slot * np];
         double* const toI = &AdjointIm[slot * np];
         TEvalLanes tR, tI, before;
@@ -410,10 +517,12 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
             for (const uint16_t side : {s->First, s->Second}) {
                 if (Reached[side]) {
                     const double *uR = &AdjointRe[up * np], *uI = &AdjointIm[up * np];
-                    pass(side, [uR, uI](size_t i, TEvalLanes& tR, TEvalLanes& tI) {
-                        EvalLoad(tR, uR + i);
-                        EvalLoad(tI, uI + i);
-                    });
+                    pass(
+                        side, [ uR, uI ](size_t i, TEvalLanes & tR, TEvalLanes & tI)
+                                  __attribute__((always_inline)) {
+                                      EvalLoad(tR, uR + i);
+                                      EvalLoad(tI, uI + i);
+                                  });
                 } else {
                     AdjointAt[side] = up;
                     Reached[side] = 1;
@@ -424,27 +533,31 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
         // The adjoint times (Z2 / (Z1 + Z2))^2 and (Z1 / (Z1 + Z2))^2.
         const double *uR = &AdjointRe[up * np], *uI = &AdjointIm[up * np];
         const double *shR = &ShareRe[s->Out * np], *shI = &ShareIm[s->Out * np];
-        pass(s->First, [uR, uI, shR, shI](size_t i, TEvalLanes& tR, TEvalLanes& tI) {
-            TEvalLanes sR, sI, vR, vI;
-            EvalLoad(sR, shR + i);
-            EvalLoad(sI, shI + i);
-            EvalLoad(vR, uR + i);
-            EvalLoad(vI, uI + i);
-            const TEvalLanes qR = sR * sR - sI * sI, qI = sR * sI + sI * sR;
-            tR = vR * qR - vI * qI;
-            tI = vR * qI + vI * qR;
-        });
-        pass(s->Second, [uR, uI, shR, shI, one](size_t i, TEvalLanes& tR, TEvalLanes& tI) {
-            TEvalLanes sR, sI, vR, vI;
-            EvalLoad(sR, shR + i);
-            EvalLoad(sI, shI + i);
-            EvalLoad(vR, uR + i);
-            EvalLoad(vI, uI + i);
-            const TEvalLanes rR = one - sR, rI = -sI;
-            const TEvalLanes qR = rR * rR - rI * rI, qI = rR * rI + rI * rR;
-            tR = vR * qR - vI * qI;
-            tI = vR * qI + vI * qR;
-        });
+        pass(
+            s->First,
+            [ uR, uI, shR, shI ](size_t i, TEvalLanes & tR, TEvalLanes & tI) __attribute__((always_inline)) {
+                TEvalLanes sR, sI, vR, vI;
+                EvalLoad(sR, shR + i);
+                EvalLoad(sI, shI + i);
+                EvalLoad(vR, uR + i);
+                EvalLoad(vI, uI + i);
+                const TEvalLanes qR = sR * sR - sI * sI, qI = sR * sI + sI * sR;
+                tR = vR * qR - vI * qI;
+                tI = vR * qI + vI * qR;
+            });
+        pass(
+            s->Second, [ uR, uI, shR, shI, one ](size_t i, TEvalLanes & tR, TEvalLanes & tI)
+                           __attribute__((always_inline)) {
+                               TEvalLanes sR, sI, vR, vI;
+                               EvalLoad(sR, shR + i);
+                               EvalLoad(sI, shI + i);
+                               EvalLoad(vR, uR + i);
+                               EvalLoad(vI, uI + i);
+                               const TEvalLanes rR = one - sR, rI = -sI;
+                               const TEvalLanes qR = rR * rR - rI * rI, qI = rR * rI + rI * rR;
+                               tR = vR * qR - vI * qI;
+                               tI = vR * qI + vI * qR;
+                           });
     }
     const TEvalMask lowPairs = {0, 4, 1, 5}, highPairs = {2, 6, 3, 7};
     for (size_t d = 0; d < nd; ++d) {

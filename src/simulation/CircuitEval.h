@@ -64,6 +64,9 @@ private:
     std::vector<TSlot> ParamSlots;
     std::vector<TStep> Steps;
     std::vector<TCircuitFrequencyTerms> Points;
+    // The same terms by rows of all padded frequencies (w, 1 / w, ln w, 1 / sqrt(w)) for the elements
+    // evaluated four frequencies at a time, and a row of work space for them.
+    std::vector<double> FrequencyRows, ElementWork;
     std::vector<TCircuitElementTerms> Terms;
     int PointCount = 0;
     // The frequencies padded to whole groups of lanes (the last one repeated): the loops over them run four
