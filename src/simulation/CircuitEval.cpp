@@ -593,14 +593,23 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
                 vI *= factor;
             }
             // The lanes paired as Re, Im of each frequency, each pair stored to its row.
-            double pairs[2 * kEvalLanes];
             const TEvalLanes low = __builtin_shuffle(vR, vI, lowPairs);
             const TEvalLanes high = __builtin_shuffle(vR, vI, highPairs);
-            std::memcpy(pairs, &low, sizeof low);
-            std::memcpy(pairs + kEvalLanes, &high, sizeof high);
             const size_t lanes = std::min(kEvalLanes, n - i);
-            for (size_t l = 0; l < lanes; ++l)
-                dz[(i + l) * nd + d] = Complex{pairs[2 * l], pairs[2 * l + 1]};
+            const auto put = [&dz, nd, d, i ](size_t l, const TEvalLanes& pair, size_t half)
+                __attribute__((always_inline)) {
+                std::memcpy(static_cast<void*>(&dz[(i + l) * nd + d]),
+                            reinterpret_cast<const char*>(&pair) + half * sizeof(Complex), sizeof(Complex));
+            };
+            if (lanes == kEvalLanes) {
+                put(0, low, 0);
+                put(1, low, 1);
+                put(2, high, 0);
+                put(3, high, 1);
+            } else {
+                for (size_t l = 0; l < lanes; ++l)
+                    put(l, l < 2 ? low : high, l % 2);
+            }
         }
     }
     for (size_t l = 0; l < kEvalLanes; ++l)
