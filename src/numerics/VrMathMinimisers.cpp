@@ -262,6 +262,7 @@ struct TLevMarSumsWork {
 // Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
 // each adding its terms in the same order and with the same operations as one at a time.
 using TLevMarLanes = double __attribute__((vector_size(32)));
+using TLevMarIndices = long long __attribute__((vector_size(32)));
 
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
 // J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], summed into `sums` (A's entries on and above
@@ -284,7 +285,18 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
         double* const re = work.Re.data() + i * width;
         double* const im = work.Im.data() + i * width;
         const Complex* row = jac.data() + i * nf;
-        for (size_t b = 0; b < nf; ++b) {
+        size_t b = 0;
+        // Four derivatives at a time, their real and imaginary parts drawn apart.
+        for (; b + 4 <= nf; b += 4) {
+            TLevMarLanes first, second;
+            std::memcpy(&first, row + b, sizeof first);
+            std::memcpy(&second, row + b + 2, sizeof second);
+            const TLevMarLanes reals = __builtin_shuffle(first, second, TLevMarIndices{0, 2, 4, 6});
+            const TLevMarLanes imaginaries = __builtin_shuffle(first, second, TLevMarIndices{1, 3, 5, 7});
+            std::memcpy(re + b, &reals, sizeof reals);
+            std::memcpy(im + b, &imaginaries, sizeof imaginaries);
+        }
+        for (; b < nf; ++b) {
             re[b] = row[b].Re;
             im[b] = row[b].Im;
         }
