@@ -368,25 +368,34 @@ using TLevMarIndices = long long __attribute__((vector_size(32)));
 }
 
 // The system of a step from the sums: A mirrored below its diagonal, lambda times the scale of each
-// parameter added to its diagonal. A parameter that has never changed the model (scale 0) is held: its
-// row and column are 0, its diagonal 1 and its gradient 0, so that its step is 0 and the others still
-// move. The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the complex
-// routine where it breaks down).
-void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double lambda, CMatrix& A,
-                  CVector& g) {
-    for (size_t a = 0; a < nf; ++a) {
-        for (size_t b = a; b < nf; ++b) {
-            const Complex v{sums[a * nf + b], 0};
-            A[a][b] = v;
-            A[b][a] = v;
+// parameter added to its diagonal, into `a` (nf x nf, row by row) and `g`. A parameter that has never
+// changed the model (scale 0) is held: its row and column are 0, its diagonal 1 and its gradient 0, so
+// that its step is 0 and the others still move. Solved by a Cholesky factorisation (the complex routine,
+// on the same values, where it breaks down).
+void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double lambda, DVector& a,
+                  DVector& g) {
+    for (size_t r = 0; r < nf; ++r) {
+        for (size_t c = r; c < nf; ++c) {
+            const double v = sums[r * nf + c];
+            a[r * nf + c] = v;
+            a[c * nf + r] = v;
         }
-        g[a] = {sums[nf * nf + a], 0};
-        if (scale[a] > 0) {
-            A[a][a].Re += lambda * scale[a];
+        g[r] = sums[nf * nf + r];
+        if (scale[r] > 0) {
+            a[r * nf + r] += lambda * scale[r];
         } else {
-            A[a][a] = {1, 0};
-            g[a] = {0, 0};
+            a[r * nf + r] = 1;
+            g[r] = 0;
         }
+    }
+}
+
+// The same system as complex values for the complex routine.
+void ComplexSystem(const DVector& a, const DVector& g, size_t nf, CMatrix& A, CVector& cg) {
+    for (size_t r = 0; r < nf; ++r) {
+        for (size_t c = 0; c < nf; ++c)
+            A[r][c] = {a[r * nf + c], 0};
+        cg[r] = {g[r], 0};
     }
 }
 
@@ -402,33 +411,34 @@ void GrowScale(const DVector& sums, size_t nf, DVector& scale) {
     }
 }
 
-// Solves A x = g for a real symmetric positive definite A (the real parts of A and g; work holds nf x nf +
-// 2 nf values) into g, leaving A as it is: a Cholesky factorisation of A scaled to a unit diagonal (the
+// Solves A x = g for a real symmetric positive definite A (nf x nf, row by row; work holds nf x nf + 2 nf
+// values) into g, leaving A as it is: a Cholesky factorisation of A scaled to a unit diagonal (the
 // parameters of a fit may lie decades apart). False, with A and g untouched, when a pivot is not positive.
-bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
+bool CholeskySolve(const DVector& A, DVector& g, size_t nf, DVector& work) {
     double* const l = work.data();
     double* const y = work.data() + nf * nf;
     double* const scale = y + nf;
     for (size_t j = 0; j < nf; ++j) {
-        if (!(A[j][j].Re > 0) || !std::isfinite(A[j][j].Re)) return false;
-        scale[j] = 1 / std::sqrt(A[j][j].Re);
+        const double d = A[j * nf + j];
+        if (!(d > 0) || !std::isfinite(d)) return false;
+        scale[j] = 1 / std::sqrt(d);
     }
     for (size_t j = 0; j < nf; ++j) {
-        double d = A[j][j].Re * scale[j] * scale[j];
+        double d = A[j * nf + j] * scale[j] * scale[j];
         for (size_t k = 0; k < j; ++k)
             d -= l[j * nf + k] * l[j * nf + k];
         if (!(d > 0) || !std::isfinite(d)) return false;
         const double root = std::sqrt(d);
         l[j * nf + j] = root;
         for (size_t i = j + 1; i < nf; ++i) {
-            double v = A[i][j].Re * scale[i] * scale[j];
+            double v = A[i * nf + j] * scale[i] * scale[j];
             for (size_t k = 0; k < j; ++k)
                 v -= l[i * nf + k] * l[j * nf + k];
             l[i * nf + j] = v / root;
         }
     }
     for (size_t i = 0; i < nf; ++i) {
-        double v = g[i].Re * scale[i];
+        double v = g[i] * scale[i];
         for (size_t k = 0; k < i; ++k)
             v -= l[i * nf + k] * y[k];
         y[i] = v / l[i * nf + i];
@@ -440,7 +450,7 @@ bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
         y[i] = v / l[i * nf + i];
     }
     for (size_t i = 0; i < nf; ++i)
-        g[i] = {y[i] * scale[i], 0};
+        g[i] = y[i] * scale[i];
     return true;
 }
 
@@ -535,6 +545,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     int32_t accepted = 0, unresolved = 0;
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
+    // The damped system as real values (the step replaces its right-hand side).
+    DVector damped(nf * nf), step(nf);
     DVector cholesky(nf * nf + 2 * nf), sums;
     TLevMarSumsWork sumsWork;
     DVector trial(params);
@@ -547,19 +559,22 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     DVector scale(nf, 0.0);
     GrowScale(sums, nf, scale);
     for (;;) {
-        DampedSystem(sums, scale, nf, lambda, A, g);
-        // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
-        bool solved;
-        if (nf == 1) {
-            solved = CAbs2(A[0][0]) != 0;
-            if (solved) CDiv(g[0], A[0][0], g[0]);
-        } else {
-            // The damped matrix is real, symmetric and positive definite (every parameter damped by its
-            // scale, those that never changed the model held): a Cholesky factorisation solves it at a
-            // quarter of the complex elimination's cost. Where rounding breaks it down, the elimination
-            // decides.
-            solved =
-                CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
+        DampedSystem(sums, scale, nf, lambda, damped, step);
+        // The damped matrix is real, symmetric and positive definite (every parameter damped by its scale,
+        // those that never changed the model held): a Cholesky factorisation solves it at a quarter of the
+        // complex elimination's cost. Where rounding breaks it down, the elimination decides; a 1 x 1
+        // system is solved by the complex division (the Gauss-Jordan routine takes two rows at least).
+        bool solved = nf > 1 && CholeskySolve(damped, step, nf, cholesky);
+        if (!solved) {
+            ComplexSystem(damped, step, nf, A, g);
+            if (nf == 1) {
+                solved = CAbs2(A[0][0]) != 0;
+                if (solved) CDiv(g[0], A[0][0], g[0]);
+            } else {
+                solved = !AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1);
+            }
+            for (size_t a = 0; a < nf; ++a)
+                step[a] = g[a].Re;
         }
         trial = params;
         bool moves = false;
@@ -569,7 +584,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         double predicted = 0;
         for (size_t a = 0; a < nf; ++a) {
             const int32_t p = freeIndex[a];
-            const double d = g[a].Re;
+            const double d = step[a];
             trial[p] = params[p] + d;
             if (trial[p] != params[p]) moves = true;
             predicted += scale[a] > 0 ? d * (sums[nf * nf + a] + lambda * scale[a] * d) : 0;
