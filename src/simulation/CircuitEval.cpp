@@ -188,14 +188,20 @@ template <uint8_t Type, bool WithDerivatives>
     const double* const lnW = rows + kRowLnW * np;
     const double* const invSqrtW = rows + kRowInvSqrtW * np;
     if constexpr (Type == kElemQ) {
-        // The power one frequency at a time: d = Q w^a, its inverse the size of the impedance.
-        bool ok = true;
-        for (size_t i = 0; i < np; ++i) {
-            const double d = t.P0 * std::exp(t.P1 * lnW[i]);
-            ok &= w[i] > 0 && d != 0 && std::isfinite(d);
-            work[i] = d;
+        // The power one frequency at a time: d = Q w^a, its inverse the size of the impedance; w must be
+        // above 0 and d finite and not 0.
+        for (size_t i = 0; i < np; ++i)
+            work[i] = t.P0 * std::exp(t.P1 * lnW[i]);
+        TEvalMask ok = {-1, -1, -1, -1};
+        for (size_t i = 0; i < np; i += kEvalLanes) {
+            TEvalLanes x, d;
+            EvalLoad(x, w + i);
+            EvalLoad(d, work + i);
+            ok &= (x > 0) & (d != 0);
+            EvalKeepFinite(ok, d);
         }
-        if (!ok) return false;
+        for (size_t l = 0; l < kEvalLanes; ++l)
+            if (ok[l] == 0) return false;
     }
     const TEvalLanes one = {1, 1, 1, 1}, zero = {};
     TEvalMask fails = {}, finite = {-1, -1, -1, -1};
