@@ -208,7 +208,7 @@ template <uint8_t Type, bool WithDerivatives>
     for (size_t i = 0; i < np; i += kEvalLanes) {
         TEvalLanes zR, zI, d0R = zero, d0I = zero, d1R = zero, d1I = zero;
         if constexpr (Type == kElemR) {
-            zR = t.P0 + zero;
+            zR = TEvalLanes{t.P0, t.P0, t.P0, t.P0}; // (P0 + 0 would turn a -0 into 0)
             zI = zero;
         } else if constexpr (Type == kElemL) {
             TEvalLanes x;

@@ -163,6 +163,12 @@ TEST(CircuitProgram, EachFrequencyAnswersAsAlone) {
                 EXPECT_EQ(dz[i * all.size() + a].Im, dz1[a].Im) << n << " " << i << " " << a;
             }
         }
+        // A resistance of -0 is -0 at every frequency, as the tree walk gives it.
+        TCircuitModel zero = EvalCircuit("R1");
+        ASSERT_TRUE(alone.Compile(&zero, some));
+        ASSERT_TRUE(alone.Evaluate(std::vector<double>{-0.0}, {}, z1, dz1));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(std::signbit(z1[i].Re)) << n << " " << i;
         for (size_t at = 0; at < n; ++at) {
             std::vector<double> withZero(some.begin(), some.end());
             withZero[at] = 0;
