@@ -262,7 +262,6 @@ struct TLevMarSumsWork {
 // Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
 // each adding its terms in the same order and with the same operations as one at a time.
 using TLevMarLanes = double __attribute__((vector_size(32)));
-using TLevMarIndices = long long __attribute__((vector_size(32)));
 
 // The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
 // J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], summed into `sums` (A's entries on and above
@@ -291,8 +290,8 @@ using TLevMarIndices = long long __attribute__((vector_size(32)));
             TLevMarLanes first, second;
             std::memcpy(&first, row + b, sizeof first);
             std::memcpy(&second, row + b + 2, sizeof second);
-            const TLevMarLanes reals = __builtin_shuffle(first, second, TLevMarIndices{0, 2, 4, 6});
-            const TLevMarLanes imaginaries = __builtin_shuffle(first, second, TLevMarIndices{1, 3, 5, 7});
+            const TLevMarLanes reals = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+            const TLevMarLanes imaginaries = __builtin_shufflevector(first, second, 1, 3, 5, 7);
             std::memcpy(re + b, &reals, sizeof reals);
             std::memcpy(im + b, &imaginaries, sizeof imaginaries);
         }

@@ -32,9 +32,6 @@ inline Complex EvalMul(const Complex& a, const Complex& b) {
 inline Complex EvalScale(const Complex& a, double k) {
     return {a.Re * k, a.Im * k};
 }
-inline Complex EvalAdd(const Complex& a, const Complex& b) {
-    return {a.Re + b.Re, a.Im + b.Im};
-}
 // Four doubles side by side (the compilers' vector extension), and a lane mask of comparisons.
 constexpr size_t kEvalLanes = 4;
 using TEvalLanes = double __attribute__((vector_size(kEvalLanes * sizeof(double))));
@@ -565,7 +562,6 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
                                tI = vR * qI + vI * qR;
                            });
     }
-    const TEvalMask lowPairs = {0, 4, 1, 5}, highPairs = {2, 6, 3, 7};
     for (size_t d = 0; d < nd; ++d) {
         const TSlot& slot = ParamSlots[static_cast<size_t>(derivatives[d])];
         if (!Reached[slot.Element]) {
@@ -599,8 +595,8 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
                 vI *= factor;
             }
             // The lanes paired as Re, Im of each frequency, each pair stored to its row.
-            const TEvalLanes low = __builtin_shuffle(vR, vI, lowPairs);
-            const TEvalLanes high = __builtin_shuffle(vR, vI, highPairs);
+            const TEvalLanes low = __builtin_shufflevector(vR, vI, 0, 4, 1, 5);
+            const TEvalLanes high = __builtin_shufflevector(vR, vI, 2, 6, 3, 7);
             const size_t lanes = std::min(kEvalLanes, n - i);
             const auto put = [&dz, nd, d, i ](size_t l, const TEvalLanes& pair, size_t half)
                 __attribute__((always_inline)) {
