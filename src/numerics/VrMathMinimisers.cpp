@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
 
 namespace lu::numerics {
 
@@ -270,8 +271,8 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
 // Each entry adds its terms in the order of the points, the residual taken as a column after the
 // derivatives. Each point's columns are laid out apart by their real and imaginary parts, with room for
 // whole blocks; two rows by eight columns are summed at a time (enough sums for the additions not to wait on
-// each other), only the entries on and above the diagonal kept. Built twice, for processors with wide
-// registers and for all others, both giving the same sums to the bit.
+// each other; four where the rest of a row is no wider), only the entries on and above the diagonal kept.
+// Built twice, for processors with wide registers and for all others, both giving the same sums to the bit.
 [[gnu::target_clones("avx2", "default")]] void NormalSums(const TLevMarWork& w, const CVector& jac,
                                                           const CVector& r, size_t nf, DVector& sums,
                                                           TLevMarSumsWork& work) {
@@ -283,7 +284,18 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
         double* const re = work.Re.data() + i * width;
         double* const im = work.Im.data() + i * width;
         const Complex* row = jac.data() + i * nf;
-        for (size_t b = 0; b < nf; ++b) {
+        size_t b = 0;
+        // Four derivatives at a time, their real and imaginary parts drawn apart.
+        for (; b + 4 <= nf; b += 4) {
+            TLevMarLanes first, second;
+            std::memcpy(&first, row + b, sizeof first);
+            std::memcpy(&second, row + b + 2, sizeof second);
+            const TLevMarLanes reals = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+            const TLevMarLanes imaginaries = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+            std::memcpy(re + b, &reals, sizeof reals);
+            std::memcpy(im + b, &imaginaries, sizeof imaginaries);
+        }
+        for (; b < nf; ++b) {
             re[b] = row[b].Re;
             im[b] = row[b].Im;
         }
@@ -303,62 +315,86 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
             (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
         }
     };
+    const double* const inverse = scaled ? w.Inverse.data() : nullptr;
     for (size_t a = 0; a < nf; a += 2) {
         const size_t a1 = a + 1 < nf ? a + 1 : a;
         for (size_t b = a; b <= nf; b += 8) {
+            // A block whose last columns lie beyond the residual's sums half of them only.
+            const bool wide = b + 4 <= nf;
             TLevMarLanes s0 = {}, s1 = {}, t0 = {}, t1 = {};
-            for (size_t i = 0; i < n; ++i) {
-                const double* re = work.Re.data() + i * width;
-                const double* im = work.Im.data() + i * width;
-                TLevMarLanes re0, re1, im0, im1;
-                std::memcpy(&re0, re + b, sizeof re0);
-                std::memcpy(&re1, re + b + 4, sizeof re1);
-                std::memcpy(&im0, im + b, sizeof im0);
-                std::memcpy(&im1, im + b + 4, sizeof im1);
-                const double ra = re[a], ia = im[a], rn = re[a1], in = im[a1];
-                TLevMarLanes u0 = ra * re0 + ia * im0, u1 = ra * re1 + ia * im1;
-                TLevMarLanes v0 = rn * re0 + in * im0, v1 = rn * re1 + in * im1;
-                if (scaled) {
-                    const double k = w.Inverse[i];
-                    u0 *= k;
-                    u1 *= k;
-                    v0 *= k;
-                    v1 *= k;
+            const auto sum = [&](auto scaledSums, auto wideBlock) {
+                for (size_t i = 0; i < n; ++i) {
+                    const double* re = work.Re.data() + i * width;
+                    const double* im = work.Im.data() + i * width;
+                    const double ra = re[a], ia = im[a], rn = re[a1], in = im[a1];
+                    TLevMarLanes re0, im0;
+                    std::memcpy(&re0, re + b, sizeof re0);
+                    std::memcpy(&im0, im + b, sizeof im0);
+                    TLevMarLanes u0 = ra * re0 + ia * im0, v0 = rn * re0 + in * im0;
+                    if constexpr (scaledSums) {
+                        u0 *= inverse[i];
+                        v0 *= inverse[i];
+                    }
+                    s0 += u0;
+                    t0 += v0;
+                    if constexpr (wideBlock) {
+                        TLevMarLanes re1, im1;
+                        std::memcpy(&re1, re + b + 4, sizeof re1);
+                        std::memcpy(&im1, im + b + 4, sizeof im1);
+                        TLevMarLanes u1 = ra * re1 + ia * im1, v1 = rn * re1 + in * im1;
+                        if constexpr (scaledSums) {
+                            u1 *= inverse[i];
+                            v1 *= inverse[i];
+                        }
+                        s1 += u1;
+                        t1 += v1;
+                    }
                 }
-                s0 += u0;
-                s1 += u1;
-                t0 += v0;
-                t1 += v1;
-            }
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (scaled)
+                wide ? sum(Yes{}, Yes{}) : sum(Yes{}, No{});
+            else
+                wide ? sum(No{}, Yes{}) : sum(No{}, No{});
             keep(a, b, s0);
-            keep(a, b + 4, s1);
+            if (wide) keep(a, b + 4, s1);
             if (a1 == a) continue;
             keep(a1, b, t0);
-            keep(a1, b + 4, t1);
+            if (wide) keep(a1, b + 4, t1);
         }
     }
 }
 
 // The system of a step from the sums: A mirrored below its diagonal, lambda times the scale of each
-// parameter added to its diagonal. A parameter that has never changed the model (scale 0) is held: its
-// row and column are 0, its diagonal 1 and its gradient 0, so that its step is 0 and the others still
-// move. The values are real (imaginary parts 0) and solved by a Cholesky factorisation (the complex
-// routine where it breaks down).
-void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double lambda, CMatrix& A,
-                  CVector& g) {
-    for (size_t a = 0; a < nf; ++a) {
-        for (size_t b = a; b < nf; ++b) {
-            const Complex v{sums[a * nf + b], 0};
-            A[a][b] = v;
-            A[b][a] = v;
+// parameter added to its diagonal, into `a` (nf x nf, row by row) and `g`. A parameter that has never
+// changed the model (scale 0) is held: its row and column are 0, its diagonal 1 and its gradient 0, so
+// that its step is 0 and the others still move. Solved by a Cholesky factorisation (the complex routine,
+// on the same values, where it breaks down).
+void DampedSystem(const DVector& sums, const DVector& scale, size_t nf, double lambda, DVector& a,
+                  DVector& g) {
+    for (size_t r = 0; r < nf; ++r) {
+        for (size_t c = r; c < nf; ++c) {
+            const double v = sums[r * nf + c];
+            a[r * nf + c] = v;
+            a[c * nf + r] = v;
         }
-        g[a] = {sums[nf * nf + a], 0};
-        if (scale[a] > 0) {
-            A[a][a].Re += lambda * scale[a];
+        g[r] = sums[nf * nf + r];
+        if (scale[r] > 0) {
+            a[r * nf + r] += lambda * scale[r];
         } else {
-            A[a][a] = {1, 0};
-            g[a] = {0, 0};
+            a[r * nf + r] = 1;
+            g[r] = 0;
         }
+    }
+}
+
+// The same system as complex values for the complex routine.
+void ComplexSystem(const DVector& a, const DVector& g, size_t nf, CMatrix& A, CVector& cg) {
+    for (size_t r = 0; r < nf; ++r) {
+        for (size_t c = 0; c < nf; ++c)
+            A[r][c] = {a[r * nf + c], 0};
+        cg[r] = {g[r], 0};
     }
 }
 
@@ -374,33 +410,34 @@ void GrowScale(const DVector& sums, size_t nf, DVector& scale) {
     }
 }
 
-// Solves A x = g for a real symmetric positive definite A (the real parts of A and g; work holds nf x nf +
-// 2 nf values) into g, leaving A as it is: a Cholesky factorisation of A scaled to a unit diagonal (the
+// Solves A x = g for a real symmetric positive definite A (nf x nf, row by row; work holds nf x nf + 2 nf
+// values) into g, leaving A as it is: a Cholesky factorisation of A scaled to a unit diagonal (the
 // parameters of a fit may lie decades apart). False, with A and g untouched, when a pivot is not positive.
-bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
+bool CholeskySolve(const DVector& A, DVector& g, size_t nf, DVector& work) {
     double* const l = work.data();
     double* const y = work.data() + nf * nf;
     double* const scale = y + nf;
     for (size_t j = 0; j < nf; ++j) {
-        if (!(A[j][j].Re > 0) || !std::isfinite(A[j][j].Re)) return false;
-        scale[j] = 1 / std::sqrt(A[j][j].Re);
+        const double d = A[j * nf + j];
+        if (!(d > 0) || !std::isfinite(d)) return false;
+        scale[j] = 1 / std::sqrt(d);
     }
     for (size_t j = 0; j < nf; ++j) {
-        double d = A[j][j].Re * scale[j] * scale[j];
+        double d = A[j * nf + j] * scale[j] * scale[j];
         for (size_t k = 0; k < j; ++k)
             d -= l[j * nf + k] * l[j * nf + k];
         if (!(d > 0) || !std::isfinite(d)) return false;
         const double root = std::sqrt(d);
         l[j * nf + j] = root;
         for (size_t i = j + 1; i < nf; ++i) {
-            double v = A[i][j].Re * scale[i] * scale[j];
+            double v = A[i * nf + j] * scale[i] * scale[j];
             for (size_t k = 0; k < j; ++k)
                 v -= l[i * nf + k] * l[j * nf + k];
             l[i * nf + j] = v / root;
         }
     }
     for (size_t i = 0; i < nf; ++i) {
-        double v = g[i].Re * scale[i];
+        double v = g[i] * scale[i];
         for (size_t k = 0; k < i; ++k)
             v -= l[i * nf + k] * y[k];
         y[i] = v / l[i * nf + i];
@@ -412,7 +449,7 @@ bool CholeskySolve(const CMatrix& A, CVector& g, size_t nf, DVector& work) {
         y[i] = v / l[i * nf + i];
     }
     for (size_t i = 0; i < nf; ++i)
-        g[i] = {y[i] * scale[i], 0};
+        g[i] = y[i] * scale[i];
     return true;
 }
 
@@ -507,6 +544,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     int32_t accepted = 0, unresolved = 0;
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
+    // The damped system as real values (the step replaces its right-hand side).
+    DVector damped(nf * nf), step(nf);
     DVector cholesky(nf * nf + 2 * nf), sums;
     TLevMarSumsWork sumsWork;
     DVector trial(params);
@@ -519,19 +558,22 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     DVector scale(nf, 0.0);
     GrowScale(sums, nf, scale);
     for (;;) {
-        DampedSystem(sums, scale, nf, lambda, A, g);
-        // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
-        bool solved;
-        if (nf == 1) {
-            solved = CAbs2(A[0][0]) != 0;
-            if (solved) CDiv(g[0], A[0][0], g[0]);
-        } else {
-            // The damped matrix is real, symmetric and positive definite (every parameter damped by its
-            // scale, those that never changed the model held): a Cholesky factorisation solves it at a
-            // quarter of the complex elimination's cost. Where rounding breaks it down, the elimination
-            // decides.
-            solved =
-                CholeskySolve(A, g, nf, cholesky) || (!AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1));
+        DampedSystem(sums, scale, nf, lambda, damped, step);
+        // The damped matrix is real, symmetric and positive definite (every parameter damped by its scale,
+        // those that never changed the model held): a Cholesky factorisation solves it at a quarter of the
+        // complex elimination's cost. Where rounding breaks it down, the elimination decides; a 1 x 1
+        // system is solved by the complex division (the Gauss-Jordan routine takes two rows at least).
+        bool solved = nf > 1 && CholeskySolve(damped, step, nf, cholesky);
+        if (!solved) {
+            ComplexSystem(damped, step, nf, A, g);
+            if (nf == 1) {
+                solved = CAbs2(A[0][0]) != 0;
+                if (solved) CDiv(g[0], A[0][0], g[0]);
+            } else {
+                solved = !AZeroColumn(A, nf) && ComplexGaussJordan(A, g, 1);
+            }
+            for (size_t a = 0; a < nf; ++a)
+                step[a] = g[a].Re;
         }
         trial = params;
         bool moves = false;
@@ -541,7 +583,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         double predicted = 0;
         for (size_t a = 0; a < nf; ++a) {
             const int32_t p = freeIndex[a];
-            const double d = g[a].Re;
+            const double d = step[a];
             trial[p] = params[p] + d;
             if (trial[p] != params[p]) moves = true;
             predicted += scale[a] > 0 ? d * (sums[nf * nf + a] + lambda * scale[a] * d) : 0;

@@ -1,7 +1,9 @@
 // The compiled circuit: each used element's impedance and its two parameter derivatives at every frequency,
 // then the steps upwards for the impedances and downwards for the derivative of the root with respect to
 // each slot (series: 1 to both sides; parallel Z1 Z2 / (Z1 + Z2): (Z2 / (Z1 + Z2))^2 to Z1 and
-// (Z1 / (Z1 + Z2))^2 to Z2), one slot at all frequencies at a time so that the loops run straight.
+// (Z1 / (Z1 + Z2))^2 to Z2), one slot at all frequencies at a time so that the loops run straight, four
+// frequencies at once with the real and imaginary parts apart. Each value is the same, operation by
+// operation, as one frequency at a time would give it.
 // The element formulas are those of CircuitImpedance written for the derivatives:
 //   Q   Z = exp(-a (ln w + j pi/2)) / Q
 //   Wd  Z = Rd tanh(s) / s,  M  Z = Rd coth(s) / s,  s = x (1 + j) / 2,  x = sqrt(2 w |td|) (above 20:
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lu::simulation {
 
@@ -29,9 +32,23 @@ inline Complex EvalMul(const Complex& a, const Complex& b) {
 inline Complex EvalScale(const Complex& a, double k) {
     return {a.Re * k, a.Im * k};
 }
-inline Complex EvalAdd(const Complex& a, const Complex& b) {
-    return {a.Re + b.Re, a.Im + b.Im};
+// Four doubles side by side (the compilers' vector extension), and a lane mask of comparisons.
+constexpr size_t kEvalLanes = 4;
+using TEvalLanes = double __attribute__((vector_size(kEvalLanes * sizeof(double))));
+using TEvalMask = long long __attribute__((vector_size(kEvalLanes * sizeof(double))));
+
+// No helper returns a vector: its calling convention would differ with and without the wide registers.
+[[gnu::always_inline]] inline void EvalLoad(TEvalLanes& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
 }
+[[gnu::always_inline]] inline void EvalStore(double* p, const TEvalLanes& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// Keeps in `finite` the lanes where x is finite (x - x is 0 there, NaN for an infinity or a NaN).
+[[gnu::always_inline]] inline void EvalKeepFinite(TEvalMask& finite, const TEvalLanes& x) {
+    finite &= (x - x) == 0;
+}
+
 inline bool EvalFinite(const Complex& a) {
     return std::isfinite(a.Re) && std::isfinite(a.Im);
 }
@@ -119,49 +136,165 @@ inline bool EvalFinite(const Complex& a) {
     return EvalFinite(z);
 }
 
+// Where one element's columns lie: its impedance and its two derivatives, the real and imaginary parts
+// apart (no derivatives when D0Re is null).
+struct TEvalColumns {
+    double *ZRe, *ZIm, *D0Re, *D0Im, *D1Re, *D1Im;
+};
+
 template <uint8_t Type, bool WithDerivatives>
 bool EvalElementAtAll(const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
-                      Complex* z, Complex* d0, Complex* d1) {
+                      const TEvalColumns& c) {
     bool ok = true;
     for (size_t i = 0; i < points.size(); ++i) {
-        Complex a, b;
-        ok &= EvalElement(Type, t, points[i], z[i], a, b);
-        if constexpr (WithDerivatives) {
-            d0[i] = a;
-            d1[i] = b;
+        Complex z, a, b;
+        ok &= EvalElement(Type, t, points[i], z, a, b);
+        c.ZRe[i] = z.Re;
+        c.ZIm[i] = z.Im;
+        // A resistance's derivative is 1 (never read), and an element of one value has no second one.
+        if constexpr (WithDerivatives && Type != kElemR) {
+            c.D0Re[i] = a.Re;
+            c.D0Im[i] = a.Im;
+            if constexpr (Type != kElemL && Type != kElemC && Type != kElemW) {
+                c.D1Re[i] = b.Re;
+                c.D1Im[i] = b.Im;
+            }
         }
     }
     return ok;
 }
 
-// Without derivative arrays the derivatives are not computed at all.
+// Without derivative columns the derivatives are not computed at all.
 template <uint8_t Type>
 bool EvalElementTyped(const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
-                      Complex* z, Complex* d0, Complex* d1) {
-    return d0 ? EvalElementAtAll<Type, true>(t, points, z, d0, d1)
-              : EvalElementAtAll<Type, false>(t, points, z, d0, d1);
+                      const TEvalColumns& c) {
+    return c.D0Re ? EvalElementAtAll<Type, true>(t, points, c) : EvalElementAtAll<Type, false>(t, points, c);
 }
 
-// One element at every frequency (the derivatives when d0 is given); false when it fails at one.
-bool EvalElementColumn(uint8_t type, const TCircuitElementTerms& t,
-                       std::span<const TCircuitFrequencyTerms> points, Complex* z, Complex* d0, Complex* d1) {
+// The rows of the frequency terms that the elements evaluated by lanes read.
+enum EEvalFrequencyRow : size_t { kRowW, kRowInvW, kRowLnW, kRowInvSqrtW, kFrequencyRows };
+
+// The elements whose formulas are products and quotients alone (a Q's power taken one frequency at a time
+// first), four frequencies at a time; the same operations as EvalElement's, in the same order. False
+// where EvalElement is false at some frequency.
+template <uint8_t Type, bool WithDerivatives>
+[[gnu::always_inline]] inline bool EvalElementLanes(const TCircuitElementTerms& t, const double* rows,
+                                                    size_t np, double* work, const TEvalColumns& c) {
+    const double* const w = rows + kRowW * np;
+    const double* const invW = rows + kRowInvW * np;
+    const double* const lnW = rows + kRowLnW * np;
+    const double* const invSqrtW = rows + kRowInvSqrtW * np;
+    if constexpr (Type == kElemQ) {
+        // The power one frequency at a time: d = Q w^a, its inverse the size of the impedance; w must be
+        // above 0 and d finite and not 0.
+        for (size_t i = 0; i < np; ++i)
+            work[i] = t.P0 * std::exp(t.P1 * lnW[i]);
+        TEvalMask ok = {-1, -1, -1, -1};
+        for (size_t i = 0; i < np; i += kEvalLanes) {
+            TEvalLanes x, d;
+            EvalLoad(x, w + i);
+            EvalLoad(d, work + i);
+            ok &= (x > 0) & (d != 0);
+            EvalKeepFinite(ok, d);
+        }
+        for (size_t l = 0; l < kEvalLanes; ++l)
+            if (ok[l] == 0) return false;
+    }
+    const TEvalLanes one = {1, 1, 1, 1}, zero = {};
+    TEvalMask fails = {}, finite = {-1, -1, -1, -1};
+    for (size_t i = 0; i < np; i += kEvalLanes) {
+        TEvalLanes zR, zI, d0R = zero, d0I = zero, d1R = zero, d1I = zero;
+        if constexpr (Type == kElemR) {
+            zR = TEvalLanes{t.P0, t.P0, t.P0, t.P0}; // (P0 + 0 would turn a -0 into 0)
+            zI = zero;
+        } else if constexpr (Type == kElemL) {
+            TEvalLanes x;
+            EvalLoad(x, w + i);
+            zR = zero;
+            zI = x * t.P0;
+            d0I = x;
+        } else if constexpr (Type == kElemC) {
+            TEvalLanes x, inv;
+            EvalLoad(x, w + i);
+            EvalLoad(inv, invW + i);
+            fails |= x * t.P0 == 0;
+            const TEvalLanes k = inv * t.InvP0;
+            zR = zero;
+            zI = -k;
+            d0I = k * t.InvP0;
+        } else if constexpr (Type == kElemW) {
+            TEvalLanes x;
+            EvalLoad(x, invSqrtW + i);
+            fails |= x == 0;
+            EvalKeepFinite(finite, x);
+            d0R = x;
+            d0I = -x;
+            zR = d0R * t.P0;
+            zI = d0I * t.P0;
+        } else {
+            static_assert(Type == kElemQ);
+            TEvalLanes d, ln;
+            EvalLoad(d, work + i);
+            EvalLoad(ln, lnW + i);
+            const TEvalLanes k = one / d;
+            zR = k * t.Cos;
+            zI = -k * t.Sin;
+            d0R = zR * -t.InvP0;
+            d0I = zI * -t.InvP0;
+            // z (-ln w - j pi / 2)
+            const TEvalLanes eR = -ln, eI = zero - kCircuitEvalPi / 2;
+            d1R = zR * eR - zI * eI;
+            d1I = zR * eI + zI * eR;
+        }
+        EvalKeepFinite(finite, zR);
+        EvalKeepFinite(finite, zI);
+        EvalStore(c.ZRe + i, zR);
+        EvalStore(c.ZIm + i, zI);
+        if constexpr (WithDerivatives && Type != kElemR) {
+            EvalStore(c.D0Re + i, d0R);
+            EvalStore(c.D0Im + i, d0I);
+            if constexpr (Type == kElemQ) {
+                EvalStore(c.D1Re + i, d1R);
+                EvalStore(c.D1Im + i, d1I);
+            }
+        }
+    }
+    bool ok = true;
+    for (size_t l = 0; l < kEvalLanes; ++l)
+        ok &= fails[l] == 0 && finite[l] != 0;
+    return ok;
+}
+
+template <uint8_t Type>
+[[gnu::always_inline]] inline bool EvalElementLanesTyped(const TCircuitElementTerms& t, const double* rows,
+                                                         size_t np, double* work, const TEvalColumns& c) {
+    return c.D0Re ? EvalElementLanes<Type, true>(t, rows, np, work, c)
+                  : EvalElementLanes<Type, false>(t, rows, np, work, c);
+}
+
+// One element at every frequency (the derivatives when their columns are given); false when it fails at
+// one. `rows` holds the frequency terms by rows of np values, `work` a row of np values.
+[[gnu::target_clones("avx2", "default")]] bool
+EvalElementColumn(uint8_t type, const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
+                  const double* rows, double* work, const TEvalColumns& c) {
+    const size_t np = points.size();
     switch (type) {
     case kElemR:
-        return EvalElementTyped<kElemR>(t, points, z, d0, d1);
+        return EvalElementLanesTyped<kElemR>(t, rows, np, work, c);
     case kElemL:
-        return EvalElementTyped<kElemL>(t, points, z, d0, d1);
+        return EvalElementLanesTyped<kElemL>(t, rows, np, work, c);
     case kElemC:
-        return EvalElementTyped<kElemC>(t, points, z, d0, d1);
+        return EvalElementLanesTyped<kElemC>(t, rows, np, work, c);
     case kElemQ:
-        return EvalElementTyped<kElemQ>(t, points, z, d0, d1);
+        return EvalElementLanesTyped<kElemQ>(t, rows, np, work, c);
     case kElemW:
-        return EvalElementTyped<kElemW>(t, points, z, d0, d1);
+        return EvalElementLanesTyped<kElemW>(t, rows, np, work, c);
     case kElemWd:
-        return EvalElementTyped<kElemWd>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemWd>(t, points, c);
     case kElemM:
-        return EvalElementTyped<kElemM>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemM>(t, points, c);
     case kElemG:
-        return EvalElementTyped<kElemG>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemG>(t, points, c);
     default:
         return false;
     }
@@ -223,73 +356,120 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
         Points.push_back({w, 1 / w, std::log(w), 1 / std::sqrt(w), std::sqrt(2 * w)});
     }
     PointCount = static_cast<int>(Points.size());
-    const size_t slots = ElementTypes.size() + Steps.size(), n = Points.size();
-    Z.resize(slots * n);
-    Adjoint.resize(slots * n);
+    PaddedCount = (Points.size() + kEvalLanes - 1) / kEvalLanes * kEvalLanes;
+    if (!Points.empty()) Points.resize(PaddedCount, Points.back());
+    FrequencyRows.resize(kFrequencyRows * PaddedCount);
+    for (size_t i = 0; i < PaddedCount; ++i) {
+        FrequencyRows[kRowW * PaddedCount + i] = Points[i].W;
+        FrequencyRows[kRowInvW * PaddedCount + i] = Points[i].InvW;
+        FrequencyRows[kRowLnW * PaddedCount + i] = Points[i].LnW;
+        FrequencyRows[kRowInvSqrtW * PaddedCount + i] = Points[i].InvSqrtW;
+    }
+    ElementWork.resize(PaddedCount);
+    const size_t slots = ElementTypes.size() + Steps.size(), n = PaddedCount;
+    for (std::vector<double>* v : {&ZRe, &ZIm, &AdjointRe, &AdjointIm, &ShareRe, &ShareIm})
+        v->resize(slots * n);
+    for (std::vector<double>* v : {&DZ0Re, &DZ0Im, &DZ1Re, &DZ1Im})
+        v->resize(ElementTypes.size() * n);
     Reached.resize(slots);
     AdjointAt.resize(slots);
-    Share.resize(slots * n);
     Terms.resize(ElementTypes.size());
-    DZ0.resize(ElementTypes.size() * n);
-    DZ1.resize(ElementTypes.size() * n);
     return true;
 }
 
-bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVector& derivatives,
-                               numerics::CVector& z, numerics::CVector& dz, std::span<const double> factors) {
+[[gnu::target_clones("avx2", "default")]] bool
+TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVector& derivatives,
+                          numerics::CVector& z, numerics::CVector& dz, std::span<const double> factors) {
     if (ElementTypes.empty() || values.size() < ParamSlots.size()) return false;
     if (!factors.empty() && factors.size() != derivatives.size()) return false;
     for (int32_t k : derivatives)
         if (k < 0 || static_cast<size_t>(k) >= ParamSlots.size()) return false;
-    const size_t ne = ElementTypes.size();
     for (size_t k = 0; k < ParamSlots.size(); ++k) {
         TCircuitElementTerms& t = Terms[ParamSlots[k].Element];
         (ParamSlots[k].Param == 0 ? t.P0 : t.P1) = values[k];
     }
-    for (size_t e = 0; e < ne; ++e) {
+    // Each element type's own terms (the others are never read).
+    for (uint16_t e : UsedElements) {
         TCircuitElementTerms& t = Terms[e];
-        t.InvP0 = 1 / t.P0;
-        t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
-        t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
-        t.SqrtAbsP1 = std::sqrt(std::fabs(t.P1));
-        t.HalfInvP1 = 0.5 / t.P1;
-        t.SignP1 = t.P1 > 0 ? 1 : (t.P1 < 0 ? -1 : 0);
+        switch (ElementTypes[e]) {
+        case kElemQ:
+            t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
+            t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
+            [[fallthrough]];
+        case kElemC:
+            t.InvP0 = 1 / t.P0;
+            break;
+        case kElemWd:
+        case kElemM:
+            t.SqrtAbsP1 = std::sqrt(std::fabs(t.P1));
+            t.HalfInvP1 = 0.5 / t.P1;
+            break;
+        case kElemG:
+            t.SignP1 = t.P1 > 0 ? 1 : (t.P1 < 0 ? -1 : 0);
+            break;
+        default:
+            break;
+        }
     }
-    const size_t n = static_cast<size_t>(PointCount);
-    for (uint16_t e : UsedElements)
-        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, &Z[e * n],
-                               derivatives.empty() ? nullptr : &DZ0[e * n], &DZ1[e * n]))
+    const size_t n = static_cast<size_t>(PointCount), np = PaddedCount;
+    const bool withDerivatives = !derivatives.empty();
+    for (uint16_t e : UsedElements) {
+        const size_t at = e * np;
+        const TEvalColumns columns{&ZRe[at],   &ZIm[at],   withDerivatives ? &DZ0Re[at] : nullptr,
+                                   &DZ0Im[at], &DZ1Re[at], &DZ1Im[at]};
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), ElementWork.data(),
+                               columns))
             return false;
+    }
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
     // checked (its overflow alone would give 0), with its zero. Each value is checked on its own: a sum of
     // them all would make every step wait on the one before.
-    bool finite = true;
+    const TEvalLanes one = {1, 1, 1, 1};
+    TEvalMask finiteLanes = {-1, -1, -1, -1};
     for (const TStep& s : Steps) {
-        const Complex* a = &Z[s.First * n];
-        const Complex* b = &Z[s.Second * n];
-        Complex* out = &Z[s.Out * n];
+        const double *ar = &ZRe[s.First * np], *ai = &ZIm[s.First * np];
+        const double *br = &ZRe[s.Second * np], *bi = &ZIm[s.Second * np];
+        double *outR = &ZRe[s.Out * np], *outI = &ZIm[s.Out * np];
         if (s.Op == kOpSeries) {
-            for (size_t i = 0; i < n; ++i)
-                out[i] = EvalAdd(a[i], b[i]);
+            for (size_t i = 0; i < np; i += kEvalLanes) {
+                TEvalLanes aR, aI, bR, bI;
+                EvalLoad(aR, ar + i);
+                EvalLoad(aI, ai + i);
+                EvalLoad(bR, br + i);
+                EvalLoad(bI, bi + i);
+                EvalStore(outR + i, aR + bR);
+                EvalStore(outI + i, aI + bI);
+            }
             continue;
         }
         // Z1 Z2 / (Z1 + Z2) as Z1 times the share Z2 / (Z1 + Z2), which the derivatives use again.
-        Complex* share = &Share[s.Out * n];
-        for (size_t i = 0; i < n; ++i) {
-            const Complex sum = EvalAdd(a[i], b[i]);
-            const double n2 = sum.Re * sum.Re + sum.Im * sum.Im;
-            const double inv = 1 / n2;
-            finite &= std::isfinite(n2 + inv);
-            share[i] = {(b[i].Re * sum.Re + b[i].Im * sum.Im) * inv,
-                        (b[i].Im * sum.Re - b[i].Re * sum.Im) * inv};
-            out[i] = EvalMul(a[i], share[i]);
+        double *shareR = &ShareRe[s.Out * np], *shareI = &ShareIm[s.Out * np];
+        for (size_t i = 0; i < np; i += kEvalLanes) {
+            TEvalLanes aR, aI, bR, bI;
+            EvalLoad(aR, ar + i);
+            EvalLoad(aI, ai + i);
+            EvalLoad(bR, br + i);
+            EvalLoad(bI, bi + i);
+            const TEvalLanes sumR = aR + bR, sumI = aI + bI;
+            const TEvalLanes n2 = sumR * sumR + sumI * sumI;
+            const TEvalLanes inv = one / n2;
+            EvalKeepFinite(finiteLanes, n2 + inv);
+            const TEvalLanes sR = (bR * sumR + bI * sumI) * inv, sI = (bI * sumR - bR * sumI) * inv;
+            EvalStore(shareR + i, sR);
+            EvalStore(shareI + i, sI);
+            EvalStore(outR + i, aR * sR - aI * sI);
+            EvalStore(outI + i, aR * sI + aI * sR);
         }
     }
-    const Complex* root = &Z[static_cast<size_t>(Root) * n];
+    bool finite = true;
+    for (size_t l = 0; l < kEvalLanes; ++l)
+        finite &= finiteLanes[l] != 0;
+    const double* rootR = &ZRe[static_cast<size_t>(Root) * np];
+    const double* rootI = &ZIm[static_cast<size_t>(Root) * np];
     z.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        z[i] = root[i];
-        finite &= std::isfinite(root[i].Re + root[i].Im);
+        z[i] = {rootR[i], rootI[i]};
+        finite &= std::isfinite(rootR[i] + rootI[i]);
     }
     if (!finite) return false;
 
@@ -298,33 +478,54 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
     if (nd == 0) return true;
     // A slot's adjoint is set by the first step that reaches it and added to by any later one (in a tree
     // each slot has one parent); a slot no step reaches has none (0). Both sides of a series step have the
-    // adjoint of the step itself: they point at its values rather than copying them, until a second step
-    // adds to one of them.
+    // adjoint of the step itself: they point at its row rather than copying it, until a second step adds to
+    // one of them.
     std::fill(Reached.begin(), Reached.end(), uint8_t{0});
-    Complex* const top = &Adjoint[static_cast<size_t>(Root) * n];
-    std::fill_n(top, n, Complex{1, 0});
-    AdjointAt[static_cast<size_t>(Root)] = top;
-    Reached[static_cast<size_t>(Root)] = 1;
-    const auto pass = [this, n](uint16_t slot, auto&& term) {
-        Complex* const to = &Adjoint[slot * n];
+    const size_t root = static_cast<size_t>(Root);
+    std::fill_n(&AdjointRe[root * np], np, 1.0);
+    std::fill_n(&AdjointIm[root * np], np, 0.0);
+    AdjointAt[root] = static_cast<uint16_t>(Root);
+    Reached[root] = 1;
+    // term(i, re, im) gives the lanes of the slot's share of the adjoint from frequency i on.
+    const auto pass = [ this, np ](uint16_t slot, auto&& term) __attribute__((always_inline)) {
+        double* const toR = &AdjointRe[slot * np];
+        double* const toI = &AdjointIm[slot * np];
+        TEvalLanes tR, tI, before;
         if (Reached[slot]) {
-            if (AdjointAt[slot] != to) std::copy_n(AdjointAt[slot], n, to);
-            for (size_t i = 0; i < n; ++i)
-                to[i] = EvalAdd(to[i], term(i));
+            if (AdjointAt[slot] != slot) {
+                std::copy_n(&AdjointRe[AdjointAt[slot] * np], np, toR);
+                std::copy_n(&AdjointIm[AdjointAt[slot] * np], np, toI);
+            }
+            for (size_t i = 0; i < np; i += kEvalLanes) {
+                term(i, tR, tI);
+                EvalLoad(before, toR + i);
+                EvalStore(toR + i, before + tR);
+                EvalLoad(before, toI + i);
+                EvalStore(toI + i, before + tI);
+            }
         } else {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = term(i);
+            for (size_t i = 0; i < np; i += kEvalLanes) {
+                term(i, tR, tI);
+                EvalStore(toR + i, tR);
+                EvalStore(toI + i, tI);
+            }
         }
-        AdjointAt[slot] = to;
+        AdjointAt[slot] = slot;
         Reached[slot] = 1;
     };
     for (auto s = Steps.rbegin(); s != Steps.rend(); ++s) {
         if (!Reached[s->Out]) continue;
-        const Complex* up = AdjointAt[s->Out];
+        const uint16_t up = AdjointAt[s->Out];
         if (s->Op == kOpSeries) {
             for (const uint16_t side : {s->First, s->Second}) {
                 if (Reached[side]) {
-                    pass(side, [up](size_t i) { return up[i]; });
+                    const double *uR = &AdjointRe[up * np], *uI = &AdjointIm[up * np];
+                    pass(
+                        side, [ uR, uI ](size_t i, TEvalLanes & tR, TEvalLanes & tI)
+                                  __attribute__((always_inline)) {
+                                      EvalLoad(tR, uR + i);
+                                      EvalLoad(tI, uI + i);
+                                  });
                 } else {
                     AdjointAt[side] = up;
                     Reached[side] = 1;
@@ -332,13 +533,34 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
             }
             continue;
         }
-        // Z2 / (Z1 + Z2) and Z1 / (Z1 + Z2), squared.
-        const Complex* share = &Share[s->Out * n];
-        pass(s->First, [up, share](size_t i) { return EvalMul(up[i], EvalMul(share[i], share[i])); });
-        pass(s->Second, [up, share](size_t i) {
-            const Complex rb{1 - share[i].Re, -share[i].Im};
-            return EvalMul(up[i], EvalMul(rb, rb));
-        });
+        // The adjoint times (Z2 / (Z1 + Z2))^2 and (Z1 / (Z1 + Z2))^2.
+        const double *uR = &AdjointRe[up * np], *uI = &AdjointIm[up * np];
+        const double *shR = &ShareRe[s->Out * np], *shI = &ShareIm[s->Out * np];
+        pass(
+            s->First,
+            [ uR, uI, shR, shI ](size_t i, TEvalLanes & tR, TEvalLanes & tI) __attribute__((always_inline)) {
+                TEvalLanes sR, sI, vR, vI;
+                EvalLoad(sR, shR + i);
+                EvalLoad(sI, shI + i);
+                EvalLoad(vR, uR + i);
+                EvalLoad(vI, uI + i);
+                const TEvalLanes qR = sR * sR - sI * sI, qI = sR * sI + sI * sR;
+                tR = vR * qR - vI * qI;
+                tI = vR * qI + vI * qR;
+            });
+        pass(
+            s->Second, [ uR, uI, shR, shI, one ](size_t i, TEvalLanes & tR, TEvalLanes & tI)
+                           __attribute__((always_inline)) {
+                               TEvalLanes sR, sI, vR, vI;
+                               EvalLoad(sR, shR + i);
+                               EvalLoad(sI, shI + i);
+                               EvalLoad(vR, uR + i);
+                               EvalLoad(vI, uI + i);
+                               const TEvalLanes rR = one - sR, rI = -sI;
+                               const TEvalLanes qR = rR * rR - rI * rI, qI = rR * rI + rI * rR;
+                               tR = vR * qR - vI * qI;
+                               tI = vR * qI + vI * qR;
+                           });
     }
     for (size_t d = 0; d < nd; ++d) {
         const TSlot& slot = ParamSlots[static_cast<size_t>(derivatives[d])];
@@ -347,24 +569,54 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::I
                 dz[i * nd + d] = Complex{0, 0};
             continue;
         }
-        const Complex* adjoint = AdjointAt[slot.Element];
+        const size_t from = AdjointAt[slot.Element] * np;
+        const double *aR = &AdjointRe[from], *aI = &AdjointIm[from];
         const double factor = factors.empty() ? 1 : factors[d];
         // A resistance's own derivative is 1: the root's is its adjoint.
-        if (ElementTypes[slot.Element] == kElemR) {
-            for (size_t i = 0; i < n; ++i) {
-                const Complex v = adjoint[i];
-                finite &= std::isfinite(v.Re + v.Im);
-                dz[i * nd + d] = factor == 1 ? v : EvalScale(v, factor);
+        const bool resistance = ElementTypes[slot.Element] == kElemR;
+        const size_t own = slot.Element * np;
+        const double* oR = &(slot.Param == 0 ? DZ0Re : DZ1Re)[own];
+        const double* oI = &(slot.Param == 0 ? DZ0Im : DZ1Im)[own];
+        for (size_t i = 0; i < np; i += kEvalLanes) {
+            TEvalLanes vR, vI;
+            EvalLoad(vR, aR + i);
+            EvalLoad(vI, aI + i);
+            if (!resistance) {
+                TEvalLanes wR, wI;
+                EvalLoad(wR, oR + i);
+                EvalLoad(wI, oI + i);
+                const TEvalLanes pR = vR * wR - vI * wI, pI = vR * wI + vI * wR;
+                vR = pR;
+                vI = pI;
             }
-            continue;
-        }
-        const Complex* own = &(slot.Param == 0 ? DZ0 : DZ1)[slot.Element * n];
-        for (size_t i = 0; i < n; ++i) {
-            const Complex v = EvalMul(adjoint[i], own[i]);
-            finite &= std::isfinite(v.Re + v.Im);
-            dz[i * nd + d] = factor == 1 ? v : EvalScale(v, factor);
+            EvalKeepFinite(finiteLanes, vR + vI);
+            if (factor != 1) {
+                vR *= factor;
+                vI *= factor;
+            }
+            // The lanes paired as Re, Im of each frequency, each pair stored to its row.
+            const TEvalLanes low = __builtin_shufflevector(vR, vI, 0, 4, 1, 5);
+            const TEvalLanes high = __builtin_shufflevector(vR, vI, 2, 6, 3, 7);
+            const size_t lanes = std::min(kEvalLanes, n - i);
+            const auto put = [&dz, nd, d, i ](size_t l, const TEvalLanes& pair, size_t half)
+                __attribute__((always_inline)) {
+                std::memcpy(static_cast<void*>(&dz[(i + l) * nd + d]),
+                            reinterpret_cast<const char*>(&pair) + half * sizeof(Complex), sizeof(Complex));
+            };
+            if (lanes == kEvalLanes) {
+                put(0, low, 0);
+                put(1, low, 1);
+                put(2, high, 0);
+                put(3, high, 1);
+            } else {
+                for (size_t l = 0; l < lanes; ++l)
+                    put(l, l < 2 ? low : high, l % 2);
+            }
         }
     }
+    for (size_t l = 0; l < kEvalLanes; ++l)
+        finite &= finiteLanes[l] != 0;
     return finite;
 }
+
 } // namespace lu::simulation

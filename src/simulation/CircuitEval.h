@@ -64,17 +64,24 @@ private:
     std::vector<TSlot> ParamSlots;
     std::vector<TStep> Steps;
     std::vector<TCircuitFrequencyTerms> Points;
+    // The same terms by rows of all padded frequencies (w, 1 / w, ln w, 1 / sqrt(w)) for the elements
+    // evaluated four frequencies at a time, and a row of work space for them.
+    std::vector<double> FrequencyRows, ElementWork;
     std::vector<TCircuitElementTerms> Terms;
     int PointCount = 0;
+    // The frequencies padded to whole groups of lanes (the last one repeated): the loops over them run four
+    // values at a time, and a repeated point answers as the last one does.
+    size_t PaddedCount = 0;
     int Root = 0;
-    // Work space, one value per slot and frequency (slot s, frequency i at s * PointCount + i): the
-    // impedance, the derivative of the root with respect to it and, for a parallel step's result, the share
-    // Z2 / (Z1 + Z2); per element the derivatives of its impedance with respect to its two parameters.
-    std::vector<numerics::Complex> Z, Adjoint, Share, DZ0, DZ1;
-    // Per slot: a step reached it in the pass down (its adjoint is set), and where its adjoint lies (its own
-    // row of Adjoint, or that of the series step above it).
+    // Work space, the real and imaginary parts apart, one value per slot and padded frequency (slot s,
+    // frequency i at s * PaddedCount + i): the impedance, the derivative of the root with respect to it and,
+    // for a parallel step's result, the share Z2 / (Z1 + Z2); per element the derivatives of its impedance
+    // with respect to its two parameters.
+    std::vector<double> ZRe, ZIm, AdjointRe, AdjointIm, ShareRe, ShareIm, DZ0Re, DZ0Im, DZ1Re, DZ1Im;
+    // Per slot: a step reached it in the pass down (its adjoint is set), and the slot whose row holds its
+    // adjoint (its own, or that of the series step above it).
     std::vector<uint8_t> Reached;
-    std::vector<const numerics::Complex*> AdjointAt;
+    std::vector<uint16_t> AdjointAt;
 };
 
 } // namespace lu::simulation

@@ -135,6 +135,49 @@ TEST(CircuitProgram, FailuresAreLeftToTheTreeWalk) {
     EXPECT_FALSE(program.Compile(nullptr, freqs));
 }
 
+// The frequencies are evaluated several at a time: over every count of them up to two groups and a part,
+// each value and derivative is that of the frequency compiled alone, to the bit, and a frequency where an
+// element fails (a capacitance at 0 Hz) fails the whole evaluation wherever it lies among them.
+TEST(CircuitProgram, EachFrequencyAnswersAsAlone) {
+    TCircuitModel m = EvalCircuit("R1+Q2/(R3+W4)+C5/(R6+G7)+Wd8/M9");
+    const std::vector<double> values{10, 2e-5, 0.8, 100, 30, 1e-6, 50, 40, 2e-3, 60, 0.02, 70, 5};
+    const lu::numerics::IVector all{12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::vector<double> freqs;
+    for (int i = 0; i < 11; ++i)
+        freqs.push_back(static_cast<float>(1e5 * std::pow(10.0, -0.7 * i)));
+    TCircuitProgram program, alone;
+    lu::numerics::CVector z, dz, z1, dz1;
+    for (size_t n = 1; n <= freqs.size(); ++n) {
+        const std::span<const double> some(freqs.data(), n);
+        ASSERT_TRUE(program.Compile(&m, some));
+        ASSERT_TRUE(program.Evaluate(values, all, z, dz)) << n;
+        ASSERT_EQ(z.size(), n);
+        ASSERT_EQ(dz.size(), n * all.size());
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(alone.Compile(&m, std::span<const double>(&freqs[i], 1)));
+            ASSERT_TRUE(alone.Evaluate(values, all, z1, dz1));
+            EXPECT_EQ(z[i].Re, z1[0].Re) << n << " " << i;
+            EXPECT_EQ(z[i].Im, z1[0].Im) << n << " " << i;
+            for (size_t a = 0; a < all.size(); ++a) {
+                EXPECT_EQ(dz[i * all.size() + a].Re, dz1[a].Re) << n << " " << i << " " << a;
+                EXPECT_EQ(dz[i * all.size() + a].Im, dz1[a].Im) << n << " " << i << " " << a;
+            }
+        }
+        // A resistance of -0 is -0 at every frequency, as the tree walk gives it.
+        TCircuitModel zero = EvalCircuit("R1");
+        ASSERT_TRUE(alone.Compile(&zero, some));
+        ASSERT_TRUE(alone.Evaluate(std::vector<double>{-0.0}, {}, z1, dz1));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(std::signbit(z1[i].Re)) << n << " " << i;
+        for (size_t at = 0; at < n; ++at) {
+            std::vector<double> withZero(some.begin(), some.end());
+            withZero[at] = 0;
+            ASSERT_TRUE(program.Compile(&m, withZero));
+            EXPECT_FALSE(program.Evaluate(values, all, z, dz)) << n << " " << at;
+        }
+    }
+}
+
 // Through the Z fit: a constant phase element (its exponent in the artanh coordinate) and a "-" parameter
 // found from values 20 % off; a capacitance of 0 makes the fit raise the tree walk's error text.
 TEST(CircuitProgram, LevenbergMarquardtZFitOnTheCompiledCircuit) {
