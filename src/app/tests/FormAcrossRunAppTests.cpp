@@ -5,7 +5,9 @@
 #include "UserActions.h"
 
 #include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
@@ -240,6 +242,80 @@ protected:
         return widgets;
     }
 
+    // What the form shows, widget by widget in the order of its widget tree: shown or hidden, enabled or
+    // greyed, and what a shown field holds (a list's entries and choice, a number, a box ticked, a text).
+    static std::vector<std::string> Shot(const QWidget* form) {
+        std::vector<std::string> rows;
+        for (const QWidget* w : form->findChildren<QWidget*>()) {
+            // The window of a list's entries comes with the list's first opening.
+            bool popup = false;
+            for (const QWidget* p = w; p && p != form; p = p->parentWidget())
+                popup = popup || p->isWindow();
+            if (popup) continue;
+            std::string row = std::string(w->metaObject()->className()) + " " +
+                              w->objectName().toStdString() + (w->isVisibleTo(form) ? " shown" : " hidden") +
+                              (w->isEnabledTo(form) ? " enabled" : " greyed");
+            if (!w->isVisibleTo(form)) {
+                // a hidden control shows nothing
+                row = std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
+                      " hidden";
+            } else if (const auto* n = dynamic_cast<const foundation::TNumEdit*>(w)) {
+                row += " value " + std::to_string(n->Value());
+            } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+                row += " [";
+                for (int i = 0; i < c->count(); ++i)
+                    row += (i ? "|" : "") + c->itemText(i).toStdString();
+                row += "] " + c->currentText().toStdString();
+            } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+                row += " " + b->text().toStdString() + (b->isCheckable() && b->isChecked() ? " ticked" : "");
+            } else if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+                row += " " + e->text().toStdString();
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The widget's name in a row of Shot.
+    static std::string Name(const std::string& row) {
+        const size_t from = row.find(' ') + 1;
+        return row.substr(from, row.find(' ', from) - from);
+    }
+
+    // Where a form made during a run shows otherwise than the form kept from before it, and why (form
+    // kind, widget).
+    static const std::map<std::pair<std::string, std::string>, std::string>& FreshFormRules() {
+        static const std::map<std::pair<std::string, std::string>, std::string> rules = {
+            // The form follows the variant only while nothing runs: made during a run it leaves the fast
+            // variant's Average open, which the form kept from before the run shows greyed.
+            {{"TfTechniqueFrm_CVANALOG", "cbAverage"}, "a form made while running leaves Average open"},
+        };
+        return rules;
+    }
+
+    // The rows of the shown form unlike those of a form made now for its technique, running or not.
+    static std::string UnlikeAFreshForm(experiments::TExperiment& e, editors::TTechniqueForm* form,
+                                        bool running) {
+        experiments::TTechFrame fresh;
+        fresh.DisplayTechnique(&e, form->Technique, running);
+        if (!fresh.Form()) return "no fresh form";
+        const std::vector<std::string> shown = Shot(form), made = Shot(fresh.Form());
+        std::string unlike;
+        if (shown.size() != made.size()) {
+            std::multiset<std::string> onlyShown(shown.begin(), shown.end());
+            for (const std::string& row : made)
+                if (const auto it = onlyShown.find(row); it != onlyShown.end()) onlyShown.erase(it);
+            for (const std::string& row : onlyShown)
+                unlike += "\n    shown only " + row;
+            return unlike + "\n    (" + std::to_string(shown.size()) + " widgets, a fresh form " +
+                   std::to_string(made.size()) + ")";
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != made[i] && !FreshFormRules().count({form->FormClassName(), Name(shown[i])}))
+                unlike += "\n    shown " + shown[i] + "\n    fresh " + made[i];
+        return unlike;
+    }
+
     // The selectors' lists whose enabled state is not `enabled`, by name.
     static std::string SelectorsNot(editors::TTechniqueForm* form, bool enabled) {
         std::string wrong;
@@ -366,6 +442,8 @@ TEST_P(FormAcrossRunSweepApp, EveryFormKeepsItsWidgetsAcrossTheRunWhileItsSelect
             if (const std::string wrong = SelectorsNot(form, !running); !wrong.empty())
                 faults.push_back(name + ": at the run's " + when + (running ? " unlocked:" : " locked:") +
                                  wrong);
+            if (const std::string unlike = UnlikeAFreshForm(e, form, running); !unlike.empty())
+                faults.push_back(name + ": at the run's " + when + " unlike a fresh form:" + unlike);
         };
         look("start", true);
         UserClick(stop);

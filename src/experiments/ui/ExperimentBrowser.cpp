@@ -873,10 +873,12 @@ void TBrowser::ShowRunStart() {
     TBrowserSelection s;
     std::string reason;
     const bool valid = GetCurSelection(s, reason);
-    // The form the user set the run up in stays (nothing of it read again: the run read it as it began).
-    if (valid && s == FCurSelection && NodeOfKind(s, browsernode::Technique) == TreeView->currentItem() &&
-        FollowRunStateInPanes())
-        return;
+    // The form the user set the run up in stays (the run read it as it began); its selectors show what the
+    // run's preparation set in the technique (its potential range).
+    if (valid && s == FCurSelection && NodeOfKind(s, browsernode::Technique) == TreeView->currentItem()) {
+        if (s.Kind == browsernode::Technique) FRightFrame->TechFrame()->RefillSelectors();
+        if (FollowRunStateInPanes()) return;
+    }
     FCurSelection = TBrowserSelection{};
     if (!valid) return;
     RunStateShown = true;

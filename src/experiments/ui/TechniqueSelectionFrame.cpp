@@ -425,6 +425,14 @@ void TTechFrame::FollowRunState(bool running) {
     });
 }
 
+void TTechFrame::RefillSelectors() {
+    foundation::GuardedVoid("TTechFrame", "RefillSelectors", {}, [&] {
+        if (!FForm) return;
+        for (instruments::TCmboManager* selector : FForm->Selectors())
+            selector->UpdateCmbo(false);
+    });
+}
+
 void TTechFrame::UpdateTechniqueComboBox() {
     foundation::GuardedVoid("TTechFrame", "UpdateTechniqueComboBox", {}, [&] {
         if (FForm) FForm->UpdateComboBox();

@@ -126,6 +126,10 @@ public:
     // (a value being typed, a list open, a box it opened) and only what the run governs follows, its
     // instrument selectors locked while running.
     void FollowRunState(bool running);
+    // The form's instrument selectors refilled as a form made now fills them (an open list and the
+    // selections left alone): what a run's preparation set in the technique (its potential range) and
+    // found of the instrument shows.
+    void RefillSelectors();
     void UpdateTechniqueComboBox();
     void ReadParameters();
     void Clear();
