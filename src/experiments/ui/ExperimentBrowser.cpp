@@ -670,10 +670,7 @@ bool TBrowser::Run() {
             }
         }
         NoteRunStates();
-        FCurSelection = TBrowserSelection{};
-        RunStateShown = true;
-        ForceSelection(5);
-        RunStateShown = false;
+        ShowRunStart();
         return true;
     });
 }
@@ -696,10 +693,7 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
         ArmStackMaxTimes(*s.Experiment);
         s.Experiment->StartRecoveringData();
         NoteRunStates();
-        FCurSelection = TBrowserSelection{};
-        RunStateShown = true;
-        ForceSelection(5);
-        RunStateShown = false;
+        ShowRunStart();
         return true;
     });
 }
@@ -855,23 +849,42 @@ void TBrowser::DisplaySelection() {
     });
 }
 
+QTreeWidgetItem* TBrowser::NodeOfKind(const TBrowserSelection& s, int32_t kind) const {
+    if (kind == browsernode::Device || kind == browsernode::Channel) return s.DeviceNode;
+    if (kind == browsernode::Techniques) return s.TechsNode;
+    if (kind == browsernode::Technique)
+        return s.TechNode ? s.TechNode
+                          : (s.TechsNode->childCount() > 0 ? s.TechsNode->child(0) : s.TechsNode);
+    return s.ExpNode;
+}
+
 void TBrowser::ForceSelection(int32_t kind) {
     foundation::GuardedVoid(kExperimentBrowserClass, "ForceSelection", {kind}, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
         if (!GetCurSelection(s, reason)) return;
-        QTreeWidgetItem* node = s.ExpNode;
-        if (kind == 2 || kind == 3)
-            node = s.DeviceNode;
-        else if (kind == 4)
-            node = s.TechsNode;
-        else if (kind == 5)
-            node = s.TechNode ? s.TechNode
-                              : (s.TechsNode->childCount() > 0 ? s.TechsNode->child(0) : s.TechsNode);
-        TreeView->setCurrentItem(node);
+        TreeView->setCurrentItem(NodeOfKind(s, kind));
         DisplaySelection();
     });
+}
+
+void TBrowser::ShowRunStart() {
+    TBrowserSelection s;
+    std::string reason;
+    const bool valid = GetCurSelection(s, reason);
+    // The form the user set the run up in stays (the run read it as it began); its selectors show what the
+    // run's preparation set in the technique (its potential range).
+    if (valid && s == FCurSelection && NodeOfKind(s, browsernode::Technique) == TreeView->currentItem()) {
+        if (s.Kind == browsernode::Technique) FRightFrame->TechFrame()->RefillSelectors();
+        if (FollowRunStateInPanes()) return;
+    }
+    FCurSelection = TBrowserSelection{};
+    if (!valid) return;
+    RunStateShown = true;
+    TreeView->setCurrentItem(NodeOfKind(s, browsernode::Technique));
+    DisplaySelection();
+    RunStateShown = false;
 }
 
 void TBrowser::UpdateControls() {
@@ -929,13 +942,13 @@ void TBrowser::FollowRunState() {
         const bool changed = states != RunStates;
         RunStates = states;
         if (changed && GraphWindowServices()) GraphWindowServices()->RunStartedOrEnded();
-        if (RunStateBehind()) {
-            // The panes were built for the other state: show them again (which updates the controls).
+        // The technique form and the cell pane follow in place (and the controls with them); the other
+        // panes were laid out for the other state and are shown again (which updates the controls).
+        if (RunStateBehind() && !FollowRunStateInPanes()) {
             // The graph window as it is now (grown by the run, set up by the user meanwhile) is the
             // experiment's: kept first, so that showing the panes again does not bring back the window
             // as it was at the run's start (its traces made anew, the user's changes lost).
-            if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
-                SaveGraphContext(FCurSelection.Experiment);
+            if (FCurSelection.Kind == browsernode::Techniques) SaveGraphContext(FCurSelection.Experiment);
             FCurSelection = TBrowserSelection{};
             RunStateShown = true;
             DisplaySelection();
@@ -944,6 +957,25 @@ void TBrowser::FollowRunState() {
             UpdateControls();
         }
     });
+}
+
+bool TBrowser::FollowRunStateInPanes() {
+    if (!FCurSelection.Experiment) return false;
+    const bool running = FCurSelection.Experiment->IsRunning();
+    switch (FCurSelection.Kind) {
+    case browsernode::Technique:
+        FRightFrame->TechFrame()->FollowRunState(running);
+        break;
+    case browsernode::Experiment:
+        // Its values cannot change while it is greyed: only the greying follows.
+        CellCharPane->setEnabled(!running);
+        break;
+    default:
+        return false; // the other panes differ with the run (the techniques node shows the graph)
+    }
+    ShownRunning = running;
+    UpdateControls();
+    return true;
 }
 
 bool TBrowser::RunStateBehind() {

@@ -107,12 +107,12 @@ public:
     void TreeViewClick();
     // Called about once a second: when an experiment started or ended its run since the last call
     // (by itself, by Stop, or on another path), the buttons and names follow (UpdateControls), and
-    // the panes of the selection are shown again when its experiment is the one concerned (a form
-    // greyed while running becomes editable again).
+    // the panes of the selection follow when its experiment is the one concerned (a form greyed while
+    // running becomes editable again). A technique form or the cell pane stays as the user left it (a
+    // value being typed, a list open, a box it opened): only what the run governs changes in it.
     void FollowRunState();
     // The panes of the selection were shown for the other state of its experiment (its run started or
-    // ended since): the next FollowRunState shows them again, the technique form made anew, and a
-    // control of the form shown now is then gone.
+    // ended since): the next FollowRunState brings them to the state of now.
     bool RunStateBehind();
 
     TExperimentList& Experiments() const { return *FExperiments; }
@@ -140,6 +140,14 @@ private:
     void RebuildChannelNodes(const TBrowserSelection& selection);
     QTreeWidgetItem* TechniqueNode(const TBrowserSelection& selection, int32_t index) const;
     void SelectNode(QTreeWidgetItem* node);
+    // The node ForceSelection(kind) selects for the selection.
+    QTreeWidgetItem* NodeOfKind(const TBrowserSelection& selection, int32_t kind) const;
+    // The panes shown for the current selection brought to its experiment's running state in place
+    // (the technique form and the cell pane kept); false for the panes that are laid out anew instead.
+    bool FollowRunStateInPanes();
+    // The panes shown for the run just started: the selected technique (the experiment's first when none
+    // is) shown, its form kept when it is the one shown already.
+    void ShowRunStart();
 
     TExperimentList* FExperiments = nullptr;
     // One graph window context per experiment, dropped with its experiment.

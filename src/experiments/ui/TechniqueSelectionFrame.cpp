@@ -380,9 +380,7 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
                 editors::DockInto(FForm, scrollboxTech);
                 // During a run the form stays open to typed changes (Update sends them, and the form
                 // refuses what a run forbids); only its instrument selectors are locked.
-                if (running)
-                    for (instruments::TCmboManager* selector : FForm->Selectors())
-                        if (QComboBox* list = selector->ComboBox()) list->setEnabled(false);
+                if (running) LockSelectors(true);
                 FForm->raise();
             }
         }
@@ -413,6 +411,25 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
             imgtech->hide();
         }
         btnUpdate->setEnabled(technique && IsUpdateAllowedForExpCode(technique->GetExpCode()));
+    });
+}
+
+void TTechFrame::LockSelectors(bool running) {
+    for (instruments::TCmboManager* selector : FForm->Selectors())
+        if (QComboBox* list = selector->ComboBox()) list->setEnabled(!running);
+}
+
+void TTechFrame::FollowRunState(bool running) {
+    foundation::GuardedVoid("TTechFrame", "FollowRunState", {running}, [&] {
+        if (FForm) LockSelectors(running);
+    });
+}
+
+void TTechFrame::RefillSelectors() {
+    foundation::GuardedVoid("TTechFrame", "RefillSelectors", {}, [&] {
+        if (!FForm) return;
+        for (instruments::TCmboManager* selector : FForm->Selectors())
+            selector->UpdateCmbo(false);
     });
 }
 

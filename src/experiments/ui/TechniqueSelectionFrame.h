@@ -122,6 +122,14 @@ public:
     // Shows the technique's form for the experiment's connection (the old form reads its edits back
     // unless running).
     void DisplayTechnique(TExperiment* experiment, techniques::TTechnique* technique, bool running);
+    // The run of the shown technique's experiment started or ended: the form stays as the user left it
+    // (a value being typed, a list open, a box it opened) and only what the run governs follows, its
+    // instrument selectors locked while running.
+    void FollowRunState(bool running);
+    // The form's instrument selectors refilled as a form made now fills them (an open list and the
+    // selections left alone): what a run's preparation set in the technique (its potential range) and
+    // found of the instrument shows.
+    void RefillSelectors();
     void UpdateTechniqueComboBox();
     void ReadParameters();
     void Clear();
@@ -134,6 +142,8 @@ public:
 private:
     // Reads the form back into its technique and gives the experiment the form's charge-limit mark.
     void ReadForm();
+    // The form's instrument selectors locked while the experiment runs, open to picks otherwise.
+    void LockSelectors(bool running);
 
     editors::TTechniqueForm* FForm = nullptr;
     techniques::TTechnique* Technique = nullptr;
