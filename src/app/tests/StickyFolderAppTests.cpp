@@ -3,15 +3,16 @@
 // refused and the box says that an entry of another account stands there, not a bare "Operation not
 // permitted"; the link stays as it was. The user saves as an unprivileged account (the superuser may replace
 // any entry): this test program is run again as that account, in a child that takes the account before it
-// starts, and plays the user there, while the test's own account plants the link.
+// starts, and plays the user there (writing down what the boxes told), while the test's own account plants
+// the link.
 #include "AppFixture.h"
 
 #include <QAction>
 #include <QMenu>
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <grp.h>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Files.h"
 
 namespace lu::app::test {
 namespace {
@@ -31,6 +33,11 @@ namespace {
 // Set in the child: the name the user saves to.
 constexpr const char* kSaveTargetVariable = "LU_TEST_STICKY_SAVE_TARGET";
 constexpr uid_t kSaver = 65534;
+// What the box tells of the link (and no "Operation not permitted").
+constexpr const char* kOtherAccountsEntry =
+    "a file or link of another account stands at its name in a folder where only its owner may replace it";
+// Where the child writes what the boxes told, in the home folder it is given.
+constexpr const char* kToldFile = "told.txt";
 constexpr std::chrono::milliseconds kSaverTimeout{180'000};
 
 class StickyFolderApp : public AppTest {
@@ -40,8 +47,8 @@ protected:
         AppTest::TearDown();
     }
     // The user's side, in the child: a chart of a data file of the user's, "Save Data File As..." to
-    // `target`, and what the boxes told.
-    void SaveDataFileAs(const std::string& target) {
+    // `target`, and what the boxes told written to `told` (one text a line) for the test's side to read.
+    void SaveDataFileAs(const std::string& target, const std::string& told) {
         Start();
         ShowMainWindow();
         Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
@@ -54,18 +61,17 @@ protected:
             [target](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return target; });
         Boxes.Clear();
         window->GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
-        const std::vector<std::string> texts = Boxes.Texts();
-        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
-            return t.find(target) != std::string::npos && t.find("another account") != std::string::npos &&
-                   t.find("only its owner may replace it") != std::string::npos;
-        });
-        EXPECT_TRUE(told) << "the boxes: " << ::testing::PrintToString(texts);
+        std::string texts;
+        for (const std::string& text : Boxes.Texts())
+            texts += text + "\n";
+        Boxes.Clear();
+        ASSERT_TRUE(platform::ReplaceFileAtomically(told, texts));
     }
 };
 
 TEST_F(StickyFolderApp, SaveDataFileAsOverAnotherAccountsLinkSaysWhyItIsRefused) {
     if (const char* target = std::getenv(kSaveTargetVariable)) {
-        SaveDataFileAs(target);
+        SaveDataFileAs(target, std::string(std::getenv("HOME")) + "/" + kToldFile);
         return;
     }
     if (::geteuid() != 0) GTEST_SKIP() << "the user saves as another account, which becoming needs root";
@@ -93,8 +99,9 @@ TEST_F(StickyFolderApp, SaveDataFileAsOverAnotherAccountsLinkSaysWhyItIsRefused)
                                           "TMPDIR=" + home};
     for (char** v = environ; *v; ++v) {
         const std::string variable = *v;
+        // A shard of the test program would run no test with the one filter.
         if (!variable.starts_with("HOME=") && !variable.starts_with("TMPDIR=") &&
-            !variable.starts_with("XDG_RUNTIME_DIR=") &&
+            !variable.starts_with("XDG_RUNTIME_DIR=") && !variable.starts_with("GTEST_") &&
             !variable.starts_with(std::string(kSaveTargetVariable) + "="))
             variables.push_back(variable);
     }
@@ -114,6 +121,10 @@ TEST_F(StickyFolderApp, SaveDataFileAsOverAnotherAccountsLinkSaysWhyItIsRefused)
     const int status = lu::test::WaitForChildEnd(child, kSaverTimeout);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the user's side failed (its output is above); wait status " << status;
+    const std::optional<std::string> told = platform::ReadWholeFile(home + kToldFile);
+    ASSERT_TRUE(told.has_value()) << "the user's side did not save";
+    EXPECT_NE(told->find("Cannot write " + target + ": " + kOtherAccountsEntry), std::string::npos)
+        << "the boxes: " << *told;
     struct stat after {};
     ASSERT_EQ(::lstat(target.c_str(), &after), 0) << "the other account's link is gone";
     EXPECT_TRUE(S_ISLNK(after.st_mode));
