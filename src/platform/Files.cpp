@@ -335,6 +335,29 @@ bool ReadOnlyForThisAccount(int dir, const std::string& leaf, const struct stat&
 
 constexpr const char* kReadOnlyFileText = "the file is read-only for this account; it was kept as it is";
 
+// The texts of a rename the sticky bit of a shared folder refused (StickyFolderKeeps).
+constexpr const char* kOtherAccountsEntryText =
+    "a file or link of another account stands at its name in a folder where only its owner may replace it";
+constexpr const char* kOtherAccountsFileText =
+    "the file is another account's, in a folder where only its owner may move it";
+
+// Whether a rename that just failed with EPERM was refused for the entry `leaf`: in a folder with the
+// sticky bit (a shared folder such as /tmp) only the owner of an entry, or of the folder, may replace or
+// move it, and the entry is another account's. The folder is `dir` itself when `folder` is empty, else
+// `folder` (relative to `dir`, as `leaf` is). errno is kept.
+bool StickyFolderKeeps(int dir, const std::string& folder, const std::string& leaf) {
+    const int error = errno;
+    struct stat in {};
+    struct stat entry {};
+    const uid_t self = ::geteuid();
+    const bool keeps = error == EPERM &&
+                       ::fstatat(dir, folder.c_str(), &in, folder.empty() ? AT_EMPTY_PATH : 0) == 0 &&
+                       (in.st_mode & S_ISVTX) != 0 && in.st_uid != self &&
+                       ::fstatat(dir, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != self;
+    errno = error;
+    return keeps;
+}
+
 } // namespace
 
 bool CreateEmptyFile(const std::string& path) {
@@ -566,6 +589,7 @@ bool TNewFileBeside::PutInPlace(std::string* reason) {
                 TempLeaf.clear();
                 continue;
             }
+            if (StickyFolderKeeps(Dir, "", Leaf)) return failed(kOtherAccountsEntryText);
             return failed(FailureReason());
         }
         const std::string moved = TempLeaf;
@@ -690,7 +714,8 @@ bool RenameInFolder(const std::string& from, const std::string& to, bool asRepla
             return done(failed(FailureReason()));
     }
     errno = 0;
-    if (::renameat(dir, fromLeaf.c_str(), dir, toLeaf.c_str()) != 0) return done(failed(FailureReason()));
+    if (::renameat(dir, fromLeaf.c_str(), dir, toLeaf.c_str()) != 0)
+        return done(failed(StickyFolderKeeps(dir, "", toLeaf) ? kOtherAccountsEntryText : FailureReason()));
     if (!DescriptorIsAt(fd, toLeaf, dir)) {
         struct stat there {};
         if (::fstatat(dir, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
@@ -959,7 +984,9 @@ bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reas
         }
         if (renamed != 0 && errno == EEXIST) continue;
         if (renamed != 0) {
-            reason = FailureReason();
+            // Setting it aside is the first step of replacing it.
+            reason =
+                StickyFolderKeeps(dir.Descriptor(), "", name) ? kOtherAccountsEntryText : FailureReason();
             return false;
         }
         if (!DescriptorIsAt(held.Descriptor(), hidden, dir.Descriptor())) {
@@ -1069,6 +1096,9 @@ std::vector<TLeftAside> PutBackFilesLeftAside(const std::string& folder) {
             left.Reason = FileErrorText(kMoreThanOneName) + "; it is left as it is";
         else if (RenameNoReplace(left.Aside, left.Name))
             left.PutBack = true;
+        else if (StickyFolderKeeps(AT_FDCWD, path.parent_path().empty() ? "." : path.parent_path().string(),
+                                   left.Aside))
+            left.Reason = kOtherAccountsFileText;
         else
             left.Reason = errno == EEXIST ? std::string("a file of that name exists") : LastErrorText();
         // What was renamed must be the file held: a link another account swapped in at the hidden name

@@ -202,7 +202,8 @@ private:
 // target relative to the folder's descriptor, then checks that the target is this very file: when another
 // program or account changed the folder meanwhile (put a link at the temporary's name, say), the save is told
 // as failed and a link carried to the target's name is taken away again. Nothing is ever written through a
-// link. A file not put in place goes when the object does.
+// link. A file not put in place goes when the object does. A rename the sticky bit of a shared folder refuses
+// (another account's file or link at the target's name, which only its owner may replace) says so.
 class TNewFileBeside {
 public:
     explicit TNewFileBeside(const std::string& target, const char* prefix = ".~lu");
@@ -238,8 +239,9 @@ private:
 // another account carried there is taken away again, never followed). With `asReplacement` the file first
 // takes the permissions of the file it replaces (its read, write and execute bits; else the usual ones less
 // the umask) and is flushed to the disk, as a save is; a file that is read-only for this account is not
-// replaced. A file a channel records is never replaced. False with
-// the reason in `reason`; nothing was renamed.
+// replaced. A file a channel records is never replaced. False with the reason in `reason` (as PutInPlace
+// tells it where the sticky bit of a shared folder keeps another account's entry at `to`); nothing was
+// renamed.
 bool RenameInFolder(const std::string& from, const std::string& to, bool asReplacement,
                     std::string* reason = nullptr);
 
@@ -263,7 +265,8 @@ struct TFileAside {
 inline constexpr const char* kSetAsidePrefix = ".replaced-";
 // Moves `path` aside; false with the system's reason when it cannot, or with "the file is read-only for this
 // account; it was kept as it is" for a file this account may not write (the superuser: one without any write
-// bit), which is never set aside to be replaced (the file is then untouched).
+// bit), which is never set aside to be replaced (the file is then untouched); in a folder with the sticky bit
+// another account's file, which only its owner may replace, is told as such.
 bool MoveFileAside(const std::string& path, TFileAside& aside, std::string& reason);
 // Puts the file back under its name, over what the command that set it aside made there; false with the
 // reason when it cannot: it then stays under its hidden name.
@@ -275,7 +278,8 @@ void RemoveFileAside(TFileAside& aside);
 std::optional<std::string> NameLeftAside(const std::string& fileName);
 // A file set aside in `folder` by a copy of the program killed before it put it back or removed it, and
 // held by none: put back under its name when that name is free, else left under its hidden name with the
-// reason (`PutBack` false) for the caller to tell. A file of more than one name (a hard link) is no file a
+// reason (`PutBack` false) for the caller to tell (another account's, in a folder with the sticky bit where
+// only its owner may move it, say). A file of more than one name (a hard link) is no file a
 // run set aside and is never put back. Nothing is ever deleted.
 struct TLeftAside {
     std::string Name; // "" when the name was too long to keep

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -25,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +438,135 @@ TEST(FileDoor, ALinkAnotherAccountMadeIsFollowedOnlyToAFileOfThatAccount) {
     EXPECT_FALSE(CopyFileAtomically(shared + "to mine.txt", shared + "copy.txt", &reason));
     EXPECT_NE(reason.find(shared + "to mine.txt"), std::string::npos) << reason;
     EXPECT_FALSE(FileExists(shared + "copy.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// In a shared folder with the sticky bit (mode 1777, as /tmp) only the owner of an entry, or of the folder,
+// may replace or move it. Another account's link or writable file at the name a save of the user's renames
+// over: every routine of the door that renames a file over a name (or moves one aside to replace it) is
+// refused as before, says that an entry of another account stands there, and leaves that entry as it was.
+// The saves run as an unprivileged account (the superuser may replace any entry), the test's own account
+// planting the entries.
+TEST(FileDoor, ASaveRefusedForAnotherAccountsEntryInAStickyFolderSaysWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the saves are made by another account, which becoming needs root";
+    lu::test::TTempProgramFolder tmp;
+    const std::string shared = tmp.Root() + "sticky/";
+    ASSERT_TRUE(CreateFolders(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(tmp.Root().c_str(), 0711), 0);
+    const std::string source = tmp.Root() + "source.bin";
+    tmp.WriteFile("source.bin", "copied");
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+    const std::string setAside = std::string(kSetAsidePrefix) + "cell.ini.abcdef.tmp";
+
+    struct TRenameOver {
+        const char* What;
+        std::string Planted; // the name in the folder the other account's entry stands at
+        // What a link planted there tells ("" when none is planted: it is no file set aside); a file planted
+        // there tells what the sticky bit keeps.
+        std::string LinkTold;
+        std::function<std::string(const std::string& target)> Run; // the reason told, "" when it went on
+    };
+    const std::string keptText = "only its owner may";
+    const auto told = [](bool done, const std::string& reason) {
+        return done ? std::string() : reason.empty() ? std::string("no reason") : reason;
+    };
+    const TRenameOver renames[] = {
+        {"ReplaceFileAtomically", "cell.ini", keptText,
+         [&](const std::string& target) {
+             std::string reason;
+             return told(ReplaceFileAtomically(target, "mine", &reason), reason);
+         }},
+        {"CopyFileAtomically", "cell.ini", keptText,
+         [&](const std::string& target) {
+             std::string reason;
+             return told(CopyFileAtomically(source, target, &reason), reason);
+         }},
+        {"TNewFileBeside::PutInPlace", "cell.ini", keptText,
+         [&](const std::string& target) {
+             TNewFileBeside file(target, ".~kxt");
+             std::string reason = file.Failure();
+             return told(file.Write("mine") && file.PutInPlace(&reason), reason);
+         }},
+        {"RenameInFolder as a replacement", "cell.ini", keptText,
+         [&](const std::string& target) {
+             std::string reason;
+             return told(ReplaceFileAtomically(target + ".own", "mine", &reason) &&
+                             RenameInFolder(target + ".own", target, true, &reason),
+                         reason);
+         }},
+        {"RenameInFolder", "cell.ini", keptText,
+         [&](const std::string& target) {
+             std::string reason;
+             return told(ReplaceFileAtomically(target + ".own", "mine", &reason) &&
+                             RenameInFolder(target + ".own", target, false, &reason),
+                         reason);
+         }},
+        // A link at the name is refused as it is opened, before any rename.
+        {"MoveFileAside", "cell.ini", FileErrorText(ELOOP),
+         [&](const std::string& target) {
+             TFileAside aside;
+             std::string reason;
+             const bool moved = MoveFileAside(target, aside, reason);
+             if (moved) PutFileAsideBack(aside, reason);
+             return told(moved, reason);
+         }},
+        {"PutBackFilesLeftAside", setAside, "",
+         [&](const std::string&) {
+             const std::vector<TLeftAside> left = PutBackFilesLeftAside(shared);
+             if (left.size() != 1) return std::to_string(left.size()) + " files found set aside";
+             return told(left.front().PutBack, left.front().Reason);
+         }},
+    };
+    constexpr uid_t kSaver = 65534;
+    const struct {
+        const char* Told;
+        bool Link;
+    } plants[] = {{"a link", true}, {"a file every account may write", false}};
+    for (const TRenameOver& rename : renames)
+        for (const auto& plant : plants) {
+            if (plant.Link && rename.LinkTold.empty()) continue;
+            const std::string what = std::string(rename.What) + " over " + plant.Told;
+            std::filesystem::remove_all(shared);
+            ASSERT_TRUE(CreateFolders(shared));
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            const std::string name = shared + rename.Planted;
+            if (plant.Link) {
+                ASSERT_EQ(::symlink(source.c_str(), name.c_str()), 0) << what;
+            } else {
+                tmp.WriteFile("sticky/" + rename.Planted, "theirs");
+                ASSERT_EQ(::chmod(name.c_str(), 0666), 0) << what;
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(name.c_str(), &before), 0) << what;
+            const TDoorUse save{rename.What, true, false,
+                                [&](const std::string& target, std::string& reason) {
+                                    const bool saver = ::setgroups(0, nullptr) == 0 &&
+                                                       ::setresgid(kSaver, kSaver, kSaver) == 0 &&
+                                                       ::setresuid(kSaver, kSaver, kSaver) == 0;
+                                    reason = saver ? rename.Run(target) : "the saver's account not taken";
+                                    return std::string();
+                                }};
+            const auto result = RunBounded(save, shared + "cell.ini");
+            ASSERT_TRUE(result.has_value()) << what << ": still waiting after five seconds";
+            const std::string& reason = result->second;
+            const std::string expected = plant.Link ? rename.LinkTold : keptText;
+            EXPECT_TRUE(reason.find(expected) != std::string::npos &&
+                        (expected != keptText || reason.find("another account") != std::string::npos))
+                << what << ": told \"" << reason << "\", not \"" << expected << "\"";
+            struct stat after {};
+            ASSERT_EQ(::lstat(name.c_str(), &after), 0) << what << ": the other account's entry is gone";
+            EXPECT_EQ(after.st_ino, before.st_ino) << what << ": the other account's entry was replaced";
+            if (!plant.Link) {
+                EXPECT_EQ(ReadWholeFile(name).value_or(""), "theirs") << what;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(shared))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".~"))
+                    << what << ": left " << entry.path();
+        }
 }
 
 } // namespace
