@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Checks the Z fit's Levenberg-Marquardt ends of two builds (a newer and an older zfit_levmar_driver) against
+scipy on circuits where a block's diffusion element (Wd, M or G) lies beside arcs, and on chains of arcs
+without one (run by hand; needs Debian's python3-scipy; CI never runs it).
+
+Each case draws its own spectra (numpy's generator, seeded with the draw number plus the case's offset):
+log-spaced frequencies (rounded to single precision, as the program stores them), the truth's impedance plus
+normal noise of the given share of |Z| on Re and on Im. Each draw gets its own starts: every value within a
+factor 10 of the truth (log-uniform), a Q's exponent within 0.1 of it. Both builds fit every start; scipy's
+least_squares fits the same starts with "lm" and "trf" in logarithms (artanh(2a - 1) for an exponent a), its
+deepest end polished with tight tolerances, and so is the deepest end of the builds. The deepest of a draw
+is the lowest of all of these.
+
+Per build and case: the starts within 1e-6 (and 1e-3) relative of the deepest; the ends measurably above it,
+by the program's own measure (the chi-square over the deepest's above 1 + kZFitMeasurableSpreads (1.5) times
+ZFitNoiseRatioSpread(points)) and by the narrower margin within which the program names another minimum
+(the deepest times the values over the residuals left free), each with an empty note ("unsaid") and with no
+word that the end may lie above; each "another minimum within the noise" a note names is checked: scipy goes
+on from the printed values, and the claim is false when it goes lower by more than 1e-3 relative and more
+than a tenth of the stated gap. The sum of the fits' processor seconds gives the time ratio newer / older.
+
+    OMP_NUM_THREADS=1 /usr/bin/python3 bench/simulation/diffusion_exchange_check.py <newer driver> \
+        <older driver> <case|all> [draws, 24] [starts, 20] [workers, 3]
+"""
+import multiprocessing
+import re
+import subprocess
+import sys
+
+import numpy as np
+from scipy.optimize import least_squares
+
+AT_TIGHT, AT_LOOSE = 1e-6, 1e-3
+MEASURABLE_SPREADS = 1.5  # kZFitMeasurableSpreads
+SAYS_ABOVE = ("may lie above", "times above what the noise of the data explains")
+NAMED = re.compile(r"another minimum within the noise \(chi-square \+([\d.eE+-]+) %\):([^;]*)")
+
+
+def par(a, b):
+    return a * b / (a + b)
+
+
+def rq(r, q, a, w):
+    return par(r, 1 / (q * (1j * w) ** a))
+
+
+def rc(r, c, w):
+    return par(r, 1 / (1j * w * c))
+
+
+def gerischer(rg, tg, w):
+    return rg / np.sqrt(1 + 1j * w * abs(tg))
+
+
+def bounded(rd, td, w):
+    s = np.sqrt(1j * w * abs(td))
+    return rd * np.tanh(s) / s
+
+
+def reflective(rd, td, w):
+    s = np.sqrt(1j * w * abs(td))
+    return rd / (np.tanh(s) * s)
+
+
+def semi(aw, w):
+    return aw * (1 - 1j) / np.sqrt(w)
+
+
+# name: circuit, model(values, w), truth, highest and lowest frequency, points, noise share, exponents (indices),
+# seed offset.
+CASES = {
+    # G in a block of its own beside two arcs; the time constants 1-2 decades apart.
+    "g_two_arcs": ("R1+Q2/R2+C3/R3+G4",
+                   lambda p, w: p[0] + rq(p[3], p[1], p[2], w) + rc(p[5], p[4], w) + gerischer(p[6], p[7], w),
+                   [5.0, 2e-5, 0.88, 150.0, 1e-6, 60.0, 300.0, 2e-2], 2e5, 0.05, 64, 0.015, (2,), 1000),
+    # Wd in a Q block beside a Q arc whose time constant lies 1.2 decades below the Wd's.
+    "wd_beside_q": ("R1+Q2/(R2+Wd2)+Q3/R3",
+                    lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + bounded(p[4], p[5], w)) +
+                    rq(p[8], p[6], p[7], w),
+                    [20.0, 1e-6, 0.92, 50.0, 250.0, 0.05, 2e-5, 0.85, 400.0], 1e5, 0.1, 48, 0.025, (2, 7), 2000),
+    # M in a C block beside a Q arc.
+    "m_beside_q": ("R1+C2/(R2+M2)+Q3/R3",
+                   lambda p, w: p[0] + par(1 / (1j * w * p[1]), p[2] + reflective(p[3], p[4], w)) +
+                   rq(p[7], p[5], p[6], w),
+                   [8.0, 2e-6, 30.0, 200.0, 0.2, 1e-4, 0.9, 100.0], 1e5, 0.01, 80, 0.01, (6,), 3000),
+    # A Gerischer in a Q block numbered from 0, beside a C arc 1.5 decades faster.
+    "g_r0": ("R0+Q1/(R1+G1)+C2/R2",
+             lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + gerischer(p[4], p[5], w)) +
+             rc(p[7], p[6], w),
+             [2.0, 3e-5, 0.9, 40.0, 120.0, 5e-3, 5e-7, 300.0], 1e6, 0.1, 90, 0.03, (2,), 4000),
+    # A Gerischer and a C arc one decade apart, few points.
+    "g_close": ("R1+Q2/(R2+G2)+C3/R3",
+                lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + gerischer(p[4], p[5], w)) +
+                rc(p[7], p[6], w),
+                [10.0, 1e-5, 0.9, 30.0, 150.0, 1e-3, 1e-6, 100.0], 1e5, 1.0, 40, 0.02, (2,), 5000),
+    # Two diffusion blocks (Wd and M), each behind a C, no plain arc.
+    "wd_m": ("R1+C2/(R2+Wd2)+C3/(R3+M3)",
+             lambda p, w: p[0] + par(1 / (1j * w * p[1]), p[2] + bounded(p[3], p[4], w)) +
+             par(1 / (1j * w * p[5]), p[6] + reflective(p[7], p[8], w)),
+             [15.0, 1e-6, 40.0, 120.0, 5e-3, 5e-5, 60.0, 300.0, 0.5], 1e5, 0.02, 70, 0.02, (), 6000),
+    # No diffusion element: two and three R||Q arcs.
+    "two_q": ("R1+Q2/R2+Q3/R3",
+              lambda p, w: p[0] + rq(p[3], p[1], p[2], w) + rq(p[6], p[4], p[5], w),
+              [12.0, 3e-6, 0.9, 80.0, 4e-5, 0.8, 250.0], 1e5, 0.05, 60, 0.02, (2, 5), 7000),
+    "three_q": ("R1+Q2/R2+Q3/R3+Q4/R4",
+                lambda p, w: p[0] + rq(p[3], p[1], p[2], w) + rq(p[6], p[4], p[5], w) + rq(p[9], p[7], p[8], w),
+                [6.0, 1e-7, 0.92, 50.0, 5e-6, 0.85, 120.0, 2e-4, 0.8, 400.0], 1e6, 0.01, 75, 0.01, (2, 5, 8),
+                8000),
+}
+
+
+def noise_spread(points):
+    """ZFitNoiseRatioSpread: the spread of the noise ratio at the deepest minimum."""
+    return np.sqrt(2 * (1 + 2 * (4 / 9 + 1 / 36)) / (2.0 * (max(points, 3) - 2)))
+
+
+def to_coords(values, exponents):
+    u = np.log(np.abs(np.asarray(values, dtype=float)))
+    for k in exponents:
+        u[k] = np.arctanh(np.clip(2 * values[k] - 1, -1 + 1e-12, 1 - 1e-12))
+    return u
+
+
+def from_coords(u, exponents):
+    v = np.exp(np.clip(u, -700, 700))
+    for k in exponents:
+        v[k] = (np.tanh(u[k]) + 1) / 2
+    return v
+
+
+def run_driver(driver, circuit, freqs, data, starts):
+    text = "\n".join([circuit, str(len(freqs))] +
+                     [f"{f:.9g} {z.real:.17g} {-z.imag:.17g}" for f, z in zip(freqs, data)] +
+                     [str(len(starts))] + [" ".join(f"{v:.17g}" for v in s) for s in starts]) + "\n"
+    out = subprocess.run([driver], input=text, capture_output=True, text=True, check=True).stdout
+    ends = []
+    for line in out.splitlines():
+        if line.startswith("start "):
+            f = line.split()
+            chi = float(f[3])
+            ends.append(dict(chi=chi if chi >= 0 else np.inf, cpu=float(f[9]), wall=float(f[7]),
+                             values=np.array([float(v) for v in f[f.index("values") + 1:]]), note=""))
+        elif line.startswith("note "):
+            k, _, note = line[5:].partition(": ")
+            ends[int(k)]["note"] = note
+    return ends
+
+
+def one_draw(job):
+    name, draw, count, newer, older = job
+    np.seterr(all="ignore")
+    circuit, model, truth, high, low, points, noise, exponents, offset = CASES[name]
+    truth = np.array(truth)
+    rng = np.random.default_rng(offset + draw)
+    freqs = np.logspace(np.log10(high), np.log10(low), points).astype(np.float32).astype(float)
+    w = 2 * np.pi * freqs
+    clean = model(truth, w)
+    data = clean + noise * np.abs(clean) * (rng.standard_normal(points) + 1j * rng.standard_normal(points))
+    weight = np.abs(data)
+    starts = []
+    for _ in range(count):
+        s = truth * 10.0 ** rng.uniform(-1, 1, len(truth))
+        for k in exponents:
+            s[k] = np.clip(truth[k] + rng.uniform(-0.1, 0.1), 0.3, 0.999)
+        starts.append(s)
+
+    def chi2(values):
+        d = (data - model(np.asarray(values, dtype=float), w)) / weight
+        c = float(np.sum(d.real**2 + d.imag**2))
+        return c if np.isfinite(c) else np.inf
+
+    def residuals(u):
+        d = (data - model(from_coords(u, exponents), w)) / weight
+        r = np.concatenate([d.real, d.imag])
+        return np.where(np.isfinite(r), r, 1e150)
+
+    def fit(values, method, tight=False):
+        kw = dict(xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=20000) if tight else {}
+        try:
+            r = least_squares(residuals, to_coords(values, exponents), method=method, **kw)
+        except (ValueError, np.linalg.LinAlgError):
+            return np.inf, np.asarray(values)
+        v = from_coords(r.x, exponents)
+        return chi2(v), v
+
+    # Alternate which build runs first, so that a warm cache favours neither.
+    if draw % 2:
+        new = run_driver(newer, circuit, freqs, data, starts)
+        old = run_driver(older, circuit, freqs, data, starts)
+    else:
+        old = run_driver(older, circuit, freqs, data, starts)
+        new = run_driver(newer, circuit, freqs, data, starts)
+    lm = [fit(s, "lm") for s in starts]
+    trf = [fit(s, "trf") for s in starts]
+    best = min(lm + trf, key=lambda e: e[0])
+    polished = [fit(best[1], "lm", True)[0], fit(truth, "lm", True)[0]]
+    builds = [e for e in new + old if np.isfinite(e["chi"])]
+    mismatch = max([abs(chi2(e["values"]) - e["chi"]) / e["chi"] for e in builds] + [0.0])
+    scipy_deepest = min([c for c, _ in lm + trf] + polished)
+    program_best = min(builds, key=lambda e: e["chi"]) if builds else None
+    if program_best is not None and np.all(program_best["values"] > 0):
+        polished.append(fit(program_best["values"], "lm", True)[0])
+    deepest = min([scipy_deepest] + polished + [e["chi"] for e in builds])
+    nv = len(truth)
+    measurable = deepest * (1 + MEASURABLE_SPREADS * noise_spread(points))
+    within = deepest * (1 + nv / (2 * points - nv))
+
+    out = dict(name=name, draw=draw, starts=count, mismatch=mismatch, deepest=deepest,
+               scipy_below=(scipy_deepest - deepest) / deepest, lines=[])
+    for label, ends in (("new", new), ("old", old)):
+        t = dict(at6=0, at3=0, above=0, unsaid=0, unwarned=0, above_w=0, unsaid_w=0, unwarned_w=0, named=0,
+                 false=0, cpu=0.0, wall=0.0, errors=0)
+        for k, e in enumerate(ends):
+            c, note = e["chi"], e["note"]
+            t["cpu"] += e["cpu"]
+            t["wall"] += e["wall"]
+            t["errors"] += note.startswith("error")
+            t["at6"] += c <= deepest * (1 + AT_TIGHT)
+            t["at3"] += c <= deepest * (1 + AT_LOOSE)
+            warned = any(s in note for s in SAYS_ABOVE)
+            for key, limit in (("", measurable), ("_w", within)):
+                if c > limit:
+                    t["above" + key] += 1
+                    t["unsaid" + key] += not note
+                    t["unwarned" + key] += not warned
+            if c > measurable and not note and label == "new":
+                out["lines"].append(f"[{name} draw {draw} start {k}] new UNSAID {100 * (c / deepest - 1):+.2f} % "
+                                    f"(old {100 * (old[k]['chi'] / deepest - 1):+.2f} %, note \"{old[k]['note']}\"); "
+                                    f"start {' '.join(f'{v:.6g}' for v in starts[k])}")
+            m = NAMED.search(note)
+            if m:
+                t["named"] += 1
+                values = np.array([float(p.split()[-1]) for p in m.group(2).split(",")])
+                stated = chi2(values)
+                low_b = np.full(nv, -np.inf)
+                high_b = np.full(nv, np.inf)
+                for j in exponents:
+                    low_b[j], high_b[j] = 0.0, 1.0
+                x0 = np.clip(values, low_b + 1e-9, high_b - 1e-9)
+                try:
+                    r = least_squares(lambda v: np.concatenate([((data - model(v, w)) / weight).real,
+                                                                ((data - model(v, w)) / weight).imag]),
+                                      x0, method="trf", bounds=(low_b, high_b),
+                                      x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-14, ftol=1e-14, gtol=1e-14,
+                                      max_nfev=20000)
+                    went = chi2(r.x)
+                except ValueError:
+                    went = np.nan
+                drop = stated - went
+                false = drop > AT_LOOSE * stated and drop > 0.1 * (stated - c)
+                t["false"] += bool(false)
+                if false or label == "new" and not np.isfinite(went):
+                    out["lines"].append(f"[{name} draw {draw} start {k}] {label} names another minimum at "
+                                        f"{100 * (stated / c - 1):+.3f} % over its end; scipy from the printed "
+                                        f"values goes to {100 * (went / c - 1):+.3f} %"
+                                        + (" FALSE" if false else " (unchecked)"))
+        out[label] = t
+    return out
+
+
+def main():
+    newer, older, which = sys.argv[1], sys.argv[2], sys.argv[3]
+    draws = int(sys.argv[4]) if len(sys.argv) > 4 else 24
+    count = int(sys.argv[5]) if len(sys.argv) > 5 else 20
+    workers = int(sys.argv[6]) if len(sys.argv) > 6 else 3
+    names = list(CASES) if which == "all" else which.split(",")
+    jobs = [(n, d, count, newer, older) for n in names for d in range(1, draws + 1)]
+    with multiprocessing.Pool(workers) as pool:
+        results = pool.map(one_draw, jobs, chunksize=1)
+    print("case draws starts | at 1e-6 new/old | at 1e-3 new/old | measurably above (1.5 spreads) new/old: "
+          "all, empty note, no word | above the naming margin new/old: all, empty, no word | named new/old, "
+          "false new/old | cpu ratio new/old | errors | chi2 recomputed | scipy above the deepest")
+    for n in names:
+        rs = [r for r in results if r["name"] == n]
+        for r in rs:
+            for line in r["lines"]:
+                print(line)
+        s = {b: {k: sum(r[b][k] for r in rs) for k in rs[0][b]} for b in ("new", "old")}
+        nw, od = s["new"], s["old"]
+        print(f"{n} {len(rs)} {sum(r['starts'] for r in rs)} | {nw['at6']}/{od['at6']} | {nw['at3']}/{od['at3']} | "
+              f"{nw['above']}/{od['above']}, {nw['unsaid']}/{od['unsaid']}, {nw['unwarned']}/{od['unwarned']} | "
+              f"{nw['above_w']}/{od['above_w']}, {nw['unsaid_w']}/{od['unsaid_w']}, "
+              f"{nw['unwarned_w']}/{od['unwarned_w']} | {nw['named']}/{od['named']}, {nw['false']}/{od['false']} | "
+              f"{nw['cpu'] / od['cpu']:.3f} (wall {nw['wall'] / od['wall']:.3f}) | {nw['errors']}/{od['errors']} | "
+              f"{max(r['mismatch'] for r in rs):.1e} | worst {100 * max(r['scipy_below'] for r in rs):.3g} %, "
+              f"{sum(r['scipy_below'] > AT_TIGHT for r in rs)} draws")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
