@@ -6,9 +6,10 @@ without one (run by hand; needs Debian's python3-scipy; CI never runs it).
 Each case draws its own spectra (numpy's generator, seeded with the draw number plus the case's offset):
 log-spaced frequencies (rounded to single precision, as the program stores them), the truth's impedance plus
 normal noise of the given share of |Z| on Re and on Im. Each draw gets its own starts: every value within a
-factor 10 of the truth (log-uniform), a Q's exponent within 0.1 of it. Both builds fit every start; scipy's
+factor 10 of the truth (log-uniform; the spread an argument), a Q's exponent within 0.1 of it. Both builds fit every start; scipy's
 least_squares fits the same starts with "lm" and "trf" in logarithms (artanh(2a - 1) for an exponent a), its
-deepest end polished with tight tolerances, and so is the deepest end of the builds. The deepest of a draw
+deepest end polished with tight tolerances, and so is the deepest end of the builds (in the values themselves
+when one lies below 0, which every sign "+/-" allows). The deepest of a draw
 is the lowest of all of these.
 
 Per build and case: the starts within 1e-6 (and 1e-3) relative of the deepest; the ends measurably above it,
@@ -20,9 +21,18 @@ on from the printed values, and the claim is false when it goes lower by more th
 than a tenth of the stated gap. The sum of the fits' processor seconds gives the time ratio newer / older.
 
     OMP_NUM_THREADS=1 /usr/bin/python3 bench/simulation/diffusion_exchange_check.py <newer driver> \
-        <older driver> <case|all> [draws, 24] [starts, 20] [workers, 3]
+        <older driver> <case|all> [draws, 24] [starts, 20] [workers, 3] [start spread in decades, 1] \
+        [runs of each build for its times, 1] [first draw, 1]
+
+The driver's input for one start of one draw (to run it alone):
+
+    /usr/bin/python3 bench/simulation/diffusion_exchange_check.py input <case> <draw> <start> [starts] [spread]
+
+With DIFFUSION_CHECK_VERBOSE set, every newer end above the margin within which the program names another minimum
+(but not measurably above) with an empty note is printed too.
 """
 import multiprocessing
+import os
 import re
 import subprocess
 import sys
@@ -31,13 +41,15 @@ import numpy as np
 from scipy.optimize import least_squares
 
 AT_TIGHT, AT_LOOSE = 1e-6, 1e-3
+VERBOSE = bool(os.environ.get("DIFFUSION_CHECK_VERBOSE"))
 MEASURABLE_SPREADS = 1.5  # kZFitMeasurableSpreads
 SAYS_ABOVE = ("may lie above", "times above what the noise of the data explains")
 NAMED = re.compile(r"another minimum within the noise \(chi-square \+([\d.eE+-]+) %\):([^;]*)")
 
 
 def par(a, b):
-    return a * b / (a + b)
+    # In admittances, so that an open branch (a Q of 0: an infinite impedance) leaves the other.
+    return 1 / (1 / a + 1 / b)
 
 
 def rq(r, q, a, w):
@@ -53,13 +65,14 @@ def gerischer(rg, tg, w):
 
 
 def bounded(rd, td, w):
+    # Far along (|s| above 20) tanh(s) is 1 to double precision, and numpy's tanh of a large complex is nan.
     s = np.sqrt(1j * w * abs(td))
-    return rd * np.tanh(s) / s
+    return rd * np.where(np.abs(s) > 20, 1, np.tanh(np.where(np.abs(s) > 20, 0, s))) / s
 
 
 def reflective(rd, td, w):
     s = np.sqrt(1j * w * abs(td))
-    return rd / (np.tanh(s) * s)
+    return rd / (np.where(np.abs(s) > 20, 1, np.tanh(np.where(np.abs(s) > 20, 1, s))) * s)
 
 
 def semi(aw, w):
@@ -129,10 +142,7 @@ def from_coords(u, exponents):
 
 
 def run_driver(driver, circuit, freqs, data, starts):
-    text = "\n".join([circuit, str(len(freqs))] +
-                     [f"{f:.9g} {z.real:.17g} {-z.imag:.17g}" for f, z in zip(freqs, data)] +
-                     [str(len(starts))] + [" ".join(f"{v:.17g}" for v in s) for s in starts]) + "\n"
-    out = subprocess.run([driver], input=text, capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([driver], input=driver_input(circuit, freqs, data, starts), capture_output=True, text=True, check=True).stdout
     ends = []
     for line in out.splitlines():
         if line.startswith("start "):
@@ -146,23 +156,37 @@ def run_driver(driver, circuit, freqs, data, starts):
     return ends
 
 
-def one_draw(job):
-    name, draw, count, newer, older = job
-    np.seterr(all="ignore")
+def driver_input(circuit, freqs, data, starts):
+    return "\n".join([circuit, str(len(freqs))] +
+                     [f"{f:.9g} {z.real:.17g} {-z.imag:.17g}" for f, z in zip(freqs, data)] +
+                     [str(len(starts))] + [" ".join(f"{v:.17g}" for v in s) for s in starts]) + "\n"
+
+
+def make_draw(name, draw, count, decades):
+    """The frequencies, the noisy spectrum and the starts of one draw of a case."""
     circuit, model, truth, high, low, points, noise, exponents, offset = CASES[name]
     truth = np.array(truth)
     rng = np.random.default_rng(offset + draw)
     freqs = np.logspace(np.log10(high), np.log10(low), points).astype(np.float32).astype(float)
-    w = 2 * np.pi * freqs
-    clean = model(truth, w)
+    clean = model(truth, 2 * np.pi * freqs)
     data = clean + noise * np.abs(clean) * (rng.standard_normal(points) + 1j * rng.standard_normal(points))
-    weight = np.abs(data)
     starts = []
     for _ in range(count):
-        s = truth * 10.0 ** rng.uniform(-1, 1, len(truth))
+        s = truth * 10.0 ** rng.uniform(-decades, decades, len(truth))
         for k in exponents:
             s[k] = np.clip(truth[k] + rng.uniform(-0.1, 0.1), 0.3, 0.999)
         starts.append(s)
+    return freqs, data, starts
+
+
+def one_draw(job):
+    name, draw, count, newer, older, decades, repeats = job
+    np.seterr(all="ignore")
+    circuit, model, truth, high, low, points, noise, exponents, offset = CASES[name]
+    truth = np.array(truth)
+    freqs, data, starts = make_draw(name, draw, count, decades)
+    w = 2 * np.pi * freqs
+    weight = np.abs(data)
 
     def chi2(values):
         d = (data - model(np.asarray(values, dtype=float), w)) / weight
@@ -183,13 +207,20 @@ def one_draw(job):
         v = from_coords(r.x, exponents)
         return chi2(v), v
 
-    # Alternate which build runs first, so that a warm cache favours neither.
-    if draw % 2:
-        new = run_driver(newer, circuit, freqs, data, starts)
-        old = run_driver(older, circuit, freqs, data, starts)
-    else:
-        old = run_driver(older, circuit, freqs, data, starts)
-        new = run_driver(newer, circuit, freqs, data, starts)
+    # Alternate which build runs first, so that a warm cache favours neither; with repeats, each start's
+    # least processor time of its runs.
+    new, old = None, None
+    for k in range(repeats):
+        for build in ((newer, older) if (draw + k) % 2 else (older, newer)):
+            ends = run_driver(build, circuit, freqs, data, starts)
+            kept = new if build == newer else old
+            if kept is not None:
+                for e, f in zip(kept, ends):
+                    e["cpu"], e["wall"] = min(e["cpu"], f["cpu"]), min(e["wall"], f["wall"])
+            elif build == newer:
+                new = ends
+            else:
+                old = ends
     lm = [fit(s, "lm") for s in starts]
     trf = [fit(s, "trf") for s in starts]
     best = min(lm + trf, key=lambda e: e[0])
@@ -200,12 +231,26 @@ def one_draw(job):
     program_best = min(builds, key=lambda e: e["chi"]) if builds else None
     if program_best is not None and np.all(program_best["values"] > 0):
         polished.append(fit(program_best["values"], "lm", True)[0])
+    elif program_best is not None:
+        # Every sign "+/-": the builds' values may go below 0, where logarithms cannot follow; polished in the
+        # values themselves.
+        x0 = program_best["values"]
+        try:
+            r = least_squares(lambda v: np.concatenate([((data - model(v, w)) / weight).real,
+                                                        ((data - model(v, w)) / weight).imag]),
+                              x0, method="lm", x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-15, ftol=1e-15,
+                              gtol=1e-15, max_nfev=20000)
+            polished.append(chi2(r.x))
+        except (ValueError, np.linalg.LinAlgError):
+            pass
     deepest = min([scipy_deepest] + polished + [e["chi"] for e in builds])
     nv = len(truth)
     measurable = deepest * (1 + MEASURABLE_SPREADS * noise_spread(points))
     within = deepest * (1 + nv / (2 * points - nv))
 
-    out = dict(name=name, draw=draw, starts=count, mismatch=mismatch, deepest=deepest,
+    negative = deepest < min([scipy_deepest] + polished) * (1 - AT_TIGHT) and all(
+        np.any(e["values"] < 0) for e in builds if e["chi"] <= deepest * (1 + AT_TIGHT))
+    out = dict(name=name, draw=draw, starts=count, mismatch=mismatch, deepest=deepest, negative=negative,
                scipy_below=(scipy_deepest - deepest) / deepest, lines=[])
     for label, ends in (("new", new), ("old", old)):
         t = dict(at6=0, at3=0, above=0, unsaid=0, unwarned=0, above_w=0, unsaid_w=0, unwarned_w=0, named=0,
@@ -223,6 +268,10 @@ def one_draw(job):
                     t["above" + key] += 1
                     t["unsaid" + key] += not note
                     t["unwarned" + key] += not warned
+            if within < c <= measurable and not note and label == "new" and VERBOSE:
+                out["lines"].append(f"[{name} draw {draw} start {k}] new empty note at {100 * (c / deepest - 1):+.2f} %"
+                                    f" (naming margin {100 * (within / deepest - 1):.2f} %; old "
+                                    f"{100 * (old[k]['chi'] / deepest - 1):+.2f} %, note \"{old[k]['note']}\")")
             if c > measurable and not note and label == "new":
                 out["lines"].append(f"[{name} draw {draw} start {k}] new UNSAID {100 * (c / deepest - 1):+.2f} % "
                                     f"(old {100 * (old[k]['chi'] / deepest - 1):+.2f} %, note \"{old[k]['note']}\"); "
@@ -259,12 +308,22 @@ def one_draw(job):
 
 
 def main():
+    if sys.argv[1] == "input":
+        # The driver's input for one start of one draw: input <case> <draw> <start> [starts, 20] [spread, 1]
+        name, draw, start = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+        count = int(sys.argv[5]) if len(sys.argv) > 5 else 20
+        freqs, data, starts = make_draw(name, draw, count, float(sys.argv[6]) if len(sys.argv) > 6 else 1)
+        sys.stdout.write(driver_input(CASES[name][0], freqs, data, [starts[start]]))
+        return
     newer, older, which = sys.argv[1], sys.argv[2], sys.argv[3]
     draws = int(sys.argv[4]) if len(sys.argv) > 4 else 24
     count = int(sys.argv[5]) if len(sys.argv) > 5 else 20
     workers = int(sys.argv[6]) if len(sys.argv) > 6 else 3
+    decades = float(sys.argv[7]) if len(sys.argv) > 7 else 1
+    repeats = int(sys.argv[8]) if len(sys.argv) > 8 else 1
+    first = int(sys.argv[9]) if len(sys.argv) > 9 else 1
     names = list(CASES) if which == "all" else which.split(",")
-    jobs = [(n, d, count, newer, older) for n in names for d in range(1, draws + 1)]
+    jobs = [(n, d, count, newer, older, decades, repeats) for n in names for d in range(first, first + draws)]
     with multiprocessing.Pool(workers) as pool:
         results = pool.map(one_draw, jobs, chunksize=1)
     print("case draws starts | at 1e-6 new/old | at 1e-3 new/old | measurably above (1.5 spreads) new/old: "
@@ -281,9 +340,10 @@ def main():
               f"{nw['above']}/{od['above']}, {nw['unsaid']}/{od['unsaid']}, {nw['unwarned']}/{od['unwarned']} | "
               f"{nw['above_w']}/{od['above_w']}, {nw['unsaid_w']}/{od['unsaid_w']}, "
               f"{nw['unwarned_w']}/{od['unwarned_w']} | {nw['named']}/{od['named']}, {nw['false']}/{od['false']} | "
-              f"{nw['cpu'] / od['cpu']:.3f} (wall {nw['wall'] / od['wall']:.3f}) | {nw['errors']}/{od['errors']} | "
+              f"{nw['cpu'] / od['cpu']:.3f} (wall {nw['wall'] / od['wall']:.3f}; mean cpu "
+              f"{1e3 * nw['cpu'] / sum(r['starts'] for r in rs):.2f}/{1e3 * od['cpu'] / sum(r['starts'] for r in rs):.2f} ms) | {nw['errors']}/{od['errors']} | "
               f"{max(r['mismatch'] for r in rs):.1e} | worst {100 * max(r['scipy_below'] for r in rs):.3g} %, "
-              f"{sum(r['scipy_below'] > AT_TIGHT for r in rs)} draws")
+              f"{sum(r['scipy_below'] > AT_TIGHT for r in rs)} draws ({sum(r['negative'] for r in rs)} only below 0)")
         sys.stdout.flush()
 
 
