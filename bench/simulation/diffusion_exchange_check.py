@@ -60,18 +60,24 @@ def rc(r, c, w):
     return par(r, 1 / (1j * w * c))
 
 
+def root_of_j_w_tau(w, tau):
+    """sqrt(j w |tau|) without forming w |tau|, which leaves the double range for a time constant near its top."""
+    return np.sqrt(w) * np.sqrt(abs(tau)) * np.exp(0.25j * np.pi)
+
+
 def gerischer(rg, tg, w):
-    return rg / np.sqrt(1 + 1j * w * abs(tg))
+    s = np.abs(root_of_j_w_tau(w, tg))
+    return np.where(s > 1e100, rg / root_of_j_w_tau(w, tg), rg / np.sqrt(1 + 1j * np.minimum(s, 1e100) ** 2))
 
 
 def bounded(rd, td, w):
     # Far along (|s| above 20) tanh(s) is 1 to double precision, and numpy's tanh of a large complex is nan.
-    s = np.sqrt(1j * w * abs(td))
+    s = root_of_j_w_tau(w, td)
     return rd * np.where(np.abs(s) > 20, 1, np.tanh(np.where(np.abs(s) > 20, 0, s))) / s
 
 
 def reflective(rd, td, w):
-    s = np.sqrt(1j * w * abs(td))
+    s = root_of_j_w_tau(w, td)
     return rd / (np.where(np.abs(s) > 20, 1, np.tanh(np.where(np.abs(s) > 20, 1, s))) * s)
 
 
