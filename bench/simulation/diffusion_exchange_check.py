@@ -52,12 +52,21 @@ def par(a, b):
     return 1 / (1 / a + 1 / b)
 
 
+def cap(c, w):
+    # -j / (w C): a C near the top of the double range gives 0, not the nan of 1 / (j w C).
+    return -1j / (w * c)
+
+
+def cpe(q, a, w):
+    return (1j * w) ** -a / q
+
+
 def rq(r, q, a, w):
-    return par(r, 1 / (q * (1j * w) ** a))
+    return par(r, cpe(q, a, w))
 
 
 def rc(r, c, w):
-    return par(r, 1 / (1j * w * c))
+    return par(r, cap(c, w))
 
 
 def root_of_j_w_tau(w, tau):
@@ -94,28 +103,28 @@ CASES = {
                    [5.0, 2e-5, 0.88, 150.0, 1e-6, 60.0, 300.0, 2e-2], 2e5, 0.05, 64, 0.015, (2,), 1000),
     # Wd in a Q block beside a Q arc whose time constant lies 1.2 decades below the Wd's.
     "wd_beside_q": ("R1+Q2/(R2+Wd2)+Q3/R3",
-                    lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + bounded(p[4], p[5], w)) +
+                    lambda p, w: p[0] + par(cpe(p[1], p[2], w), p[3] + bounded(p[4], p[5], w)) +
                     rq(p[8], p[6], p[7], w),
                     [20.0, 1e-6, 0.92, 50.0, 250.0, 0.05, 2e-5, 0.85, 400.0], 1e5, 0.1, 48, 0.025, (2, 7), 2000),
     # M in a C block beside a Q arc.
     "m_beside_q": ("R1+C2/(R2+M2)+Q3/R3",
-                   lambda p, w: p[0] + par(1 / (1j * w * p[1]), p[2] + reflective(p[3], p[4], w)) +
+                   lambda p, w: p[0] + par(cap(p[1], w), p[2] + reflective(p[3], p[4], w)) +
                    rq(p[7], p[5], p[6], w),
                    [8.0, 2e-6, 30.0, 200.0, 0.2, 1e-4, 0.9, 100.0], 1e5, 0.01, 80, 0.01, (6,), 3000),
     # A Gerischer in a Q block numbered from 0, beside a C arc 1.5 decades faster.
     "g_r0": ("R0+Q1/(R1+G1)+C2/R2",
-             lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + gerischer(p[4], p[5], w)) +
+             lambda p, w: p[0] + par(cpe(p[1], p[2], w), p[3] + gerischer(p[4], p[5], w)) +
              rc(p[7], p[6], w),
              [2.0, 3e-5, 0.9, 40.0, 120.0, 5e-3, 5e-7, 300.0], 1e6, 0.1, 90, 0.03, (2,), 4000),
     # A Gerischer and a C arc one decade apart, few points.
     "g_close": ("R1+Q2/(R2+G2)+C3/R3",
-                lambda p, w: p[0] + par(1 / (p[1] * (1j * w) ** p[2]), p[3] + gerischer(p[4], p[5], w)) +
+                lambda p, w: p[0] + par(cpe(p[1], p[2], w), p[3] + gerischer(p[4], p[5], w)) +
                 rc(p[7], p[6], w),
                 [10.0, 1e-5, 0.9, 30.0, 150.0, 1e-3, 1e-6, 100.0], 1e5, 1.0, 40, 0.02, (2,), 5000),
     # Two diffusion blocks (Wd and M), each behind a C, no plain arc.
     "wd_m": ("R1+C2/(R2+Wd2)+C3/(R3+M3)",
-             lambda p, w: p[0] + par(1 / (1j * w * p[1]), p[2] + bounded(p[3], p[4], w)) +
-             par(1 / (1j * w * p[5]), p[6] + reflective(p[7], p[8], w)),
+             lambda p, w: p[0] + par(cap(p[1], w), p[2] + bounded(p[3], p[4], w)) +
+             par(cap(p[5], w), p[6] + reflective(p[7], p[8], w)),
              [15.0, 1e-6, 40.0, 120.0, 5e-3, 5e-5, 60.0, 300.0, 0.5], 1e5, 0.02, 70, 0.02, (), 6000),
     # No diffusion element: two and three R||Q arcs.
     "two_q": ("R1+Q2/R2+Q3/R3",
@@ -199,10 +208,13 @@ def one_draw(job):
         c = float(np.sum(d.real**2 + d.imag**2))
         return c if np.isfinite(c) else np.inf
 
-    def residuals(u):
-        d = (data - model(from_coords(u, exponents), w)) / weight
+    def plain(values):
+        d = (data - model(values, w)) / weight
         r = np.concatenate([d.real, d.imag])
         return np.where(np.isfinite(r), r, 1e150)
+
+    def residuals(u):
+        return plain(from_coords(u, exponents))
 
     def fit(values, method, tight=False):
         kw = dict(xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=20000) if tight else {}
@@ -242,9 +254,7 @@ def one_draw(job):
         # values themselves.
         x0 = program_best["values"]
         try:
-            r = least_squares(lambda v: np.concatenate([((data - model(v, w)) / weight).real,
-                                                        ((data - model(v, w)) / weight).imag]),
-                              x0, method="lm", x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-15, ftol=1e-15,
+            r = least_squares(plain, x0, method="lm", x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-15, ftol=1e-15,
                               gtol=1e-15, max_nfev=20000)
             polished.append(chi2(r.x))
         except (ValueError, np.linalg.LinAlgError):
@@ -293,9 +303,7 @@ def one_draw(job):
                     low_b[j], high_b[j] = 0.0, 1.0
                 x0 = np.clip(values, low_b + 1e-9, high_b - 1e-9)
                 try:
-                    r = least_squares(lambda v: np.concatenate([((data - model(v, w)) / weight).real,
-                                                                ((data - model(v, w)) / weight).imag]),
-                                      x0, method="trf", bounds=(low_b, high_b),
+                    r = least_squares(plain, x0, method="trf", bounds=(low_b, high_b),
                                       x_scale=np.maximum(np.abs(x0), 1e-30), xtol=1e-14, ftol=1e-14, gtol=1e-14,
                                       max_nfev=20000)
                     went = chi2(r.x)
