@@ -6,11 +6,11 @@ without one (run by hand; needs Debian's python3-scipy; CI never runs it).
 Each case draws its own spectra (numpy's generator, seeded with the draw number plus the case's offset):
 log-spaced frequencies (rounded to single precision, as the program stores them), the truth's impedance plus
 normal noise of the given share of |Z| on Re and on Im. Each draw gets its own starts: every value within a
-factor 10 of the truth (log-uniform; the spread an argument), a Q's exponent within 0.1 of it. Both builds fit every start; scipy's
-least_squares fits the same starts with "lm" and "trf" in logarithms (artanh(2a - 1) for an exponent a), its
-deepest end polished with tight tolerances, and so is the deepest end of the builds (in the values themselves
-when one lies below 0, which every sign "+/-" allows). The deepest of a draw
-is the lowest of all of these.
+factor 10 of the truth (log-uniform; the spread an argument), a Q's exponent within 0.1 of it. Both builds
+fit every start; scipy's least_squares fits the same starts with "lm" and "trf" in logarithms (artanh(2a - 1)
+for an exponent a), its deepest end polished with tight tolerances, and so is the deepest end of the builds
+(in the values themselves when one lies below 0, which every sign "+/-" allows). The deepest of a draw is
+the lowest of all of these.
 
 Per build and case: the starts within 1e-6 (and 1e-3) relative of the deepest; the ends measurably above it,
 by the program's own measure (the chi-square over the deepest's above 1 + kZFitMeasurableSpreads (1.5) times
@@ -28,8 +28,8 @@ The driver's input for one start of one draw (to run it alone):
 
     /usr/bin/python3 bench/simulation/diffusion_exchange_check.py input <case> <draw> <start> [starts] [spread]
 
-With DIFFUSION_CHECK_VERBOSE set, every newer end above the margin within which the program names another minimum
-(but not measurably above) with an empty note is printed too.
+With DIFFUSION_CHECK_VERBOSE set, every newer end above the margin within which the program names another
+minimum (but not measurably above) with an empty note is printed too.
 """
 import multiprocessing
 import os
@@ -157,7 +157,8 @@ def from_coords(u, exponents):
 
 
 def run_driver(driver, circuit, freqs, data, starts):
-    out = subprocess.run([driver], input=driver_input(circuit, freqs, data, starts), capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([driver], input=driver_input(circuit, freqs, data, starts), capture_output=True,
+                         text=True, check=True).stdout
     ends = []
     for line in out.splitlines():
         if line.startswith("start "):
@@ -350,12 +351,13 @@ def main():
                 print(line)
         s = {b: {k: sum(r[b][k] for r in rs) for k in rs[0][b]} for b in ("new", "old")}
         nw, od = s["new"], s["old"]
+        total = sum(r["starts"] for r in rs)
         print(f"{n} {len(rs)} {sum(r['starts'] for r in rs)} | {nw['at6']}/{od['at6']} | {nw['at3']}/{od['at3']} | "
               f"{nw['above']}/{od['above']}, {nw['unsaid']}/{od['unsaid']}, {nw['unwarned']}/{od['unwarned']} | "
               f"{nw['above_w']}/{od['above_w']}, {nw['unsaid_w']}/{od['unsaid_w']}, "
               f"{nw['unwarned_w']}/{od['unwarned_w']} | {nw['named']}/{od['named']}, {nw['false']}/{od['false']} | "
               f"{nw['cpu'] / od['cpu']:.3f} (wall {nw['wall'] / od['wall']:.3f}; mean cpu "
-              f"{1e3 * nw['cpu'] / sum(r['starts'] for r in rs):.2f}/{1e3 * od['cpu'] / sum(r['starts'] for r in rs):.2f} ms) | {nw['errors']}/{od['errors']} | "
+              f"{1e3 * nw['cpu'] / total:.2f}/{1e3 * od['cpu'] / total:.2f} ms) | {nw['errors']}/{od['errors']} | "
               f"{max(r['mismatch'] for r in rs):.1e} | worst {100 * max(r['scipy_below'] for r in rs):.3g} %, "
               f"{sum(r['scipy_below'] > AT_TIGHT for r in rs)} draws ({sum(r['negative'] for r in rs)} only below 0)")
         sys.stdout.flush()
