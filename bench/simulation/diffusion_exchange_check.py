@@ -48,8 +48,10 @@ NAMED = re.compile(r"another minimum within the noise \(chi-square \+([\d.eE+-]+
 
 
 def par(a, b):
-    # In admittances, so that an open branch (a Q of 0: an infinite impedance) leaves the other.
-    return 1 / (1 / a + 1 / b)
+    # In admittances, so that an open branch (a Q of 0: an infinite impedance) leaves the other; a shorted
+    # branch (a C near the top of the double range) shorts both.
+    shorted = (np.asarray(a) == 0) | (np.asarray(b) == 0)
+    return np.where(shorted, 0, 1 / (1 / np.where(shorted, 1, a) + 1 / np.where(shorted, 1, b)))
 
 
 def cap(c, w):
