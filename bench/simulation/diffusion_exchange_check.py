@@ -271,6 +271,20 @@ def one_draw(job):
         np.any(e["values"] < 0) for e in builds if e["chi"] <= deepest * (1 + AT_TIGHT))
     out = dict(name=name, draw=draw, starts=count, mismatch=mismatch, deepest=deepest, negative=negative,
                scipy_below=(scipy_deepest - deepest) / deepest, lines=[])
+    # Start by start: the newer end higher or lower than the older's, by more than 1e-6 relative and by more
+    # than the naming margin.
+    out["versus"] = dict(higher=0, higher_w=0, lower=0, lower_w=0)
+    for k, (n, o) in enumerate(zip(new, old)):
+        v = out["versus"]
+        v["higher"] += n["chi"] > o["chi"] * (1 + AT_TIGHT)
+        v["lower"] += n["chi"] < o["chi"] * (1 - AT_TIGHT)
+        v["higher_w"] += n["chi"] > o["chi"] + (within - deepest)
+        v["lower_w"] += n["chi"] < o["chi"] - (within - deepest)
+        if n["chi"] > o["chi"] + (within - deepest):
+            out["lines"].append(f"[{name} draw {draw} start {k}] new HIGHER than old: "
+                                f"{100 * (n['chi'] / deepest - 1):+.3f}"
+                                f" % against {100 * (o['chi'] / deepest - 1):+.3f} % over the deepest; new note "
+                                f"\"{n['note']}\"")
     for label, ends in (("new", new), ("old", old)):
         t = dict(at6=0, at3=0, above=0, unsaid=0, unwarned=0, above_w=0, unsaid_w=0, unwarned_w=0, named=0,
                  false=0, cpu=0.0, wall=0.0, errors=0)
@@ -345,7 +359,8 @@ def main():
         results = pool.map(one_draw, jobs, chunksize=1)
     print("case draws starts | at 1e-6 new/old | at 1e-3 new/old | measurably above (1.5 spreads) new/old: "
           "all, empty note, no word | above the naming margin new/old: all, empty, no word | named new/old, "
-          "false new/old | cpu ratio new/old | errors | chi2 recomputed | scipy above the deepest")
+          "false new/old | new against old start by start: higher, beyond the naming margin; lower, beyond | "
+          "cpu ratio new/old | errors | chi2 recomputed | scipy above the deepest")
     for n in names:
         rs = [r for r in results if r["name"] == n]
         for r in rs:
@@ -354,10 +369,12 @@ def main():
         s = {b: {k: sum(r[b][k] for r in rs) for k in rs[0][b]} for b in ("new", "old")}
         nw, od = s["new"], s["old"]
         total = sum(r["starts"] for r in rs)
+        vs = {k: sum(r["versus"][k] for r in rs) for k in rs[0]["versus"]}
         print(f"{n} {len(rs)} {sum(r['starts'] for r in rs)} | {nw['at6']}/{od['at6']} | {nw['at3']}/{od['at3']} | "
               f"{nw['above']}/{od['above']}, {nw['unsaid']}/{od['unsaid']}, {nw['unwarned']}/{od['unwarned']} | "
               f"{nw['above_w']}/{od['above_w']}, {nw['unsaid_w']}/{od['unsaid_w']}, "
               f"{nw['unwarned_w']}/{od['unwarned_w']} | {nw['named']}/{od['named']}, {nw['false']}/{od['false']} | "
+              f"{vs['higher']}, {vs['higher_w']}; {vs['lower']}, {vs['lower_w']} | "
               f"{nw['cpu'] / od['cpu']:.3f} (wall {nw['wall'] / od['wall']:.3f}; mean cpu "
               f"{1e3 * nw['cpu'] / total:.2f}/{1e3 * od['cpu'] / total:.2f} ms) | {nw['errors']}/{od['errors']} | "
               f"{max(r['mismatch'] for r in rs):.1e} | worst {100 * max(r['scipy_below'] for r in rs):.3g} %, "
