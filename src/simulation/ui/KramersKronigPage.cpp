@@ -90,6 +90,8 @@ void ShowKramersKronigFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisG
 
 bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
                                    graphs::IAnalysisTrace* trace, bool) {
+    // The deviations of the last test go with it: a test that fails leaves none beside its box.
+    ClearResults();
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         if (!trace) throw std::runtime_error("no trace selected");
@@ -127,9 +129,14 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysis
         std::vector<TKkPoint> kk;
         for (const auto& p : points) {
             float f = 0, r = 0, m = 0;
-            for (const auto& [column, value] : {std::pair{cF, &f}, std::pair{cR, &r}, std::pair{cM, &m}})
+            for (const auto& [column, value] : {std::pair{cF, &f}, std::pair{cR, &r}, std::pair{cM, &m}}) {
                 if (!datafiles::GetPointSingle(p.DataIndex, column, vars, rec, *value))
                     throw std::runtime_error(PointReadFault(p.DataIndex, column, vars, rec));
+                // An infinite value is no number to transform either (the deviations came out "nan %").
+                if (!std::isfinite(*value))
+                    throw std::runtime_error(
+                        CannotReadPointText(p.DataIndex, vars.VarIds[static_cast<size_t>(column - 1)], true));
+            }
             kk.push_back({f, r, m, analysis::PointCycle(model, p.DataIndex)});
         }
         TKkResult result;
