@@ -2350,3 +2350,43 @@ TEST_F(ImpedanceApp, KramersKronigSaysWhyItCannotReadAPoint) {
 
 } // namespace
 } // namespace lu::app::test
+
+namespace lu::app::test {
+namespace {
+
+// A cycle-by-cycle run that stops because its parameters file cannot be written keeps the values fitted to
+// the cycle it stopped in; the page showed the selection of the cycle evaluated before (the last of the
+// earlier run) beside them, and Save wrote both in one block: cycle 5's points with cycle 2's values. The
+// selection shown, and saved, is that of the points the values were fitted to.
+TEST_F(ImpedanceApp, ZFitStoppedByAFileItCannotWriteSavesTheCycleItsValuesBelongTo) {
+    namespace fs = std::filesystem;
+    Start();
+    ShowMainWindow();
+    simulation::TZFitPage* page = ZFitOnCyclesAtTheCellsValues();
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    UserPick(page->cbCycle_ZF, "all");
+    UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+    UserClick(frm->btMinimize);
+    ASSERT_EQ(page->lCycleNum0_ZF->text(), "5") << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
+    fs::permissions(params, fs::perms::owner_read);
+    UserClick(frm->btMinimize); // stops in cycle 2
+    fs::permissions(params, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    ASSERT_EQ(page->lCycleNum_ZF->text(), "2");
+    EXPECT_EQ(page->lCycleNum0_ZF->text(), "2") << "the selection shown is another cycle's";
+    const std::string fitFile = Tmp.Root() + "data/cycles.fit";
+    if (fs::exists(fitFile)) fs::remove(fitFile);
+    UserClick(frm->btSave);
+    const std::string saved = Tmp.ReadFile("data/cycles.fit");
+    EXPECT_NE(saved.find("   cycle: 2\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("   cycle: 5\r\n"), std::string::npos) << saved;
+    frm->close();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace lu::app::test

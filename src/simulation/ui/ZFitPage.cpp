@@ -435,6 +435,11 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
             throw std::runtime_error(error);
         if (!BuildCircuitPoints(model, measured.Frequencies, points, circuit, code))
             throw std::runtime_error("circuit evaluation error : " + CircuitErrorText(code));
+        // The selection shown (and saved with the grid's values) is that of the points evaluated, also when
+        // a result file then cannot be written: the values were fitted to these points.
+        std::string xUnit, yUnit, ratioUnit, productUnit;
+        analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
+        lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
         std::string fileName;
         if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName, savePerCycle,
                           fitCycle, firstCycle, savePerCycle ? RunCycleFiles : nullptr))
@@ -453,9 +458,6 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
             ZFitParamGraph = graphs::TAnalysisGraphRef(paramGraph);
             Session.Results.LastResultFile = fileName;
         }
-        std::string xUnit, yUnit, ratioUnit, productUnit;
-        analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
-        lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
         if (contiguous) trace->ModelTrace().SelectRange(firstSelected, lastSelected);
         EvaluatedTrace = trace;
         EvaluatedFile = trace->DataFileName();
