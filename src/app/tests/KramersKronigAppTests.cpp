@@ -74,7 +74,8 @@ protected:
         analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
         UserClick(frm->btCalculate);
         std::vector<std::string> deviations;
-        for (const char* label : {"lAverDeltaReZ_KK", "lAverDeltaImZ_KK", "lAverDeltaModZ_KK", "lAverDeltaPhaseZ_KK"})
+        for (const char* label :
+             {"lAverDeltaReZ_KK", "lAverDeltaImZ_KK", "lAverDeltaModZ_KK", "lAverDeltaPhaseZ_KK"})
             if (auto* l = frm->Page(foundation::kToolKramersKronig)->findChild<QLabel*>(label))
                 deviations.push_back(l->text().toStdString());
         return deviations;
@@ -117,7 +118,8 @@ TEST_F(KramersKronigApp, AValueItCannotTransformIsToldAndLeavesNoDeviations) {
             EXPECT_NE(d.find(" %"), std::string::npos) << d;
         Boxes.Clear();
         const std::string spoiled = "spoiled" + std::to_string(file) + ".kxr";
-        const std::vector<std::string> after = TestSpectrum(spoiled, SpectrumBytes(c.Spoiled, c.Value), c.X, c.Y);
+        const std::vector<std::string> after =
+            TestSpectrum(spoiled, SpectrumBytes(c.Spoiled, c.Value), c.X, c.Y);
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Told});
         Boxes.Clear();
         EXPECT_EQ(after, std::vector<std::string>(4, "....")) << "no deviation of another spectrum";
