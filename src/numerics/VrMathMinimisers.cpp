@@ -256,7 +256,7 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 
 // Work space of the normal sums, kept for the whole fit.
 struct TLevMarSumsWork {
-    DVector Re, Im;
+    DVector Re, Im, Blocks;
 };
 
 // Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
@@ -308,12 +308,12 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
     sums.assign(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
     const bool scaled = w.Weighted && w.Inverse.size() >= n;
+    // Each block's lanes go whole into a row of the block sums (as wide as the work rows); the entries
+    // on and above the diagonal are taken from there once all are summed.
+    work.Blocks.resize(nf * width);
+    double* const blocks = work.Blocks.data();
     const auto keep = [&](size_t row, size_t first, const TLevMarLanes& values) {
-        for (size_t l = 0; l < 4; ++l) {
-            const size_t column = first + l;
-            if (column < row || column > nf) continue;
-            (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
-        }
+        std::memcpy(blocks + row * width + first, &values, sizeof values);
     };
     const double* const inverse = scaled ? w.Inverse.data() : nullptr;
     for (size_t a = 0; a < nf; a += 2) {
@@ -363,6 +363,11 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
             keep(a1, b, t0);
             if (wide) keep(a1, b + 4, t1);
         }
+    }
+    for (size_t row = 0; row < nf; ++row) {
+        const double* const from = blocks + row * width;
+        std::copy(from + row, from + nf, sums.data() + row * nf + row);
+        gs[row] = from[nf];
     }
 }
 
