@@ -393,10 +393,22 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
     for (uint16_t e : UsedElements) {
         TCircuitElementTerms& t = Terms[e];
         switch (ElementTypes[e]) {
-        case kElemQ:
-            t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
-            t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
-            [[fallthrough]];
+        case kElemQ: {
+            // The same exponent, bit for bit, gives the same cosine, sine and powers.
+            const double a = t.P1;
+            if (!PowerTaken[e] || std::memcmp(&a, &PowerExponents[e], sizeof a) != 0) {
+                t.Cos = std::cos(a * kCircuitEvalPi / 2);
+                t.Sin = std::sin(a * kCircuitEvalPi / 2);
+                double* const powers = &Powers[e * PaddedCount];
+                const double* const lnW = &FrequencyRows[kRowLnW * PaddedCount];
+                for (size_t i = 0; i < PaddedCount; ++i)
+                    powers[i] = std::exp(a * lnW[i]);
+                PowerExponents[e] = a;
+                PowerTaken[e] = 1;
+            }
+            t.InvP0 = 1 / t.P0;
+            break;
+        }
         case kElemC:
             t.InvP0 = 1 / t.P0;
             break;
@@ -418,19 +430,7 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
         const size_t at = e * np;
         const TEvalColumns columns{&ZRe[at],   &ZIm[at],   withDerivatives ? &DZ0Re[at] : nullptr,
                                    &DZ0Im[at], &DZ1Re[at], &DZ1Im[at]};
-        double* const powers = &Powers[at];
-        if (ElementTypes[e] == kElemQ) {
-            // The same exponent, bit for bit, gives the same powers.
-            const double a = Terms[e].P1;
-            if (!PowerTaken[e] || std::memcmp(&a, &PowerExponents[e], sizeof a) != 0) {
-                const double* const lnW = &FrequencyRows[kRowLnW * np];
-                for (size_t i = 0; i < np; ++i)
-                    powers[i] = std::exp(a * lnW[i]);
-                PowerExponents[e] = a;
-                PowerTaken[e] = 1;
-            }
-        }
-        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), powers, columns))
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), &Powers[at], columns))
             return false;
     }
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
