@@ -256,7 +256,7 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 
 // Work space of the normal sums, kept for the whole fit.
 struct TLevMarSumsWork {
-    DVector Re, Im;
+    DVector Re, Im, Blocks;
 };
 
 // Four doubles side by side (the compilers' vector extension): four sums of the normal matrix at once,
@@ -308,12 +308,12 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
     sums.assign(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
     const bool scaled = w.Weighted && w.Inverse.size() >= n;
+    // Each block's lanes go whole into a row of the block sums (as wide as the work rows); the entries
+    // on and above the diagonal are taken from there once all are summed.
+    work.Blocks.resize(nf * width);
+    double* const blocks = work.Blocks.data();
     const auto keep = [&](size_t row, size_t first, const TLevMarLanes& values) {
-        for (size_t l = 0; l < 4; ++l) {
-            const size_t column = first + l;
-            if (column < row || column > nf) continue;
-            (column == nf ? gs[row] : sums[row * nf + column]) = values[l];
-        }
+        std::memcpy(blocks + row * width + first, &values, sizeof values);
     };
     const double* const inverse = scaled ? w.Inverse.data() : nullptr;
     for (size_t a = 0; a < nf; a += 2) {
@@ -363,6 +363,11 @@ using TLevMarLanes = double __attribute__((vector_size(32)));
             keep(a1, b, t0);
             if (wide) keep(a1, b + 4, t1);
         }
+    }
+    for (size_t row = 0; row < nf; ++row) {
+        const double* const from = blocks + row * width;
+        std::copy(from + row, from + nf, sums.data() + row * nf + row);
+        gs[row] = from[nf];
     }
 }
 
@@ -465,33 +470,83 @@ bool AZeroColumn(const CMatrix& A, size_t nf) {
     return false;
 }
 
+// Gauss-Jordan elimination of a real n x n matrix `a` (row by row) with the right-hand side `b`, the
+// inverse left in `inverse`: the operations the complex routine performs on values whose imaginary parts
+// are all 0, in the same order (the pivot the row of the largest square, a row scaled by the pivot over
+// its square), so that the same values come out, a zero's sign aside. False where the complex routine is
+// false: a pivot of 0, or a value of the inverse or of b that is not finite.
+bool RealGaussJordan(DVector& a, DVector& b, size_t n, DVector& inverse) {
+    inverse.assign(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        inverse[i * n + i] = 1;
+    for (size_t p = 0; p < n; ++p) {
+        size_t pr = p;
+        for (size_t r = p + 1; r < n; ++r)
+            if (a[r * n + p] * a[r * n + p] > a[pr * n + p] * a[pr * n + p]) pr = r;
+        if (pr != p) {
+            std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(p * n),
+                             a.begin() + static_cast<std::ptrdiff_t>(p * n + n),
+                             a.begin() + static_cast<std::ptrdiff_t>(pr * n));
+            std::swap_ranges(inverse.begin() + static_cast<std::ptrdiff_t>(p * n),
+                             inverse.begin() + static_cast<std::ptrdiff_t>(p * n + n),
+                             inverse.begin() + static_cast<std::ptrdiff_t>(pr * n));
+            std::swap(b[p], b[pr]);
+        }
+        const double m2 = a[p * n + p] * a[p * n + p];
+        if (m2 == 0) return false;
+        const double inv = a[p * n + p] / m2;
+        for (size_t c = 0; c < n; ++c) {
+            a[p * n + c] *= inv;
+            inverse[p * n + c] *= inv;
+        }
+        b[p] *= inv;
+        for (size_t r = 0; r < n; ++r) {
+            if (r == p) continue;
+            const double f = a[r * n + p];
+            for (size_t c = 0; c < n; ++c) {
+                a[r * n + c] -= f * a[p * n + c];
+                inverse[r * n + c] -= f * inverse[p * n + c];
+            }
+            b[r] -= f * b[p];
+        }
+    }
+    return AllFinite(std::span<const double>(inverse.data(), n * n)) &&
+           AllFinite(std::span<const double>(b.data(), n));
+}
+
 // Standard errors of the free parameters at the solution: the inverse of the undamped normal matrix, with
 // the fit's weights, scaled by the residual variance chi-square / (residuals - free parameters), each
 // point giving two residuals (its real and imaginary parts). Fixed parameters get 0; free ones get NaN
-// when there are no more residuals than free parameters or the matrix cannot be inverted.
+// when there are no more residuals than free parameters or the matrix cannot be inverted. The matrix is
+// real: it is inverted as real values (a and g work space for them).
 void LevMarSigmas(const DVector& sums, size_t nf, int32_t paramCount, int32_t pointCount, double chiSquare,
-                  const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
-    for (size_t a = 0; a < nf; ++a) {
-        for (size_t b = a; b < nf; ++b) {
-            const Complex v{sums[a * nf + b], 0};
-            A[a][b] = v;
-            A[b][a] = v;
+                  const IVector& freeIndex, DVector& a, DVector& g, DVector& inverse, DVector& sigmas) {
+    a.resize(nf * nf);
+    g.resize(nf);
+    for (size_t r = 0; r < nf; ++r) {
+        for (size_t c = r; c < nf; ++c) {
+            const double v = sums[r * nf + c];
+            a[r * nf + c] = v;
+            a[c * nf + r] = v;
         }
-        g[a] = {sums[nf * nf + a], 0};
+        g[r] = sums[nf * nf + r];
     }
     bool inverted;
     if (nf == 1) {
-        inverted = CAbs2(A[0][0]) != 0;
-        if (inverted) CDiv(Complex{1, 0}, A[0][0], A[0][0]);
+        // The complex division 1 / A: A / (A A).
+        const double m2 = a[0] * a[0];
+        inverted = m2 != 0;
+        inverse.assign(1, inverted ? a[0] / m2 : 0.0);
     } else {
-        inverted = ComplexGaussJordan(A, g, 1);
+        inverted = RealGaussJordan(a, g, nf, inverse);
     }
     std::fill(sigmas.begin(), sigmas.begin() + paramCount, 0.0);
     const int64_t dof = 2 * static_cast<int64_t>(pointCount) - static_cast<int64_t>(nf);
-    for (size_t a = 0; a < nf; ++a)
-        sigmas[freeIndex[a]] = inverted && dof > 0
-                                   ? std::sqrt(std::fabs(A[a][a].Re) * chiSquare / static_cast<double>(dof))
-                                   : kNotANumber;
+    for (size_t k = 0; k < nf; ++k)
+        sigmas[freeIndex[k]] =
+            inverted && dof > 0
+                ? std::sqrt(std::fabs(inverse[k * nf + k]) * chiSquare / static_cast<double>(dof))
+                : kNotANumber;
 }
 
 } // namespace
@@ -595,7 +650,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         if (lambda >= kLevMarDampingCeiling || (solved && !moves) || unresolved >= kLevMarResolvedSteps)
             done = true;
         if (iterations >= maxIterations || done) {
-            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, A, g, sigmas);
+            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, damped, step, cholesky,
+                         sigmas);
             return true;
         }
         double trialChi = 0;
@@ -653,7 +709,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         NormalSums(w, jac, r, nf, sums, sumsWork);
         GrowScale(sums, nf, scale);
         if (goOn && !goOn(params, chiSquare)) {
-            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, A, g, sigmas);
+            LevMarSigmas(sums, nf, paramCount, pointCount, chiSquare, freeIndex, damped, step, cholesky,
+                         sigmas);
             return true;
         }
         if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {

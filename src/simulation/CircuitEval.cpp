@@ -174,9 +174,9 @@ bool EvalElementTyped(const TCircuitElementTerms& t, std::span<const TCircuitFre
 // The rows of the frequency terms that the elements evaluated by lanes read.
 enum EEvalFrequencyRow : size_t { kRowW, kRowInvW, kRowLnW, kRowInvSqrtW, kFrequencyRows };
 
-// The elements whose formulas are products and quotients alone (a Q's power taken one frequency at a time
-// first), four frequencies at a time; the same operations as EvalElement's, in the same order. False
-// where EvalElement is false at some frequency.
+// The elements whose formulas are products and quotients alone, four frequencies at a time; the same
+// operations as EvalElement's, in the same order. A Q reads its power w^a from `work` (taken one frequency
+// at a time by the caller). False where EvalElement is false at some frequency.
 template <uint8_t Type, bool WithDerivatives>
 [[gnu::always_inline]] inline bool EvalElementLanes(const TCircuitElementTerms& t, const double* rows,
                                                     size_t np, double* work, const TEvalColumns& c) {
@@ -185,15 +185,13 @@ template <uint8_t Type, bool WithDerivatives>
     const double* const lnW = rows + kRowLnW * np;
     const double* const invSqrtW = rows + kRowInvSqrtW * np;
     if constexpr (Type == kElemQ) {
-        // The power one frequency at a time: d = Q w^a, its inverse the size of the impedance; w must be
-        // above 0 and d finite and not 0.
-        for (size_t i = 0; i < np; ++i)
-            work[i] = t.P0 * std::exp(t.P1 * lnW[i]);
+        // d = Q w^a, its inverse the size of the impedance; w must be above 0 and d finite and not 0.
         TEvalMask ok = {-1, -1, -1, -1};
         for (size_t i = 0; i < np; i += kEvalLanes) {
             TEvalLanes x, d;
             EvalLoad(x, w + i);
             EvalLoad(d, work + i);
+            d = t.P0 * d;
             ok &= (x > 0) & (d != 0);
             EvalKeepFinite(ok, d);
         }
@@ -235,6 +233,7 @@ template <uint8_t Type, bool WithDerivatives>
             static_assert(Type == kElemQ);
             TEvalLanes d, ln;
             EvalLoad(d, work + i);
+            d = t.P0 * d;
             EvalLoad(ln, lnW + i);
             const TEvalLanes k = one / d;
             zR = k * t.Cos;
@@ -273,7 +272,7 @@ template <uint8_t Type>
 }
 
 // One element at every frequency (the derivatives when their columns are given); false when it fails at
-// one. `rows` holds the frequency terms by rows of np values, `work` a row of np values.
+// one. `rows` holds the frequency terms by rows of np values, `work` a Q's row of powers w^a.
 [[gnu::target_clones("avx2", "default")]] bool
 EvalElementColumn(uint8_t type, const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
                   const double* rows, double* work, const TEvalColumns& c) {
@@ -365,7 +364,9 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
         FrequencyRows[kRowLnW * PaddedCount + i] = Points[i].LnW;
         FrequencyRows[kRowInvSqrtW * PaddedCount + i] = Points[i].InvSqrtW;
     }
-    ElementWork.resize(PaddedCount);
+    Powers.resize(ElementTypes.size() * PaddedCount);
+    PowerExponents.assign(ElementTypes.size(), 0.0);
+    PowerTaken.assign(ElementTypes.size(), 0);
     const size_t slots = ElementTypes.size() + Steps.size(), n = PaddedCount;
     for (std::vector<double>* v : {&ZRe, &ZIm, &AdjointRe, &AdjointIm, &ShareRe, &ShareIm})
         v->resize(slots * n);
@@ -392,10 +393,22 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
     for (uint16_t e : UsedElements) {
         TCircuitElementTerms& t = Terms[e];
         switch (ElementTypes[e]) {
-        case kElemQ:
-            t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
-            t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
-            [[fallthrough]];
+        case kElemQ: {
+            // The same exponent, bit for bit, gives the same cosine, sine and powers.
+            const double a = t.P1;
+            if (!PowerTaken[e] || std::memcmp(&a, &PowerExponents[e], sizeof a) != 0) {
+                t.Cos = std::cos(a * kCircuitEvalPi / 2);
+                t.Sin = std::sin(a * kCircuitEvalPi / 2);
+                double* const powers = &Powers[e * PaddedCount];
+                const double* const lnW = &FrequencyRows[kRowLnW * PaddedCount];
+                for (size_t i = 0; i < PaddedCount; ++i)
+                    powers[i] = std::exp(a * lnW[i]);
+                PowerExponents[e] = a;
+                PowerTaken[e] = 1;
+            }
+            t.InvP0 = 1 / t.P0;
+            break;
+        }
         case kElemC:
             t.InvP0 = 1 / t.P0;
             break;
@@ -417,8 +430,7 @@ TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVecto
         const size_t at = e * np;
         const TEvalColumns columns{&ZRe[at],   &ZIm[at],   withDerivatives ? &DZ0Re[at] : nullptr,
                                    &DZ0Im[at], &DZ1Re[at], &DZ1Im[at]};
-        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), ElementWork.data(),
-                               columns))
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, FrequencyRows.data(), &Powers[at], columns))
             return false;
     }
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is

@@ -65,8 +65,13 @@ private:
     std::vector<TStep> Steps;
     std::vector<TCircuitFrequencyTerms> Points;
     // The same terms by rows of all padded frequencies (w, 1 / w, ln w, 1 / sqrt(w)) for the elements
-    // evaluated four frequencies at a time, and a row of work space for them.
-    std::vector<double> FrequencyRows, ElementWork;
+    // evaluated four frequencies at a time.
+    std::vector<double> FrequencyRows;
+    // Per Q element a row of w^a at every padded frequency (the cosine and sine of a pi / 2 in its terms)
+    // and the exponent a they were taken for: a fit asks again at the same exponent (the derivatives after
+    // a trial's values, a parameter held), and the power is the costliest term of a Q.
+    std::vector<double> Powers, PowerExponents;
+    std::vector<uint8_t> PowerTaken;
     std::vector<TCircuitElementTerms> Terms;
     int PointCount = 0;
     // The frequencies padded to whole groups of lanes (the last one repeated): the loops over them run four

@@ -1,6 +1,7 @@
 // The compiled circuit against the tree walk, and the Levenberg-Marquardt Z fit that uses it.
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,43 @@ TEST(CircuitProgram, EachFrequencyAnswersAsAlone) {
             withZero[at] = 0;
             ASSERT_TRUE(program.Compile(&m, withZero));
             EXPECT_FALSE(program.Evaluate(values, all, z, dz)) << n << " " << at;
+        }
+    }
+}
+
+// A program asked in turn at other values (a Q's exponent changed, changed back, held while its other
+// value changes, the exponent -0 after 0) answers each time as a program compiled for those values alone,
+// to the bit.
+TEST(CircuitProgram, EachCallAnswersAsAFreshProgram) {
+    TCircuitModel m = EvalCircuit("R1+Q2/R3+Q4");
+    std::vector<double> freqs;
+    for (int i = 0; i < 13; ++i)
+        freqs.push_back(static_cast<float>(1e5 * std::pow(10.0, -0.6 * i)));
+    const std::vector<std::vector<double>> turns{
+        {10, 2e-5, 0.8, 100, 3e-4, 0.6}, {10, 2e-5, 0.7, 100, 3e-4, 0.6}, {10, 2e-5, 0.8, 100, 3e-4, 0.6},
+        {10, 5e-5, 0.8, 100, 1e-4, 0.6}, {10, 5e-5, 0.0, 100, 1e-4, 0.6}, {10, 5e-5, -0.0, 100, 1e-4, 0.6},
+        {10, 5e-5, 1.0, 100, 1e-4, 0.6}, {10, 5e-5, 1.0, 100, 1e-4, 0.9}};
+    const lu::numerics::IVector all{0, 1, 2, 3, 4, 5};
+    TCircuitProgram program;
+    ASSERT_TRUE(program.Compile(&m, freqs));
+    for (size_t t = 0; t < turns.size(); ++t) {
+        for (const bool derivatives : {false, true}) {
+            const lu::numerics::IVector& asked = derivatives ? all : lu::numerics::IVector{};
+            lu::numerics::CVector z, dz, z1, dz1;
+            ASSERT_TRUE(program.Evaluate(turns[t], asked, z, dz)) << t;
+            TCircuitProgram fresh;
+            ASSERT_TRUE(fresh.Compile(&m, freqs));
+            ASSERT_TRUE(fresh.Evaluate(turns[t], asked, z1, dz1)) << t;
+            ASSERT_EQ(z.size(), z1.size());
+            ASSERT_EQ(dz.size(), dz1.size());
+            for (size_t i = 0; i < z.size(); ++i) {
+                EXPECT_EQ(std::memcmp(&z[i], &z1[i], sizeof z[i]), 0) << t << " f " << freqs[i];
+                for (size_t a = 0; a < asked.size(); ++a)
+                    EXPECT_EQ(
+                        std::memcmp(&dz[i * asked.size() + a], &dz1[i * asked.size() + a], sizeof(Complex)),
+                        0)
+                        << t << " f " << freqs[i] << " parameter " << a;
+            }
         }
     }
 }
