@@ -2386,15 +2386,16 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
     };
     const struct {
         const char* Change;
+        const char* Fitted;         // the name of the file fitted, without its extension
         std::function<bool()> Show; // the data fitted first
         std::function<void()> Do;
         int Points;        // the points of the data then analysed
         const char* Cycle; // their cycle
         bool Note;         // the fit's note says something
     } cases[] = {
-        {"another file loaded into the graph window", [&] { return showCell("cell1.kxr"); },
+        {"another file loaded into the graph window", "cell1", [&] { return showCell("cell1.kxr"); },
          [&] { ShowSpectrum("other.kxr", kOtherPoints, EisFrequency, other); }, kOtherPoints, "....", true},
-        {"another trace picked",
+        {"another trace picked", "cell2",
          [&] {
              if (!showCell("cell2.kxr")) return false;
              Tmp.WriteFile("data/other.kxr", otherBytes());
@@ -2410,7 +2411,7 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
                  if (a->text().contains("other.kxr")) a->trigger();
          },
          kOtherPoints, "....", true},
-        {"the file shown replaced", [&] { return showCell("cell4.kxr"); },
+        {"the file shown replaced", "cell4", [&] { return showCell("cell4.kxr"); },
          [&] {
              ASSERT_TRUE(platform::ReplaceFileAtomically(Tmp.Root() + "data/cell4.kxr", otherBytes()));
              Program->GraphWindows().RefreshGraphTraces(); // the graph timer ticks
@@ -2418,7 +2419,7 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
              Boxes.Clear();
          },
          kOtherPoints, "....", true},
-        {"another cycle shown",
+        {"another cycle shown", "cycles",
          [&] {
              if (!ShowCycles()) return false;
              cycleShown(2);
@@ -2467,6 +2468,19 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
         EXPECT_EQ(page->Selection.Cursor1Index->text().toStdString(),
                   std::to_string(shown.TraceToDataIndex(first)));
         EXPECT_EQ(page->lCycleNum0_ZF->text().toStdString(), c.Cycle);
+        // Save appends no block of the fitted values under the selection of other data.
+        const std::string results = "data/" + std::string(c.Fitted) + ".fit";
+        const bool before = std::filesystem::exists(Tmp.Root() + results);
+        const std::string bytes = before ? Tmp.ReadFile(results) : "";
+        ASSERT_TRUE(frm->btSave->isEnabled());
+        UserClick(frm->btSave);
+        ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_NE(Boxes.Texts()[0].find("the data analysed changed since the last evaluation"),
+                  std::string::npos)
+            << Boxes.Texts()[0];
+        Boxes.Clear();
+        EXPECT_EQ(std::filesystem::exists(Tmp.Root() + results), before);
+        EXPECT_EQ(before ? Tmp.ReadFile(results) : "", bytes) << "the results file";
         frm->close();
         QApplication::processEvents();
     }

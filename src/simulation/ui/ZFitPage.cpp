@@ -312,6 +312,7 @@ void TZFitPage::UpdateSelection() {
         now.FileChanges == shown.FileChanges && now.Points == shown.Points)
         return;
     ShownData = std::move(now);
+    ShownDataEvaluated = false;
     // What described the data evaluated goes: the sums, the count, the note that judged the fit, the points
     // it left aside and the cycle it fitted.
     ClearZFitResults();
@@ -494,6 +495,7 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
         if (contiguous) trace->ModelTrace().SelectRange(firstSelected, lastSelected);
         ShownData = AnalysedDataOf(graph, trace);
+        ShownDataEvaluated = true;
         if (ComputeZFitChiSquares(ChiSquares, sumWeightModulus, sumWeightOne, circuit, measured.Points) &&
             showChiSquare) {
             lChi2_ZF->setText(analysis::kNotComputed);
@@ -520,6 +522,10 @@ void TZFitPage::LeavePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynAr
 }
 
 bool TZFitPage::ResultsSavable(std::string& reason) const {
+    if (ShownData && !ShownDataEvaluated) {
+        reason = "the data analysed changed since the last evaluation, Calculate or Minimize first";
+        return false;
+    }
     return CircuitComboParses(cModel_ZF, reason);
 }
 

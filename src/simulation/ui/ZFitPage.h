@@ -43,7 +43,9 @@ public:
     // results of the data evaluated are cleared and the selection shows the data analysed now.
     void UpdateSelection() override;
     analysis::TTextLines ResultsText(const std::string& date) const override;
-    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown.
+    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown. Nor
+    // once the data analysed changed since the evaluation: the block would give the values and the grid's
+    // deviations of a fit under the selection of other data.
     bool ResultsSavable(std::string& reason) const override;
 
     // The evaluation of a circuit against the analysed points (model nullptr: the combo's circuit with
@@ -121,8 +123,10 @@ private:
         std::vector<int32_t> Points;
     };
     static TAnalysedData AnalysedDataOf(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace);
-    // The data the selection and the results shown describe, once an evaluation showed any.
+    // The data the selection and the results shown describe, once an evaluation showed any; whether an
+    // evaluation took them (not when the page only followed the data analysed since).
     std::optional<TAnalysedData> ShownData;
+    bool ShownDataEvaluated = false;
     // The note of the values the grid shows: `note`, after the clause of entered values or of a fit cut
     // short when they are.
     void ShowZFitNote(const std::string& note);
