@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -2346,6 +2347,143 @@ TEST_F(ImpedanceApp, KramersKronigSaysWhyItCannotReadAPoint) {
     Boxes.Clear();
     analysis::AnalysisWindow()->close();
     QApplication::processEvents();
+}
+
+// After a fit, another file loaded into the graph window, another trace picked, another cycle shown or the
+// file shown replaced left the fit's chi-square, count and note on the page, beside the selection of the
+// points fitted ("total points = 43"), as though they described the data the page now works on. The results
+// go then, and the selection shown is that of the data now analysed.
+TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    // A technique shows beside the main window's graph, where the files are shown.
+    ASSERT_TRUE(AddTechniqueFromTree(103));
+    main.Browser()->ForceSelection(5);
+    constexpr int kOtherPoints = 17;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The cell's spectrum with point 5 of no number (the note of a fit says so), and another of 17 points.
+    const auto cell = [nan](int i) {
+        return i == 5 ? std::complex<double>(nan, 1) : EisCellImpedance(EisFrequency(i));
+    };
+    const auto other = [](int i) { return 1.5 * EisCellImpedance(EisFrequency(i)); };
+    const auto otherBytes = [&] {
+        return graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kOtherPoints, kEisExpCode,
+                                           [&](int var, int i) {
+                                               const std::complex<double> z = other(i);
+                                               return var == 32   ? EisFrequency(i)
+                                                      : var == 37 ? z.real()
+                                                      : var == 38 ? -z.imag()
+                                                                  : std::abs(z);
+                                           });
+    };
+    const auto showCell = [&](const char* name) {
+        return ShowSpectrum(name, kEisPoints, EisFrequency, cell) != nullptr;
+    };
+    const auto cycleShown = [](int cycle) {
+        graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+        if (!win->chkCycleLoopSelection->isChecked()) UserClick(win->chkCycleLoopSelection);
+        UserType(win->neCycleLoopSelection, QString::number(cycle));
+    };
+    const struct {
+        const char* Change;
+        const char* Fitted;         // the name of the file fitted, without its extension
+        std::function<bool()> Show; // the data fitted first
+        std::function<void()> Do;
+        int Points;        // the points of the data then analysed
+        const char* Cycle; // their cycle
+        bool Note;         // the fit's note says something
+    } cases[] = {
+        {"another file loaded into the graph window", "cell1", [&] { return showCell("cell1.kxr"); },
+         [&] { ShowSpectrum("other.kxr", kOtherPoints, EisFrequency, other); }, kOtherPoints, "....", true},
+        {"another trace picked", "cell2",
+         [&] {
+             if (!showCell("cell2.kxr")) return false;
+             Tmp.WriteFile("data/other.kxr", otherBytes());
+             graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+             if (!graphs::test::ShowFileTrace(g, Tmp.Root() + "data/other.kxr", 37, 38)) return false;
+             g->Traces()->SelectTrace(g->Traces()->At(0));
+             return true;
+         },
+         [&] {
+             QMenu active;
+             graphs::GraphWinManager().GetActiveGraph()->FillActiveTraceMenu(&active);
+             for (QAction* a : active.actions())
+                 if (a->text().contains("other.kxr")) a->trigger();
+         },
+         kOtherPoints, "....", true},
+        {"the file shown replaced", "cell4", [&] { return showCell("cell4.kxr"); },
+         [&] {
+             ASSERT_TRUE(platform::ReplaceFileAtomically(Tmp.Root() + "data/cell4.kxr", otherBytes()));
+             Program->GraphWindows().RefreshGraphTraces(); // the graph timer ticks
+             ASSERT_EQ(Boxes.Texts().size(), 1u) << "the file replaced is told";
+             Boxes.Clear();
+         },
+         kOtherPoints, "....", true},
+        {"another cycle shown", "cycles",
+         [&] {
+             if (!ShowCycles()) return false;
+             cycleShown(2);
+             return true;
+         },
+         [&] { cycleShown(3); }, kPerCycle, "3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        ASSERT_TRUE(c.Show()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+        analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+        auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+        ASSERT_NE(page, nullptr);
+        UserPick(page->cMethod_ZF, "Levenberg-Marquardt");
+        UserPick(page->cbCycle_ZF, "current");
+        UserPick(page->cModel_ZF, "R1+C2/(R2+W2)");
+        const char* values[4] = {"26", "1.4e-5", "195", "28"};
+        for (int row = 1; row <= 4; ++row)
+            SetGridValue(page->GridParam_ZF, page->GridParam_ZF->CellText(row, 0).toLatin1().constData(),
+                         values[row - 1], 3);
+        UserClick(frm->btMinimize);
+        ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        for (const QLabel* l : {page->lChi2_ZF, page->lChiN_ZF, page->lNbIt_ZF})
+            ASSERT_NE(l->text(), "xxxx") << l->objectName().toStdString();
+        ASSERT_EQ(page->lNote_ZF->text().isEmpty(), !c.Note) << page->lNote_ZF->text().toStdString();
+
+        c.Do();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+        for (const QLabel* l : {page->lChi2_ZF, page->lChiN_ZF, page->lNbIt_ZF})
+            EXPECT_EQ(l->text().toStdString(), "xxxx") << l->objectName().toStdString();
+        EXPECT_EQ(page->lNote_ZF->text().toStdString(), "") << "the note judged the fit of the other data";
+        EXPECT_EQ(page->lCycleNum_ZF->text().toStdString(), "....") << "the cycle fitted";
+        // The selection is that of the trace now analysed, every point it shows.
+        graphs::TChartTrace* now = graphs::GraphWinManager().GetActiveGraph()->Traces()->SelectedTrace();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(page->Selection.TraceName->text().toStdString(), now->ModelTrace().GetCaption());
+        EXPECT_EQ(page->Selection.NbPts->text().toStdString(), std::to_string(c.Points));
+        const graphs::TTrace& shown = now->ModelTrace();
+        int32_t first = 0;
+        while (first < shown.Main.Count() && shown.Main.IsNull(first))
+            ++first;
+        ASSERT_LT(first, shown.Main.Count());
+        EXPECT_EQ(page->Selection.Cursor1Index->text().toStdString(),
+                  std::to_string(shown.TraceToDataIndex(first)));
+        EXPECT_EQ(page->lCycleNum0_ZF->text().toStdString(), c.Cycle);
+        // Save appends no block of the fitted values under the selection of other data.
+        const std::string results = "data/" + std::string(c.Fitted) + ".fit";
+        const bool before = std::filesystem::exists(Tmp.Root() + results);
+        const std::string bytes = before ? Tmp.ReadFile(results) : "";
+        ASSERT_TRUE(frm->btSave->isEnabled());
+        UserClick(frm->btSave);
+        ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_NE(Boxes.Texts()[0].find("the data analysed changed since the last evaluation"),
+                  std::string::npos)
+            << Boxes.Texts()[0];
+        Boxes.Clear();
+        EXPECT_EQ(std::filesystem::exists(Tmp.Root() + results), before);
+        EXPECT_EQ(before ? Tmp.ReadFile(results) : "", bytes) << "the results file";
+        frm->close();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -64,13 +64,15 @@ QLabel* ZFitResultLabel(QWidget* parent, const char* name) {
     return l;
 }
 
-// The points an evaluation of the trace takes as it stands (its marked points, else every point it shows), by
-// their index in the data file; found without a word to the user.
-std::vector<int32_t> AnalysedPointsOf(const graphs::TTrace& trace) {
-    std::vector<int32_t> points;
+// The points an evaluation of the trace takes as it stands (its marked points, else every point it shows);
+// found without a word to the user.
+graphs::TTraceValueDynArray AnalysedPointsOf(const graphs::TTrace& trace) {
+    graphs::TTraceValueDynArray points;
     const int32_t count = trace.Main.Count();
     const auto add = [&](int32_t i) {
-        if (i >= 0 && i < count && !trace.Main.IsNull(i)) points.push_back(trace.TraceToDataIndex(i));
+        if (i >= 0 && i < count && !trace.Main.IsNull(i))
+            points.push_back({trace.Main.X[static_cast<size_t>(i)], trace.Main.Y[static_cast<size_t>(i)],
+                              trace.TraceToDataIndex(i), i});
     };
     if (trace.HasSelection()) {
         for (int32_t i : trace.MarkedPoints)
@@ -283,18 +285,53 @@ void TZFitPage::ClearZFitResults() {
     ChiSquares = {};
     ShowZFitChiSquare();
     lNbIt_ZF->setText(analysis::kNotComputed);
-    EvaluatedTrace = nullptr;
-    EvaluatedPoints.clear();
+}
+
+TZFitPage::TAnalysedData TZFitPage::AnalysedDataOf(graphs::IAnalysisGraph* graph,
+                                                   graphs::IAnalysisTrace* trace) {
+    TAnalysedData data;
+    data.Graph = graphs::TAnalysisGraphRef(graph);
+    data.Trace = trace;
+    if (!trace) return data;
+    data.File = trace->DataFileName();
+    data.FileChanges = trace->ModelTrace().FileChanges;
+    for (const graphs::TTraceValue& p : AnalysedPointsOf(trace->ModelTrace()))
+        data.Points.push_back(p.DataIndex);
+    return data;
 }
 
 void TZFitPage::UpdateSelection() {
-    // A run marks the points it fits itself; the results of the trace last evaluated go when its points do.
-    if (Session.ZFitMinimizing || !EvaluatedTrace) return;
+    // A run marks the points it fits itself; before any evaluation the page shows no selection.
+    if (Session.ZFitMinimizing || !ShownData) return;
     graphs::IAnalysisGraph* graph = Session.Targets().ActiveGraph();
     graphs::IAnalysisTrace* trace = graph ? Session.Targets().ActiveTrace() : nullptr;
     analysis::FindResultTrace(Session.Results, graph, trace);
-    if (!trace || trace != EvaluatedTrace || trace->DataFileName() != EvaluatedFile) return;
-    if (AnalysedPointsOf(trace->ModelTrace()) != EvaluatedPoints) ClearZFitResults();
+    TAnalysedData now = AnalysedDataOf(graph, trace);
+    const TAnalysedData& shown = *ShownData;
+    if (now.Graph.Get() == shown.Graph.Get() && now.Trace == shown.Trace && now.File == shown.File &&
+        now.FileChanges == shown.FileChanges && now.Points == shown.Points)
+        return;
+    ShownData = std::move(now);
+    ShownDataEvaluated = false;
+    // What described the data evaluated goes: the sums, the count, the note that judged the fit, the points
+    // it left aside and the cycle it fitted.
+    ClearZFitResults();
+    ShowZFitNote("");
+    lAside_ZF->clear();
+    lCycleNum_ZF->setText(kZFitCleared);
+    // The selection is that of the data an evaluation would take now.
+    lCycleNum0_ZF->setText(kZFitCleared);
+    if (!trace) {
+        Selection.Clear(kZFitCleared);
+        return;
+    }
+    const graphs::TTraceValueDynArray points = AnalysedPointsOf(trace->ModelTrace());
+    std::string xUnit, yUnit, ratioUnit, productUnit;
+    analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
+    if (const int32_t cycle =
+            points.empty() ? -1 : analysis::PointCycle(trace->ModelTrace(), points.front().DataIndex);
+        cycle >= 0)
+        lCycleNum0_ZF->setText(QString::number(cycle));
 }
 
 void TZFitPage::ShowZFitNote(const std::string& note) {
@@ -459,9 +496,8 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalys
             Session.Results.LastResultFile = fileName;
         }
         if (contiguous) trace->ModelTrace().SelectRange(firstSelected, lastSelected);
-        EvaluatedTrace = trace;
-        EvaluatedFile = trace->DataFileName();
-        EvaluatedPoints = AnalysedPointsOf(trace->ModelTrace());
+        ShownData = AnalysedDataOf(graph, trace);
+        ShownDataEvaluated = true;
         if (ComputeZFitChiSquares(ChiSquares, sumWeightModulus, sumWeightOne, circuit, measured.Points) &&
             showChiSquare) {
             lChi2_ZF->setText(analysis::kNotComputed);
@@ -488,6 +524,10 @@ void TZFitPage::LeavePointsAside(graphs::TTrace& trace, graphs::TTraceValueDynAr
 }
 
 bool TZFitPage::ResultsSavable(std::string& reason) const {
+    if (ShownData && !ShownDataEvaluated) {
+        reason = "the data analysed changed since the last evaluation, Calculate or Minimize first";
+        return false;
+    }
     return CircuitComboParses(cModel_ZF, reason);
 }
 

@@ -5,6 +5,7 @@
 // minimisations adjust the grid's selected values (they plug in through Minimize).
 #include "analysis/ui/AnalysisPage.h"
 #include <optional>
+#include <vector>
 #include <string>
 
 #include <QPointer>
@@ -38,10 +39,13 @@ public:
     QComboBox* CircuitCombo() const override { return cModel_ZF; }
     int ClientWidth() const override;
     void ClearResults() override;
-    // Other points marked in the trace last evaluated: its results are cleared.
+    // Other data analysed (another file, trace or cycle, other points marked, the file replaced): the
+    // results of the data evaluated are cleared and the selection shows the data analysed now.
     void UpdateSelection() override;
     analysis::TTextLines ResultsText(const std::string& date) const override;
-    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown.
+    // Not with a circuit the page refuses (too long, or not a circuit): no block could hold it as shown. Nor
+    // once the data analysed changed since the evaluation: the block would give the values and the grid's
+    // deviations of a fit under the selection of other data.
     bool ResultsSavable(std::string& reason) const override;
 
     // The evaluation of a circuit against the analysed points (model nullptr: the combo's circuit with
@@ -109,10 +113,20 @@ private:
     void ShowEnteredValues();
     // The chi-square sums and the count go with what they described (the circuit, a value, the points).
     void ClearZFitResults();
-    // The trace and points (indexes in the data file) the results shown were computed of.
-    const graphs::IAnalysisTrace* EvaluatedTrace = nullptr;
-    std::string EvaluatedFile;
-    std::vector<int32_t> EvaluatedPoints;
+    // The data an evaluation takes as they stand: the graph, the trace, its file (and how often another
+    // file took its place there) and the points (indexes in the data file).
+    struct TAnalysedData {
+        graphs::TAnalysisGraphRef Graph;
+        const graphs::IAnalysisTrace* Trace = nullptr;
+        std::string File;
+        int32_t FileChanges = 0;
+        std::vector<int32_t> Points;
+    };
+    static TAnalysedData AnalysedDataOf(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace);
+    // The data the selection and the results shown describe, once an evaluation showed any; whether an
+    // evaluation took them (not when the page only followed the data analysed since).
+    std::optional<TAnalysedData> ShownData;
+    bool ShownDataEvaluated = false;
     // The note of the values the grid shows: `note`, after the clause of entered values or of a fit cut
     // short when they are.
     void ShowZFitNote(const std::string& note);
