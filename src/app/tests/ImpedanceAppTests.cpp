@@ -1262,12 +1262,6 @@ TEST_F(ImpedanceApp, UserCircuitsArePaintedBlueAndTheParameterGridIsStriped) {
     EXPECT_EQ(CellFill(grid, 2, 3), grid->palette().color(QPalette::Active, QPalette::Base));
 }
 
-} // namespace
-} // namespace lu::app::test
-
-namespace lu::app::test {
-namespace {
-
 // Two time constants and a Warburg element, R1+C2/R2+C3/(R3+W3) (10 Ohm, 1 uF, 50 Ohm, 100 uF, 200 Ohm,
 // 30 Ohm.s^-1/2) at 81 frequencies from 1 MHz, Re and Im each multiplied by 1 + 0.03 (2u - 1), u from the
 // program's generator seeded with 5: on these data the minimum with the two blocks exchanged (R2 198.7 Ohm,
@@ -2080,12 +2074,6 @@ TEST_F(ImpedanceApp, ZFitOnASpectrumWithNoNumberSaysWhyInOneBox) {
     QApplication::processEvents();
 }
 
-} // namespace
-} // namespace lu::app::test
-
-namespace lu::app::test {
-namespace {
-
 // A cycle-by-cycle run saves the block of every cycle to the data file's results file. One the user made
 // read-only showed one box per cycle, each saying the same, and none said which cycles went unsaved. The
 // failure is told once, when the run has ended, with the cycles whose results were not saved; the cycles
@@ -2485,12 +2473,6 @@ TEST_F(ImpedanceApp, ZFitClearsItsResultsWhenTheDataItWorksOnChange) {
         QApplication::processEvents();
     }
 }
-
-} // namespace
-} // namespace lu::app::test
-
-namespace lu::app::test {
-namespace {
 
 // A cycle-by-cycle run that stops because its parameters file cannot be written keeps the values fitted to
 // the cycle it stopped in; the page showed the selection of the cycle evaluated before (the last of the
