@@ -39,6 +39,8 @@ constexpr const char* kOtherAccountsEntry =
 // Where the child writes what the boxes told, in the home folder it is given.
 constexpr const char* kToldFile = "told.txt";
 constexpr std::chrono::milliseconds kSaverTimeout{180'000};
+// The child's exit code when the other account cannot reach the test program.
+constexpr int kUnreachable = 77;
 
 class StickyFolderApp : public AppTest {
 protected:
@@ -114,11 +116,19 @@ TEST_F(StickyFolderApp, SaveDataFileAsOverAnotherAccountsLinkSaysWhyItIsRefused)
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgroups(0, nullptr) == 0 && ::setresgid(kSaver, kSaver, kSaver) == 0 &&
-            ::setresuid(kSaver, kSaver, kSaver) == 0)
+            ::setresuid(kSaver, kSaver, kSaver) == 0) {
+            // A build in a folder private to its owner (a clone in a folder of mode 0700) cannot be run by
+            // the other account: said apart from a failure.
+            const char* bin = std::getenv("LU_BIN_DIR");
+            if (::access(self, X_OK) != 0 || (bin && ::access(bin, R_OK | X_OK) != 0)) ::_exit(kUnreachable);
             ::execve(self, arguments, environment.data());
+        }
         ::_exit(127);
     }
     const int status = lu::test::WaitForChildEnd(child, kSaverTimeout);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kUnreachable)
+        GTEST_SKIP() << "the test program or its bin folder lies in a folder the other account cannot reach ("
+                     << self << "): the save as that account cannot run here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the user's side failed (its output is above); wait status " << status;
     const std::optional<std::string> told = platform::ReadWholeFile(home + kToldFile);
