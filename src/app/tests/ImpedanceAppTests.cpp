@@ -1165,6 +1165,11 @@ TEST_F(ImpedanceApp, ZFitCycleByCycleKeepsTheRowsOfTheParametersFileOrStopsAndSa
     }
     frm->close();
     QApplication::processEvents();
+    // The graphs' look at their files, which their timer runs whenever it comes, tells the parameters file
+    // the other program left as no data file, once: made here, so that it is not told after the test.
+    graphs::GraphWinManager().RefreshShownFiles();
+    for (const std::string& text : Boxes.Texts())
+        EXPECT_NE(text.find(" can no longer be read."), std::string::npos) << text;
 }
 
 TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
